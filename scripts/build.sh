@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Configures and builds one build tree.  usage: build.sh <release|test> [ninja targets...]
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+kind="${1:-release}"; shift || true
+export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
+case "$kind" in
+  release) dir="$root/build/release"; flags=(-DCMAKE_BUILD_TYPE=Release -DLYRANO_TESTS=OFF -DLYRANO_BENCH=ON) ;;
+  test)    dir="$root/build/test";    flags=(-DCMAKE_BUILD_TYPE=Debug -DLYRANO_SANITIZE=ON -DLYRANO_BENCH=OFF) ;;
+  *) echo "usage: build.sh <release|test> [targets]" >&2; exit 2 ;;
+esac
+if [ ! -f "$dir/build.ninja" ]; then
+  cmake -S "$root" -B "$dir" -G Ninja "${flags[@]}"
+fi
+cmake --build "$dir" -- "$@"

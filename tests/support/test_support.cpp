@@ -1,0 +1,26 @@
+#include "tests/support/test_support.h"
+
+#include <cstdlib>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace lytest {
+
+TempDir::TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "lytest-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}
+
+std::filesystem::path OutputDir() {
+    std::filesystem::path dir = std::filesystem::current_path() / ".." / "test-output";
+    std::filesystem::create_directories(dir);
+    return std::filesystem::weakly_canonical(dir);
+}
+
+}  // namespace lytest
