@@ -121,10 +121,10 @@ bool RecordWriter::WriteFile() {
 
 // ---------------------------------------------------------------- reader
 
-RecordReader::RecordReader(std::string path, CLyrano4Doc* document)
+RecordReader::RecordReader(std::string path, ly::IScoreDocument* document)
     : path_(std::move(path)), document_(document) {}
 
-RecordReader::RecordReader(const RecordWriter& writer, CLyrano4Doc* document)
+RecordReader::RecordReader(const RecordWriter& writer, ly::IScoreDocument* document)
     : data_(writer.GetBuffer(), writer.GetBuffer() + writer.GetLength()),
       size_(writer.GetLength()),
       document_(document),

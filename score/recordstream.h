@@ -5,9 +5,12 @@
 #include <type_traits>
 #include <vector>
 
+#include "score/scoreobject.h"
 #include "score/typetags.h"
 
-class CLyrano4Doc;
+namespace ly {
+class IScoreDocument;
+}
 constexpr std::uint32_t kFileMagic = MakeTypeTag("ENF ");
 constexpr std::uint32_t kFileMagicOld = MakeTypeTag("EMNF");
 constexpr std::uint16_t kFileVersion = 530;
@@ -70,8 +73,8 @@ private:
 // limit and marks the reader as failed. Callers test HasError() after a body.
 class RecordReader {
 public:
-    RecordReader(std::string path, CLyrano4Doc* document);
-    RecordReader(const RecordWriter& writer, CLyrano4Doc* document);
+    RecordReader(std::string path, ly::IScoreDocument* document);
+    RecordReader(const RecordWriter& writer, ly::IScoreDocument* document);
     RecordReader(const RecordReader&) = delete;
     RecordReader& operator=(const RecordReader&) = delete;
     ~RecordReader();
@@ -107,8 +110,13 @@ public:
     // A data block.
     void ReadDataBlock(std::vector<std::uint8_t>& target);
 
+    // The record loop of the native file: creates an object for each record of a tag the
+    // reader knows, reads its body within the record and moves on to the record's end. False
+    // (and failed) when the records are damaged; the objects read so far stay in the list.
+    bool ReadObjects(ObjectList& list);
+
     const std::string& GetPath() const { return path_; }
-    CLyrano4Doc* GetDocument() const { return document_; }
+    ly::IScoreDocument* GetDocument() const { return document_; }
     const std::uint8_t* GetData() const { return data_.data(); }
     std::int32_t GetSize() const { return size_; }
     std::int32_t GetPosition() const { return position_; }
@@ -135,7 +143,7 @@ private:
     std::string path_;
     std::int32_t size_ = 0;
     std::int32_t position_ = 0;
-    CLyrano4Doc* document_ = nullptr;
+    ly::IScoreDocument* document_ = nullptr;
     std::uint32_t headerTag_ = 0;
     std::uint16_t headerVersion_ = 0;
     std::int32_t limit_ = 0;
