@@ -5,6 +5,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "platform/cstring.h"
 #include "score/scoreobject.h"
 #include "score/typetags.h"
 
@@ -30,8 +31,9 @@ public:
     void WriteBE(std::uint32_t value, int n);
     // A string: 2-byte length, then the bytes as given.
     void WriteBytes(const void* bytes, std::size_t length);
-    // A string from UTF-8 text, stored as Windows-1252.
+    // A string from UTF-8 text, stored as Windows-1252 ('?' for what it cannot hold).
     void WriteStdString(const std::string& text);
+    void WriteCString(const CString& text);
     // A data block: 2-byte length, then the bytes (length taken modulo 65536).
     void WriteDataBlock(const void* bytes, std::size_t length);
     // An id list: 2-byte count, then 4-byte ids.
@@ -103,8 +105,9 @@ public:
     void ReadString(void* buffer, int capacity);
     // A string, all of its bytes.
     void ReadBytes(std::vector<std::uint8_t>& bytes);
-    // A string as UTF-8 text; it ends at the first zero byte.
+    // A string as UTF-8 text (stored as Windows-1252); it ends at the first zero byte.
     void ReadStdString(std::string& text);
+    void ReadCString(CString& text);
     // An id list; the vector takes the count and the ids in order.
     void ReadIdList(std::vector<std::uint32_t>& ids);
     // A data block.

@@ -47,6 +47,10 @@ int CScore::IndexOfPart(const CPart* part) const {
     return it == parts_.end() ? -1 : int(it - parts_.begin());
 }
 
+ly::IPathObject* CScore::FindPathChild(int level, ly::ObjectId id) {
+    return level == ly::kScoreLevelPart ? FindPartById(id) : nullptr;
+}
+
 void CScore::CollectObjects(ObjectList& list) {
     for (CPart* part : parts_) part->CollectObjects(list);
 }

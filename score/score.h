@@ -43,6 +43,10 @@ public:
     CPart* GetCurrentPart() const { return currentPart_; }
     std::uint32_t GetStoredCurrentPartId() const { return storedCurrentPartId_; }
 
+    // The score is the root of id paths: its id is not part of them; it holds the parts.
+    ly::ObjectId GetPathId() const override { return 0; }
+    ly::IPathObject* FindPathChild(int level, ly::ObjectId id) override;
+
     // Collects what each part collects, in part order (not the score itself).
     void CollectObjects(ObjectList& list) override;
 

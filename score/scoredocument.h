@@ -1,14 +1,15 @@
 #pragma once
-// What the score model needs of the score document that owns it.
+// What the score model needs of the score document that owns it: the edit-side services
+// (object-id counter, undo list, edit transaction) and what loading a score uses.
 #include <cstdint>
+
+#include "operations/document_seams.h"
 
 namespace ly {
 
-class IScoreDocument {
+class IScoreDocument : public IEditDocument {
 public:
-    virtual ~IScoreDocument() = default;
-    // The document's object-id counter (incremented before use: the first id is 1).
-    virtual std::uint32_t* GetIdCounter() = 0;
+    ~IScoreDocument() override = default;
 };
 
 }  // namespace ly

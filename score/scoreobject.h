@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "operations/document_seams.h"
 #include "score/typetags.h"
 
 class CMidiSyncObject;
@@ -59,7 +60,7 @@ using IdMap = std::unordered_map<std::uint32_t, CScoreObject*>;
 // Rows of object ids; each class fixes what its rows mean.
 using ReferenceTable = std::vector<std::vector<std::uint32_t>>;
 
-class CScoreObject : public CScoreSyncObject {
+class CScoreObject : public CScoreSyncObject, public ly::IPathObject {
 public:
     CScoreObject(TypeTag tag, std::uint32_t id);
     ~CScoreObject() override;
@@ -90,6 +91,12 @@ public:
     // True when the objects named in ROW become owned by this object: an object may be owned
     // through one reference only.
     virtual bool OwnsReferenceRow(std::size_t row) const { return false; }
+
+    // Addressing by id path (edit operations): the object's id, no children, no owners; the
+    // containers answer for their levels.
+    ly::ObjectId GetPathId() const override { return id_; }
+    ly::IPathObject* FindPathChild(int level, ly::ObjectId id) override { return nullptr; }
+    ly::IPathObject* GetPathOwner(int level) override { return nullptr; }
 
     TypeTag GetTypeTag() const { return tag_; }
     std::uint32_t GetObjectId() const { return id_; }

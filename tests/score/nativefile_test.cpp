@@ -145,6 +145,12 @@ CScoreObject* StandIns(TypeTag tag, std::uint32_t id) {
 struct FakeDocument : ly::IScoreDocument {
     std::uint32_t counter = 0;
     std::uint32_t* GetIdCounter() override { return &counter; }
+    ly::IPathObject* GetEditScore() override { return nullptr; }
+    ly::IPathObject* GetEditMidi() override { return nullptr; }
+    void MarkModified() override {}
+    void OnUndoableAction() override {}
+    CUndoList* GetUndoList() override { return nullptr; }
+    CEditTransaction* GetEditTransaction() override { return nullptr; }
 };
 
 class NativeFile : public ::testing::Test {
@@ -398,6 +404,17 @@ TEST_F(NativeFile, InMemoryCopySortsByTypeOrderAndLinks) {
     ObjectList none;
     EXPECT_FALSE(ReadCopiedObjects(bad, &doc, none));
     EXPECT_TRUE(none.empty());
+}
+
+TEST_F(NativeFile, ScoreAnswersPartsByIdPath) {
+    CScore score;
+    auto* p = new CPart(5);
+    score.AddPart(p);
+    EXPECT_EQ(score.FindPathChild(ly::kScoreLevelPart, 5), p);
+    EXPECT_EQ(score.FindPathChild(ly::kScoreLevelPart, 6), nullptr);
+    EXPECT_EQ(score.FindPathChild(ly::kScoreLevelBar, 5), nullptr);
+    EXPECT_EQ(score.GetPathId(), 0u);
+    EXPECT_EQ(p->GetPathId(), 5u);
 }
 
 TEST(NativeFileFactory, BuiltInClasses) {
