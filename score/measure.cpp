@@ -272,8 +272,10 @@ int CMeasure::IndexOf(const CMeasureChunk* chunk) const {
 
 void CMeasure::InsertChunk(CMeasureChunk* chunk) {
     if (!chunk) return;
+    // A chunk new to the measure attaches itself, which comes back here as its owner.
+    if (chunk->AttachToMeasure(this)) return;
     // A chunk that already belonged here is appended (once: never a second entry).
-    if (!chunk->AttachToMeasure(this) && !Contains(chunk)) chunks_.push_back(chunk);
+    if (!Contains(chunk)) chunks_.push_back(chunk);
     SortChunks();
     if (bar_) bar_->RecomputeTimes();
 }
