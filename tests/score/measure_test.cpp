@@ -571,3 +571,14 @@ TEST(Measure, AttachCarriesKeyAndEndClef) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MeasureLoad, TheFactoryMakesMeasures) {
+    CScoreObject* o = CreateScoreObjectByTag(tags::kMeasure, 9);
+    ASSERT_NE(dynamic_cast<CMeasure*>(o), nullptr);
+    EXPECT_EQ(o->GetObjectId(), 9u);
+    delete o;
+}
+
+}  // namespace
