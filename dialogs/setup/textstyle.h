@@ -1,0 +1,123 @@
+#pragma once
+// Text styles: the style record, the score's style table and the user's style library.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ly {
+
+// The logical-font part of a text style (the fields of a Windows LOGFONTA, in that order).
+struct StyleFont {
+    std::int32_t lfHeight = 0;
+    std::int32_t lfWidth = 0;
+    std::int32_t lfEscapement = 0;
+    std::int32_t lfOrientation = 0;
+    std::int32_t lfWeight = 0;
+    std::uint8_t lfItalic = 0;
+    std::uint8_t lfUnderline = 0;
+    std::uint8_t lfStrikeOut = 0;
+    std::uint8_t lfCharSet = 0;
+    std::uint8_t lfOutPrecision = 0;
+    std::uint8_t lfClipPrecision = 0;
+    std::uint8_t lfQuality = 0;
+    std::uint8_t lfPitchAndFamily = 0;
+    char lfFaceName[32] = {};
+};
+
+}  // namespace ly
+
+// One text style. Texts are UTF-8 and NUL-terminated; in files they are Windows-1252.
+struct tagETextStyle {
+    char name[64] = {};
+    ly::StyleFont font;
+    std::uint32_t color = 0;  // 0x00BBGGRR
+    std::uint32_t extra = 0;
+
+    std::string_view GetName() const;
+    void SetName(std::string_view utf8);  // cut to fit
+    std::string_view GetFaceName() const;
+    void SetFaceName(std::string_view utf8);
+};
+static_assert(sizeof(tagETextStyle) == 132);
+
+namespace ly {
+
+// Size of one style in the library file.
+inline constexpr std::size_t kTextStyleRecordSize = 132;
+
+// Equality used by lookups: colour, extra value, height, width, italic, underline, name and
+// face name; weight and the other font fields do not count.
+bool SameTextStyle(const tagETextStyle& a, const tagETextStyle& b);
+
+// The 132-byte little-endian library record of a style, and back.
+void EncodeTextStyle(const tagETextStyle& style, std::uint8_t* out);
+tagETextStyle DecodeTextStyle(const std::uint8_t* in);
+
+}  // namespace ly
+
+// A score's table of text styles; indexes 0..4 are the fixed styles.
+class CETextStyleMgr {
+public:
+    CETextStyleMgr();
+    virtual ~CETextStyleMgr();
+    CETextStyleMgr(const CETextStyleMgr&) = default;
+    CETextStyleMgr& operator=(const CETextStyleMgr&) = default;
+
+    int GetSize() const { return static_cast<int>(m_styles.size()); }
+    bool IsEmpty() const { return m_styles.empty(); }
+    void SetSize(int n);
+    void RemoveAll() { m_styles.clear(); }
+    void RemoveAt(int index);
+    void SetAt(int index, const tagETextStyle& style);
+    // Bounds-checked access; an index outside the table throws std::invalid_argument.
+    tagETextStyle& ElementAt(int index);
+    const tagETextStyle& GetAt(int index) const;
+    tagETextStyle& operator[](int index) { return ElementAt(index); }
+    const tagETextStyle& operator[](int index) const { return GetAt(index); }
+    const std::vector<tagETextStyle>& Styles() const { return m_styles; }
+
+    // Writes the fixed styles into indexes 0..4 (the table grows to five when smaller).
+    void SetDefaults();
+    int Add(const tagETextStyle& style);
+    int Find(const tagETextStyle& style) const;
+    int FindRecognitionStyle(int size, bool italic) const;
+    int AddRecognitionStyle(int size, bool italic);
+    int ImportStyle(const CETextStyleMgr& other, int index);
+    // MAP gets one entry per style of OTHER: the index of that style in this table.
+    void MergeFrom(const CETextStyleMgr& other, std::vector<int>& map);
+
+    bool operator==(const CETextStyleMgr& other) const;
+
+protected:
+    struct EmptyTable {};
+    explicit CETextStyleMgr(EmptyTable) {}
+
+    std::vector<tagETextStyle> m_styles;
+};
+
+// The user's style library "LyranoSt.tsl" in the program folder: loaded when constructed,
+// written back when destroyed.
+class CETextStyleLib : public CETextStyleMgr {
+public:
+    CETextStyleLib();
+    // A library kept in the file PATH instead of the program folder's.
+    explicit CETextStyleLib(std::filesystem::path path);
+    ~CETextStyleLib() override;
+    CETextStyleLib(const CETextStyleLib&) = delete;
+    CETextStyleLib& operator=(const CETextStyleLib&) = delete;
+
+    bool Load();
+    bool Save();
+    std::filesystem::path GetFilePath() const { return m_path; }
+    int FindByName(std::string_view name) const;
+
+    // True when the file exists but is not a library this program can read; the destructor
+    // then leaves it alone.
+    bool KeepsForeignFile() const { return m_foreignFile; }
+
+private:
+    std::filesystem::path m_path;
+    bool m_foreignFile = false;
+};

@@ -1,0 +1,274 @@
+#include "dialogs/tools/voicetable.h"
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <stdexcept>
+
+#include "dialogs/shim_platform.h"
+
+namespace {
+
+constexpr unsigned kIdsPiano = 24737;
+constexpr std::size_t kLineLimit = 1023;
+
+void CopyText(char* dst, std::size_t cap, std::string_view utf8) {
+    std::memset(dst, 0, cap);
+    auto fit = ly::shim::FitUtf8(utf8.substr(0, utf8.find('\0')), cap - 1);
+    std::memcpy(dst, fit.data(), fit.size());
+}
+
+std::string_view TextOf(const char* field, std::size_t cap) { return {field, strnlen(field, cap)}; }
+
+// Windows-1252 text of at most CAP - 1 bytes into a UTF-8 field of CAP bytes.
+void StoreFileText(char* dst, std::size_t cap, std::string_view raw) {
+    raw = raw.substr(0, raw.find('\0'));
+    if (raw.size() > cap - 1) raw = raw.substr(0, cap - 1);
+    CopyText(dst, cap, ly::shim::Cp1252ToUtf8(raw));
+}
+
+// Leading blanks, an optional sign and decimal digits; no digits give 0. Saturates at the
+// limits of int.
+int ToInt(std::string_view s) {
+    std::size_t i = 0;
+    while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n' || s[i] == '\r' || s[i] == '\v' || s[i] == '\f'))
+        ++i;
+    bool negative = false;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+    long long v = 0;
+    for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) {
+        v = v * 10 + (s[i] - '0');
+        if (v > (1LL << 40)) break;
+    }
+    if (negative) v = -v;
+    if (v > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
+    if (v < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
+    return static_cast<int>(v);
+}
+
+// One line of at most kLineLimit characters without its line end; a longer line continues as
+// the next one. False at the end of the file.
+bool ReadLine(std::istream& in, std::string& line) {
+    line.clear();
+    char c;
+    bool any = false;
+    while (line.size() < kLineLimit && in.get(c)) {
+        any = true;
+        if (c == '\n') break;
+        line += c;
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return any;
+}
+
+// Text from the character after the first double quote at or after POS: at most WINDOW
+// characters, cut before their last backslash. POS moves past that backslash.
+std::string_view QuotedField(std::string_view line, std::size_t& pos, std::size_t window) {
+    std::size_t q = line.find('"', pos);
+    std::size_t start = q == std::string_view::npos ? line.size() : q + 1;
+    std::string_view part = line.substr(start, window);
+    std::size_t b = part.rfind('\\');
+    if (b == std::string_view::npos) {
+        pos = start;
+        return {};
+    }
+    pos = start + b + 1;
+    return part.substr(0, b);
+}
+
+void SkipPastComma(std::string_view line, std::size_t& pos) {
+    std::size_t c = line.find(',', pos);
+    pos = c == std::string_view::npos ? line.size() : c + 1;
+}
+
+std::string_view NextField(std::string_view line, std::size_t& pos) {
+    std::size_t start = std::min(pos, line.size());
+    std::size_t c = line.find(',', start);
+    std::size_t end = c == std::string_view::npos ? line.size() : c;
+    pos = c == std::string_view::npos ? line.size() : c + 1;
+    return line.substr(start, end - start);
+}
+
+// A double quote, TEXT cut to WIDTH characters, backslash and zero, dots up to WIDTH, a quote.
+std::string QuotedText(std::string_view utf8, std::size_t width) {
+    std::string raw = ly::shim::Utf8ToCp1252(utf8);
+    if (raw.size() > width) raw.resize(width);
+    std::string out = "\"" + raw + "\\0";
+    out.append(width - raw.size(), '.');
+    out += '"';
+    return out;
+}
+
+}  // namespace
+
+std::string_view VoiceTemplate::GetName() const { return TextOf(name, sizeof name); }
+void VoiceTemplate::SetName(std::string_view utf8) { CopyText(name, sizeof name, utf8); }
+std::string_view VoiceTemplate::GetAbbreviation() const { return TextOf(abbreviation, sizeof abbreviation); }
+void VoiceTemplate::SetAbbreviation(std::string_view utf8) { CopyText(abbreviation, sizeof abbreviation, utf8); }
+
+VoiceTable::VoiceTable() {
+    if (!LoadUserFile()) LoadFactoryFile();
+}
+
+VoiceTable::VoiceTable(Empty) {}
+
+void VoiceTable::ResetToDefaults() {
+    count = 0;
+    if (!LoadUserFile()) LoadFactoryFile();
+}
+
+bool VoiceTable::LoadUserFile() { return ReadTextFile(ly::shim::ProgramFolder() / kUserFileName); }
+
+bool VoiceTable::LoadFactoryFile() { return ReadTextFile(ly::shim::ProgramFolder() / kFactoryFileName); }
+
+bool VoiceTable::ReadTextFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::string line;
+    if (!ReadLine(in, line)) return false;
+
+    std::size_t c1 = line.find(',');
+    std::size_t c2 = c1 == std::string::npos ? std::string::npos : line.find(',', c1 + 1);
+    int n = c1 == std::string::npos ? 0 : ToInt(std::string_view(line).substr(0, c1));
+    int instruments = c2 == std::string::npos ? 0 : ToInt(std::string_view(line).substr(c1 + 1, c2 - c1 - 1));
+    std::string_view rest = c2 == std::string::npos ? std::string_view() : std::string_view(line).substr(c2 + 1);
+    if (!rest.empty()) rest.remove_suffix(1);
+    int drums = ToInt(rest);
+    // A negative count would leave a negative table size behind.
+    if (n <= 0) return false;
+
+    for (int i = 0; i < n; ++i) {
+        if (i >= count && count >= kMaxEntries) return false;
+        if (!ReadLine(in, line)) return false;
+        std::string_view row(line);
+        std::size_t comma = row.find(',');
+        if (comma == std::string_view::npos || ToInt(row.substr(0, comma)) != i) return false;
+        std::size_t pos = 0;
+        std::string_view nameText = QuotedField(row, pos, 27);
+        SkipPastComma(row, pos);
+        std::string_view abbrText = QuotedField(row, pos, 13);
+        SkipPastComma(row, pos);
+        int program = ToInt(NextField(row, pos));
+        int transpose = ToInt(NextField(row, pos));
+        NextField(row, pos);
+        int colour = ToInt(NextField(row, pos));
+
+        if (i >= count) {
+            ++count;
+            InitEntry(i);
+        }
+        VoiceTemplate& e = entries[i];
+        StoreFileText(e.name, sizeof e.name, nameText.substr(0, 25));
+        StoreFileText(e.abbreviation, sizeof e.abbreviation, abbrText.substr(0, 11));
+        e.program = static_cast<std::int16_t>(program);
+        e.transpose = static_cast<std::int16_t>(transpose);
+        e.colour = static_cast<std::uint32_t>(colour);
+    }
+    if (n < count) count = static_cast<std::int16_t>(n);
+    instrumentList = static_cast<std::int16_t>(instruments);
+    drumList = static_cast<std::int16_t>(drums);
+    return true;
+}
+
+bool VoiceTable::WriteTextFile(const std::filesystem::path& path) const {
+    int n = count < 0 ? 0 : count > kMaxEntries ? kMaxEntries : count;
+    char buf[256];
+    std::snprintf(buf, sizeof buf, "%d, %d, %d,\n", n, instrumentList, drumList);
+    std::string text = buf;
+    for (int i = 0; i < n; ++i) {
+        const VoiceTemplate& e = entries[i];
+        std::string qn = QuotedText(e.GetName(), 25);
+        std::string qa = QuotedText(e.GetAbbreviation(), 11);
+        std::snprintf(buf, sizeof buf, "        %3d, %s, %s, %3d, %3d, 0, %3d, \"\\000\", \"\\000\", 0,\n", i,
+                      qn.c_str(), qa.c_str(), e.program, e.transpose, static_cast<std::int32_t>(e.colour));
+        text += buf;
+    }
+    return ly::shim::ReplaceFile(
+        path, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+}
+
+int VoiceTable::AddNew() {
+    if (count >= kMaxEntries) return -1;
+    if (count < 0) count = 0;
+    int i = count;
+    InitEntry(i);
+    ++count;
+    return i;
+}
+
+void VoiceTable::InitEntry(int i) {
+    if (i < 0 || i >= kMaxEntries) throw std::invalid_argument("voice template index");
+    VoiceTemplate& e = entries[i];
+    e = VoiceTemplate{};
+    e.index = static_cast<std::uint16_t>(i);
+    std::string piano = ly::shim::LoadStringId(kIdsPiano);
+    e.SetAbbreviation(piano);
+    e.SetName(piano);
+}
+
+int VoiceTable::FindEqual(const VoiceTable& other, int j) const {
+    if (!other.InRange(j)) throw std::invalid_argument("voice template index");
+    const VoiceTemplate& o = other.entries[j];
+    for (int i = 0; i < count && i < kMaxEntries; ++i) {
+        const VoiceTemplate& e = entries[i];
+        if (e.GetName() == o.GetName() && e.GetAbbreviation() == o.GetAbbreviation() && e.program == o.program &&
+            e.transpose == o.transpose && e.colour == o.colour && e.isDrum == o.isDrum)
+            return i;
+    }
+    return -1;
+}
+
+int VoiceTable::AddFrom(const VoiceTable& other, int j) {
+    int found = FindEqual(other, j);
+    if (found >= 0) return found;
+    if (count >= kMaxEntries) return -1;
+    if (count < 0) count = 0;
+    int i = count;
+    entries[i] = other.entries[j];
+    entries[i].index = static_cast<std::uint16_t>(i);
+    ++count;
+    return i;
+}
+
+void VoiceTable::MergeFrom(const VoiceTable& other, std::vector<int>& map) {
+    int n = other.count < 0 ? 0 : other.count;
+    map.assign(static_cast<std::size_t>(n), -1);
+    for (int j = 0; j < n; ++j) map[static_cast<std::size_t>(j)] = AddFrom(other, j);
+}
+
+int VoiceTable::FindByName(std::string_view name) const {
+    for (int i = 0; i < count && i < kMaxEntries; ++i)
+        if (entries[i].GetName() == name) return i;
+    return -1;
+}
+
+int VoiceTable::FindByKey(int program) const {
+    for (int i = 0; i < count && i < kMaxEntries; ++i)
+        if (entries[i].program == program) return i;
+    return -1;
+}
+
+int VoiceTable::FindByKeyAndName(int program, std::string_view name) const {
+    for (int i = 0; i < count && i < kMaxEntries; ++i)
+        if (entries[i].program == program && entries[i].GetName() == name) return i;
+    return -1;
+}
+
+std::string VoiceTable::GetName(int n) const { return InRange(n) ? std::string(entries[n].GetName()) : std::string(); }
+
+std::string VoiceTable::GetAbbreviation(int n) const {
+    return InRange(n) ? std::string(entries[n].GetAbbreviation()) : std::string();
+}
+
+bool VoiceTable::operator==(const VoiceTable& other) const {
+    if (count != other.count || instrumentList != other.instrumentList || drumList != other.drumList) return false;
+    for (int i = 0; i < count && i < kMaxEntries; ++i) {
+        const VoiceTemplate& a = entries[i];
+        const VoiceTemplate& b = other.entries[i];
+        if (a.index != b.index || a.GetName() != b.GetName() || a.GetAbbreviation() != b.GetAbbreviation() ||
+            a.program != b.program || a.transpose != b.transpose || a.colour != b.colour || a.isDrum != b.isDrum)
+            return false;
+    }
+    return true;
+}

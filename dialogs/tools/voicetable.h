@@ -1,0 +1,70 @@
+#pragma once
+// The score's voice table: its instrument templates, and the template text files.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// One instrument template. Texts are UTF-8 and NUL-terminated; in files they are Windows-1252.
+struct VoiceTemplate {
+    std::uint16_t index = 0;  // below 32768
+    char name[26] = {};
+    char abbreviation[12] = {};
+    std::int16_t program = 0;
+    std::int16_t transpose = 0;
+    std::uint32_t colour = 0;  // red in the low byte
+    std::uint8_t isDrum = 0;
+
+    std::string_view GetName() const;
+    void SetName(std::string_view utf8);  // cut to fit
+    std::string_view GetAbbreviation() const;
+    void SetAbbreviation(std::string_view utf8);
+};
+static_assert(sizeof(VoiceTemplate) == 52);
+
+class VoiceTable {
+public:
+    static constexpr int kMaxEntries = 256;
+    static constexpr const char* kUserFileName = "instemp.def";
+    static constexpr const char* kFactoryFileName = "instemp.dat";
+
+    // Count 0, then the user's template file, else the factory one.
+    VoiceTable();
+    // An empty table (count 0, General MIDI lists) that reads no file.
+    struct Empty {};
+    explicit VoiceTable(Empty);
+
+    std::int16_t count = 0;
+    std::int16_t instrumentList = 0;  // 0 General MIDI .. 5 Custom
+    std::int16_t drumList = 7;        // 6 no drums .. 11 Custom drums
+    VoiceTemplate entries[kMaxEntries];
+
+    bool IsEmpty() const { return count <= 0; }
+    // Count 0, then the template files as at construction.
+    void ResetToDefaults();
+
+    bool LoadUserFile();
+    bool LoadFactoryFile();
+    bool ReadTextFile(const std::filesystem::path& path);
+    bool WriteTextFile(const std::filesystem::path& path) const;
+
+    int AddNew();
+    void InitEntry(int i);
+    int FindEqual(const VoiceTable& other, int j) const;
+    int AddFrom(const VoiceTable& other, int j);
+    // MAP gets one entry per template of OTHER (its index here, or -1 when this table is full).
+    void MergeFrom(const VoiceTable& other, std::vector<int>& map);
+    int FindByName(std::string_view name) const;
+    int FindByKey(int program) const;
+    int FindByKeyAndName(int program, std::string_view name) const;
+
+    // Texts of entry N; empty outside the table.
+    std::string GetName(int n) const;
+    std::string GetAbbreviation(int n) const;
+
+    bool operator==(const VoiceTable& other) const;
+
+private:
+    bool InRange(int n) const { return n >= 0 && n < count && n < kMaxEntries; }
+};

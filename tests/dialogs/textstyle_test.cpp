@@ -1,0 +1,309 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <vector>
+
+#include "dialogs/setup/textstyle.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// One library record laid out by hand: name, LOGFONTA fields, colour, extra.
+struct RawStyle {
+    const char* name;
+    std::int32_t height, width, escapement, orientation, weight;
+    std::uint8_t italic, underline, strikeOut, charSet, outPrecision, clipPrecision, quality, pitch;
+    const char* face;
+    std::uint32_t color, extra;
+};
+
+void Put32(Bytes& b, std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+Bytes Record(const RawStyle& s) {
+    Bytes b(132, 0);
+    std::memcpy(b.data(), s.name, std::strlen(s.name));
+    Put32(b, 64, static_cast<std::uint32_t>(s.height));
+    Put32(b, 68, static_cast<std::uint32_t>(s.width));
+    Put32(b, 72, static_cast<std::uint32_t>(s.escapement));
+    Put32(b, 76, static_cast<std::uint32_t>(s.orientation));
+    Put32(b, 80, static_cast<std::uint32_t>(s.weight));
+    const std::uint8_t bytes8[8] = {s.italic, s.underline, s.strikeOut, s.charSet,
+                                    s.outPrecision, s.clipPrecision, s.quality, s.pitch};
+    std::memcpy(b.data() + 84, bytes8, 8);
+    std::memcpy(b.data() + 92, s.face, std::strlen(s.face));
+    Put32(b, 124, s.color);
+    Put32(b, 128, s.extra);
+    return b;
+}
+
+const RawStyle kArial{"Heading", -20, 0, 0, 0, 700, 1, 0, 0, 0, 3, 2, 1, 34, "Arial", 0x0000FF, 7};
+const RawStyle kSerif{"Caf\xE9", -11, 5, 10, 20, 400, 0, 1, 1, 1, 0, 0, 0, 0, "Times New Roman", 0x123456, 0};
+
+Bytes LibraryFile(std::initializer_list<RawStyle> styles, Bytes tail = {}) {
+    Bytes b = {'L', 'T', 'S', 'L', 0, 0, 0, 1};
+    for (const auto& s : styles) {
+        Bytes r = Record(s);
+        b.insert(b.end(), r.begin(), r.end());
+    }
+    b.insert(b.end(), tail.begin(), tail.end());
+    return b;
+}
+
+void WriteBytes(const std::filesystem::path& p, const Bytes& b) {
+    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+}
+
+Bytes ReadBytes(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+tagETextStyle PlainStyle() {
+    tagETextStyle s;
+    s.SetName("Plain");
+    s.SetFaceName("Arial");
+    s.font.lfHeight = -14;
+    return s;
+}
+
+}  // namespace
+
+TEST(TextStyles, NewTableHoldsTheFiveFixedStyles) {
+    struct Expected {
+        const char* name;
+        std::int32_t height, weight;
+        std::uint8_t italic;
+        std::uint32_t color;
+    };
+    const Expected expected[5] = {
+        {"Default", -16, 0, 0, 0},
+        {"Lyric", -13, 0, 0, 0xFF0000},
+        {" Title", -32, 700, 1, 0},
+        {" Composer", -18, 700, 1, 0},
+        {" Part names", -12, 700, 1, 0},
+    };
+    CETextStyleMgr table;
+    ASSERT_EQ(table.GetSize(), 5);
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        const Expected& e = expected[i];
+        // Every field not listed is 0: compare the whole file record.
+        RawStyle raw{e.name, e.height, 0, 0, 0, e.weight, e.italic, 0, 0, 1, 0, 0, 0, 0, "Times New Roman", e.color, 0};
+        std::uint8_t got[132];
+        ly::EncodeTextStyle(table[i], got);
+        EXPECT_EQ(Bytes(got, got + 132), Record(raw));
+    }
+}
+
+TEST(TextStyles, SetDefaultsKeepsStyleZeroWeightAndOtherFields) {
+    CETextStyleMgr table;
+    table[0].font.lfWeight = 700;
+    table[0].color = 5;
+    table[1].font.lfUnderline = 1;
+    table[1].SetName("x");
+    table.SetDefaults();
+    EXPECT_EQ(table[0].font.lfWeight, 700);
+    EXPECT_EQ(table[0].color, 5u);
+    EXPECT_EQ(table[1].font.lfUnderline, 1);
+    EXPECT_EQ(table[1].GetName(), "Lyric");
+}
+
+TEST(TextStyles, FindComparesOnlyTheListedFields) {
+    struct Case {
+        const char* what;
+        void (*change)(tagETextStyle&);
+        bool stillEqual;
+    };
+    const Case cases[] = {
+        {"weight", [](tagETextStyle& s) { s.font.lfWeight = 700; }, true},
+        {"escapement", [](tagETextStyle& s) { s.font.lfEscapement = 900; }, true},
+        {"orientation", [](tagETextStyle& s) { s.font.lfOrientation = 900; }, true},
+        {"strike-out", [](tagETextStyle& s) { s.font.lfStrikeOut = 1; }, true},
+        {"character set", [](tagETextStyle& s) { s.font.lfCharSet = 0; }, true},
+        {"precisions, quality, pitch", [](tagETextStyle& s) {
+             s.font.lfOutPrecision = 3; s.font.lfClipPrecision = 2; s.font.lfQuality = 1; s.font.lfPitchAndFamily = 9; }, true},
+        {"colour", [](tagETextStyle& s) { s.color = 1; }, false},
+        {"extra", [](tagETextStyle& s) { s.extra = 1; }, false},
+        {"height", [](tagETextStyle& s) { s.font.lfHeight = -15; }, false},
+        {"width", [](tagETextStyle& s) { s.font.lfWidth = 3; }, false},
+        {"italic", [](tagETextStyle& s) { s.font.lfItalic = 1; }, false},
+        {"underline", [](tagETextStyle& s) { s.font.lfUnderline = 1; }, false},
+        {"name", [](tagETextStyle& s) { s.SetName("plain"); }, false},
+        {"face", [](tagETextStyle& s) { s.SetFaceName("arial"); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CETextStyleMgr table;
+        table.Add(PlainStyle());
+        tagETextStyle probe = PlainStyle();
+        probe.font.lfCharSet = 1;
+        c.change(probe);
+        EXPECT_EQ(table.Find(probe), c.stillEqual ? 5 : -1);
+        // Importing reuses the existing index exactly when Find matches.
+        CETextStyleMgr other;
+        int k = other.Add(probe);
+        EXPECT_EQ(table.ImportStyle(other, k), 5 + (c.stillEqual ? 0 : 1));
+    }
+}
+
+TEST(TextStyles, RecognitionLookupStartsAtIndexFive) {
+    CETextStyleMgr table;
+    EXPECT_EQ(table.FindRecognitionStyle(12, false), -1);  // style 4 has height -12
+    EXPECT_EQ(table.FindRecognitionStyle(12, true), -1);
+    EXPECT_EQ(table.AddRecognitionStyle(12, true), 5);
+    EXPECT_EQ(table.FindRecognitionStyle(12, true), 5);
+    EXPECT_EQ(table.FindRecognitionStyle(12, false), -1);
+    EXPECT_EQ(table.AddRecognitionStyle(9, false), 6);
+    EXPECT_EQ(table.FindRecognitionStyle(9, false), 6);
+    const tagETextStyle& s = table[5];
+    EXPECT_EQ(s.GetName(), "Recognition 12");
+    EXPECT_EQ(s.font.lfHeight, -12);
+    EXPECT_EQ(s.font.lfItalic, 1);
+    EXPECT_EQ(s.GetFaceName(), "Times New Roman");
+    EXPECT_EQ(s.font.lfWeight, 0);
+
+    CETextStyleMgr empty;
+    empty.RemoveAll();
+    EXPECT_THROW(empty.AddRecognitionStyle(12, false), std::invalid_argument);
+}
+
+TEST(TextStyles, BadIndexesRaiseInvalidArgument) {
+    CETextStyleMgr table, other;
+    EXPECT_THROW(table.ImportStyle(other, 5), std::invalid_argument);
+    EXPECT_THROW(table.ImportStyle(other, -1), std::invalid_argument);
+    EXPECT_THROW(table.GetAt(5), std::invalid_argument);
+}
+
+TEST(TextStyles, MergeIntoItselfChangesNothing) {
+    CETextStyleMgr table;
+    table.Add(PlainStyle());
+    CETextStyleMgr before = table;
+    std::vector<int> map;
+    table.MergeFrom(table, map);
+    EXPECT_EQ(map, (std::vector<int>{0, 1, 2, 3, 4, 5}));
+    EXPECT_TRUE(table == before);
+}
+
+TEST(TextStyles, MergeAddsMissingStylesAndMapsEqualOnes) {
+    CETextStyleMgr table;
+    CETextStyleMgr other;
+    other.Add(PlainStyle());
+    tagETextStyle bold = PlainStyle();
+    bold.font.lfWeight = 700;
+    other.Add(bold);  // equal to the plain one for Find
+    std::vector<int> map;
+    table.MergeFrom(other, map);
+    EXPECT_EQ(map, (std::vector<int>{0, 1, 2, 3, 4, 5, 5}));
+    EXPECT_EQ(table.GetSize(), 6);
+}
+
+TEST(TextStyleLibrary, LoadsRecordsInTheFileLayout) {
+    lytest::TempDir dir;
+    auto path = dir / "LyranoSt.tsl";
+    Bytes file = LibraryFile({kArial, kSerif});
+    ASSERT_EQ(file.size(), 8u + 2 * 132u);
+    WriteBytes(path, file);
+    {
+        CETextStyleLib lib(path);
+        ASSERT_EQ(lib.GetSize(), 2);
+        const tagETextStyle& a = lib[0];
+        EXPECT_EQ(a.GetName(), "Heading");
+        EXPECT_EQ(a.font.lfHeight, -20);
+        EXPECT_EQ(a.font.lfWeight, 700);
+        EXPECT_EQ(a.font.lfItalic, 1);
+        EXPECT_EQ(a.font.lfOutPrecision, 3);
+        EXPECT_EQ(a.font.lfClipPrecision, 2);
+        EXPECT_EQ(a.font.lfQuality, 1);
+        EXPECT_EQ(a.font.lfPitchAndFamily, 34);
+        EXPECT_EQ(a.GetFaceName(), "Arial");
+        EXPECT_EQ(a.color, 0x0000FFu);
+        EXPECT_EQ(a.extra, 7u);
+        const tagETextStyle& b = lib[1];
+        EXPECT_EQ(b.GetName(), "Caf\xC3\xA9");  // Windows-1252 in the file, UTF-8 in memory
+        EXPECT_EQ(b.font.lfWidth, 5);
+        EXPECT_EQ(b.font.lfEscapement, 10);
+        EXPECT_EQ(b.font.lfOrientation, 20);
+        EXPECT_EQ(b.font.lfUnderline, 1);
+        EXPECT_EQ(b.font.lfStrikeOut, 1);
+        EXPECT_EQ(b.font.lfCharSet, 1);
+        EXPECT_EQ(lib.FindByName("Heading"), 0);
+        EXPECT_EQ(lib.FindByName("heading"), -1);
+        EXPECT_EQ(lib.FindByName("Head"), -1);
+    }
+    // Destroying the library writes it back byte for byte.
+    EXPECT_EQ(ReadBytes(path), file);
+}
+
+TEST(TextStyleLibrary, LoadResultFollowsTheFileEnd) {
+    lytest::TempDir dir;
+    auto path = dir / "LyranoSt.tsl";
+    WriteBytes(path, LibraryFile({kArial, kSerif}));
+    CETextStyleLib exact(path);
+    EXPECT_EQ(exact.GetSize(), 2);
+    CETextStyleLib again(dir / "other.tsl");
+    WriteBytes(again.GetFilePath(), LibraryFile({kArial, kSerif}, Bytes(10, 0xAA)));
+    again.RemoveAll();
+    EXPECT_TRUE(!again.Load() && again.GetSize() == 2);
+
+    CETextStyleLib probe(dir / "third.tsl");
+    probe.RemoveAll();
+    WriteBytes(probe.GetFilePath(), LibraryFile({kArial, kSerif}));
+    EXPECT_TRUE(probe.Load());
+}
+
+TEST(TextStyleLibrary, ForeignFileIsLeftAloneAndLibraryIsEmpty) {
+    const Bytes foreign[] = {
+        {'X', 'T', 'S', 'L', 0, 0, 0, 1, 1, 2, 3},  // wrong tag
+        {'L', 'T', 'S', 'L', 0, 0, 0, 2},           // newer version
+        {'L', 'T', 'S', 'L', 1, 0, 0, 0},           // version written the other way round
+        {'L', 'T', 'S'},                             // too short for the head
+    };
+    for (const Bytes& content : foreign) {
+        lytest::TempDir dir;
+        auto path = dir / "LyranoSt.tsl";
+        Bytes file = content;
+        Bytes r = Record(kArial);
+        file.insert(file.end(), r.begin(), r.end());
+        if (content.size() < 8) file = content;
+        WriteBytes(path, file);
+        {
+            CETextStyleLib lib(path);
+            EXPECT_EQ(lib.GetSize(), 0);
+            EXPECT_TRUE(lib.KeepsForeignFile());
+        }
+        EXPECT_EQ(ReadBytes(path), file);
+    }
+}
+
+TEST(TextStyleLibrary, MissingFileGivesEmptyLibraryAndIsCreatedOnClose) {
+    lytest::TempDir dir;
+    auto path = dir / "LyranoSt.tsl";
+    {
+        CETextStyleLib lib(path);
+        EXPECT_EQ(lib.GetSize(), 0);
+    }
+    EXPECT_EQ(ReadBytes(path), (Bytes{'L', 'T', 'S', 'L', 0, 0, 0, 1}));
+}
+
+TEST(TextStyleLibrary, SaveWritesTheTableAndReplacesTheFileWhole) {
+    lytest::TempDir dir;
+    auto path = dir / "LyranoSt.tsl";
+    CETextStyleLib lib(path);
+    CETextStyleMgr defaults;
+    lib.Add(defaults[2]);
+    ASSERT_TRUE(lib.Save());
+    RawStyle title{" Title", -32, 0, 0, 0, 700, 1, 0, 0, 1, 0, 0, 0, 0, "Times New Roman", 0, 0};
+    EXPECT_EQ(ReadBytes(path), LibraryFile({title}));
+    // Only the library file is left in the folder (no temporary files).
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+    // A folder that does not exist cannot take the file.
+    CETextStyleLib nowhere(dir / "missing" / "LyranoSt.tsl");
+    EXPECT_FALSE(nowhere.Save());
+}
