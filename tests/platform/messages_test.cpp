@@ -239,6 +239,7 @@ TEST(Timers, SetTimerFromWorker) {
     std::atomic<UINT_PTR> id{0};
     Worker w([&] { id = SetTimer(h, 9, 10); });
     ASSERT_TRUE(ly::PumpUntil([&] { return target.Count(WM_TIMER) >= 1; }, kGenerous));
+    EXPECT_EQ(w.Wait(INFINITE), WAIT_OBJECT_0);
     EXPECT_EQ(id.load(), 9u);
 }
 
