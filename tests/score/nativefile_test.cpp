@@ -295,12 +295,33 @@ TEST_F(NativeFile, HostileFilesFailCleanly) {
     }
 }
 
+TEST_F(NativeFile, CutAndCorruptedFilesNeverCrash) {
+    const Bytes good = GoodFile();
+    auto check = [&](const Bytes& file, const std::string& what) {
+        CScore score;
+        if (!LoadBytes(file, score)) {
+            EXPECT_EQ(score.GetPartCount(), 0) << what;
+        }
+    };
+    for (std::size_t n = 0; n < good.size(); ++n) check(Bytes(good.begin(), good.begin() + std::ptrdiff_t(n)), "cut " + std::to_string(n));
+    // Every byte set to a few telling values (lengths, counts, ids, tags).
+    for (std::size_t i = 6; i < good.size(); ++i) {
+        for (std::uint8_t v : {0x00, 0x01, 0x09, 0x0A, 0x14, 0x7F, 0xFF}) {
+            Bytes file = good;
+            file[i] = v;
+            check(file, "byte " + std::to_string(i) + "=" + std::to_string(v));
+        }
+    }
+}
+
 TEST_F(NativeFile, PartSlotsFollowTheStoredList) {
     // Part 7 has no record: its slot is dropped. Part 8's record is not listed: it is dropped
-    // with everything it owns.
+    // with everything it owns. A staff and a measure that nothing names are dropped as well
+    // (the leak checker watches).
     const Bytes file = Cat({Header(), Record("scor", 1, Out().ids({7, 5}).b),
                             Record("part", 8, Out().u16(8).ids({30}).b), Record("staf", 30, Out().u16(0).ids({}).b),
-                            Record("part", 5, Out().u16(5).ids({}).b)});
+                            Record("staf", 31, Out().u16(0).ids({40}).b), Record("meas", 40, Out().u32(4).b),
+                            Record("meas", 41, Out().u32(4).b), Record("part", 5, Out().u16(5).ids({}).b)});
     CScore score;
     ASSERT_TRUE(LoadBytes(file, score));
     ASSERT_EQ(score.GetPartCount(), 1);
