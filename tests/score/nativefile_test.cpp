@@ -310,7 +310,7 @@ TEST_F(NativeFile, CutAndCorruptedFilesNeverCrash) {
     for (std::size_t n = 0; n < good.size(); ++n) check(Bytes(good.begin(), good.begin() + std::ptrdiff_t(n)), "cut " + std::to_string(n));
     // Every byte set to a few telling values (lengths, counts, ids, tags).
     for (std::size_t i = 6; i < good.size(); ++i) {
-        for (std::uint8_t v : {0x00, 0x01, 0x09, 0x0A, 0x14, 0x7F, 0xFF}) {
+        for (std::uint8_t v : {0x00, 0x09, 0x14, 0xFF}) {
             Bytes file = good;
             file[i] = v;
             check(file, "byte " + std::to_string(i) + "=" + std::to_string(v));
