@@ -1,15 +1,35 @@
 #include "platform/cstring.h"
 
+#include "platform/encoding.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <locale.h>
 #include <vector>
 
 namespace {
 
 constexpr const char* kBlanks = " \t\n\r\f\v";
 constexpr int kMaxWidth = 1 << 16;
+
+// Formats with the C locale ('.' decimal point) whatever locale the process has set.
+class CLocaleScope {
+public:
+    CLocaleScope() {
+        static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+        if (c) old_ = uselocale(c);
+    }
+    ~CLocaleScope() {
+        if (old_) uselocale(old_);
+    }
+    CLocaleScope(const CLocaleScope&) = delete;
+    CLocaleScope& operator=(const CLocaleScope&) = delete;
+
+private:
+    locale_t old_ = nullptr;
+};
 
 enum class Len { None, HH, H, L, LL, Size };
 
@@ -66,26 +86,6 @@ size_t Utf8Prefix(std::string_view text, size_t max) {
     return n;
 }
 
-void AppendUtf8(std::string& out, std::uint32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x110000) {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += '?';
-    }
-}
-
 void AppendPadded(std::string& out, std::string_view text, int width, bool left) {
     const size_t pad = width > 0 && static_cast<size_t>(width) > text.size() ? width - text.size() : 0;
     if (!left) out.append(pad, ' ');
@@ -128,7 +128,7 @@ std::string FoldCase(std::string_view s, bool toUpper) {
         if ((b0 & 0xE0) == 0xC0 && i + 1 < s.size() && (static_cast<unsigned char>(s[i + 1]) & 0xC0) == 0x80) {
             const std::uint32_t cp = ((b0 & 0x1Fu) << 6) | (static_cast<unsigned char>(s[i + 1]) & 0x3Fu);
             if (cp >= 0x80) {
-                AppendUtf8(out, FoldCodePoint(cp, toUpper));
+                ly::AppendUtf8(out, FoldCodePoint(cp, toUpper));
                 i += 2;
                 continue;
             }
@@ -146,6 +146,7 @@ int Sign(int v) { return v < 0 ? -1 : v > 0 ? 1 : 0; }
 std::string ly::FormatArgs(const char* fmt, std::span<const FormatArg> args) {
     std::string out;
     if (!fmt) return out;
+    const CLocaleScope cLocale;
     size_t next = 0;
     auto take = [&]() -> const FormatArg* { return next < args.size() ? &args[next++] : nullptr; };
     const char* p = fmt;
@@ -228,6 +229,11 @@ std::string ly::FormatArgs(const char* fmt, std::span<const FormatArg> args) {
         std::string spec = "%" + flags;
         if (width >= 0) spec += std::to_string(width);
         const bool left = flags.find('-') != std::string::npos;
+        const auto addPrecision = [&] {
+            if (prec < 0) return;
+            spec += '.';
+            spec += std::to_string(prec);
+        };
         switch (conv) {
         case 'd':
         case 'i': {
@@ -239,8 +245,9 @@ std::string ly::FormatArgs(const char* fmt, std::span<const FormatArg> args) {
             case Len::L: v = static_cast<std::int32_t>(v); break;
             default: break;
             }
-            if (prec >= 0) spec += "." + std::to_string(prec);
-            AppendPrintf(out, spec + "lld", static_cast<long long>(v));
+            addPrecision();
+            spec += "lld";
+            AppendPrintf(out, spec, static_cast<long long>(v));
             break;
         }
         case 'u':
@@ -255,8 +262,10 @@ std::string ly::FormatArgs(const char* fmt, std::span<const FormatArg> args) {
             case Len::L: v = static_cast<std::uint32_t>(v); break;
             default: break;
             }
-            if (prec >= 0) spec += "." + std::to_string(prec);
-            AppendPrintf(out, spec + "ll" + conv, static_cast<unsigned long long>(v));
+            addPrecision();
+            spec += "ll";
+            spec += conv;
+            AppendPrintf(out, spec, static_cast<unsigned long long>(v));
             break;
         }
         case 'c':
@@ -264,7 +273,7 @@ std::string ly::FormatArgs(const char* fmt, std::span<const FormatArg> args) {
             const std::int64_t v = AsSigned(take());
             std::string ch;
             if (conv == 'C' || len == Len::L)
-                AppendUtf8(ch, static_cast<std::uint32_t>(v & 0x1FFFFF));
+                ly::AppendUtf8(ch, static_cast<char32_t>(v & 0x1FFFFF));
             else
                 ch += static_cast<char>(static_cast<unsigned char>(v));
             AppendPadded(out, ch, width, left);
@@ -291,14 +300,16 @@ std::string ly::FormatArgs(const char* fmt, std::span<const FormatArg> args) {
         case 'a':
         case 'A': {
             const double v = AsDouble(take());
-            if (prec >= 0) spec += "." + std::to_string(prec);
-            AppendPrintf(out, spec + conv, v);
+            addPrecision();
+            spec += conv;
+            AppendPrintf(out, spec, v);
             break;
         }
         case 'p': {
             const FormatArg* a = take();
             const void* v = a && a->kind == FormatArg::Kind::Pointer ? a->ptr : nullptr;
-            AppendPrintf(out, spec + "p", v);
+            spec += 'p';
+            AppendPrintf(out, spec, v);
             break;
         }
         case 'n':
@@ -510,6 +521,7 @@ void CString::FormatV(const char* fmt, va_list args) {
 
 void CString::AppendFormatV(const char* fmt, va_list args) {
     if (!fmt) return;
+    const CLocaleScope cLocale;
     va_list copy;
     va_copy(copy, args);
     const int n = std::vsnprintf(nullptr, 0, fmt, copy);

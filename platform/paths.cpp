@@ -77,19 +77,19 @@ std::string ResolveCase(const std::string& path, bool* exists) {
 
 }  // namespace
 
-std::string GetFolderOfPath(std::string_view path, bool withSeparator) {
+CString GetFolderOfPath(std::string_view path, bool withSeparator) {
     std::size_t pos = LastSeparator(path);
     if (pos == std::string_view::npos) return {};
     return std::string(path.substr(0, withSeparator ? pos + 1 : pos));
 }
 
-std::string GetFileNameOfPath(std::string_view path) {
+CString GetFileNameOfPath(std::string_view path) {
     std::size_t pos = LastSeparator(path);
     if (pos == std::string_view::npos) return std::string(path);
     return std::string(path.substr(pos + 1));
 }
 
-std::string GetProgramFilePath(std::string_view name) {
+CString GetProgramFilePath(std::string_view name) {
     return ly::GetProgramFolder() + std::string(name);
 }
 

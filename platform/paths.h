@@ -7,15 +7,17 @@
 #include <string>
 #include <string_view>
 
+#include "platform/cstring.h"
+
 // The part of PATH before its last separator ('/' or '\\'), followed by that separator when
 // WITH_SEPARATOR; empty when PATH holds no separator.
-std::string GetFolderOfPath(std::string_view path, bool withSeparator = true);
+CString GetFolderOfPath(std::string_view path, bool withSeparator = true);
 
 // The part of PATH after its last separator ('/' or '\\'); the whole PATH when it has none.
-std::string GetFileNameOfPath(std::string_view path);
+CString GetFileNameOfPath(std::string_view path);
 
 // The program folder (with its trailing separator) followed by NAME.
-std::string GetProgramFilePath(std::string_view name);
+CString GetProgramFilePath(std::string_view name);
 
 namespace ly {
 

@@ -426,7 +426,7 @@ unsigned int GetProfileInt(const char* section, const char* key, int defaultValu
     return negative ? 0u - n : n;
 }
 
-std::string GetProfileString(const char* section, const char* key, const char* defaultValue) {
+CString GetProfileString(const char* section, const char* key, const char* defaultValue) {
     std::string fallback = defaultValue ? defaultValue : "";
     if (!section || !key) return fallback;
     auto value = ly::GetProfileStore()->ReadValue(section, key);

@@ -19,6 +19,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/cstring.h"
+
 namespace ly {
 
 // Where values live. Implementations lock their own data.
@@ -150,7 +152,7 @@ std::optional<std::vector<std::uint8_t>> DecodeProfileBinary(std::string_view te
 unsigned int GetProfileInt(const char* section, const char* key, int defaultValue);
 
 // The text stored under SECTION / KEY, or DEFAULT (empty when null) when there is none.
-std::string GetProfileString(const char* section, const char* key, const char* defaultValue = nullptr);
+CString GetProfileString(const char* section, const char* key, const char* defaultValue = nullptr);
 
 // The bytes stored under SECTION / KEY into OUT; false (OUT emptied) when there are none.
 bool GetProfileBinary(const char* section, const char* key, std::vector<std::uint8_t>& out);

@@ -34,6 +34,9 @@ TEST(Paths, FolderAndFileNameTable) {
         EXPECT_EQ(GetFolderOfPath(c.path, false), c.folderWithout);
         EXPECT_EQ(GetFileNameOfPath(c.path), c.name);
     }
+    const CString stored = "Pages\\page1.tif";
+    EXPECT_EQ(GetFileNameOfPath(stored).Left(5), "page1");
+    EXPECT_EQ(GetFolderOfPath(stored, false), "Pages");
 }
 
 TEST(Paths, ExtensionTable) {
