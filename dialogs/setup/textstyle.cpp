@@ -7,7 +7,11 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "dialogs/shim_platform.h"
+#include "dialogs/fieldtext.h"
+#include "platform/files.h"
+#include "platform/paths.h"
+#include "platform/stringtable.h"
+#include "score/recordstream.h"
 
 namespace {
 
@@ -21,28 +25,15 @@ constexpr char kLibraryTag[4] = {'L', 'T', 'S', 'L'};
 constexpr std::uint8_t kLibraryVersion[4] = {0, 0, 0, 1};
 constexpr char kLibraryFileName[] = "LyranoSt.tsl";
 
-void CopyText(char* dst, std::size_t cap, std::string_view utf8) {
-    std::memset(dst, 0, cap);
-    auto fit = ly::shim::FitUtf8(utf8.substr(0, utf8.find('\0')), cap - 1);
-    std::memcpy(dst, fit.data(), fit.size());
-}
-
-std::string_view TextOf(const char* field, std::size_t cap) {
-    return std::string_view(field, strnlen(field, cap));
-}
-
-// A Windows-1252 field of CAP bytes (at most CAP - 1 used) to UTF-8.
-void StoreFileText(char* dst, std::size_t cap, const std::uint8_t* src, std::size_t srcLen) {
-    std::string_view raw(reinterpret_cast<const char*>(src), strnlen(reinterpret_cast<const char*>(src), srcLen));
-    if (raw.size() > cap - 1) raw = raw.substr(0, cap - 1);
-    CopyText(dst, cap, ly::shim::Cp1252ToUtf8(raw));
-}
-
 void PutFileText(std::uint8_t* out, std::size_t cap, std::string_view utf8) {
     std::memset(out, 0, cap);
-    std::string bytes = ly::shim::Utf8ToCp1252(utf8);
-    if (bytes.size() > cap - 1) bytes.resize(cap - 1);
-    std::memcpy(out, bytes.data(), bytes.size());
+    std::string raw = ly::fieldtext::ToFile(utf8, cap - 1);
+    std::memcpy(out, raw.data(), raw.size());
+}
+
+std::string_view RawText(const std::uint8_t* in, std::size_t cap) {
+    const char* p = reinterpret_cast<const char*>(in);
+    return {p, strnlen(p, cap)};
 }
 
 void PutLE32(std::uint8_t* p, std::uint32_t v) {
@@ -58,10 +49,14 @@ std::uint32_t GetLE32(const std::uint8_t* p) {
 
 }  // namespace
 
-std::string_view tagETextStyle::GetName() const { return TextOf(name, sizeof name); }
-void tagETextStyle::SetName(std::string_view utf8) { CopyText(name, sizeof name, utf8); }
-std::string_view tagETextStyle::GetFaceName() const { return TextOf(font.lfFaceName, sizeof font.lfFaceName); }
-void tagETextStyle::SetFaceName(std::string_view utf8) { CopyText(font.lfFaceName, sizeof font.lfFaceName, utf8); }
+std::string_view tagETextStyle::GetName() const { return ly::fieldtext::FieldText(name, sizeof name); }
+void tagETextStyle::SetName(std::string_view utf8) { ly::fieldtext::SetField(name, sizeof name, utf8); }
+std::string_view tagETextStyle::GetFaceName() const {
+    return ly::fieldtext::FieldText(font.lfFaceName, sizeof font.lfFaceName);
+}
+void tagETextStyle::SetFaceName(std::string_view utf8) {
+    ly::fieldtext::SetField(font.lfFaceName, sizeof font.lfFaceName, utf8);
+}
 
 namespace ly {
 
@@ -95,7 +90,7 @@ void EncodeTextStyle(const tagETextStyle& s, std::uint8_t* out) {
 
 tagETextStyle DecodeTextStyle(const std::uint8_t* in) {
     tagETextStyle s;
-    StoreFileText(s.name, sizeof s.name, in, 64);
+    ly::fieldtext::SetFieldFromFile(s.name, sizeof s.name, RawText(in, 64));
     StyleFont& f = s.font;
     f.lfHeight = static_cast<std::int32_t>(GetLE32(in + 64));
     f.lfWidth = static_cast<std::int32_t>(GetLE32(in + 68));
@@ -110,7 +105,7 @@ tagETextStyle DecodeTextStyle(const std::uint8_t* in) {
     f.lfClipPrecision = in[89];
     f.lfQuality = in[90];
     f.lfPitchAndFamily = in[91];
-    StoreFileText(f.lfFaceName, sizeof f.lfFaceName, in + 92, 32);
+    ly::fieldtext::SetFieldFromFile(f.lfFaceName, sizeof f.lfFaceName, RawText(in + 92, 32));
     s.color = GetLE32(in + 124);
     s.extra = GetLE32(in + 128);
     return s;
@@ -163,7 +158,7 @@ void CETextStyleMgr::SetDefaults() {
     if (m_styles.size() < 5) m_styles.resize(5);
     for (int i = 0; i < 5; ++i) {
         tagETextStyle& s = m_styles[static_cast<std::size_t>(i)];
-        s.SetName(ly::shim::LoadStringId(kFixed[i].nameId));
+        s.SetName(ly::LoadStringById(kFixed[i].nameId).value_or(""));
         s.font.lfHeight = kFixed[i].height;
         s.font.lfCharSet = 1;
         s.SetFaceName("Times New Roman");
@@ -224,6 +219,80 @@ void CETextStyleMgr::MergeFrom(const CETextStyleMgr& other, std::vector<int>& ma
     }
 }
 
+bool CETextStyleMgr::Read(RecordReader& reader) {
+    // The smallest stored style: two empty texts and the fixed-size fields.
+    constexpr std::int64_t kMinStyleBytes = 2 + 5 * 4 + 8 + 2 + 4 + 4;
+    std::int32_t n = reader.ReadS32();
+    if (reader.HasError()) return false;
+    if (n < 0 || std::int64_t(n) * kMinStyleBytes > reader.Remaining()) {
+        reader.SetError();
+        return false;
+    }
+    std::vector<tagETextStyle> styles(static_cast<std::size_t>(n));
+    for (tagETextStyle& s : styles) {
+        char raw[64] = {};
+        reader.ReadString(raw, 63);
+        ly::fieldtext::SetFieldFromFile(s.name, sizeof s.name, std::string_view(raw, strnlen(raw, 63)));
+        ly::StyleFont& f = s.font;
+        f.lfHeight = reader.ReadS32();
+        f.lfWidth = reader.ReadS32();
+        f.lfEscapement = reader.ReadS32();
+        f.lfOrientation = reader.ReadS32();
+        f.lfWeight = reader.ReadS32();
+        f.lfItalic = reader.ReadU8();
+        f.lfUnderline = reader.ReadU8();
+        f.lfStrikeOut = reader.ReadU8();
+        f.lfCharSet = reader.ReadU8();
+        f.lfOutPrecision = reader.ReadU8();
+        f.lfClipPrecision = reader.ReadU8();
+        f.lfQuality = reader.ReadU8();
+        f.lfPitchAndFamily = reader.ReadU8();
+        char face[32] = {};
+        reader.ReadString(face, 31);
+        ly::fieldtext::SetFieldFromFile(f.lfFaceName, sizeof f.lfFaceName, std::string_view(face, strnlen(face, 31)));
+        s.color = reader.ReadU32();
+        s.extra = reader.ReadU32();
+        if (reader.HasError()) return false;
+    }
+    m_styles = std::move(styles);
+    return true;
+}
+
+void CETextStyleMgr::Write(RecordWriter& writer) const {
+    writer.WriteBE(static_cast<std::uint32_t>(m_styles.size()), 4);
+    for (const tagETextStyle& s : m_styles) {
+        std::string name = ly::fieldtext::ToFile(s.GetName(), 63);
+        writer.WriteBytes(name.data(), name.size());
+        const ly::StyleFont& f = s.font;
+        for (std::int32_t v : {f.lfHeight, f.lfWidth, f.lfEscapement, f.lfOrientation, f.lfWeight})
+            writer.WriteBE(static_cast<std::uint32_t>(v), 4);
+        for (std::uint8_t b : {f.lfItalic, f.lfUnderline, f.lfStrikeOut, f.lfCharSet, f.lfOutPrecision,
+                               f.lfClipPrecision, f.lfQuality, f.lfPitchAndFamily})
+            writer.WriteBE(b, 1);
+        std::string face = ly::fieldtext::ToFile(s.GetFaceName(), 31);
+        writer.WriteBytes(face.data(), face.size());
+        writer.WriteBE(s.color, 4);
+        writer.WriteBE(s.extra, 4);
+    }
+}
+
+bool ReadOldStyleMap(std::vector<OldStyleMapEntry>& table, RecordReader& reader) {
+    table.clear();
+    std::int16_t c = reader.ReadS16();
+    if (reader.HasError()) return false;
+    if (c < 1) return true;
+    if (std::int64_t(c) * 4 > reader.Remaining()) {
+        reader.SetError();
+        return false;
+    }
+    table.resize(static_cast<std::size_t>(c));
+    for (OldStyleMapEntry& e : table) {
+        e.value[0] = reader.ReadS16();
+        e.value[1] = reader.ReadS16();
+    }
+    return true;
+}
+
 bool CETextStyleMgr::operator==(const CETextStyleMgr& other) const {
     if (m_styles.size() != other.m_styles.size()) return false;
     for (std::size_t i = 0; i < m_styles.size(); ++i) {
@@ -237,7 +306,7 @@ bool CETextStyleMgr::operator==(const CETextStyleMgr& other) const {
 
 // --- CETextStyleLib
 
-CETextStyleLib::CETextStyleLib() : CETextStyleLib(ly::shim::ProgramFolder() / kLibraryFileName) {}
+CETextStyleLib::CETextStyleLib() : CETextStyleLib(GetProgramFilePath(kLibraryFileName)) {}
 
 CETextStyleLib::CETextStyleLib(std::filesystem::path path)
     : CETextStyleMgr(EmptyTable{}), m_path(std::move(path)) {
@@ -279,7 +348,7 @@ bool CETextStyleLib::Save() {
     std::memcpy(bytes.data() + 4, kLibraryVersion, 4);
     for (std::size_t i = 0; i < m_styles.size(); ++i)
         ly::EncodeTextStyle(m_styles[i], bytes.data() + 8 + i * ly::kTextStyleRecordSize);
-    if (!ly::shim::ReplaceFile(m_path, bytes)) return false;
+    if (!ly::AtomicWriteFile(m_path.string(), std::span<const std::uint8_t>(bytes))) return false;
     m_foreignFile = false;
     return true;
 }

@@ -6,6 +6,9 @@
 #include <string_view>
 #include <vector>
 
+class RecordReader;
+class RecordWriter;
+
 namespace ly {
 
 // The logical-font part of a text style (the fields of a Windows LOGFONTA, in that order).
@@ -88,6 +91,11 @@ public:
     // MAP gets one entry per style of OTHER: the index of that style in this table.
     void MergeFrom(const CETextStyleMgr& other, std::vector<int>& map);
 
+    // The score-file section. A negative count or data that ends early fails: the reader is
+    // marked as failed and the table keeps its styles.
+    bool Read(RecordReader& reader);
+    void Write(RecordWriter& writer) const;
+
     bool operator==(const CETextStyleMgr& other) const;
 
 protected:
@@ -96,6 +104,15 @@ protected:
 
     std::vector<tagETextStyle> m_styles;
 };
+
+// One entry of the style map of old score files; the reader fills the first two values.
+struct OldStyleMapEntry {
+    std::int16_t value[3] = {};
+};
+
+// Reads the old style map (a 16-bit count, then two 16-bit values per entry) into TABLE.
+// False, with the reader marked as failed and TABLE empty, when the data ends early.
+bool ReadOldStyleMap(std::vector<OldStyleMapEntry>& table, RecordReader& reader);
 
 // The user's style library "LyranoSt.tsl" in the program folder: loaded when constructed,
 // written back when destroyed.

@@ -1,32 +1,22 @@
 #include "dialogs/tools/voicetable.h"
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <limits>
 #include <stdexcept>
 
-#include "dialogs/shim_platform.h"
+#include "dialogs/fieldtext.h"
+#include "platform/files.h"
+#include "platform/paths.h"
+#include "platform/stringtable.h"
+#include "score/recordstream.h"
 
 namespace {
 
 constexpr unsigned kIdsPiano = 24737;
 constexpr std::size_t kLineLimit = 1023;
-
-void CopyText(char* dst, std::size_t cap, std::string_view utf8) {
-    std::memset(dst, 0, cap);
-    auto fit = ly::shim::FitUtf8(utf8.substr(0, utf8.find('\0')), cap - 1);
-    std::memcpy(dst, fit.data(), fit.size());
-}
-
-std::string_view TextOf(const char* field, std::size_t cap) { return {field, strnlen(field, cap)}; }
-
-// Windows-1252 text of at most CAP - 1 bytes into a UTF-8 field of CAP bytes.
-void StoreFileText(char* dst, std::size_t cap, std::string_view raw) {
-    raw = raw.substr(0, raw.find('\0'));
-    if (raw.size() > cap - 1) raw = raw.substr(0, cap - 1);
-    CopyText(dst, cap, ly::shim::Cp1252ToUtf8(raw));
-}
 
 // Leading blanks, an optional sign and decimal digits; no digits give 0. Saturates at the
 // limits of int.
@@ -92,8 +82,7 @@ std::string_view NextField(std::string_view line, std::size_t& pos) {
 
 // A double quote, TEXT cut to WIDTH characters, backslash and zero, dots up to WIDTH, a quote.
 std::string QuotedText(std::string_view utf8, std::size_t width) {
-    std::string raw = ly::shim::Utf8ToCp1252(utf8);
-    if (raw.size() > width) raw.resize(width);
+    std::string raw = ly::fieldtext::ToFile(utf8, width);
     std::string out = "\"" + raw + "\\0";
     out.append(width - raw.size(), '.');
     out += '"';
@@ -102,10 +91,14 @@ std::string QuotedText(std::string_view utf8, std::size_t width) {
 
 }  // namespace
 
-std::string_view VoiceTemplate::GetName() const { return TextOf(name, sizeof name); }
-void VoiceTemplate::SetName(std::string_view utf8) { CopyText(name, sizeof name, utf8); }
-std::string_view VoiceTemplate::GetAbbreviation() const { return TextOf(abbreviation, sizeof abbreviation); }
-void VoiceTemplate::SetAbbreviation(std::string_view utf8) { CopyText(abbreviation, sizeof abbreviation, utf8); }
+using ly::fieldtext::FieldText;
+using ly::fieldtext::SetField;
+using ly::fieldtext::SetFieldFromFile;
+
+std::string_view VoiceTemplate::GetName() const { return FieldText(name, sizeof name); }
+void VoiceTemplate::SetName(std::string_view utf8) { SetField(name, sizeof name, utf8); }
+std::string_view VoiceTemplate::GetAbbreviation() const { return FieldText(abbreviation, sizeof abbreviation); }
+void VoiceTemplate::SetAbbreviation(std::string_view utf8) { SetField(abbreviation, sizeof abbreviation, utf8); }
 
 VoiceTable::VoiceTable() {
     if (!LoadUserFile()) LoadFactoryFile();
@@ -118,9 +111,9 @@ void VoiceTable::ResetToDefaults() {
     if (!LoadUserFile()) LoadFactoryFile();
 }
 
-bool VoiceTable::LoadUserFile() { return ReadTextFile(ly::shim::ProgramFolder() / kUserFileName); }
+bool VoiceTable::LoadUserFile() { return ReadTextFile(GetProgramFilePath(kUserFileName)); }
 
-bool VoiceTable::LoadFactoryFile() { return ReadTextFile(ly::shim::ProgramFolder() / kFactoryFileName); }
+bool VoiceTable::LoadFactoryFile() { return ReadTextFile(GetProgramFilePath(kFactoryFileName)); }
 
 bool VoiceTable::ReadTextFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -159,8 +152,8 @@ bool VoiceTable::ReadTextFile(const std::filesystem::path& path) {
             InitEntry(i);
         }
         VoiceTemplate& e = entries[i];
-        StoreFileText(e.name, sizeof e.name, nameText.substr(0, 25));
-        StoreFileText(e.abbreviation, sizeof e.abbreviation, abbrText.substr(0, 11));
+        SetFieldFromFile(e.name, sizeof e.name, nameText);
+        SetFieldFromFile(e.abbreviation, sizeof e.abbreviation, abbrText);
         e.program = static_cast<std::int16_t>(program);
         e.transpose = static_cast<std::int16_t>(transpose);
         e.colour = static_cast<std::uint32_t>(colour);
@@ -184,8 +177,63 @@ bool VoiceTable::WriteTextFile(const std::filesystem::path& path) const {
                       qn.c_str(), qa.c_str(), e.program, e.transpose, static_cast<std::int32_t>(e.colour));
         text += buf;
     }
-    return ly::shim::ReplaceFile(
-        path, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+    return ly::AtomicWriteFile(path.string(), std::string_view(text));
+}
+
+bool VoiceTable::Read(RecordReader& reader) {
+    std::int16_t n = reader.ReadS16();
+    std::int16_t instruments = reader.ReadS16();
+    if (reader.HasError()) return false;
+    const bool oldLayout = reader.GetHeaderVersion() < 276;
+    // The smallest stored entry: the fixed fields and two empty text blocks.
+    const std::int64_t minEntry = 2 + 2 + 2 + 2 + (oldLayout ? 4 : 0) + 2 + 4;
+    if (n < 0 || n > kMaxEntries || std::int64_t(n) * minEntry > reader.Remaining()) {
+        reader.SetError();
+        return false;
+    }
+    VoiceTemplate read[kMaxEntries];
+    for (int i = 0; i < n; ++i) {
+        VoiceTemplate& e = read[i];
+        std::uint16_t word = reader.ReadU16();
+        e.index = word & 0x7FFF;
+        e.isDrum = (word & 0x8000) ? 1 : 0;
+        char text[26] = {};
+        reader.ReadString(text, 26);
+        SetFieldFromFile(e.name, sizeof e.name, std::string_view(text, sizeof text));
+        std::memset(text, 0, sizeof text);
+        reader.ReadString(text, 12);
+        SetFieldFromFile(e.abbreviation, sizeof e.abbreviation, std::string_view(text, 12));
+        e.program = reader.ReadS16();
+        if (oldLayout) reader.ReadU32();
+        e.transpose = reader.ReadS16();
+        e.colour = reader.ReadU32();
+        if (reader.HasError()) return false;
+    }
+    count = n;
+    instrumentList = instruments;
+    std::copy(read, read + n, entries);
+    return true;
+}
+
+void VoiceTable::Write(RecordWriter& writer) const {
+    int n = count < 0 ? 0 : count > kMaxEntries ? kMaxEntries : count;
+    writer.WriteBE(static_cast<std::uint16_t>(n), 2);
+    writer.WriteBE(static_cast<std::uint16_t>(instrumentList), 2);
+    for (int i = 0; i < n; ++i) {
+        const VoiceTemplate& e = entries[i];
+        writer.WriteBE(static_cast<std::uint16_t>((e.index & 0x7FFF) | (e.isDrum ? 0x8000 : 0)), 2);
+        char name[26] = {};
+        std::string raw = ly::fieldtext::ToFile(e.GetName(), 25);
+        std::memcpy(name, raw.data(), raw.size());
+        writer.WriteBytes(name, sizeof name);
+        char abbreviation[12] = {};
+        raw = ly::fieldtext::ToFile(e.GetAbbreviation(), 11);
+        std::memcpy(abbreviation, raw.data(), raw.size());
+        writer.WriteBytes(abbreviation, sizeof abbreviation);
+        writer.WriteBE(static_cast<std::uint16_t>(e.program), 2);
+        writer.WriteBE(static_cast<std::uint16_t>(e.transpose), 2);
+        writer.WriteBE(e.colour, 4);
+    }
 }
 
 int VoiceTable::AddNew() {
@@ -202,7 +250,7 @@ void VoiceTable::InitEntry(int i) {
     VoiceTemplate& e = entries[i];
     e = VoiceTemplate{};
     e.index = static_cast<std::uint16_t>(i);
-    std::string piano = ly::shim::LoadStringId(kIdsPiano);
+    std::string piano = ly::LoadStringById(kIdsPiano).value_or("");
     e.SetAbbreviation(piano);
     e.SetName(piano);
 }

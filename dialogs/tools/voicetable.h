@@ -6,6 +6,9 @@
 #include <string_view>
 #include <vector>
 
+class RecordReader;
+class RecordWriter;
+
 // One instrument template. Texts are UTF-8 and NUL-terminated; in files they are Windows-1252.
 struct VoiceTemplate {
     std::uint16_t index = 0;  // below 32768
@@ -48,6 +51,11 @@ public:
     bool LoadFactoryFile();
     bool ReadTextFile(const std::filesystem::path& path);
     bool WriteTextFile(const std::filesystem::path& path) const;
+
+    // The score-file section. A count outside 0..256 or data that ends early fails: the reader
+    // is marked as failed and the table is unchanged. The drum list is not stored.
+    bool Read(RecordReader& reader);
+    void Write(RecordWriter& writer) const;
 
     int AddNew();
     void InitEntry(int i);
