@@ -78,14 +78,6 @@ void AppendPrintf(std::string& out, const std::string& spec, T value) {
     out.append(big.data(), static_cast<size_t>(n));
 }
 
-// Length of the longest prefix of TEXT not above MAX bytes that ends on a character boundary.
-size_t Utf8Prefix(std::string_view text, size_t max) {
-    if (text.size() <= max) return text.size();
-    size_t n = max;
-    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
-    return n;
-}
-
 void AppendPadded(std::string& out, std::string_view text, int width, bool left) {
     const size_t pad = width > 0 && static_cast<size_t>(width) > text.size() ? width - text.size() : 0;
     if (!left) out.append(pad, ' ');
@@ -287,7 +279,7 @@ std::string ly::FormatArgs(const char* fmt, std::span<const FormatArg> args) {
                 text = a->nullText ? std::string_view("(null)") : a->text;
             else if (a && a->kind == FormatArg::Kind::Pointer && !a->ptr)
                 text = "(null)";
-            if (prec >= 0) text = text.substr(0, Utf8Prefix(text, static_cast<size_t>(prec)));
+            if (prec >= 0) text = ly::Utf8Prefix(text, static_cast<size_t>(prec));
             AppendPadded(out, text, width, left);
             break;
         }

@@ -92,11 +92,11 @@ public:
     void Empty() { clear(); }
     char GetAt(int i) const { return at(static_cast<size_t>(i)); }
     void SetAt(int i, char ch) { at(static_cast<size_t>(i)) = ch; }
-    char operator[](int i) const { return GetAt(i); }
-    char& operator[](int i) { return at(static_cast<size_t>(i)); }
-    char operator[](unsigned i) const { return GetAt(static_cast<int>(i)); }
-    char& operator[](unsigned i) { return at(i); }
-    using std::string::operator[];
+    // Any integer index (a negative or too large one throws std::out_of_range).
+    template <class I, std::enable_if_t<std::is_integral_v<I>, int> = 0>
+    char operator[](I i) const { return at(static_cast<size_t>(i)); }
+    template <class I, std::enable_if_t<std::is_integral_v<I>, int> = 0>
+    char& operator[](I i) { return at(static_cast<size_t>(i)); }
 
     // Out-of-range counts are clamped.
     CString Left(int count) const;
@@ -158,6 +158,8 @@ public:
         const ly::FormatArg list[] = {ly::FormatArg(args)..., ly::FormatArg(0)};
         assign(ly::FormatArgs(fmt, std::span<const ly::FormatArg>(list, sizeof...(A))));
     }
+    template <class... A>
+    void Format(const std::string& fmt, const A&... args) { Format(fmt.c_str(), args...); }
     // The format string comes from the string table (empty when ID is missing).
     template <class... A>
     void Format(UINT id, const A&... args) {

@@ -148,3 +148,21 @@ std::string ly::Utf16ToUtf8(std::u16string_view utf16) {
     }
     return out;
 }
+
+std::string_view ly::Utf8Prefix(std::string_view text, size_t maxBytes) {
+    if (text.size() <= maxBytes) return text;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t next = pos;
+        DecodeUtf8(text, next);
+        if (next > maxBytes) break;
+        pos = next;
+    }
+    return text.substr(0, pos);
+}
+
+size_t ly::Utf8Length(std::string_view text) {
+    size_t count = 0;
+    for (size_t pos = 0; pos < text.size(); ++count) DecodeUtf8(text, pos);
+    return count;
+}

@@ -30,6 +30,13 @@ bool IsValidUtf8(std::string_view text);
 std::u16string Utf8ToUtf16(std::string_view utf8);
 std::string Utf16ToUtf8(std::u16string_view utf16);
 
+// The longest prefix of TEXT of at most MAX_BYTES bytes that does not split a character
+// (for fixed-size text fields).
+std::string_view Utf8Prefix(std::string_view text, size_t maxBytes);
+
+// Number of characters in TEXT (each malformed byte counts as one).
+size_t Utf8Length(std::string_view text);
+
 // Appends the UTF-8 form of CP (U+FFFD when CP is not a Unicode scalar value).
 void AppendUtf8(std::string& out, char32_t cp);
 

@@ -228,3 +228,45 @@ TEST(CString, PercentNumberSubstitution) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CString, IndexingWithAnyIntegerType) {
+    CString s("abc");
+    const long i = 1;
+    const size_t z = 2;
+    const short h = 0;
+    EXPECT_EQ(s[i], 'b');
+    EXPECT_EQ(s[z], 'c');
+    EXPECT_EQ(s[h], 'a');
+    s[0u] = 'A';
+    EXPECT_EQ(s, "Abc");
+    EXPECT_THROW(s[-1], std::out_of_range);
+    CString f;
+    f.Format(std::string("%d-%s"), 4, s);
+    EXPECT_EQ(f, "4-Abc");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CStringFormat, MalformedFormatsAreSafe) {
+    const char* formats[] = {"%", "%-", "%5", "%.", "%.*", "%hh", "%I6", "%I64", "%n%d", "%lld%s%p%c",
+                             "%*.*f", "%99999999999d", "%.99999999999s", "%q", "%#o", "%-+ #0d", "%ls", "%C"};
+    for (const char* fmt : formats) {
+        CString s;
+        s.Format(fmt);
+        s.Format(fmt, "text", 1);
+        EXPECT_LE(s.GetLength(), 70000) << fmt;
+    }
+    CString s;
+    s.Format("%n|%d", 5);
+    EXPECT_EQ(s, "|0");  // %n writes nothing and still takes its argument
+    s.Format("%q|%d", 5);
+    EXPECT_EQ(s, "%q|5");  // an unknown conversion is copied and takes no argument
+    s.Format("%ls|%C", "wide", 0x20AC);
+    EXPECT_EQ(s, "wide|\xE2\x82\xAC");
+}
+
+}  // namespace

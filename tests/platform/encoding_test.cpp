@@ -74,3 +74,17 @@ TEST(Utf16, ConvertsBothWays) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Utf8, PrefixNeverSplitsACharacter) {
+    const std::string text = "a\xC3\xA9\xE2\x82\xAC" "b";  // a é € b: 1+2+3+1 bytes
+    const size_t want[] = {0, 1, 1, 3, 3, 3, 6, 7, 7};
+    for (size_t max = 0; max < std::size(want); ++max)
+        EXPECT_EQ(ly::Utf8Prefix(text, max).size(), want[max]) << max;
+    EXPECT_EQ(ly::Utf8Prefix("\xC3\xA9\x80\x80", 3), "\xC3\xA9\x80");  // stray bytes count singly
+    EXPECT_EQ(ly::Utf8Length(text), 4u);
+    EXPECT_EQ(ly::Utf8Length("\xFF\xFE"), 2u);
+}
+
+}  // namespace
