@@ -1,5 +1,7 @@
 #include "operations/undo_list.h"
 
+#include "platform/stringtable.h"
+
 CUndoList::CUndoList() = default;
 
 CUndoList::~CUndoList() {
@@ -57,4 +59,14 @@ void CUndoList::FillDropDown(ly::IDropDownList& box, int commandId,
     for (std::size_t i = m_cursor; i < m_groups.size() && rows < kMaxDropDownRows; ++i, ++rows)
       add(m_groups[i].get());
   }
+}
+
+void CUndoList::FillDropDown(ly::IDropDownList& box, int commandId) const {
+  FillDropDown(box, commandId, [](std::int32_t id, std::string& text) {
+    if (id <= 0) return false;
+    std::optional<std::string> found = ly::LoadStringById(static_cast<UINT>(id));
+    if (!found) return false;
+    text = std::move(*found);
+    return true;
+  });
 }

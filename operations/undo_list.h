@@ -50,6 +50,8 @@ class CUndoList {
   // Fills BOX with the undo names of the groups that an undo (kUndoCommand) or a redo
   // (kRedoCommand) would take, nearest first, at most kMaxDropDownRows rows.
   void FillDropDown(ly::IDropDownList& box, int commandId, const ly::StringLookup& lookup) const;
+  // The same with the names from the program's string table.
+  void FillDropDown(ly::IDropDownList& box, int commandId) const;
 
  private:
   void TickAutosave();

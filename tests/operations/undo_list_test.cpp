@@ -184,3 +184,18 @@ TEST(UndoList, TransactionCommitsIntoTheHistory) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(UndoList, DropDownTakesNamesFromTheStringTable) {
+  Counters c;
+  CUndoList list;
+  list.Push(Group(44093, &c));
+  list.Push(Group(44183, &c));
+  list.Push(Group(63503, &c));
+  ListBox box;
+  list.FillDropDown(box, CUndoList::kUndoCommand);
+  EXPECT_EQ(box.rows, (std::vector<std::string>{"Edit tempo", "Cut", "Paste"}));
+}
+
+}  // namespace
