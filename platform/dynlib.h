@@ -1,0 +1,60 @@
+#pragma once
+// Run-time loading of the program's own libraries.
+//
+// A library named "X.dll" (or just "X") is the file libX.so in the program folder, loaded by its
+// absolute path with RTLD_NOW | RTLD_LOCAL and never through the library search path. A name
+// holding a path ('/' or '\\'), "..", or another extension is refused. Module handles are
+// opaque and reference counted: loading a loaded library again gives the same handle, and the
+// library is unloaded when FreeLibrary has been called as often as LoadLibrary.
+//
+// Tests (and stand-ins for libraries this system does not have) can register in-process
+// libraries: LoadLibrary of their name then gives a module whose procedures are the registered
+// addresses.
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "platform/wintypes.h"
+
+struct HINSTANCE__;
+using HINSTANCE = HINSTANCE__*;
+using HMODULE = HINSTANCE;
+// A generic procedure address; callers cast it to the procedure's real type.
+using FARPROC = void (*)();
+
+// The module of the library NAME, or null when the name is refused or the library is missing
+// or cannot be loaded (see ly::GetLastLibraryError).
+HMODULE LoadLibrary(LPCSTR name);
+
+// The address of the procedure NAME of MODULE, or of the ordinal number given in place of the
+// name (a value up to 0xFFFF; only in-process libraries have ordinals). Null when absent.
+FARPROC GetProcAddress(HMODULE module, LPCSTR procName);
+
+// Counts one load off MODULE and unloads the library at zero. FALSE for a bad handle.
+BOOL FreeLibrary(HMODULE module);
+
+// The file path of MODULE (the running program when null) into BUFFER of SIZE bytes, always
+// terminated. Returns the length copied, SIZE when the path was cut, 0 for a bad handle.
+DWORD GetModuleFileName(HMODULE module, LPSTR buffer, DWORD size);
+
+namespace ly {
+
+// The file name "libX.so" for the library name "X.dll" or "X"; empty when the name is refused.
+std::string LibraryFileName(std::string_view name);
+
+// The file path of MODULE (the running program when null); empty for a bad handle.
+std::string GetModuleFilePath(HMODULE module);
+
+// Why the last LoadLibrary of this thread failed ("" after a success).
+std::string GetLastLibraryError();
+
+// Registers an in-process library under NAME (same naming as LoadLibrary) with procedures by
+// name and by ordinal. A registered name is found before any file.
+void RegisterInProcessLibrary(std::string_view name, std::map<std::string, void*> procs,
+                              std::map<int, void*> ordinals = {});
+void UnregisterInProcessLibrary(std::string_view name);
+
+// The load count of MODULE; 0 for a bad handle.
+int GetLibraryLoadCount(HMODULE module);
+
+}  // namespace ly
