@@ -2,6 +2,7 @@
 #include <QPolygon>
 
 #include <cstring>
+#include <mutex>
 #include <unordered_set>
 
 #include "platform/gdi_private.h"
@@ -9,6 +10,8 @@
 
 namespace {
 
+// Objects that exist, so that a handle or a displaced object can be checked before use.
+std::mutex g_liveMutex;
 std::unordered_set<const CGdiObject*>& LiveObjects() {
     static std::unordered_set<const CGdiObject*> live;
     return live;
@@ -71,10 +74,14 @@ void BitmapData::Flush() {
 
 CGdiObject::CGdiObject() {
     m_hObject = reinterpret_cast<HGDIOBJ>(this);
+    std::lock_guard<std::mutex> lock(g_liveMutex);
     LiveObjects().insert(this);
 }
 
-CGdiObject::~CGdiObject() { LiveObjects().erase(this); }
+CGdiObject::~CGdiObject() {
+    std::lock_guard<std::mutex> lock(g_liveMutex);
+    LiveObjects().erase(this);
+}
 
 void CGdiObject::SetData(std::shared_ptr<ly::GdiData> data) { m_data = std::move(data); }
 
@@ -86,6 +93,7 @@ BOOL CGdiObject::DeleteObject() {
 
 CGdiObject* CGdiObject::FromHandle(HGDIOBJ h) {
     auto* o = reinterpret_cast<CGdiObject*>(h);
+    std::lock_guard<std::mutex> lock(g_liveMutex);
     return (o && LiveObjects().count(o)) ? o : nullptr;
 }
 

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <spawn.h>
@@ -151,7 +152,13 @@ INSTANTIATE_TEST_SUITE_P(Faces, FontHeight,
                          ::testing::Values(HeightCase{"Arial", -20}, HeightCase{"Arial", 30},
                                            HeightCase{"Times New Roman", -13}, HeightCase{"Times New Roman", 50},
                                            HeightCase{"MS Sans Serif", 12}, HeightCase{"MS Shell Dlg", -11},
-                                           HeightCase{"Tessel11", 64}, HeightCase{"Tessel11", -40}));
+                                           HeightCase{"Tessel11", 64}, HeightCase{"Tessel11", -40}),
+                         [](const ::testing::TestParamInfo<HeightCase>& info) {
+                             std::string name = info.param.face;
+                             name.erase(std::remove(name.begin(), name.end(), ' '), name.end());
+                             int h = info.param.lfHeight;
+                             return name + (h < 0 ? "_minus" : "_plus") + std::to_string(h < 0 ? -h : h);
+                         });
 
 TEST(Gdi, WidthStretchesAndMetricsAgree) {
     ly::CRecordingDC dc;
