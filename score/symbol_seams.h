@@ -1,0 +1,128 @@
+#pragma once
+// What the score model asks of the symbol classes: the duration chunks (stems and rests), their
+// note heads, the vertical slices that hold them, long symbols, clefs and key signatures. The
+// symbol classes implement these interfaces beside their chunk bases; the measure, the voice
+// order and the slice columns see the symbols only through them.
+#include <cstdint>
+#include <vector>
+
+class CMeasure;
+class CScoreObject;
+
+namespace ly {
+
+class INoteChunk;
+
+// Data object of a long symbol (beam, measured tremolo, ...).
+class ILongChunkData {
+public:
+    virtual ~ILongChunkData() = default;
+    // Voice of a beam or tremolo, -1 when none.
+    virtual int GetVoice() const = 0;
+};
+
+// A stem (chord) or a rest. Vertical values are in 1/256 steps; a step is value >> 8.
+class IDurationChunk {
+public:
+    virtual ~IDurationChunk() = default;
+
+    virtual bool IsStem() const = 0;
+    // Voice index 0 to 3 (the chunk's voice query).
+    virtual int GetVoice() const = 0;
+    // Value code 1 (breve) to 9 (128th).
+    virtual int GetDurationType() const = 0;
+    virtual bool IsGrace() const = 0;
+
+    // Upper and lower ends of the chunk (argument 0: a beamed stem's beam length when set,
+    // argument 1: the stem's own length).
+    virtual std::int32_t GetUpperPos(int argument) const = 0;
+    virtual std::int32_t GetLowerPos(int argument) const = 0;
+    // Positions of the last and first note head of the ordered list (a rest: its position).
+    virtual std::int32_t GetLastHeadPos() const = 0;
+    virtual std::int32_t GetFirstHeadPos() const = 0;
+
+    // Start time of the slice holding the chunk.
+    virtual std::int32_t GetStartTime() const = 0;
+    // The notated duration (full) or the reduced one (not full).
+    virtual std::int32_t GetDuration(bool full) const = 0;
+    // Fixed voice slot, -1 when none.
+    virtual int GetFixedSlot() const = 0;
+
+    virtual const ILongChunkData* GetBeamData() const = 0;
+    virtual bool IsBeamStart() const = 0;
+    virtual const ILongChunkData* GetTremoloData() const = 0;
+    virtual bool IsTremoloStart() const = 0;
+    // 0: the one chord all the notes are tied from; 1: the one chord they are tied on to.
+    virtual const IDurationChunk* GetTiedChord(int direction) const = 0;
+
+    // Horizontal column offset of the chunk in its slice.
+    virtual std::int32_t GetColumn() const = 0;
+    virtual void SetColumn(std::int32_t column) = 0;
+
+    // Stems only (a rest answers 0, null and false).
+    virtual std::int32_t GetStemLength() const { return 0; }
+    virtual int GetNoteCount() const { return 0; }
+    virtual INoteChunk* GetNote(int index) const { return nullptr; }
+    // Any of the stem's three side words is non-zero.
+    virtual bool HasSideValues() const { return false; }
+};
+
+// A note head of a stem.
+class INoteChunk {
+public:
+    virtual ~INoteChunk() = default;
+
+    virtual IDurationChunk* GetStemChunk() const = 0;
+    // Staff step of the head, in the units of the chunk ends >> 8.
+    virtual std::int32_t GetStep() const = 0;
+    virtual std::uint8_t GetSideByte() const = 0;
+    // 0 when the head shows no accidental, else its kind.
+    virtual std::uint8_t GetAccidentalByte() const = 0;
+    virtual std::int32_t GetAccidentalColumn() const = 0;
+    virtual void SetAccidentalColumn(std::int32_t column) = 0;
+    // The notes' equality test (a unison that may share one head).
+    virtual bool IsEqualHead(const INoteChunk& other) const = 0;
+};
+
+// A vertical slice ("vert"): four voice slots holding duration chunks.
+class IVerticalEventChunk {
+public:
+    virtual ~IVerticalEventChunk() = default;
+
+    // The chunk in slot 0 to 3, or null.
+    virtual IDurationChunk* GetSlotChunk(int slot) const = 0;
+    virtual bool IsGraceSlice() const = 0;
+    virtual std::int32_t GetStartTime() const = 0;
+    // Number of occupied slots (only stems when asked).
+    virtual int CountVoices(bool stemsOnly) const = 0;
+    // The nearest preceding ordinary (non-grace) slice of the same measure, or null.
+    virtual IVerticalEventChunk* FindPrevOrdinarySlice() const = 0;
+    // The next slice of the staff, searching on through the following measures, or null.
+    virtual IVerticalEventChunk* FindNextSliceInStaff() const = 0;
+};
+
+// A clef: it keeps the measures whose start clef (list 0) or end clef (list 1) it is.
+class IClefChunk {
+public:
+    virtual ~IClefChunk() = default;
+    virtual void AddMeasure(CMeasure* measure, int list) = 0;
+    virtual void RemoveMeasure(CMeasure* measure, int list) = 0;
+};
+
+// A key signature shared by the run of measures it governs; the first of them owns it.
+class IKeySignatureChunk {
+public:
+    virtual ~IKeySignatureChunk() = default;
+    // Governs the measure (the measure's key becomes this one).
+    virtual void AddMeasure(CMeasure* measure) = 0;
+    // Stops governing the measure; with DISCARD, a key left without measures goes to REMOVED
+    // (when given) and is destroyed.
+    virtual void RemoveMeasure(CMeasure* measure, bool discard,
+                               std::vector<CScoreObject*>* removed) = 0;
+    // Appends the measure to the list as loaded (no sorting).
+    virtual void AppendLoadedMeasure(CMeasure* measure) = 0;
+    // True when MEASURE is the first measure of the list (the owner).
+    virtual bool IsFirstMeasure(const CMeasure* measure) const = 0;
+};
+
+}  // namespace ly

@@ -1,0 +1,238 @@
+#include "score/voices.h"
+
+#include <algorithm>
+
+namespace {
+
+std::int32_t WrapAdd(std::int32_t a, std::int32_t b) {
+    return std::int32_t(std::uint32_t(a) + std::uint32_t(b));
+}
+
+// Next permutation in lexicographic order; false after the last one.
+bool NextPermutation(SlotMap& p) {
+    int i = 2;
+    while (i >= 0 && p[i] >= p[i + 1]) --i;
+    if (i < 0) return false;
+    int j = 3;
+    while (p[j] <= p[i]) --j;
+    std::swap(p[i], p[j]);
+    std::reverse(p.begin() + i + 1, p.end());
+    return true;
+}
+
+}  // namespace
+
+VoiceEntry::VoiceEntry(const ly::IDurationChunk& c, bool graceSlice)
+    : top(c.GetLastHeadPos()),
+      bottom(c.GetFirstHeadPos()),
+      start(c.GetStartTime()),
+      end(WrapAdd(c.GetStartTime(), c.GetDuration(true))),
+      chunk(&c) {
+    if (c.IsStem() && c.GetDurationType() > 2 && !graceSlice) direction = c.GetStemLength() > 0 ? 1 : -1;
+}
+
+CVoicesStruct::~CVoicesStruct() = default;
+
+void CVoicesStruct::Clear() {
+    for (auto& e : entries_) e.reset();
+    count_ = 0;
+}
+
+void CVoicesStruct::Init(const ly::IVerticalEventChunk* slice, const SlotMap* map) {
+    Clear();
+    slice_ = slice;
+    map_ = map ? *map : SlotMap{0, 1, 2, 3};
+    if (!slice) return;
+    for (int k = 0; k < 4; ++k) {
+        const int slot = map_[k];
+        if (slot < 0 || slot > 3) continue;
+        if (const ly::IDurationChunk* c = slice->GetSlotChunk(slot)) {
+            entries_[k] = std::make_unique<VoiceEntry>(*c, slice->IsGraceSlice());
+            ++count_;
+        }
+    }
+}
+
+void CVoicesStruct::InitFromNext(const ly::IVerticalEventChunk* slice) {
+    const ly::IVerticalEventChunk* next = slice ? slice->FindNextSliceInStaff() : nullptr;
+    Init(next, nullptr);
+}
+
+void CVoicesStruct::BuildFromPrevious(const ly::IVerticalEventChunk* slice) {
+    const ly::IVerticalEventChunk* prev = slice->FindPrevOrdinarySlice();
+    const std::int32_t t = prev ? prev->GetStartTime() : 0;
+    Init(prev, nullptr);
+    for (const ly::IVerticalEventChunk* s = prev ? prev->FindPrevOrdinarySlice() : nullptr; s;
+         s = s->FindPrevOrdinarySlice()) {
+        for (int i = 0; i < 4; ++i) {
+            if (entries_[i]) continue;
+            const ly::IDurationChunk* c = s->GetSlotChunk(i);
+            if (!c) continue;
+            // A note held from an earlier slice still sounds at prev (unsigned comparison).
+            const std::uint32_t held = std::uint32_t(c->GetStartTime()) + std::uint32_t(c->GetDuration(false));
+            if (held > std::uint32_t(t)) {
+                entries_[i] = std::make_unique<VoiceEntry>(*c, s->IsGraceSlice());
+                ++count_;
+            }
+        }
+    }
+    AssignIndexes(slice->CountVoices(false) - 1);
+}
+
+void CVoicesStruct::AssignIndexes(int offset) {
+    std::array<std::int32_t, 4> ends{};
+    for (int k = 0; k < 4; ++k) ends[k] = entries_[k] ? entries_[k]->end : -1;
+    std::array<std::int32_t, 4> sorted = ends;
+    for (int i = 1; i < 4; ++i)  // insertion sort, ascending
+        for (int j = i; j > 0 && sorted[j - 1] > sorted[j]; --j) std::swap(sorted[j - 1], sorted[j]);
+    for (int k = 0; k < 4; ++k) {
+        if (!entries_[k]) continue;
+        int index = 0;
+        while (sorted[index] != ends[k]) ++index;
+        index -= offset;
+        entries_[k]->voiceIndex = index < 0 ? 0 : index;
+    }
+}
+
+bool CVoicesStruct::SameChunks(const CVoicesStruct& other) const {
+    for (int k = 0; k < 4; ++k) {
+        const VoiceEntry* a = entries_[k].get();
+        const VoiceEntry* b = other.entries_[k].get();
+        if (!a != !b) return false;
+        if (a && a->chunk != b->chunk) return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- decision
+
+void VoiceAssignment::FreeAll() {
+    candidates_.clear();
+    rejected_.clear();
+}
+
+void VoiceAssignment::DefaultOrder(const ly::IVerticalEventChunk* slice, SlotMap& out) {
+    CVoicesStruct s;
+    s.Init(slice, nullptr);
+    std::array<int, 4> freeSlots{};
+    int n = 0;
+    for (int slot = 0; slot < 4; ++slot) {
+        out[slot] = slot;
+        const VoiceEntry* e = s.entries_[slot].get();
+        if (e && e->chunk->GetFixedSlot() != -1) continue;
+        freeSlots[n++] = slot;
+    }
+    // Stable bubble sort of the free slots over neighbouring pairs.
+    for (int a = 1; a <= n - 1; ++a) {
+        for (int l = n - 1; l >= a; --l) {
+            const int fl = freeSlots[l];
+            const int fp = freeSlots[l - 1];
+            const VoiceEntry* e = s.entries_[fl].get();
+            const VoiceEntry* p = s.entries_[fp].get();
+            if (!e) continue;
+            const bool exchange = !p || e->top > p->top ||
+                                  (e->top == p->top && e->direction == 1 && p->direction != 1);
+            if (exchange) {
+                std::swap(s.entries_[fl], s.entries_[fp]);
+                std::swap(out[fl], out[fp]);
+            }
+        }
+    }
+}
+
+void VoiceAssignment::GenerateCandidates(const ly::IVerticalEventChunk* slice) {
+    SlotMap p{0, 1, 2, 3};
+    do {
+        auto candidate = std::make_unique<CVoicesStruct>();
+        candidate->Init(slice, &p);
+        AddCandidate(std::move(candidate));
+    } while (NextPermutation(p));
+}
+
+void VoiceAssignment::AddCandidate(std::unique_ptr<CVoicesStruct> candidate) {
+    for (const auto& existing : candidates_) {
+        if (existing->SameChunks(*candidate)) {
+            rejected_.push_back(std::move(candidate));
+            return;
+        }
+    }
+    for (int j = 0; j < 4; ++j) {
+        const VoiceEntry* e = candidate->GetEntry(j);
+        if (!e) continue;
+        const ly::IDurationChunk& c = *e->chunk;
+        bool reject = false;
+        const int fixed = c.GetFixedSlot();
+        if (fixed != -1 && fixed != j) reject = true;
+        if (const ly::ILongChunkData* beam = c.GetBeamData())
+            if (!c.IsBeamStart() && beam->GetVoice() != j) reject = true;
+        if (const ly::ILongChunkData* tremolo = c.GetTremoloData())
+            if (!c.IsTremoloStart() && tremolo->GetVoice() != j) reject = true;
+        if (const ly::IDurationChunk* from = c.GetTiedChord(0))
+            if (const ly::IDurationChunk* on = from->GetTiedChord(1))
+                if (on->GetVoice() != j) reject = true;
+        if (reject) {
+            rejected_.push_back(std::move(candidate));
+            return;
+        }
+    }
+    candidates_.push_back(std::move(candidate));
+}
+
+std::int64_t VoiceAssignment::Cost(const CVoicesStruct& reference, const CVoicesStruct& candidate,
+                                   const SlotMap& defaultOrder) {
+    std::int64_t cost = 0;
+    for (int i = 0; i < 4; ++i) {
+        const VoiceEntry* r = reference.GetEntry(i);
+        const VoiceEntry* c = candidate.GetEntry(i);
+        if (r && c) {
+            std::int64_t gap = 0;
+            if (c->top < r->bottom) {
+                const std::int64_t d = std::int64_t(r->bottom) - c->top;
+                gap = d * d;
+            } else if (r->top < c->bottom) {
+                const std::int64_t d = std::int64_t(c->bottom) - r->top;
+                gap = d * d;
+            }
+            const std::int64_t dir = std::int64_t(r->direction) - c->direction;
+            cost += 10 * (1000 * ((dir < 0 ? -dir : dir) + 10 * std::int64_t(r->voiceIndex)) +
+                          std::min<std::int64_t>(gap, 999));
+        } else {
+            cost += 10000000;
+        }
+        if (c && candidate.GetMap()[i] != defaultOrder[i]) cost += 1;
+    }
+    return cost;
+}
+
+bool VoiceAssignment::AssignVoices(const ly::IVerticalEventChunk* slice, SlotMap& out) {
+    CVoicesStruct reference;
+    if (slice->IsGraceSlice()) {
+        if (!slice->FindNextSliceInStaff()) {
+            DefaultOrder(slice, out);
+            return true;
+        }
+        reference.InitFromNext(slice);
+    } else {
+        if (!slice->FindPrevOrdinarySlice()) {
+            DefaultOrder(slice, out);
+            return true;
+        }
+        reference.BuildFromPrevious(slice);
+    }
+    GenerateCandidates(slice);
+    SlotMap defaultOrder{};
+    DefaultOrder(slice, defaultOrder);
+    out = defaultOrder;
+    const CVoicesStruct* best = nullptr;
+    std::int64_t bestCost = 0;
+    for (const auto& candidate : candidates_) {
+        const std::int64_t cost = Cost(reference, *candidate, defaultOrder);
+        if (!best || cost < bestCost) {
+            best = candidate.get();
+            bestCost = cost;
+        }
+    }
+    if (best) out = best->GetMap();
+    FreeAll();
+    return true;
+}

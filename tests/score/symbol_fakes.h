@@ -1,0 +1,138 @@
+#pragma once
+// Small stand-ins for the symbol classes, seen through the score model's symbol interfaces.
+#include <array>
+#include <memory>
+#include <vector>
+
+#include "score/symbol_seams.h"
+
+namespace fakes {
+
+struct LongData : ly::ILongChunkData {
+    int voice = -1;
+    int GetVoice() const override { return voice; }
+};
+
+struct Note;
+
+struct Duration : ly::IDurationChunk {
+    bool stem = true;
+    int voice = 0;
+    int type = 4;
+    bool grace = false;
+    std::int32_t upper = 0, lower = 0, upperOwn = 0, lowerOwn = 0;
+    std::int32_t lastHead = 0, firstHead = 0;
+    std::int32_t start = 0, full = 0, reduced = 0;
+    int fixedSlot = -1;
+    const LongData* beam = nullptr;
+    bool beamStart = false;
+    const LongData* tremolo = nullptr;
+    bool tremoloStart = false;
+    const Duration* tiedFrom = nullptr;
+    const Duration* tiedOn = nullptr;
+    std::int32_t column = 0;
+    std::int32_t stemLength = 0;
+    std::vector<Note*> notes;
+    bool sideValues = false;
+
+    bool IsStem() const override { return stem; }
+    int GetVoice() const override { return voice; }
+    int GetDurationType() const override { return type; }
+    bool IsGrace() const override { return grace; }
+    std::int32_t GetUpperPos(int a) const override { return a == 0 ? upper : upperOwn; }
+    std::int32_t GetLowerPos(int a) const override { return a == 0 ? lower : lowerOwn; }
+    std::int32_t GetLastHeadPos() const override { return lastHead; }
+    std::int32_t GetFirstHeadPos() const override { return firstHead; }
+    std::int32_t GetStartTime() const override { return start; }
+    std::int32_t GetDuration(bool f) const override { return f ? full : reduced; }
+    int GetFixedSlot() const override { return fixedSlot; }
+    const ly::ILongChunkData* GetBeamData() const override { return beam; }
+    bool IsBeamStart() const override { return beamStart; }
+    const ly::ILongChunkData* GetTremoloData() const override { return tremolo; }
+    bool IsTremoloStart() const override { return tremoloStart; }
+    const ly::IDurationChunk* GetTiedChord(int d) const override { return d == 0 ? tiedFrom : tiedOn; }
+    std::int32_t GetColumn() const override { return column; }
+    void SetColumn(std::int32_t c) override { column = c; }
+    std::int32_t GetStemLength() const override { return stemLength; }
+    int GetNoteCount() const override { return int(notes.size()); }
+    ly::INoteChunk* GetNote(int i) const override;
+    bool HasSideValues() const override { return sideValues; }
+};
+
+struct Note : ly::INoteChunk {
+    Duration* stem = nullptr;
+    std::int32_t step = 0;
+    std::uint8_t side = 0;
+    std::uint8_t accidental = 0;
+    std::int32_t accidentalColumn = -999;
+    bool equalHeads = true;
+
+    ly::IDurationChunk* GetStemChunk() const override { return stem; }
+    std::int32_t GetStep() const override { return step; }
+    std::uint8_t GetSideByte() const override { return side; }
+    std::uint8_t GetAccidentalByte() const override { return accidental; }
+    std::int32_t GetAccidentalColumn() const override { return accidentalColumn; }
+    void SetAccidentalColumn(std::int32_t c) override { accidentalColumn = c; }
+    bool IsEqualHead(const ly::INoteChunk&) const override { return equalHeads; }
+};
+
+inline ly::INoteChunk* Duration::GetNote(int i) const { return notes[std::size_t(i)]; }
+
+struct Slice : ly::IVerticalEventChunk {
+    std::array<Duration*, 4> slots{};
+    bool grace = false;
+    std::int32_t start = 0;
+    Slice* prevOrdinary = nullptr;
+    Slice* nextInStaff = nullptr;
+
+    ly::IDurationChunk* GetSlotChunk(int s) const override { return slots[std::size_t(s)]; }
+    bool IsGraceSlice() const override { return grace; }
+    std::int32_t GetStartTime() const override { return start; }
+    int CountVoices(bool stemsOnly) const override {
+        int n = 0;
+        for (const Duration* d : slots)
+            if (d && (!stemsOnly || d->stem)) ++n;
+        return n;
+    }
+    ly::IVerticalEventChunk* FindPrevOrdinarySlice() const override { return prevOrdinary; }
+    ly::IVerticalEventChunk* FindNextSliceInStaff() const override { return nextInStaff; }
+};
+
+// Owns the fakes of one test.
+struct Pool {
+    std::vector<std::unique_ptr<Duration>> durations;
+    std::vector<std::unique_ptr<Note>> notes;
+    std::vector<std::unique_ptr<Slice>> slices;
+
+    Duration* Stem(int voice, std::int32_t topStep, std::int32_t bottomStep) {
+        auto d = std::make_unique<Duration>();
+        d->voice = voice;
+        d->upper = d->upperOwn = d->lastHead = topStep * 256;
+        d->lower = d->lowerOwn = d->firstHead = bottomStep * 256;
+        durations.push_back(std::move(d));
+        return durations.back().get();
+    }
+    Duration* Rest(int voice, int type, std::int32_t step) {
+        Duration* d = Stem(voice, step, step);
+        d->stem = false;
+        d->type = type;
+        return d;
+    }
+    Note* AddNote(Duration* stem, std::int32_t step, std::uint8_t side = 1, std::uint8_t accidental = 0) {
+        auto n = std::make_unique<Note>();
+        n->stem = stem;
+        n->step = step;
+        n->side = side;
+        n->accidental = accidental;
+        notes.push_back(std::move(n));
+        stem->notes.push_back(notes.back().get());
+        return notes.back().get();
+    }
+    Slice* NewSlice(std::int32_t start = 0) {
+        slices.push_back(std::make_unique<Slice>());
+        slices.back()->start = start;
+        return slices.back().get();
+    }
+};
+
+}  // namespace fakes
