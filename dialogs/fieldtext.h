@@ -6,12 +6,6 @@
 
 namespace ly::fieldtext {
 
-// Windows-1252 bytes to UTF-8.
-std::string Cp1252ToUtf8(std::string_view bytes);
-
-// UTF-8 to Windows-1252; a character that code page cannot hold becomes '?'.
-std::string Utf8ToCp1252(std::string_view text);
-
 // TEXT cut to at most MAX bytes without splitting a UTF-8 character.
 std::string_view FitUtf8(std::string_view text, std::size_t max);
 

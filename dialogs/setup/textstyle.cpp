@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "dialogs/fieldtext.h"
+#include "platform/bytes.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/stringtable.h"
@@ -36,17 +37,6 @@ std::string_view RawText(const std::uint8_t* in, std::size_t cap) {
     return {p, strnlen(p, cap)};
 }
 
-void PutLE32(std::uint8_t* p, std::uint32_t v) {
-    p[0] = static_cast<std::uint8_t>(v);
-    p[1] = static_cast<std::uint8_t>(v >> 8);
-    p[2] = static_cast<std::uint8_t>(v >> 16);
-    p[3] = static_cast<std::uint8_t>(v >> 24);
-}
-
-std::uint32_t GetLE32(const std::uint8_t* p) {
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
-}
-
 }  // namespace
 
 std::string_view tagETextStyle::GetName() const { return ly::fieldtext::FieldText(name, sizeof name); }
@@ -70,11 +60,11 @@ bool SameTextStyle(const tagETextStyle& a, const tagETextStyle& b) {
 void EncodeTextStyle(const tagETextStyle& s, std::uint8_t* out) {
     PutFileText(out, 64, s.GetName());
     const StyleFont& f = s.font;
-    PutLE32(out + 64, static_cast<std::uint32_t>(f.lfHeight));
-    PutLE32(out + 68, static_cast<std::uint32_t>(f.lfWidth));
-    PutLE32(out + 72, static_cast<std::uint32_t>(f.lfEscapement));
-    PutLE32(out + 76, static_cast<std::uint32_t>(f.lfOrientation));
-    PutLE32(out + 80, static_cast<std::uint32_t>(f.lfWeight));
+    ly::StoreU32LE(out + 64, static_cast<std::uint32_t>(f.lfHeight));
+    ly::StoreU32LE(out + 68, static_cast<std::uint32_t>(f.lfWidth));
+    ly::StoreU32LE(out + 72, static_cast<std::uint32_t>(f.lfEscapement));
+    ly::StoreU32LE(out + 76, static_cast<std::uint32_t>(f.lfOrientation));
+    ly::StoreU32LE(out + 80, static_cast<std::uint32_t>(f.lfWeight));
     out[84] = f.lfItalic;
     out[85] = f.lfUnderline;
     out[86] = f.lfStrikeOut;
@@ -84,19 +74,19 @@ void EncodeTextStyle(const tagETextStyle& s, std::uint8_t* out) {
     out[90] = f.lfQuality;
     out[91] = f.lfPitchAndFamily;
     PutFileText(out + 92, 32, s.GetFaceName());
-    PutLE32(out + 124, s.color);
-    PutLE32(out + 128, s.extra);
+    ly::StoreU32LE(out + 124, s.color);
+    ly::StoreU32LE(out + 128, s.extra);
 }
 
 tagETextStyle DecodeTextStyle(const std::uint8_t* in) {
     tagETextStyle s;
     ly::fieldtext::SetFieldFromFile(s.name, sizeof s.name, RawText(in, 64));
     StyleFont& f = s.font;
-    f.lfHeight = static_cast<std::int32_t>(GetLE32(in + 64));
-    f.lfWidth = static_cast<std::int32_t>(GetLE32(in + 68));
-    f.lfEscapement = static_cast<std::int32_t>(GetLE32(in + 72));
-    f.lfOrientation = static_cast<std::int32_t>(GetLE32(in + 76));
-    f.lfWeight = static_cast<std::int32_t>(GetLE32(in + 80));
+    f.lfHeight = static_cast<std::int32_t>(ly::LoadU32LE(in + 64));
+    f.lfWidth = static_cast<std::int32_t>(ly::LoadU32LE(in + 68));
+    f.lfEscapement = static_cast<std::int32_t>(ly::LoadU32LE(in + 72));
+    f.lfOrientation = static_cast<std::int32_t>(ly::LoadU32LE(in + 76));
+    f.lfWeight = static_cast<std::int32_t>(ly::LoadU32LE(in + 80));
     f.lfItalic = in[84];
     f.lfUnderline = in[85];
     f.lfStrikeOut = in[86];
@@ -106,8 +96,8 @@ tagETextStyle DecodeTextStyle(const std::uint8_t* in) {
     f.lfQuality = in[90];
     f.lfPitchAndFamily = in[91];
     ly::fieldtext::SetFieldFromFile(f.lfFaceName, sizeof f.lfFaceName, RawText(in + 92, 32));
-    s.color = GetLE32(in + 124);
-    s.extra = GetLE32(in + 128);
+    s.color = ly::LoadU32LE(in + 124);
+    s.extra = ly::LoadU32LE(in + 128);
     return s;
 }
 

@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
-#include <limits>
 #include <stdexcept>
 
 #include "dialogs/fieldtext.h"
 #include "platform/files.h"
+#include "platform/numbers.h"
 #include "platform/paths.h"
 #include "platform/stringtable.h"
 #include "score/recordstream.h"
@@ -17,25 +17,6 @@ namespace {
 
 constexpr unsigned kIdsPiano = 24737;
 constexpr std::size_t kLineLimit = 1023;
-
-// Leading blanks, an optional sign and decimal digits; no digits give 0. Saturates at the
-// limits of int.
-int ToInt(std::string_view s) {
-    std::size_t i = 0;
-    while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n' || s[i] == '\r' || s[i] == '\v' || s[i] == '\f'))
-        ++i;
-    bool negative = false;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
-    long long v = 0;
-    for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) {
-        v = v * 10 + (s[i] - '0');
-        if (v > (1LL << 40)) break;
-    }
-    if (negative) v = -v;
-    if (v > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
-    if (v < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
-    return static_cast<int>(v);
-}
 
 // One line of at most kLineLimit characters without its line end; a longer line continues as
 // the next one. False at the end of the file.
@@ -123,11 +104,11 @@ bool VoiceTable::ReadTextFile(const std::filesystem::path& path) {
 
     std::size_t c1 = line.find(',');
     std::size_t c2 = c1 == std::string::npos ? std::string::npos : line.find(',', c1 + 1);
-    int n = c1 == std::string::npos ? 0 : ToInt(std::string_view(line).substr(0, c1));
-    int instruments = c2 == std::string::npos ? 0 : ToInt(std::string_view(line).substr(c1 + 1, c2 - c1 - 1));
+    int n = c1 == std::string::npos ? 0 : ly::AtoI(std::string_view(line).substr(0, c1));
+    int instruments = c2 == std::string::npos ? 0 : ly::AtoI(std::string_view(line).substr(c1 + 1, c2 - c1 - 1));
     std::string_view rest = c2 == std::string::npos ? std::string_view() : std::string_view(line).substr(c2 + 1);
     if (!rest.empty()) rest.remove_suffix(1);
-    int drums = ToInt(rest);
+    int drums = ly::AtoI(rest);
     // A negative count would leave a negative table size behind.
     if (n <= 0) return false;
 
@@ -136,16 +117,16 @@ bool VoiceTable::ReadTextFile(const std::filesystem::path& path) {
         if (!ReadLine(in, line)) return false;
         std::string_view row(line);
         std::size_t comma = row.find(',');
-        if (comma == std::string_view::npos || ToInt(row.substr(0, comma)) != i) return false;
+        if (comma == std::string_view::npos || ly::AtoI(row.substr(0, comma)) != i) return false;
         std::size_t pos = 0;
         std::string_view nameText = QuotedField(row, pos, 27);
         SkipPastComma(row, pos);
         std::string_view abbrText = QuotedField(row, pos, 13);
         SkipPastComma(row, pos);
-        int program = ToInt(NextField(row, pos));
-        int transpose = ToInt(NextField(row, pos));
+        int program = ly::AtoI(NextField(row, pos));
+        int transpose = ly::AtoI(NextField(row, pos));
         NextField(row, pos);
-        int colour = ToInt(NextField(row, pos));
+        int colour = ly::AtoI(NextField(row, pos));
 
         if (i >= count) {
             ++count;
