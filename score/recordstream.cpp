@@ -6,7 +6,11 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <span>
 #include <system_error>
+
+#include "platform/encoding.h"
+#include "platform/files.h"
 
 // ---------------------------------------------------------------- writer
 
@@ -52,7 +56,12 @@ void RecordWriter::WriteBytes(const void* bytes, std::size_t length) {
     Append(bytes, length);
 }
 
-void RecordWriter::WriteStdString(const std::string& text) { WriteBytes(text.data(), text.size()); }
+void RecordWriter::WriteStdString(const std::string& text) {
+    const std::string bytes = ly::Utf8ToCp1252(text);
+    WriteBytes(bytes.data(), bytes.size());
+}
+
+void RecordWriter::WriteCString(const CString& text) { WriteStdString(text.str()); }
 
 void RecordWriter::WriteDataBlock(const void* bytes, std::size_t length) {
     if (length > 0xFFFF) overflow_ = true;
@@ -93,38 +102,17 @@ void RecordWriter::EndRecord() {
 }
 
 bool RecordWriter::WriteFile() {
+    // A field that did not fit would make a damaged file: keep the old one instead.
     if (overflow_ || path_.empty()) return false;
-    namespace fs = std::filesystem;
-    const fs::path target(path_);
-    fs::path temp = target;
-    temp += ".lytmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        out.write(reinterpret_cast<const char*>(buffer_), length_);
-        out.flush();
-        if (!out) {
-            out.close();
-            std::error_code ec;
-            fs::remove(temp, ec);
-            return false;
-        }
-    }
-    std::error_code ec;
-    fs::rename(temp, target, ec);
-    if (ec) {
-        fs::remove(temp, ec);
-        return false;
-    }
-    return true;
+    return ly::AtomicWriteFile(path_, std::span<const std::uint8_t>(buffer_, std::size_t(length_)));
 }
 
 // ---------------------------------------------------------------- reader
 
-RecordReader::RecordReader(std::string path, CLyrano4Doc* document)
+RecordReader::RecordReader(std::string path, ly::IScoreDocument* document)
     : path_(std::move(path)), document_(document) {}
 
-RecordReader::RecordReader(const RecordWriter& writer, CLyrano4Doc* document)
+RecordReader::RecordReader(const RecordWriter& writer, ly::IScoreDocument* document)
     : data_(writer.GetBuffer(), writer.GetBuffer() + writer.GetLength()),
       size_(writer.GetLength()),
       document_(document),
@@ -219,8 +207,14 @@ void RecordReader::ReadStdString(std::string& text) {
     if (!Take(length)) return;
     const auto* begin = data_.data() + position_;
     const auto* end = std::find(begin, begin + length, std::uint8_t(0));
-    text.assign(reinterpret_cast<const char*>(begin), std::size_t(end - begin));
+    text = ly::Cp1252ToUtf8(std::string_view(reinterpret_cast<const char*>(begin), std::size_t(end - begin)));
     position_ += std::int32_t(length);
+}
+
+void RecordReader::ReadCString(CString& text) {
+    std::string s;
+    ReadStdString(s);
+    text = std::move(s);
 }
 
 void RecordReader::ReadIdList(std::vector<std::uint32_t>& ids) {

@@ -5,9 +5,13 @@
 #include <type_traits>
 #include <vector>
 
+#include "platform/cstring.h"
+#include "score/scoreobject.h"
 #include "score/typetags.h"
 
-class CLyrano4Doc;
+namespace ly {
+class IScoreDocument;
+}
 constexpr std::uint32_t kFileMagic = MakeTypeTag("ENF ");
 constexpr std::uint32_t kFileMagicOld = MakeTypeTag("EMNF");
 constexpr std::uint16_t kFileVersion = 530;
@@ -27,8 +31,9 @@ public:
     void WriteBE(std::uint32_t value, int n);
     // A string: 2-byte length, then the bytes as given.
     void WriteBytes(const void* bytes, std::size_t length);
-    // A string from UTF-8 text, stored as Windows-1252.
+    // A string from UTF-8 text, stored as Windows-1252 ('?' for what it cannot hold).
     void WriteStdString(const std::string& text);
+    void WriteCString(const CString& text);
     // A data block: 2-byte length, then the bytes (length taken modulo 65536).
     void WriteDataBlock(const void* bytes, std::size_t length);
     // An id list: 2-byte count, then 4-byte ids.
@@ -70,8 +75,8 @@ private:
 // limit and marks the reader as failed. Callers test HasError() after a body.
 class RecordReader {
 public:
-    RecordReader(std::string path, CLyrano4Doc* document);
-    RecordReader(const RecordWriter& writer, CLyrano4Doc* document);
+    RecordReader(std::string path, ly::IScoreDocument* document);
+    RecordReader(const RecordWriter& writer, ly::IScoreDocument* document);
     RecordReader(const RecordReader&) = delete;
     RecordReader& operator=(const RecordReader&) = delete;
     ~RecordReader();
@@ -100,15 +105,21 @@ public:
     void ReadString(void* buffer, int capacity);
     // A string, all of its bytes.
     void ReadBytes(std::vector<std::uint8_t>& bytes);
-    // A string as UTF-8 text; it ends at the first zero byte.
+    // A string as UTF-8 text (stored as Windows-1252); it ends at the first zero byte.
     void ReadStdString(std::string& text);
+    void ReadCString(CString& text);
     // An id list; the vector takes the count and the ids in order.
     void ReadIdList(std::vector<std::uint32_t>& ids);
     // A data block.
     void ReadDataBlock(std::vector<std::uint8_t>& target);
 
+    // The record loop of the native file: creates an object for each record of a tag the
+    // reader knows, reads its body within the record and moves on to the record's end. False
+    // (and failed) when the records are damaged; the objects read so far stay in the list.
+    bool ReadObjects(ObjectList& list);
+
     const std::string& GetPath() const { return path_; }
-    CLyrano4Doc* GetDocument() const { return document_; }
+    ly::IScoreDocument* GetDocument() const { return document_; }
     const std::uint8_t* GetData() const { return data_.data(); }
     std::int32_t GetSize() const { return size_; }
     std::int32_t GetPosition() const { return position_; }
@@ -135,7 +146,7 @@ private:
     std::string path_;
     std::int32_t size_ = 0;
     std::int32_t position_ = 0;
-    CLyrano4Doc* document_ = nullptr;
+    ly::IScoreDocument* document_ = nullptr;
     std::uint32_t headerTag_ = 0;
     std::uint16_t headerVersion_ = 0;
     std::int32_t limit_ = 0;

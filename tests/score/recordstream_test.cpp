@@ -8,8 +8,7 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
+#include "platform/files.h"
 #include "score/recordstream.h"
 #include "tests/support/test_support.h"
 
@@ -155,31 +154,43 @@ TEST(RecordWriter, WriteFileReplacesOldFileAndKeepsItOnFailure) {
     w.WriteFileHeader();
     ASSERT_TRUE(w.WriteFile());
     EXPECT_EQ(ReadAll(path), (Bytes{'E', 'N', 'F', ' ', 0x02, 0x12}));
-    // Only the target remains in the folder.
     int files = 0;
     for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(dir.path())) ++files;
     EXPECT_EQ(files, 1);
 
-    // A folder that cannot be written: the old file stays as it was.
-    const auto locked = dir / "locked";
-    std::filesystem::create_directory(locked);
-    Spit(locked / "old.enf", {1, 2, 3});
-    std::filesystem::permissions(locked, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-    RecordWriter w2((locked / "old.enf").string());
-    w2.WriteFileHeader();
-    bool written = w2.WriteFile();
-    std::filesystem::permissions(locked, std::filesystem::perms::owner_all);
-    if (::geteuid() != 0) {
-        EXPECT_FALSE(written);
-    }
-    if (!written) {
-        EXPECT_EQ(ReadAll(locked / "old.enf"), (Bytes{1, 2, 3}));
+    // A write that fails at any stage (full disk, crash before the rename) keeps the old file.
+    for (auto stage : {ly::AtomicWriteStage::Create, ly::AtomicWriteStage::Write, ly::AtomicWriteStage::Sync,
+                       ly::AtomicWriteStage::Rename}) {
+        ly::SetAtomicWriteFailureHook([stage](ly::AtomicWriteStage s) { return s == stage; });
+        RecordWriter w2(path.string());
+        w2.WriteFileHeader();
+        w2.WriteBE(0x01020304, 4);
+        EXPECT_FALSE(w2.WriteFile());
+        ly::SetAtomicWriteFailureHook({});
+        EXPECT_EQ(ReadAll(path), (Bytes{'E', 'N', 'F', ' ', 0x02, 0x12}));
     }
 
-    // A target that is a folder cannot be replaced.
+    // A target that is a folder cannot be replaced; a writer without a path writes nothing.
     RecordWriter w3(dir.path().string());
     w3.WriteFileHeader();
     EXPECT_FALSE(w3.WriteFile());
+    RecordWriter w4;
+    EXPECT_FALSE(w4.WriteFile());
+}
+
+TEST(RecordStream, TextIsWindows1252InTheStreamAndUtf8InMemory) {
+    RecordWriter w;
+    w.WriteStdString("Caf\xC3\xA9 \xE2\x82\xAC");    // "Café €"
+    w.WriteCString(CString("\xE2\x99\xAF"));           // a sharp sign: not in Windows-1252
+    EXPECT_EQ(Written(w), (Bytes{0x00, 0x06, 'C', 'a', 'f', 0xE9, ' ', 0x80, 0x00, 0x01, '?'}));
+    RecordReader r(w, nullptr);
+    std::string text;
+    r.ReadStdString(text);
+    EXPECT_EQ(text, "Caf\xC3\xA9 \xE2\x82\xAC");
+    CString c;
+    r.ReadCString(c);
+    EXPECT_EQ(c.str(), "?");
+    EXPECT_FALSE(r.HasError());
 }
 
 TEST(RecordReader, ReaderFromWriterPresetsCurrentHeader) {

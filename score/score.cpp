@@ -1,0 +1,201 @@
+#include "score/score.h"
+
+#include <algorithm>
+#include <exception>
+#include <unordered_set>
+
+#include "score/loadjob.h"
+#include "score/nativefile.h"
+#include "score/part.h"
+#include "score/recordstream.h"
+#include "score/scoredocument.h"
+
+CScore::CScore(std::uint32_t id) : CScoreObject(tags::kScore, id) {}
+
+CScore::~CScore() { DeleteParts(); }
+
+void CScore::DeleteParts() {
+    for (CPart* part : parts_) delete part;
+    parts_.clear();
+    currentPart_ = nullptr;
+}
+
+std::uint32_t* CScore::GetIdCounter() const { return document_ ? document_->GetIdCounter() : nullptr; }
+
+CPart* CScore::GetPart(int index) const {
+    return index >= 0 && index < GetPartCount() ? parts_[std::size_t(index)] : nullptr;
+}
+
+void CScore::RenumberPartIndexes() {
+    for (std::size_t i = 0; i < parts_.size(); ++i) parts_[i]->SetPartIndex(int(i));
+}
+
+void CScore::AddPart(CPart* part) {
+    parts_.push_back(part);
+    RenumberPartIndexes();
+    part->SetScore(this);
+}
+
+CPart* CScore::FindPartById(std::uint32_t id) const {
+    for (CPart* part : parts_)
+        if (part->GetObjectId() == id) return part;
+    return nullptr;
+}
+
+int CScore::IndexOfPart(const CPart* part) const {
+    auto it = std::find(parts_.begin(), parts_.end(), part);
+    return it == parts_.end() ? -1 : int(it - parts_.begin());
+}
+
+ly::IPathObject* CScore::FindPathChild(int level, ly::ObjectId id) {
+    return level == ly::kScoreLevelPart ? FindPartById(id) : nullptr;
+}
+
+void CScore::CollectObjects(ObjectList& list) {
+    for (CPart* part : parts_) part->CollectObjects(list);
+}
+
+void CScore::LoadBody(RecordReader& reader) {}
+
+void CScore::SaveBody(RecordWriter& writer) {}
+
+void CScore::MeasureTextsWithScreenDC() {}
+
+void CScore::Paginate(CPart* part) {}
+
+// ---------------------------------------------------------------- writing
+
+void CScore::Save(RecordWriter& writer) {
+    writer.WriteFileHeader();
+    writer.BeginRecord(tags::kScore, id_);
+    std::vector<std::uint32_t> partIds;
+    partIds.reserve(parts_.size());
+    for (CPart* part : parts_) partIds.push_back(part->GetObjectId());
+    writer.WriteIdList(partIds);
+    SaveBody(writer);
+    writer.EndRecord();
+    for (CPart* part : parts_) part->SaveRecord(writer, false);
+}
+
+// ---------------------------------------------------------------- reading
+
+bool CScore::Load(ly::IScoreDocument* document, RecordReader& reader) {
+    document_ = document;
+    loadError_ = ScoreLoadError::kNone;
+    if (!reader.ReadFileHeader()) {
+        loadError_ = ScoreLoadError::kDamaged;
+        ReportScoreLoadError(loadError_, reader.GetPath());
+        return false;
+    }
+    if (reader.GetHeaderTag() != kFileMagic && reader.GetHeaderTag() != kFileMagicOld) {
+        loadError_ = ScoreLoadError::kNotScoreFile;
+        return false;
+    }
+    if (reader.GetHeaderVersion() > kFileVersion) {
+        loadError_ = ScoreLoadError::kNewerVersion;
+        ReportScoreLoadError(loadError_, reader.GetPath());
+        return false;
+    }
+    loadReader_ = &reader;
+    const bool loaded = RunScoreLoadJob(*this, reader.GetPath());
+    loadReader_ = nullptr;
+    if (!loaded) {
+        if (loadError_ == ScoreLoadError::kNone) loadError_ = ScoreLoadError::kDamaged;
+        ReportScoreLoadError(loadError_, reader.GetPath());
+        return false;
+    }
+    MeasureTextsWithScreenDC();
+    Paginate(nullptr);
+    Paginate(nullptr);
+    return true;
+}
+
+bool CScore::ReadCurrentFile(RecordReader& reader, ObjectList& list, std::vector<std::uint32_t>& partIds) {
+    // The "scor" record: its id is ignored (the score keeps its own).
+    const std::int32_t start = reader.GetPosition();
+    if (reader.GetSize() - start < kRecordHeaderSize) return false;
+    const TypeTag tag = reader.ReadU32();
+    const std::int32_t length = reader.ReadU16();
+    reader.ReadU32();
+    if (tag != tags::kScore || length < kRecordHeaderSize || length > reader.GetSize() - start) return false;
+    reader.SetLimit(start + length);
+    reader.ReadIdList(partIds);
+    LoadBody(reader);
+    reader.ClearLimit();
+    if (reader.HasError()) return false;
+    // Whatever the score body left unread is skipped, so the records after it stay in step.
+    reader.SetPosition(start + length);
+    return reader.ReadObjects(list);
+}
+
+bool CScore::LoadRecords(CProgressJob* job) {
+    if (!loadReader_) return false;
+    RecordReader& reader = *loadReader_;
+    ObjectList list;
+    std::vector<std::uint32_t> partIds;
+    IdMap map;
+
+    auto fail = [&](ScoreLoadError error) {
+        DeleteObjects(list);
+        parts_.clear();
+        currentPart_ = nullptr;
+        loadError_ = error;
+        return false;
+    };
+
+    if (reader.GetHeaderVersion() < 512) return fail(ScoreLoadError::kOldVersion);
+
+    // Reading and checking: nothing is attached or linked until the whole file proved sound.
+    try {
+        if (!ReadCurrentFile(reader, list, partIds)) return fail(ScoreLoadError::kDamaged);
+        std::unordered_set<std::uint32_t> seen;
+        for (std::uint32_t id : partIds)
+            if (!seen.insert(id).second) return fail(ScoreLoadError::kDamaged);
+        BuildIdMap(list, map);
+        for (std::uint32_t id : partIds) {
+            auto found = map.find(id);
+            if (found != map.end() && found->second->GetTypeTag() != tags::kPart)
+                return fail(ScoreLoadError::kDamaged);
+        }
+        if (!CheckReferences(list, map, this, &partIds)) return fail(ScoreLoadError::kDamaged);
+    } catch (const std::exception&) {
+        return fail(ScoreLoadError::kDamaged);
+    }
+
+    // Parts take their places in the stored order; ids without a part record leave no slot.
+    currentPart_ = nullptr;
+    parts_.assign(partIds.size(), nullptr);
+    std::vector<CPart*> unplaced;
+    for (CScoreObject* object : list) {
+        if (object->GetTypeTag() != tags::kPart) continue;
+        auto* part = dynamic_cast<CPart*>(object);
+        if (!part) continue;
+        part->AttachToScore(this);
+        bool placed = false;
+        for (std::size_t i = 0; i < partIds.size(); ++i) {
+            if (partIds[i] == part->GetObjectId()) {
+                parts_[i] = part;
+                placed = true;
+            }
+        }
+        if (part->GetObjectId() == storedCurrentPartId_) currentPart_ = part;
+        if (!placed) unplaced.push_back(part);
+    }
+    parts_.erase(std::remove(parts_.begin(), parts_.end(), nullptr), parts_.end());
+    if (std::find(parts_.begin(), parts_.end(), currentPart_) == parts_.end()) currentPart_ = nullptr;
+
+    for (CScoreObject* object : list) object->ResolveReferences(map);
+
+    std::uint32_t* counter = GetIdCounter();
+    AssignFreshIds(list, counter ? *counter : ownIdCounter_);
+
+    for (CScoreObject* object : list) object->AfterLoad();
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [](CScoreObject* object) { return object->DiscardIfEmpty(nullptr); }),
+               list.end());
+
+    RenumberPartIndexes();
+    // A part record that the score does not list belongs to nobody.
+    for (CPart* part : unplaced) delete part;
+    return true;
+}

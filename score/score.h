@@ -1,0 +1,84 @@
+#pragma once
+// The score: the root of the score model, holding the parts, and its native file.
+#include <cstdint>
+#include <vector>
+
+#include "score/scoreobject.h"
+
+class CPart;
+class CProgressJob;
+class RecordReader;
+class RecordWriter;
+
+namespace ly {
+class IScoreDocument;
+}
+
+// Why the last CScore::Load failed.
+enum class ScoreLoadError {
+    kNone,
+    kNotScoreFile,   // the magic is neither "ENF " nor "EMNF"
+    kNewerVersion,   // written by a newer version of the program
+    kOldVersion,     // a version below 512, which this build does not read
+    kDamaged,        // cut short or inconsistent records
+};
+
+class CScore : public CScoreObject {
+public:
+    explicit CScore(std::uint32_t id = 0);
+    ~CScore() override;
+
+    void SetDocument(ly::IScoreDocument* document) { document_ = document; }
+    ly::IScoreDocument* GetDocument() const { return document_; }
+    // The document's object-id counter, or null without a document.
+    std::uint32_t* GetIdCounter() const;
+
+    int GetPartCount() const { return int(parts_.size()); }
+    // The part at INDEX, or null outside the list.
+    CPart* GetPart(int index) const;
+    // Appends the part, renumbers the part indexes and sets the part's score.
+    void AddPart(CPart* part);
+    CPart* FindPartById(std::uint32_t id) const;
+    int IndexOfPart(const CPart* part) const;
+    CPart* GetCurrentPart() const { return currentPart_; }
+    std::uint32_t GetStoredCurrentPartId() const { return storedCurrentPartId_; }
+
+    // The score is the root of id paths: its id is not part of them; it holds the parts.
+    ly::ObjectId GetPathId() const override { return 0; }
+    ly::IPathObject* FindPathChild(int level, ly::ObjectId id) override;
+
+    // Collects what each part collects, in part order (not the score itself).
+    void CollectObjects(ObjectList& list) override;
+
+    // Writes the file header and every record of the score.
+    void Save(RecordWriter& writer);
+    // Reads a score from a reader that holds the whole file. The score must be empty. On failure
+    // the score stays empty and the reason is reported to the user (except for a file that is
+    // not a score file) and kept in GetLoadError().
+    bool Load(ly::IScoreDocument* document, RecordReader& reader);
+    // The record loop and linking, run on the loading thread by Load.
+    bool LoadRecords(CProgressJob* job);
+    ScoreLoadError GetLoadError() const { return loadError_; }
+
+    // The score's own data in the "scor" record, after the part ids.
+    void LoadBody(RecordReader& reader) override;
+    virtual void SaveBody(RecordWriter& writer);
+
+    // Lets every staff re-measure its texts with the document's screen context.
+    void MeasureTextsWithScreenDC();
+    // Lays out the given part, or every part.
+    void Paginate(CPart* part);
+
+private:
+    void DeleteParts();
+    void RenumberPartIndexes();
+    bool ReadCurrentFile(RecordReader& reader, ObjectList& list, std::vector<std::uint32_t>& partIds);
+
+    ly::IScoreDocument* document_ = nullptr;
+    std::vector<CPart*> parts_;
+    CPart* currentPart_ = nullptr;
+    std::uint32_t storedCurrentPartId_ = 0;
+    std::uint32_t ownIdCounter_ = 0;
+    RecordReader* loadReader_ = nullptr;
+    ScoreLoadError loadError_ = ScoreLoadError::kNone;
+};

@@ -1,0 +1,431 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "score/nativefile.h"
+#include "score/objectfactory.h"
+#include "score/part.h"
+#include "score/recordstream.h"
+#include "score/score.h"
+#include "score/scoredocument.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// ------------------------------------------------------------ hand-written file bytes
+
+struct Out {
+    Bytes b;
+    Out& u8(std::uint32_t v) { b.push_back(std::uint8_t(v)); return *this; }
+    Out& u16(std::uint32_t v) { return u8(v >> 8).u8(v); }
+    Out& u32(std::uint32_t v) { return u16(v >> 16).u16(v); }
+    Out& tag(const char* t) { for (int i = 0; i < 4; ++i) u8(std::uint8_t(t[i])); return *this; }
+    Out& ids(std::vector<std::uint32_t> list) { u16(std::uint32_t(list.size())); for (auto id : list) u32(id); return *this; }
+    Out& raw(const Bytes& more) { b.insert(b.end(), more.begin(), more.end()); return *this; }
+};
+
+Bytes Header(const char* magic = "ENF ", std::uint16_t version = 530) { return Out().tag(magic).u16(version).b; }
+
+// A record: tag, length (10 + body unless given), id, body.
+Bytes Record(const char* tag, std::uint32_t id, const Bytes& body, int length = -1) {
+    return Out().tag(tag).u16(length < 0 ? std::uint32_t(10 + body.size()) : std::uint32_t(length)).u32(id).raw(body).b;
+}
+
+Bytes Cat(std::initializer_list<Bytes> parts) {
+    Bytes all;
+    for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
+
+// ------------------------------------------------------------ stand-in classes
+
+// Part: u16 marker, then the ids of its staves (owned).
+class TPart : public CPart {
+public:
+    using CPart::CPart;
+    ~TPart() override { for (auto* s : children) delete s; }
+    void LoadBody(RecordReader& r) override {
+        marker = r.ReadU16();
+        references_.resize(1);
+        r.ReadIdList(references_[0]);
+    }
+    void LinkObject(CScoreObject* o) override { children.push_back(o); }
+    bool AcceptsReference(std::size_t, const CScoreObject& o) const override { return o.GetTypeTag() == tags::kStaff; }
+    bool OwnsReferenceRow(std::size_t) const override { return true; }
+    void AfterLoad() override { ++afterLoads; }
+    void CollectObjects(ObjectList& l) override;
+    void SaveRecord(RecordWriter& w, bool markedOnly) override;
+    std::uint16_t marker = 0;
+    int afterLoads = 0;
+    std::vector<CScoreObject*> children;
+};
+
+// Staff: u16 marker, then the ids of its measures or nested staves (owned).
+class TStaff : public CScoreObject {
+public:
+    explicit TStaff(std::uint32_t id) : CScoreObject(tags::kStaff, id) {}
+    ~TStaff() override { for (auto* c : children) delete c; }
+    void LoadBody(RecordReader& r) override {
+        marker = r.ReadU16();
+        references_.resize(1);
+        r.ReadIdList(references_[0]);
+    }
+    void LinkObject(CScoreObject* o) override { children.push_back(o); }
+    bool AcceptsReference(std::size_t, const CScoreObject& o) const override {
+        return o.GetTypeTag() == tags::kMeasure || o.GetTypeTag() == tags::kStaff;
+    }
+    bool OwnsReferenceRow(std::size_t) const override { return true; }
+    void CollectObjects(ObjectList& l) override {
+        l.push_back(this);
+        for (auto* c : children) c->CollectObjects(l);
+    }
+    void Save(RecordWriter& w);
+    std::uint16_t marker = 0;
+    std::vector<CScoreObject*> children;
+};
+
+// Measure: a 4-byte value.
+class TMeas : public CScoreObject {
+public:
+    explicit TMeas(std::uint32_t id) : CScoreObject(tags::kMeasure, id) {}
+    void LoadBody(RecordReader& r) override { value = r.ReadU32(); }
+    std::uint32_t value = 0;
+};
+
+void SaveAny(CScoreObject* o, RecordWriter& w) {
+    if (auto* s = dynamic_cast<TStaff*>(o)) {
+        s->Save(w);
+    } else if (auto* m = dynamic_cast<TMeas*>(o)) {
+        w.BeginRecord(tags::kMeasure, m->GetObjectId());
+        w.WriteBE(m->value, 4);
+        w.EndRecord();
+    }
+}
+
+void TStaff::Save(RecordWriter& w) {
+    w.BeginRecord(tags::kStaff, id_);
+    w.WriteBE(marker, 2);
+    std::vector<std::uint32_t> ids;
+    for (auto* c : children) ids.push_back(c->GetObjectId());
+    w.WriteIdList(ids);
+    w.EndRecord();
+    for (auto* c : children) SaveAny(c, w);
+}
+
+void TPart::CollectObjects(ObjectList& l) {
+    for (auto* c : children) c->CollectObjects(l);
+    l.push_back(this);
+}
+
+void TPart::SaveRecord(RecordWriter& w, bool) {
+    w.BeginRecord(tags::kPart, id_);
+    w.WriteBE(marker, 2);
+    std::vector<std::uint32_t> ids;
+    for (auto* c : children) ids.push_back(c->GetObjectId());
+    w.WriteIdList(ids);
+    w.EndRecord();
+    for (auto* c : children) SaveAny(c, w);
+}
+
+CScoreObject* StandIns(TypeTag tag, std::uint32_t id) {
+    switch (tag) {
+        case tags::kPart: return new TPart(id);
+        case tags::kStaff: return new TStaff(id);
+        case tags::kMeasure: return new TMeas(id);
+        default: return nullptr;
+    }
+}
+
+struct FakeDocument : ly::IScoreDocument {
+    std::uint32_t counter = 0;
+    std::uint32_t* GetIdCounter() override { return &counter; }
+    ly::IPathObject* GetEditScore() override { return nullptr; }
+    ly::IPathObject* GetEditMidi() override { return nullptr; }
+    void MarkModified() override {}
+    void OnUndoableAction() override {}
+    CUndoList* GetUndoList() override { return nullptr; }
+    CEditTransaction* GetEditTransaction() override { return nullptr; }
+};
+
+class NativeFile : public ::testing::Test {
+protected:
+    void SetUp() override { previous_ = SetScoreObjectCreator(&StandIns); }
+    void TearDown() override { SetScoreObjectCreator(previous_); }
+
+    // Loads BYTES into a fresh score.
+    bool LoadBytes(const Bytes& bytes, CScore& score) {
+        RecordWriter w;
+        for (auto byte : bytes) w.WriteBE(byte, 1);
+        RecordReader r(w, &doc);
+        r.SetHeader(0, 0);  // read from the bytes, as from a file
+        return score.Load(&doc, r);
+    }
+
+    FakeDocument doc;
+    ScoreObjectCreator previous_ = nullptr;
+};
+
+TPart* PartAt(const CScore& s, int i) { return dynamic_cast<TPart*>(s.GetPart(i)); }
+
+// Two parts (5 and 9, part 9's record first), a staff with two measures under part 5, an
+// unknown record between them, a factory tag without a class, a measure record 6 bytes longer
+// than its body.
+Bytes GoodFile(const char* magic = "ENF ") {
+    return Cat({Header(magic),
+                Record("scor", 1, Out().ids({5, 9}).b),
+                Record("part", 9, Out().u16(0x0909).ids({}).b),
+                Record("zzzz", 77, Out().u32(0xDEADBEEF).b),
+                Record("meas", 12, Out().u32(0x1212).u16(0xFFFF).u32(0xFFFFFFFF).b),
+                Record("part", 5, Out().u16(0x0505).ids({20}).b),
+                Record("clef", 13, Out().u32(1).b),
+                Record("staf", 20, Out().u16(0x2020).ids({12, 14}).b),
+                Record("meas", 14, Out().u32(0x1414).b)});
+}
+
+TEST_F(NativeFile, LoadsLinksAndRenumbers) {
+    for (const char* magic : {"ENF ", "EMNF"}) {
+        doc.counter = 100;
+        CScore score;
+        ASSERT_TRUE(LoadBytes(GoodFile(magic), score)) << magic;
+        EXPECT_EQ(score.GetLoadError(), ScoreLoadError::kNone);
+        ASSERT_EQ(score.GetPartCount(), 2);
+        TPart* p5 = PartAt(score, 0);
+        TPart* p9 = PartAt(score, 1);
+        ASSERT_TRUE(p5 && p9);
+        EXPECT_EQ(p5->marker, 0x0505);  // stored order, not record order
+        EXPECT_EQ(p9->marker, 0x0909);
+        EXPECT_EQ(p5->GetPartIndex(), 0);
+        EXPECT_EQ(p9->GetPartIndex(), 1);
+        EXPECT_EQ(p5->GetScore(), &score);
+        EXPECT_EQ(p5->afterLoads, 1);
+        ASSERT_EQ(p5->children.size(), 1u);
+        auto* staff = dynamic_cast<TStaff*>(p5->children[0]);
+        ASSERT_TRUE(staff);
+        EXPECT_EQ(staff->marker, 0x2020);
+        ASSERT_EQ(staff->children.size(), 2u);
+        EXPECT_EQ(dynamic_cast<TMeas*>(staff->children[0])->value, 0x1212u);
+        EXPECT_EQ(dynamic_cast<TMeas*>(staff->children[1])->value, 0x1414u);
+        // Fresh ids in record order: part 9, meas 12, part 5, staf 20, meas 14.
+        EXPECT_EQ(p9->GetObjectId(), 101u);
+        EXPECT_EQ(staff->children[0]->GetObjectId(), 102u);
+        EXPECT_EQ(p5->GetObjectId(), 103u);
+        EXPECT_EQ(staff->GetObjectId(), 104u);
+        EXPECT_EQ(staff->children[1]->GetObjectId(), 105u);
+        EXPECT_EQ(doc.counter, 105u);
+        EXPECT_EQ(score.GetObjectId(), 0u);  // the score keeps its own id
+        ObjectList all;
+        score.CollectObjects(all);
+        EXPECT_EQ(all.size(), 5u);
+    }
+}
+
+TEST_F(NativeFile, VersionGates) {
+    struct Case { std::uint16_t version; bool loads; ScoreLoadError error; };
+    for (Case c : {Case{530, true, ScoreLoadError::kNone}, Case{512, true, ScoreLoadError::kNone},
+                   Case{531, false, ScoreLoadError::kNewerVersion}, Case{0xFFFF, false, ScoreLoadError::kNewerVersion},
+                   Case{511, false, ScoreLoadError::kOldVersion}}) {
+        Bytes file = GoodFile();
+        file[4] = std::uint8_t(c.version >> 8);
+        file[5] = std::uint8_t(c.version);
+        CScore score;
+        EXPECT_EQ(LoadBytes(file, score), c.loads) << c.version;
+        EXPECT_EQ(score.GetLoadError(), c.error) << c.version;
+        EXPECT_EQ(score.GetPartCount(), c.loads ? 2 : 0) << c.version;
+    }
+}
+
+TEST_F(NativeFile, WrongMagicIsNotAScoreFile) {
+    CScore score;
+    Bytes file = GoodFile();
+    file[0] = 'X';
+    EXPECT_FALSE(LoadBytes(file, score));
+    EXPECT_EQ(score.GetLoadError(), ScoreLoadError::kNotScoreFile);
+}
+
+TEST_F(NativeFile, HostileFilesFailCleanly) {
+    const Bytes scor = Record("scor", 1, Out().ids({5}).b);
+    const Bytes part = Record("part", 5, Out().u16(0).ids({20}).b);
+    const Bytes staff = Record("staf", 20, Out().u16(0).ids({12}).b);
+    const Bytes meas = Record("meas", 12, Out().u32(1).b);
+    struct Case { const char* name; Bytes file; };
+    const std::vector<Case> cases = {
+        {"empty file", {}},
+        {"header cut", {'E', 'N', 'F', ' ', 0x02}},
+        {"no scor record", Header()},
+        {"scor header cut", Cat({Header(), Bytes{'s', 'c', 'o', 'r', 0x00}})},
+        {"first record not scor", Cat({Header(), part, scor, staff, meas})},
+        {"scor length below 10", Cat({Header(), Record("scor", 1, Out().ids({5}).b, 9), part})},
+        {"scor length past end", Cat({Header(), Record("scor", 1, Out().ids({5}).b, 200)})},
+        {"scor part list past its record", Cat({Header(), Record("scor", 1, Out().u16(3).u32(5).b), part, staff, meas})},
+        {"record length 0", Cat({Header(), scor, part, Record("meas", 12, Out().u32(1).b, 0), staff})},
+        {"record length 9", Cat({Header(), scor, part, Record("zzzz", 12, Out().u32(1).b, 9), staff})},
+        {"record length past end", Cat({Header(), scor, part, staff, Record("meas", 12, Out().u32(1).b, 15)})},
+        {"unknown record past end", Cat({Header(), scor, part, staff, meas, Record("zzzz", 3, Out().u32(1).b, 60)})},
+        {"record header cut", Cat({Header(), scor, part, staff, meas, Bytes{'m', 'e', 'a'}})},
+        {"id list longer than its record", Cat({Header(), scor, part,
+                                                Record("staf", 20, Out().u16(0).u16(4).u32(12).b), meas,
+                                                Record("meas", 13, Out().u32(1).b), Record("meas", 14, Out().u32(1).b)})},
+        {"body longer than its record", Cat({Header(), scor, part, staff, Record("meas", 12, Out().u16(1).b),
+                                             Record("meas", 13, Out().u32(1).b)})},
+        {"id of the wrong kind", Cat({Header(), scor, part, Record("staf", 20, Out().u16(0).ids({12, 5}).b), meas})},
+        {"part list names a measure", Cat({Header(), Record("scor", 1, Out().ids({5, 12}).b), part, staff, meas})},
+        {"two owners of one object", Cat({Header(), Record("scor", 1, Out().ids({5}).b),
+                                          Record("part", 5, Out().u16(0).ids({20, 21}).b), staff,
+                                          Record("staf", 21, Out().u16(0).ids({12}).b), meas})},
+        {"object owning itself", Cat({Header(), scor, part, Record("staf", 20, Out().u16(0).ids({20}).b)})},
+        {"ownership cycle", Cat({Header(), scor, Record("part", 5, Out().u16(0).ids({}).b),
+                                 Record("staf", 20, Out().u16(0).ids({21}).b),
+                                 Record("staf", 21, Out().u16(0).ids({20}).b)})},
+        {"part listed twice", Cat({Header(), Record("scor", 1, Out().ids({5, 5}).b), part, staff, meas})},
+    };
+    for (const auto& c : cases) {
+        CScore score;
+        doc.counter = 0;
+        EXPECT_FALSE(LoadBytes(c.file, score)) << c.name;
+        EXPECT_EQ(score.GetLoadError(), ScoreLoadError::kDamaged) << c.name;
+        EXPECT_EQ(score.GetPartCount(), 0) << c.name;
+        EXPECT_EQ(score.GetCurrentPart(), nullptr) << c.name;
+        EXPECT_EQ(doc.counter, 0u) << c.name;  // nothing renumbered
+    }
+}
+
+TEST_F(NativeFile, PartSlotsFollowTheStoredList) {
+    // Part 7 has no record: its slot is dropped. Part 8's record is not listed: it is dropped
+    // with everything it owns.
+    const Bytes file = Cat({Header(), Record("scor", 1, Out().ids({7, 5}).b),
+                            Record("part", 8, Out().u16(8).ids({30}).b), Record("staf", 30, Out().u16(0).ids({}).b),
+                            Record("part", 5, Out().u16(5).ids({}).b)});
+    CScore score;
+    ASSERT_TRUE(LoadBytes(file, score));
+    ASSERT_EQ(score.GetPartCount(), 1);
+    EXPECT_EQ(PartAt(score, 0)->marker, 5);
+    EXPECT_EQ(PartAt(score, 0)->GetPartIndex(), 0);
+}
+
+TEST_F(NativeFile, SaveWritesHeaderScoreRecordAndParts) {
+    CScore score(3);
+    auto* p = new TPart(5);
+    p->marker = 0x0102;
+    auto* s = new TStaff(20);
+    auto* m = new TMeas(12);
+    m->value = 0xA0B0C0D0;
+    s->children.push_back(m);
+    p->children.push_back(s);
+    score.AddPart(p);
+    score.AddPart(new TPart(6));
+    RecordWriter w;
+    score.Save(w);
+    const Bytes expected = {
+        'E', 'N', 'F', ' ', 0x02, 0x12,
+        's', 'c', 'o', 'r', 0x00, 0x14, 0x00, 0x00, 0x00, 0x03, 0x00, 0x02, 0x00, 0x00, 0x00, 0x05, 0x00, 0x00, 0x00, 0x06,
+        'p', 'a', 'r', 't', 0x00, 0x12, 0x00, 0x00, 0x00, 0x05, 0x01, 0x02, 0x00, 0x01, 0x00, 0x00, 0x00, 0x14,
+        's', 't', 'a', 'f', 0x00, 0x12, 0x00, 0x00, 0x00, 0x14, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x0C,
+        'm', 'e', 'a', 's', 0x00, 0x0E, 0x00, 0x00, 0x00, 0x0C, 0xA0, 0xB0, 0xC0, 0xD0,
+        'p', 'a', 'r', 't', 0x00, 0x0E, 0x00, 0x00, 0x00, 0x06, 0x00, 0x00, 0x00, 0x00,
+    };
+    EXPECT_EQ(Bytes(w.GetBuffer(), w.GetBuffer() + w.GetLength()), expected);
+}
+
+TEST_F(NativeFile, SaveAndReloadThroughAFile) {
+    lytest::TempDir dir;
+    const std::string path = (dir / "song.enf").string();
+    {
+        CScore score;
+        auto* p = new TPart(5);
+        auto* s = new TStaff(20);
+        for (std::uint32_t i = 0; i < 3; ++i) {
+            auto* m = new TMeas(30 + i);
+            m->value = 1000 + i;
+            s->children.push_back(m);
+        }
+        p->children.push_back(s);
+        score.AddPart(p);
+        RecordWriter w(path);
+        score.Save(w);
+        ASSERT_TRUE(w.WriteFile());
+    }
+    doc.counter = 50;
+    RecordReader r(path, &doc);
+    ASSERT_TRUE(r.LoadFile());
+    CScore back;
+    ASSERT_TRUE(back.Load(&doc, r));
+    ASSERT_EQ(back.GetPartCount(), 1);
+    auto* s = dynamic_cast<TStaff*>(PartAt(back, 0)->children.at(0));
+    ASSERT_TRUE(s);
+    ASSERT_EQ(s->children.size(), 3u);
+    for (std::uint32_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(dynamic_cast<TMeas*>(s->children[i])->value, 1000 + i);
+        EXPECT_GT(s->children[i]->GetObjectId(), 50u);
+    }
+    EXPECT_EQ(doc.counter, 55u);
+}
+
+TEST_F(NativeFile, InMemoryCopySortsByTypeOrderAndLinks) {
+    TPart original(5);
+    auto* s = new TStaff(20);
+    auto* m = new TMeas(12);
+    m->value = 77;
+    s->children.push_back(m);
+    original.children.push_back(s);
+
+    RecordWriter w;
+    original.SaveRecord(w, false);
+    ObjectList copies;
+    ASSERT_TRUE(ReadCopiedObjects(w, &doc, copies));
+    ASSERT_EQ(copies.size(), 3u);
+    EXPECT_EQ(copies[0]->GetTypeTag(), tags::kPart);
+    EXPECT_EQ(copies[1]->GetTypeTag(), tags::kStaff);
+    EXPECT_EQ(copies[2]->GetTypeTag(), tags::kMeasure);
+    IdMap map;
+    BuildIdMap(copies, map);
+    ASSERT_TRUE(CheckReferences(copies, map));
+    for (auto* o : copies) o->ResolveReferences(map);
+    doc.counter = 9;
+    AssignFreshIds(copies, doc.counter);
+    auto* copy = dynamic_cast<TPart*>(copies[0]);
+    ASSERT_TRUE(copy);
+    ASSERT_EQ(copy->children.size(), 1u);
+    EXPECT_EQ(copy->GetObjectId(), 10u);
+    EXPECT_EQ(dynamic_cast<TMeas*>(dynamic_cast<TStaff*>(copy->children[0])->children.at(0))->value, 77u);
+    EXPECT_EQ(original.GetObjectId(), 5u);
+    delete copy;
+
+    // Damaged bytes: nothing comes back.
+    RecordWriter bad;
+    bad.BeginRecord(tags::kMeasure, 1);
+    bad.WriteBE(1, 2);
+    bad.EndRecord();
+    ObjectList none;
+    EXPECT_FALSE(ReadCopiedObjects(bad, &doc, none));
+    EXPECT_TRUE(none.empty());
+}
+
+TEST_F(NativeFile, ScoreAnswersPartsByIdPath) {
+    CScore score;
+    auto* p = new CPart(5);
+    score.AddPart(p);
+    EXPECT_EQ(score.FindPathChild(ly::kScoreLevelPart, 5), p);
+    EXPECT_EQ(score.FindPathChild(ly::kScoreLevelPart, 6), nullptr);
+    EXPECT_EQ(score.FindPathChild(ly::kScoreLevelBar, 5), nullptr);
+    EXPECT_EQ(score.GetPathId(), 0u);
+    EXPECT_EQ(p->GetPathId(), 5u);
+}
+
+TEST(NativeFileFactory, BuiltInClasses) {
+    CScoreObject* part = CreateScoreObjectByTag(tags::kPart, 4);
+    ASSERT_NE(part, nullptr);
+    EXPECT_NE(dynamic_cast<CPart*>(part), nullptr);
+    EXPECT_EQ(part->GetObjectId(), 4u);
+    delete part;
+    EXPECT_EQ(CreateScoreObjectByTag(tags::kScore, 1), nullptr);
+    EXPECT_EQ(CreateScoreObjectByTag(tags::kSlurPiece, 1), nullptr);
+    EXPECT_EQ(CreateScoreObjectByTag(MakeTypeTag("zzzz"), 1), nullptr);
+}
+
+}  // namespace
