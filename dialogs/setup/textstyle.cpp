@@ -319,7 +319,8 @@ bool CETextStyleLib::Load() {
     in.read(reinterpret_cast<char*>(head), sizeof head);
     if (in.gcount() != static_cast<std::streamsize>(sizeof head) || std::memcmp(head, kLibraryTag, 4) != 0 ||
         std::memcmp(head + 4, kLibraryVersion, 4) != 0) {
-        m_foreignFile = true;
+        // An empty file holds nothing to keep.
+        m_foreignFile = in.gcount() != 0 || in.bad();
         return false;
     }
     m_foreignFile = false;

@@ -297,3 +297,53 @@ TEST(VoiceSection, HostileCountsFailAndKeepTheTable) {
     EXPECT_TRUE(t.Read(reader));
     EXPECT_EQ(t.count, 256);
 }
+
+// Readers of outside bytes: random data, and random damage to good sections, never read past
+// the data and leave the reader either failed or consistent.
+TEST(Sections, RandomBytesAreReadSafely) {
+    std::uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 16;
+    };
+    CETextStyleMgr styles;
+    RecordWriter good;
+    styles.Write(good);
+    Bytes goodStyles = Written(good);
+    Bytes goodVoices = OneVoiceSection(false);
+    for (int round = 0; round < 600; ++round) {
+        Bytes bytes;
+        if (round % 3 == 0) {
+            bytes.resize(next() % 64);
+            for (auto& b : bytes) b = static_cast<std::uint8_t>(next());
+        } else {
+            bytes = round % 3 == 1 ? goodStyles : goodVoices;
+            for (int k = 0; k < 3; ++k) bytes[next() % bytes.size()] = static_cast<std::uint8_t>(next());
+            bytes.resize(bytes.size() - next() % 4);
+        }
+        RecordWriter w;
+        Fill(w, bytes);
+        {
+            RecordReader reader(w, nullptr);
+            CETextStyleMgr t;
+            bool ok = t.Read(reader);
+            EXPECT_EQ(ok, !reader.HasError());
+            EXPECT_LE(reader.GetPosition(), reader.GetSize());
+        }
+        {
+            RecordReader reader(w, nullptr);
+            reader.SetHeader(kFileMagic, static_cast<std::uint16_t>(round % 2 ? 275 : 530));
+            VoiceTable t{VoiceTable::Empty{}};
+            bool ok = t.Read(reader);
+            EXPECT_EQ(ok, !reader.HasError());
+            EXPECT_GE(t.count, 0);
+            EXPECT_LE(t.count, 256);
+        }
+        {
+            RecordReader reader(w, nullptr);
+            std::vector<OldStyleMapEntry> map;
+            ReadOldStyleMap(map, reader);
+            EXPECT_LE(reader.GetPosition(), reader.GetSize());
+        }
+    }
+}

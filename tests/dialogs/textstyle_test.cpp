@@ -282,14 +282,18 @@ TEST(TextStyleLibrary, ForeignFileIsLeftAloneAndLibraryIsEmpty) {
     }
 }
 
-TEST(TextStyleLibrary, MissingFileGivesEmptyLibraryAndIsCreatedOnClose) {
-    lytest::TempDir dir;
-    auto path = dir / "LyranoSt.tsl";
-    {
-        CETextStyleLib lib(path);
-        EXPECT_EQ(lib.GetSize(), 0);
+TEST(TextStyleLibrary, MissingOrEmptyFileGivesEmptyLibraryAndIsWrittenOnClose) {
+    for (bool emptyFile : {false, true}) {
+        lytest::TempDir dir;
+        auto path = dir / "LyranoSt.tsl";
+        if (emptyFile) WriteBytes(path, {});
+        {
+            CETextStyleLib lib(path);
+            EXPECT_EQ(lib.GetSize(), 0);
+            EXPECT_FALSE(lib.KeepsForeignFile());
+        }
+        EXPECT_EQ(ReadBytes(path), (Bytes{'L', 'T', 'S', 'L', 0, 0, 0, 1}));
     }
-    EXPECT_EQ(ReadBytes(path), (Bytes{'L', 'T', 'S', 'L', 0, 0, 0, 1}));
 }
 
 TEST(TextStyleLibrary, SaveWritesTheTableAndReplacesTheFileWhole) {

@@ -262,3 +262,33 @@ TEST(VoiceTable, NewTableStartsFromTheFactoryFile) {
     EXPECT_TRUE(factory.LoadFactoryFile());
     EXPECT_TRUE(factory == t);
 }
+
+TEST(VoiceTable, DamagedTemplateFilesAreReadSafely) {
+    lytest::TempDir dir;
+    std::uint32_t seed = 99;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 16;
+    };
+    const char alphabet[] = "0123456789 ,\"\\.-abcXYZ\r\n\xE9";
+    std::string good = "3, 0, 7,\n" + Row(0, Q("Flute", 25), Q("Fl.", 11), 73, 0, 0) +
+                       Row(1, Q("Oboe", 25), Q("Ob.", 11), 68, 0, 0) + Row(2, Q("Horn", 25), Q("Hn.", 11), 60, -7, 0);
+    for (int round = 0; round < 200; ++round) {
+        std::string text = good;
+        if (round % 2) {
+            text.resize(next() % 2000);
+            for (auto& c : text) c = alphabet[next() % (sizeof alphabet - 1)];
+        } else {
+            for (int k = 0; k < 4; ++k) text[next() % text.size()] = alphabet[next() % (sizeof alphabet - 1)];
+        }
+        WriteText(dir / "t.def", text);
+        VoiceTable t{VoiceTable::Empty{}};
+        t.ReadTextFile(dir / "t.def");
+        EXPECT_GE(t.count, 0);
+        EXPECT_LE(t.count, 256);
+        for (int i = 0; i < t.count; ++i) {
+            EXPECT_LE(t.entries[i].GetName().size(), 25u);
+            EXPECT_LE(t.entries[i].GetAbbreviation().size(), 11u);
+        }
+    }
+}
