@@ -1,0 +1,305 @@
+#include "platform/progress.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QEventLoop>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <cstdio>
+#include <thread>
+
+#include "platform/messages.h"
+#include "platform/stringtable.h"
+#include "platform/threads.h"
+
+// --- CProgressJob
+
+CProgressJob::CProgressJob(Worker worker, void* argument)
+    : worker_(std::move(worker)), argument_(argument), start_(GetTickCount()) {
+    Reset();
+}
+
+CProgressJob::~CProgressJob() = default;
+
+void CProgressJob::Report(const char* op, int n) {
+    std::lock_guard lock(logMutex_);
+    if (!log_) return;
+    log_->push_back({op, n, position_, GetText()});
+}
+
+void CProgressJob::Update() {
+    position_ = stepsDone_ * stepSize_ + base_;
+    fraction_.store(position_);
+    if (ly::IsUiThread()) ly::PumpMessages();
+}
+
+void CProgressJob::Step(int n) {
+    stepsDone_ += n;
+    Update();
+    Report("Step", n);
+}
+
+void CProgressJob::PushStage(int n) {
+    stack_.push_back({position_, stepSize_, base_, stageSteps_, stepsDone_});
+    stageSteps_ = n;
+    stepsDone_ = 0;
+    // A stage without steps keeps the step size, so the position stays finite.
+    if (n > 0) stepSize_ = stepSize_ / n;
+    base_ = position_;
+    Update();
+    Report("PushStage", n);
+}
+
+void CProgressJob::PopStage() {
+    if (stack_.empty()) return;
+    const Stage& s = stack_.back();
+    position_ = s.position;
+    stepSize_ = s.stepSize;
+    base_ = s.base;
+    stageSteps_ = s.steps;
+    stepsDone_ = s.done;
+    stack_.pop_back();
+    Report("PopStage", 0);
+}
+
+void CProgressJob::SetText(LPCTSTR text) { SetText(std::string(text ? text : "")); }
+
+void CProgressJob::SetText(const std::string& text) {
+    {
+        std::lock_guard lock(textMutex_);
+        text_ = text;
+    }
+    Update();
+    Report("SetText", 0);
+}
+
+void CProgressJob::SetTextById(UINT id) { SetText(ly::LoadStringById(id).value_or(std::string())); }
+
+void CProgressJob::Reset() {
+    stageSteps_ = 1;
+    stepsDone_ = 0;
+    position_ = 0.0;
+    stepSize_ = 1.0;
+    base_ = 0.0;
+    stack_.clear();
+    {
+        std::lock_guard lock(textMutex_);
+        text_.clear();
+    }
+    Update();
+    Report("Reset", 0);
+}
+
+std::string CProgressJob::GetText() const {
+    std::lock_guard lock(textMutex_);
+    return text_;
+}
+
+void CProgressJob::RunWorker() {
+    int result = 0;
+    try {
+        result = worker_ ? worker_(this, argument_) : 0;
+    } catch (...) {
+        error_ = std::current_exception();
+    }
+    result_ = result;
+    done_.store(true, std::memory_order_release);
+}
+
+namespace {
+
+// Swallows user input meant for other windows while the progress dialog is (still hidden
+// or) up, as a modal dialog does.
+class InputBlocker : public QObject {
+public:
+    explicit InputBlocker(QWidget* dialog) : dialog_(dialog) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::Wheel:
+        case QEvent::Shortcut:
+        case QEvent::ShortcutOverride: {
+            auto* w = qobject_cast<QWidget*>(watched);
+            if (w && (w == dialog_ || dialog_->isAncestorOf(w))) return false;
+            return true;
+        }
+        default: return false;
+        }
+    }
+
+private:
+    QWidget* dialog_;
+};
+
+// The "Please Wait" dialog.
+class ProgressDialog : public QDialog {
+public:
+    explicit ProgressDialog(CProgressJob& job) : job_(job) {
+        setWindowTitle(QStringLiteral(" Please Wait"));
+        setModal(true);
+        auto* layout = new QVBoxLayout(this);
+        text_ = new QLabel(QStringLiteral("Please Wait..."));
+        text_->setAlignment(Qt::AlignCenter);
+        text_->setWordWrap(true);
+        text_->setTextFormat(Qt::PlainText);
+        text_->setMinimumHeight(2 * text_->fontMetrics().height());
+        layout->addWidget(text_);
+        bar_ = new QProgressBar;
+        bar_->setRange(0, 1000);
+        bar_->setTextVisible(false);
+        layout->addWidget(bar_);
+        auto* grid = new QGridLayout;
+        const char* labels[] = {"Current Time:", "Remaining time:", "Total time:"};
+        for (int i = 0; i < 3; ++i) {
+            grid->addWidget(new QLabel(QString::fromLatin1(labels[i])), i, 0);
+            values_[i] = new QLabel(QStringLiteral("00:00:00"));
+            grid->addWidget(values_[i], i, 1);
+        }
+        auto* row = new QHBoxLayout;
+        row->addLayout(grid);
+        row->addStretch();
+        cancel_ = new QPushButton(QStringLiteral("Cancel"));
+        cancel_->setAutoDefault(false);
+        cancel_->setDefault(false);
+        QObject::connect(cancel_, &QPushButton::clicked, [this] { reject(); });
+        row->addWidget(cancel_, 0, Qt::AlignBottom);
+        layout->addLayout(row);
+    }
+
+    // Runs until the job is done; shown first at the first tick.
+    void RunModal() {
+        InputBlocker blocker(this);
+        qApp->installEventFilter(&blocker);
+        QTimer timer;
+        timer.setInterval(500);
+        QObject::connect(&timer, &QTimer::timeout, [this] { Tick(); });
+        timer.start();
+        loop_.exec();
+        timer.stop();
+        qApp->removeEventFilter(&blocker);
+        hide();
+    }
+
+    // Enter does nothing.
+    void accept() override {}
+    // Cancel (button, Esc, closing) asks the worker to stop; the dialog stays until it has.
+    void reject() override {
+        job_.Cancel();
+        cancel_->setEnabled(false);
+    }
+
+protected:
+    void closeEvent(QCloseEvent* e) override {
+        e->ignore();
+        reject();
+    }
+
+private:
+    void Tick() {
+        double fraction = job_.GetFraction();
+        bar_->setValue(ly::ProgressBarValue(fraction));
+        times_.Tick(GetTickCount() - job_.GetStartTick(), fraction);
+        values_[0]->setText(QString::fromStdString(times_.elapsed));
+        values_[1]->setText(QString::fromStdString(times_.remaining));
+        values_[2]->setText(QString::fromStdString(times_.total));
+        text_->setText(QString::fromStdString(job_.GetText()));
+        if (job_.IsDone()) {
+            loop_.quit();
+            return;
+        }
+        if (!isVisible()) show();
+    }
+
+    CProgressJob& job_;
+    QLabel* text_;
+    QProgressBar* bar_;
+    QLabel* values_[3];
+    QPushButton* cancel_;
+    ly::ProgressTimes times_;
+    QEventLoop loop_;
+};
+
+}  // namespace
+
+int CProgressJob::Run() {
+    done_.store(false);
+    error_ = nullptr;
+    ly::ScriptedInteractions* script = ly::ScriptedInteractions::Current();
+    const bool headless = script || !ly::IsInteractiveUi() || !QApplication::instance() || !ly::IsUiThread();
+
+    std::vector<ly::ProgressEvent> events;
+    if (script) {
+        if (auto answer = script->Take("Progress"); answer && answer->result == IDCANCEL) Cancel();
+        std::lock_guard lock(logMutex_);
+        log_ = &events;
+    }
+
+    std::thread worker([this] { RunWorker(); });
+    if (headless) {
+        if (ly::IsUiThread()) {
+            ly::PumpUntil([this] { return IsDone(); }, INFINITE);
+        }
+    } else {
+        ProgressDialog dialog(*this);
+        dialog.RunModal();
+    }
+    worker.join();
+
+    if (script) {
+        {
+            std::lock_guard lock(logMutex_);
+            log_ = nullptr;
+        }
+        ly::Interaction rec;
+        rec.kind = "Progress";
+        rec.text = GetText();
+        rec.result = result_;
+        rec.progress = std::move(events);
+        script->Record(std::move(rec));
+    }
+    if (error_) std::rethrow_exception(error_);
+    return result_;
+}
+
+// --- times
+
+namespace ly {
+
+std::string FormatHms(std::int64_t seconds) {
+    if (seconds < 0) seconds = 0;
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%02i:%02i:%02i", static_cast<int>(seconds / 3600),
+                  static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60));
+    return buf;
+}
+
+int ProgressBarValue(double fraction) {
+    if (!(fraction > 0.0)) return 0;
+    if (fraction >= 1.0) return 1000;
+    return static_cast<int>(fraction * 1000.0);
+}
+
+void ProgressTimes::Tick(DWORD elapsedMs, double fraction) {
+    const std::int64_t seconds = elapsedMs / 1000;
+    elapsed = FormatHms(seconds);
+    if (fraction > 0.01) {
+        const double t = std::trunc(static_cast<double>(seconds) / fraction);
+        const std::int64_t totalSeconds = t > 0 && t < 1e12 ? static_cast<std::int64_t>(t) : 0;
+        total = FormatHms(totalSeconds);
+        remaining = FormatHms(totalSeconds - seconds);
+    }
+}
+
+}  // namespace ly

@@ -1,0 +1,115 @@
+#pragma once
+// A long job on a worker thread behind the modal "Please Wait" progress dialog.
+//
+// The worker reports through nested stages (PushStage/Step/PopStage) and a text line and
+// polls IsCancelled; the dialog copies the progress to its controls every 500 ms and ends
+// at the first tick after the worker has returned. Under a ly::ScriptedInteractions script
+// (and in test applications) the job runs headless: the worker runs on its own thread while
+// the calling thread keeps pumping messages, and every report is recorded (kind
+// "Progress"). A queued "Progress" answer of IDCANCEL cancels the job before it starts.
+#include <atomic>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/interaction.h"
+#include "platform/wintypes.h"
+
+class CProgressJob {
+public:
+    // Runs on the worker thread with the job and the argument; its result is Run's.
+    using Worker = std::function<int(CProgressJob* job, void* argument)>;
+
+    CProgressJob(Worker worker, void* argument);
+    virtual ~CProgressJob();
+    CProgressJob(const CProgressJob&) = delete;
+    CProgressJob& operator=(const CProgressJob&) = delete;
+
+    // Starts the worker thread, runs the dialog modally and returns the worker's result.
+    // An exception escaping the worker is rethrown here.
+    int Run();
+
+    // --- worker side
+    void Step(int n = 1);
+    void PushStage(int n);
+    void PopStage();
+    void SetText(LPCTSTR text);
+    void SetText(const std::string& text);
+    void SetTextById(UINT id);
+    bool IsCancelled() const { return cancelled_.load(); }
+    void Reset();
+    // Stores the position; on the user-interface thread also pumps waiting messages.
+    void Update();
+
+    // --- user-interface side
+    void Cancel() { cancelled_.store(true); }
+    double GetFraction() const { return fraction_.load(); }
+    double GetPosition() const { return position_; }
+    std::string GetText() const;
+    bool IsDone() const { return done_.load(std::memory_order_acquire); }
+    int GetResult() const { return result_; }
+    // Tick count when the job was made.
+    DWORD GetStartTick() const { return start_; }
+
+    void* GetArgument() const { return argument_; }
+    // A second value the caller stores before Run for the worker to read.
+    void SetArgument2(void* value) { argument2_ = value; }
+    void* GetArgument2() const { return argument2_; }
+
+    // Runs the worker on the calling thread and sets the done flag (the thread body).
+    void RunWorker();
+
+private:
+    struct Stage {
+        double position, stepSize, base;
+        int steps, done;
+    };
+    void Report(const char* op, int n);
+
+    Worker worker_;
+    void* argument_;
+    void* argument2_ = nullptr;
+
+    // Written by the worker only.
+    double position_ = 0.0;
+    double stepSize_ = 1.0;
+    double base_ = 0.0;
+    int stageSteps_ = 1;
+    int stepsDone_ = 0;
+    std::vector<Stage> stack_;
+    int result_ = 0;
+    std::exception_ptr error_;
+
+    std::atomic<double> fraction_{0.0};
+    std::atomic<bool> done_{false};
+    std::atomic<bool> cancelled_{false};
+    DWORD start_;
+
+    mutable std::mutex textMutex_;
+    std::string text_;
+
+    std::mutex logMutex_;
+    std::vector<ly::ProgressEvent>* log_ = nullptr;  // set while a headless run records
+};
+
+namespace ly {
+
+// The times a progress dialog shows: "%02i:%02i:%02i" strings, updated on each tick.
+struct ProgressTimes {
+    std::string elapsed;
+    std::string remaining;  // "" until more than 1 % is done
+    std::string total;
+
+    // One timer tick ELAPSED_MS after the start with FRACTION done.
+    void Tick(DWORD elapsedMs, double fraction);
+};
+
+// Seconds as "%02i:%02i:%02i" (hours, minutes, seconds).
+std::string FormatHms(std::int64_t seconds);
+// The bar position (range 0..1000) of FRACTION, truncated.
+int ProgressBarValue(double fraction);
+
+}  // namespace ly

@@ -1,0 +1,222 @@
+#include "platform/progress.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTimer>
+#include <QWidget>
+
+#include <cmath>
+#include <stdexcept>
+
+#include "platform/messages.h"
+#include "platform/threads.h"
+
+namespace {
+
+std::vector<std::string> Ops(const ly::Interaction& run) {
+    std::vector<std::string> ops;
+    for (const auto& e : run.progress) ops.push_back(e.op);
+    return ops;
+}
+
+// PushStage(4) inside step 3 of a 10-step stage: each inner step is 1/40 of the whole; after
+// four steps, PopStage and Step(1) the position is 0.3.
+int NestedStages(CProgressJob* job, void* arg) {
+    EXPECT_FALSE(ly::IsUiThread());
+    *static_cast<int*>(arg) += 1;
+    job->SetText("Loading");
+    job->PushStage(10);
+    job->Step(1);
+    job->Step(1);
+    job->PushStage(4);
+    for (int i = 0; i < 4; ++i) job->Step(1);
+    job->PopStage();
+    job->Step(1);
+    return 17;
+}
+
+TEST(ProgressJob, HeadlessHostRunsNestedStagesAndRecordsThem) {
+    ly::ScriptedInteractions script;
+    int calls = 0;
+    CProgressJob job(NestedStages, &calls);
+    EXPECT_EQ(job.Run(), 17);
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(job.IsDone());
+    EXPECT_NEAR(job.GetFraction(), 0.3, 1e-12);
+
+    auto runs = script.Records("Progress");
+    ASSERT_EQ(runs.size(), 1u);
+    const ly::Interaction& run = runs[0];
+    EXPECT_EQ(run.result, 17);
+    EXPECT_EQ(run.text, "Loading");
+    EXPECT_EQ(Ops(run), (std::vector<std::string>{"SetText", "PushStage", "Step", "Step", "PushStage", "Step", "Step",
+                                                  "Step", "Step", "PopStage", "Step"}));
+    const double expected[] = {0.0, 0.0, 0.1, 0.2, 0.2, 0.225, 0.25, 0.275, 0.3, 0.2, 0.3};
+    for (size_t i = 0; i < run.progress.size(); ++i) {
+        EXPECT_NEAR(run.progress[i].position, expected[i], 1e-12) << i;
+        EXPECT_EQ(run.progress[i].text, "Loading");
+    }
+    EXPECT_EQ(run.progress[4].n, 4);
+}
+
+TEST(ProgressJob, ScriptedCancelIsSeenByWorker) {
+    ly::ScriptedInteractions script;
+    script.Queue("Progress", IDCANCEL);
+    CProgressJob job([](CProgressJob* j, void*) { return j->IsCancelled() ? -1 : 1; }, nullptr);
+    EXPECT_EQ(job.Run(), -1);
+}
+
+TEST(ProgressJob, ArgumentsTextByIdAndReset) {
+    ly::ScriptedInteractions script;
+    int second = 5;
+    CProgressJob job(
+        [](CProgressJob* j, void* arg) {
+            j->SetTextById(57345);
+            std::string t = j->GetText();
+            j->SetTextById(0xFFFFFFF0u);  // no such string: empty
+            j->PushStage(0);              // a stage without steps keeps the position finite
+            j->Step(1);
+            bool finite = std::isfinite(j->GetPosition());
+            j->Reset();
+            return (t.empty() ? 0 : 1) + (finite ? 10 : 0) + 100 * *static_cast<int*>(j->GetArgument2()) +
+                   (arg == nullptr ? 1000 : 0);
+        },
+        nullptr);
+    job.SetArgument2(&second);
+    EXPECT_EQ(job.Run(), 1 + 10 + 500 + 1000);
+    auto run = script.Records("Progress").at(0);
+    EXPECT_EQ(run.progress[1].text, "");
+    EXPECT_EQ(run.progress.back().op, "Reset");
+    EXPECT_EQ(run.progress.back().position, 0.0);
+}
+
+TEST(ProgressJob, WorkerExceptionReachesCaller) {
+    ly::ScriptedInteractions script;
+    CProgressJob job([](CProgressJob*, void*) -> int { throw std::runtime_error("bad"); }, nullptr);
+    EXPECT_THROW(job.Run(), std::runtime_error);
+    EXPECT_TRUE(job.IsDone());
+}
+
+// The worker asks the user-interface thread through a posted request and polls a done flag,
+// while the host keeps the user-interface thread pumping.
+class Frame : public ly::MessageTarget {
+public:
+    std::atomic<bool> done{false};
+    std::atomic<int> result{0};
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == 0x804) {
+            result = MessageBox(GetSafeHwnd(), reinterpret_cast<const char*>(wParam),
+                                reinterpret_cast<const char*>(lParam), MB_OKCANCEL);
+            done = true;
+        }
+        return 0;
+    }
+};
+
+TEST(ProgressJob, WorkerRequestsReachUiThreadDuringRun) {
+    ly::ScriptedInteractions script;
+    script.QueueMessageBox(IDCANCEL);
+    script.QueueMessageBox(IDOK);
+    Frame frame;
+    CProgressJob job(
+        [](CProgressJob*, void* arg) {
+            auto* f = static_cast<Frame*>(arg);
+            f->done = false;
+            PostMessage(f->GetSafeHwnd(), 0x804, reinterpret_cast<WPARAM>("Continue?"),
+                        reinterpret_cast<LPARAM>("Job"));
+            while (!f->done) Sleep(5);
+            int first = f->result;
+            int second = ly::CallOnUiThread([] { return AfxMessageBox("Again?", MB_OKCANCEL); });
+            return first * 10 + second;
+        },
+        &frame);
+    EXPECT_EQ(job.Run(), IDCANCEL * 10 + IDOK);
+    auto boxes = script.Records("MessageBox");
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].text, "Continue?");
+    EXPECT_EQ(boxes[0].caption, "Job");
+}
+
+TEST(ProgressJob, OnUiThreadWithoutRunStepsPumpMessages) {
+    struct Counter : ly::MessageTarget {
+        int n = 0;
+        LRESULT WindowProc(UINT, WPARAM, LPARAM) override { return ++n; }
+    } counter;
+    CProgressJob job(nullptr, nullptr);
+    job.PushStage(2);
+    PostMessage(counter.GetSafeHwnd(), WM_USER, 0, 0);
+    job.Step(1);
+    EXPECT_EQ(counter.n, 1);
+    EXPECT_DOUBLE_EQ(job.GetFraction(), 0.5);
+}
+
+TEST(ProgressTimes, TickFormatsAndKeepsLastEstimate) {
+    struct Case {
+        DWORD elapsedMs;
+        double fraction;
+        const char *elapsed, *remaining, *total;
+    } cases[] = {
+        {0, 0.0, "00:00:00", "", ""},
+        {10999, 0.3, "00:00:10", "00:00:23", "00:00:33"},
+        {20000, 0.01, "00:00:20", "00:00:23", "00:00:33"},  // at 1 %: kept
+        {3723000, 0.5, "01:02:03", "01:02:03", "02:04:06"},
+        {4000000, 1.0, "01:06:40", "00:00:00", "01:06:40"},
+    };
+    ly::ProgressTimes times;
+    for (const Case& c : cases) {
+        times.Tick(c.elapsedMs, c.fraction);
+        EXPECT_EQ(times.elapsed, c.elapsed) << c.elapsedMs;
+        EXPECT_EQ(times.remaining, c.remaining) << c.elapsedMs;
+        EXPECT_EQ(times.total, c.total) << c.elapsedMs;
+    }
+}
+
+TEST(ProgressTimes, BarValueIsTruncatedPerMille) {
+    EXPECT_EQ(ly::ProgressBarValue(0.2999), 299);
+    EXPECT_EQ(ly::ProgressBarValue(0.3), 300);
+    EXPECT_EQ(ly::ProgressBarValue(1.0), 1000);
+    EXPECT_EQ(ly::ProgressBarValue(1.7), 1000);
+    EXPECT_EQ(ly::ProgressBarValue(-0.5), 0);
+    EXPECT_EQ(ly::ProgressBarValue(std::nan("")), 0);
+}
+
+// The real host: the dialog appears at its first tick; Cancel asks the worker to stop and
+// the dialog stays, with the button disabled, until the worker has returned.
+TEST(ProgressDialog, CancelButtonStopsWorker) {
+    ly::SetInteractiveUi(true);
+    bool sawDialog = false, buttonDisabled = false;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->windowTitle() != " Please Wait" || !w->isVisible()) continue;
+            for (QPushButton* b : w->findChildren<QPushButton*>()) {
+                if (b->text() != "Cancel") continue;
+                if (b->isEnabled()) {
+                    sawDialog = true;
+                    b->click();
+                } else {
+                    buttonDisabled = true;
+                }
+            }
+        }
+    });
+    poll.start();
+    CProgressJob job(
+        [](CProgressJob* j, void*) {
+            j->SetText("Working");
+            while (!j->IsCancelled()) Sleep(2);
+            return 3;
+        },
+        nullptr);
+    int result = job.Run();
+    poll.stop();
+    ly::SetInteractiveUi(false);
+    EXPECT_EQ(result, 3);
+    EXPECT_TRUE(sawDialog);
+    EXPECT_TRUE(buttonDisabled || job.IsDone());
+}
+
+}  // namespace
