@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "score/measure.h"
 #include "score/part.h"
 
 namespace {
@@ -17,6 +18,7 @@ CScoreObject* CreateScoreObjectByTag(TypeTag tag, std::uint32_t id) {
     }
     switch (tag) {
         case tags::kPart: return new CPart(id);
+        case tags::kMeasure: return new CMeasure(id);
         default: return nullptr;
     }
 }

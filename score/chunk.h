@@ -1,0 +1,180 @@
+#pragma once
+// Chunk bases: every notation symbol is a chunk; a measure chunk lives in one measure at a
+// position in the bar (0 to 0x8000 across the bar's usable width).
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "score/scoreobject.h"
+
+class CEditTransaction;
+class CMeasure;
+class RecordReader;
+class RecordWriter;
+
+namespace ly {
+
+// The score's pool of hit rectangles, as a chunk sees it (the chunk holds only indexes).
+class IHitRectPool {
+public:
+    virtual ~IHitRectPool() = default;
+    virtual void ClearOwner(std::int32_t index) = 0;
+    // Clears the entry and pushes its index on the pool's free-index stack.
+    virtual void FreeEntry(std::int32_t index) = 0;
+};
+
+// The score's pool of layout records.
+class ILayoutRecordPool {
+public:
+    virtual ~ILayoutRecordPool() = default;
+    // Releases the record and pushes its index on the pool's free-index stack.
+    virtual void FreeRecord(std::int32_t index) = 0;
+};
+
+}  // namespace ly
+
+class CChunk;
+
+// An entry of the layout-record pool.
+struct LayoutRecord {
+    ly::ILayoutRecordPool* pool = nullptr;
+    std::int32_t index = 0;
+    std::int32_t zero1 = 0;
+    CChunk* chunk = nullptr;
+    std::int32_t weight = 0;
+    std::int32_t kind = 0;
+    std::int32_t link = -1;
+    std::int32_t key = 0;
+    std::int32_t placement = 0;
+    std::int32_t zero2 = 0;
+    std::int32_t zero3 = 0;
+    std::uint8_t flags = 0;
+
+    void Init(ly::ILayoutRecordPool* pool, std::int32_t index);
+    // Fills the record and registers it with the chunk.
+    void Set(std::int32_t key, std::int32_t placement, std::int32_t kind, CChunk* chunk, std::int32_t weight);
+};
+
+// A drag of a chunk by the editing engine.
+struct ChunkDrag {
+    static constexpr int kHorizontal = 1;
+    static constexpr int kVertical = 8;
+    int kind = 0;
+    int flags = 0;
+    std::int32_t startX = 0;
+};
+
+class CChunk : public CScoreObject {
+public:
+    CChunk(TypeTag tag, std::uint32_t id);
+    ~CChunk() override;
+
+    virtual bool IsFlagged() const { return flag_ != 0; }
+    virtual void SetFlagged(std::uint8_t flag) { flag_ = flag; }
+    virtual std::uint32_t GetSaveId() const { return GetObjectId(); }
+    virtual void AddLayoutRecord(ly::ILayoutRecordPool* pool, std::int32_t index);
+    virtual void RemoveLayoutRecord(std::int32_t index, bool release);
+    virtual void DragTo(const ChunkDrag& drag, std::int32_t x, std::int32_t value, CEditTransaction& transaction) {}
+    virtual void AddToLayout() {}
+    // Refused by a plain chunk.
+    virtual bool Delete(CEditTransaction& transaction) { return false; }
+    virtual void RemoveHitRect(std::int32_t index, bool release);
+    virtual void ClearHitRects() { hitRects_.clear(); }
+    virtual void AddHitRect(ly::IHitRectPool* pool, std::int32_t index);
+    virtual void SetVoice(int voice) {}
+    virtual int GetVoice() const { return -1; }
+    virtual CScoreObject* FindChild(std::uint32_t id) { return nullptr; }
+    virtual bool AcceptsTool(int tool) const { return false; }
+    virtual int GetToolId() const = 0;
+    virtual int GetModifierToolId1() const { return 0; }
+    virtual int GetModifierToolId2() const { return 0; }
+    virtual int GetModifierToolId3() const { return 0; }
+    virtual bool IsSimpleSymbol() const { return false; }
+    virtual bool IsMeasureChunk() const { return false; }
+    // The chunk's record, then the records of what it owns (never nested in its own).
+    virtual void SaveRecord(RecordWriter& writer, bool selection);
+    virtual void SaveChildren(RecordWriter& writer, bool selection) {}
+    virtual void PrepareReferenceRows();
+    virtual bool IsSelectedDeep() const { return IsSelected(); }
+    virtual bool IsLongChunkEnd() const { return false; }
+    virtual void SaveBody(RecordWriter& writer, bool selection) {}
+
+    void LoadBody(RecordReader& reader) override { PrepareReferenceRows(); }
+    // Children are looked up through FindChild.
+    ly::IPathObject* FindPathChild(int level, ly::ObjectId id) override {
+        return level > ly::kScoreLevelChunk ? FindChild(id) : nullptr;
+    }
+
+    // Undoable visibility change in its own group.
+    void SetHidden(CEditTransaction& transaction, bool hide);
+
+    const std::vector<std::int32_t>& GetHitRects() const { return hitRects_; }
+    const std::vector<std::int32_t>& GetLayoutRecords() const { return layoutRecords_; }
+    ly::IHitRectPool* GetHitPool() const { return hitPool_; }
+    ly::ILayoutRecordPool* GetLayoutPool() const { return layoutPool_; }
+
+private:
+    std::vector<std::int32_t> hitRects_;
+    std::vector<std::int32_t> layoutRecords_;
+    std::uint8_t flag_ = 0;
+    ly::IHitRectPool* hitPool_ = nullptr;
+    ly::ILayoutRecordPool* layoutPool_ = nullptr;
+};
+
+class CMeasureChunk : public CChunk {
+public:
+    static constexpr std::int32_t kBarEnd = 0x8000;
+
+    CMeasureChunk(TypeTag tag, std::uint32_t id);
+    ~CMeasureChunk() override;
+
+    bool IsMeasureChunk() const override { return true; }
+    void PrepareReferenceRows() override;
+    void SaveBody(RecordWriter& writer, bool selection) override;
+    void LoadBody(RecordReader& reader) override;
+    void LinkObject(CScoreObject* object) override;
+    bool AcceptsReference(std::size_t row, const CScoreObject& object) const override;
+    void DragTo(const ChunkDrag& drag, std::int32_t x, std::int32_t value, CEditTransaction& transaction) override;
+    bool Delete(CEditTransaction& transaction) override;
+
+    virtual bool IsLongPiece() const { return false; }
+    virtual bool IsLongPieceTag(TypeTag tag) const;
+    virtual void ShowWithDependents() { Show(); }
+    virtual void SetText(const std::string& text) {}
+    virtual std::string GetText() const { return {}; }
+    // Joins MEASURE's chunk list; false when the measure is already the owner.
+    virtual bool AttachToMeasure(CMeasure* measure);
+    // Leaves MEASURE; false when it is not the owner.
+    virtual bool DetachFromMeasure(CMeasure* measure, bool destroy, ObjectList* removed);
+    virtual void BuildHitRects() = 0;
+    virtual void MoveToMeasure(CEditTransaction& transaction, CMeasure* measure, std::int32_t position);
+    virtual void MoveTo(CEditTransaction& transaction, std::int32_t position);
+    // True when the chunk accepts POSITION; otherwise SUGGESTED holds one it would take.
+    virtual bool ValidatePosition(std::int32_t position, std::int32_t& suggested) const { return true; }
+    virtual void ChangeMeasure(CEditTransaction& transaction, CMeasure* measure);
+    virtual bool AlignWith(CEditTransaction& transaction, CMeasureChunk& other);
+    virtual void SetPosition(std::int32_t position) { position_ = position; }
+    virtual void UpdateDependents() {}
+    virtual bool IsSelectedWith(int argument) const { return IsSelected(); }
+    virtual void PasteInto() {}
+    // The chunk's time in score units from the start of its bar.
+    virtual std::int32_t GetTime() const;
+
+    CMeasure* GetMeasure() const { return measure_; }
+    std::int32_t GetPosition() const { return position_; }
+    // Horizontal coordinate in the bar.
+    std::int32_t GetX() const;
+    // Owning measure id stored in a loaded record (row 0, entry 0).
+    void SetOwnerRefId(std::uint32_t id);
+    std::uint32_t GetOwnerRefId() const;
+
+    // Position for a horizontal coordinate: truncated toward zero, clamped to 0..0x8000.
+    static std::int32_t PositionFromX(std::int32_t x, std::int32_t contentLeft, std::int32_t contentWidth);
+    // Coordinate for a position: truncated toward zero.
+    static std::int32_t XFromPosition(std::int32_t position, std::int32_t contentLeft, std::int32_t contentWidth);
+
+private:
+    friend class CMeasure;
+    CMeasure* measure_ = nullptr;
+    std::int32_t position_ = 0;
+};

@@ -1,0 +1,93 @@
+#pragma once
+// Undoable edits of measure chunks: visibility, position, measure, deletion and re-creation.
+#include <cstdint>
+#include <memory>
+
+#include "operations/operation.h"
+#include "score/typetags.h"
+
+class CChunk;
+class CMeasure;
+class CMeasureChunk;
+
+// Shows or hides a chunk.
+class COpHideChunk : public CScoreAtomOperation {
+public:
+    COpHideChunk(CChunk* chunk, bool hide);
+    std::unique_ptr<COperation> CreateInverse() override;
+    bool Execute() override;
+
+private:
+    COpHideChunk() : CScoreAtomOperation(1) {}
+    bool oldHidden_ = false;
+    bool newHidden_ = false;
+};
+
+// Moves a chunk to a position in its measure. Successive moves of one chunk merge.
+class COpMeasureChunkMove : public CScoreAtomOperation {
+public:
+    static constexpr std::int32_t kMergeKey = 1;
+    COpMeasureChunkMove(CMeasureChunk* chunk, std::int32_t position);
+    std::unique_ptr<COperation> CreateInverse() override;
+    bool Execute() override;
+    bool CanMerge(const COperation& other) const override;
+    bool Merge(std::unique_ptr<COperation> other) override;
+
+    std::int32_t GetOldPosition() const { return oldPosition_; }
+    std::int32_t GetNewPosition() const { return newPosition_; }
+
+private:
+    COpMeasureChunkMove() : CScoreAtomOperation(1) {}
+    std::int32_t oldPosition_ = 0;
+    std::int32_t newPosition_ = 0;
+};
+
+// Moves a chunk into another measure, keeping its position.
+class COpMeasureChunkChangeMeasure : public CScoreAtomOperation {
+public:
+    COpMeasureChunkChangeMeasure(CMeasureChunk* chunk, CMeasure* destination);
+    std::unique_ptr<COperation> CreateInverse() override;
+    bool Execute() override;
+    void ClearResolved() override;
+
+private:
+    COpMeasureChunkChangeMeasure() : CScoreAtomOperation(1) {}
+    PathIds destIds_{};
+    PathObjects destObjects_{};
+};
+
+// Deletes a chunk; the inverse re-creates a bare chunk of the same kind and id.
+class COpMeasureChunkDel : public CScoreAtomOperation {
+public:
+    explicit COpMeasureChunkDel(CMeasureChunk* chunk);
+    std::unique_ptr<COperation> CreateInverse() override;
+    bool Execute() override;
+
+private:
+    friend class COpMeasureChunkIns;
+    COpMeasureChunkDel() : CScoreAtomOperation(1) {}
+    std::int32_t position_ = 0;
+    TypeTag type_ = 0;
+    std::int32_t creationValue_ = 0;
+};
+
+// Creates a bare chunk of a kind with a given id at a position in a measure.
+class COpMeasureChunkIns : public CScoreAtomOperation {
+public:
+    COpMeasureChunkIns(CMeasure* measure, TypeTag type, std::int32_t position, std::uint32_t id,
+                       std::int32_t creationValue);
+    std::unique_ptr<COperation> CreateInverse() override;
+    bool Execute() override;
+
+private:
+    friend class COpMeasureChunkDel;
+    COpMeasureChunkIns() : CScoreAtomOperation(0) {}
+    std::int32_t position_ = 0;
+    TypeTag type_ = 0;
+    std::int32_t creationValue_ = 0;
+};
+
+// Creates a measure chunk of TYPE with ID at POSITION and attaches it to MEASURE; false for a
+// kind that cannot be created.
+bool CreateMeasureChunkByType(TypeTag type, std::uint32_t id, CMeasure* measure, std::int32_t position,
+                              std::int32_t creationValue);

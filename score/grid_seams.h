@@ -1,0 +1,51 @@
+#pragma once
+// What a measure asks of the bar (CSystem) and the staff (CStaff) that hold it. The bar and
+// staff classes implement these interfaces beside their score-object base.
+#include <cstdint>
+
+class CMeasure;
+class CMidiSyncObject;
+
+namespace ly {
+
+class IMeasureBar {
+public:
+    virtual ~IMeasureBar() = default;
+
+    virtual int GetBarIndex() const = 0;
+    // Length of the bar from its time signature; 0x2A000 (a whole note) without one.
+    virtual std::int32_t GetTimeSignatureLength() const = 0;
+    // Geometry in units of 1/9144 inch.
+    virtual std::int32_t GetBarWidth() const = 0;
+    virtual std::int32_t GetLeftInset() const = 0;
+    virtual std::int32_t GetRightInset() const = 0;
+    virtual std::int32_t GetNominalWidth() const = 0;
+    // Recomputes the slice times of all the bar's measures.
+    virtual void RecomputeTimes() = 0;
+    // Records MEASURE at the staff index.
+    virtual void SetMeasureAt(int staffIndex, CMeasure* measure) = 0;
+    // Takes the measure out of the bar's measure array.
+    virtual void RemoveMeasure(CMeasure* measure) = 0;
+    // The bar's MIDI column, or null.
+    virtual CMidiSyncObject* GetMidiSystem() const = 0;
+};
+
+class IMeasureStaff {
+public:
+    virtual ~IMeasureStaff() = default;
+
+    virtual int GetStaffIndex() const = 0;
+    // Records MEASURE at the bar index.
+    virtual void SetMeasureAt(int barIndex, CMeasure* measure) = 0;
+    // The staff's measure in the bar at INDEX, or null outside the staff.
+    virtual CMeasure* GetMeasureAt(int barIndex) const = 0;
+    // Takes the measure out of the staff's measure list.
+    virtual void RemoveMeasure(CMeasure* measure) = 0;
+    virtual int GetOssiaKind() const = 0;
+    // The staff's MIDI track, or null.
+    virtual CMidiSyncObject* GetMidiTrack() const = 0;
+    // Relinks the chain of start and end clefs of the staff's measures.
+    virtual void RelinkClefs() = 0;
+};
+
+}  // namespace ly

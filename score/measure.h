@@ -1,0 +1,198 @@
+#pragma once
+// The measure: the content of one staff in one bar. It owns the chunks placed in that cell, in
+// position order, and converts between musical time and position in the bar.
+#include <array>
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "score/chunk.h"
+#include "score/grid_seams.h"
+#include "score/recordstream.h"
+#include "score/symbol_seams.h"
+
+using ChunkList = std::vector<CMeasureChunk*>;
+
+// Destroys every chunk of an owning list and empties it.
+void DeleteChunkList(ChunkList& list);
+// Order of the chunk list: by position only.
+bool ChunkPositionLess(const CMeasureChunk* a, const CMeasureChunk* b);
+// Stable sort of a chunk list by position (an insertion sort: equal positions keep their order).
+void SortChunksByPosition(ChunkList& list);
+
+class CMeasure : public CScoreObject {
+public:
+    static constexpr std::int32_t kDefaultTopDistance = 2286;
+    static constexpr std::int32_t kDefaultBottomDistance = 2286;
+    static constexpr std::int32_t kDefaultLineDistance = 609;
+    static constexpr std::int32_t kDefaultPlacementFlags = 0x87FF900;
+    static constexpr std::int32_t kWholeNote = 0x2A000;
+    static constexpr std::uint16_t kFirstVersionWithFlags = 518;
+
+    // Reference rows while loading.
+    enum : std::size_t { kRowBar = 0, kRowStaff = 1, kRowChunks = 2, kRowKey = 3, kRowCount = 4 };
+
+    explicit CMeasure(std::uint32_t id);
+    ~CMeasure() override;
+
+    // ---------------------------------------------------------------- score object
+    void SetMarked(bool marked) override;
+    void RememberSelection() override;
+    void LoadBody(RecordReader& reader) override;
+    void LinkObject(CScoreObject* object) override;
+    bool DiscardIfEmpty(ObjectList* removed) override { return false; }
+    void AfterLoad() override;
+    void CollectObjects(ObjectList& list) override;
+    bool AcceptsReference(std::size_t row, const CScoreObject& object) const override;
+    bool OwnsReferenceRow(std::size_t row) const override { return row == kRowChunks; }
+    ly::IPathObject* FindPathChild(int level, ly::ObjectId id) override;
+    ly::IPathObject* GetPathOwner(int level) override;
+
+    bool IsWholeSelected() const { return wholeSelected_; }
+    void SetWholeSelected() { wholeSelected_ = true; }
+    void ClearWholeSelected() { wholeSelected_ = false; }
+    bool IsHighlighted() const { return highlighted_; }
+    void SetHighlighted() { highlighted_ = true; }
+    void ClearHighlighted() { highlighted_ = false; }
+
+    // True for the tags a measure takes into its chunk list when it links after loading.
+    static bool IsLinkedChunkTag(TypeTag tag);
+
+    // ---------------------------------------------------------------- place in the grid
+    void AttachToSystem(ly::IMeasureBar* bar, ly::IMeasureStaff* staff);
+    void SetBarAndShown(ly::IMeasureBar* bar, bool shown) {
+        bar_ = bar;
+        shown_ = shown;
+    }
+    void Detach(ObjectList* removed);
+    void DetachAndDestroy(ObjectList* removed);
+    void CollectForRemoval(ObjectList& list);
+    ly::IMeasureBar* GetBar() const { return bar_; }
+    ly::IMeasureStaff* GetStaff() const { return staff_; }
+
+    // ---------------------------------------------------------------- chunks
+    void InsertChunk(CMeasureChunk* chunk);
+    bool RemoveChunk(CMeasureChunk* chunk, bool destroy, ObjectList* removed);
+    void SortChunks() { SortChunksByPosition(chunks_); }
+    const ChunkList& GetChunks() const { return chunks_; }
+
+    void SetStartClef(CMeasureChunk* clef);
+    void SetEndClef(CMeasureChunk* clef);
+    void SetKeySignatureChunk(CChunk* key);
+    CMeasureChunk* GetStartClef() const { return startClef_; }
+    CMeasureChunk* GetEndClef() const { return endClef_; }
+    CChunk* GetKeySignatureChunk() const { return key_; }
+    bool OwnsKeySignature() const;
+
+    // ---------------------------------------------------------------- navigation
+    int GetIndexInStaff() const;
+    CMeasure* GetNextInStaff() const;
+    CMeasure* GetPrevInStaff() const;
+    // The MIDI peer, or null.
+    CMidiSyncObject* GetMidiMeasure() const { return GetPeer(); }
+    // Length of the bar from its time signature; a whole note without bar or time signature.
+    std::int32_t GetBarLength() const;
+
+    // ---------------------------------------------------------------- lookups (tag 0: any)
+    CScoreObject* FindChunkById(std::uint32_t id) const;
+    CMeasureChunk* FindFirstChunk(TypeTag tag) const;
+    CMeasureChunk* FindLastChunk(TypeTag tag) const;
+    CMeasureChunk* FindNextChunk(const CMeasureChunk* after, TypeTag tag) const;
+    CMeasureChunk* FindPrevChunk(const CMeasureChunk* before, TypeTag tag) const;
+    CMeasureChunk* FindFirstSelected(TypeTag tag) const;
+    CMeasureChunk* FindFirstNonClef(TypeTag tag) const;
+    CMeasureChunk* FindNextVertical(const CMeasureChunk* after) const;
+    CMeasureChunk* FindPrevVertical(const CMeasureChunk* before) const;
+    ly::IDurationChunk* FindNextInVoice(const ly::IDurationChunk* chunk, int voice) const;
+    ly::IDurationChunk* FindPrevInVoice(const ly::IDurationChunk* chunk, int voice) const;
+    void FindVoiceNeighbours(const ly::IDurationChunk* stem, int voice, ly::IDurationChunk*& previous,
+                             ly::IDurationChunk*& next) const;
+    void CollectVerticals(ChunkList& list) const;
+    CMeasureChunk* FindSliceAtTime(std::int32_t time, bool backwards) const;
+    CMeasureChunk* FindSliceAtFraction(double fraction, bool backwards) const;
+    CMeasureChunk* FindNearestVertical(std::int32_t position, int direction) const;
+    ly::IDurationChunk* GetWholeBarRest() const;
+    CMeasureChunk* FindStartClef() const;
+    CMeasureChunk* GetClefAt(std::int32_t position) const;
+    bool HasChunkOfTag(TypeTag tag) const;
+    bool HasVoice(int voice) const;
+    void GetUsedVoices(std::array<bool, 4>& used) const;
+    int CountUsedVoices() const;
+    bool IsEmpty() const;
+    int CountSelectedVerticals() const;
+    void CountTags(std::map<TypeTag, int>& counts) const;
+
+    // ---------------------------------------------------------------- time and position
+    std::int32_t TimeToPosition(std::int32_t time) const;
+    std::int32_t InterpolatePosition(std::int32_t time) const;
+    std::int32_t TimeToFraction(std::int32_t time) const;
+    std::int32_t FractionToTime(std::int32_t position) const;
+
+    // ---------------------------------------------------------------- geometry
+    std::int32_t GetBarWidth() const;
+    std::int32_t GetContentLeft() const;
+    std::int32_t GetContentWidth() const;
+    std::int32_t GetBarNominalWidth() const;
+    std::int32_t GetMinSliceGapPos() const;
+    std::int32_t GetMinSpacePos() const;
+
+    // ---------------------------------------------------------------- values
+    // Parameters 0 top distance, 1 bottom distance, 2 line distance, 3 placement flags.
+    std::int32_t GetParamValue(int index) const;
+    void SetParamValue(int index, std::int32_t value);
+    std::int32_t GetUnitSpace() const { return unitSpace_; }
+    void SetUnitSpace(std::int32_t value) { unitSpace_ = value; }
+    bool IsShown() const { return shown_; }
+    void SetShown(bool shown) { shown_ = shown; }
+    bool IsShownInLine() const { return shownInLine_; }
+    void SetShownInLine(bool shown) { shownInLine_ = shown; }
+    bool IsRepeatLast() const { return repeatLast_; }
+    void SetRepeatLast(bool on) { repeatLast_ = on; }
+    const ImageRegion& GetImageRegion() const { return region_; }
+    void SetImageRegion(const ImageRegion& region) { region_ = region; }
+    std::int32_t GetLyricVerseCount() const { return lyricVerses_; }
+    std::int32_t GetDrawX() const { return drawX_; }
+    std::int32_t GetLength() const { return length_; }
+    void SetLength(std::int32_t length) { length_ = length; }
+    bool HasRhythmError() const { return rhythmError_; }
+    void SetRhythmError(bool error) { rhythmError_ = error; }
+
+    // ---------------------------------------------------------------- records
+    // The "meas" record, then the chunks' records (and the owned key signature's).
+    void SaveRecord(RecordWriter& writer, bool selectionOnly);
+    // Reference rows for the old-version reader.
+    void SetBarAndStaffIds(std::uint32_t staffId, std::uint32_t barId);
+    void AddChunkId(std::uint32_t id);
+    void SetKeySignatureId(std::uint32_t id);
+
+private:
+    friend class CMeasureChunk;
+    void EnsureReferenceRows();
+    bool Contains(const CMeasureChunk* chunk) const;
+    int IndexOf(const CMeasureChunk* chunk) const;
+    ly::IVerticalEventChunk* SliceAt(std::size_t index, bool ordinaryOnly) const;
+    int IndexOfSliceHolding(const ly::IDurationChunk* chunk) const;
+    void UnregisterClefsAndKey(ObjectList* removed);
+
+    ly::IMeasureBar* bar_ = nullptr;
+    ly::IMeasureStaff* staff_ = nullptr;
+    CMeasureChunk* startClef_ = nullptr;
+    CMeasureChunk* endClef_ = nullptr;
+    CChunk* key_ = nullptr;
+    std::int32_t topDistance_ = kDefaultTopDistance;
+    std::int32_t bottomDistance_ = kDefaultBottomDistance;
+    std::int32_t lineDistance_ = kDefaultLineDistance;
+    std::int32_t unitSpace_ = 0;
+    std::int32_t placementFlags_ = kDefaultPlacementFlags;
+    std::int32_t lyricVerses_ = 0;
+    bool shown_ = true;
+    bool shownInLine_ = true;
+    bool repeatLast_ = false;
+    bool wholeSelected_ = false;
+    bool highlighted_ = false;
+    ChunkList chunks_;
+    std::int32_t drawX_ = 0;
+    std::int32_t length_ = 0;
+    bool rhythmError_ = false;
+    ImageRegion region_;
+};

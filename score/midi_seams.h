@@ -1,0 +1,35 @@
+#pragma once
+// What the score model asks of score-to-MIDI rendering: building and removing the MIDI side of
+// chunks and measures. The rendering subsystem installs its builder; without one the score
+// model works without MIDI peers.
+class CMeasure;
+class CMeasureChunk;
+class CMidiSyncObject;
+
+namespace ly {
+
+class IScoreMidiBuilder {
+public:
+    virtual ~IScoreMidiBuilder() = default;
+
+    // True when the chunk's MIDI peer is a track event (it moves with the chunk).
+    virtual bool IsTrackEvent(CMidiSyncObject* peer) const = 0;
+    // Moves a track event into the MIDI measure.
+    virtual void MoveEventToMeasure(CMidiSyncObject* event, CMidiSyncObject* midiMeasure) = 0;
+    // Takes a track event out of its MIDI measure, destroying it when asked.
+    virtual void TakeEventOut(CMidiSyncObject* event, CMidiSyncObject* midiMeasure, bool destroy) = 0;
+    // Builds or updates the chunk's MIDI events in the MIDI measure (BuildMidiFromChunk).
+    virtual void BuildMidiFromChunk(CMeasureChunk* chunk, CMidiSyncObject* midiMeasure) = 0;
+    // Removes the controller events made for a control-type chunk (RemoveChunkControlEvents).
+    virtual void RemoveChunkControlEvents(CMeasureChunk* chunk, bool flag) = 0;
+    // Creates and links the MIDI peer of a score measure (CreateMidiMeasureForScoreMeasure).
+    virtual void CreateMidiMeasureForScoreMeasure(CMeasure* measure, CMidiSyncObject* midiSystem) = 0;
+    // Removes a score measure's MIDI peer.
+    virtual void RemoveMidiMeasure(CMeasure* measure) = 0;
+};
+
+// The installed builder, or null. Returns the builder it replaces.
+IScoreMidiBuilder* GetScoreMidiBuilder();
+IScoreMidiBuilder* SetScoreMidiBuilder(IScoreMidiBuilder* builder);
+
+}  // namespace ly
