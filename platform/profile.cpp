@@ -213,6 +213,7 @@ void IniProfileStore::Parse(std::string_view text) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     sections_.clear();
     Section* current = nullptr;
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);  // a byte-order mark
     while (!text.empty()) {
         std::size_t nl = text.find('\n');
         std::string_view line = text.substr(0, nl);

@@ -43,8 +43,15 @@ TEST(AtomicWrite, CreatesAndReplacesKeepingPermissions) {
     lytest::TempDir dir;
     const auto target = dir / "Song.enf";
     std::string error;
+    umask(027);
     ASSERT_TRUE(ly::AtomicWriteFile(target.string(), std::string_view("first"), &error)) << error;
+    umask(022);
     EXPECT_EQ(Slurp(target), "first");
+    EXPECT_EQ(Mode(target), 0640u);  // a new file: 0666 less the umask
+
+    ASSERT_EQ(chmod(target.c_str(), 0604), 0);
+    ASSERT_TRUE(ly::AtomicWriteFile(target.string(), std::string_view("second"), &error)) << error;
+    EXPECT_EQ(Mode(target), 0604u);
 
     ASSERT_EQ(chmod(target.c_str(), 0640), 0);
     const std::vector<std::uint8_t> bytes = {0, 1, 2, 0xFF};

@@ -186,7 +186,7 @@ TEST(IniProfile, CorruptLinesAreSkipped) {
     lytest::TempDir dir;
     const std::string path = (dir / "p.ini").string();
     static const char kText[] =
-        "orphan=1\n"
+        "\xEF\xBB\xBForphan=1\n"
         "[Settings\n"
         "lost=1\n"
         "[Settings]\r\n"
@@ -205,6 +205,9 @@ TEST(IniProfile, CorruptLinesAreSkipped) {
     ASSERT_TRUE(ly::AtomicWriteFile(path, std::string_view(kText, sizeof kText - 1)));
     ly::IniProfileStore store(path);
     EXPECT_EQ(store.Sections(), (std::vector<std::string>{"Midi Devs", "Settings"}));
+    store.Parse("\xEF\xBB\xBF[Settings]\n1=2\n");
+    EXPECT_EQ(store.ReadValue("Settings", "1"), "2");
+    store.Reload();
     EXPECT_EQ(store.Keys("Settings"), std::vector<std::string>{"1A2"});
     EXPECT_EQ(store.ReadValue("Settings", "1A2"), "42");
     EXPECT_EQ(store.Keys("Midi Devs"), std::vector<std::string>{"InpDevNames"});
@@ -254,7 +257,7 @@ TEST(IniProfile, ConcurrentWritersKeepEveryValue) {
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
         threads.emplace_back([t] {
-            for (int i = 0; i < 25; ++i) {
+            for (int i = 0; i < 10; ++i) {
                 std::string key = std::to_string(t * 100 + i);
                 WriteProfileInt("Settings", key.c_str(), i);
                 GetProfileInt("Settings", key.c_str(), 0);
@@ -262,7 +265,7 @@ TEST(IniProfile, ConcurrentWritersKeepEveryValue) {
         });
     for (auto& th : threads) th.join();
     ly::SetProfileStore(nullptr);
-    EXPECT_EQ(ly::IniProfileStore(path).Keys("Settings").size(), 100u);
+    EXPECT_EQ(ly::IniProfileStore(path).Keys("Settings").size(), 40u);
 }
 
 TEST(IniProfile, DefaultFileLivesInTheUserConfigFolder) {

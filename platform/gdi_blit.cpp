@@ -1,0 +1,510 @@
+// Blits with ternary raster operations, and device-independent bitmaps.
+#include <climits>
+#include <cstring>
+
+#include "platform/gdi_log.h"
+#include "platform/gdi_private.h"
+
+using ly::DCImpl;
+using ly::DeviceKind;
+
+namespace {
+
+constexpr QRgb kWhite = 0xFFFFFFFFu;
+constexpr QRgb kBlack = 0xFF000000u;
+
+QRgb FromColorref(COLORREF c) { return 0xFF000000u | (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c); }
+COLORREF ToColorref(QRgb v) { return RGB(qRed(v), qGreen(v), qBlue(v)); }
+
+bool UsesSrc(unsigned c) { return ((c >> 2) & 0x33) != (c & 0x33); }
+bool UsesPat(unsigned c) { return ((c >> 4) & 0x0F) != (c & 0x0F); }
+
+// Bitwise ternary operation CODE (truth table over pattern 0xF0, source 0xCC, destination 0xAA).
+std::uint32_t Rop3(unsigned code, std::uint32_t P, std::uint32_t S, std::uint32_t D) {
+    switch (code) {
+    case 0x00: return 0;
+    case 0xFF: return 0xFFFFFF;
+    case 0xCC: return S;
+    case 0x88: return S & D;
+    case 0xEE: return S | D;
+    case 0x66: return S ^ D;
+    case 0x33: return ~S;
+    case 0x44: return S & ~D;
+    case 0xBB: return ~S | D;
+    case 0xF0: return P;
+    case 0x5A: return P ^ D;
+    case 0x55: return ~D;
+    case 0xAA: return D;
+    default: break;
+    }
+    std::uint32_t r = 0;
+    for (unsigned i = 0; i < 8; ++i) {
+        if (!(code & (1u << i))) continue;
+        std::uint32_t t = ((i & 4) ? P : ~P) & ((i & 2) ? S : ~S) & ((i & 1) ? D : ~D);
+        r |= t;
+    }
+    return r;
+}
+
+ly::BitmapData* BitmapFromHandle(HGDIOBJ h) {
+    CGdiObject* o = CGdiObject::FromHandle(h);
+    if (!o || !o->Data() || o->Data()->kind != ly::GdiKind::Bitmap) return nullptr;
+    return static_cast<ly::BitmapData*>(o->Data().get());
+}
+
+// Layout of a packed DIB header and its colour table, checked.
+struct DibLayout {
+    int width = 0;
+    int height = 0;
+    bool topDown = false;
+    int bpp = 0;
+    std::int64_t stride = 0;
+    std::vector<QRgb> palette;
+};
+
+bool ParseDib(const BITMAPINFO* bmi, UINT usage, DibLayout& out) {
+    if (!bmi || usage != DIB_RGB_COLORS) return false;
+    const BITMAPINFOHEADER& h = bmi->bmiHeader;
+    if (h.biSize < sizeof(BITMAPINFOHEADER) || h.biSize > 1024) return false;
+    if (h.biWidth <= 0 || h.biHeight == 0 || h.biHeight == INT_MIN || h.biPlanes != 1) return false;
+    if (h.biCompression != BI_RGB) return false;
+    int bpp = h.biBitCount;
+    if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24 && bpp != 32) return false;
+    std::int64_t w = h.biWidth;
+    std::int64_t hh = h.biHeight < 0 ? -static_cast<std::int64_t>(h.biHeight) : h.biHeight;
+    if (w > 65535 || hh > 65535 || w * hh > (std::int64_t{1} << 28)) return false;
+    out.width = static_cast<int>(w);
+    out.height = static_cast<int>(hh);
+    out.topDown = h.biHeight < 0;
+    out.bpp = bpp;
+    out.stride = DibStride(w, bpp);
+    out.palette.clear();
+    if (bpp <= 8) {
+        std::uint32_t n = h.biClrUsed ? h.biClrUsed : (1u << bpp);
+        if (n > (1u << bpp)) return false;
+        const auto* q = reinterpret_cast<const RGBQUAD*>(reinterpret_cast<const BYTE*>(bmi) + h.biSize);
+        for (std::uint32_t i = 0; i < n; ++i) out.palette.push_back(qRgb(q[i].rgbRed, q[i].rgbGreen, q[i].rgbBlue));
+    }
+    return true;
+}
+
+QRgb DibPixelInRow(const DibLayout& L, const BYTE* row, int x) {
+    auto pal = [&](unsigned i) { return i < L.palette.size() ? L.palette[i] : kBlack; };
+    switch (L.bpp) {
+    case 1: return pal((row[x >> 3] >> (7 - (x & 7))) & 1);
+    case 4: return pal((row[x >> 1] >> ((x & 1) ? 0 : 4)) & 0xF);
+    case 8: return pal(row[x]);
+    case 24: return qRgb(row[3 * x + 2], row[3 * x + 1], row[3 * x]);
+    default: return qRgb(row[4 * x + 2], row[4 * x + 1], row[4 * x]);
+    }
+}
+
+// Row of the DIB in memory for line Y counted from the top of the picture.
+const BYTE* DibRow(const DibLayout& L, const void* bits, int y) {
+    int memRow = L.topDown ? y : L.height - 1 - y;
+    return static_cast<const BYTE*>(bits) + memRow * L.stride;
+}
+
+}  // namespace
+
+namespace ly {
+
+QImage StretchSource(const QImage& source, bool sourceMono, COLORREF sourceBk, QRect srcRect, int w, int h,
+                     bool mirrorX, bool mirrorY, int stretchMode, const DCImpl& dst) {
+    QImage out(w, h, QImage::Format_ARGB32);
+    if (out.isNull()) return out;
+    out.fill(0);
+    const bool dstMono = dst.Mono();
+    const QRgb textC = FromColorref(dst.st.textColour);
+    const QRgb bkC = FromColorref(dst.st.bkColour);
+    const std::int64_t sw = srcRect.width(), sh = srcRect.height();
+    const bool shrinkCombine = (stretchMode == BLACKONWHITE || stretchMode == WHITEONBLACK);
+    for (int dy = 0; dy < h; ++dy) {
+        int ry = mirrorY ? h - 1 - dy : dy;
+        int sy0 = srcRect.y() + static_cast<int>(ry * sh / h);
+        int sy1 = srcRect.y() + static_cast<int>((ry + 1) * sh / h);
+        if (sy1 <= sy0 || !shrinkCombine) sy1 = sy0 + 1;
+        auto* line = reinterpret_cast<QRgb*>(out.scanLine(dy));
+        for (int dx = 0; dx < w; ++dx) {
+            int rx = mirrorX ? w - 1 - dx : dx;
+            int sx0 = srcRect.x() + static_cast<int>(rx * sw / w);
+            int sx1 = srcRect.x() + static_cast<int>((rx + 1) * sw / w);
+            if (sx1 <= sx0 || !shrinkCombine) sx1 = sx0 + 1;
+            bool any = false;
+            std::uint32_t v = 0;
+            for (int sy = sy0; sy < sy1; ++sy) {
+                if (sy < 0 || sy >= source.height()) continue;
+                const auto* sl = reinterpret_cast<const QRgb*>(source.constScanLine(sy));
+                for (int sx = sx0; sx < sx1; ++sx) {
+                    if (sx < 0 || sx >= source.width()) continue;
+                    std::uint32_t p = sl[sx] & 0xFFFFFF;
+                    if (source.hasAlphaChannel() && qAlpha(sl[sx]) == 0) continue;
+                    if (!any)
+                        v = p;
+                    else
+                        v = stretchMode == BLACKONWHITE ? (v & p) : (v | p);
+                    any = true;
+                }
+            }
+            if (!any) continue;
+            QRgb c = 0xFF000000u | v;
+            if (sourceMono && !dstMono)
+                c = (v == 0) ? textC : bkC;
+            else if (!sourceMono && dstMono)
+                c = sourceBk == CLR_INVALID ? FromColorref(ToMono(ToColorref(c)))
+                                             : (ToColorref(c) == sourceBk ? kWhite : kBlack);
+            line[dx] = c;
+        }
+    }
+    return out;
+}
+
+bool RopBlit(DCImpl& dst, const QImage* src, QPoint at, QSize size, DWORD rop, const QImage* mask) {
+    const unsigned fore = (rop >> 16) & 0xFF;
+    const unsigned back = mask ? ((rop >> 24) & 0xFF) : fore;
+    if (dst.kind == DeviceKind::Recording) return true;
+    if (dst.kind == DeviceKind::None) return false;
+    const bool needPat = UsesPat(fore) || UsesPat(back);
+    if (needPat && dst.st.brush->style == BS_NULL) return true;
+    const std::uint32_t P = FromColorref(dst.Colour(dst.st.brush->colour)) & 0xFFFFFF;
+    const QRect target(at, size);
+    QRegion region = dst.ClipDevice().intersected(target);
+    if (region.isEmpty()) return true;
+    auto srcAt = [&](int x, int y, bool& valid) -> std::uint32_t {
+        valid = true;
+        if (!src) return 0;
+        QRgb s = reinterpret_cast<const QRgb*>(src->constScanLine(y - at.y()))[x - at.x()];
+        if (qAlpha(s) == 0) valid = false;
+        return s & 0xFFFFFF;
+    };
+    auto maskAt = [&](int x, int y) -> bool {
+        if (!mask) return true;
+        QRgb m = reinterpret_cast<const QRgb*>(mask->constScanLine(y - at.y()))[x - at.x()];
+        return (m & 0xFFFFFF) != 0;
+    };
+    if (QImage* img = dst.Pixels()) {
+        for (const QRect& r : region) {
+            for (int y = r.top(); y <= r.bottom(); ++y) {
+                auto* line = reinterpret_cast<QRgb*>(img->scanLine(y));
+                for (int x = r.left(); x <= r.right(); ++x) {
+                    bool valid;
+                    std::uint32_t S = srcAt(x, y, valid);
+                    if (!valid) continue;
+                    unsigned code = maskAt(x, y) ? fore : back;
+                    line[x] = 0xFF000000u | (Rop3(code, P, S, line[x] & 0xFFFFFF) & 0xFFFFFF);
+                }
+            }
+        }
+        return true;
+    }
+    // Painter devices (a window, a printer): the destination cannot be read, so the common
+    // operations map onto composition modes; the others assume white paper below.
+    QPainter* p = dst.Begin(false);
+    if (!p) return false;
+    p->resetTransform();
+    const bool printer = dst.kind == DeviceKind::Printer;
+    QImage out(size, QImage::Format_ARGB32);
+    out.fill(0);
+    QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver;
+    const bool simple = !mask;
+    bool dropWhite = false;
+    if (simple && fore == 0x88) {
+        mode = QPainter::RasterOp_SourceAndDestination;
+        dropWhite = printer;
+    } else if (simple && fore == 0xEE) {
+        mode = QPainter::RasterOp_SourceOrDestination;
+    } else if (simple && (fore == 0x66 || fore == 0x5A || fore == 0x55)) {
+        if (printer) return true;
+        mode = QPainter::RasterOp_SourceXorDestination;
+    }
+    for (int y = 0; y < size.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < size.width(); ++x) {
+            bool valid;
+            std::uint32_t S = srcAt(x + at.x(), y + at.y(), valid);
+            if (!valid) continue;
+            unsigned code = maskAt(x + at.x(), y + at.y()) ? fore : back;
+            std::uint32_t v;
+            if (mode == QPainter::RasterOp_SourceAndDestination || mode == QPainter::RasterOp_SourceOrDestination)
+                v = S;
+            else if (mode == QPainter::RasterOp_SourceXorDestination)
+                v = fore == 0x66 ? S : fore == 0x5A ? P : 0xFFFFFF;
+            else
+                v = Rop3(code, P, S, 0xFFFFFF);
+            v &= 0xFFFFFF;
+            if (dropWhite && v == 0xFFFFFF) continue;
+            line[x] = 0xFF000000u | v;
+        }
+    }
+    if (printer) mode = QPainter::CompositionMode_SourceOver;
+    p->setCompositionMode(mode);
+    p->drawImage(at, out);
+    return true;
+}
+
+}  // namespace ly
+
+namespace {
+
+// The pixels and colour terms of a source device context, or false when it has none.
+bool SourceOf(CDC* src, QImage*& img, bool& mono, COLORREF& bk) {
+    if (!src) return false;
+    DCImpl& s = src->Impl();
+    img = s.Pixels();
+    if (!img) return false;
+    mono = s.Mono();
+    bk = s.st.bkColour;
+    return true;
+}
+
+}  // namespace
+
+BOOL CDC::PatBlt(int x, int y, int width, int height, DWORD rop) {
+    DCImpl& d = *m_impl;
+    d.Log(ly::Call("PatBlt", x, y, width, height, ly::RopText(rop)));
+    if (width < 0) x += width, width = -width;
+    if (height < 0) y += height, height = -height;
+    if (UsesSrc((rop >> 16) & 0xFF)) return FALSE;
+    if (width == 0 || height == 0) return TRUE;
+    return ly::RopBlit(d, nullptr, d.ToDevice(x, y), QSize(width, height), rop, nullptr) ? TRUE : FALSE;
+}
+
+BOOL CDC::BitBlt(int x, int y, int width, int height, CDC* src, int xSrc, int ySrc, DWORD rop) {
+    DCImpl& d = *m_impl;
+    d.Log(ly::Call("BitBlt", x, y, width, height, xSrc, ySrc, ly::RopText(rop)));
+    if (!UsesSrc((rop >> 16) & 0xFF)) return PatBlt(x, y, width, height, rop);
+    if (width <= 0 || height <= 0) return width == 0 || height == 0 ? TRUE : FALSE;
+    if (d.kind == DeviceKind::Recording) return TRUE;
+    QImage* img;
+    bool mono;
+    COLORREF bk;
+    if (!SourceOf(src, img, mono, bk)) return FALSE;
+    QRect sr(src->Impl().ToDevice(xSrc, ySrc), QSize(width, height));
+    QImage s = ly::StretchSource(*img, mono, bk, sr, width, height, false, false, COLORONCOLOR, d);
+    return ly::RopBlit(d, &s, d.ToDevice(x, y), QSize(width, height), rop, nullptr) ? TRUE : FALSE;
+}
+
+BOOL CDC::StretchBlt(int x, int y, int width, int height, CDC* src, int xSrc, int ySrc, int srcWidth,
+                     int srcHeight, DWORD rop) {
+    DCImpl& d = *m_impl;
+    d.Log(ly::Call("StretchBlt", x, y, width, height, xSrc, ySrc, srcWidth, srcHeight, ly::RopText(rop)));
+    if (!UsesSrc((rop >> 16) & 0xFF)) return PatBlt(x, y, width, height, rop);
+    bool mirrorX = (width < 0) != (srcWidth < 0);
+    bool mirrorY = (height < 0) != (srcHeight < 0);
+    if (width < 0) x += width, width = -width;
+    if (height < 0) y += height, height = -height;
+    if (srcWidth < 0) xSrc += srcWidth, srcWidth = -srcWidth;
+    if (srcHeight < 0) ySrc += srcHeight, srcHeight = -srcHeight;
+    if (width == 0 || height == 0 || srcWidth == 0 || srcHeight == 0) return TRUE;
+    if (static_cast<std::int64_t>(width) * height > (std::int64_t{1} << 28)) return FALSE;
+    if (d.kind == DeviceKind::Recording) return TRUE;
+    QImage* img;
+    bool mono;
+    COLORREF bk;
+    if (!SourceOf(src, img, mono, bk)) return FALSE;
+    QRect sr(src->Impl().ToDevice(xSrc, ySrc), QSize(srcWidth, srcHeight));
+    QImage s = ly::StretchSource(*img, mono, bk, sr, width, height, mirrorX, mirrorY, d.st.stretchMode, d);
+    return ly::RopBlit(d, &s, d.ToDevice(x, y), QSize(width, height), rop, nullptr) ? TRUE : FALSE;
+}
+
+BOOL CDC::MaskBlt(int x, int y, int width, int height, CDC* src, int xSrc, int ySrc, CBitmap& mask, int xMask,
+                  int yMask, DWORD rop) {
+    DCImpl& d = *m_impl;
+    d.Log(ly::Call("MaskBlt", x, y, width, height, xSrc, ySrc, xMask, yMask, ly::RopText(rop & 0xFFFFFF),
+                   static_cast<unsigned>(rop >> 24)));
+    if (width <= 0 || height <= 0) return width == 0 || height == 0 ? TRUE : FALSE;
+    if (d.kind == DeviceKind::Recording) return TRUE;
+    ly::BitmapData* md = BitmapFromHandle(mask.GetSafeHandle());
+    if (!md || !md->mono) return FALSE;
+    md->Flush();
+    QImage m(width, height, QImage::Format_RGB32);
+    m.fill(Qt::white);
+    const QImage& mi = md->Image();
+    for (int yy = 0; yy < height; ++yy)
+        for (int xx = 0; xx < width; ++xx) {
+            int mx = xMask + xx, my = yMask + yy;
+            if (mx >= 0 && my >= 0 && mx < mi.width() && my < mi.height()) m.setPixel(xx, yy, mi.pixel(mx, my));
+        }
+    const bool usesSrc = UsesSrc((rop >> 16) & 0xFF) || UsesSrc((rop >> 24) & 0xFF);
+    QImage s;
+    if (usesSrc) {
+        QImage* img;
+        bool mono;
+        COLORREF bk;
+        if (!SourceOf(src, img, mono, bk)) return FALSE;
+        QRect sr(src->Impl().ToDevice(xSrc, ySrc), QSize(width, height));
+        s = ly::StretchSource(*img, mono, bk, sr, width, height, false, false, COLORONCOLOR, d);
+    }
+    return ly::RopBlit(d, usesSrc ? &s : nullptr, d.ToDevice(x, y), QSize(width, height), rop, &m) ? TRUE : FALSE;
+}
+
+// ---- device-independent bitmaps
+
+int StretchDIBits(HDC hdc, int xDest, int yDest, int destWidth, int destHeight, int xSrc, int ySrc, int srcWidth,
+                  int srcHeight, const void* bits, const BITMAPINFO* bmi, UINT usage, DWORD rop) {
+    CDC* dc = CDC::FromHandle(hdc);
+    if (!dc) return static_cast<int>(GDI_ERROR);
+    DCImpl& d = dc->Impl();
+    d.Log(ly::Call("StretchDIBits", xDest, yDest, destWidth, destHeight, xSrc, ySrc, srcWidth, srcHeight,
+                   ly::RopText(rop)));
+    DibLayout L;
+    if (!bits || !ParseDib(bmi, usage, L)) return static_cast<int>(GDI_ERROR);
+    bool mirrorX = (destWidth < 0) != (srcWidth < 0);
+    bool mirrorY = (destHeight < 0) != (srcHeight < 0);
+    if (destWidth < 0) xDest += destWidth, destWidth = -destWidth;
+    if (destHeight < 0) yDest += destHeight, destHeight = -destHeight;
+    if (srcWidth < 0) xSrc += srcWidth, srcWidth = -srcWidth;
+    if (srcHeight < 0) ySrc += srcHeight, srcHeight = -srcHeight;
+    if (destWidth == 0 || destHeight == 0 || srcWidth == 0 || srcHeight == 0) return 0;
+    if (static_cast<std::int64_t>(destWidth) * destHeight > (std::int64_t{1} << 28) ||
+        static_cast<std::int64_t>(srcWidth) * srcHeight > (std::int64_t{1} << 28))
+        return static_cast<int>(GDI_ERROR);
+    if (d.kind == DeviceKind::Recording) return srcHeight;
+    // The source rectangle, in rows from the top of the picture (a bottom-up DIB counts ySrc
+    // from its bottom line).
+    const int top = L.topDown ? ySrc : L.height - ySrc - srcHeight;
+    QImage srcImg(srcWidth, srcHeight, QImage::Format_ARGB32);
+    if (srcImg.isNull()) return static_cast<int>(GDI_ERROR);
+    srcImg.fill(0);
+    for (int y = 0; y < srcHeight; ++y) {
+        int py = top + y;
+        if (py < 0 || py >= L.height) continue;
+        const BYTE* row = DibRow(L, bits, py);
+        auto* line = reinterpret_cast<QRgb*>(srcImg.scanLine(y));
+        for (int x = 0; x < srcWidth; ++x) {
+            int px = xSrc + x;
+            if (px < 0 || px >= L.width) continue;
+            line[x] = DibPixelInRow(L, row, px);
+        }
+    }
+    QImage s = ly::StretchSource(srcImg, false, CLR_INVALID, QRect(0, 0, srcWidth, srcHeight), destWidth,
+                                 destHeight, mirrorX, mirrorY, d.st.stretchMode, d);
+    if (!ly::RopBlit(d, &s, d.ToDevice(xDest, yDest), QSize(destWidth, destHeight), rop, nullptr))
+        return static_cast<int>(GDI_ERROR);
+    return srcHeight;
+}
+
+int SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD width, DWORD height, int xSrc, int ySrc, UINT startScan,
+                      UINT lines, const void* bits, const BITMAPINFO* bmi, UINT usage) {
+    CDC* dc = CDC::FromHandle(hdc);
+    if (!dc) return 0;
+    DCImpl& d = dc->Impl();
+    d.Log(ly::Call("SetDIBitsToDevice", xDest, yDest, width, height, xSrc, ySrc, startScan, lines));
+    DibLayout L;
+    if (!bits || !ParseDib(bmi, usage, L)) return 0;
+    if (width == 0 || height == 0 || width > 65535 || height > 65535) return 0;
+    if (d.kind == DeviceKind::Recording) return static_cast<int>(lines);
+    const int w = static_cast<int>(width), h = static_cast<int>(height);
+    QImage srcImg(w, h, QImage::Format_ARGB32);
+    srcImg.fill(0);
+    const std::int64_t bandStart = startScan, bandEnd = static_cast<std::int64_t>(startScan) + lines;
+    for (int j = 0; j < h; ++j) {
+        // Line number in the DIB's own order (from the bottom for bottom-up pictures).
+        std::int64_t lineNo = L.topDown ? static_cast<std::int64_t>(ySrc) + j : static_cast<std::int64_t>(ySrc) + (h - 1 - j);
+        if (lineNo < bandStart || lineNo >= bandEnd || lineNo < 0 || lineNo >= L.height) continue;
+        const BYTE* row = static_cast<const BYTE*>(bits) + (lineNo - bandStart) * L.stride;
+        auto* line = reinterpret_cast<QRgb*>(srcImg.scanLine(j));
+        for (int x = 0; x < w; ++x) {
+            int px = xSrc + x;
+            if (px < 0 || px >= L.width) continue;
+            line[x] = DibPixelInRow(L, row, px);
+        }
+    }
+    QImage s = ly::StretchSource(srcImg, false, CLR_INVALID, QRect(0, 0, w, h), w, h, false, false, COLORONCOLOR, d);
+    if (!ly::RopBlit(d, &s, d.ToDevice(xDest, yDest), QSize(w, h), SRCCOPY, nullptr)) return 0;
+    return static_cast<int>(lines);
+}
+
+int SetDIBits(HDC, HBITMAP bitmap, UINT startScan, UINT lines, const void* bits, const BITMAPINFO* bmi, UINT usage) {
+    ly::BitmapData* bd = BitmapFromHandle(bitmap);
+    DibLayout L;
+    if (!bd || !bits || !ParseDib(bmi, usage, L)) return 0;
+    bd->Flush();
+    QImage& img = bd->Image();
+    int copied = 0;
+    for (UINT i = 0; i < lines; ++i) {
+        std::int64_t lineNo = static_cast<std::int64_t>(startScan) + i;
+        if (lineNo >= L.height || lineNo >= img.height()) break;
+        int y = L.topDown ? static_cast<int>(lineNo) : img.height() - 1 - static_cast<int>(lineNo);
+        if (y < 0 || y >= img.height()) continue;
+        const BYTE* row = static_cast<const BYTE*>(bits) + static_cast<std::int64_t>(i) * L.stride;
+        auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+        int w = std::min(L.width, img.width());
+        for (int x = 0; x < w; ++x) {
+            QRgb v = DibPixelInRow(L, row, x);
+            line[x] = bd->mono ? FromColorref(ly::ToMono(ToColorref(v))) : (0xFF000000u | v);
+        }
+        ++copied;
+    }
+    return copied;
+}
+
+int GetDIBits(HDC, HBITMAP bitmap, UINT startScan, UINT lines, void* bits, BITMAPINFO* bmi, UINT usage) {
+    ly::BitmapData* bd = BitmapFromHandle(bitmap);
+    if (!bd || !bmi || usage != DIB_RGB_COLORS) return 0;
+    BITMAPINFOHEADER& h = bmi->bmiHeader;
+    if (h.biSize < sizeof(BITMAPINFOHEADER)) return 0;
+    bd->Flush();
+    const QImage& img = bd->Image();
+    if (!bits) {
+        if (h.biBitCount == 0) {
+            h.biWidth = img.width();
+            h.biHeight = img.height();
+            h.biPlanes = 1;
+            h.biBitCount = bd->mono ? 1 : 32;
+            h.biCompression = BI_RGB;
+            h.biClrUsed = 0;
+            h.biClrImportant = 0;
+        }
+        std::int64_t rows = h.biHeight < 0 ? -static_cast<std::int64_t>(h.biHeight) : h.biHeight;
+        h.biSizeImage = static_cast<DWORD>(DibStride(h.biWidth, h.biBitCount) * rows);
+        return img.height();
+    }
+    const int bpp = h.biBitCount;
+    if (bpp != 1 && bpp != 8 && bpp != 24 && bpp != 32) return 0;
+    if (h.biCompression != BI_RGB || h.biWidth != img.width()) return 0;
+    std::int64_t absH = h.biHeight < 0 ? -static_cast<std::int64_t>(h.biHeight) : h.biHeight;
+    if (absH != img.height()) return 0;
+    const bool topDown = h.biHeight < 0;
+    if (bpp <= 8) {
+        int n = 1 << bpp;
+        for (int i = 0; i < n; ++i) {
+            int g = bpp == 1 ? (i ? 255 : 0) : i;
+            bmi->bmiColors[i] = RGBQUAD{BYTE(g), BYTE(g), BYTE(g), 0};
+        }
+        h.biClrUsed = 0;
+    }
+    const std::int64_t stride = DibStride(img.width(), bpp);
+    int copied = 0;
+    for (UINT i = 0; i < lines; ++i) {
+        std::int64_t lineNo = static_cast<std::int64_t>(startScan) + i;
+        if (lineNo >= img.height()) break;
+        int y = topDown ? static_cast<int>(lineNo) : img.height() - 1 - static_cast<int>(lineNo);
+        BYTE* row = static_cast<BYTE*>(bits) + static_cast<std::int64_t>(i) * stride;
+        std::memset(row, 0, static_cast<size_t>(stride));
+        const auto* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+        for (int x = 0; x < img.width(); ++x) {
+            QRgb v = line[x];
+            switch (bpp) {
+            case 1:
+                if (ly::ToMono(ToColorref(v)) == 0xFFFFFF) row[x >> 3] |= static_cast<BYTE>(0x80 >> (x & 7));
+                break;
+            case 8: row[x] = static_cast<BYTE>(qGray(v)); break;
+            case 24:
+                row[3 * x] = static_cast<BYTE>(qBlue(v));
+                row[3 * x + 1] = static_cast<BYTE>(qGreen(v));
+                row[3 * x + 2] = static_cast<BYTE>(qRed(v));
+                break;
+            default:
+                row[4 * x] = static_cast<BYTE>(qBlue(v));
+                row[4 * x + 1] = static_cast<BYTE>(qGreen(v));
+                row[4 * x + 2] = static_cast<BYTE>(qRed(v));
+                row[4 * x + 3] = 0;
+                break;
+            }
+        }
+        ++copied;
+    }
+    h.biSizeImage = static_cast<DWORD>(stride * absH);
+    return copied;
+}

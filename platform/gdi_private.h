@@ -1,0 +1,209 @@
+#pragma once
+// Inside of the drawing layer: the Qt objects behind device contexts and drawing objects.
+// Only for platform/*.cpp and tests/platform (it includes Qt headers).
+#include <QByteArray>
+#include <QImage>
+#include <QPainter>
+#include <QRawFont>
+#include <QRegion>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/gdi.h"
+
+class QPrinter;
+class QPaintDevice;
+
+namespace ly {
+
+enum class GdiKind { Pen, Brush, Font, Region, Bitmap };
+
+struct GdiData {
+    explicit GdiData(GdiKind k) : kind(k) {}
+    virtual ~GdiData() = default;
+    GdiKind kind;
+    bool stock = false;
+};
+
+struct PenData : GdiData {
+    PenData() : GdiData(GdiKind::Pen) {}
+    int style = PS_SOLID;
+    int width = 0;
+    COLORREF colour = 0;
+};
+
+struct BrushData : GdiData {
+    BrushData() : GdiData(GdiKind::Brush) {}
+    UINT style = BS_SOLID;
+    COLORREF colour = 0;
+};
+
+// A font file loaded by path, with the numbers Windows takes from its tables.
+struct FontFile {
+    std::string path;
+    QByteArray data;
+    QRawFont raw;  // at 1 pixel per em; copied and resized per font
+    int unitsPerEm = 2048;
+    int winAscent = 0;
+    int winDescent = 0;
+    int hheaAscent = 0;
+    int hheaDescent = 0;
+    int hheaLineGap = 0;
+    int avgCharWidth = 0;
+    int maxAdvance = 0;
+    bool symbol = false;  // text bytes are character codes of the font (music fonts)
+};
+
+// A font made for a LOGFONT: the file, its pixel size and the derived text metrics.
+struct FontInstance {
+    std::shared_ptr<FontFile> file;
+    QRawFont raw;
+    LOGFONT lf{};
+    double em = 0;       // pixels per em
+    double stretch = 1;  // horizontal scale from lfWidth
+    TEXTMETRIC tm{};
+    double angle = 0;  // degrees, counter-clockwise
+
+    // Character codes of TEXT: bytes for music fonts, UTF-8 (else Windows-1252) for text fonts.
+    std::vector<std::uint32_t> Codes(std::string_view text) const;
+    quint32 Glyph(std::uint32_t code) const;
+    int Advance(std::uint32_t code) const;
+    GLYPHMETRICS Metrics(std::uint32_t code) const;
+    // A single-byte code of the font's character set to a character code.
+    std::uint32_t CodeForByte(UINT ch) const;
+
+private:
+    mutable std::unordered_map<std::uint32_t, quint32> glyphs_;
+    mutable std::unordered_map<std::uint32_t, int> advances_;
+};
+
+struct FontData : GdiData {
+    FontData() : GdiData(GdiKind::Font) {}
+    std::shared_ptr<FontInstance> font;
+};
+
+struct RgnData : GdiData {
+    RgnData() : GdiData(GdiKind::Region) {}
+    QRegion region;
+};
+
+// Pixels of a bitmap: always 32-bit RGB; a monochrome bitmap holds only black and white.
+struct BitmapData : GdiData {
+    BitmapData() : GdiData(GdiKind::Bitmap) {}
+    ~BitmapData() override { Flush(); }
+    QImage own;
+    QImage* external = nullptr;
+    bool mono = false;
+    QImage& Image() { return external ? *external : own; }
+    // A painter kept open on the pixels between drawing calls.
+    QPainter* Painter();
+    // Ends the open painter before the pixels are read or written directly.
+    void Flush();
+
+private:
+    std::unique_ptr<QPainter> painter_;
+};
+
+std::shared_ptr<FontInstance> MakeFont(const LOGFONT& lf);
+std::shared_ptr<FontFile> LoadFontFile(const std::string& path);
+std::uint32_t Cp1252ToUnicode(unsigned char c);
+
+QColor ToQColor(COLORREF c);
+// The nearest of black and white, as a monochrome surface stores a colour.
+COLORREF ToMono(COLORREF c);
+
+enum class DeviceKind { None, Memory, Painter, Printer, Recording };
+
+struct DCState {
+    std::shared_ptr<PenData> pen;
+    CGdiObject* penObj = nullptr;
+    std::shared_ptr<BrushData> brush;
+    CGdiObject* brushObj = nullptr;
+    std::shared_ptr<FontData> font;
+    CGdiObject* fontObj = nullptr;
+    std::shared_ptr<BitmapData> bitmap;
+    CGdiObject* bitmapObj = nullptr;
+    COLORREF textColour = 0x000000;
+    COLORREF bkColour = 0xFFFFFF;
+    int bkMode = OPAQUE;
+    UINT textAlign = TA_LEFT | TA_TOP;
+    int rop2 = R2_COPYPEN;
+    int polyFill = ALTERNATE;
+    int stretchMode = BLACKONWHITE;
+    QPoint viewportOrg{0, 0};
+    QPoint windowOrg{0, 0};
+    std::optional<QRegion> clip;  // device units
+    QPoint current{0, 0};         // logical units
+};
+
+struct DCImpl {
+    CDC* owner = nullptr;
+    DeviceKind kind = DeviceKind::None;
+    DCState st;
+    std::vector<DCState> saved;
+    int dpiX = 96;
+    int dpiY = 96;
+    bool printing = false;
+
+    // Painter devices (a window's paint event)
+    QPainter* extPainter = nullptr;
+    QSize extSize;
+
+    // Printers
+    std::unique_ptr<QPrinter> printer;
+    std::unique_ptr<QPainter> printerPainter;
+    bool inDoc = false;
+    int pagesStarted = 0;
+    QRect paperRect;  // device pixels, relative to the printable area's origin
+
+    // Recording
+    std::unique_ptr<std::vector<std::string>> log;
+    QSize recSize;
+
+    QPoint Offset() const { return st.viewportOrg - st.windowOrg; }
+    QPoint ToDevice(int x, int y) const { return QPoint(x, y) + Offset(); }
+    QRect ToDevice(const RECT& r) const;
+    QSize DeviceSize() const;
+    bool Mono() const { return kind == DeviceKind::Memory && st.bitmap && st.bitmap->mono; }
+    bool Raster() const { return kind == DeviceKind::Memory; }
+    bool CanDraw() const { return kind != DeviceKind::None && kind != DeviceKind::Recording; }
+    // The painter for the next drawing call, with origin, clip and raster operation applied;
+    // null when nothing can be drawn.
+    QPainter* Begin(bool applyRop2 = true);
+    // The pixels of a memory device context, with its painter ended; null for other devices.
+    QImage* Pixels();
+    QRegion ClipDevice() const;  // effective clip in device units
+    COLORREF Colour(COLORREF c) const { return Mono() ? ToMono(c) : c; }
+    QPen MakePen() const;
+    QBrush MakeBrush() const;
+    void Log(const std::string& line) {
+        if (log) log->push_back(line);
+    }
+    FontInstance& Font() const { return *st.font->font; }
+};
+
+// Lets window code draw through a CDC on a painter (a widget's paint event): the device has SIZE
+// pixels and DPI dots per inch. Detach before the painter ends.
+void AttachPainterDC(CDC& dc, QPainter* painter, QSize size, int dpi = 96);
+// Lets code draw through a CDC into an image it owns (kept alive while attached).
+void AttachImageDC(CDC& dc, QImage* image);
+void DetachDC(CDC& dc);
+// A RECT as a normalised Qt rectangle (right and bottom exclusive).
+QRect DCImplRect(const RECT& r);
+
+// Blit core: SRC (ARGB; alpha 0 = no source pixel) already in the destination's colour terms
+// and size, placed at device point AT; MASK optional (same size, white = foreground).
+bool RopBlit(DCImpl& dst, const QImage* src, QPoint at, QSize size, DWORD rop, const QImage* mask);
+// Samples SRCRECT (device units of SOURCE) to W x H with the stretch mode, in the destination's
+// colour terms. Mirrors when the signs of the sizes differ.
+QImage StretchSource(const QImage& source, bool sourceMono, COLORREF sourceBk, QRect srcRect, int w,
+                     int h, bool mirrorX, bool mirrorY, int stretchMode, const DCImpl& dst);
+
+}  // namespace ly
