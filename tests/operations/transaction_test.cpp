@@ -322,6 +322,21 @@ TEST(ScorePath, FillingFromAMeasureSetsEveryLevelAndResolves) {
   EXPECT_GT(s.root.lookups, before);
 }
 
+TEST(ScorePath, FillingFromStaffAndBar) {
+  Score s;
+  PathProbe staff(0), bar(0), barOnly(0), none(0);
+  staff.SetFromStaff(s.staff);
+  bar.SetFromBar(s.bar, true);
+  barOnly.SetFromBar(s.bar, false);
+  none.SetFromMeasure(nullptr);
+  EXPECT_EQ(staff.GetPathIds(), (CScoreAtomOperation::PathIds{1, 0, 3, 0, 0, 0, 0}));
+  EXPECT_EQ(bar.GetPathIds(), (CScoreAtomOperation::PathIds{1, 2, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(barOnly.GetPathIds(), (CScoreAtomOperation::PathIds{0, 2, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(none.GetPathIds(), (CScoreAtomOperation::PathIds{}));
+  EXPECT_EQ(staff.Object(ly::kScoreLevelPart), s.part);
+  EXPECT_EQ(bar.Object(ly::kScoreLevelBar), s.bar);
+}
+
 TEST(ScorePath, SameTargetNeedsKeyAndAllIds) {
   Score s;
   Node* a = s.measure->Add(ly::kScoreLevelChunk, 10);
