@@ -1,6 +1,7 @@
 #include "score/nativefile.h"
 
 #include <unordered_map>
+#include <unordered_set>
 
 #include "score/objectfactory.h"
 #include "score/recordstream.h"
@@ -75,6 +76,39 @@ bool CheckReferences(const ObjectList& list, const IdMap& map, const CScoreObjec
         for (const CScoreObject* c : chain) state[c] = 2;
     }
     return true;
+}
+
+ObjectList FindUnheldObjects(const ObjectList& list, const IdMap& map, const std::vector<std::uint32_t>& partIds) {
+    std::unordered_set<const CScoreObject*> named;
+    for (std::uint32_t id : partIds) {
+        auto found = map.find(id);
+        if (found != map.end()) named.insert(found->second);
+    }
+    for (const CScoreObject* object : list) {
+        for (const auto& row : object->GetReferences()) {
+            for (std::uint32_t id : row) {
+                auto found = map.find(id);
+                if (found != map.end() && found->second != object) named.insert(found->second);
+            }
+        }
+    }
+    ObjectList unheld;
+    for (CScoreObject* object : list) {
+        if (object->GetTypeTag() == tags::kPart || named.count(object)) continue;
+        bool onlyOwned = true;
+        const ReferenceTable& table = object->GetReferences();
+        for (std::size_t row = 0; row < table.size() && onlyOwned; ++row) {
+            if (object->OwnsReferenceRow(row)) continue;
+            for (std::uint32_t id : table[row]) {
+                if (map.count(id)) {
+                    onlyOwned = false;
+                    break;
+                }
+            }
+        }
+        if (onlyOwned) unheld.push_back(object);
+    }
+    return unheld;
 }
 
 void DeleteObjects(ObjectList& list) {

@@ -14,6 +14,11 @@ class IScoreDocument;
 bool CheckReferences(const ObjectList& list, const IdMap& map, const CScoreObject* partOwner = nullptr,
                      const std::vector<std::uint32_t>* partIds = nullptr);
 
+// Objects of the list that nothing holds after linking: no object's reference table (nor the
+// part list PARTIDS) names them, and every object they name stands in a row they own, so that
+// destroying them frees what they linked and touches nothing else. Parts are left out.
+ObjectList FindUnheldObjects(const ObjectList& list, const IdMap& map, const std::vector<std::uint32_t>& partIds);
+
 // Destroys every object of the list (for objects that nothing owns yet) and empties it.
 void DeleteObjects(ObjectList& list);
 
