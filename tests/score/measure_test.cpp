@@ -626,3 +626,23 @@ TEST(Measure, NextInSlicesVersesAndSelection) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Measure, AChunkLivesInOneMeasureAtATime) {
+    Cell cell;
+    CMeasure other(8);
+    auto* c = cell.Add(tags::kText, 1, 0x100);
+    other.InsertChunk(c);  // moves: the first measure lets it go
+    EXPECT_TRUE(cell.measure->GetChunks().empty());
+    ASSERT_EQ(other.GetChunks().size(), 1u);
+    EXPECT_EQ(c->GetMeasure(), &other);
+    other.InsertChunk(c);  // already there: one entry
+    EXPECT_EQ(other.GetChunks().size(), 1u);
+    EXPECT_TRUE(cell.measure->RemoveChunk(c, true, nullptr));  // not its chunk: left alone
+    ASSERT_EQ(other.GetChunks().size(), 1u);
+    EXPECT_TRUE(other.RemoveChunk(c, true, nullptr));
+    EXPECT_TRUE(other.GetChunks().empty());
+}
+
+}  // namespace
