@@ -177,22 +177,16 @@ bool CScore::LoadRecords(CProgressJob* job) {
         // Parts take their places in the stored order; ids without a part record leave no slot.
         currentPart_ = nullptr;
         parts_.assign(partIds.size(), nullptr);
-        std::vector<CPart*> loadedParts;
         for (CScoreObject* object : list) {
             if (object->GetTypeTag() != tags::kPart) continue;
             auto* part = dynamic_cast<CPart*>(object);
             if (!part) continue;
-            loadedParts.push_back(part);
             part->AttachToScore(this);
             for (std::size_t i = 0; i < partIds.size(); ++i)
                 if (partIds[i] == part->GetObjectId()) parts_[i] = part;
             if (part->GetObjectId() == storedCurrentPartId_) currentPart_ = part;
         }
         parts_.erase(std::remove(parts_.begin(), parts_.end(), nullptr), parts_.end());
-        // Parts the score does not list (or whose slot a later record of the same id took).
-        std::vector<CPart*> unplaced;
-        for (CPart* part : loadedParts)
-            if (std::find(parts_.begin(), parts_.end(), part) == parts_.end()) unplaced.push_back(part);
         if (std::find(parts_.begin(), parts_.end(), currentPart_) == parts_.end()) currentPart_ = nullptr;
         step();
 
@@ -216,10 +210,9 @@ bool CScore::LoadRecords(CProgressJob* job) {
         if (job) job->PopStage();
 
         RenumberPartIndexes();
-        // A part record that the score does not list belongs to nobody.
+        // Records that nothing holds (a part the score does not list, stray objects of a
+        // damaged file) are freed with what they own.
         std::unordered_set<CScoreObject*> alive(list.begin(), list.end());
-        for (CPart* part : unplaced)
-            if (alive.count(part)) delete part;
         for (CScoreObject* object : unheld)
             if (alive.count(object)) delete object;
     } catch (const std::exception&) {

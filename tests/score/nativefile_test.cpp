@@ -508,6 +508,56 @@ TEST_F(NativeFile, ScoreAnswersPartsByIdPath) {
     EXPECT_EQ(p->GetPathId(), 5u);
 }
 
+TEST_F(NativeFile, CopyThroughStreamGivesLinkedCopiesWithFreshIds) {
+    TPart original(5);
+    auto* s = new TStaff(20);
+    for (std::uint32_t i = 0; i < 2; ++i) {
+        auto* m = new TMeas(30 + i);
+        m->value = 500 + i;
+        s->children.push_back(m);
+    }
+    original.children.push_back(s);
+    CScore target;
+    std::uint32_t counter = 70;
+    ObjectList copies;
+    ASSERT_TRUE(CopyThroughStream([&](RecordWriter& w) { original.SaveRecord(w, false); }, &doc, counter, copies,
+                                  [&](CScoreObject* o) {
+                                      if (auto* p = dynamic_cast<CPart*>(o)) p->AttachToScore(&target);
+                                  }));
+    ASSERT_EQ(copies.size(), 4u);
+    auto* copy = dynamic_cast<TPart*>(copies[0]);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->GetScore(), &target);
+    EXPECT_EQ(copy->afterLoads, 1);
+    EXPECT_EQ(copy->GetObjectId(), 71u);
+    EXPECT_EQ(counter, 74u);
+    auto* staff = dynamic_cast<TStaff*>(copy->children.at(0));
+    ASSERT_TRUE(staff);
+    ASSERT_EQ(staff->children.size(), 2u);
+    EXPECT_EQ(dynamic_cast<TMeas*>(staff->children[1])->value, 501u);
+    EXPECT_NE(staff, s);
+    target.AddPart(copy);
+    EXPECT_EQ(target.GetPartCount(), 1);
+
+    // A source whose records name an object of the wrong kind copies nothing.
+    std::uint32_t unchanged = 3;
+    ObjectList none;
+    EXPECT_FALSE(CopyThroughStream(
+        [](RecordWriter& w) {
+            w.BeginRecord(tags::kStaff, 1);
+            w.WriteBE(0, 2);
+            w.WriteIdList({2});
+            w.EndRecord();
+            w.BeginRecord(tags::kPart, 2);
+            w.WriteBE(0, 2);
+            w.WriteIdList({});
+            w.EndRecord();
+        },
+        &doc, unchanged, none));
+    EXPECT_TRUE(none.empty());
+    EXPECT_EQ(unchanged, 3u);
+}
+
 TEST(NativeFileFactory, BuiltInClasses) {
     CScoreObject* part = CreateScoreObjectByTag(tags::kPart, 4);
     ASSERT_NE(part, nullptr);
