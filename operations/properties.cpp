@@ -25,7 +25,7 @@ void WriteTypeByte(RecordWriter& writer, char code) {
   writer.WriteBE(static_cast<std::uint8_t>(code), 1);
 }
 
-std::size_t FaceLength(const ly::PropertyFont& font) {
+std::size_t FaceLength(const LOGFONT& font) {
   return ::strnlen(font.lfFaceName, sizeof(font.lfFaceName));
 }
 
@@ -42,9 +42,9 @@ std::int32_t GetLE32(const std::uint8_t* p) {
 
 }  // namespace
 
-// ---------------------------------------------------------------------------- ly::PropertyFont bytes
+// ---------------------------------------------------------------------------- LOGFONT bytes
 
-void ly::LogFontToBytes(const ly::PropertyFont& font, std::uint8_t (&b)[60]) {
+void ly::LogFontToBytes(const LOGFONT& font, std::uint8_t (&b)[60]) {
   PutLE32(b + 0, font.lfHeight);
   PutLE32(b + 4, font.lfWidth);
   PutLE32(b + 8, font.lfEscapement);
@@ -61,7 +61,7 @@ void ly::LogFontToBytes(const ly::PropertyFont& font, std::uint8_t (&b)[60]) {
   std::memcpy(b + 28, font.lfFaceName, 32);
 }
 
-void ly::LogFontFromBytes(const std::uint8_t* bytes, std::size_t n, ly::PropertyFont& font) {
+void ly::LogFontFromBytes(const std::uint8_t* bytes, std::size_t n, LOGFONT& font) {
   std::uint8_t b[60];
   LogFontToBytes(font, b);
   std::memcpy(b, bytes, n < 60 ? n : 60);
@@ -196,7 +196,7 @@ void CPropertyItem_font::SaveToProfile() {
 void CPropertyItem_font::Read(RecordReader& reader) {
   SkipTypeByte(reader);
   if (FileVersion(reader) >= kVersionFieldFont) {
-    ly::PropertyFont font = m_value;
+    LOGFONT font = m_value;
     font.lfHeight = reader.ReadS32();
     font.lfWidth = reader.ReadS32();
     font.lfEscapement = reader.ReadS32();
@@ -216,7 +216,7 @@ void CPropertyItem_font::Read(RecordReader& reader) {
     std::memcpy(font.lfFaceName, face, sizeof face);
     m_value = font;
   } else {
-    // The ly::PropertyFont as it lay in memory: only its 60 bytes belong to the value; more are skipped.
+    // The LOGFONT as it lay in memory: only its 60 bytes belong to the value; more are skipped.
     std::vector<std::uint8_t> bytes;
     reader.ReadBytes(bytes);
     if (!reader.HasError()) ly::LogFontFromBytes(bytes.data(), bytes.size(), m_value);
@@ -413,11 +413,11 @@ CPropertyItem_string* IPropertiesOwner::AddStringItem(std::int32_t id, bool pers
 }
 
 CPropertyItem_font* IPropertiesOwner::AddFontItem(std::int32_t id, bool persistent,
-                                                  const ly::PropertyFont& defaultValue) {
+                                                  const LOGFONT& defaultValue) {
   auto item = std::make_unique<CPropertyItem_font>();
   item->SetId(id);
   item->SetDefault(defaultValue);
-  ly::PropertyFont value = defaultValue;
+  LOGFONT value = defaultValue;
   if (persistent) {
     std::vector<std::uint8_t> bytes;
     // Only a value of exactly 60 bytes is a font; anything else counts as no value.
@@ -478,9 +478,9 @@ double IPropertiesOwner::GetPreferenceDouble(std::int32_t id) const {
   return Get<CPropertyItem_double, double>(m_preferences.get(), id, 0.0, -1.0);
 }
 
-ly::PropertyFont IPropertiesOwner::GetPreferenceFont(std::int32_t id) const {
+LOGFONT IPropertiesOwner::GetPreferenceFont(std::int32_t id) const {
   auto* item = FindTyped<CPropertyItem_font>(m_preferences.get(), id);
-  return item ? item->GetValue() : ly::PropertyFont{};
+  return item ? item->GetValue() : LOGFONT{};
 }
 
 std::string IPropertiesOwner::GetPreferenceString(std::int32_t id) const {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "operations/property_font.h"
+#include "platform/gdi.h"
 
 class RecordReader;
 class RecordWriter;
@@ -117,7 +117,7 @@ class CPropertyItem_string : public CPropertyValueItem<std::string, std::string,
   void Write(RecordWriter& writer) const override;
 };
 
-class CPropertyItem_font : public CPropertyValueItem<ly::PropertyFont, ly::PropertyFont, 'f'> {
+class CPropertyItem_font : public CPropertyValueItem<LOGFONT, LOGFONT, 'f'> {
  public:
   void SaveToProfile() override;
   void Read(RecordReader& reader) override;
@@ -140,10 +140,10 @@ class CPropertyItem_command : public CPropertyItem {
 
 namespace ly {
 // The 60 bytes of a LOGFONT as stored in the profile and in old files (little-endian).
-void LogFontToBytes(const ly::PropertyFont& font, std::uint8_t (&bytes)[60]);
+void LogFontToBytes(const LOGFONT& font, std::uint8_t (&bytes)[60]);
 // Fills FONT from the start with N (at most 60) bytes of that form; the rest keeps its value.
 // The face name always ends with a terminator.
-void LogFontFromBytes(const std::uint8_t* bytes, std::size_t n, ly::PropertyFont& font);
+void LogFontFromBytes(const std::uint8_t* bytes, std::size_t n, LOGFONT& font);
 }  // namespace ly
 
 // A set of settings: items by id (ascending), and the title of the preferences dialog.
@@ -212,7 +212,7 @@ class IPropertiesOwner {
   CPropertyItem_double* AddDoubleItem(std::int32_t id, bool persistent, double defaultValue);
   CPropertyItem_string* AddStringItem(std::int32_t id, bool persistent,
                                       const std::string& defaultValue);
-  CPropertyItem_font* AddFontItem(std::int32_t id, bool persistent, const ly::PropertyFont& defaultValue);
+  CPropertyItem_font* AddFontItem(std::int32_t id, bool persistent, const LOGFONT& defaultValue);
   CPropertyItem_command* AddCommandItem(std::int32_t id, std::uint32_t commandId);
 
   // Reading by id.
@@ -220,7 +220,7 @@ class IPropertiesOwner {
   std::int32_t GetPreferenceInt(std::int32_t id) const;
   std::uint32_t GetPreferenceDword(std::int32_t id) const;
   double GetPreferenceDouble(std::int32_t id) const;
-  ly::PropertyFont GetPreferenceFont(std::int32_t id) const;
+  LOGFONT GetPreferenceFont(std::int32_t id) const;
   std::string GetPreferenceString(std::int32_t id) const;
   bool GetSettingBool(std::int32_t id) const;
   std::int32_t GetSettingInt(std::int32_t id) const;
@@ -245,7 +245,7 @@ class IPropertiesOwner {
   CPropertySet* GetPreferenceSet() const { return m_preferences.get(); }
   CPropertySet* GetSettingSet() const { return m_settings.get(); }
   CPropertySetBuilder& GetBuilder() { return m_builder; }
-  const ly::PropertyFont& GetDefaultFont() const { return m_font; }
+  const LOGFONT& GetDefaultFont() const { return m_font; }
 
  private:
   template <typename Item>
@@ -254,5 +254,5 @@ class IPropertiesOwner {
   std::unique_ptr<CPropertySet> m_preferences;
   std::unique_ptr<CPropertySet> m_settings;
   CPropertySetBuilder m_builder;
-  ly::PropertyFont m_font{};
+  LOGFONT m_font{};
 };

@@ -631,6 +631,7 @@ int SetDIBits(HDC hdc, HBITMAP bitmap, UINT startScan, UINT lines, const void* b
 int GetDIBits(HDC hdc, HBITMAP bitmap, UINT startScan, UINT lines, void* bits, BITMAPINFO* bmi,
               UINT usage);
 HGDIOBJ GetStockObject(int index);
+BOOL DeleteObject(HGDIOBJ object);
 int GetObject(HGDIOBJ object, int size, void* buffer);
 int EnumFontFamilies(HDC hdc, LPCTSTR family, FONTENUMPROC proc, LPARAM lParam);
 int EnumFontFamiliesEx(HDC hdc, LOGFONT* filter, FONTENUMPROC proc, LPARAM lParam, DWORD flags);

@@ -111,10 +111,14 @@ namespace ly {
 
 QImage StretchSource(const QImage& source, bool sourceMono, COLORREF sourceBk, QRect srcRect, int w, int h,
                      bool mirrorX, bool mirrorY, int stretchMode, const DCImpl& dst) {
+    const bool dstMono = dst.Mono();
+    // Same size, same colour terms, all inside the source: a plain copy.
+    if (w == srcRect.width() && h == srcRect.height() && !mirrorX && !mirrorY && sourceMono == dstMono &&
+        QRect(QPoint(0, 0), source.size()).contains(srcRect) && !source.hasAlphaChannel())
+        return source.copy(srcRect).convertToFormat(QImage::Format_ARGB32);
     QImage out(w, h, QImage::Format_ARGB32);
     if (out.isNull()) return out;
     out.fill(0);
-    const bool dstMono = dst.Mono();
     const QRgb textC = FromColorref(dst.st.textColour);
     const QRgb bkC = FromColorref(dst.st.bkColour);
     const std::int64_t sw = srcRect.width(), sh = srcRect.height();

@@ -437,6 +437,11 @@ bool CBitmap::SaveAsPng(const std::string& path) const {
     return d->Image().save(QString::fromStdString(path), "PNG");
 }
 
+BOOL DeleteObject(HGDIOBJ object) {
+    CGdiObject* o = CGdiObject::FromHandle(object);
+    return o ? o->DeleteObject() : FALSE;
+}
+
 int GetObject(HGDIOBJ object, int size, void* buffer) {
     CGdiObject* o = CGdiObject::FromHandle(object);
     if (!o || !o->Data() || !buffer) return 0;

@@ -140,6 +140,20 @@ void SetProfileStore(std::shared_ptr<ProfileStore> store);
 // The process profile store (the INI file unless another was installed).
 std::shared_ptr<ProfileStore> GetProfileStore();
 
+// Installs a fresh MemoryProfileStore as the process profile while it lives (for tests); the
+// INI file is the process profile again afterwards.
+class ScopedMemoryProfile {
+public:
+    ScopedMemoryProfile() : store_(std::make_shared<MemoryProfileStore>()) { SetProfileStore(store_); }
+    ~ScopedMemoryProfile() { SetProfileStore(nullptr); }
+    ScopedMemoryProfile(const ScopedMemoryProfile&) = delete;
+    ScopedMemoryProfile& operator=(const ScopedMemoryProfile&) = delete;
+    MemoryProfileStore& store() { return *store_; }
+
+private:
+    std::shared_ptr<MemoryProfileStore> store_;
+};
+
 // Encoding helpers shared by the backends and their callers.
 std::string EncodeProfileBinary(const void* data, std::size_t size);
 std::optional<std::vector<std::uint8_t>> DecodeProfileBinary(std::string_view text);

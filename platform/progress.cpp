@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QEventLoop>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -12,6 +13,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <thread>
@@ -32,12 +34,13 @@ CProgressJob::~CProgressJob() = default;
 void CProgressJob::Report(const char* op, int n) {
     std::lock_guard lock(logMutex_);
     if (!log_) return;
-    log_->push_back({op, n, position_, GetText()});
+    log_->push_back({op, n, position_.load(), GetText()});
 }
 
 void CProgressJob::Update() {
-    position_ = stepsDone_ * stepSize_ + base_;
-    fraction_.store(position_);
+    const double position = stepsDone_ * stepSize_ + base_;
+    position_.store(position);
+    fraction_.store(position);
     if (ly::IsUiThread()) ly::PumpMessages();
 }
 
@@ -48,12 +51,12 @@ void CProgressJob::Step(int n) {
 }
 
 void CProgressJob::PushStage(int n) {
-    stack_.push_back({position_, stepSize_, base_, stageSteps_, stepsDone_});
+    stack_.push_back({position_.load(), stepSize_, base_, stageSteps_, stepsDone_});
     stageSteps_ = n;
     stepsDone_ = 0;
     // A stage without steps keeps the step size, so the position stays finite.
     if (n > 0) stepSize_ = stepSize_ / n;
-    base_ = position_;
+    base_ = position_.load();
     Update();
     Report("PushStage", n);
 }
@@ -143,10 +146,25 @@ private:
     QWidget* dialog_;
 };
 
-// The "Please Wait" dialog.
+// What a progress dialog shows and whom it tells about Cancel.
+class DialogSource {
+public:
+    virtual ~DialogSource() = default;
+    virtual double Fraction() const = 0;
+    virtual std::string Text() const = 0;
+    virtual bool Done() const = 0;
+    virtual void Cancel() = 0;
+    virtual DWORD StartTick() const = 0;
+    virtual int Lines() const { return 0; }
+    virtual double LineFraction(int) const { return 0.0; }
+    virtual std::string LineText(int) const { return {}; }
+};
+
+// The "Please Wait" dialog: text line, bar, times and Cancel; with lines (one bar and label
+// each, in a group box) for a multithread job.
 class ProgressDialog : public QDialog {
 public:
-    explicit ProgressDialog(CProgressJob& job) : job_(job) {
+    ProgressDialog(DialogSource& source, bool hiddenStart) : source_(source), hidden_(hiddenStart) {
         setWindowTitle(QStringLiteral(" Please Wait"));
         setModal(true);
         auto* layout = new QVBoxLayout(this);
@@ -156,10 +174,24 @@ public:
         text_->setTextFormat(Qt::PlainText);
         text_->setMinimumHeight(2 * text_->fontMetrics().height());
         layout->addWidget(text_);
-        bar_ = new QProgressBar;
-        bar_->setRange(0, 1000);
-        bar_->setTextVisible(false);
+        bar_ = MakeBar();
         layout->addWidget(bar_);
+        if (source.Lines() > 0) {
+            auto* box = new QGroupBox;
+            auto* lines = new QVBoxLayout(box);
+            for (int i = 0; i < source.Lines(); ++i) {
+                auto* label = new QLabel;
+                label->setTextFormat(Qt::PlainText);
+                label->setFixedHeight(20);
+                auto* bar = MakeBar();
+                bar->setFixedHeight(20);
+                lines->addWidget(label);
+                lines->addWidget(bar);
+                lineLabels_.push_back(label);
+                lineBars_.push_back(bar);
+            }
+            layout->addWidget(box);
+        }
         auto* grid = new QGridLayout;
         const char* labels[] = {"Current Time:", "Remaining time:", "Total time:"};
         for (int i = 0; i < 3; ++i) {
@@ -178,7 +210,8 @@ public:
         layout->addLayout(row);
     }
 
-    // Runs until the job is done; shown first at the first tick.
+    // Runs until the job is done, refreshing every 500 ms; with a hidden start the dialog
+    // is first shown at the first tick.
     void RunModal() {
         InputBlocker blocker(this);
         qApp->installEventFilter(&blocker);
@@ -186,6 +219,7 @@ public:
         timer.setInterval(500);
         QObject::connect(&timer, &QTimer::timeout, [this] { Tick(); });
         timer.start();
+        if (!hidden_) show();
         loop_.exec();
         timer.stop();
         qApp->removeEventFilter(&blocker);
@@ -196,7 +230,7 @@ public:
     void accept() override {}
     // Cancel (button, Esc, closing) asks the worker to stop; the dialog stays until it has.
     void reject() override {
-        job_.Cancel();
+        source_.Cancel();
         cancel_->setEnabled(false);
     }
 
@@ -207,29 +241,91 @@ protected:
     }
 
 private:
+    static QProgressBar* MakeBar() {
+        auto* bar = new QProgressBar;
+        bar->setRange(0, 1000);
+        bar->setTextVisible(false);
+        return bar;
+    }
+
     void Tick() {
-        double fraction = job_.GetFraction();
+        for (size_t i = 0; i < lineBars_.size(); ++i) {
+            lineBars_[i]->setValue(ly::ProgressBarValue(source_.LineFraction(static_cast<int>(i))));
+            lineLabels_[i]->setText(QString::fromStdString(source_.LineText(static_cast<int>(i))));
+        }
+        double fraction = source_.Fraction();
         bar_->setValue(ly::ProgressBarValue(fraction));
-        times_.Tick(GetTickCount() - job_.GetStartTick(), fraction);
+        times_.Tick(GetTickCount() - source_.StartTick(), fraction);
         values_[0]->setText(QString::fromStdString(times_.elapsed));
         values_[1]->setText(QString::fromStdString(times_.remaining));
         values_[2]->setText(QString::fromStdString(times_.total));
-        text_->setText(QString::fromStdString(job_.GetText()));
-        if (job_.IsDone()) {
+        text_->setText(QString::fromStdString(source_.Text()));
+        if (source_.Done()) {
             loop_.quit();
             return;
         }
         if (!isVisible()) show();
     }
 
-    CProgressJob& job_;
+    DialogSource& source_;
+    bool hidden_;
     QLabel* text_;
     QProgressBar* bar_;
+    std::vector<QLabel*> lineLabels_;
+    std::vector<QProgressBar*> lineBars_;
     QLabel* values_[3];
     QPushButton* cancel_;
     ly::ProgressTimes times_;
     QEventLoop loop_;
 };
+
+class JobSource : public DialogSource {
+public:
+    explicit JobSource(CProgressJob& job) : job_(job) {}
+    double Fraction() const override { return job_.GetFraction(); }
+    std::string Text() const override { return job_.GetText(); }
+    bool Done() const override { return job_.IsDone(); }
+    void Cancel() override { job_.Cancel(); }
+    DWORD StartTick() const override { return job_.GetStartTick(); }
+
+private:
+    CProgressJob& job_;
+};
+
+class MultiSource : public DialogSource {
+public:
+    explicit MultiSource(CMultithreadProgressJob& job) : job_(job) {}
+    double Fraction() const override { return job_.GetOverall(); }
+    std::string Text() const override { return {}; }
+    bool Done() const override { return job_.IsDone(); }
+    void Cancel() override { job_.CancelAll(); }
+    DWORD StartTick() const override { return job_.GetStartTick(); }
+    int Lines() const override { return job_.GetLineCount(); }
+    double LineFraction(int i) const override { return job_.GetLine(i)->GetPosition(); }
+    std::string LineText(int i) const override { return job_.GetLine(i)->GetText(); }
+
+private:
+    CMultithreadProgressJob& job_;
+};
+
+// Whether a job run now goes without windows.
+bool Headless(ly::ScriptedInteractions* script) {
+    return script || !ly::IsInteractiveUi() || !QApplication::instance() || !ly::IsUiThread();
+}
+
+// Runs WORKER on its own thread; meanwhile either the dialog of SOURCE runs modally or
+// (headless) the calling thread keeps pumping messages until DONE.
+void RunBehindDialog(const std::function<void()>& worker, const std::function<bool()>& done, bool headless,
+                     DialogSource& source, bool hiddenStart) {
+    std::thread thread(worker);
+    if (headless) {
+        if (ly::IsUiThread()) ly::PumpUntil(done, INFINITE);
+    } else {
+        ProgressDialog dialog(source, hiddenStart);
+        dialog.RunModal();
+    }
+    thread.join();  // the worker has set its done flag: it ends at once
+}
 
 }  // namespace
 
@@ -237,26 +333,14 @@ int CProgressJob::Run() {
     done_.store(false);
     error_ = nullptr;
     ly::ScriptedInteractions* script = ly::ScriptedInteractions::Current();
-    const bool headless = script || !ly::IsInteractiveUi() || !QApplication::instance() || !ly::IsUiThread();
-
     std::vector<ly::ProgressEvent> events;
     if (script) {
         if (auto answer = script->Take("Progress"); answer && answer->result == IDCANCEL) Cancel();
         std::lock_guard lock(logMutex_);
         log_ = &events;
     }
-
-    std::thread worker([this] { RunWorker(); });
-    if (headless) {
-        if (ly::IsUiThread()) {
-            ly::PumpUntil([this] { return IsDone(); }, INFINITE);
-        }
-    } else {
-        ProgressDialog dialog(*this);
-        dialog.RunModal();
-    }
-    worker.join();
-
+    JobSource source(*this);
+    RunBehindDialog([this] { RunWorker(); }, [this] { return IsDone(); }, Headless(script), source, true);
     if (script) {
         {
             std::lock_guard lock(logMutex_);
@@ -267,6 +351,61 @@ int CProgressJob::Run() {
         rec.text = GetText();
         rec.result = result_;
         rec.progress = std::move(events);
+        script->Record(std::move(rec));
+    }
+    if (error_) std::rethrow_exception(error_);
+    return result_;
+}
+
+// --- CMultithreadProgressJob
+
+CMultithreadProgressJob::CMultithreadProgressJob(int lineCount, int total, Worker worker, void* argument)
+    : worker_(std::move(worker)), argument_(argument), total_(total), start_(GetTickCount()) {
+    for (int i = 0; i < std::max(0, lineCount); ++i) lines_.push_back(std::make_unique<CProgressJob>(nullptr, nullptr));
+}
+
+CMultithreadProgressJob::~CMultithreadProgressJob() = default;
+
+CProgressJob* CMultithreadProgressJob::GetLine(int i) const {
+    return i >= 0 && i < GetLineCount() ? lines_[static_cast<size_t>(i)].get() : nullptr;
+}
+
+void CMultithreadProgressJob::CancelAll() {
+    for (auto& line : lines_) line->Cancel();
+    cancelled_.store(true);
+}
+
+double CMultithreadProgressJob::GetOverall() const {
+    if (total_ <= 0) return 0.0;
+    double overall = static_cast<double>(unitsDone_.load()) / total_;
+    for (const auto& line : lines_) overall += line->GetPosition() / total_;
+    return overall;
+}
+
+int CMultithreadProgressJob::Run() {
+    done_.store(false);
+    error_ = nullptr;
+    ly::ScriptedInteractions* script = ly::ScriptedInteractions::Current();
+    if (script) {
+        if (auto answer = script->Take("MultithreadProgress"); answer && answer->result == IDCANCEL) CancelAll();
+    }
+    auto body = [this] {
+        int result = 0;
+        try {
+            result = worker_ ? worker_(this, argument_) : 0;
+        } catch (...) {
+            error_ = std::current_exception();
+        }
+        result_ = result;
+        done_.store(true, std::memory_order_release);
+    };
+    MultiSource source(*this);
+    RunBehindDialog(body, [this] { return IsDone(); }, Headless(script), source, false);
+    if (script) {
+        ly::Interaction rec;
+        rec.kind = "MultithreadProgress";
+        rec.result = result_;
+        rec.reply = std::to_string(unitsDone_.load());
         script->Record(std::move(rec));
     }
     if (error_) std::rethrow_exception(error_);

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -47,7 +48,7 @@ public:
     // --- user-interface side
     void Cancel() { cancelled_.store(true); }
     double GetFraction() const { return fraction_.load(); }
-    double GetPosition() const { return position_; }
+    double GetPosition() const { return position_.load(); }
     std::string GetText() const;
     bool IsDone() const { return done_.load(std::memory_order_acquire); }
     int GetResult() const { return result_; }
@@ -73,8 +74,8 @@ private:
     void* argument_;
     void* argument2_ = nullptr;
 
-    // Written by the worker only.
-    double position_ = 0.0;
+    // Written by the worker only (the position is also read by the dialog of a line).
+    std::atomic<double> position_{0.0};
     double stepSize_ = 1.0;
     double base_ = 0.0;
     int stageSteps_ = 1;
@@ -93,6 +94,51 @@ private:
 
     std::mutex logMutex_;
     std::vector<ly::ProgressEvent>* log_ = nullptr;  // set while a headless run records
+};
+
+// A job whose worker runs further threads, each reporting through its own line (a
+// CProgressJob without worker); finished units are counted into the job. The dialog shows
+// one bar and text per line and the overall fraction (units done plus the lines' positions,
+// over the total); it is shown at once. Headless runs record kind "MultithreadProgress"
+// (reply: the units done); a queued IDCANCEL answer cancels every line before the start.
+class CMultithreadProgressJob {
+public:
+    using Worker = std::function<int(CMultithreadProgressJob* job, void* argument)>;
+
+    CMultithreadProgressJob(int lineCount, int total, Worker worker, void* argument);
+    virtual ~CMultithreadProgressJob();
+    CMultithreadProgressJob(const CMultithreadProgressJob&) = delete;
+    CMultithreadProgressJob& operator=(const CMultithreadProgressJob&) = delete;
+
+    int Run();
+    // Sets the cancelled flag of every line, then its own.
+    void CancelAll();
+    bool IsCancelled() const { return cancelled_.load(); }
+
+    int GetLineCount() const { return static_cast<int>(lines_.size()); }
+    // Line I (0-based), or nullptr.
+    CProgressJob* GetLine(int i) const;
+    int GetTotal() const { return total_; }
+    void CountUnit() { ++unitsDone_; }
+    int GetUnitsDone() const { return unitsDone_.load(); }
+    // Units done / total plus each line's position / total (0 without a total).
+    double GetOverall() const;
+    bool IsDone() const { return done_.load(std::memory_order_acquire); }
+    int GetResult() const { return result_; }
+    DWORD GetStartTick() const { return start_; }
+    void* GetArgument() const { return argument_; }
+
+private:
+    Worker worker_;
+    void* argument_;
+    int total_;
+    std::vector<std::unique_ptr<CProgressJob>> lines_;
+    std::atomic<int> unitsDone_{0};
+    std::atomic<bool> cancelled_{false};
+    std::atomic<bool> done_{false};
+    int result_ = 0;
+    std::exception_ptr error_;
+    DWORD start_;
 };
 
 namespace ly {

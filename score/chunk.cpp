@@ -244,11 +244,24 @@ std::int32_t CMeasureChunk::GetX() const {
 }
 
 void CMeasureChunk::DragTo(const ChunkDrag& drag, std::int32_t x, std::int32_t value, CEditTransaction& transaction) {
+    if (drag.kind == ChunkDrag::kVertical) {
+        if (drag.measure) drag.measure->SetParam(transaction, 3, value);
+        return;
+    }
     if (drag.kind != ChunkDrag::kHorizontal || !measure_) return;
     std::int32_t position = PositionFromX(x, measure_->GetContentLeft(), measure_->GetContentWidth());
     std::int32_t suggested = position;
     if (!ValidatePosition(position, suggested)) position = suggested;
     MoveTo(transaction, position);
+}
+
+std::pair<std::int32_t, int> CMeasureChunk::GetPosAndStaffIndex() const {
+    const ly::IMeasureStaff* staff = measure_ ? measure_->GetStaff() : nullptr;
+    return {position_, staff ? staff->GetStaffIndex() : -1};
+}
+
+void CMeasureChunk::SetUncommonName(CEditTransaction& transaction, const std::string& text) {
+    transaction.Add(std::make_unique<COpMeasureChunkSetUncommonName>(this, text));
 }
 
 std::int32_t CMeasureChunk::GetTime() const {

@@ -3,6 +3,7 @@
 // position in the bar (0 to 0x8000 across the bar's usable width).
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "score/scoreobject.h"
@@ -62,6 +63,8 @@ struct ChunkDrag {
     int kind = 0;
     int flags = 0;
     std::int32_t startX = 0;
+    // The measure a vertical drag changes.
+    CMeasure* measure = nullptr;
 };
 
 class CChunk : public CScoreObject {
@@ -162,6 +165,10 @@ public:
 
     CMeasure* GetMeasure() const { return measure_; }
     std::int32_t GetPosition() const { return position_; }
+    // The position and the index of the owning measure's staff (-1 without one).
+    std::pair<std::int32_t, int> GetPosAndStaffIndex() const;
+    // Undoable custom text in place of the symbol's standard text.
+    void SetUncommonName(CEditTransaction& transaction, const std::string& text);
     // Horizontal coordinate in the bar.
     std::int32_t GetX() const;
     // Owning measure id stored in a loaded record (row 0, entry 0).

@@ -199,3 +199,28 @@ bool COpMeasureChunkIns::Execute() {
     if (!measure || measure->FindChunkById(m_ids[ly::kScoreLevelChunk])) return false;
     return CreateMeasureChunkByType(type_, m_ids[ly::kScoreLevelChunk], measure, position_, creationValue_);
 }
+
+// ---------------------------------------------------------------- custom text
+
+COpMeasureChunkSetUncommonName::COpMeasureChunkSetUncommonName(CMeasureChunk* chunk, std::string text)
+    : CScoreAtomOperation(1), newText_(std::move(text)) {
+    SetFromMeasure(chunk ? chunk->GetMeasure() : nullptr);
+    SetLevel(ly::kScoreLevelChunk, chunk);
+    if (chunk) oldText_ = chunk->GetText();
+}
+
+std::unique_ptr<COperation> COpMeasureChunkSetUncommonName::CreateInverse() {
+    std::unique_ptr<COpMeasureChunkSetUncommonName> inverse(new COpMeasureChunkSetUncommonName());
+    inverse->CopyPathFrom(*this);
+    inverse->newText_ = oldText_;
+    inverse->oldText_ = newText_;
+    return inverse;
+}
+
+bool COpMeasureChunkSetUncommonName::Execute() {
+    if (!EnsureResolved()) return false;
+    CMeasureChunk* chunk = AsMeasureChunk(Object(ly::kScoreLevelChunk));
+    if (!chunk) return false;
+    chunk->SetText(newText_);
+    return true;
+}

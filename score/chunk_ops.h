@@ -2,6 +2,7 @@
 // Undoable edits of measure chunks: visibility, position, measure, deletion and re-creation.
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "operations/operation.h"
 #include "score/typetags.h"
@@ -85,6 +86,19 @@ private:
     std::int32_t position_ = 0;
     TypeTag type_ = 0;
     std::int32_t creationValue_ = 0;
+};
+
+// Replaces the symbol's standard text with a custom one.
+class COpMeasureChunkSetUncommonName : public CScoreAtomOperation {
+public:
+    COpMeasureChunkSetUncommonName(CMeasureChunk* chunk, std::string text);
+    std::unique_ptr<COperation> CreateInverse() override;
+    bool Execute() override;
+
+private:
+    COpMeasureChunkSetUncommonName() : CScoreAtomOperation(1) {}
+    std::string newText_;
+    std::string oldText_;
 };
 
 // Creates a measure chunk of TYPE with ID at POSITION and attaches it to MEASURE; false for a

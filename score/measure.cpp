@@ -4,6 +4,8 @@
 #include <climits>
 #include <cmath>
 
+#include "operations/edit_transaction.h"
+#include "score/measure_ops.h"
 #include "score/midi_seams.h"
 
 namespace {
@@ -692,6 +694,16 @@ void CMeasure::SetParamValue(int index, std::int32_t value) {
         case 3: placementFlags_ = value; break;
         default: break;
     }
+}
+
+void CMeasure::SetParam(CEditTransaction& transaction, int index, std::int32_t value) {
+    transaction.Add(std::make_unique<COpMeasureParam>(this, index, value));
+}
+
+void CMeasure::SetSpacing(CEditTransaction& transaction, std::int32_t top, std::int32_t bottom, std::int32_t line) {
+    SetParam(transaction, 0, top);
+    SetParam(transaction, 1, bottom);
+    SetParam(transaction, 2, line);
 }
 
 // ---------------------------------------------------------------- records

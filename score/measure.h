@@ -139,7 +139,12 @@ public:
     // ---------------------------------------------------------------- values
     // Parameters 0 top distance, 1 bottom distance, 2 line distance, 3 placement flags.
     std::int32_t GetParamValue(int index) const;
+    std::int32_t GetParam(int index) const { return GetParamValue(index); }
+    // Stores a parameter directly (other indexes are ignored).
     void SetParamValue(int index, std::int32_t value);
+    // Undoable parameter changes.
+    void SetParam(CEditTransaction& transaction, int index, std::int32_t value);
+    void SetSpacing(CEditTransaction& transaction, std::int32_t top, std::int32_t bottom, std::int32_t line);
     std::int32_t GetUnitSpace() const { return unitSpace_; }
     void SetUnitSpace(std::int32_t value) { unitSpace_ = value; }
     bool IsShown() const { return shown_; }

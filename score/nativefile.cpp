@@ -1,6 +1,8 @@
 #include "score/nativefile.h"
 
+#include <cstdint>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "score/objectfactory.h"
 #include "score/recordstream.h"
@@ -77,6 +79,56 @@ bool CheckReferences(const ObjectList& list, const IdMap& map, const CScoreObjec
     return true;
 }
 
+ObjectList FindUnheldObjects(const ObjectList& list, const IdMap& map, const std::vector<std::uint32_t>& partIds) {
+    // Groups of objects joined by any reference, either way; the score (node n) joins the
+    // parts it lists. A group apart from the score is freed through its root when it is one
+    // ownership tree: one object that nobody owns, owning the rest.
+    const std::size_t n = list.size();
+    std::unordered_map<const CScoreObject*, std::size_t> index;
+    for (std::size_t i = 0; i < n; ++i) index.emplace(list[i], i);
+    std::vector<std::size_t> parent(n + 1);
+    for (std::size_t i = 0; i <= n; ++i) parent[i] = i;
+    auto find = [&](std::size_t i) {
+        while (parent[i] != i) i = parent[i] = parent[parent[i]];
+        return i;
+    };
+    auto join = [&](std::size_t a, std::size_t b) { parent[find(a)] = find(b); };
+    auto indexOf = [&](std::uint32_t id) -> std::size_t {
+        auto found = map.find(id);
+        if (found == map.end()) return SIZE_MAX;
+        auto at = index.find(found->second);
+        return at == index.end() ? SIZE_MAX : at->second;
+    };
+    std::vector<bool> owned(n, false);
+    for (std::size_t i = 0; i < n; ++i) {
+        const ReferenceTable& table = list[i]->GetReferences();
+        for (std::size_t row = 0; row < table.size(); ++row) {
+            for (std::uint32_t id : table[row]) {
+                std::size_t j = indexOf(id);
+                if (j == SIZE_MAX || j == i) continue;
+                join(i, j);
+                if (list[i]->OwnsReferenceRow(row)) owned[j] = true;
+            }
+        }
+    }
+    for (std::uint32_t id : partIds) {
+        std::size_t j = indexOf(id);
+        if (j != SIZE_MAX) join(n, j);
+    }
+    const std::size_t held = find(n);
+    std::unordered_map<std::size_t, std::vector<std::size_t>> roots;
+    for (std::size_t i = 0; i < n; ++i) {
+        std::size_t group = find(i);
+        if (group != held && !owned[i]) roots[group].push_back(i);
+    }
+    ObjectList unheld;
+    for (std::size_t i = 0; i < n; ++i) {
+        auto it = roots.find(find(i));
+        if (it != roots.end() && it->second.size() == 1 && it->second[0] == i) unheld.push_back(list[i]);
+    }
+    return unheld;
+}
+
 void DeleteObjects(ObjectList& list) {
     for (CScoreObject* o : list) delete o;
     list.clear();
@@ -89,5 +141,26 @@ bool ReadCopiedObjects(const RecordWriter& writer, ly::IScoreDocument* document,
         return false;
     }
     SortObjectsByTypeOrder(list);
+    return true;
+}
+
+bool CopyThroughStream(const std::function<void(RecordWriter&)>& write, ly::IScoreDocument* document,
+                       std::uint32_t& counter, ObjectList& copies,
+                       const std::function<void(CScoreObject*)>& attach) {
+    copies.clear();
+    RecordWriter writer;
+    write(writer);
+    if (writer.HasOverflow() || !ReadCopiedObjects(writer, document, copies)) return false;
+    IdMap map;
+    BuildIdMap(copies, map);
+    if (!CheckReferences(copies, map)) {
+        DeleteObjects(copies);
+        return false;
+    }
+    if (attach)
+        for (CScoreObject* object : copies) attach(object);
+    for (CScoreObject* object : copies) object->ResolveReferences(map);
+    for (CScoreObject* object : copies) object->AfterLoad();
+    AssignFreshIds(copies, counter);
     return true;
 }

@@ -1,5 +1,9 @@
 #pragma once
 // Helpers of the native file's record loop and of in-memory copies through the record stream.
+#include <cstdint>
+#include <functional>
+#include <vector>
+
 #include "score/scoreobject.h"
 
 class RecordWriter;
@@ -14,8 +18,23 @@ class IScoreDocument;
 bool CheckReferences(const ObjectList& list, const IdMap& map, const CScoreObject* partOwner = nullptr,
                      const std::vector<std::uint32_t>* partIds = nullptr);
 
+// Objects of the list that nothing will hold after linking and that can be destroyed safely:
+// each is the root of a group of objects that no reference joins to the rest of the score (nor
+// to the parts in PARTIDS) and that it owns entirely (through rows it owns). Objects of other
+// unreachable groups are left alone, since destroying them could leave pointers behind.
+ObjectList FindUnheldObjects(const ObjectList& list, const IdMap& map, const std::vector<std::uint32_t>& partIds);
+
 // Destroys every object of the list (for objects that nothing owns yet) and empties it.
 void DeleteObjects(ObjectList& list);
+
+// The whole in-memory copy: WRITE saves the objects' records into a memory writer; the records
+// are read back in type order, ATTACH (when given) runs on every copy (containers take their
+// target here), references are checked and resolved, every copy runs AfterLoad and takes a
+// fresh id from COUNTER. False when the records do not read back or link badly: then no copy
+// is left and the counter is unchanged.
+bool CopyThroughStream(const std::function<void(RecordWriter&)>& write, ly::IScoreDocument* document,
+                       std::uint32_t& counter, ObjectList& copies,
+                       const std::function<void(CScoreObject*)>& attach = {});
 
 // Reads back the records a memory writer holds (a reader made from the writer) and sorts
 // them by type order. False when the records are damaged; the list is then empty.

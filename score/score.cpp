@@ -4,6 +4,8 @@
 #include <exception>
 #include <unordered_set>
 
+#include "operations/edit_transaction.h"
+#include "platform/progress.h"
 #include "score/loadjob.h"
 #include "score/nativefile.h"
 #include "score/part.h"
@@ -134,14 +136,22 @@ bool CScore::LoadRecords(CProgressJob* job) {
     ObjectList list;
     std::vector<std::uint32_t> partIds;
     IdMap map;
-
+    std::uint32_t* counter = GetIdCounter();
+    CEditTransaction transaction(document_, nullptr, counter ? counter : &ownIdCounter_);
+    loadTransaction_ = &transaction;
+    auto step = [job] {
+        if (job) job->Step(1);
+    };
     auto fail = [&](ScoreLoadError error) {
         DeleteObjects(list);
         parts_.clear();
         currentPart_ = nullptr;
+        loadTransaction_ = nullptr;
         loadError_ = error;
+        if (job) job->PopStage();
         return false;
     };
+    if (job) job->PushStage(8);
 
     if (reader.GetHeaderVersion() < 512) return fail(ScoreLoadError::kOldVersion);
 
@@ -161,41 +171,58 @@ bool CScore::LoadRecords(CProgressJob* job) {
     } catch (const std::exception&) {
         return fail(ScoreLoadError::kDamaged);
     }
+    step();
 
-    // Parts take their places in the stored order; ids without a part record leave no slot.
-    currentPart_ = nullptr;
-    parts_.assign(partIds.size(), nullptr);
-    std::vector<CPart*> unplaced;
-    for (CScoreObject* object : list) {
-        if (object->GetTypeTag() != tags::kPart) continue;
-        auto* part = dynamic_cast<CPart*>(object);
-        if (!part) continue;
-        part->AttachToScore(this);
-        bool placed = false;
-        for (std::size_t i = 0; i < partIds.size(); ++i) {
-            if (partIds[i] == part->GetObjectId()) {
-                parts_[i] = part;
-                placed = true;
-            }
+    try {
+        // Parts take their places in the stored order; ids without a part record leave no slot.
+        currentPart_ = nullptr;
+        parts_.assign(partIds.size(), nullptr);
+        for (CScoreObject* object : list) {
+            if (object->GetTypeTag() != tags::kPart) continue;
+            auto* part = dynamic_cast<CPart*>(object);
+            if (!part) continue;
+            part->AttachToScore(this);
+            for (std::size_t i = 0; i < partIds.size(); ++i)
+                if (partIds[i] == part->GetObjectId()) parts_[i] = part;
+            if (part->GetObjectId() == storedCurrentPartId_) currentPart_ = part;
         }
-        if (part->GetObjectId() == storedCurrentPartId_) currentPart_ = part;
-        if (!placed) unplaced.push_back(part);
+        parts_.erase(std::remove(parts_.begin(), parts_.end(), nullptr), parts_.end());
+        if (std::find(parts_.begin(), parts_.end(), currentPart_) == parts_.end()) currentPart_ = nullptr;
+        step();
+
+        // Objects of a damaged file that nothing will hold are destroyed once the load is done.
+        ObjectList unheld = FindUnheldObjects(list, map, partIds);
+        for (CScoreObject* object : list) object->ResolveReferences(map);
+        step();
+
+        AssignFreshIds(list, counter ? *counter : ownIdCounter_);
+
+        for (CScoreObject* object : list) object->AfterLoad();
+        list.erase(std::remove_if(list.begin(), list.end(),
+                                  [](CScoreObject* object) { return object->DiscardIfEmpty(nullptr); }),
+                   list.end());
+        step();
+        // Clef clean-up of old files, relinking the staves and recomputing the bar times.
+        step();
+        step();
+        step();
+        step();
+        if (job) job->PopStage();
+
+        RenumberPartIndexes();
+        // Records that nothing holds (a part the score does not list, stray objects of a
+        // damaged file) are freed with what they own.
+        std::unordered_set<CScoreObject*> alive(list.begin(), list.end());
+        for (CScoreObject* object : unheld)
+            if (alive.count(object)) delete object;
+    } catch (const std::exception&) {
+        // Out of memory while linking: drop what the score holds (objects not yet linked to a
+        // part are lost with the list).
+        DeleteParts();
+        loadTransaction_ = nullptr;
+        loadError_ = ScoreLoadError::kDamaged;
+        return false;
     }
-    parts_.erase(std::remove(parts_.begin(), parts_.end(), nullptr), parts_.end());
-    if (std::find(parts_.begin(), parts_.end(), currentPart_) == parts_.end()) currentPart_ = nullptr;
-
-    for (CScoreObject* object : list) object->ResolveReferences(map);
-
-    std::uint32_t* counter = GetIdCounter();
-    AssignFreshIds(list, counter ? *counter : ownIdCounter_);
-
-    for (CScoreObject* object : list) object->AfterLoad();
-    list.erase(std::remove_if(list.begin(), list.end(),
-                              [](CScoreObject* object) { return object->DiscardIfEmpty(nullptr); }),
-               list.end());
-
-    RenumberPartIndexes();
-    // A part record that the score does not list belongs to nobody.
-    for (CPart* part : unplaced) delete part;
+    loadTransaction_ = nullptr;
     return true;
 }

@@ -5,6 +5,7 @@
 
 #include "score/scoreobject.h"
 
+class CEditTransaction;
 class CPart;
 class CProgressJob;
 class RecordReader;
@@ -59,6 +60,8 @@ public:
     // The record loop and linking, run on the loading thread by Load.
     bool LoadRecords(CProgressJob* job);
     ScoreLoadError GetLoadError() const { return loadError_; }
+    // The transaction of a running load (no undo history, ids from the document), or null.
+    CEditTransaction* GetLoadTransaction() const { return loadTransaction_; }
 
     // The score's own data in the "scor" record, after the part ids.
     void LoadBody(RecordReader& reader) override;
@@ -80,5 +83,6 @@ private:
     std::uint32_t storedCurrentPartId_ = 0;
     std::uint32_t ownIdCounter_ = 0;
     RecordReader* loadReader_ = nullptr;
+    CEditTransaction* loadTransaction_ = nullptr;
     ScoreLoadError loadError_ = ScoreLoadError::kNone;
 };

@@ -14,9 +14,9 @@ using Bytes = std::vector<std::uint8_t>;
 
 struct Owner : IPropertiesOwner {};
 
-ly::PropertyFont Font(std::int32_t height, std::int32_t weight, std::uint8_t italic,
+LOGFONT Font(std::int32_t height, std::int32_t weight, std::uint8_t italic,
                       const char* face) {
-  ly::PropertyFont f{};
+  LOGFONT f{};
   f.lfHeight = height;
   f.lfWeight = weight;
   f.lfItalic = italic;
@@ -28,7 +28,7 @@ ly::PropertyFont Font(std::int32_t height, std::int32_t weight, std::uint8_t ita
   return f;
 }
 
-bool SameFont(const ly::PropertyFont& a, const ly::PropertyFont& b) {
+bool SameFont(const LOGFONT& a, const LOGFONT& b) {
   return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
@@ -100,7 +100,7 @@ TEST_F(PropertiesTest, BlockIsWrittenByteForByteAndReadBack) {
   target.AddDwordItem(3, false, 0);
   target.AddDoubleItem(4, false, 0);
   target.AddStringItem(5, false, "");
-  target.AddFontItem(6, false, ly::PropertyFont{});
+  target.AddFontItem(6, false, LOGFONT{});
   target.AddCommandItem(7, 35023);
   target.NewSettingSet();
   Reader r(kBlock, 530);
@@ -207,7 +207,7 @@ TEST_F(PropertiesTest, GettersFallBack) {
   EXPECT_EQ(none.GetPreferenceDword(1), 0u);
   EXPECT_EQ(none.GetPreferenceDouble(1), 0.0);
   EXPECT_EQ(none.GetPreferenceString(1), "");
-  EXPECT_TRUE(SameFont(none.GetPreferenceFont(1), ly::PropertyFont{}));
+  EXPECT_TRUE(SameFont(none.GetPreferenceFont(1), LOGFONT{}));
   EXPECT_EQ(none.GetSettingInt(1), 0);
   EXPECT_EQ(none.GetSettingString(1), "");
   none.SetPreferenceInt(1, 5);  // nothing happens
@@ -224,7 +224,7 @@ TEST_F(PropertiesTest, GettersFallBack) {
   EXPECT_EQ(o.GetPreferenceDouble(9), -1.0);
   EXPECT_EQ(o.GetPreferenceString(9), "error");
   EXPECT_EQ(o.GetPreferenceString(2), "error");
-  EXPECT_TRUE(SameFont(o.GetPreferenceFont(1), ly::PropertyFont{}));
+  EXPECT_TRUE(SameFont(o.GetPreferenceFont(1), LOGFONT{}));
   EXPECT_EQ(o.GetSettingInt(9), -1);
   EXPECT_EQ(o.GetSettingString(9), "error");
 }
@@ -302,7 +302,7 @@ TEST_F(PropertiesTest, OlderBlocksStoreIntAndDoubleInOneByte) {
   }
 }
 
-Bytes RawFont(std::uint16_t count, const ly::PropertyFont& f) {
+Bytes RawFont(std::uint16_t count, const LOGFONT& f) {
   std::uint8_t b[60];
   ly::LogFontToBytes(f, b);
   Bytes out = {std::uint8_t(count >> 8), std::uint8_t(count)};
@@ -311,7 +311,7 @@ Bytes RawFont(std::uint16_t count, const ly::PropertyFont& f) {
 }
 
 TEST_F(PropertiesTest, Version525FontsAreRawAndCutToSixtyBytes) {
-  const ly::PropertyFont f = Font(-13, 400, 1, "Liberation Serif");
+  const LOGFONT f = Font(-13, 400, 1, "Liberation Serif");
   for (std::uint16_t count : {60, 80, 20}) {
     Bytes block = {0, 0, 0, 6, 'f'};
     Bytes raw = RawFont(count, f);
@@ -319,12 +319,12 @@ TEST_F(PropertiesTest, Version525FontsAreRawAndCutToSixtyBytes) {
     block.insert(block.end(), {0, 0, 0, 9, 'b', 1, 0, 0, 0, 0});
     Owner o;
     o.NewPreferenceSet();
-    ly::PropertyFont before = Font(7, 7, 0, "Before");
+    LOGFONT before = Font(7, 7, 0, "Before");
     o.AddFontItem(6, false, before);
     o.AddBoolItem(9, false, false);
     Reader r(block, 525);
     o.GetPreferenceSet()->Read(*r);
-    ly::PropertyFont got = o.GetPreferenceFont(6);
+    LOGFONT got = o.GetPreferenceFont(6);
     if (count >= 60) {
       EXPECT_TRUE(SameFont(got, f)) << count;
     } else {  // fills the value from its start
@@ -337,7 +337,7 @@ TEST_F(PropertiesTest, Version525FontsAreRawAndCutToSixtyBytes) {
     EXPECT_FALSE((*r).HasError()) << count;
   }
   // A full 60-byte face without a terminator still ends with one.
-  ly::PropertyFont longFace = f;
+  LOGFONT longFace = f;
   std::memset(longFace.lfFaceName, 'x', sizeof longFace.lfFaceName);
   Bytes block = {0, 0, 0, 6, 'f'};
   std::uint8_t b[60];
@@ -348,7 +348,7 @@ TEST_F(PropertiesTest, Version525FontsAreRawAndCutToSixtyBytes) {
   block.insert(block.end(), {0, 0, 0, 0});
   Owner o;
   o.NewPreferenceSet();
-  o.AddFontItem(6, false, ly::PropertyFont{});
+  o.AddFontItem(6, false, LOGFONT{});
   Reader r(block, 525);
   o.GetPreferenceSet()->Read(*r);
   EXPECT_EQ(std::strlen(o.GetPreferenceFont(6).lfFaceName), 31u);
@@ -367,7 +367,7 @@ TEST_F(PropertiesTest, Version526FaceNamesKeepATerminator) {
   o.AddBoolItem(9, false, false);
   Reader r(block, 526);
   o.GetPreferenceSet()->Read(*r);
-  ly::PropertyFont got = o.GetPreferenceFont(6);
+  LOGFONT got = o.GetPreferenceFont(6);
   EXPECT_EQ(std::string(got.lfFaceName), std::string("abcdefghijklmnopqrstuvwxyzabcde"));
   EXPECT_EQ(got.lfHeight, 0);
   EXPECT_TRUE(o.GetPreferenceBool(9));
@@ -446,7 +446,7 @@ TEST_F(PropertiesTest, ProfileFontOfAnotherSizeIsNotUsed) {
   WriteProfileBinary("Settings", "6", short20, sizeof short20);
   Owner o;
   o.NewPreferenceSet();
-  ly::PropertyFont def = Font(5, 5, 0, "Default");
+  LOGFONT def = Font(5, 5, 0, "Default");
   o.AddFontItem(6, true, def);
   EXPECT_TRUE(SameFont(o.GetPreferenceFont(6), def));
 }

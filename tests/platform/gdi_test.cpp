@@ -665,3 +665,67 @@ TEST(Gdi, TwoPagePdfRendersBack) {
         img.save(QString::fromStdString((lytest::OutputDir() / ("gdi_pdf_page" + std::to_string(page) + ".png")).string()));
     }
 }
+
+TEST(Gdi, MusicFontTakesBytesAsCharacterCodes) {
+    if (!HaveMusicFont()) GTEST_SKIP() << "no music font built";
+    CDC dc;
+    ASSERT_TRUE(ly::CreateMemoryDC(dc, 120, 120));
+    CFont font;
+    LOGFONT lf = Font("Tessel11", 96);
+    ASSERT_TRUE(font.CreateFontIndirect(&lf));
+    dc.SelectObject(&font);
+    dc.SetBkMode(TRANSPARENT);
+    dc.SetTextAlign(TA_BASELINE | TA_LEFT);
+    // Codes above 0x7F are single bytes, not UTF-8: 0xA0 sharp in parentheses, 0xAD small natural
+    // in parentheses, 0xC8 the last head shape.
+    for (unsigned char code : {0xA0, 0xAD, 0xC8, 0x4D}) {
+        RECT all{0, 0, 120, 120};
+        dc.FillSolidRect(&all, kWhite);
+        const char text[1] = {static_cast<char>(code)};
+        dc.TextOut(30, 70, text, 1);
+        EXPECT_FALSE(InkBox(dc, 120, 120).isEmpty()) << int(code);
+        GLYPHMETRICS gm{};
+        ASSERT_NE(dc.GetGlyphOutline(code, GGO_METRICS, &gm, 0, nullptr, nullptr), GDI_ERROR);
+        EXPECT_GT(gm.gmBlackBoxX, 1u) << int(code);
+        EXPECT_EQ(dc.GetTextExtent(text, 1).cx, gm.gmCellIncX) << int(code);
+    }
+    // Tessel01..Tessel10 fall back to Tessel11 when their files are absent.
+    CFont other;
+    LOGFONT lf5 = Font("Tessel05", 96);
+    ASSERT_TRUE(other.CreateFontIndirect(&lf5));
+    dc.SelectObject(&other);
+    GLYPHMETRICS a{}, b{};
+    dc.GetGlyphOutline('M', GGO_METRICS, &a, 0, nullptr, nullptr);
+    dc.SelectObject(&font);
+    dc.GetGlyphOutline('M', GGO_METRICS, &b, 0, nullptr, nullptr);
+    EXPECT_EQ(a.gmCellIncX, b.gmCellIncX);
+}
+
+TEST(Gdi, MaskBltAndShrinkingKeepBlack) {
+    // Mask: left half white (foreground SRCCOPY), right half black (background BLACKNESS).
+    CBitmap mask;
+    const BYTE rows[2] = {0xC0, 0xC0};  // 4 x 2 pixels, rows of one 16-bit word
+    const BYTE words[4] = {rows[0], 0, rows[1], 0};
+    ASSERT_TRUE(mask.CreateBitmap(4, 2, 1, 1, words));
+    CDC src;
+    ASSERT_TRUE(ly::CreateMemoryDC(src, 4, 2, kRed));
+    CDC dst;
+    ASSERT_TRUE(ly::CreateMemoryDC(dst, 4, 2, RGB(0, 0, 255)));
+    ASSERT_TRUE(dst.MaskBlt(0, 0, 4, 2, &src, 0, 0, mask, 0, 0, MAKEROP4(SRCCOPY, BLACKNESS)));
+    EXPECT_EQ(dst.GetPixel(1, 1), kRed);
+    EXPECT_EQ(dst.GetPixel(2, 1), kBlack);
+
+    // Shrinking 4:1 with the default stretch mode keeps a single black pixel.
+    CDC big;
+    ASSERT_TRUE(ly::CreateMemoryDC(big, 8, 8));
+    big.SetPixel(6, 5, kBlack);
+    CDC small;
+    ASSERT_TRUE(ly::CreateMemoryDC(small, 2, 2));
+    EXPECT_EQ(small.GetStretchBltMode(), BLACKONWHITE);
+    ASSERT_TRUE(small.StretchBlt(0, 0, 2, 2, &big, 0, 0, 8, 8, SRCCOPY));
+    EXPECT_EQ(small.GetPixel(1, 1), kBlack);
+    EXPECT_EQ(small.GetPixel(0, 0), kWhite);
+    small.SetStretchBltMode(COLORONCOLOR);
+    ASSERT_TRUE(small.StretchBlt(0, 0, 2, 2, &big, 0, 0, 8, 8, SRCCOPY));
+    EXPECT_EQ(small.GetPixel(1, 1), kWhite);  // only the first pixel of each block is taken
+}

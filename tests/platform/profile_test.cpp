@@ -294,4 +294,14 @@ TEST(IniProfile, DefaultFileLivesInTheUserConfigFolder) {
     ly::SetProfileStore(nullptr);
 }
 
+TEST(MemoryProfile, ScopedDoubleIsTheProcessProfile) {
+    {
+        ly::ScopedMemoryProfile profile;
+        ASSERT_TRUE(WriteProfileString("Midi Devs", "OutDevNames", "Synth\nPort 2"));
+        EXPECT_EQ(profile.store().ReadValue("midi devs", "outdevnames"), "Synth\nPort 2");
+        EXPECT_EQ(profile.store().Sections(), std::vector<std::string>{"Midi Devs"});
+    }
+    EXPECT_NE(dynamic_cast<ly::IniProfileStore*>(ly::GetProfileStore().get()), nullptr);
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 #include <QWidget>
@@ -217,6 +218,96 @@ TEST(ProgressDialog, CancelButtonStopsWorker) {
     EXPECT_EQ(result, 3);
     EXPECT_TRUE(sawDialog);
     EXPECT_TRUE(buttonDisabled || job.IsDone());
+}
+
+}  // namespace
+
+namespace {
+
+// Each line thread reports half of its line and counts one unit; the job's worker waits for
+// all of them on a semaphore.
+int RunLines(CMultithreadProgressJob* job, void*) {
+    const int n = job->GetLineCount();
+    CSemaphore finished(0, n);
+    struct Line : CThread {
+        CMultithreadProgressJob* job;
+        int index;
+        CSemaphore* finished;
+        void Run() override {
+            CProgressJob* line = job->GetLine(index);
+            line->SetText("page " + std::to_string(index + 1));
+            line->PushStage(2);
+            line->Step(1);
+            job->CountUnit();
+            finished->Unlock();
+        }
+    };
+    std::vector<std::unique_ptr<Line>> lines;
+    for (int i = 0; i < n; ++i) {
+        auto t = std::make_unique<Line>();
+        t->job = job;
+        t->index = i;
+        t->finished = &finished;
+        if (!t->Start(false, 0)) return 0;
+        lines.push_back(std::move(t));
+    }
+    for (int i = 0; i < n; ++i) finished.Lock();
+    for (auto& t : lines) t->Wait();
+    return 1;
+}
+
+TEST(MultithreadProgressJob, LinesReportAndUnitsCount) {
+    ly::ScriptedInteractions script;
+    CMultithreadProgressJob job(2, 4, RunLines, nullptr);
+    EXPECT_EQ(job.Run(), 1);
+    EXPECT_EQ(job.GetUnitsDone(), 2);
+    EXPECT_EQ(job.GetLine(1)->GetText(), "page 2");
+    EXPECT_EQ(job.GetLine(2), nullptr);
+    EXPECT_DOUBLE_EQ(job.GetOverall(), 2.0 / 4 + 0.5 / 4 + 0.5 / 4);
+    auto runs = script.Records("MultithreadProgress");
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].result, 1);
+    EXPECT_EQ(runs[0].reply, "2");
+}
+
+TEST(MultithreadProgressJob, CancelAllReachesEveryLine) {
+    ly::ScriptedInteractions script;
+    script.Queue("MultithreadProgress", IDCANCEL);
+    CMultithreadProgressJob job(3, 0, [](CMultithreadProgressJob* j, void*) {
+        int cancelled = 0;
+        for (int i = 0; i < j->GetLineCount(); ++i) cancelled += j->GetLine(i)->IsCancelled();
+        return cancelled;
+    }, nullptr);
+    EXPECT_EQ(job.Run(), 3);
+    EXPECT_TRUE(job.IsCancelled());
+    EXPECT_EQ(job.GetOverall(), 0.0);  // no total
+}
+
+// The real multithread dialog is shown at once with one bar per line besides the overall
+// bar; Cancel cancels every line.
+TEST(MultithreadProgressDialog, ShowsLinesAndCancels) {
+    ly::SetInteractiveUi(true);
+    int bars = -1;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->windowTitle() != " Please Wait" || !w->isVisible()) continue;
+            bars = static_cast<int>(w->findChildren<QProgressBar*>().size());
+            for (QPushButton* b : w->findChildren<QPushButton*>())
+                if (b->text() == "Cancel" && b->isEnabled()) b->click();
+        }
+    });
+    poll.start();
+    CMultithreadProgressJob job(4, 10, [](CMultithreadProgressJob* j, void*) {
+        while (!j->GetLine(3)->IsCancelled()) Sleep(2);
+        return 8;
+    }, nullptr);
+    int result = job.Run();
+    poll.stop();
+    ly::SetInteractiveUi(false);
+    EXPECT_EQ(result, 8);
+    EXPECT_EQ(bars, 5);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "measure_fakes.h"
 #include "operations/edit_transaction.h"
 #include "score/chunk_ops.h"
+#include "score/measure_ops.h"
 #include "score/objectfactory.h"
 
 namespace {
@@ -63,8 +64,9 @@ TEST(MeasureChunk, HorizontalDragClampsToTheBar) {
     c->suggestion = 0x3000;
     c->DragTo(ChunkDrag{ChunkDrag::kHorizontal, 0, 0}, 350, 0, txn);
     EXPECT_EQ(c->GetPosition(), 0x3000);
-    c->DragTo(ChunkDrag{ChunkDrag::kVertical, 0, 0}, 120, 0, txn);
+    c->DragTo(ChunkDrag{ChunkDrag::kVertical, 0, 0, cell.measure}, 120, 0x1234, txn);
     EXPECT_EQ(c->GetPosition(), 0x3000);
+    EXPECT_EQ(cell.measure->GetParamValue(3), 0x1234);  // the measure's placement flags
     txn.End();
 }
 
@@ -276,6 +278,26 @@ TEST(MeasureChunkOps, DeleteAndRecreate) {
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->GetPosition(), 0x180);
     EXPECT_EQ(back->GetMeasure(), t.cell.measure);
+}
+
+TEST(MeasureChunkOps, CustomTextAndMeasureParameterUndo) {
+    Tree t;
+    mfakes::Chunk* a = t.cell.Add(tags::kText, 1, 0x100);
+    a->text = "f";
+    COpMeasureChunkSetUncommonName name(a, "sempre f");
+    name.SetScore(&t.root);
+    ASSERT_TRUE(name.Execute());
+    EXPECT_EQ(a->GetText(), "sempre f");
+    ASSERT_TRUE(name.CreateInverse()->Execute());
+    EXPECT_EQ(a->GetText(), "f");
+
+    COpMeasureParam param(t.cell.measure, 2, 456);
+    param.SetScore(&t.root);
+    ASSERT_TRUE(param.Execute());
+    EXPECT_EQ(t.cell.measure->GetParamValue(2), 456);
+    ASSERT_TRUE(param.CreateInverse()->Execute());
+    EXPECT_EQ(t.cell.measure->GetParamValue(2), 609);
+    EXPECT_EQ(a->GetPosAndStaffIndex(), (std::pair<std::int32_t, int>{0x100, 0}));
 }
 
 TEST(MeasureChunkOps, HideInItsOwnGroup) {

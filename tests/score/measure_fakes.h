@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "score/chunk.h"
@@ -27,6 +28,9 @@ public:
         }
         return true;
     }
+    void SetText(const std::string& t) override { text = t; }
+    std::string GetText() const override { return text; }
+    std::string text;
     std::int32_t refuseFrom = INT32_MAX;
     std::int32_t suggestion = 0;
     static inline int alive = 0;

@@ -4,8 +4,10 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/interaction.h"
 #include "score/nativefile.h"
 #include "score/objectfactory.h"
 #include "score/part.h"
@@ -51,12 +53,14 @@ public:
     using CPart::CPart;
     ~TPart() override { for (auto* s : children) delete s; }
     void LoadBody(RecordReader& r) override {
+        loadThread = std::this_thread::get_id();
         marker = r.ReadU16();
         references_.resize(1);
         r.ReadIdList(references_[0]);
     }
     void LinkObject(CScoreObject* o) override { children.push_back(o); }
     bool AcceptsReference(std::size_t, const CScoreObject& o) const override { return o.GetTypeTag() == tags::kStaff; }
+    std::thread::id loadThread;
     bool OwnsReferenceRow(std::size_t) const override { return true; }
     void AfterLoad() override { ++afterLoads; }
     void CollectObjects(ObjectList& l) override;
@@ -295,12 +299,33 @@ TEST_F(NativeFile, HostileFilesFailCleanly) {
     }
 }
 
+TEST_F(NativeFile, CutAndCorruptedFilesNeverCrash) {
+    const Bytes good = GoodFile();
+    auto check = [&](const Bytes& file, const std::string& what) {
+        CScore score;
+        if (!LoadBytes(file, score)) {
+            EXPECT_EQ(score.GetPartCount(), 0) << what;
+        }
+    };
+    for (std::size_t n = 0; n < good.size(); ++n) check(Bytes(good.begin(), good.begin() + std::ptrdiff_t(n)), "cut " + std::to_string(n));
+    // Every byte set to a few telling values (lengths, counts, ids, tags).
+    for (std::size_t i = 6; i < good.size(); ++i) {
+        for (std::uint8_t v : {0x00, 0x09, 0x14, 0xFF}) {
+            Bytes file = good;
+            file[i] = v;
+            check(file, "byte " + std::to_string(i) + "=" + std::to_string(v));
+        }
+    }
+}
+
 TEST_F(NativeFile, PartSlotsFollowTheStoredList) {
     // Part 7 has no record: its slot is dropped. Part 8's record is not listed: it is dropped
-    // with everything it owns.
+    // with everything it owns. A staff and a measure that nothing names are dropped as well
+    // (the leak checker watches).
     const Bytes file = Cat({Header(), Record("scor", 1, Out().ids({7, 5}).b),
                             Record("part", 8, Out().u16(8).ids({30}).b), Record("staf", 30, Out().u16(0).ids({}).b),
-                            Record("part", 5, Out().u16(5).ids({}).b)});
+                            Record("staf", 31, Out().u16(0).ids({40}).b), Record("meas", 40, Out().u32(4).b),
+                            Record("meas", 41, Out().u32(4).b), Record("part", 5, Out().u16(5).ids({}).b)});
     CScore score;
     ASSERT_TRUE(LoadBytes(file, score));
     ASSERT_EQ(score.GetPartCount(), 1);
@@ -406,6 +431,72 @@ TEST_F(NativeFile, InMemoryCopySortsByTypeOrderAndLinks) {
     EXPECT_TRUE(none.empty());
 }
 
+TEST_F(NativeFile, LoadRunsOnAWorkerBehindTheProgressWindow) {
+    lytest::TempDir dir;
+    const std::string path = (dir / "song.enf").string();
+    {
+        std::ofstream out(path, std::ios::binary);
+        const Bytes file = GoodFile();
+        out.write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    }
+    ly::ScriptedInteractions script;
+    RecordReader r(path, &doc);
+    ASSERT_TRUE(r.LoadFile());
+    CScore score;
+    ASSERT_TRUE(score.Load(&doc, r));
+    EXPECT_TRUE(script.Records("MessageBox").empty());
+    auto runs = script.Records("Progress");
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].text, "Loading file\n" + path + "\nplease wait...");
+    EXPECT_EQ(runs[0].result, 1);
+    int pushes = 0, steps = 0, pops = 0;
+    for (const auto& e : runs[0].progress) {
+        if (e.op == "PushStage") {
+            ++pushes;
+            EXPECT_EQ(e.n, 8);
+        }
+        if (e.op == "Step") steps += e.n;
+        if (e.op == "PopStage") ++pops;
+    }
+    EXPECT_EQ(pushes, 1);
+    EXPECT_EQ(steps, 8);
+    EXPECT_EQ(pops, 1);
+    EXPECT_NE(PartAt(score, 0)->loadThread, std::this_thread::get_id());
+}
+
+TEST_F(NativeFile, LoadErrorsAreReported) {
+    struct Case { const char* name; Bytes file; const char* message; };
+    Bytes newer = GoodFile();
+    newer[5] = 0x13;  // 531
+    Bytes old = GoodFile();
+    old[4] = 0x01;
+    old[5] = 0xFF;  // 511
+    Bytes damaged = GoodFile();
+    damaged.resize(damaged.size() - 2);
+    Bytes foreign = GoodFile();
+    foreign[1] = 'X';
+    const std::vector<Case> cases = {
+        {"newer", newer, "Incorrect file version"},
+        {"old", old, "Incorrect file version"},
+        {"damaged", damaged, "The score file\n\nis damaged and cannot be read."},
+        {"cut header", Bytes{'E', 'N'}, "The score file\n\nis damaged and cannot be read."},
+        {"not a score file", foreign, nullptr},
+    };
+    for (const auto& c : cases) {
+        ly::ScriptedInteractions script;
+        CScore score;
+        EXPECT_FALSE(LoadBytes(c.file, score)) << c.name;
+        auto boxes = script.Records("MessageBox");
+        if (!c.message) {
+            EXPECT_TRUE(boxes.empty()) << c.name;
+            continue;
+        }
+        ASSERT_EQ(boxes.size(), 1u) << c.name;
+        EXPECT_EQ(boxes[0].text, c.message) << c.name;
+        EXPECT_EQ(boxes[0].type & MB_ICONMASK, MB_ICONERROR) << c.name;
+    }
+}
+
 TEST_F(NativeFile, ScoreAnswersPartsByIdPath) {
     CScore score;
     auto* p = new CPart(5);
@@ -415,6 +506,56 @@ TEST_F(NativeFile, ScoreAnswersPartsByIdPath) {
     EXPECT_EQ(score.FindPathChild(ly::kScoreLevelBar, 5), nullptr);
     EXPECT_EQ(score.GetPathId(), 0u);
     EXPECT_EQ(p->GetPathId(), 5u);
+}
+
+TEST_F(NativeFile, CopyThroughStreamGivesLinkedCopiesWithFreshIds) {
+    TPart original(5);
+    auto* s = new TStaff(20);
+    for (std::uint32_t i = 0; i < 2; ++i) {
+        auto* m = new TMeas(30 + i);
+        m->value = 500 + i;
+        s->children.push_back(m);
+    }
+    original.children.push_back(s);
+    CScore target;
+    std::uint32_t counter = 70;
+    ObjectList copies;
+    ASSERT_TRUE(CopyThroughStream([&](RecordWriter& w) { original.SaveRecord(w, false); }, &doc, counter, copies,
+                                  [&](CScoreObject* o) {
+                                      if (auto* p = dynamic_cast<CPart*>(o)) p->AttachToScore(&target);
+                                  }));
+    ASSERT_EQ(copies.size(), 4u);
+    auto* copy = dynamic_cast<TPart*>(copies[0]);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->GetScore(), &target);
+    EXPECT_EQ(copy->afterLoads, 1);
+    EXPECT_EQ(copy->GetObjectId(), 71u);
+    EXPECT_EQ(counter, 74u);
+    auto* staff = dynamic_cast<TStaff*>(copy->children.at(0));
+    ASSERT_TRUE(staff);
+    ASSERT_EQ(staff->children.size(), 2u);
+    EXPECT_EQ(dynamic_cast<TMeas*>(staff->children[1])->value, 501u);
+    EXPECT_NE(staff, s);
+    target.AddPart(copy);
+    EXPECT_EQ(target.GetPartCount(), 1);
+
+    // A source whose records name an object of the wrong kind copies nothing.
+    std::uint32_t unchanged = 3;
+    ObjectList none;
+    EXPECT_FALSE(CopyThroughStream(
+        [](RecordWriter& w) {
+            w.BeginRecord(tags::kStaff, 1);
+            w.WriteBE(0, 2);
+            w.WriteIdList({2});
+            w.EndRecord();
+            w.BeginRecord(tags::kPart, 2);
+            w.WriteBE(0, 2);
+            w.WriteIdList({});
+            w.EndRecord();
+        },
+        &doc, unchanged, none));
+    EXPECT_TRUE(none.empty());
+    EXPECT_EQ(unchanged, 3u);
 }
 
 TEST(NativeFileFactory, BuiltInClasses) {

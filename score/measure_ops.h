@@ -1,0 +1,22 @@
+#pragma once
+// Undoable edits of a measure's own values.
+#include <cstdint>
+#include <memory>
+
+#include "operations/operation.h"
+
+class CMeasure;
+
+// Sets measure parameter 0 to 3 (top distance, bottom distance, line distance, placement flags).
+class COpMeasureParam : public CScoreAtomOperation {
+public:
+    COpMeasureParam(CMeasure* measure, int index, std::int32_t value);
+    std::unique_ptr<COperation> CreateInverse() override;
+    bool Execute() override;
+
+private:
+    COpMeasureParam() : CScoreAtomOperation(0) {}
+    std::int32_t newValue_ = 0;
+    std::int32_t oldValue_ = 0;
+    std::int32_t index_ = 0;
+};
