@@ -1,5 +1,7 @@
 // Fonts: faces mapped to font files loaded by path, LOGFONT sizes, metrics and enumeration.
 #include <QFile>
+#include <QFontDatabase>
+#include <QGuiApplication>
 #include <QRectF>
 #include <QString>
 
@@ -137,6 +139,22 @@ std::shared_ptr<FontFile> LoadFontFile(const std::string& path) {
     ff->data = f.readAll();
     ff->raw = QRawFont(ff->data, 1.0, QFont::PreferNoHinting);
     if (!ff->raw.isValid()) return nullptr;
+    // The same file through the font database: its glyphs can be embedded in PDF output.
+    if (QGuiApplication::instance()) {
+        int id = QFontDatabase::addApplicationFont(QString::fromStdString(path));
+        QStringList families = QFontDatabase::applicationFontFamilies(id);
+        if (!families.isEmpty()) {
+            QFont qf(families.front());
+            qf.setStyleName(ff->raw.styleName());
+            qf.setPixelSize(100);
+            qf.setHintingPreference(QFont::PreferNoHinting);
+            QRawFont viaDatabase = QRawFont::fromFont(qf);
+            if (viaDatabase.isValid() && viaDatabase.fontTable("head") == ff->raw.fontTable("head")) {
+                viaDatabase.setPixelSize(1.0);
+                ff->raw = viaDatabase;
+            }
+        }
+    }
     ff->unitsPerEm = std::max(16, static_cast<int>(ff->raw.unitsPerEm()));
     QByteArray os2 = ff->raw.fontTable("OS/2");
     QByteArray hhea = ff->raw.fontTable("hhea");

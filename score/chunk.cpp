@@ -292,3 +292,34 @@ std::int32_t CMeasureChunk::GetTime() const {
     if (d - a <= 0) return 0;
     return std::int32_t(b + (position_ - a) * (c - b) / (d - a));
 }
+
+// ---------------------------------------------------------------- long chunk
+
+CLongChunk::CLongChunk(TypeTag tag, std::uint32_t id) : CMeasureChunk(tag, id) {
+    SetFlagged(0);
+    SetPosition(0x7FFF);
+}
+
+std::int32_t CLongChunk::GetStartOffset(std::int32_t x) const {
+    const ly::ILongChunkData* data = GetData();
+    if (!data || IsLastPiece()) return GetOwnStartOffset();
+    return GetOwnStartOffset() + data->GetStartAdjustment(x);
+}
+
+std::int32_t CLongChunk::GetEndOffset(std::int32_t x) const {
+    const ly::ILongChunkData* data = GetData();
+    if (!data || IsFirstPiece()) return GetOwnEndOffset();
+    return GetOwnEndOffset() - data->GetEndAdjustment(x);
+}
+
+void CLongChunk::DragTo(const ChunkDrag& drag, std::int32_t x, std::int32_t basePitch, CEditTransaction& transaction) {
+    ly::ILongChunkData* data = GetData();
+    if (!data) return;
+    if (drag.flags & kDragBasePitch) data->ChangeBasePitch(transaction, basePitch);
+    CMeasureChunk* anchor = nullptr;
+    if (drag.flags & kDragEnd)
+        anchor = data->GetEndAnchor();
+    else if (drag.flags & kDragStart)
+        anchor = data->GetStartAnchor();
+    if (anchor) anchor->DragTo(drag, x - drag.startX, drag.kind, transaction);
+}

@@ -185,3 +185,31 @@ private:
     CMeasure* measure_ = nullptr;
     std::int32_t position_ = 0;
 };
+
+namespace ly {
+class ILongChunkData;
+}
+
+// One drawn piece of a spanning symbol in one measure.
+class CLongChunk : public CMeasureChunk {
+public:
+    CLongChunk(TypeTag tag, std::uint32_t id);
+
+    bool IsLongPiece() const override { return true; }
+    // Bit 4 of the drag's flags changes the base pitch; bit 2 drags the end anchor, else bit 1
+    // the start anchor, by X minus the drag's start.
+    void DragTo(const ChunkDrag& drag, std::int32_t x, std::int32_t basePitch, CEditTransaction& transaction) override;
+
+    virtual ly::ILongChunkData* GetData() const = 0;
+    virtual bool IsFirstPiece() const = 0;
+    virtual bool IsLastPiece() const = 0;
+    virtual std::int32_t GetOwnStartOffset() const = 0;
+    virtual std::int32_t GetOwnEndOffset() const = 0;
+
+    std::int32_t GetStartOffset(std::int32_t x) const;
+    std::int32_t GetEndOffset(std::int32_t x) const;
+
+    static constexpr int kDragBasePitch = 4;
+    static constexpr int kDragEnd = 2;
+    static constexpr int kDragStart = 1;
+};

@@ -476,6 +476,38 @@ void CMeasure::CollectVerticals(ChunkList& list) const {
         if (SliceAt(i, false)) list.push_back(chunks_[i]);
 }
 
+ly::IDurationChunk* CMeasure::FindNextInSlices(const ly::IDurationChunk* chunk) const {
+    std::size_t from = 0;
+    if (chunk) {
+        const int index = IndexOfSliceHolding(chunk);
+        if (index < 0) return nullptr;
+        if (ly::IDurationChunk* next = SliceAt(std::size_t(index), false)->GetNextVoiceChunk(chunk)) return next;
+        from = std::size_t(index) + 1;
+    }
+    for (std::size_t i = from; i < chunks_.size(); ++i)
+        if (const ly::IVerticalEventChunk* slice = SliceAt(i, false))
+            if (ly::IDurationChunk* first = slice->GetNextVoiceChunk(nullptr)) return first;
+    return nullptr;
+}
+
+std::int32_t CMeasure::CountLyricVerses() {
+    std::int32_t verses = 0;
+    for (std::size_t i = 0; i < chunks_.size(); ++i)
+        if (const ly::IVerticalEventChunk* slice = SliceAt(i, false)) verses = std::max(verses, slice->GetLyricCount());
+    lyricVerses_ = verses;
+    return verses;
+}
+
+bool CMeasure::HasSelection(TypeTag tag) const {
+    for (std::size_t i = 0; i < chunks_.size(); ++i) {
+        const CMeasureChunk* chunk = chunks_[i];
+        if (TagMatches(chunk, tag) && chunk->IsSelected()) return true;
+        if (const ly::IVerticalEventChunk* slice = SliceAt(i, false))
+            if (slice->HasSelectedParts(tag)) return true;
+    }
+    return key_ && key_->IsSelectedDeep();
+}
+
 CMeasureChunk* CMeasure::FindSliceAtTime(std::int32_t time, bool backwards) const {
     const int n = int(chunks_.size());
     for (int k = 0; k < n; ++k) {

@@ -108,6 +108,11 @@ public:
     void FindVoiceNeighbours(const ly::IDurationChunk* stem, int voice, ly::IDurationChunk*& previous,
                              ly::IDurationChunk*& next) const;
     void CollectVerticals(ChunkList& list) const;
+    // The next voice chunk of the measure's slices in slice order (null: the first one).
+    ly::IDurationChunk* FindNextInSlices(const ly::IDurationChunk* chunk) const;
+    // Keeps the largest number of lyric lines among the slices, and returns it.
+    std::int32_t CountLyricVerses();
+    bool HasSelection(TypeTag tag) const;
     CMeasureChunk* FindSliceAtTime(std::int32_t time, bool backwards) const;
     CMeasureChunk* FindSliceAtFraction(double fraction, bool backwards) const;
     CMeasureChunk* FindNearestVertical(std::int32_t position, int direction) const;

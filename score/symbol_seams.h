@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <vector>
 
+class CEditTransaction;
 class CMeasure;
+class CMeasureChunk;
 class CScoreObject;
 
 namespace ly {
@@ -19,6 +21,14 @@ public:
     virtual ~ILongChunkData() = default;
     // Voice of a beam or tremolo, -1 when none.
     virtual int GetVoice() const = 0;
+    // Start and end adjustment of a drawn piece at X (0 by default).
+    virtual std::int32_t GetStartAdjustment(std::int32_t x) const { return 0; }
+    virtual std::int32_t GetEndAdjustment(std::int32_t x) const { return 0; }
+    // The chunks the symbol is anchored to, or null.
+    virtual CMeasureChunk* GetStartAnchor() const { return nullptr; }
+    virtual CMeasureChunk* GetEndAnchor() const { return nullptr; }
+    // Records the undoable change of the symbol's base pitch.
+    virtual void ChangeBasePitch(CEditTransaction& transaction, std::int32_t basePitch) {}
 };
 
 // A stem (chord) or a rest. Vertical values are in 1/256 steps; a step is value >> 8.
@@ -99,6 +109,21 @@ public:
     virtual IVerticalEventChunk* FindPrevOrdinarySlice() const = 0;
     // The next slice of the staff, searching on through the following measures, or null.
     virtual IVerticalEventChunk* FindNextSliceInStaff() const = 0;
+    // The voice chunk after CHUNK in the slice (the first one for null), or null.
+    virtual IDurationChunk* GetNextVoiceChunk(const IDurationChunk* chunk) const {
+        int slot = 0;
+        if (chunk) {
+            while (slot < 4 && GetSlotChunk(slot) != chunk) ++slot;
+            ++slot;
+        }
+        for (; slot < 4; ++slot)
+            if (IDurationChunk* c = GetSlotChunk(slot)) return c;
+        return nullptr;
+    }
+    // Number of lyric lines of the slice.
+    virtual int GetLyricCount() const { return 0; }
+    // True when selected parts of the slice carry TAG (0: any).
+    virtual bool HasSelectedParts(std::uint32_t tag) const { return false; }
 };
 
 // A clef: it keeps the measures whose start clef (list 0) or end clef (list 1) it is.

@@ -59,7 +59,7 @@ bool SameTextStyle(const tagETextStyle& a, const tagETextStyle& b) {
 
 void EncodeTextStyle(const tagETextStyle& s, std::uint8_t* out) {
     PutFileText(out, 64, s.GetName());
-    const StyleFont& f = s.font;
+    const LOGFONT& f = s.font;
     ly::StoreU32LE(out + 64, static_cast<std::uint32_t>(f.lfHeight));
     ly::StoreU32LE(out + 68, static_cast<std::uint32_t>(f.lfWidth));
     ly::StoreU32LE(out + 72, static_cast<std::uint32_t>(f.lfEscapement));
@@ -81,7 +81,7 @@ void EncodeTextStyle(const tagETextStyle& s, std::uint8_t* out) {
 tagETextStyle DecodeTextStyle(const std::uint8_t* in) {
     tagETextStyle s;
     ly::fieldtext::SetFieldFromFile(s.name, sizeof s.name, RawText(in, 64));
-    StyleFont& f = s.font;
+    LOGFONT& f = s.font;
     f.lfHeight = static_cast<std::int32_t>(ly::LoadU32LE(in + 64));
     f.lfWidth = static_cast<std::int32_t>(ly::LoadU32LE(in + 68));
     f.lfEscapement = static_cast<std::int32_t>(ly::LoadU32LE(in + 72));
@@ -223,7 +223,7 @@ bool CETextStyleMgr::Read(RecordReader& reader) {
         char raw[64] = {};
         reader.ReadString(raw, 63);
         ly::fieldtext::SetFieldFromFile(s.name, sizeof s.name, std::string_view(raw, strnlen(raw, 63)));
-        ly::StyleFont& f = s.font;
+        LOGFONT& f = s.font;
         f.lfHeight = reader.ReadS32();
         f.lfWidth = reader.ReadS32();
         f.lfEscapement = reader.ReadS32();
@@ -253,7 +253,7 @@ void CETextStyleMgr::Write(RecordWriter& writer) const {
     for (const tagETextStyle& s : m_styles) {
         std::string name = ly::fieldtext::ToFile(s.GetName(), 63);
         writer.WriteBytes(name.data(), name.size());
-        const ly::StyleFont& f = s.font;
+        const LOGFONT& f = s.font;
         for (std::int32_t v : {f.lfHeight, f.lfWidth, f.lfEscapement, f.lfOrientation, f.lfWeight})
             writer.WriteBE(static_cast<std::uint32_t>(v), 4);
         for (std::uint8_t b : {f.lfItalic, f.lfUnderline, f.lfStrikeOut, f.lfCharSet, f.lfOutPrecision,

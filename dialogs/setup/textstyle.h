@@ -6,36 +6,16 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/gdi.h"
+
 class RecordReader;
 class RecordWriter;
-
-namespace ly {
-
-// The logical-font part of a text style (the fields of a Windows LOGFONTA, in that order).
-struct StyleFont {
-    std::int32_t lfHeight = 0;
-    std::int32_t lfWidth = 0;
-    std::int32_t lfEscapement = 0;
-    std::int32_t lfOrientation = 0;
-    std::int32_t lfWeight = 0;
-    std::uint8_t lfItalic = 0;
-    std::uint8_t lfUnderline = 0;
-    std::uint8_t lfStrikeOut = 0;
-    std::uint8_t lfCharSet = 0;
-    std::uint8_t lfOutPrecision = 0;
-    std::uint8_t lfClipPrecision = 0;
-    std::uint8_t lfQuality = 0;
-    std::uint8_t lfPitchAndFamily = 0;
-    char lfFaceName[32] = {};
-};
-
-}  // namespace ly
 
 // One text style. Texts are UTF-8 and NUL-terminated; in files they are Windows-1252.
 struct tagETextStyle {
     char name[64] = {};
-    ly::StyleFont font;
-    std::uint32_t color = 0;  // 0x00BBGGRR
+    LOGFONT font{};  // the ANSI layout: 60 bytes
+    COLORREF color = 0;  // 0x00BBGGRR
     std::uint32_t extra = 0;
 
     std::string_view GetName() const;

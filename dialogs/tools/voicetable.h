@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/geometry.h"
+
 class RecordReader;
 class RecordWriter;
 
@@ -16,7 +18,7 @@ struct VoiceTemplate {
     char abbreviation[12] = {};
     std::int16_t program = 0;
     std::int16_t transpose = 0;
-    std::uint32_t colour = 0;  // red in the low byte
+    COLORREF colour = 0;  // red in the low byte
     std::uint8_t isDrum = 0;
 
     std::string_view GetName() const;

@@ -311,3 +311,65 @@ TEST(MeasureChunkOps, HideInItsOwnGroup) {
 }
 
 }  // namespace
+
+namespace {
+
+struct LongData : ly::ILongChunkData {
+    int GetVoice() const override { return -1; }
+    std::int32_t GetStartAdjustment(std::int32_t x) const override { return x / 2; }
+    std::int32_t GetEndAdjustment(std::int32_t x) const override { return x / 4; }
+    CMeasureChunk* GetStartAnchor() const override { return start; }
+    CMeasureChunk* GetEndAnchor() const override { return end; }
+    void ChangeBasePitch(CEditTransaction&, std::int32_t pitch) override { basePitch = pitch; }
+    CMeasureChunk* start = nullptr;
+    CMeasureChunk* end = nullptr;
+    std::int32_t basePitch = 0;
+};
+
+struct Piece : CLongChunk {
+    Piece() : CLongChunk(MakeTypeTag("slu~"), 1) {}
+    int GetToolId() const override { return 0; }
+    void BuildHitRects() override {}
+    ly::ILongChunkData* GetData() const override { return data; }
+    bool IsFirstPiece() const override { return first; }
+    bool IsLastPiece() const override { return last; }
+    std::int32_t GetOwnStartOffset() const override { return 10; }
+    std::int32_t GetOwnEndOffset() const override { return 20; }
+    LongData* data = nullptr;
+    bool first = false, last = false;
+};
+
+TEST(LongChunk, OffsetsAndAnchorDrags) {
+    LongData data;
+    Piece piece;
+    piece.data = &data;
+    EXPECT_EQ(piece.GetPosition(), 0x7FFF);
+    EXPECT_FALSE(piece.IsFlagged());
+    EXPECT_TRUE(piece.IsLongPiece());
+    EXPECT_EQ(piece.GetStartOffset(8), 14);
+    EXPECT_EQ(piece.GetEndOffset(8), 18);
+    piece.last = true;
+    piece.first = true;
+    EXPECT_EQ(piece.GetStartOffset(8), 10);
+    EXPECT_EQ(piece.GetEndOffset(8), 20);
+
+    Cell cell;
+    mfakes::Chunk* start = cell.Add(tags::kText, 2, 0x1000);
+    mfakes::Chunk* end = cell.Add(tags::kText, 3, 0x2000);
+    data.start = start;
+    data.end = end;
+    CEditTransaction txn(nullptr, nullptr, nullptr);
+    txn.Begin(0);
+    // End anchor dragged to 100 + 250 - 0 = content x 250.
+    piece.DragTo(ChunkDrag{ChunkDrag::kHorizontal, 2 | 4, 0}, 250, 77, txn);
+    EXPECT_EQ(end->GetPosition(), 0x3FC9);
+    EXPECT_EQ(start->GetPosition(), 0x1000);
+    EXPECT_EQ(data.basePitch, 77);
+    piece.DragTo(ChunkDrag{ChunkDrag::kHorizontal, 1, 50}, 300, 0, txn);  // x 250 for the start
+    EXPECT_EQ(start->GetPosition(), 0x3FC9);
+    data.start = nullptr;  // a missing anchor is skipped
+    piece.DragTo(ChunkDrag{ChunkDrag::kHorizontal, 1, 0}, 300, 0, txn);
+    txn.End();
+}
+
+}  // namespace

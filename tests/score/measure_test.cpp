@@ -582,3 +582,47 @@ TEST(MeasureLoad, TheFactoryMakesMeasures) {
 }
 
 }  // namespace
+
+namespace {
+
+struct LyricSlice : mfakes::Slice {
+    using mfakes::Slice::Slice;
+    int GetLyricCount() const override { return lyrics; }
+    bool HasSelectedParts(std::uint32_t tag) const override { return selectedTag != 0 && tag == selectedTag; }
+    int lyrics = 0;
+    std::uint32_t selectedTag = 0;
+};
+
+TEST(Measure, NextInSlicesVersesAndSelection) {
+    Cell cell;
+    fakes::Pool pool;
+    auto* s1 = new LyricSlice(1, 0x1000, 0);
+    auto* s2 = new LyricSlice(2, 0x2000, 0x100);
+    cell.measure->InsertChunk(s1);
+    cell.measure->InsertChunk(s2);
+    fakes::Duration* a = pool.Stem(0, 0, 0);
+    fakes::Duration* b = pool.Stem(2, 0, 0);
+    fakes::Duration* c = pool.Stem(1, 0, 0);
+    s1->slots[0] = a;
+    s1->slots[2] = b;
+    s2->slots[1] = c;
+    EXPECT_EQ(cell.measure->FindNextInSlices(nullptr), a);
+    EXPECT_EQ(cell.measure->FindNextInSlices(a), b);
+    EXPECT_EQ(cell.measure->FindNextInSlices(b), c);
+    EXPECT_EQ(cell.measure->FindNextInSlices(c), nullptr);
+
+    s1->lyrics = 2;
+    s2->lyrics = 3;
+    EXPECT_EQ(cell.measure->CountLyricVerses(), 3);
+    EXPECT_EQ(cell.measure->GetLyricVerseCount(), 3);
+
+    EXPECT_FALSE(cell.measure->HasSelection(tags::kStem));
+    s2->selectedTag = tags::kStem;
+    EXPECT_TRUE(cell.measure->HasSelection(tags::kStem));
+    auto* text = cell.Add(tags::kText, 5, 0x10);
+    EXPECT_FALSE(cell.measure->HasSelection(tags::kText));
+    text->Select();
+    EXPECT_TRUE(cell.measure->HasSelection(tags::kText));
+}
+
+}  // namespace
