@@ -1,7 +1,6 @@
 #include "drawing/text_block_renderer.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "dialogs/setup/textstyle.h"
 #include "drawing/editor_seams.h"
@@ -17,10 +16,8 @@ const tagETextStyle& FallbackStyle(const CETextStyleMgr* styles) {
     return kFixed.GetAt(0);
 }
 
-LOGFONT ToLogFont(const ly::StyleFont& f) {
-    static_assert(sizeof(ly::StyleFont) == sizeof(LOGFONT));
-    LOGFONT lf;
-    std::memcpy(&lf, &f, sizeof lf);
+LOGFONT ToLogFont(const LOGFONT& f) {
+    LOGFONT lf = f;
     lf.lfFaceName[LF_FACESIZE - 1] = 0;
     return lf;
 }
