@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QEventLoop>
 #include <QObject>
+#include <QThread>
 #include <QTimer>
 
 #include <atomic>
@@ -74,9 +75,20 @@ Queue& queue() {
     return q;
 }
 
-// Depth of PeekMessage/GetMessage calls letting the window system run: while above 0 the
-// wake event leaves posted messages to them.
-thread_local int t_manualPump = 0;
+// Event-loop level at which a PeekMessage/GetMessage call lets the window system run, or -1.
+// A wake event met at that level leaves the posted messages to the call; a modal loop
+// opened meanwhile (a deeper level) still drains them.
+thread_local int t_manualPumpLevel = -1;
+
+bool InManualPump() { return t_manualPumpLevel >= 0 && QThread::currentThread()->loopLevel() == t_manualPumpLevel; }
+
+// Lets the window system handle its events on behalf of PeekMessage/GetMessage.
+void ProcessEventsForPeek(QEventLoop::ProcessEventsFlags flags) {
+    const int saved = t_manualPumpLevel;
+    t_manualPumpLevel = QThread::currentThread()->loopLevel();
+    QCoreApplication::processEvents(flags);
+    t_manualPumpLevel = saved;
+}
 
 void DrainPosted();
 
@@ -89,7 +101,7 @@ public:
             queue().wakePending = false;
         }
         ServeSentMessages();
-        if (t_manualPump == 0) DrainPosted();
+        if (!InManualPump()) DrainPosted();
         return true;
     }
 };
@@ -423,11 +435,7 @@ void PostQuitMessage(int exitCode) {
 
 BOOL PeekMessage(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags) {
     if (!ly::IsUiThread()) return FALSE;
-    if (QCoreApplication::instance()) {
-        ++ly::t_manualPump;
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        --ly::t_manualPump;
-    }
+    if (QCoreApplication::instance()) ly::ProcessEventsForPeek(QEventLoop::AllEvents);
     ly::ServeSentMessages();
     for (;;) {
         Item item;
@@ -460,9 +468,7 @@ BOOL GetMessage(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax) {
     for (;;) {
         if (PeekMessage(msg, hwnd, filterMin, filterMax, PM_REMOVE)) return msg->message == WM_QUIT ? FALSE : TRUE;
         if (QCoreApplication::instance()) {
-            ++ly::t_manualPump;
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-            --ly::t_manualPump;
+            ly::ProcessEventsForPeek(QEventLoop::WaitForMoreEvents);
         } else {
             Sleep(1);
         }

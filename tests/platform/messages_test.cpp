@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QMetaObject>
+#include <QTimer>
+
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -179,6 +184,31 @@ TEST(Messages, PeekMessageFiltersAndCanLeaveMessage) {
     EXPECT_EQ(n, 2);
     EXPECT_EQ(a.Count(WM_USER + 1), 1);
     EXPECT_EQ(b.Count(WM_USER + 2), 1);
+}
+
+// A modal loop opened while PeekMessage lets the window system run still gets its messages.
+TEST(Messages, ModalLoopInsidePeekMessageDispatchesPostedMessages) {
+    Recorder target;
+    HWND h = target.GetSafeHwnd();
+    bool dispatchedInside = false;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [&] {
+            PostMessage(h, WM_USER + 5, 0, 0);
+            QEventLoop modal;
+            QTimer poll;
+            QObject::connect(&poll, &QTimer::timeout, [&] {
+                if (!target.got.empty()) modal.quit();
+            });
+            poll.start(1);
+            QTimer::singleShot(kGenerous, &modal, [&] { modal.quit(); });
+            modal.exec();
+            dispatchedInside = target.Count(WM_USER + 5) == 1;
+        },
+        Qt::QueuedConnection);
+    MSG msg;
+    PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE);
+    EXPECT_TRUE(dispatchedInside);
 }
 
 class TimerTarget : public Recorder {
