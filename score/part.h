@@ -4,6 +4,7 @@
 
 #include "score/scoreobject.h"
 
+class CDC;
 class CScore;
 class RecordWriter;
 
@@ -15,6 +16,9 @@ public:
     void CollectObjects(ObjectList& list) override;
     // Writes the part record and every record below it; with MARKEDONLY only marked objects.
     virtual void SaveRecord(RecordWriter& writer, bool markedOnly);
+
+    // Lets the staves re-measure their texts with DC.
+    virtual void UpdateTextMetrics(CDC* dc) {}
 
     // Attaches a loaded part to its score before its references are resolved.
     void AttachToScore(CScore* score);

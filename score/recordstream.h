@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/cstring.h"
+#include "platform/geometry.h"
 #include "score/scoreobject.h"
 #include "score/typetags.h"
 
@@ -162,6 +163,7 @@ struct ImageRegion {
     std::int32_t pageIndex = -1;
 
     void Init() { pageIndex = -1; }
+    void Set(std::int32_t page, const RECT& rect) { Set(page, rect.left, rect.top, rect.right, rect.bottom); }
     void Set(std::int32_t page, std::int32_t l, std::int32_t t, std::int32_t r, std::int32_t b) {
         pageIndex = page;
         left = l;

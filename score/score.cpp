@@ -61,7 +61,17 @@ void CScore::LoadBody(RecordReader& reader) {}
 
 void CScore::SaveBody(RecordWriter& writer) {}
 
-void CScore::MeasureTextsWithScreenDC() {}
+void CScore::MeasureTextsWithScreenDC() {
+    if (!document_) return;
+    CDC* dc = document_->GetMeasureDC();
+    if (!dc) return;
+    UpdateStaffMetrics(dc);
+    document_->ReleaseMeasureDC(dc);
+}
+
+void CScore::UpdateStaffMetrics(CDC* dc) {
+    for (CPart* part : parts_) part->UpdateTextMetrics(dc);
+}
 
 void CScore::Paginate(CPart* part) {}
 

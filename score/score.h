@@ -5,6 +5,7 @@
 
 #include "score/scoreobject.h"
 
+class CDC;
 class CEditTransaction;
 class CPart;
 class CProgressJob;
@@ -69,6 +70,8 @@ public:
 
     // Lets every staff re-measure its texts with the document's screen context.
     void MeasureTextsWithScreenDC();
+    // Every part lets its staves re-measure their texts.
+    void UpdateStaffMetrics(CDC* dc);
     // Lays out the given part, or every part.
     void Paginate(CPart* part);
 

@@ -5,11 +5,17 @@
 
 #include "operations/document_seams.h"
 
+class CDC;
+
 namespace ly {
 
 class IScoreDocument : public IEditDocument {
 public:
     ~IScoreDocument() override = default;
+    // A device context of the window of the document's first view, for measuring texts; null
+    // when the document has no view. Given back with ReleaseMeasureDC.
+    virtual CDC* GetMeasureDC() { return nullptr; }
+    virtual void ReleaseMeasureDC(CDC* dc) {}
 };
 
 }  // namespace ly

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/gdi.h"
 #include "platform/interaction.h"
 #include "score/nativefile.h"
 #include "score/objectfactory.h"
@@ -63,6 +64,8 @@ public:
     std::thread::id loadThread;
     bool OwnsReferenceRow(std::size_t) const override { return true; }
     void AfterLoad() override { ++afterLoads; }
+    void UpdateTextMetrics(CDC* dc) override { measuredWith = dc; }
+    CDC* measuredWith = nullptr;
     void CollectObjects(ObjectList& l) override;
     void SaveRecord(RecordWriter& w, bool markedOnly) override;
     std::uint16_t marker = 0;
@@ -155,6 +158,11 @@ struct FakeDocument : ly::IScoreDocument {
     void OnUndoableAction() override {}
     CUndoList* GetUndoList() override { return nullptr; }
     CEditTransaction* GetEditTransaction() override { return nullptr; }
+    CDC* GetMeasureDC() override { ++dcTaken; return dc; }
+    void ReleaseMeasureDC(CDC* given) override { if (given == dc) ++dcReleased; }
+    CDC* dc = nullptr;
+    int dcTaken = 0;
+    int dcReleased = 0;
 };
 
 class NativeFile : public ::testing::Test {
@@ -462,6 +470,17 @@ TEST_F(NativeFile, LoadRunsOnAWorkerBehindTheProgressWindow) {
     EXPECT_EQ(steps, 8);
     EXPECT_EQ(pops, 1);
     EXPECT_NE(PartAt(score, 0)->loadThread, std::this_thread::get_id());
+}
+
+TEST_F(NativeFile, LoadedPartsMeasureTextsWithTheViewContext) {
+    CDC dc;
+    doc.dc = &dc;
+    CScore score;
+    ASSERT_TRUE(LoadBytes(GoodFile(), score));
+    EXPECT_EQ(PartAt(score, 0)->measuredWith, &dc);
+    EXPECT_EQ(PartAt(score, 1)->measuredWith, &dc);
+    EXPECT_EQ(doc.dcTaken, 1);
+    EXPECT_EQ(doc.dcReleased, 1);
 }
 
 TEST_F(NativeFile, LoadErrorsAreReported) {

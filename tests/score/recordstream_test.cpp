@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {0x00, 0x02, 0x00, 0x00, 0x00, 0x01, 0x01, 0x02, 0x03, 0x04}},
         WriteCase{"empty_region", [](RecordWriter& w) { ImageRegion r; r.Init(); r.Write(w); }, {0xFF, 0xFF}},
         WriteCase{"region_left_right_top_bottom",
-                  [](RecordWriter& w) { ImageRegion r; r.Set(3, 1, 2, 0x103, -1); r.Write(w); },
+                  [](RecordWriter& w) { ImageRegion r; r.Set(3, CRect(1, 2, 0x103, -1)); r.Write(w); },
                   {0x00, 0x03, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x01, 0x03,
                    0x00, 0x00, 0x00, 0x02, 0xFF, 0xFF, 0xFF, 0xFF}}),
     [](const auto& info) { return std::string(info.param.name); });
