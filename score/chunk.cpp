@@ -118,7 +118,7 @@ void CMeasureChunk::LoadBody(RecordReader& reader) {
 
 void CMeasureChunk::LinkObject(CScoreObject* object) {
     if (object && object->GetTypeTag() == tags::kMeasure && GetOwnerRefId() == object->GetObjectId())
-        measure_ = static_cast<CMeasure*>(object);
+        if (auto* measure = dynamic_cast<CMeasure*>(object)) measure_ = measure;
 }
 
 bool CMeasureChunk::AcceptsReference(std::size_t row, const CScoreObject& object) const {
@@ -154,6 +154,8 @@ bool CMeasureChunk::IsLongPieceTag(TypeTag tag) const {
 
 bool CMeasureChunk::AttachToMeasure(CMeasure* measure) {
     if (measure == measure_) return false;
+    // A chunk is in one measure's list at a time.
+    if (measure_) DetachFromMeasure(measure_, false, nullptr);
     measure_ = measure;
     if (!measure) return true;
     measure->InsertChunk(this);

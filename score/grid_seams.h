@@ -3,6 +3,7 @@
 // staff classes implement these interfaces beside their score-object base.
 #include <cstdint>
 
+class CChunk;
 class CMeasure;
 class CMidiSyncObject;
 
@@ -28,6 +29,12 @@ public:
     virtual void RemoveMeasure(CMeasure* measure) = 0;
     // The bar's MIDI column, or null.
     virtual CMidiSyncObject* GetMidiSystem() const = 0;
+    // The bar's start or end barline, and its time signature (null when none).
+    virtual CChunk* GetBarline(bool start) const = 0;
+    virtual CChunk* GetTimeSignatureChunk() const = 0;
+    // The measure of the next / previous staff in the bar (only shown ones when asked), or null.
+    virtual CMeasure* GetMeasureBelow(const CMeasure* measure, bool onlyShown) const = 0;
+    virtual CMeasure* GetMeasureAbove(const CMeasure* measure, bool onlyShown) const = 0;
 };
 
 class IMeasureStaff {
@@ -42,6 +49,9 @@ public:
     // Takes the measure out of the staff's measure list.
     virtual void RemoveMeasure(CMeasure* measure) = 0;
     virtual int GetOssiaKind() const = 0;
+    // Numbers of ossia staves above and below the staff.
+    virtual int CountOssiaAbove() const = 0;
+    virtual int CountOssiaBelow() const = 0;
     // The staff's MIDI track, or null.
     virtual CMidiSyncObject* GetMidiTrack() const = 0;
     // Relinks the chain of start and end clefs of the staff's measures.

@@ -285,6 +285,8 @@ void CMeasure::InsertChunk(CMeasureChunk* chunk) {
 bool CMeasure::RemoveChunk(CMeasureChunk* chunk, bool destroy, ObjectList* removed) {
     if (!chunk) return true;
     if (chunk->DetachFromMeasure(this, destroy, removed)) return true;
+    // A chunk of another measure is not this measure's to remove or destroy.
+    if (chunk->GetMeasure() && chunk->GetMeasure() != this) return true;
     const int index = IndexOf(chunk);
     if (index >= 0) chunks_.erase(chunks_.begin() + index);
     if (chunk == startClef_ || chunk == endClef_ || chunk->GetTypeTag() == tags::kClef) {

@@ -88,6 +88,14 @@ public:
     int GetIndexInStaff() const;
     CMeasure* GetNextInStaff() const;
     CMeasure* GetPrevInStaff() const;
+    CMeasure* GetMeasureBelow(bool onlyShown) const { return bar_ ? bar_->GetMeasureBelow(this, onlyShown) : nullptr; }
+    CMeasure* GetMeasureAbove(bool onlyShown) const { return bar_ ? bar_->GetMeasureAbove(this, onlyShown) : nullptr; }
+    bool IsOnOssiaStaff() const { return staff_ && staff_->GetOssiaKind() != 0; }
+    int CountOssiaAbove() const { return staff_ ? staff_->CountOssiaAbove() : 0; }
+    int CountOssiaBelow() const { return staff_ ? staff_->CountOssiaBelow() : 0; }
+    // The bar's start barline (START) or end barline, and its time signature; null when none.
+    CChunk* GetBarline(bool start) const { return bar_ ? bar_->GetBarline(start) : nullptr; }
+    CChunk* GetBarTimeSignature() const { return bar_ ? bar_->GetTimeSignatureChunk() : nullptr; }
     // The MIDI peer, or null.
     CMidiSyncObject* GetMidiMeasure() const { return GetPeer(); }
     // Length of the bar from its time signature; a whole note without bar or time signature.

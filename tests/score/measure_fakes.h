@@ -105,6 +105,21 @@ public:
             it = it->second == m ? measures.erase(it) : std::next(it);
     }
     CMidiSyncObject* GetMidiSystem() const override { return nullptr; }
+    CChunk* GetBarline(bool start) const override { return start ? startBarline : endBarline; }
+    CChunk* GetTimeSignatureChunk() const override { return timeSignature; }
+    CMeasure* GetMeasureBelow(const CMeasure* m, bool) const override {
+        for (auto it = measures.begin(); it != measures.end(); ++it)
+            if (it->second == m) return std::next(it) == measures.end() ? nullptr : std::next(it)->second;
+        return nullptr;
+    }
+    CMeasure* GetMeasureAbove(const CMeasure* m, bool) const override {
+        for (auto it = measures.begin(); it != measures.end(); ++it)
+            if (it->second == m) return it == measures.begin() ? nullptr : std::prev(it)->second;
+        return nullptr;
+    }
+    CChunk* startBarline = nullptr;
+    CChunk* endBarline = nullptr;
+    CChunk* timeSignature = nullptr;
     ly::IPathObject* FindPathChild(int level, ly::ObjectId id) override {
         if (level != ly::kScoreLevelMeasure) return nullptr;
         for (auto& [i, m] : measures)
@@ -134,7 +149,10 @@ public:
         for (auto it = measures.begin(); it != measures.end();)
             it = it->second == m ? measures.erase(it) : std::next(it);
     }
-    int GetOssiaKind() const override { return 0; }
+    int GetOssiaKind() const override { return ossia; }
+    int CountOssiaAbove() const override { return 1; }
+    int CountOssiaBelow() const override { return 2; }
+    int ossia = 0;
     CMidiSyncObject* GetMidiTrack() const override { return nullptr; }
     void RelinkClefs() override { ++relinks; }
     ly::IPathObject* GetPathOwner(int level) override { return level == ly::kScoreLevelPart ? part : nullptr; }

@@ -626,3 +626,50 @@ TEST(Measure, NextInSlicesVersesAndSelection) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Measure, AChunkLivesInOneMeasureAtATime) {
+    Cell cell;
+    CMeasure other(8);
+    auto* c = cell.Add(tags::kText, 1, 0x100);
+    other.InsertChunk(c);  // moves: the first measure lets it go
+    EXPECT_TRUE(cell.measure->GetChunks().empty());
+    ASSERT_EQ(other.GetChunks().size(), 1u);
+    EXPECT_EQ(c->GetMeasure(), &other);
+    other.InsertChunk(c);  // already there: one entry
+    EXPECT_EQ(other.GetChunks().size(), 1u);
+    EXPECT_TRUE(cell.measure->RemoveChunk(c, true, nullptr));  // not its chunk: left alone
+    ASSERT_EQ(other.GetChunks().size(), 1u);
+    EXPECT_TRUE(other.RemoveChunk(c, true, nullptr));
+    EXPECT_TRUE(other.GetChunks().empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Measure, NeighboursThroughBarAndStaff) {
+    mfakes::Bar bar(0x32, 0);
+    mfakes::Staff top(0x3C, 0), bottom(0x3D, 1);
+    CMeasure upper(7), lower(8);
+    upper.AttachToSystem(&bar, &top);
+    lower.AttachToSystem(&bar, &bottom);
+    EXPECT_EQ(upper.GetMeasureBelow(false), &lower);
+    EXPECT_EQ(lower.GetMeasureAbove(false), &upper);
+    EXPECT_EQ(upper.GetMeasureAbove(false), nullptr);
+    EXPECT_FALSE(upper.IsOnOssiaStaff());
+    bottom.ossia = 1;
+    EXPECT_TRUE(lower.IsOnOssiaStaff());
+    EXPECT_EQ(lower.CountOssiaBelow(), 2);
+    mfakes::Chunk barline(MakeTypeTag("brln"), 9);
+    bar.endBarline = &barline;
+    EXPECT_EQ(upper.GetBarline(false), &barline);
+    EXPECT_EQ(upper.GetBarline(true), nullptr);
+    EXPECT_EQ(upper.GetBarTimeSignature(), nullptr);
+    CMeasure loose(9);
+    EXPECT_EQ(loose.GetMeasureBelow(true), nullptr);
+    EXPECT_EQ(loose.GetBarline(true), nullptr);
+}
+
+}  // namespace
