@@ -64,7 +64,7 @@ void ly::LogFontToBytes(const LOGFONT& font, std::uint8_t (&b)[60]) {
 void ly::LogFontFromBytes(const std::uint8_t* bytes, std::size_t n, LOGFONT& font) {
   std::uint8_t b[60];
   LogFontToBytes(font, b);
-  std::memcpy(b, bytes, n < 60 ? n : 60);
+  if (bytes && n > 0) std::memcpy(b, bytes, n < 60 ? n : 60);  // an empty block changes nothing
   font.lfHeight = GetLE32(b + 0);
   font.lfWidth = GetLE32(b + 4);
   font.lfEscapement = GetLE32(b + 8);

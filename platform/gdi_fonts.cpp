@@ -204,6 +204,7 @@ std::shared_ptr<FontInstance> MakeFont(const LOGFONT& lfIn) {
     const double cell = file->winAscent + file->winDescent;
     int height = lf.lfHeight;
     if (height == 0) height = 16;  // a cell of 16 pixels, like the system font
+    height = std::clamp(height, -16384, 16384);
     TEXTMETRIC& tm = fi->tm;
     if (height < 0) {
         // Character height: the em is -lfHeight pixels.

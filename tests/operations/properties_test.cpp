@@ -302,49 +302,54 @@ TEST_F(PropertiesTest, OlderBlocksStoreIntAndDoubleInOneByte) {
   }
 }
 
-Bytes RawFont(std::uint16_t count, const LOGFONT& f) {
-  std::uint8_t b[60];
-  ly::LogFontToBytes(f, b);
-  Bytes out = {std::uint8_t(count >> 8), std::uint8_t(count)};
-  for (int i = 0; i < count; ++i) out.push_back(i < 60 ? b[i] : 0xEE);
-  return out;
-}
+// The 60 bytes of Font(-13, 400, 1, "Serif") as the LOGFONT lies in memory (little-endian).
+const Bytes kRawSerif = {
+    0xF3, 0xFF, 0xFF, 0xFF,  // lfHeight -13
+    0, 0, 0, 0,              // lfWidth
+    0, 0, 0, 0,              // lfEscapement
+    0, 0, 0, 0,              // lfOrientation
+    0x90, 0x01, 0, 0,        // lfWeight 400
+    1, 0, 0, 0,              // italic, underline, strike-out, char set
+    3, 2, 1, 0x22,           // out precision, clip precision, quality, pitch and family
+    'S', 'e', 'r', 'i', 'f', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+};
 
 TEST_F(PropertiesTest, Version525FontsAreRawAndCutToSixtyBytes) {
-  const LOGFONT f = Font(-13, 400, 1, "Liberation Serif");
-  for (std::uint16_t count : {60, 80, 20}) {
-    Bytes block = {0, 0, 0, 6, 'f'};
-    Bytes raw = RawFont(count, f);
-    block.insert(block.end(), raw.begin(), raw.end());
+  ASSERT_EQ(kRawSerif.size(), 60u);
+  const LOGFONT serif = Font(-13, 400, 1, "Serif");
+  const LOGFONT before = Font(7, 7, 0, "Before");
+  LOGFONT heightOnly = before;
+  heightOnly.lfHeight = -13;
+  struct Case {
+    std::size_t count;  // bytes stored after the length
+    LOGFONT expected;
+  };
+  const Case cases[] = {
+      {60, serif},
+      {64, serif},      // only 60 bytes belong to the value; the rest is skipped
+      {4, heightOnly},  // fills the value from its start
+      {0, before},
+  };
+  for (const Case& c : cases) {
+    Bytes block = {0, 0, 0, 6, 'f', 0, std::uint8_t(c.count)};
+    for (std::size_t i = 0; i < c.count; ++i) block.push_back(i < 60 ? kRawSerif[i] : 0xEE);
     block.insert(block.end(), {0, 0, 0, 9, 'b', 1, 0, 0, 0, 0});
     Owner o;
     o.NewPreferenceSet();
-    LOGFONT before = Font(7, 7, 0, "Before");
     o.AddFontItem(6, false, before);
     o.AddBoolItem(9, false, false);
     Reader r(block, 525);
     o.GetPreferenceSet()->Read(*r);
-    LOGFONT got = o.GetPreferenceFont(6);
-    if (count >= 60) {
-      EXPECT_TRUE(SameFont(got, f)) << count;
-    } else {  // fills the value from its start
-      EXPECT_EQ(got.lfHeight, -13);
-      EXPECT_EQ(got.lfWeight, 400);
-      EXPECT_EQ(got.lfItalic, 0);  // byte 20 was not in the file
-      EXPECT_STREQ(got.lfFaceName, "Before");
-    }
-    EXPECT_TRUE(o.GetPreferenceBool(9)) << count;
-    EXPECT_FALSE((*r).HasError()) << count;
+    EXPECT_TRUE(SameFont(o.GetPreferenceFont(6), c.expected)) << c.count;
+    EXPECT_TRUE(o.GetPreferenceBool(9)) << c.count;
+    EXPECT_FALSE((*r).HasError()) << c.count;
+    EXPECT_EQ((*r).Remaining(), 0) << c.count;
   }
-  // A full 60-byte face without a terminator still ends with one.
-  LOGFONT longFace = f;
-  std::memset(longFace.lfFaceName, 'x', sizeof longFace.lfFaceName);
-  Bytes block = {0, 0, 0, 6, 'f'};
-  std::uint8_t b[60];
-  ly::LogFontToBytes(f, b);
-  std::memset(b + 28, 'x', 32);
-  block.insert(block.end(), {0, 60});
-  block.insert(block.end(), b, b + 60);
+  // A full 32-byte face without a terminator still ends with one.
+  Bytes block = {0, 0, 0, 6, 'f', 0, 60};
+  block.insert(block.end(), kRawSerif.begin(), kRawSerif.begin() + 28);
+  block.insert(block.end(), 32, 'x');
   block.insert(block.end(), {0, 0, 0, 0});
   Owner o;
   o.NewPreferenceSet();
@@ -352,6 +357,18 @@ TEST_F(PropertiesTest, Version525FontsAreRawAndCutToSixtyBytes) {
   Reader r(block, 525);
   o.GetPreferenceSet()->Read(*r);
   EXPECT_EQ(std::strlen(o.GetPreferenceFont(6).lfFaceName), 31u);
+}
+
+TEST_F(PropertiesTest, ProfileFontIsTheSixtyBytesOfTheValue) {
+  Owner o;
+  o.NewPreferenceSet();
+  o.AddFontItem(6, true, Font(12, 400, 0, "Times New Roman"));
+  static_cast<CPropertyItem_font*>(o.GetPreferenceSet()->Find(6))->SaveToProfile();
+  EXPECT_EQ(Stored("6"),
+            "0C000000" "00000000" "00000000" "00000000" "90010000"
+            "00000000" "03020122"
+            "54696D6573204E657720526F6D616E"
+            "0000000000000000000000000000000000");
 }
 
 TEST_F(PropertiesTest, Version526FaceNamesKeepATerminator) {

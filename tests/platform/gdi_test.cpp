@@ -729,3 +729,35 @@ TEST(Gdi, MaskBltAndShrinkingKeepBlack) {
     ASSERT_TRUE(small.StretchBlt(0, 0, 2, 2, &big, 0, 0, 8, 8, SRCCOPY));
     EXPECT_EQ(small.GetPixel(1, 1), kWhite);  // only the first pixel of each block is taken
 }
+
+TEST(Gdi, TransparentBlitThroughAMonochromeMask) {
+    // The mask technique: key-coloured pixels of the source leave the destination as it was.
+    const COLORREF key = RGB(255, 0, 255), paper = RGB(255, 255, 192), ink = RGB(20, 40, 200);
+    CDC src;
+    ASSERT_TRUE(ly::CreateMemoryDC(src, 4, 1, key));
+    src.SetPixel(1, 0, ink);
+    src.SetPixel(2, 0, kWhite);
+    CDC dst;
+    ASSERT_TRUE(ly::CreateMemoryDC(dst, 4, 1, paper));
+
+    CDC maskDC;
+    ASSERT_TRUE(maskDC.CreateCompatibleDC(&dst));
+    CBitmap mask;
+    ASSERT_TRUE(mask.CreateBitmap(4, 1, 1, 1, nullptr));
+    CBitmap* oldMask = maskDC.SelectObject(&mask);
+    src.SetBkColor(key);
+    maskDC.BitBlt(0, 0, 4, 1, &src, 0, 0, SRCCOPY);
+    src.SetBkColor(kBlack);
+    src.SetTextColor(kWhite);
+    src.BitBlt(0, 0, 4, 1, &maskDC, 0, 0, SRCAND);
+    dst.SetBkColor(kWhite);
+    dst.SetTextColor(kBlack);
+    dst.BitBlt(0, 0, 4, 1, &maskDC, 0, 0, SRCAND);
+    dst.BitBlt(0, 0, 4, 1, &src, 0, 0, SRCPAINT);
+    maskDC.SelectObject(oldMask);
+
+    EXPECT_EQ(dst.GetPixel(0, 0), paper);
+    EXPECT_EQ(dst.GetPixel(1, 0), ink);
+    EXPECT_EQ(dst.GetPixel(2, 0), kWhite);
+    EXPECT_EQ(dst.GetPixel(3, 0), paper);
+}
