@@ -651,8 +651,10 @@ std::int32_t CMeasure::TimeToPosition(std::int32_t time) const {
         }
     }
     if (nTime == pTime) return 0;
-    const std::int64_t result = pPos + (nPos - pPos) * (std::int64_t(time) - pTime) / (nTime - pTime);
-    return result < 0 ? 0 : Saturate(result);
+    // Exact for any bar length, and for positions read from a file far outside the bar.
+    const __int128 result = pPos + __int128(nPos - pPos) * (std::int64_t(time) - pTime) / (nTime - pTime);
+    if (result < 0) return 0;
+    return result > INT32_MAX ? INT32_MAX : std::int32_t(result);
 }
 
 std::int32_t CMeasure::InterpolatePosition(std::int32_t time) const {

@@ -224,6 +224,14 @@ TEST(Measure, TimeToPositionBetweenSlices) {
         EXPECT_EQ(cell.measure->TimeToPosition(row.time), row.position) << row.time;
 }
 
+TEST(Measure, TimeToPositionWithFarOutValuesFromAFile) {
+    Cell cell;
+    cell.AddSlice(1, -0x7FFFFFFF, -0x7FFFFFFF);
+    cell.AddSlice(2, 0x7FFFFFFF, 0x7FFFFFFF);
+    // -0x7FFFFFFF + 0xFFFFFFFE x 0xFFFFFFFD / 0xFFFFFFFE: the product needs more than 64 bits.
+    EXPECT_EQ(cell.measure->TimeToPosition(0x7FFFFFFE), 0x7FFFFFFE);
+}
+
 TEST(Measure, InterpolatePosition) {
     Cell cell;
     cell.AddSlice(1, 0x1000, 0x100);
