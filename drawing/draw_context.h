@@ -132,6 +132,11 @@ public:
     static void SetProgramSettings(const IPropertiesOwner* settings);
     static const IPropertiesOwner* GetProgramSettings();
 
+    // The scale for a printer: its pixels per inch (the smaller resolution) x 97 / 9144.
+    static double PrinterScale(int dpiX, int dpiY) {
+        return static_cast<double>((dpiX < dpiY ? dpiX : dpiY) * 97) / 9144.0;
+    }
+
     // ---- lifetime
     // Forgets all pages and rows and starts placing pages for LAYOUT_MODE (0 right, 1 and 3
     // below, 2 two per row, 4 every page at (0, 0)).

@@ -24,3 +24,49 @@ bool COpMeasureParam::Execute() {
     measure->SetParamValue(index_, newValue_);
     return true;
 }
+
+// ---------------------------------------------------------------- shown
+
+COpHideMeasure::COpHideMeasure(CMeasure* measure, bool hide) : CScoreAtomOperation(0), hide_(hide) {
+    SetFromMeasure(measure);
+    oldShown_ = measure ? measure->IsShown() : true;
+}
+
+std::unique_ptr<COperation> COpHideMeasure::CreateInverse() {
+    std::unique_ptr<COpHideMeasure> inverse(new COpHideMeasure());
+    inverse->CopyPathFrom(*this);
+    inverse->hide_ = !oldShown_;
+    inverse->oldShown_ = !hide_;
+    return inverse;
+}
+
+bool COpHideMeasure::Execute() {
+    if (!EnsureResolved()) return false;
+    auto* measure = dynamic_cast<CMeasure*>(Object(ly::kScoreLevelMeasure));
+    if (!measure) return false;
+    measure->SetShown(!hide_);
+    return true;
+}
+
+// ---------------------------------------------------------------- repeat last
+
+COpMeasureMakeRepeatLast::COpMeasureMakeRepeatLast(CMeasure* measure, bool on) : CScoreAtomOperation(0), on_(on) {
+    SetFromMeasure(measure);
+    old_ = measure && measure->IsRepeatLast();
+}
+
+std::unique_ptr<COperation> COpMeasureMakeRepeatLast::CreateInverse() {
+    std::unique_ptr<COpMeasureMakeRepeatLast> inverse(new COpMeasureMakeRepeatLast());
+    inverse->CopyPathFrom(*this);
+    inverse->on_ = old_;
+    inverse->old_ = on_;
+    return inverse;
+}
+
+bool COpMeasureMakeRepeatLast::Execute() {
+    if (!EnsureResolved()) return false;
+    auto* measure = dynamic_cast<CMeasure*>(Object(ly::kScoreLevelMeasure));
+    if (!measure) return false;
+    measure->SetRepeatLast(on_);
+    return true;
+}

@@ -20,3 +20,29 @@ private:
     std::int32_t oldValue_ = 0;
     std::int32_t index_ = 0;
 };
+
+// Shows or hides a measure.
+class COpHideMeasure : public CScoreAtomOperation {
+public:
+    COpHideMeasure(CMeasure* measure, bool hide);
+    std::unique_ptr<COperation> CreateInverse() override;
+    bool Execute() override;
+
+private:
+    COpHideMeasure() : CScoreAtomOperation(0) {}
+    bool hide_ = false;
+    bool oldShown_ = true;
+};
+
+// Turns the repeat-last-measure sign of a measure on or off.
+class COpMeasureMakeRepeatLast : public CScoreAtomOperation {
+public:
+    COpMeasureMakeRepeatLast(CMeasure* measure, bool on);
+    std::unique_ptr<COperation> CreateInverse() override;
+    bool Execute() override;
+
+private:
+    COpMeasureMakeRepeatLast() : CScoreAtomOperation(0) {}
+    bool on_ = false;
+    bool old_ = false;
+};

@@ -62,8 +62,10 @@ std::string_view NextField(std::string_view line, std::size_t& pos) {
 }
 
 // A double quote, TEXT cut to WIDTH characters, backslash and zero, dots up to WIDTH, a quote.
+// A line break in the text is written as a space: it would end the row and lose the rows after it.
 std::string QuotedText(std::string_view utf8, std::size_t width) {
     std::string raw = ly::fieldtext::ToFile(utf8, width);
+    std::replace(raw.begin(), raw.end(), '\n', ' ');
     std::string out = "\"" + raw + "\\0";
     out.append(width - raw.size(), '.');
     out += '"';

@@ -227,6 +227,26 @@ TEST(VoiceSection, OlderVersionsHoldFourMoreBytesPerTemplate) {
     }
 }
 
+TEST(VoiceSection, LongTextBlocksKeepTheFieldAndSkipTheRest) {
+    // A 30-byte name block and a 12-byte abbreviation block without a terminator.
+    Bytes b;
+    Append(b, {0, 1, 0, 0, 0, 0x05});
+    AppendText(b, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcd");
+    AppendText(b, "abcdefghijkl");
+    Append(b, {0, 40, 0, 0, 0, 0, 0, 0});
+    RecordWriter w;
+    Fill(w, b);
+    RecordReader reader(w, nullptr);
+    VoiceTable t{VoiceTable::Empty{}};
+    ASSERT_TRUE(t.Read(reader));
+    EXPECT_EQ(reader.Remaining(), 0);
+    ASSERT_EQ(t.count, 1);
+    EXPECT_EQ(t.entries[0].index, 5);
+    EXPECT_EQ(t.entries[0].GetName(), "ABCDEFGHIJKLMNOPQRSTUVWXY");
+    EXPECT_EQ(t.entries[0].GetAbbreviation(), "abcdefghijk");
+    EXPECT_EQ(t.entries[0].program, 40);
+}
+
 TEST(VoiceSection, WriteReadWriteIsIdentical) {
     VoiceTable t{VoiceTable::Empty{}};
     t.instrumentList = 5;

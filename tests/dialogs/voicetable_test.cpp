@@ -90,6 +90,23 @@ TEST(VoiceTable, TextFileRoundTrips) {
     EXPECT_NE(ReadText(dir / "a.def").find("\"Cr\xE8me\\0"), std::string::npos);
 }
 
+TEST(VoiceTable, OddCharactersInNamesKeepTheFileReadable) {
+    lytest::TempDir dir;
+    VoiceTable t{VoiceTable::Empty{}};
+    const char* names[] = {"Say \"Hi\", then", "ABCDEFGHIJKLMNOPQRSTUVWX\\", "a\\0b", "Line\nBreak", "Oboe"};
+    for (const char* n : names) t.entries[t.AddNew()].SetName(n);
+    t.entries[2].SetAbbreviation("x\"y,\\z");
+    ASSERT_TRUE(t.WriteTextFile(dir / "odd.def"));
+    VoiceTable back{VoiceTable::Empty{}};
+    ASSERT_TRUE(back.ReadTextFile(dir / "odd.def"));
+    ASSERT_EQ(back.count, 5);
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(back.entries[i].GetName(), i == 3 ? "Line Break" : names[i]);
+        EXPECT_EQ(back.entries[i].GetAbbreviation(), t.entries[i].GetAbbreviation());
+    }
+}
+
 TEST(VoiceTable, LongNamesAreCutTo25And11Characters) {
     lytest::TempDir dir;
     VoiceTable t{VoiceTable::Empty{}};

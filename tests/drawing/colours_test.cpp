@@ -102,6 +102,11 @@ TEST(DrawColours, LineWidthFollowsTheScale) {
     }
 }
 
+TEST(DrawColours, PrinterScaleUsesTheSmallerResolution) {
+    EXPECT_DOUBLE_EQ(CScoreDrawContext::PrinterScale(600, 1200), 58200.0 / 9144.0);
+    EXPECT_DOUBLE_EQ(CScoreDrawContext::PrinterScale(300, 300), 29100.0 / 9144.0);
+}
+
 TEST(DrawStacks, ChunkColourIsSelectedAndEndChunkRestoresTheDevice) {
     ly::CRecordingDC dc;
     CScoreDrawContext ctx(nullptr);

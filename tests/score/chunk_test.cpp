@@ -5,6 +5,7 @@
 
 #include "measure_fakes.h"
 #include "operations/edit_transaction.h"
+#include "operations/undo_list.h"
 #include "score/chunk_ops.h"
 #include "score/measure_ops.h"
 #include "score/objectfactory.h"
@@ -298,6 +299,53 @@ TEST(MeasureChunkOps, CustomTextAndMeasureParameterUndo) {
     ASSERT_TRUE(param.CreateInverse()->Execute());
     EXPECT_EQ(t.cell.measure->GetParamValue(2), 609);
     EXPECT_EQ(a->GetPosAndStaffIndex(), (std::pair<std::int32_t, int>{0x100, 0}));
+}
+
+TEST(MeasureOps, ShownAndRepeatLastUndo) {
+    Tree t;
+    CMeasure* m = t.cell.measure;
+    COpHideMeasure hide(m, true);
+    hide.SetScore(&t.root);
+    ASSERT_TRUE(hide.Execute());
+    EXPECT_FALSE(m->IsShown());
+    ASSERT_TRUE(hide.CreateInverse()->Execute());
+    EXPECT_TRUE(m->IsShown());
+    COpMeasureMakeRepeatLast repeat(m, true);
+    repeat.SetScore(&t.root);
+    ASSERT_TRUE(repeat.Execute());
+    EXPECT_TRUE(m->IsRepeatLast());
+    ASSERT_TRUE(repeat.CreateInverse()->Execute());
+    EXPECT_FALSE(m->IsRepeatLast());
+}
+
+TEST(MeasureChunkOps, DeleteWithUndoListAndUndo) {
+    Tree t;
+    mfakes::Chunk* a = t.cell.Add(tags::kText, 5, 0x180);
+    a->Hide();
+    CUndoList undo;
+    CEditTransaction txn(nullptr, &undo, nullptr);
+    txn.SetTargetScore(&t.root);
+    txn.Begin(0);
+    EXPECT_TRUE(a->Delete(txn));  // shown first, then deleted
+    txn.End();
+    EXPECT_EQ(t.cell.measure->FindChunkById(5), nullptr);
+    ASSERT_EQ(undo.GetGroupCount(), 1u);
+    EXPECT_EQ(undo.GetGroup(0)->GetCount(), 2u);
+
+    auto previous = SetScoreObjectCreator(
+        [](TypeTag tag, std::uint32_t id) -> CScoreObject* { return new mfakes::Chunk(tag, id); });
+    const bool undone = undo.Undo();
+    SetScoreObjectCreator(previous);
+    ASSERT_TRUE(undone);
+    auto* back = dynamic_cast<CMeasureChunk*>(t.cell.measure->FindChunkById(5));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->GetPosition(), 0x180);
+    EXPECT_TRUE(back->IsHidden());  // the hidden state before the deletion comes back
+
+    back->SetHidden(txn, false);  // its own step, named "Change chunk visibility"
+    ASSERT_EQ(undo.GetGroupCount(), 1u);  // the redo tail is dropped
+    EXPECT_EQ(undo.GetGroup(0)->GetNameId(), 44115);
+    EXPECT_FALSE(back->IsHidden());
 }
 
 TEST(MeasureChunkOps, HideInItsOwnGroup) {
