@@ -102,7 +102,7 @@ struct PageRecord {
 };
 
 // The arguments of CScoreDrawContext::AddStaffRow.
-struct StaffRowSpec {
+struct StaffRowArgs {
     std::int32_t staffNumber = 0;
     LineStaff* row = nullptr;
     std::int32_t xOffset = 0;     // the line's indent
@@ -209,7 +209,7 @@ public:
     void AddPage(ScorePage* page, std::int32_t paperWidth, std::int32_t paperHeight, std::int32_t leftMargin,
                  std::int32_t topMargin, std::int32_t rightMargin, std::int32_t bottomMargin,
                  std::int32_t reserved1, std::int32_t reserved2, bool rowBreak);
-    void AddStaffRow(const ly::StaffRowSpec& spec);
+    void AddStaffRow(const ly::StaffRowArgs& args);
     std::int32_t GetCursorY() const { return m_cursorY; }
     std::int32_t GetNextPageX() const { return m_nextPageX; }
     std::int32_t GetNextPageY() const { return m_nextPageY; }
