@@ -34,6 +34,16 @@ enum ColourFlags : std::uint32_t {
     kColourPlainBlack = 0x80,
 };
 
+// Colour flags a staff row passes to its chunks: plain black for output without an editing
+// controller (or when the editor asks for plain output), full strength on the active row.
+constexpr std::uint32_t RowColourFlags(bool plainOutput, bool activeRow) {
+    return plainOutput ? kColourPlainBlack : activeRow ? kColourFullStrength : 0u;
+}
+// A chunk adds its own state: selected, and drawn as hidden while it is flagged.
+constexpr std::uint32_t ChunkColourFlags(std::uint32_t rowFlags, bool selected, bool flagged) {
+    return rowFlags | (selected ? kColourSelected : 0u) | (flagged ? kColourHidden : 0u);
+}
+
 // Entries of the colour table.
 enum ColourEntry : int {
     kColourVoice1 = 0,  // to 3
