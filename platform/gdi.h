@@ -630,6 +630,12 @@ int SetDIBits(HDC hdc, HBITMAP bitmap, UINT startScan, UINT lines, const void* b
 // With BITS null only fills in the header (size, depth when 0, image size).
 int GetDIBits(HDC hdc, HBITMAP bitmap, UINT startScan, UINT lines, void* bits, BITMAPINFO* bmi,
               UINT usage);
+// A bitmap whose pixels the program reads and writes at *BITS in the DIB layout of BMI (1, 4, 8,
+// 24 or 32 bits per pixel); it can be selected into a memory device context. Free it with
+// DeleteObject. SECTION must be null.
+HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* bmi, UINT usage, void** bits, void* section, DWORD offset);
+// Finishes pending drawing, so that the bits of DIB sections show it.
+BOOL GdiFlush();
 HGDIOBJ GetStockObject(int index);
 BOOL DeleteObject(HGDIOBJ object);
 int GetObject(HGDIOBJ object, int size, void* buffer);

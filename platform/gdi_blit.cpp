@@ -1,6 +1,8 @@
 // Blits with ternary raster operations, and device-independent bitmaps.
 #include <climits>
 #include <cstring>
+#include <mutex>
+#include <unordered_map>
 
 #include "platform/gdi_log.h"
 #include "platform/gdi_private.h"
@@ -199,6 +201,7 @@ bool RopBlit(DCImpl& dst, const QImage* src, QPoint at, QSize size, DWORD rop, c
                 }
             }
         }
+        dst.st.bitmap->Written();
         return true;
     }
     // Painter devices (a window, a printer): the destination cannot be read, so the common
@@ -440,6 +443,7 @@ int SetDIBits(HDC, HBITMAP bitmap, UINT startScan, UINT lines, const void* bits,
         }
         ++copied;
     }
+    bd->Written();
     return copied;
 }
 
@@ -511,4 +515,130 @@ int GetDIBits(HDC, HBITMAP bitmap, UINT startScan, UINT lines, void* bits, BITMA
     }
     h.biSizeImage = static_cast<DWORD>(stride * absH);
     return copied;
+}
+
+// ---- DIB sections
+
+namespace ly {
+
+void BitmapData::DibToImage() {
+    if (!dib || (dib->bits == dib->shadow && !own.isNull())) return;
+    DibStore& d = *dib;
+    DibLayout L;
+    L.width = d.width;
+    L.height = d.height;
+    L.topDown = d.topDown;
+    L.bpp = d.bpp;
+    L.stride = d.stride;
+    L.palette = d.palette;
+    for (int y = 0; y < d.height; ++y) {
+        const BYTE* row = DibRow(L, d.bits.data(), y);
+        auto* line = reinterpret_cast<QRgb*>(own.scanLine(y));
+        for (int x = 0; x < d.width; ++x) line[x] = 0xFF000000u | DibPixelInRow(L, row, x);
+    }
+    d.shadow = d.bits;
+}
+
+void BitmapData::ImageToDib() {
+    if (!dib) return;
+    DibStore& d = *dib;
+    std::unordered_map<QRgb, BYTE> nearest;
+    auto index = [&](QRgb v) -> BYTE {
+        auto it = nearest.find(v);
+        if (it != nearest.end()) return it->second;
+        BYTE best = 0;
+        long bestDist = -1;
+        for (size_t i = 0; i < d.palette.size(); ++i) {
+            long dr = qRed(v) - qRed(d.palette[i]), dg = qGreen(v) - qGreen(d.palette[i]),
+                 db = qBlue(v) - qBlue(d.palette[i]);
+            long dist = dr * dr + dg * dg + db * db;
+            if (bestDist < 0 || dist < bestDist) bestDist = dist, best = static_cast<BYTE>(i);
+        }
+        nearest[v] = best;
+        return best;
+    };
+    for (int y = 0; y < d.height; ++y) {
+        int memRow = d.topDown ? y : d.height - 1 - y;
+        BYTE* row = d.bits.data() + memRow * d.stride;
+        const auto* line = reinterpret_cast<const QRgb*>(own.constScanLine(y));
+        for (int x = 0; x < d.width; ++x) {
+            QRgb v = line[x] & 0xFFFFFF;
+            switch (d.bpp) {
+            case 1:
+                if (index(v))
+                    row[x >> 3] |= static_cast<BYTE>(0x80 >> (x & 7));
+                else
+                    row[x >> 3] &= static_cast<BYTE>(~(0x80 >> (x & 7)));
+                break;
+            case 4: {
+                BYTE i = index(v);
+                row[x >> 1] = (x & 1) ? static_cast<BYTE>((row[x >> 1] & 0xF0) | i)
+                                      : static_cast<BYTE>((row[x >> 1] & 0x0F) | (i << 4));
+                break;
+            }
+            case 8: row[x] = index(v); break;
+            case 24:
+                row[3 * x] = static_cast<BYTE>(qBlue(v));
+                row[3 * x + 1] = static_cast<BYTE>(qGreen(v));
+                row[3 * x + 2] = static_cast<BYTE>(qRed(v));
+                break;
+            default:
+                row[4 * x] = static_cast<BYTE>(qBlue(v));
+                row[4 * x + 1] = static_cast<BYTE>(qGreen(v));
+                row[4 * x + 2] = static_cast<BYTE>(qRed(v));
+                break;
+            }
+        }
+    }
+    d.shadow = d.bits;
+}
+
+namespace {
+std::mutex g_ownedMutex;
+std::unordered_map<HGDIOBJ, std::unique_ptr<CGdiObject>>& HandleOwned() {
+    static std::unordered_map<HGDIOBJ, std::unique_ptr<CGdiObject>> owned;
+    return owned;
+}
+}  // namespace
+
+bool ReleaseHandleOwned(HGDIOBJ h) {
+    std::unique_ptr<CGdiObject> gone;
+    {
+        std::lock_guard<std::mutex> lock(g_ownedMutex);
+        auto it = HandleOwned().find(h);
+        if (it == HandleOwned().end()) return false;
+        gone = std::move(it->second);
+        HandleOwned().erase(it);
+    }
+    return true;
+}
+
+}  // namespace ly
+
+HBITMAP CreateDIBSection(HDC, const BITMAPINFO* bmi, UINT usage, void** bits, void* section, DWORD) {
+    if (bits) *bits = nullptr;
+    DibLayout L;
+    if (section || !ParseDib(bmi, usage, L)) return nullptr;
+    auto store = std::make_unique<ly::DibStore>();
+    store->width = L.width;
+    store->height = L.height;
+    store->bpp = L.bpp;
+    store->topDown = L.topDown;
+    store->stride = L.stride;
+    store->palette = L.palette;
+    if (store->bpp <= 8) store->palette.resize(std::size_t{1} << store->bpp, kBlack);
+    store->bits.assign(static_cast<size_t>(L.stride * L.height), 0);
+    auto data = std::make_shared<ly::BitmapData>();
+    data->own = QImage(L.width, L.height, QImage::Format_RGB32);
+    if (data->own.isNull()) return nullptr;
+    data->own.fill(Qt::black);
+    data->dib = std::move(store);
+    data->dib->shadow.clear();  // forces the first copy into the image
+    auto bm = std::make_unique<CBitmap>();
+    bm->SetData(data);
+    HGDIOBJ h = bm->GetSafeHandle();
+    if (bits) *bits = data->dib->bits.data();
+    std::lock_guard<std::mutex> lock(ly::g_ownedMutex);
+    ly::HandleOwned()[h] = std::move(bm);
+    return h;
 }

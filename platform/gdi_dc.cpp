@@ -13,9 +13,6 @@
 #include "platform/gdi_log.h"
 #include "platform/gdi_private.h"
 
-namespace ly {
-CGdiObject* StockObject(int index);
-}
 
 namespace {
 
@@ -193,6 +190,7 @@ void DetachDC(CDC& dc) {
     fresh.font = d.st.font;
     fresh.fontObj = d.st.fontObj;
     d.st = fresh;
+    d.ownedBitmap.reset();
     dc.m_hDC = nullptr;
 }
 
@@ -233,13 +231,10 @@ CDC* CDC::FromHandle(HDC h) {
 BOOL CDC::CreateCompatibleDC(CDC* dc) {
     DCImpl& d = *m_impl;
     if (d.kind != DeviceKind::None) return FALSE;
-    auto bd = std::make_shared<ly::BitmapData>();
-    bd->own = QImage(1, 1, QImage::Format_RGB32);
-    bd->own.fill(Qt::black);
-    bd->mono = true;
+    CGdiObject* stock = ly::StockObject(ly::kDefaultBitmap);
     d.kind = DeviceKind::Memory;
-    d.st.bitmap = bd;
-    d.st.bitmapObj = nullptr;
+    d.st.bitmap = std::static_pointer_cast<ly::BitmapData>(stock->Data());
+    d.st.bitmapObj = stock;
     if (dc) {
         d.dpiX = dc->m_impl->dpiX;
         d.dpiY = dc->m_impl->dpiY;
@@ -755,6 +750,7 @@ COLORREF CDC::SetPixel(int x, int y, COLORREF colour) {
     if (!d.ClipDevice().contains(dp)) return CLR_INVALID;
     if (QImage* img = d.Pixels()) {
         img->setPixel(dp, 0xFF000000u | (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c));
+        d.st.bitmap->Written();
         return c;
     }
     QPainter* p = d.Begin(false);
@@ -971,8 +967,11 @@ bool CreateMemoryDC(CDC& dc, int width, int height, COLORREF fill) {
     bd->own = QImage(width, height, QImage::Format_RGB32);
     if (bd->own.isNull()) return false;
     bd->own.fill(ToQColor(fill));
+    auto owned = std::make_unique<CBitmap>();
+    owned->SetData(bd);
     dc.Impl().st.bitmap = bd;
-    dc.Impl().st.bitmapObj = nullptr;
+    dc.Impl().st.bitmapObj = owned.get();
+    dc.Impl().ownedBitmap = std::move(owned);
     return true;
 }
 

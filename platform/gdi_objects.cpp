@@ -2,6 +2,7 @@
 #include <QPolygon>
 
 #include <cstring>
+#include <vector>
 #include <mutex>
 #include <unordered_set>
 
@@ -49,14 +50,24 @@ COLORREF ToMono(COLORREF c) {
     return sum >= 384 ? 0xFFFFFF : 0x000000;
 }
 
+namespace {
+// Bitmaps with a painter open, for GdiFlush.
+std::unordered_set<BitmapData*>& Painting() {
+    static std::unordered_set<BitmapData*> open;
+    return open;
+}
+}  // namespace
+
 QPainter* BitmapData::Painter() {
     if (!painter_) {
+        DibToImage();
         if (Image().isNull()) return nullptr;
         painter_ = std::make_unique<QPainter>(&Image());
         if (!painter_->isActive()) {
             painter_.reset();
             return nullptr;
         }
+        Painting().insert(this);
     }
     return painter_.get();
 }
@@ -65,8 +76,13 @@ void BitmapData::Flush() {
     if (painter_) {
         painter_->end();
         painter_.reset();
+        Painting().erase(this);
+        ImageToDib();
     }
+    DibToImage();
 }
+
+void BitmapData::Written() { ImageToDib(); }
 
 }  // namespace ly
 
@@ -149,6 +165,17 @@ CGdiObject* StockObject(int index) {
     case SYSTEM_FONT: font("Arial", 16); break;
     case ANSI_VAR_FONT:
     case DEFAULT_GUI_FONT: font("MS Sans Serif", -11); break;
+    case kDefaultBitmap: {
+        auto d = std::make_shared<BitmapData>();
+        d->own = QImage(1, 1, QImage::Format_RGB32);
+        d->own.fill(Qt::black);
+        d->mono = true;
+        d->stock = true;
+        auto b = std::make_unique<CBitmap>();
+        b->SetData(d);
+        o = std::move(b);
+        break;
+    }
     default: break;
     }
     objs[index] = std::move(o);
@@ -420,7 +447,11 @@ int CBitmap::GetBitmap(BITMAP* bm) const {
     bm->bmPlanes = 1;
     bm->bmBitsPixel = d->mono ? 1 : 32;
     bm->bmWidthBytes = d->mono ? ((img.width() + 15) / 16) * 2 : img.width() * 4;
-    bm->bmBits = nullptr;
+    bm->bmBits = d->dib ? d->dib->bits.data() : nullptr;
+    if (d->dib) {
+        bm->bmBitsPixel = static_cast<WORD>(d->dib->bpp);
+        bm->bmWidthBytes = static_cast<LONG>(d->dib->stride);
+    }
     return static_cast<int>(sizeof(BITMAP));
 }
 
@@ -437,7 +468,14 @@ bool CBitmap::SaveAsPng(const std::string& path) const {
     return d->Image().save(QString::fromStdString(path), "PNG");
 }
 
+BOOL GdiFlush() {
+    std::vector<ly::BitmapData*> open(ly::Painting().begin(), ly::Painting().end());
+    for (ly::BitmapData* b : open) b->Flush();
+    return TRUE;
+}
+
 BOOL DeleteObject(HGDIOBJ object) {
+    if (ly::ReleaseHandleOwned(object)) return TRUE;
     CGdiObject* o = CGdiObject::FromHandle(object);
     return o ? o->DeleteObject() : FALSE;
 }

@@ -94,20 +94,39 @@ struct RgnData : GdiData {
     QRegion region;
 };
 
+// The caller-visible bits of a DIB section, in DIB layout.
+struct DibStore {
+    int width = 0;
+    int height = 0;
+    int bpp = 0;
+    bool topDown = false;
+    std::int64_t stride = 0;
+    std::vector<QRgb> palette;
+    std::vector<BYTE> bits;
+    std::vector<BYTE> shadow;  // the bits as last copied to or from the image
+};
+
 // Pixels of a bitmap: always 32-bit RGB; a monochrome bitmap holds only black and white.
+// A DIB section also keeps its bits in DIB layout, which the program may write at any time.
 struct BitmapData : GdiData {
     BitmapData() : GdiData(GdiKind::Bitmap) {}
     ~BitmapData() override { Flush(); }
     QImage own;
     QImage* external = nullptr;
     bool mono = false;
+    std::unique_ptr<DibStore> dib;
     QImage& Image() { return external ? *external : own; }
     // A painter kept open on the pixels between drawing calls.
     QPainter* Painter();
-    // Ends the open painter before the pixels are read or written directly.
+    // Ends the open painter before the pixels are read or written directly (and brings in
+    // bits the program changed in a DIB section).
     void Flush();
+    // After the pixels were written directly: copies them out to a DIB section's bits.
+    void Written();
 
 private:
+    void DibToImage();
+    void ImageToDib();
     std::unique_ptr<QPainter> painter_;
 };
 
@@ -152,6 +171,9 @@ struct DCImpl {
     int dpiY = 96;
     bool printing = false;
 
+    // The bitmap made by CreateMemoryDC
+    std::unique_ptr<CBitmap> ownedBitmap;
+
     // Painter devices (a window's paint event)
     QPainter* extPainter = nullptr;
     QSize extSize;
@@ -195,6 +217,11 @@ void AttachPainterDC(CDC& dc, QPainter* painter, QSize size, int dpi = 96);
 // Lets code draw through a CDC into an image it owns (kept alive while attached).
 void AttachImageDC(CDC& dc, QImage* image);
 void DetachDC(CDC& dc);
+// The one-pixel monochrome bitmap of a fresh memory device context (a stock object).
+inline constexpr int kDefaultBitmap = 19;
+CGdiObject* StockObject(int index);
+// Frees an object that exists only through its handle (a DIB section); false for others.
+bool ReleaseHandleOwned(HGDIOBJ h);
 // A RECT as a normalised Qt rectangle (right and bottom exclusive).
 QRect DCImplRect(const RECT& r);
 

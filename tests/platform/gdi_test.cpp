@@ -761,3 +761,37 @@ TEST(Gdi, TransparentBlitThroughAMonochromeMask) {
     EXPECT_EQ(dst.GetPixel(2, 0), kWhite);
     EXPECT_EQ(dst.GetPixel(3, 0), paper);
 }
+
+TEST(Gdi, DibSectionSharesItsBitsWithDrawing) {
+    struct {
+        BITMAPINFOHEADER h;
+        RGBQUAD colours[256];
+    } info{};
+    info.h = BITMAPINFOHEADER{40, 3, 2, 1, 8, BI_RGB, 0, 0, 0, 0, 0};
+    for (int i = 0; i < 256; ++i) info.colours[i] = RGBQUAD{BYTE(i), BYTE(i), BYTE(i), 0};
+    void* raw = nullptr;
+    HBITMAP h = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &raw, nullptr, 0);
+    ASSERT_NE(h, nullptr);
+    ASSERT_NE(raw, nullptr);
+    auto* bits = static_cast<BYTE*>(raw);  // rows of 4 bytes, bottom row first
+    bits[0] = 10;                          // bottom-left
+    bits[4 + 2] = 200;                     // top-right
+    CDC dc;
+    ASSERT_TRUE(dc.CreateCompatibleDC(nullptr));
+    CGdiObject* old = dc.SelectObject(CGdiObject::FromHandle(h));
+    EXPECT_EQ(dc.GetPixel(0, 1), RGB(10, 10, 10));
+    EXPECT_EQ(dc.GetPixel(2, 0), RGB(200, 200, 200));
+    bits[1] = 77;  // written by the program after selection
+    EXPECT_EQ(dc.GetPixel(1, 1), RGB(77, 77, 77));
+    dc.SetPixel(0, 0, RGB(99, 99, 99));
+    EXPECT_EQ(bits[4], 99);
+    CBrush b(RGB(33, 33, 33));
+    RECT r{0, 1, 3, 2};
+    dc.FillRect(&r, &b);
+    GdiFlush();  // the bits show finished drawing
+    EXPECT_EQ(bits[0], 33);
+    EXPECT_EQ(bits[2], 33);
+    EXPECT_EQ(dc.SelectObject(old), CGdiObject::FromHandle(h));
+    EXPECT_TRUE(DeleteObject(h));
+    EXPECT_EQ(CGdiObject::FromHandle(h), nullptr);
+}

@@ -673,3 +673,19 @@ TEST(Measure, NeighboursThroughBarAndStaff) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MeasureRecord, EveryCutOfTheBodyIsReportedNotOverread) {
+    const Bytes region = {0x00, 0x01, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 4};
+    const Bytes full = MeasRecord(68, 0x20, region, {0x00, 0x02, 0, 0, 0, 0x0B, 0, 0, 0, 0x0C});
+    for (std::size_t cut = kRecordHeaderSize; cut < full.size(); ++cut) {
+        CMeasure m(7);
+        LoadMeasure(m, Bytes(full.begin(), full.begin() + std::ptrdiff_t(cut)), 530, true);
+        EXPECT_LE(m.GetReferences()[CMeasure::kRowChunks].size(), 2u) << cut;
+    }
+    CMeasure whole(7);
+    LoadMeasure(whole, full, 530);
+}
+
+}  // namespace
