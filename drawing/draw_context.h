@@ -34,6 +34,16 @@ enum ColourFlags : std::uint32_t {
     kColourPlainBlack = 0x80,
 };
 
+// Colour flags a staff row passes to its chunks: plain black for output without an editing
+// controller (or when the editor asks for plain output), full strength on the active row.
+constexpr std::uint32_t RowColourFlags(bool plainOutput, bool activeRow) {
+    return plainOutput ? kColourPlainBlack : activeRow ? kColourFullStrength : 0u;
+}
+// A chunk adds its own state: selected, and drawn as hidden while it is flagged.
+constexpr std::uint32_t ChunkColourFlags(std::uint32_t rowFlags, bool selected, bool flagged) {
+    return rowFlags | (selected ? kColourSelected : 0u) | (flagged ? kColourHidden : 0u);
+}
+
 // Entries of the colour table.
 enum ColourEntry : int {
     kColourVoice1 = 0,  // to 3
@@ -102,7 +112,7 @@ struct PageRecord {
 };
 
 // The arguments of CScoreDrawContext::AddStaffRow.
-struct StaffRowSpec {
+struct StaffRowArgs {
     std::int32_t staffNumber = 0;
     LineStaff* row = nullptr;
     std::int32_t xOffset = 0;     // the line's indent
@@ -209,7 +219,7 @@ public:
     void AddPage(ScorePage* page, std::int32_t paperWidth, std::int32_t paperHeight, std::int32_t leftMargin,
                  std::int32_t topMargin, std::int32_t rightMargin, std::int32_t bottomMargin,
                  std::int32_t reserved1, std::int32_t reserved2, bool rowBreak);
-    void AddStaffRow(const ly::StaffRowSpec& spec);
+    void AddStaffRow(const ly::StaffRowArgs& args);
     std::int32_t GetCursorY() const { return m_cursorY; }
     std::int32_t GetNextPageX() const { return m_nextPageX; }
     std::int32_t GetNextPageY() const { return m_nextPageY; }

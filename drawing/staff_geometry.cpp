@@ -72,32 +72,32 @@ void CScoreDrawContext::AddPage(ScorePage* page, std::int32_t paperWidth, std::i
     }
 }
 
-void CScoreDrawContext::AddStaffRow(const ly::StaffRowSpec& spec) {
+void CScoreDrawContext::AddStaffRow(const ly::StaffRowArgs& args) {
     if (m_currentPage < 0 || m_currentPage >= static_cast<int>(m_pages.size())) return;
     std::vector<StaffRecord>& staves = m_pages[static_cast<std::size_t>(m_currentPage)].staves;
     const int staffIndex = static_cast<int>(staves.size());
 
-    m_cursorY += spec.spaceAbove;
+    m_cursorY += args.spaceAbove;
     StaffRecord rec;
     rec.top = Scaled(m_cursorY, m_scale);
-    rec.spacingExact = static_cast<double>(spec.lineDistance) * m_scale * 0.01;
+    rec.spacingExact = static_cast<double>(args.lineDistance) * m_scale * 0.01;
     rec.spacing = std::max(2, static_cast<std::int32_t>(rec.spacingExact));
-    rec.lines = spec.lines;
-    rec.x = m_originX + spec.xOffset;
-    rec.spaceAbove = Scaled(spec.spaceAbove, m_scale);
-    rec.spaceBelow = Scaled(spec.spaceBelow, m_scale);
-    rec.rowCount = spec.rowsInLine;
-    rec.partlyVisible = spec.partlyVisible;
-    rec.visibleRanges = spec.visibleRanges;
-    rec.flags = (spec.firstOfLine ? ly::kRowFirstOfLine : 0u) | (spec.lastOfLine ? ly::kRowLastOfLine : 0u) |
-                (spec.notGroupStart ? ly::kRowNotGroupStart : 0u) | (spec.notGroupEnd ? ly::kRowNotGroupEnd : 0u);
-    rec.staffNumber = spec.staffNumber;
+    rec.lines = args.lines;
+    rec.x = m_originX + args.xOffset;
+    rec.spaceAbove = Scaled(args.spaceAbove, m_scale);
+    rec.spaceBelow = Scaled(args.spaceBelow, m_scale);
+    rec.rowCount = args.rowsInLine;
+    rec.partlyVisible = args.partlyVisible;
+    rec.visibleRanges = args.visibleRanges;
+    rec.flags = (args.firstOfLine ? ly::kRowFirstOfLine : 0u) | (args.lastOfLine ? ly::kRowLastOfLine : 0u) |
+                (args.notGroupStart ? ly::kRowNotGroupStart : 0u) | (args.notGroupEnd ? ly::kRowNotGroupEnd : 0u);
+    rec.staffNumber = args.staffNumber;
     staves.push_back(std::move(rec));
 
-    m_rowIndex[spec.row] = {m_currentPage, staffIndex};
+    m_rowIndex[args.row] = {m_currentPage, staffIndex};
     m_currentStaff = staffIndex;
-    m_currentRow = spec.row;
-    m_cursorY += spec.spaceBelow + (spec.lines - 1) * spec.lineDistance;
+    m_currentRow = args.row;
+    m_cursorY += args.spaceBelow + (args.lines - 1) * args.lineDistance;
 }
 
 // ---- selection

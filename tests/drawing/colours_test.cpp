@@ -87,6 +87,29 @@ TEST(DrawColours, BeginDrawReadsTheColourSettingsInTableOrder) {
     EXPECT_EQ(ctx.ActiveStaffTint(), RGB(6, 6, 6));
 }
 
+TEST(DrawColours, RowAndChunkStatesMakeTheFlags) {
+    CScoreDrawContext ctx(nullptr);
+    ctx.BeginDraw(nullptr, false);
+    struct {
+        bool plain, active, selected, flagged;
+        int voice;
+        COLORREF expected;
+    } cases[] = {
+        {true, true, true, true, 1, RGB(0, 0, 0)},              // printing: black whatever the state
+        {false, true, false, false, 1, RGB(204, 0, 0)},         // active row: full voice colour
+        {false, false, false, false, 1, RGB(238, 170, 170)},    // other rows: faded
+        {false, false, true, false, 1, RGB(128, 128, 64)},      // selected
+        {false, false, true, true, 1, RGB(128, 128, 64)},       // selected wins over hidden
+        {false, true, false, true, 2, RGB(153, 255, 153)},      // hidden, active row
+        {false, false, false, true, -1, RGB(221, 221, 221)},    // hidden, no voice, faded
+    };
+    for (auto c : cases) {
+        const std::uint32_t flags = ly::ChunkColourFlags(ly::RowColourFlags(c.plain, c.active), c.selected, c.flagged);
+        EXPECT_EQ(ctx.ColourFor(c.voice, flags, 0), c.expected)
+            << c.plain << c.active << c.selected << c.flagged << c.voice;
+    }
+}
+
 TEST(DrawColours, ActiveStaffTintWithDefaults) {
     CScoreDrawContext ctx(nullptr);
     ctx.BeginDraw(nullptr, false);

@@ -10,9 +10,9 @@ namespace {
 LineStaff* Row(int i) { return reinterpret_cast<LineStaff*>(static_cast<std::uintptr_t>(0x1000 + 16 * i)); }
 ScorePage* Page(int i) { return reinterpret_cast<ScorePage*>(static_cast<std::uintptr_t>(0x9000 + 16 * i)); }
 
-ly::StaffRowSpec RowSpec(int number, int index, std::int32_t spaceAbove, std::int32_t spaceBelow, bool first,
+ly::StaffRowArgs RowArgs(int number, int index, std::int32_t spaceAbove, std::int32_t spaceBelow, bool first,
                          bool last) {
-    ly::StaffRowSpec s;
+    ly::StaffRowArgs s;
     s.staffNumber = number;
     s.row = Row(index);
     s.xOffset = 250;
@@ -32,9 +32,9 @@ protected:
     void SetUp() override {
         ctx.Reset(4);
         ctx.AddPage(Page(0), 10000, 14000, 500, 800, 500, 600, 60, 40, false);
-        ctx.AddStaffRow(RowSpec(1, 0, 100, 300, true, false));   // cursor 900 + 100 -> top 1000
-        ctx.AddStaffRow(RowSpec(2, 1, 220, 300, false, false));  // 1380 + 220 -> 1600
-        ctx.AddStaffRow(RowSpec(3, 2, 220, 300, false, true));   // 1980 + 220 -> 2200
+        ctx.AddStaffRow(RowArgs(1, 0, 100, 300, true, false));   // cursor 900 + 100 -> top 1000
+        ctx.AddStaffRow(RowArgs(2, 1, 220, 300, false, false));  // 1380 + 220 -> 1600
+        ctx.AddStaffRow(RowArgs(3, 2, 220, 300, false, true));   // 1980 + 220 -> 2200
     }
     CScoreDrawContext ctx{nullptr};
 };
@@ -135,7 +135,7 @@ TEST(StaffGeometrySpacing, SpacingNeverDropsBelowTwoPixels) {
     ctx.Reset(4);
     ctx.AddPage(Page(0), 10000, 10000, 0, 0, 0, 0, 0, 0, false);
     for (auto [distance, spacing] : std::vector<std::pair<int, int>>{{15, 2}, {1, 2}, {29, 2}, {30, 3}, {254, 25}}) {
-        ly::StaffRowSpec s = RowSpec(1, distance, 0, 0, true, true);
+        ly::StaffRowArgs s = RowArgs(1, distance, 0, 0, true, true);
         s.lineDistance = distance;
         ctx.AddStaffRow(s);
         const ly::StaffRecord* r = ctx.GetCurrentStaffRecord();
@@ -150,7 +150,7 @@ TEST(StaffGeometrySpacing, PositionsScaleWithTruncation) {
     ctx.SetScale(10.6);
     ctx.Reset(0);
     ctx.AddPage(Page(0), 77724, 100584, 4572, 4572, 4572, 4572, 0, 0, false);
-    ly::StaffRowSpec s = RowSpec(1, 0, 1001, 505, true, true);
+    ly::StaffRowArgs s = RowArgs(1, 0, 1001, 505, true, true);
     s.lineDistance = 254;
     ctx.AddStaffRow(s);
     const ly::StaffRecord* r = ctx.GetCurrentStaffRecord();
@@ -294,7 +294,7 @@ TEST(RowRanges, SetRowRangesReplacesTheCurrentRowsRanges) {
     CScoreDrawContext ctx(nullptr);
     ctx.Reset(4);
     ctx.AddPage(Page(0), 1000, 1000, 0, 0, 0, 0, 0, 0, false);
-    ly::StaffRowSpec s = RowSpec(1, 0, 0, 0, true, true);
+    ly::StaffRowArgs s = RowArgs(1, 0, 0, 0, true, true);
     s.partlyVisible = true;
     s.visibleRanges = {{0, 10}};
     ctx.AddStaffRow(s);
@@ -312,7 +312,7 @@ TEST(StaffGeometryEmpty, QueriesWithoutPagesAnswerZero) {
     EXPECT_EQ(ctx.YToStaffPosition(10, true, 0), 0x80000 * 256);
     EXPECT_EQ(ctx.GetStaffRowRect(), CRect());
     EXPECT_EQ(ctx.PageAtPoint(CPoint(0, 0)), -1);
-    ctx.AddStaffRow(RowSpec(1, 0, 0, 0, true, true));  // no page: ignored
+    ctx.AddStaffRow(RowArgs(1, 0, 0, 0, true, true));  // no page: ignored
     EXPECT_EQ(ctx.FindRow(Row(0)), std::make_pair(-1, -1));
 }
 

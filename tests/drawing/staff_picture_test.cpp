@@ -22,7 +22,7 @@ public:
         ctx.BeginDraw(&dc, false);
         ctx.Reset(4);
         ctx.AddPage(kPage, 23000, 10600, 900, 900, 900, 900, 0, 0, false);
-        ly::StaffRowSpec row;
+        ly::StaffRowArgs row;
         row.staffNumber = 1;
         row.row = kRow;
         row.spaceAbove = 3500;
