@@ -45,12 +45,17 @@ void StemFlagArea(const ly::IDurationChunk& stem, std::int32_t& lower, std::int3
     const int type = stem.GetDurationType();
     if (type < 5) {
         lower = upper = 0;
-    } else if (stem.GetStemLength() > 0) {
+        return;
+    }
+    // 64-bit: a type or an end read from a file may be far out of range.
+    const std::int64_t span = (std::int64_t(type) + 1) * 256;
+    auto clamp32 = [](std::int64_t v) { return std::int32_t(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX)); };
+    if (stem.GetStemLength() > 0) {
         upper = stem.GetUpperPos(0);
-        lower = upper - (type + 1) * 256;
+        lower = clamp32(upper - span);
     } else {
         lower = stem.GetLowerPos(1);
-        upper = lower + (type + 1) * 256;
+        upper = clamp32(lower + span);
     }
 }
 

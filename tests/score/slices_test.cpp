@@ -71,6 +71,42 @@ TEST(SliceColumns, UnisonHeadMovesOneFurther) {
     }
 }
 
+TEST(SliceColumns, AFlagClaimsItsCells) {
+    // Voice 0: an unbeamed 16th stem up from B to B + 7; its flag area B..B + 7 fills cells
+    // B + 1..B + 6 with level 6. Voice 1: a stem down whose head at B + 1 meets that level.
+    // Beamed, the cells keep the stem's level 1.
+    for (bool beamed : {false, true}) {
+        fakes::Pool pool;
+        fakes::LongData beam;
+        fakes::Slice* slice = pool.NewSlice();
+        fakes::Duration* flagged = pool.Stem(0, B + 7, B);
+        flagged->type = 6;
+        flagged->stemLength = 5;
+        if (beamed) flagged->beam = &beam;
+        pool.AddNote(flagged, B);
+        fakes::Duration* down = pool.Stem(1, B + 1, B - 6);
+        pool.AddNote(down, B + 1);
+        slice->slots[0] = flagged;
+        slice->slots[1] = down;
+        SliceColumns columns(slice);
+        columns.Compute();
+        EXPECT_EQ(flagged->column, 0);
+        EXPECT_EQ(down->column, beamed ? 1 : 6) << beamed;
+    }
+}
+
+TEST(SliceColumns, FlagAreaOfFarOutValuesStaysInRange) {
+    fakes::Pool pool;
+    fakes::Duration* stem = pool.Stem(0, 0, 0);
+    stem->type = INT32_MAX;
+    stem->stemLength = 1;
+    stem->upper = INT32_MIN + 10;
+    std::int32_t lower = 0, upper = 0;
+    StemFlagArea(*stem, lower, upper);
+    EXPECT_EQ(lower, INT32_MIN);
+    EXPECT_EQ(upper, INT32_MIN + 10);
+}
+
 TEST(SliceColumns, CloseAccidentalsStackInTwoPasses) {
     fakes::Pool pool;
     fakes::Slice* slice = pool.NewSlice();
