@@ -112,26 +112,28 @@ const BYTE* DibRow(const DibLayout& L, const void* bits, int y) {
 namespace ly {
 
 QImage StretchSource(const QImage& source, bool sourceMono, COLORREF sourceBk, QRect srcRect, int w, int h,
-                     bool mirrorX, bool mirrorY, int stretchMode, const DCImpl& dst) {
+                     bool mirrorX, bool mirrorY, int stretchMode, const DCImpl& dst, QRect part) {
     const bool dstMono = dst.Mono();
+    if (part.isNull()) part = QRect(0, 0, w, h);
     // Same size, same colour terms, all inside the source: a plain copy.
+    const QRect srcPart(srcRect.topLeft() + part.topLeft(), part.size());
     if (w == srcRect.width() && h == srcRect.height() && !mirrorX && !mirrorY && sourceMono == dstMono &&
-        QRect(QPoint(0, 0), source.size()).contains(srcRect) && !source.hasAlphaChannel())
-        return source.copy(srcRect).convertToFormat(QImage::Format_ARGB32);
-    QImage out(w, h, QImage::Format_ARGB32);
+        QRect(QPoint(0, 0), source.size()).contains(srcPart) && !source.hasAlphaChannel())
+        return source.copy(srcPart).convertToFormat(QImage::Format_ARGB32);
+    QImage out(part.size(), QImage::Format_ARGB32);
     if (out.isNull()) return out;
     out.fill(0);
     const QRgb textC = FromColorref(dst.st.textColour);
     const QRgb bkC = FromColorref(dst.st.bkColour);
     const std::int64_t sw = srcRect.width(), sh = srcRect.height();
     const bool shrinkCombine = (stretchMode == BLACKONWHITE || stretchMode == WHITEONBLACK);
-    for (int dy = 0; dy < h; ++dy) {
+    for (int dy = part.top(); dy <= part.bottom(); ++dy) {
         int ry = mirrorY ? h - 1 - dy : dy;
         int sy0 = srcRect.y() + static_cast<int>(ry * sh / h);
         int sy1 = srcRect.y() + static_cast<int>((ry + 1) * sh / h);
         if (sy1 <= sy0 || !shrinkCombine) sy1 = sy0 + 1;
-        auto* line = reinterpret_cast<QRgb*>(out.scanLine(dy));
-        for (int dx = 0; dx < w; ++dx) {
+        auto* line = reinterpret_cast<QRgb*>(out.scanLine(dy - part.top()));
+        for (int dx = part.left(); dx <= part.right(); ++dx) {
             int rx = mirrorX ? w - 1 - dx : dx;
             int sx0 = srcRect.x() + static_cast<int>(rx * sw / w);
             int sx1 = srcRect.x() + static_cast<int>((rx + 1) * sw / w);
@@ -159,7 +161,7 @@ QImage StretchSource(const QImage& source, bool sourceMono, COLORREF sourceBk, Q
             else if (!sourceMono && dstMono)
                 c = sourceBk == CLR_INVALID ? FromColorref(ToMono(ToColorref(c)))
                                              : (ToColorref(c) == sourceBk ? kWhite : kBlack);
-            line[dx] = c;
+            line[dx - part.left()] = c;
         }
     }
     return out;
@@ -253,6 +255,13 @@ bool RopBlit(DCImpl& dst, const QImage* src, QPoint at, QSize size, DWORD rop, c
 
 namespace {
 
+// The part of a W x H block at device point AT that the clip lets through, in block coordinates.
+QRect VisiblePart(const DCImpl& d, QPoint at, int w, int h) {
+    QRect block(at, QSize(w, h));
+    if (d.kind == DeviceKind::Printer) return QRect(0, 0, w, h);
+    return d.ClipDevice().boundingRect().intersected(block).translated(-at);
+}
+
 // The pixels and colour terms of a source device context, or false when it has none.
 bool SourceOf(CDC* src, QImage*& img, bool& mono, COLORREF& bk) {
     if (!src) return false;
@@ -287,8 +296,10 @@ BOOL CDC::BitBlt(int x, int y, int width, int height, CDC* src, int xSrc, int yS
     COLORREF bk;
     if (!SourceOf(src, img, mono, bk)) return FALSE;
     QRect sr(src->Impl().ToDevice(xSrc, ySrc), QSize(width, height));
-    QImage s = ly::StretchSource(*img, mono, bk, sr, width, height, false, false, COLORONCOLOR, d);
-    return ly::RopBlit(d, &s, d.ToDevice(x, y), QSize(width, height), rop, nullptr) ? TRUE : FALSE;
+    QRect part = VisiblePart(d, d.ToDevice(x, y), width, height);
+    if (part.isEmpty()) return TRUE;
+    QImage s = ly::StretchSource(*img, mono, bk, sr, width, height, false, false, COLORONCOLOR, d, part);
+    return ly::RopBlit(d, &s, d.ToDevice(x, y) + part.topLeft(), part.size(), rop, nullptr) ? TRUE : FALSE;
 }
 
 BOOL CDC::StretchBlt(int x, int y, int width, int height, CDC* src, int xSrc, int ySrc, int srcWidth,
@@ -310,8 +321,10 @@ BOOL CDC::StretchBlt(int x, int y, int width, int height, CDC* src, int xSrc, in
     COLORREF bk;
     if (!SourceOf(src, img, mono, bk)) return FALSE;
     QRect sr(src->Impl().ToDevice(xSrc, ySrc), QSize(srcWidth, srcHeight));
-    QImage s = ly::StretchSource(*img, mono, bk, sr, width, height, mirrorX, mirrorY, d.st.stretchMode, d);
-    return ly::RopBlit(d, &s, d.ToDevice(x, y), QSize(width, height), rop, nullptr) ? TRUE : FALSE;
+    QRect part = VisiblePart(d, d.ToDevice(x, y), width, height);
+    if (part.isEmpty()) return TRUE;
+    QImage s = ly::StretchSource(*img, mono, bk, sr, width, height, mirrorX, mirrorY, d.st.stretchMode, d, part);
+    return ly::RopBlit(d, &s, d.ToDevice(x, y) + part.topLeft(), part.size(), rop, nullptr) ? TRUE : FALSE;
 }
 
 BOOL CDC::MaskBlt(int x, int y, int width, int height, CDC* src, int xSrc, int ySrc, CBitmap& mask, int xMask,
@@ -340,7 +353,7 @@ BOOL CDC::MaskBlt(int x, int y, int width, int height, CDC* src, int xSrc, int y
         COLORREF bk;
         if (!SourceOf(src, img, mono, bk)) return FALSE;
         QRect sr(src->Impl().ToDevice(xSrc, ySrc), QSize(width, height));
-        s = ly::StretchSource(*img, mono, bk, sr, width, height, false, false, COLORONCOLOR, d);
+        s = ly::StretchSource(*img, mono, bk, sr, width, height, false, false, COLORONCOLOR, d, QRect());
     }
     return ly::RopBlit(d, usesSrc ? &s : nullptr, d.ToDevice(x, y), QSize(width, height), rop, &m) ? TRUE : FALSE;
 }
@@ -370,23 +383,35 @@ int StretchDIBits(HDC hdc, int xDest, int yDest, int destWidth, int destHeight, 
     // The source rectangle, in rows from the top of the picture (a bottom-up DIB counts ySrc
     // from its bottom line).
     const int top = L.topDown ? ySrc : L.height - ySrc - srcHeight;
-    QImage srcImg(srcWidth, srcHeight, QImage::Format_ARGB32);
+    QRect part = VisiblePart(d, d.ToDevice(xDest, yDest), destWidth, destHeight);
+    if (part.isEmpty()) return srcHeight;
+    // Only the source rows and columns that reach the visible part are converted.
+    auto span = [](int from, int to, int n, int srcN, bool mirror) {
+        int a = mirror ? n - 1 - to : from, b = mirror ? n - 1 - from : to;
+        int s0 = static_cast<int>(static_cast<std::int64_t>(a) * srcN / n);
+        int last = static_cast<int>(static_cast<std::int64_t>(b) * srcN / n);
+        int s1 = static_cast<int>((static_cast<std::int64_t>(b) + 1) * srcN / n);
+        return std::pair<int, int>(s0, std::min(srcN, std::max(last + 1, s1)));
+    };
+    auto [sx0, sx1] = span(part.left(), part.right(), destWidth, srcWidth, mirrorX);
+    auto [sy0, sy1] = span(part.top(), part.bottom(), destHeight, srcHeight, mirrorY);
+    QImage srcImg(sx1 - sx0, sy1 - sy0, QImage::Format_ARGB32);
     if (srcImg.isNull()) return static_cast<int>(GDI_ERROR);
     srcImg.fill(0);
-    for (int y = 0; y < srcHeight; ++y) {
+    for (int y = sy0; y < sy1; ++y) {
         int py = top + y;
         if (py < 0 || py >= L.height) continue;
         const BYTE* row = DibRow(L, bits, py);
-        auto* line = reinterpret_cast<QRgb*>(srcImg.scanLine(y));
-        for (int x = 0; x < srcWidth; ++x) {
+        auto* line = reinterpret_cast<QRgb*>(srcImg.scanLine(y - sy0));
+        for (int x = sx0; x < sx1; ++x) {
             int px = xSrc + x;
             if (px < 0 || px >= L.width) continue;
-            line[x] = DibPixelInRow(L, row, px);
+            line[x - sx0] = DibPixelInRow(L, row, px);
         }
     }
-    QImage s = ly::StretchSource(srcImg, false, CLR_INVALID, QRect(0, 0, srcWidth, srcHeight), destWidth,
-                                 destHeight, mirrorX, mirrorY, d.st.stretchMode, d);
-    if (!ly::RopBlit(d, &s, d.ToDevice(xDest, yDest), QSize(destWidth, destHeight), rop, nullptr))
+    QImage s = ly::StretchSource(srcImg, false, CLR_INVALID, QRect(-sx0, -sy0, srcWidth, srcHeight), destWidth,
+                                 destHeight, mirrorX, mirrorY, d.st.stretchMode, d, part);
+    if (!ly::RopBlit(d, &s, d.ToDevice(xDest, yDest) + part.topLeft(), part.size(), rop, nullptr))
         return static_cast<int>(GDI_ERROR);
     return srcHeight;
 }
@@ -417,7 +442,8 @@ int SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD width, DWORD height, 
             line[x] = DibPixelInRow(L, row, px);
         }
     }
-    QImage s = ly::StretchSource(srcImg, false, CLR_INVALID, QRect(0, 0, w, h), w, h, false, false, COLORONCOLOR, d);
+    QImage s = ly::StretchSource(srcImg, false, CLR_INVALID, QRect(0, 0, w, h), w, h, false, false, COLORONCOLOR, d,
+                                 QRect());
     if (!ly::RopBlit(d, &s, d.ToDevice(xDest, yDest), QSize(w, h), SRCCOPY, nullptr)) return 0;
     return static_cast<int>(lines);
 }

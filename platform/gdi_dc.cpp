@@ -864,9 +864,6 @@ int CDC::StartPage() {
         if (!d.printer->newPage()) return -1;
     }
     ++d.pagesStarted;
-    // Each page starts with the default attributes, as on a printer.
-    d.st.viewportOrg = d.st.windowOrg = QPoint(0, 0);
-    d.st.clip.reset();
     return 1;
 }
 

@@ -229,8 +229,9 @@ QRect DCImplRect(const RECT& r);
 // and size, placed at device point AT; MASK optional (same size, white = foreground).
 bool RopBlit(DCImpl& dst, const QImage* src, QPoint at, QSize size, DWORD rop, const QImage* mask);
 // Samples SRCRECT (device units of SOURCE) to W x H with the stretch mode, in the destination's
-// colour terms. Mirrors when the signs of the sizes differ.
+// colour terms; only PART of the W x H block (all of it when null) is made. Mirrors when the
+// signs of the sizes differ. SOURCEBK CLR_INVALID maps colours to monochrome by brightness.
 QImage StretchSource(const QImage& source, bool sourceMono, COLORREF sourceBk, QRect srcRect, int w,
-                     int h, bool mirrorX, bool mirrorY, int stretchMode, const DCImpl& dst);
+                     int h, bool mirrorX, bool mirrorY, int stretchMode, const DCImpl& dst, QRect part);
 
 }  // namespace ly

@@ -86,6 +86,8 @@ void RecordWriter::WriteFileHeader() {
 }
 
 void RecordWriter::BeginRecord(TypeTag tag, std::uint32_t id) {
+    // Records do not nest: the open record's length would stay 0 and the file would not read back.
+    if (openRecord_ >= 0) overflow_ = true;
     openRecord_ = length_;
     WriteBE(tag, 4);
     WriteBE(0, 2);
@@ -102,8 +104,9 @@ void RecordWriter::EndRecord() {
 }
 
 bool RecordWriter::WriteFile() {
-    // A field that did not fit would make a damaged file: keep the old one instead.
-    if (overflow_ || path_.empty()) return false;
+    // A field that did not fit, or a record left open, would make a damaged file: keep the old
+    // one instead.
+    if (overflow_ || openRecord_ >= 0 || path_.empty()) return false;
     return ly::AtomicWriteFile(path_, std::span<const std::uint8_t>(buffer_, std::size_t(length_)));
 }
 

@@ -46,7 +46,8 @@ public:
     // Patches the open record's length (header included).
     void EndRecord();
     // Writes the buffer to the path, replacing the file atomically. False when the file could not
-    // be written or something written did not fit its field (the old file is then kept).
+    // be written, something written did not fit its field or a record is still open (the old
+    // file is then kept).
     bool WriteFile();
 
     const std::uint8_t* GetBuffer() const { return buffer_; }
@@ -54,7 +55,8 @@ public:
     std::int32_t GetCapacity() const { return capacity_; }
     const std::string& GetPath() const { return path_; }
     void SetPath(std::string path) { path_ = std::move(path); }
-    // True when a record, string, data block or id list was too long for its length field.
+    // True when a record, string, data block or id list was too long for its length field, or a
+    // record began while another was open.
     bool HasOverflow() const { return overflow_; }
 
 private:

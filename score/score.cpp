@@ -1,6 +1,7 @@
 #include "score/score.h"
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <unordered_set>
 
@@ -11,6 +12,14 @@
 #include "score/part.h"
 #include "score/recordstream.h"
 #include "score/scoredocument.h"
+
+namespace {
+std::atomic<OldScoreReaderFactory> g_oldReaderFactory{nullptr};
+}
+
+OldScoreReaderFactory SetOldScoreReaderFactory(OldScoreReaderFactory factory) {
+    return g_oldReaderFactory.exchange(factory);
+}
 
 CScore::CScore(std::uint32_t id) : CScoreObject(tags::kScore, id) {}
 
@@ -74,6 +83,8 @@ void CScore::UpdateStaffMetrics(CDC* dc) {
 }
 
 void CScore::Paginate(CPart* part) {}
+
+void CScore::RemoveUselessClefs(CEditTransaction& transaction, CProgressJob* job) {}
 
 // ---------------------------------------------------------------- writing
 
@@ -163,11 +174,19 @@ bool CScore::LoadRecords(CProgressJob* job) {
     };
     if (job) job->PushStage(8);
 
-    if (reader.GetHeaderVersion() < 512) return fail(ScoreLoadError::kOldVersion);
+    std::unique_ptr<IOldScoreReader> oldReader;
+    const bool oldFile = reader.GetHeaderVersion() < 512;
+    if (oldFile) {
+        OldScoreReaderFactory factory = g_oldReaderFactory.load();
+        if (factory) oldReader = factory();
+        if (!oldReader) return fail(ScoreLoadError::kOldVersion);
+    }
 
     // Reading and checking: nothing is attached or linked until the whole file proved sound.
     try {
-        if (!ReadCurrentFile(reader, list, partIds)) return fail(ScoreLoadError::kDamaged);
+        const bool read = oldReader ? oldReader->Read(reader, *this, list, partIds)
+                                    : ReadCurrentFile(reader, list, partIds);
+        if (!read) return fail(ScoreLoadError::kDamaged);
         std::unordered_set<std::uint32_t> seen;
         for (std::uint32_t id : partIds)
             if (!seen.insert(id).second) return fail(ScoreLoadError::kDamaged);
@@ -204,6 +223,7 @@ bool CScore::LoadRecords(CProgressJob* job) {
         ObjectList unheld = FindUnheldObjects(list, map, partIds);
         for (CScoreObject* object : list) object->ResolveReferences(map);
         step();
+        if (oldReader) oldReader->FixUp(list);
 
         AssignFreshIds(list, counter ? *counter : ownIdCounter_);
 
@@ -212,7 +232,8 @@ bool CScore::LoadRecords(CProgressJob* job) {
                                   [](CScoreObject* object) { return object->DiscardIfEmpty(nullptr); }),
                    list.end());
         step();
-        // Clef clean-up of old files, relinking the staves and recomputing the bar times.
+        if (oldFile) RemoveUselessClefs(transaction, job);
+        // Relinking the staves and recomputing the bar times.
         step();
         step();
         step();

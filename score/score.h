@@ -1,6 +1,7 @@
 #pragma once
 // The score: the root of the score model, holding the parts, and its native file.
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "score/scoreobject.h"
@@ -8,6 +9,7 @@
 class CDC;
 class CEditTransaction;
 class CPart;
+class CScore;
 class CProgressJob;
 class RecordReader;
 class RecordWriter;
@@ -24,6 +26,23 @@ enum class ScoreLoadError {
     kOldVersion,     // a version below 512, which this build does not read
     kDamaged,        // cut short or inconsistent records
 };
+
+// Reader of the score files older than version 512.
+class IOldScoreReader {
+public:
+    virtual ~IOldScoreReader() = default;
+    // Reads the file from just after its header: every object it makes goes into LIST, the ids
+    // of the score's parts in order into PARTIDS. False when the file cannot be read.
+    virtual bool Read(RecordReader& reader, CScore& score, ObjectList& list,
+                      std::vector<std::uint32_t>& partIds) = 0;
+    // Fix-ups over the linked objects, before they take fresh ids.
+    virtual void FixUp(ObjectList& list) {}
+};
+
+// Makes the reader for one old file (null when old files cannot be read). Returns the factory
+// it replaces; without one, old files are refused as of an incorrect version.
+using OldScoreReaderFactory = std::unique_ptr<IOldScoreReader> (*)();
+OldScoreReaderFactory SetOldScoreReaderFactory(OldScoreReaderFactory factory);
 
 class CScore : public CScoreObject {
 public:
@@ -74,6 +93,8 @@ public:
     void UpdateStaffMetrics(CDC* dc);
     // Lays out the given part, or every part.
     void Paginate(CPart* part);
+    // Removes the clefs that change nothing, in every part (after an old file is read).
+    void RemoveUselessClefs(CEditTransaction& transaction, CProgressJob* job);
 
 private:
     void DeleteParts();

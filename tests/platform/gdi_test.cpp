@@ -795,3 +795,34 @@ TEST(Gdi, DibSectionSharesItsBitsWithDrawing) {
     EXPECT_TRUE(DeleteObject(h));
     EXPECT_EQ(CGdiObject::FromHandle(h), nullptr);
 }
+
+TEST(Gdi, ClippedStretchesMatchTheUnclippedResult) {
+    CDC src;
+    ASSERT_TRUE(ly::CreateMemoryDC(src, 7, 5));
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 7; ++x) src.SetPixel(x, y, RGB(x * 30, y * 50, (x + y) * 10));
+    BITMAPINFO info{};
+    info.bmiHeader = BITMAPINFOHEADER{40, 7, 5, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+    std::vector<BYTE> bits(static_cast<size_t>(DibStride(7, 24) * 5));
+    ASSERT_EQ(GetDIBits(src.GetSafeHdc(), src.GetCurrentBitmap()->GetSafeHandle(), 0, 5, bits.data(), &info,
+                        DIB_RGB_COLORS),
+              5);
+    auto draw = [&](CDC& dc) {
+        dc.StretchBlt(20, 0, -17, 11, &src, 0, 0, 7, 5, SRCCOPY);  // mirrored
+        StretchDIBits(dc.GetSafeHdc(), 0, 12, 17, 11, 0, 0, 7, 5, bits.data(), &info, DIB_RGB_COLORS, SRCCOPY);
+    };
+    CDC whole, clipped;
+    ASSERT_TRUE(ly::CreateMemoryDC(whole, 24, 24));
+    ASSERT_TRUE(ly::CreateMemoryDC(clipped, 24, 24));
+    draw(whole);
+    clipped.IntersectClipRect(5, 4, 14, 19);
+    draw(clipped);
+    clipped.SelectClipRgn(nullptr);
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 24; ++x) {
+            bool inside = x >= 5 && x < 14 && y >= 4 && y < 19;
+            ASSERT_EQ(clipped.GetPixel(x, y), inside ? whole.GetPixel(x, y) : kWhite) << x << "," << y;
+        }
+    EXPECT_EQ(whole.GetPixel(3, 0), src.GetPixel(6, 0));   // mirrored: left edge shows the last column
+    EXPECT_EQ(whole.GetPixel(0, 22), src.GetPixel(0, 4));  // DIB rows are bottom-up
+}

@@ -252,6 +252,55 @@ TEST_F(NativeFile, VersionGates) {
     }
 }
 
+// Old files here: a 16-bit part count, then per part its marker; each part gets one staff.
+class TOldReader : public IOldScoreReader {
+public:
+    bool Read(RecordReader& r, CScore& score, ObjectList& list, std::vector<std::uint32_t>& partIds) override {
+        const std::uint16_t count = r.ReadU16();
+        for (std::uint32_t i = 0; i < count && !r.HasError(); ++i) {
+            auto* part = new TPart(200 + i);
+            part->marker = r.ReadU16();
+            part->AttachToScore(&score);
+            part->GetReferences() = {{300 + i}};
+            list.push_back(part);
+            list.push_back(new TStaff(300 + i));
+            partIds.push_back(part->GetObjectId());
+        }
+        return !r.HasError();
+    }
+    void FixUp(ObjectList& list) override {
+        fixedUp.clear();
+        for (auto* o : list) {
+            auto* part = dynamic_cast<TPart*>(o);
+            fixedUp.push_back({o->GetObjectId(), part ? part->children.size() : 0});
+        }
+    }
+    static inline std::vector<std::pair<std::uint32_t, std::size_t>> fixedUp;  // id, children linked
+};
+
+TEST_F(NativeFile, OldFilesGoToTheOldReader) {
+    const OldScoreReaderFactory previous =
+        SetOldScoreReaderFactory(+[]() -> std::unique_ptr<IOldScoreReader> { return std::make_unique<TOldReader>(); });
+    doc.counter = 10;
+    CScore score;
+    EXPECT_TRUE(LoadBytes(Cat({Header("EMNF", 511), Out().u16(2).u16(0x0A).u16(0x0B).b}), score));
+    ASSERT_EQ(score.GetPartCount(), 2);
+    EXPECT_EQ(PartAt(score, 0)->marker, 0x0A);
+    EXPECT_EQ(PartAt(score, 1)->marker, 0x0B);
+    EXPECT_EQ(PartAt(score, 1)->children.size(), 1u);
+    // Fix-ups run on linked objects that still carry the reader's ids; fresh ids follow.
+    EXPECT_EQ(TOldReader::fixedUp, (std::vector<std::pair<std::uint32_t, std::size_t>>{
+                                       {200, 1}, {300, 0}, {201, 1}, {301, 0}}));
+    EXPECT_EQ(PartAt(score, 0)->GetObjectId(), 11u);
+    EXPECT_EQ(doc.counter, 14u);
+
+    CScore cut;
+    EXPECT_FALSE(LoadBytes(Cat({Header("ENF ", 264), Out().u16(2).u16(0x0A).b}), cut));
+    EXPECT_EQ(cut.GetLoadError(), ScoreLoadError::kDamaged);
+    EXPECT_EQ(cut.GetPartCount(), 0);
+    SetOldScoreReaderFactory(previous);
+}
+
 TEST_F(NativeFile, WrongMagicIsNotAScoreFile) {
     CScore score;
     Bytes file = GoodFile();

@@ -127,6 +127,9 @@ TEST(RecordWriter, OversizedFieldsAreFlaggedAndNotSaved) {
         [&](RecordWriter& w) { w.WriteDataBlock(big.data(), big.size()); },
         [&](RecordWriter& w) { w.WriteBytes(big.data(), big.size()); },
         [&](RecordWriter& w) { w.WriteIdList(std::vector<std::uint32_t>(70000, 1)); },
+        // Nested records: the outer length would stay 0.
+        [&](RecordWriter& w) { w.BeginRecord(MakeTypeTag("part"), 1); w.BeginRecord(MakeTypeTag("staf"), 2);
+                               w.EndRecord(); w.EndRecord(); },
     };
     for (auto& write : cases) {
         const auto path = dir / "big.enf";
@@ -137,6 +140,17 @@ TEST(RecordWriter, OversizedFieldsAreFlaggedAndNotSaved) {
         EXPECT_FALSE(w.WriteFile());
         EXPECT_EQ(ReadAll(path), (Bytes{1, 2, 3}));
     }
+    // A record left open is not written either.
+    const auto path = dir / "open.enf";
+    Spit(path, {1, 2, 3});
+    RecordWriter open(path.string());
+    open.WriteFileHeader();
+    open.BeginRecord(MakeTypeTag("scor"), 1);
+    EXPECT_FALSE(open.WriteFile());
+    EXPECT_EQ(ReadAll(path), (Bytes{1, 2, 3}));
+    open.EndRecord();
+    EXPECT_TRUE(open.WriteFile());
+    EXPECT_EQ(ReadAll(path), (Bytes{'E', 'N', 'F', ' ', 0x02, 0x12, 's', 'c', 'o', 'r', 0x00, 0x0A, 0x00, 0x00, 0x00, 0x01}));
 }
 
 TEST(RecordWriter, DataBlockLengthIsTakenModulo65536) {
