@@ -135,6 +135,8 @@ void DeleteObjects(ObjectList& list) {
 }
 
 bool ReadCopiedObjects(const RecordWriter& writer, ly::IScoreDocument* document, ObjectList& list) {
+    // Fields cut to fit, or nested records, do not read back as written.
+    if (writer.HasOverflow()) return false;
     RecordReader reader(writer, document);
     if (!reader.ReadObjects(list)) {
         DeleteObjects(list);
@@ -150,7 +152,7 @@ bool CopyThroughStream(const std::function<void(RecordWriter&)>& write, ly::ISco
     copies.clear();
     RecordWriter writer;
     write(writer);
-    if (writer.HasOverflow() || !ReadCopiedObjects(writer, document, copies)) return false;
+    if (!ReadCopiedObjects(writer, document, copies)) return false;
     IdMap map;
     BuildIdMap(copies, map);
     if (!CheckReferences(copies, map)) {

@@ -37,5 +37,6 @@ bool CopyThroughStream(const std::function<void(RecordWriter&)>& write, ly::ISco
                        const std::function<void(CScoreObject*)>& attach = {});
 
 // Reads back the records a memory writer holds (a reader made from the writer) and sorts
-// them by type order. False when the records are damaged; the list is then empty.
+// them by type order. False when the records are damaged or the writer cut a field to fit;
+// the list is then empty.
 bool ReadCopiedObjects(const RecordWriter& writer, ly::IScoreDocument* document, ObjectList& list);

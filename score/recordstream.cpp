@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <new>
 #include <span>
 #include <system_error>
 
@@ -137,7 +138,12 @@ bool RecordReader::LoadFile() {
     std::streamoff length = in.tellg();
     if (length < 0 || length > std::numeric_limits<std::int32_t>::max()) return false;
     in.seekg(0, std::ios::beg);
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length));
+    std::vector<std::uint8_t> bytes;
+    try {
+        bytes.resize(static_cast<std::size_t>(length));
+    } catch (const std::bad_alloc&) {
+        return false;  // too large for the memory at hand: the file cannot be read
+    }
     if (length > 0 && !in.read(reinterpret_cast<char*>(bytes.data()), length)) return false;
     data_ = std::move(bytes);
     size_ = std::int32_t(length);

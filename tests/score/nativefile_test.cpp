@@ -486,6 +486,17 @@ TEST_F(NativeFile, InMemoryCopySortsByTypeOrderAndLinks) {
     ObjectList none;
     EXPECT_FALSE(ReadCopiedObjects(bad, &doc, none));
     EXPECT_TRUE(none.empty());
+
+    // A writer that cut a field to fit: the record reads well but is not what was written.
+    RecordWriter cut;
+    cut.BeginRecord(tags::kMeasure, 1);
+    const std::vector<std::uint8_t> big(65536 + 4, 0);
+    cut.WriteDataBlock(big.data(), big.size());  // stored as 00 04 00 00 00 00
+    cut.EndRecord();
+    ASSERT_TRUE(cut.HasOverflow());
+    ASSERT_EQ(cut.GetLength(), 16);
+    EXPECT_FALSE(ReadCopiedObjects(cut, &doc, none));
+    EXPECT_TRUE(none.empty());
 }
 
 TEST_F(NativeFile, LoadRunsOnAWorkerBehindTheProgressWindow) {
