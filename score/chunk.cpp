@@ -1,6 +1,7 @@
 #include "score/chunk.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "operations/edit_transaction.h"
@@ -292,7 +293,11 @@ std::int32_t CMeasureChunk::GetTime() const {
         }
     }
     if (d - a <= 0) return 0;
-    return std::int32_t(b + (position_ - a) * (c - b) / (d - a));
+    // Positions and times read from a file may lie far outside the bar: a 128-bit product.
+    const __int128 time = b + __int128(position_ - a) * (c - b) / (d - a);
+    if (time > INT32_MAX) return INT32_MAX;
+    if (time < INT32_MIN) return INT32_MIN;
+    return std::int32_t(time);
 }
 
 // ---------------------------------------------------------------- long chunk

@@ -27,6 +27,10 @@ public:
     virtual void SetMeasureAt(int staffIndex, CMeasure* measure) = 0;
     // Takes the measure out of the bar's measure array.
     virtual void RemoveMeasure(CMeasure* measure) = 0;
+    // Index of MEASURE in the bar's measure array, -1 when it is not there.
+    virtual int IndexOfMeasure(const CMeasure* measure) const = 0;
+    // The measure at STAFFINDEX in the next (DIRECTION 1) or previous (-1) bar, or null.
+    virtual CMeasure* GetNeighbourBarMeasure(int direction, int staffIndex) const = 0;
     // The bar's MIDI column, or null.
     virtual CMidiSyncObject* GetMidiSystem() const = 0;
     // The bar's start or end barline, and its time signature (null when none).

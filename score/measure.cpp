@@ -330,19 +330,24 @@ bool CMeasure::OwnsKeySignature() const {
 // ---------------------------------------------------------------- navigation
 
 int CMeasure::GetIndexInStaff() const {
-    if (bar_) return bar_->GetBarIndex();
-    return -1;
+    if (!bar_) return -1;
+    return staff_ ? bar_->GetBarIndex() : bar_->IndexOfMeasure(this);
 }
 
-CMeasure* CMeasure::GetNextInStaff() const {
-    if (!staff_ || !bar_) return nullptr;
-    return staff_->GetMeasureAt(bar_->GetBarIndex() + 1);
+CMeasure* CMeasure::NeighbourInStaff(int direction) const {
+    if (!bar_) return nullptr;
+    if (staff_) {
+        const int index = bar_->GetBarIndex() + direction;
+        return index < 0 ? nullptr : staff_->GetMeasureAt(index);
+    }
+    // Without a staff the measure's index in its bar stands for the staff index.
+    const int staffIndex = bar_->IndexOfMeasure(this);
+    return staffIndex < 0 ? nullptr : bar_->GetNeighbourBarMeasure(direction, staffIndex);
 }
 
-CMeasure* CMeasure::GetPrevInStaff() const {
-    if (!staff_ || !bar_ || bar_->GetBarIndex() <= 0) return nullptr;
-    return staff_->GetMeasureAt(bar_->GetBarIndex() - 1);
-}
+CMeasure* CMeasure::GetNextInStaff() const { return NeighbourInStaff(1); }
+
+CMeasure* CMeasure::GetPrevInStaff() const { return NeighbourInStaff(-1); }
 
 std::int32_t CMeasure::GetBarLength() const { return bar_ ? bar_->GetTimeSignatureLength() : kWholeNote; }
 
@@ -646,8 +651,10 @@ std::int32_t CMeasure::TimeToPosition(std::int32_t time) const {
         }
     }
     if (nTime == pTime) return 0;
-    const std::int64_t result = pPos + (nPos - pPos) * (std::int64_t(time) - pTime) / (nTime - pTime);
-    return result < 0 ? 0 : Saturate(result);
+    // Exact for any bar length, and for positions read from a file far outside the bar.
+    const __int128 result = pPos + __int128(nPos - pPos) * (std::int64_t(time) - pTime) / (nTime - pTime);
+    if (result < 0) return 0;
+    return result > INT32_MAX ? INT32_MAX : std::int32_t(result);
 }
 
 std::int32_t CMeasure::InterpolatePosition(std::int32_t time) const {

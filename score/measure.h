@@ -191,6 +191,7 @@ private:
     ly::IVerticalEventChunk* SliceAt(std::size_t index, bool ordinaryOnly) const;
     int IndexOfSliceHolding(const ly::IDurationChunk* chunk) const;
     void UnregisterClefsAndKey(ObjectList* removed);
+    CMeasure* NeighbourInStaff(int direction) const;
 
     ly::IMeasureBar* bar_ = nullptr;
     ly::IMeasureStaff* staff_ = nullptr;

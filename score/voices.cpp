@@ -185,14 +185,15 @@ std::int64_t VoiceAssignment::Cost(const CVoicesStruct& reference, const CVoices
         const VoiceEntry* r = reference.GetEntry(i);
         const VoiceEntry* c = candidate.GetEntry(i);
         if (r && c) {
-            std::int64_t gap = 0;
-            if (c->top < r->bottom) {
-                const std::int64_t d = std::int64_t(r->bottom) - c->top;
-                gap = d * d;
-            } else if (r->top < c->bottom) {
-                const std::int64_t d = std::int64_t(c->bottom) - r->top;
-                gap = d * d;
-            }
+            // Only gaps below 1000 count: a distance is capped before squaring so that extents
+            // from a file cannot overflow the square.
+            std::int64_t d = 0;
+            if (c->top < r->bottom)
+                d = std::int64_t(r->bottom) - c->top;
+            else if (r->top < c->bottom)
+                d = std::int64_t(c->bottom) - r->top;
+            d = std::min<std::int64_t>(d, 1000);
+            const std::int64_t gap = d * d;
             const std::int64_t dir = std::int64_t(r->direction) - c->direction;
             cost += 10 * (1000 * ((dir < 0 ? -dir : dir) + 10 * std::int64_t(r->voiceIndex)) +
                           std::min<std::int64_t>(gap, 999));

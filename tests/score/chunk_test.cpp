@@ -88,6 +88,15 @@ TEST(MeasureChunk, TimeFromTheSlicesAround) {
     EXPECT_EQ(loose.GetTime(), 0);
 }
 
+TEST(MeasureChunk, TimeWithFarOutValuesFromAFile) {
+    Cell cell;
+    cell.AddSlice(2, -0x7FFFFFFF, -0x7FFFFFFF);
+    mfakes::Chunk* c = cell.Add(tags::kText, 1, 0x7FFFFFFE);
+    cell.AddSlice(3, 0x7FFFFFFF, 0x7FFFFFFF);
+    // -0x7FFFFFFF + 0xFFFFFFFD x 0xFFFFFFFE / 0xFFFFFFFE: the product needs more than 64 bits.
+    EXPECT_EQ(c->GetTime(), 0x7FFFFFFE);
+}
+
 TEST(MeasureChunk, RecordBaseIsMeasureIdAndPosition) {
     Cell cell;
     mfakes::Chunk* c = cell.Add(MakeTypeTag("text"), 0x0102, 0x4321);

@@ -104,6 +104,17 @@ public:
         for (auto it = measures.begin(); it != measures.end();)
             it = it->second == m ? measures.erase(it) : std::next(it);
     }
+    int IndexOfMeasure(const CMeasure* m) const override {
+        for (const auto& [i, held] : measures)
+            if (held == m) return i;
+        return -1;
+    }
+    CMeasure* GetNeighbourBarMeasure(int direction, int staffIndex) const override {
+        const Bar* other = direction > 0 ? next : prev;
+        if (!other) return nullptr;
+        auto it = other->measures.find(staffIndex);
+        return it == other->measures.end() ? nullptr : it->second;
+    }
     CMidiSyncObject* GetMidiSystem() const override { return nullptr; }
     CChunk* GetBarline(bool start) const override { return start ? startBarline : endBarline; }
     CChunk* GetTimeSignatureChunk() const override { return timeSignature; }
@@ -119,6 +130,8 @@ public:
     }
     CChunk* startBarline = nullptr;
     CChunk* endBarline = nullptr;
+    Bar* next = nullptr;
+    Bar* prev = nullptr;
     CChunk* timeSignature = nullptr;
     ly::IPathObject* FindPathChild(int level, ly::ObjectId id) override {
         if (level != ly::kScoreLevelMeasure) return nullptr;

@@ -224,6 +224,14 @@ TEST(Measure, TimeToPositionBetweenSlices) {
         EXPECT_EQ(cell.measure->TimeToPosition(row.time), row.position) << row.time;
 }
 
+TEST(Measure, TimeToPositionWithFarOutValuesFromAFile) {
+    Cell cell;
+    cell.AddSlice(1, -0x7FFFFFFF, -0x7FFFFFFF);
+    cell.AddSlice(2, 0x7FFFFFFF, 0x7FFFFFFF);
+    // -0x7FFFFFFF + 0xFFFFFFFE x 0xFFFFFFFD / 0xFFFFFFFE: the product needs more than 64 bits.
+    EXPECT_EQ(cell.measure->TimeToPosition(0x7FFFFFFE), 0x7FFFFFFE);
+}
+
 TEST(Measure, InterpolatePosition) {
     Cell cell;
     cell.AddSlice(1, 0x1000, 0x100);
@@ -669,12 +677,37 @@ TEST(Measure, NeighboursThroughBarAndStaff) {
     EXPECT_EQ(upper.GetBarTimeSignature(), nullptr);
     CMeasure loose(9);
     EXPECT_EQ(loose.GetMeasureBelow(true), nullptr);
+    EXPECT_EQ(loose.GetIndexInStaff(), -1);
+    EXPECT_EQ(loose.GetNextInStaff(), nullptr);
     EXPECT_EQ(loose.GetBarline(true), nullptr);
 }
 
 }  // namespace
 
 namespace {
+
+TEST(Measure, WithoutAStaffTheIndexInTheBarStandsForTheStaffIndex) {
+    // Measures that a bar builds for itself have a bar but no staff.
+    mfakes::Bar first(0x32, 0), second(0x33, 1);
+    first.next = &second;
+    second.prev = &first;
+    CMeasure a0(7), a1(8), b0(9), b1(10);
+    a0.SetBarAndShown(&first, true);
+    a1.SetBarAndShown(&first, true);
+    b0.SetBarAndShown(&second, true);
+    b1.SetBarAndShown(&second, true);
+    first.measures = {{0, &a0}, {1, &a1}};
+    second.measures = {{0, &b0}, {1, &b1}};
+    EXPECT_EQ(a1.GetIndexInStaff(), 1);
+    EXPECT_EQ(b0.GetIndexInStaff(), 0);
+    EXPECT_EQ(a1.GetNextInStaff(), &b1);
+    EXPECT_EQ(b0.GetPrevInStaff(), &a0);
+    EXPECT_EQ(a0.GetPrevInStaff(), nullptr);  // no bar before
+    EXPECT_EQ(b1.GetNextInStaff(), nullptr);  // no bar after
+    second.measures.erase(1);                 // not in its bar: index -1 gives null
+    EXPECT_EQ(b1.GetPrevInStaff(), nullptr);
+    EXPECT_EQ(b1.GetIndexInStaff(), -1);
+}
 
 TEST(MeasureRecord, EveryCutOfTheBodyIsReportedNotOverread) {
     const Bytes region = {0x00, 0x01, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 4};

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "score/voices.h"
 #include "symbol_fakes.h"
 
@@ -181,6 +183,14 @@ TEST(VoiceOrder, CostFollowsTheFormula) {
     const SlotMap def{1, 0, 2, 3};
     // pos 0: 10 * (1000 * (|1 - -1| + 30) + gap capped at 999) + 1 (map differs);
     // pos 1: no reference: 10,000,000 + 1; pos 2, 3: 10,000,000 each.
+    EXPECT_EQ(VoiceAssignment::Cost(ref, cand, def), 10 * (1000 * 32 + 999) + 1 + 30000000 + 1);
+
+    // Extents from a file at the ends of the range: the gap is capped, never overflowed.
+    r->slots[0]->firstHead = INT32_MAX;
+    c->slots[0]->lastHead = INT32_MIN;
+    ref.Init(r, nullptr);
+    ref.AssignIndexes(0);
+    cand.Init(c, nullptr);
     EXPECT_EQ(VoiceAssignment::Cost(ref, cand, def), 10 * (1000 * 32 + 999) + 1 + 30000000 + 1);
 }
 
