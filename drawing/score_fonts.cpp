@@ -1,5 +1,6 @@
 #include "drawing/score_fonts.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "operations/properties.h"
@@ -89,6 +90,10 @@ const TextStyleSlotSettings* TextStyleSlot(int slot) {
 
 namespace {
 
+// Sizes come from the staff spacing and the document settings (read from the score file):
+// they are computed in 64 bits and held to what a font can be.
+LONG HeldHeight(std::int64_t h) { return static_cast<LONG>(std::clamp<std::int64_t>(h, -32767, 32767)); }
+
 void SetFace(LOGFONT& lf, const char* face) {
     std::strncpy(lf.lfFaceName, face, LF_FACESIZE - 1);
     lf.lfFaceName[LF_FACESIZE - 1] = 0;
@@ -151,7 +156,7 @@ LOGFONT CScoreFonts::MakeLogFont(int slot) const {
     LOGFONT lf{};
     slot = EffectiveSlot(slot);
     if (slot < 0 || slot >= ly::kScoreFontSlots) return lf;
-    const std::int32_t s = m_fontScale;
+    const std::int64_t s = m_fontScale;
     lf.lfCharSet = DEFAULT_CHARSET;
     if (const ly::TextStyleSlotSettings* t = ly::TextStyleSlot(slot)) {
         const IPropertiesOwner& set = *m_textStyleSettings;
@@ -159,12 +164,13 @@ LOGFONT CScoreFonts::MakeLogFont(int slot) const {
         lf.lfWeight = set.GetPreferenceBool(t->boldId) ? FW_BOLD : FW_DONTCARE;
         lf.lfItalic = set.GetPreferenceBool(t->italicId) ? 1 : 0;
         lf.lfUnderline = set.GetPreferenceBool(t->underlineId) ? 1 : 0;
-        lf.lfHeight = set.GetPreferenceInt(t->sizeId) * (s * t->base / 75) / 100;
+        const std::int64_t size = set.GetPreferenceInt(t->sizeId);
+        lf.lfHeight = HeldHeight(size * HeldHeight(s * t->base / 75) / 100);
         return lf;
     }
     const FixedSlot& f = kFixedSlots[slot];
     SetFace(lf, f.face);
-    lf.lfHeight = s * f.heightBase / 75;
+    lf.lfHeight = HeldHeight(s * f.heightBase / 75);
     lf.lfWeight = f.bold ? FW_BOLD : FW_DONTCARE;
     lf.lfItalic = f.italic ? 1 : 0;
     return lf;

@@ -180,7 +180,8 @@ std::int32_t CScoreDrawContext::StepCodeToY(std::int32_t code) const {
     std::int32_t offset = 0;
     const StaffRecord* r = ClampedRow(RowForSelector(sel == ly::kStepRowBelow, sel == ly::kStepRowAbove), offset);
     if (!r) return 0;
-    return r->top + ((2 * r->lines + 0x7FFE - (code & 0xFFFF)) * r->spacing) / 2 + offset;
+    const std::int64_t steps = 2 * static_cast<std::int64_t>(r->lines) + 0x7FFE - (code & 0xFFFF);
+    return static_cast<std::int32_t>(r->top + (steps * r->spacing) / 2 + offset);
 }
 
 std::int32_t CScoreDrawContext::StepToY(std::int32_t position) const {
@@ -189,7 +190,8 @@ std::int32_t CScoreDrawContext::StepToY(std::int32_t position) const {
     const StaffRecord* r = ClampedRow(RowForSelector(sel == 0x01000000, sel == 0x20000000), offset);
     if (!r) return 0;
     // A clamped row's offset is added here and again inside StepCodeToY.
-    return StepCodeToY(position >> 8) + offset - (r->spacing / 2) * (position & 0xFF) / 255;
+    const std::int64_t fraction = static_cast<std::int64_t>(r->spacing / 2) * (position & 0xFF) / 255;
+    return static_cast<std::int32_t>(StepCodeToY(position >> 8) + offset - fraction);
 }
 
 double CScoreDrawContext::StepCodeToYExact(std::int32_t code) const {
@@ -205,8 +207,8 @@ double CScoreDrawContext::StepToYExact(std::int32_t position) const {
     std::int32_t offset = 0;
     const StaffRecord* r = ClampedRow(RowForSelector(sel == 0x01000000, sel == 0x20000000), offset);
     if (!r) return 0.0;
-    const std::int32_t half = static_cast<std::int32_t>(r->spacingExact * 0.5);
-    return StepCodeToYExact(position >> 8) + offset - half * (position & 0xFF) / 255;
+    const std::int64_t half = static_cast<std::int32_t>(r->spacingExact * 0.5);
+    return StepCodeToYExact(position >> 8) + offset - static_cast<double>(half * (position & 0xFF) / 255);
 }
 
 std::uint16_t CScoreDrawContext::YToStepCode(std::int32_t y, int page, int staff) const {
@@ -319,8 +321,10 @@ void CScoreDrawContext::ClipToRowRanges(const std::vector<RowRange>& ranges) {
     CRgn clip;
     clip.CreateRectRgn(0, 0, 0, 0);
     for (const RowRange& r : ranges) {
+        // x follows the viewport; y spans the device from 0 to 32000 whatever the scrolling,
+        // so that a row far down a scrolled view is not clipped away.
         CRgn part;
-        part.CreateRectRgn(Px(r.from) + vp.x, vp.y, Px(r.to) + vp.x, 32000 + vp.y);
+        part.CreateRectRgn(Px(r.from) + vp.x, 0, Px(r.to) + vp.x, 32000);
         clip.CombineRgn(&clip, &part, RGN_OR);
     }
     m_dc->SelectClipRgn(&clip);

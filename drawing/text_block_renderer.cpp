@@ -1,6 +1,7 @@
 #include "drawing/text_block_renderer.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "dialogs/setup/textstyle.h"
 #include "drawing/editor_seams.h"
@@ -21,6 +22,8 @@ LOGFONT ToLogFont(const LOGFONT& f) {
     lf.lfFaceName[LF_FACESIZE - 1] = 0;
     return lf;
 }
+
+constexpr double kMaxFontHeight = 32767.0;
 
 std::u32string CodePoints(const std::string& line) {
     std::u32string out;
@@ -45,7 +48,10 @@ TextBlockRenderer::TextBlockRenderer(CDC* dc, const TextBlock& block, const CETe
         m_fallback = true;
     }
     m_logFont = ToLogFont(m_style->font);
-    m_logFont.lfHeight = static_cast<LONG>(static_cast<double>(m_style->font.lfHeight * 127) * scale * 0.0075);
+    // Style heights come from the score file: the product is taken in floating point and the
+    // result held to what a font can be.
+    const double height = static_cast<double>(m_style->font.lfHeight) * 127.0 * scale * 0.0075;
+    m_logFont.lfHeight = static_cast<LONG>(std::clamp(height, -kMaxFontHeight, kMaxFontHeight));
     m_font.CreateFontIndirect(&m_logFont);
 }
 
@@ -72,7 +78,9 @@ void TextBlockRenderer::Deselect() {
 }
 
 std::int32_t TextBlockRenderer::GetHeight() const {
-    return -m_logFont.lfHeight * static_cast<std::int32_t>(m_block->lines.size());
+    const std::int64_t h =
+        -static_cast<std::int64_t>(m_logFont.lfHeight) * static_cast<std::int64_t>(m_block->lines.size());
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(h, INT32_MIN, INT32_MAX));
 }
 
 void TextBlockRenderer::Draw(int x, int y) {
@@ -82,7 +90,10 @@ void TextBlockRenderer::Draw(int x, int y) {
     m_dc->SetBkMode(TRANSPARENT);
     for (std::size_t i = 0; i < m_block->lines.size(); ++i) {
         const std::string& line = m_block->lines[i];
-        m_dc->TextOut(x, y - m_logFont.lfHeight * static_cast<int>(i + 1), line.c_str(), static_cast<int>(line.size()));
+        const std::int64_t bottom =
+            y - static_cast<std::int64_t>(m_logFont.lfHeight) * static_cast<std::int64_t>(i + 1);
+        if (bottom < INT32_MIN || bottom > INT32_MAX) break;
+        m_dc->TextOut(x, static_cast<int>(bottom), line.c_str(), static_cast<int>(line.size()));
     }
     Deselect();
 }
@@ -145,8 +156,8 @@ std::int32_t TextBlockRenderer::MaxLineWidth() {
 }
 
 std::pair<int, int> TextBlockRenderer::HitTest(int x, int y) {
-    const int h = m_logFont.lfHeight;
-    const int line = h != 0 ? -(y / h) : 0;
+    const std::int64_t h = m_logFont.lfHeight;
+    const int line = h != 0 ? static_cast<int>(-(y / h)) : 0;
     if (x <= 0) return {line, -1};
     std::u32string cps = CodePoints(Line(line));
     std::int32_t sum = 0;

@@ -127,26 +127,46 @@ QImage StretchSource(const QImage& source, bool sourceMono, COLORREF sourceBk, Q
     const QRgb bkC = FromColorref(dst.st.bkColour);
     const std::int64_t sw = srcRect.width(), sh = srcRect.height();
     const bool shrinkCombine = (stretchMode == BLACKONWHITE || stretchMode == WHITEONBLACK);
+    const int srcW = source.width(), srcH = source.height();
+    const bool srcAlpha = source.hasAlphaChannel();
+    const uchar* srcBits = source.constBits();
+    const qsizetype srcBpl = source.bytesPerLine();
+    // Source columns of every destination column, worked out once.
+    std::vector<int> colFrom(static_cast<size_t>(part.width())), colTo(static_cast<size_t>(part.width()));
+    for (int dx = part.left(); dx <= part.right(); ++dx) {
+        int rx = mirrorX ? w - 1 - dx : dx;
+        int sx0 = srcRect.x() + static_cast<int>(rx * sw / w);
+        int sx1 = srcRect.x() + static_cast<int>((rx + 1) * sw / w);
+        if (sx1 <= sx0 || !shrinkCombine) sx1 = sx0 + 1;
+        colFrom[dx - part.left()] = std::max(sx0, 0);
+        colTo[dx - part.left()] = std::min(sx1, srcW);
+    }
+    auto convert = [&](std::uint32_t v) -> QRgb {
+        if (sourceMono && !dstMono) return (v == 0) ? textC : bkC;
+        if (!sourceMono && dstMono)
+            return sourceBk == CLR_INVALID ? FromColorref(ToMono(ToColorref(v)))
+                                           : (ToColorref(v) == sourceBk ? kWhite : kBlack);
+        return 0xFF000000u | v;
+    };
     for (int dy = part.top(); dy <= part.bottom(); ++dy) {
         int ry = mirrorY ? h - 1 - dy : dy;
         int sy0 = srcRect.y() + static_cast<int>(ry * sh / h);
         int sy1 = srcRect.y() + static_cast<int>((ry + 1) * sh / h);
         if (sy1 <= sy0 || !shrinkCombine) sy1 = sy0 + 1;
+        sy0 = std::max(sy0, 0);
+        sy1 = std::min(sy1, srcH);
+        if (sy0 >= sy1) continue;
         auto* line = reinterpret_cast<QRgb*>(out.scanLine(dy - part.top()));
-        for (int dx = part.left(); dx <= part.right(); ++dx) {
-            int rx = mirrorX ? w - 1 - dx : dx;
-            int sx0 = srcRect.x() + static_cast<int>(rx * sw / w);
-            int sx1 = srcRect.x() + static_cast<int>((rx + 1) * sw / w);
-            if (sx1 <= sx0 || !shrinkCombine) sx1 = sx0 + 1;
+        for (int i = 0; i < part.width(); ++i) {
+            const int sx0 = colFrom[static_cast<size_t>(i)], sx1 = colTo[static_cast<size_t>(i)];
+            if (sx0 >= sx1) continue;
             bool any = false;
             std::uint32_t v = 0;
             for (int sy = sy0; sy < sy1; ++sy) {
-                if (sy < 0 || sy >= source.height()) continue;
-                const auto* sl = reinterpret_cast<const QRgb*>(source.constScanLine(sy));
+                const auto* sl = reinterpret_cast<const QRgb*>(srcBits + sy * srcBpl);
                 for (int sx = sx0; sx < sx1; ++sx) {
-                    if (sx < 0 || sx >= source.width()) continue;
+                    if (srcAlpha && qAlpha(sl[sx]) == 0) continue;
                     std::uint32_t p = sl[sx] & 0xFFFFFF;
-                    if (source.hasAlphaChannel() && qAlpha(sl[sx]) == 0) continue;
                     if (!any)
                         v = p;
                     else
@@ -154,14 +174,7 @@ QImage StretchSource(const QImage& source, bool sourceMono, COLORREF sourceBk, Q
                     any = true;
                 }
             }
-            if (!any) continue;
-            QRgb c = 0xFF000000u | v;
-            if (sourceMono && !dstMono)
-                c = (v == 0) ? textC : bkC;
-            else if (!sourceMono && dstMono)
-                c = sourceBk == CLR_INVALID ? FromColorref(ToMono(ToColorref(c)))
-                                             : (ToColorref(c) == sourceBk ? kWhite : kBlack);
-            line[dx - part.left()] = c;
+            if (any) line[i] = convert(v);
         }
     }
     return out;
@@ -191,14 +204,33 @@ bool RopBlit(DCImpl& dst, const QImage* src, QPoint at, QSize size, DWORD rop, c
         return (m & 0xFFFFFF) != 0;
     };
     if (QImage* img = dst.Pixels()) {
+        const int ax = at.x(), ay = at.y();
         for (const QRect& r : region) {
             for (int y = r.top(); y <= r.bottom(); ++y) {
                 auto* line = reinterpret_cast<QRgb*>(img->scanLine(y));
+                const auto* sl = src ? reinterpret_cast<const QRgb*>(src->constScanLine(y - ay)) : nullptr;
+                const auto* ml = mask ? reinterpret_cast<const QRgb*>(mask->constScanLine(y - ay)) : nullptr;
+                if (sl && !ml && (fore == 0xCC || fore == 0x88 || fore == 0xEE || fore == 0x66)) {
+                    for (int x = r.left(); x <= r.right(); ++x) {
+                        QRgb sv = sl[x - ax];
+                        if ((sv >> 24) == 0) continue;
+                        switch (fore) {
+                        case 0xCC: line[x] = sv | 0xFF000000u; break;
+                        case 0x88: line[x] = (sv & line[x]) | 0xFF000000u; break;
+                        case 0xEE: line[x] = (sv | line[x]) | 0xFF000000u; break;
+                        default: line[x] = ((sv ^ line[x]) & 0xFFFFFF) | 0xFF000000u; break;
+                        }
+                    }
+                    continue;
+                }
                 for (int x = r.left(); x <= r.right(); ++x) {
-                    bool valid;
-                    std::uint32_t S = srcAt(x, y, valid);
-                    if (!valid) continue;
-                    unsigned code = maskAt(x, y) ? fore : back;
+                    std::uint32_t S = 0;
+                    if (sl) {
+                        QRgb sv = sl[x - ax];
+                        if ((sv >> 24) == 0) continue;
+                        S = sv & 0xFFFFFF;
+                    }
+                    unsigned code = (ml && (ml[x - ax] & 0xFFFFFF) == 0) ? back : fore;
                     line[x] = 0xFF000000u | (Rop3(code, P, S, line[x] & 0xFFFFFF) & 0xFFFFFF);
                 }
             }

@@ -87,6 +87,41 @@ TEST(DrawColours, BeginDrawReadsTheColourSettingsInTableOrder) {
     EXPECT_EQ(ctx.ActiveStaffTint(), RGB(6, 6, 6));
 }
 
+// The colour table: setting id and default of the default colour, then of entries 0 to 16.
+struct ColourRow {
+    std::int32_t id;
+    COLORREF deflt;
+};
+const ColourRow kDefaultRow = {1552, RGB(0, 0, 0)};
+const ColourRow kColourRows[17] = {
+    {1554, RGB(0, 0, 0)},       {1555, RGB(204, 0, 0)},     {1556, RGB(0, 204, 0)},     {1557, RGB(0, 0, 204)},
+    {1558, RGB(153, 153, 153)}, {1559, RGB(153, 153, 153)}, {1560, RGB(255, 153, 153)}, {1562, RGB(153, 255, 153)},
+    {1563, RGB(153, 153, 255)}, {1564, RGB(128, 128, 64)},  {1565, RGB(255, 255, 0)},   {1567, RGB(57, 214, 255)},
+    {1566, RGB(255, 255, 255)}, {1561, RGB(255, 255, 192)}, {1553, RGB(255, 170, 255)}, {1568, RGB(215, 237, 249)},
+    {1569, RGB(128, 128, 128)},
+};
+
+TEST(DrawColours, EveryEntryHasItsSettingAndDefault) {
+    {
+        CScoreDrawContext ctx(nullptr);  // no program settings: the defaults
+        ctx.BeginDraw(nullptr, false);
+        EXPECT_EQ(ctx.GetDefaultColour(), kDefaultRow.deflt);
+        for (int i = 0; i < 17; ++i) EXPECT_EQ(ctx.GetColour(i), kColourRows[i].deflt) << "entry " << i;
+    }
+    // Each setting holds a colour made from its own id: every entry reads its own setting.
+    auto mark = [](std::int32_t id) { return RGB(id & 0xFF, id >> 8, 7); };
+    IPropertiesOwner owner;
+    owner.NewPreferenceSet();
+    owner.AddDwordItem(kDefaultRow.id, false, mark(kDefaultRow.id));
+    for (const ColourRow& r : kColourRows) owner.AddDwordItem(r.id, false, mark(r.id));
+    CScoreDrawContext::SetProgramSettings(&owner);
+    CScoreDrawContext ctx(nullptr);
+    ctx.BeginDraw(nullptr, false);
+    CScoreDrawContext::SetProgramSettings(nullptr);
+    EXPECT_EQ(ctx.GetDefaultColour(), mark(1552));
+    for (int i = 0; i < 17; ++i) EXPECT_EQ(ctx.GetColour(i), mark(kColourRows[i].id)) << "entry " << i;
+}
+
 TEST(DrawColours, RowAndChunkStatesMakeTheFlags) {
     CScoreDrawContext ctx(nullptr);
     ctx.BeginDraw(nullptr, false);

@@ -102,6 +102,17 @@ TEST(ScoreFonts, TextStyleSlotsFollowTheDocumentSettings) {
     EXPECT_EQ(SelectedFont(dc, fonts, 8), FontCall("Arial", 63, 700, 1, 1));
 }
 
+TEST(ScoreFonts, HeightsFromDamagedSettingsStayInRange) {
+    TextSymbolSettings settings;
+    static_cast<CPropertyItem_int*>(settings.owner.GetPreferenceSet()->Find(8272))->SetValue(INT32_MAX);
+    ly::CRecordingDC dc;
+    CScoreFonts fonts;
+    fonts.SetTextStyleSettings(&settings.owner);
+    fonts.SetDevice(&dc, INT32_MAX);
+    EXPECT_EQ(fonts.MakeLogFont(ly::kFontDynamics).lfHeight, 32767);
+    EXPECT_EQ(fonts.MakeLogFont(ly::kFontMusic).lfHeight, 32767);
+}
+
 TEST(ScoreFonts, FontsAreMadeAgainWhenTheSpacingOrDeviceChanges) {
     ly::CRecordingDC dc, other;
     CScoreFonts fonts;
@@ -169,28 +180,54 @@ TEST(ScoreFonts, MusicFontCellIsSixPointFourStaffSpaces) {
     EXPECT_EQ(untouched.gmCellIncX, 77);
 }
 
-TEST(GlyphTable, CodesOfTheTable) {
-    struct {
-        int index;
-        std::uint8_t code;
-    } cases[] = {{0, '0'},   {9, '9'},   {10, 'E'},  {11, 'D'},  {12, 'O'},  {13, 'M'},  {14, 'F'},  {18, 'J'},
-                 {19, 'T'},  {23, 'X'},  {24, 'o'},  {25, 'p'},  {26, 'q'},  {27, 'l'},  {29, 'n'},  {30, 'C'},
-                 {31, 'r'},  {32, 0xA0}, {33, 's'},  {34, 0xA1}, {35, 't'},  {36, 0xA2}, {37, 'u'},  {38, 0xA3},
-                 {39, 'v'},  {40, 0xA4}, {41, 'j'},  {42, 'k'},  {43, 'b'},  {44, 'a'},  {45, 'c'},  {51, 'i'},
-                 {52, 'B'},  {53, 'P'},  {54, 'Q'},  {55, 'R'},  {56, 'S'},  {57, 'w'},  {58, 'x'},  {59, 0x93},
-                 {66, 0x9A}, {67, '~'},  {68, '|'},  {69, 'z'},  {70, 0x9B}, {73, 0x9E}, {74, 0x8F}, {77, 0x92},
-                 {78, '&'},  {87, '/'},  {88, '['},  {89, ':'},  {90, ';'},  {91, '{'},  {92, '$'},  {93, '%'},
-                 {94, '^'},  {95, 0xA5}, {99, 0xA9}, {100, 0xAA}, {104, 0xAE}, {105, 0x81}, {114, 0x8A},
-                 {115, 'K'}, {116, 'Y'}, {117, '}'}, {118, 0x8B}, {119, 0xB3}, {120, 'y'}, {121, 0xB1},
-                 {122, 0xB2}, {123, '!'}, {124, 0xB4}, {125, 0xB5}, {126, 0xB6}, {127, 0xB7}, {128, '`'},
-                 {129, 0xBA}, {138, 0xC3}, {139, 0xC4}, {143, 0xC8}};
-    for (auto c : cases) EXPECT_EQ(ly::GlyphCode(c.index), c.code) << "index " << c.index;
+TEST(GlyphTable, EveryCodeOfTheTable) {
+    // Runs of the glyph list: indexes from FIRST take the characters of CODES in turn.
+    struct Run {
+        int first;
+        std::vector<int> codes;
+    };
+    auto range = [](int from, int to) {
+        std::vector<int> v;
+        for (int c = from; c <= to; ++c) v.push_back(c);
+        return v;
+    };
+    const Run runs[] = {
+        {0, range('0', '9')},
+        {10, {'E', 'D', 'O', 'M'}},
+        {14, {'F', 'G', 'H', 'I', 'J'}},
+        {19, {'T', 'U', 'V', 'W', 'X'}},
+        {24, {'o', 'p', 'q', 'l', 'm', 'n', 'C'}},
+        {31, {'r', 0xA0, 's', 0xA1, 't', 0xA2, 'u', 0xA3, 'v', 0xA4}},
+        {41, {'j', 'k'}},
+        {43, {'b', 'a', 'c', 'd', 'e', 'f', 'g', 'h', 'i'}},
+        {52, {'B', 'P', 'Q', 'R', 'S', 'w', 'x'}},
+        {59, range(0x93, 0x9A)},
+        {67, {'~', 0x7C, 'z'}},
+        {70, range(0x9B, 0x9E)},
+        {74, range(0x8F, 0x92)},
+        {78, range('&', '/')},
+        {88, {'[', ':', ';', '{', '$', '%', '^'}},
+        {95, range(0xA5, 0xA9)},
+        {100, range(0xAA, 0xAE)},
+        {105, range(0x81, 0x8A)},
+        {115, {'K', 'Y', '}', 0x8B, 0xB3}},
+        {120, {'y', 0xB1, 0xB2, '!', 0xB4, 0xB5, 0xB6, 0xB7, '`'}},
+        {129, range(0xBA, 0xC3)},
+        {139, range(0xC4, 0xC8)},
+    };
+    int next = 0;
+    for (const Run& run : runs) {
+        ASSERT_EQ(run.first, next) << "runs must cover every index";
+        for (int code : run.codes) {
+            EXPECT_EQ(ly::GlyphCode(next), code) << "index " << next;
+            EXPECT_EQ(ly::kGlyphTable[next], code) << "index " << next;
+            ++next;
+        }
+    }
+    EXPECT_EQ(next, 144);
     EXPECT_EQ(ly::kGlyphTable[144], 0);
     EXPECT_EQ(ly::GlyphCode(144), 0);
     EXPECT_EQ(ly::GlyphCode(-1), 0);
-    // Rests by duration type: breve 'b', whole 'a', half 'c' ... 128th 'i'.
-    const char rests[] = "bacdefghi";
-    for (int type = 1; type <= 9; ++type) EXPECT_EQ(ly::GlyphCode(ly::kGlyphRest1 + type - 1), rests[type - 1]);
 }
 
 TEST(GlyphTable, EveryDrawnGlyphIsInTheMusicFont) {

@@ -290,6 +290,19 @@ TEST(RowRanges, ClipToRangesFollowsTheOriginAndTheViewport) {
     EXPECT_TRUE(dc.PtVisible(130, 5));
 }
 
+TEST(RowRanges, ClipToRangesKeepsRowsFarDownAScrolledView) {
+    CDC dc;
+    ASSERT_TRUE(ly::CreateMemoryDC(dc, 300, 100));
+    dc.SetViewportOrg(0, -40000);  // scrolled 40000 pixels down
+    CScoreDrawContext ctx(nullptr);
+    ctx.SetScale(10.0);
+    ctx.BeginDraw(&dc, false);
+    ctx.ClipToRowRanges({{100, 200}});  // pixels 10..20
+    EXPECT_TRUE(dc.PtVisible(15, 40050));
+    EXPECT_FALSE(dc.PtVisible(25, 40050));
+    ctx.ResetClip();
+}
+
 TEST(RowRanges, SetRowRangesReplacesTheCurrentRowsRanges) {
     CScoreDrawContext ctx(nullptr);
     ctx.Reset(4);

@@ -66,6 +66,24 @@ TEST(TextBlockRenderer, StyleIndexOutsideTheTableFallsBackToTheDefaultStyle) {
     EXPECT_EQ(r.GetLogFont().lfHeight, -152);
 }
 
+TEST(TextBlockRenderer, HeightsFromADamagedStyleStayInRange) {
+    CETextStyleMgr styles;
+    ly::CRecordingDC dc;
+    for (std::int32_t height : {INT32_MIN, INT32_MAX}) {
+        tagETextStyle s = styles.GetAt(0);
+        s.font.lfHeight = height;
+        styles.SetAt(0, s);
+        TextBlock b = Block(std::vector<std::string>(70000, "x"), 0);
+        TextBlockRenderer r(&dc, b, &styles, 100.0, false);
+        EXPECT_EQ(r.GetLogFont().lfHeight, height < 0 ? -32767 : 32767);
+        EXPECT_EQ(r.GetHeight(), height < 0 ? INT32_MAX : INT32_MIN);
+        r.HitTest(5, INT32_MIN);
+        dc.ClearCalls();
+        r.Draw(0, 0);  // stops at the lines that lie beyond the coordinate range
+        EXPECT_LT(dc.Calls().size(), 70000u);
+    }
+}
+
 TEST(TextBlockRenderer, DrawHangsTheLinesDownFromY) {
     CETextStyleMgr styles;
     ly::CRecordingDC dc;
