@@ -6,12 +6,7 @@
 
 namespace ly::fieldtext {
 
-std::string_view FitUtf8(std::string_view text, std::size_t max) {
-    if (text.size() <= max) return text;
-    std::size_t n = max;
-    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
-    return text.substr(0, n);
-}
+std::string_view FitUtf8(std::string_view text, std::size_t max) { return ly::Utf8Prefix(text, max); }
 
 void SetField(char* dst, std::size_t cap, std::string_view utf8) {
     std::memset(dst, 0, cap);

@@ -29,58 +29,7 @@ std::size_t FaceLength(const LOGFONT& font) {
   return ::strnlen(font.lfFaceName, sizeof(font.lfFaceName));
 }
 
-void PutLE32(std::uint8_t* p, std::int32_t v) {
-  auto u = static_cast<std::uint32_t>(v);
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(u >> (8 * i));
-}
-
-std::int32_t GetLE32(const std::uint8_t* p) {
-  std::uint32_t u = 0;
-  for (int i = 3; i >= 0; --i) u = (u << 8) | p[i];
-  return static_cast<std::int32_t>(u);
-}
-
 }  // namespace
-
-// ---------------------------------------------------------------------------- LOGFONT bytes
-
-void ly::LogFontToBytes(const LOGFONT& font, std::uint8_t (&b)[60]) {
-  PutLE32(b + 0, font.lfHeight);
-  PutLE32(b + 4, font.lfWidth);
-  PutLE32(b + 8, font.lfEscapement);
-  PutLE32(b + 12, font.lfOrientation);
-  PutLE32(b + 16, font.lfWeight);
-  b[20] = font.lfItalic;
-  b[21] = font.lfUnderline;
-  b[22] = font.lfStrikeOut;
-  b[23] = font.lfCharSet;
-  b[24] = font.lfOutPrecision;
-  b[25] = font.lfClipPrecision;
-  b[26] = font.lfQuality;
-  b[27] = font.lfPitchAndFamily;
-  std::memcpy(b + 28, font.lfFaceName, 32);
-}
-
-void ly::LogFontFromBytes(const std::uint8_t* bytes, std::size_t n, LOGFONT& font) {
-  std::uint8_t b[60];
-  LogFontToBytes(font, b);
-  if (bytes && n > 0) std::memcpy(b, bytes, n < 60 ? n : 60);  // an empty block changes nothing
-  font.lfHeight = GetLE32(b + 0);
-  font.lfWidth = GetLE32(b + 4);
-  font.lfEscapement = GetLE32(b + 8);
-  font.lfOrientation = GetLE32(b + 12);
-  font.lfWeight = GetLE32(b + 16);
-  font.lfItalic = b[20];
-  font.lfUnderline = b[21];
-  font.lfStrikeOut = b[22];
-  font.lfCharSet = b[23];
-  font.lfOutPrecision = b[24];
-  font.lfClipPrecision = b[25];
-  font.lfQuality = b[26];
-  font.lfPitchAndFamily = b[27];
-  std::memcpy(font.lfFaceName, b + 28, 32);
-  font.lfFaceName[31] = '\0';
-}
 
 // ---------------------------------------------------------------------------- items
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/gdi.h"
+#include "platform/logfont_bytes.h"
 
 class RecordReader;
 class RecordWriter;
@@ -137,14 +138,6 @@ class CPropertyItem_command : public CPropertyItem {
  private:
   std::uint32_t m_commandId = 0;
 };
-
-namespace ly {
-// The 60 bytes of a LOGFONT as stored in the profile and in old files (little-endian).
-void LogFontToBytes(const LOGFONT& font, std::uint8_t (&bytes)[60]);
-// Fills FONT from the start with N (at most 60) bytes of that form; the rest keeps its value.
-// The face name always ends with a terminator.
-void LogFontFromBytes(const std::uint8_t* bytes, std::size_t n, LOGFONT& font);
-}  // namespace ly
 
 // A set of settings: items by id (ascending), and the title of the preferences dialog.
 class CPropertySet {

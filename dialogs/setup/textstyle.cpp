@@ -10,6 +10,7 @@
 #include "dialogs/fieldtext.h"
 #include "platform/bytes.h"
 #include "platform/files.h"
+#include "platform/logfont_bytes.h"
 #include "platform/paths.h"
 #include "platform/stringtable.h"
 #include "score/recordstream.h"
@@ -59,21 +60,9 @@ bool SameTextStyle(const tagETextStyle& a, const tagETextStyle& b) {
 
 void EncodeTextStyle(const tagETextStyle& s, std::uint8_t* out) {
     PutFileText(out, 64, s.GetName());
-    const LOGFONT& f = s.font;
-    ly::StoreU32LE(out + 64, static_cast<std::uint32_t>(f.lfHeight));
-    ly::StoreU32LE(out + 68, static_cast<std::uint32_t>(f.lfWidth));
-    ly::StoreU32LE(out + 72, static_cast<std::uint32_t>(f.lfEscapement));
-    ly::StoreU32LE(out + 76, static_cast<std::uint32_t>(f.lfOrientation));
-    ly::StoreU32LE(out + 80, static_cast<std::uint32_t>(f.lfWeight));
-    out[84] = f.lfItalic;
-    out[85] = f.lfUnderline;
-    out[86] = f.lfStrikeOut;
-    out[87] = f.lfCharSet;
-    out[88] = f.lfOutPrecision;
-    out[89] = f.lfClipPrecision;
-    out[90] = f.lfQuality;
-    out[91] = f.lfPitchAndFamily;
-    PutFileText(out + 92, 32, s.GetFaceName());
+    std::uint8_t font[ly::kLogFontBytes];
+    ly::LogFontToBytes(s.font, font);
+    std::memcpy(out + 64, font, sizeof font);
     ly::StoreU32LE(out + 124, s.color);
     ly::StoreU32LE(out + 128, s.extra);
 }
@@ -81,21 +70,7 @@ void EncodeTextStyle(const tagETextStyle& s, std::uint8_t* out) {
 tagETextStyle DecodeTextStyle(const std::uint8_t* in) {
     tagETextStyle s;
     ly::fieldtext::SetFieldFromFile(s.name, sizeof s.name, RawText(in, 64));
-    LOGFONT& f = s.font;
-    f.lfHeight = static_cast<std::int32_t>(ly::LoadU32LE(in + 64));
-    f.lfWidth = static_cast<std::int32_t>(ly::LoadU32LE(in + 68));
-    f.lfEscapement = static_cast<std::int32_t>(ly::LoadU32LE(in + 72));
-    f.lfOrientation = static_cast<std::int32_t>(ly::LoadU32LE(in + 76));
-    f.lfWeight = static_cast<std::int32_t>(ly::LoadU32LE(in + 80));
-    f.lfItalic = in[84];
-    f.lfUnderline = in[85];
-    f.lfStrikeOut = in[86];
-    f.lfCharSet = in[87];
-    f.lfOutPrecision = in[88];
-    f.lfClipPrecision = in[89];
-    f.lfQuality = in[90];
-    f.lfPitchAndFamily = in[91];
-    ly::fieldtext::SetFieldFromFile(f.lfFaceName, sizeof f.lfFaceName, RawText(in + 92, 32));
+    ly::LogFontFromBytes(in + 64, ly::kLogFontBytes, s.font);
     s.color = ly::LoadU32LE(in + 124);
     s.extra = ly::LoadU32LE(in + 128);
     return s;
