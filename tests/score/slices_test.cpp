@@ -95,6 +95,46 @@ TEST(SliceColumns, AFlagClaimsItsCells) {
     }
 }
 
+TEST(SliceColumns, SideValuesWidenTheStemsClaim) {
+    // Voice 0: a stem B..B + 4 whose head at B has its side byte clear: cells B - 1..B + 1 take
+    // level e + f + 4, f being 4 with side values and 0 without. Voice 1's head at B + 1 meets it.
+    for (bool side : {true, false}) {
+        fakes::Pool pool;
+        fakes::Slice* slice = pool.NewSlice();
+        fakes::Duration* first = pool.Stem(0, B + 4, B);
+        first->sideValues = side;
+        pool.AddNote(first, B, 0);
+        fakes::Duration* second = pool.Stem(1, B + 1, B - 6);
+        pool.AddNote(second, B + 1);
+        slice->slots[0] = first;
+        slice->slots[1] = second;
+        SliceColumns columns(slice);
+        columns.Compute();
+        EXPECT_EQ(first->column, 0);
+        EXPECT_EQ(second->column, side ? 8 : 4) << side;
+    }
+}
+
+TEST(SliceColumns, AccidentalBesideAStemWithSideValues) {
+    // One stem B..B + 4, head at B with its side byte clear and accidental 8 (3 up, 3 down):
+    // steps B..B + 2 are bounded by the stem's column + 4 (and the head's extent 4) with side
+    // values, by its column 0 without; the accidental column is the right edge - 1.
+    for (bool side : {true, false}) {
+        fakes::Pool pool;
+        fakes::Slice* slice = pool.NewSlice();
+        fakes::Duration* stem = pool.Stem(0, B + 4, B);
+        stem->sideValues = side;
+        fakes::Note* n = pool.AddNote(stem, B, 0, 8);
+        slice->slots[0] = stem;
+        SliceColumns columns(slice);
+        columns.Compute();
+        ASSERT_EQ(columns.GetAccidentals().size(), 1u);
+        EXPECT_EQ(columns.GetAccidentals()[0].stemColumn, side ? 4 : 0);
+        EXPECT_TRUE(columns.GetAccidentals()[0].marked);
+        EXPECT_EQ(n->accidentalColumn, side ? 3 : -1) << side;
+    }
+}
+
 TEST(SliceColumns, FlagAreaOfFarOutValuesStaysInRange) {
     fakes::Pool pool;
     fakes::Duration* stem = pool.Stem(0, 0, 0);
