@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "tests/support/record_bytes.h"
 #include "dialogs/setup/textstyle.h"
 #include "dialogs/tools/voicetable.h"
 #include "score/recordstream.h"
@@ -12,7 +13,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes Written(const RecordWriter& w) { return Bytes(w.GetBuffer(), w.GetBuffer() + w.GetLength()); }
+using lytest::Written;
 
 // A writer holding BYTES, to read them back through a reader.
 void Fill(RecordWriter& w, const Bytes& bytes) {

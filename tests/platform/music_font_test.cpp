@@ -260,7 +260,9 @@ TEST(MusicFontSheet, QtDrawsEveryCodeAndWritesASheet) {
         SCOPED_TRACE(r.glyph);
         EXPECT_GT(InkOf(music, Pua(r.code)), 10);
         // Qt's text layout drops U+00AD (soft hyphen): byte 0xAD is drawn through U+F0AD only.
-        if (r.code != 0xAD) EXPECT_GT(InkOf(music, static_cast<char16_t>(r.code)), 10);
+        if (r.code != 0xAD) {
+            EXPECT_GT(InkOf(music, static_cast<char16_t>(r.code)), 10);
+        }
         if (char16_t w = Cp1252(r.code); w && w != r.code) {
             EXPECT_GT(InkOf(music, w), 10);
         }

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "tests/support/record_bytes.h"
 #include "measure_fakes.h"
 #include "operations/edit_transaction.h"
 #include "operations/undo_list.h"
@@ -14,30 +15,9 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes Written(const RecordWriter& w) { return Bytes(w.GetBuffer(), w.GetBuffer() + w.GetLength()); }
+using lytest::Written;
 
-// A measure in a bar whose content starts at 100 and is 301 wide, of length L.
-struct Cell {
-    mfakes::Bar bar{50, 0};
-    mfakes::Staff staff{60, 0};
-    CMeasure* measure = new CMeasure(7);
-    Cell() {
-        measure->AttachToSystem(&bar, &staff);
-        measure->SetShown(true);
-    }
-    ~Cell() { delete measure; }
-    mfakes::Chunk* Add(TypeTag tag, std::uint32_t id, std::int32_t position) {
-        auto* c = new mfakes::Chunk(tag, id);
-        c->SetPosition(position);
-        measure->InsertChunk(c);
-        return c;
-    }
-    mfakes::Slice* AddSlice(std::uint32_t id, std::int32_t position, std::int32_t start) {
-        auto* s = new mfakes::Slice(id, position, start);
-        measure->InsertChunk(s);
-        return s;
-    }
-};
+using mfakes::Cell;
 
 TEST(MeasureChunk, XFromPositionTruncates) {
     Cell cell;

@@ -195,4 +195,35 @@ inline void Pour(RecordWriter& w, const std::vector<std::uint8_t>& bytes) {
     for (std::uint8_t b : bytes) w.WriteBE(b, 1);
 }
 
+// A measure in a bar (id 50) and a staff (id 60); the bar's content starts at 100 and is 301 wide.
+struct Cell {
+    Bar bar{50, 0};
+    Staff staff{60, 0};
+    CMeasure* measure = new CMeasure(7);
+    Cell() {
+        measure->AttachToSystem(&bar, &staff);
+        measure->SetShown(true);
+    }
+    ~Cell() { delete measure; }
+    Cell(const Cell&) = delete;
+    Cell& operator=(const Cell&) = delete;
+    template <typename T = Chunk>
+    T* Add(TypeTag tag, std::uint32_t id, std::int32_t position) {
+        auto* c = new T(tag, id);
+        c->SetPosition(position);
+        measure->InsertChunk(c);
+        return c;
+    }
+    Slice* AddSlice(std::uint32_t id, std::int32_t position, std::int32_t start) {
+        auto* s = new Slice(id, position, start);
+        measure->InsertChunk(s);
+        return s;
+    }
+    Clef* AddClef(std::uint32_t id, std::int32_t position) {
+        auto* c = new Clef(id, position);
+        measure->InsertChunk(c);
+        return c;
+    }
+};
+
 }  // namespace mfakes

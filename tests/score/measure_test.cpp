@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "tests/support/record_bytes.h"
 #include "measure_fakes.h"
 #include "score/nativefile.h"
 #include "score/objectfactory.h"
@@ -10,7 +11,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes Written(const RecordWriter& w) { return Bytes(w.GetBuffer(), w.GetBuffer() + w.GetLength()); }
+using lytest::Written;
 
 Bytes Cat(std::initializer_list<Bytes> parts) {
     Bytes all;
@@ -18,33 +19,7 @@ Bytes Cat(std::initializer_list<Bytes> parts) {
     return all;
 }
 
-struct Cell {
-    mfakes::Bar bar{0x32, 0};
-    mfakes::Staff staff{0x3C, 0};
-    CMeasure* measure = new CMeasure(7);
-    Cell() {
-        measure->AttachToSystem(&bar, &staff);
-        measure->SetShown(true);
-    }
-    ~Cell() { delete measure; }
-    template <typename T = mfakes::Chunk>
-    T* Add(TypeTag tag, std::uint32_t id, std::int32_t position) {
-        auto* c = new T(tag, id);
-        c->SetPosition(position);
-        measure->InsertChunk(c);
-        return c;
-    }
-    mfakes::Slice* AddSlice(std::uint32_t id, std::int32_t position, std::int32_t start) {
-        auto* s = new mfakes::Slice(id, position, start);
-        measure->InsertChunk(s);
-        return s;
-    }
-    mfakes::Clef* AddClef(std::uint32_t id, std::int32_t position) {
-        auto* c = new mfakes::Clef(id, position);
-        measure->InsertChunk(c);
-        return c;
-    }
-};
+using mfakes::Cell;
 
 // ---------------------------------------------------------------- order and lookups
 
@@ -363,7 +338,9 @@ void LoadMeasure(CMeasure& m, const Bytes& record, std::uint16_t version, bool e
     r.SetPosition(kRecordHeaderSize);
     m.LoadBody(r);
     EXPECT_EQ(r.HasError(), expectError);
-    if (!expectError) EXPECT_EQ(r.GetPosition(), std::int32_t(record.size()));
+    if (!expectError) {
+        EXPECT_EQ(r.GetPosition(), std::int32_t(record.size()));
+    }
 }
 
 TEST(MeasureRecord, VersionGates) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/record_bytes.h"
 #include "platform/files.h"
 #include "score/recordstream.h"
 #include "tests/support/test_support.h"
@@ -16,7 +17,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes Written(const RecordWriter& w) { return Bytes(w.GetBuffer(), w.GetBuffer() + w.GetLength()); }
+using lytest::Written;
 
 Bytes ReadAll(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);

@@ -1,0 +1,14 @@
+#pragma once
+// The bytes a record writer holds, for comparing with hand-written expectations.
+#include <cstdint>
+#include <vector>
+
+#include "score/recordstream.h"
+
+namespace lytest {
+
+inline std::vector<std::uint8_t> Written(const RecordWriter& w) {
+    return std::vector<std::uint8_t>(w.GetBuffer(), w.GetBuffer() + w.GetLength());
+}
+
+}  // namespace lytest
