@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "score/recordstream.h"
+#include "records/recordstream.h"
 
 // Writes N records shaped like measures (ids, a text, an id list) into a memory writer.
 static void WriteRecords(RecordWriter& w, int n) {

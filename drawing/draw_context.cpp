@@ -10,10 +10,10 @@ const std::int32_t kColourSettings[kColourEntries] = {1554, 1555, 1556, 1557, 15
                                                       1564, 1565, 1567, 1566, 1561, 1553, 1568, 1569};
 
 const COLORREF kColourDefaults[kColourEntries] = {
-    RGB(0, 0, 0),        RGB(204, 0, 0),      RGB(0, 204, 0),      RGB(0, 0, 204),    RGB(153, 153, 153),
-    RGB(153, 153, 153),  RGB(255, 153, 153),  RGB(153, 255, 153),  RGB(153, 153, 255), RGB(128, 128, 64),
-    RGB(255, 255, 0),    RGB(57, 214, 255),   RGB(255, 255, 255),  RGB(255, 255, 192), RGB(255, 170, 255),
-    RGB(215, 237, 249),  RGB(128, 128, 128)};
+    RGB(0, 0, 0),       RGB(204, 0, 0),     RGB(0, 204, 0),     RGB(0, 0, 204),     RGB(153, 153, 153),
+    RGB(153, 153, 153), RGB(255, 153, 153), RGB(153, 255, 153), RGB(153, 153, 255), RGB(128, 128, 64),
+    RGB(255, 255, 0),   RGB(57, 214, 255),  RGB(255, 255, 255), RGB(255, 255, 192), RGB(255, 170, 255),
+    RGB(215, 237, 249), RGB(128, 128, 128)};
 
 }  // namespace ly
 
@@ -59,7 +59,8 @@ void CScoreDrawContext::BeginDraw(CDC* dc, bool printing) {
     m_hdc = dc ? dc->GetSafeHdc() : nullptr;
     if (const IPropertiesOwner* s = g_programSettings) {
         m_defaultColour = s->GetPreferenceDword(ly::kDefaultColourSetting);
-        for (int i = 0; i < ly::kColourEntries; ++i) m_colours[i] = s->GetPreferenceDword(ly::kColourSettings[i]);
+        for (int i = 0; i < ly::kColourEntries; ++i)
+            m_colours[i] = s->GetPreferenceDword(ly::kColourSettings[i]);
     } else {
         m_defaultColour = ly::kDefaultColourDefault;
         std::copy(std::begin(ly::kColourDefaults), std::end(ly::kColourDefaults), m_colours);
@@ -87,7 +88,8 @@ void CScoreDrawContext::PopOrigin() {
 }
 
 std::int32_t CScoreDrawContext::Px(std::int32_t x) const {
-    return static_cast<std::int32_t>(static_cast<double>(static_cast<std::int64_t>(x) + m_originX) * m_scale * 0.01);
+    return static_cast<std::int32_t>(static_cast<double>(static_cast<std::int64_t>(x) + m_originX) * m_scale *
+                                     0.01);
 }
 
 std::int32_t CScoreDrawContext::PxLength(std::int32_t length) const {
@@ -135,7 +137,8 @@ COLORREF CScoreDrawContext::ColourFor(int voiceIndex, std::uint32_t flags, COLOR
         base = colour;
     else
         base = voiced ? m_colours[kColourVoice1 + voiceIndex] : m_defaultColour;
-    if (flags & (kColourSelected | kColourHighlighted | kColourFullStrength | kColourPageBackground)) return base;
+    if (flags & (kColourSelected | kColourHighlighted | kColourFullStrength | kColourPageBackground))
+        return base;
     // Faded toward the page background.
     return PerByte(base, m_colours[kColourPage], 1, 2, 3, 4);
 }
@@ -270,8 +273,8 @@ void FrameRegion(const CDC& dc, const RECT& r, int w, int h, const RECT* clip, C
 
 }  // namespace
 
-void CScoreDrawContext::DrawDragFrame(const RECT* rect, int width, int height, const RECT* lastRect, int lastWidth,
-                                      int lastHeight, const RECT* clip, const RECT* lastClip) {
+void CScoreDrawContext::DrawDragFrame(const RECT* rect, int width, int height, const RECT* lastRect,
+                                      int lastWidth, int lastHeight, const RECT* clip, const RECT* lastClip) {
     if (!m_dc || !rect) return;
     CRgn frame;
     FrameRegion(*m_dc, *rect, width, height, clip, frame);

@@ -212,8 +212,8 @@ public:
 
     // Inverts a frame of the given thickness inside RECT (clipped to CLIP) and in the same
     // operation inverts back the frame drawn last time (LAST_RECT, null when none).
-    void DrawDragFrame(const RECT* rect, int width, int height, const RECT* lastRect, int lastWidth, int lastHeight,
-                       const RECT* clip, const RECT* lastClip);
+    void DrawDragFrame(const RECT* rect, int width, int height, const RECT* lastRect, int lastWidth,
+                       int lastHeight, const RECT* clip, const RECT* lastClip);
 
     // ---- registration of pages and staff rows
     void AddPage(ScorePage* page, std::int32_t paperWidth, std::int32_t paperHeight, std::int32_t leftMargin,

@@ -33,7 +33,7 @@ inline constexpr std::uint32_t kEditModeControllerViewMask = 0x30BF58;
 // Bits of the flag word passed to a chunk's tool test together with the tool id and the
 // edit-mode word.
 enum ToolTestBits : std::uint32_t {
-    kToolInsertsHere = 0x10,        // the tool inserts into this chunk
+    kToolInsertsHere = 0x10,          // the tool inserts into this chunk
     kToolDefaultAnswerBits = 0x3000,  // the default answer for other tools
 };
 

@@ -108,11 +108,11 @@ struct FixedSlot {
 };
 const FixedSlot kFixedSlots[ly::kScoreFontSlots] = {
     {ly::kMusicFontFace, 480, false, false},  // 0
-    {"Times New Roman", 160, true, true},      // 1
-    {"Times New Roman", 240, true, true},      // 2
-    {"Arial", 120, false, false},              // 3
-    {"Arial", 120, true, false},               // 4
-    {nullptr, 0, false, false},                // 5..10: text styles
+    {"Times New Roman", 160, true, true},     // 1
+    {"Times New Roman", 240, true, true},     // 2
+    {"Arial", 120, false, false},             // 3
+    {"Arial", 120, true, false},              // 4
+    {nullptr, 0, false, false},               // 5..10: text styles
     {nullptr, 0, false, false},
     {nullptr, 0, false, false},
     {nullptr, 0, false, false},
@@ -148,7 +148,8 @@ void CScoreFonts::DropFonts() {
 
 int CScoreFonts::EffectiveSlot(int slot) const {
     if (slot >= ly::kFontTempo && slot <= ly::kFontExpression && !m_textStyleSettings)
-        return (slot == ly::kFontMultiRest || slot == ly::kFontTuplet) ? ly::kFontMeasureNumber : ly::kFontOctave;
+        return (slot == ly::kFontMultiRest || slot == ly::kFontTuplet) ? ly::kFontMeasureNumber
+                                                                       : ly::kFontOctave;
     return slot;
 }
 

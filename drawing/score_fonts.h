@@ -66,7 +66,7 @@ enum GlyphIndex : int {
     kGlyphSegno = 67,
     kGlyphFermataAbove = 68,
     kGlyphFermataBelow = 69,
-    kGlyphTrill = 70,  // 71..73 with sharp, flat, natural
+    kGlyphTrill = 70,     // 71..73 with sharp, flat, natural
     kGlyphTremolo1 = 74,  // to 77: one to four strokes
     kGlyphGraceHead = 88,
     kGlyphGraceFlagUp = 89,
@@ -75,8 +75,8 @@ enum GlyphIndex : int {
     kGlyphBracketTop = 92,
     kGlyphBracketBottom = 93,
     kGlyphTrillWave = 94,
-    kGlyphSmallSharp = 95,  // 95..99 small sharp, double sharp, flat, double flat, natural
-    kGlyphSmallSharpParen = 100,  // 100..104 the same in parentheses
+    kGlyphSmallSharp = 95,         // 95..99 small sharp, double sharp, flat, double flat, natural
+    kGlyphSmallSharpParen = 100,   // 100..104 the same in parentheses
     kGlyphRehearsalNumber0 = 105,  // to 114
     kGlyphPedal1 = 115,
     kGlyphPedal0 = 116,

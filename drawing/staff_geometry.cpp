@@ -48,27 +48,27 @@ void CScoreDrawContext::AddPage(ScorePage* page, std::int32_t paperWidth, std::i
 
     const std::int32_t step = 3 * m_pageGap;
     switch (m_layoutMode) {
-    case 4:
-        break;
-    case 1:
-    case 3:
-        m_nextPageY += m_rowHeight + step;
-        m_rowHeight = 0;
-        m_pagesInRow = 0;
-        break;
-    case 2:
-        if (m_pagesInRow >= 2 || rowBreak) {
-            m_nextPageX = 3600;
+        case 4:
+            break;
+        case 1:
+        case 3:
             m_nextPageY += m_rowHeight + step;
             m_rowHeight = 0;
             m_pagesInRow = 0;
-        } else {
+            break;
+        case 2:
+            if (m_pagesInRow >= 2 || rowBreak) {
+                m_nextPageX = 3600;
+                m_nextPageY += m_rowHeight + step;
+                m_rowHeight = 0;
+                m_pagesInRow = 0;
+            } else {
+                m_nextPageX += paperWidth + step;
+            }
+            break;
+        default:
             m_nextPageX += paperWidth + step;
-        }
-        break;
-    default:
-        m_nextPageX += paperWidth + step;
-        break;
+            break;
     }
 }
 
@@ -90,7 +90,8 @@ void CScoreDrawContext::AddStaffRow(const ly::StaffRowArgs& args) {
     rec.partlyVisible = args.partlyVisible;
     rec.visibleRanges = args.visibleRanges;
     rec.flags = (args.firstOfLine ? ly::kRowFirstOfLine : 0u) | (args.lastOfLine ? ly::kRowLastOfLine : 0u) |
-                (args.notGroupStart ? ly::kRowNotGroupStart : 0u) | (args.notGroupEnd ? ly::kRowNotGroupEnd : 0u);
+                (args.notGroupStart ? ly::kRowNotGroupStart : 0u) |
+                (args.notGroupEnd ? ly::kRowNotGroupEnd : 0u);
     rec.staffNumber = args.staffNumber;
     staves.push_back(std::move(rec));
 
@@ -178,7 +179,8 @@ int CScoreDrawContext::RowForSelector(bool below, bool above) const {
 std::int32_t CScoreDrawContext::StepCodeToY(std::int32_t code) const {
     const std::int32_t sel = code & ly::kStepSelectorMask;
     std::int32_t offset = 0;
-    const StaffRecord* r = ClampedRow(RowForSelector(sel == ly::kStepRowBelow, sel == ly::kStepRowAbove), offset);
+    const StaffRecord* r =
+        ClampedRow(RowForSelector(sel == ly::kStepRowBelow, sel == ly::kStepRowAbove), offset);
     if (!r) return 0;
     const std::int64_t steps = 2 * static_cast<std::int64_t>(r->lines) + 0x7FFE - (code & 0xFFFF);
     return static_cast<std::int32_t>(r->top + (steps * r->spacing) / 2 + offset);
@@ -197,9 +199,11 @@ std::int32_t CScoreDrawContext::StepToY(std::int32_t position) const {
 double CScoreDrawContext::StepCodeToYExact(std::int32_t code) const {
     const std::int32_t sel = code & ly::kStepSelectorMask;
     std::int32_t offset = 0;
-    const StaffRecord* r = ClampedRow(RowForSelector(sel == ly::kStepRowBelow, sel == ly::kStepRowAbove), offset);
+    const StaffRecord* r =
+        ClampedRow(RowForSelector(sel == ly::kStepRowBelow, sel == ly::kStepRowAbove), offset);
     if (!r) return 0.0;
-    return r->top + static_cast<double>(2 * r->lines + 0x7FFE - (code & 0xFFFF)) * r->spacingExact / 2.0 + offset;
+    return r->top + static_cast<double>(2 * r->lines + 0x7FFE - (code & 0xFFFF)) * r->spacingExact / 2.0 +
+           offset;
 }
 
 double CScoreDrawContext::StepToYExact(std::int32_t position) const {
@@ -232,12 +236,14 @@ std::int32_t CScoreDrawContext::YToStaffStep(std::int32_t y, bool allowNeighbour
     if (m_currentStaff > 0 && !(cur->flags & ly::kRowFirstOfLine) &&
         cur->staffNumber == staves[static_cast<std::size_t>(m_currentStaff - 1)].staffNumber + 1) {
         const std::int32_t above = YToStepCode(y, m_currentPage, m_currentStaff - 1);
-        if ((preferred == ly::kStepRowAbove && own > 0x8008) || above > 0x8000) return above | ly::kStepRowAbove;
+        if ((preferred == ly::kStepRowAbove && own > 0x8008) || above > 0x8000)
+            return above | ly::kStepRowAbove;
     }
     if (m_currentStaff + 1 < static_cast<int>(staves.size()) && !(cur->flags & ly::kRowLastOfLine) &&
         staves[static_cast<std::size_t>(m_currentStaff + 1)].staffNumber == cur->staffNumber + 1) {
         const std::int32_t below = YToStepCode(y, m_currentPage, m_currentStaff + 1);
-        if ((preferred == ly::kStepRowBelow && own < 0x8000) || below < 0x8008) return below | ly::kStepRowBelow;
+        if ((preferred == ly::kStepRowBelow && own < 0x8000) || below < 0x8008)
+            return below | ly::kStepRowBelow;
     }
     return own | ly::kStepOwnRow;
 }
@@ -272,7 +278,8 @@ CPoint CScoreDrawContext::GetPageOriginUnits(int page) const {
 CRect CScoreDrawContext::GetPageRect(int page) const {
     if (page < 0 || page >= static_cast<int>(m_pages.size())) return CRect();
     const PageRecord& p = m_pages[static_cast<std::size_t>(page)];
-    return CRect(Scaled(p.left, m_scale), Scaled(p.top, m_scale), Scaled(p.right, m_scale), Scaled(p.bottom, m_scale));
+    return CRect(Scaled(p.left, m_scale), Scaled(p.top, m_scale), Scaled(p.right, m_scale),
+                 Scaled(p.bottom, m_scale));
 }
 
 CRect CScoreDrawContext::GetPageRectWithShadow(int page) const {
@@ -296,7 +303,8 @@ CRect CScoreDrawContext::GetStaffRowRect() const {
     const StaffRecord* r = GetCurrentStaffRecord();
     if (!r) return CRect();
     const PageRecord& p = m_pages[static_cast<std::size_t>(m_currentPage)];
-    return CRect(Scaled(p.left, m_scale), r->top, Scaled(p.right, m_scale), r->top + (r->lines - 1) * r->spacing);
+    return CRect(Scaled(p.left, m_scale), r->top, Scaled(p.right, m_scale),
+                 r->top + (r->lines - 1) * r->spacing);
 }
 
 // ---- visible ranges and clipping

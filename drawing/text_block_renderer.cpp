@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "dialogs/setup/textstyle.h"
 #include "drawing/editor_seams.h"
 #include "platform/encoding.h"
+#include "score/textstyle.h"
 
 namespace {
 
@@ -31,15 +31,16 @@ std::u32string CodePoints(const std::string& line) {
     while (pos < line.size()) {
         size_t at = pos;
         std::int32_t c = ly::DecodeUtf8(line, pos);
-        out.push_back(c < 0 ? ly::Cp1252ToCodePoint(static_cast<std::uint8_t>(line[at])) : static_cast<char32_t>(c));
+        out.push_back(c < 0 ? ly::Cp1252ToCodePoint(static_cast<std::uint8_t>(line[at]))
+                            : static_cast<char32_t>(c));
     }
     return out;
 }
 
 }  // namespace
 
-TextBlockRenderer::TextBlockRenderer(CDC* dc, const TextBlock& block, const CETextStyleMgr* styles, double scale,
-                                     bool centred)
+TextBlockRenderer::TextBlockRenderer(CDC* dc, const TextBlock& block, const CETextStyleMgr* styles,
+                                     double scale, bool centred)
     : m_block(&block), m_styles(styles), m_dc(dc), m_centred(centred) {
     if (styles && block.styleIndex >= 0 && block.styleIndex < styles->GetSize()) {
         m_style = &styles->GetAt(block.styleIndex);
@@ -117,7 +118,8 @@ void TextBlockRenderer::FillWidths() {
     Select();
     ABC abc[256];
     if (m_dc->GetCharABCWidths(0, 255, abc)) {
-        for (int i = 0; i < 256; ++i) m_widths[i] = abc[i].abcA + static_cast<std::int32_t>(abc[i].abcB) + abc[i].abcC;
+        for (int i = 0; i < 256; ++i)
+            m_widths[i] = abc[i].abcA + static_cast<std::int32_t>(abc[i].abcB) + abc[i].abcC;
     }
     Deselect();
     m_widthsReady = true;

@@ -18,7 +18,8 @@ public:
     // The style's font with its height scaled for the device: trunc(style height x 127 x
     // scale x 0.0075) (style heights are points x 4/3, scale is pixels per 100 page units).
     // A style index outside STYLES (or no styles at all) uses the fixed default text style.
-    TextBlockRenderer(CDC* dc, const TextBlock& block, const CETextStyleMgr* styles, double scale, bool centred);
+    TextBlockRenderer(CDC* dc, const TextBlock& block, const CETextStyleMgr* styles, double scale,
+                      bool centred);
     ~TextBlockRenderer();
     TextBlockRenderer(const TextBlockRenderer&) = delete;
     TextBlockRenderer& operator=(const TextBlockRenderer&) = delete;

@@ -11,157 +11,156 @@
 
 // Base of every undoable edit.
 class COperation {
- public:
-  COperation() = default;
-  COperation(const COperation&) = delete;
-  COperation& operator=(const COperation&) = delete;
-  virtual ~COperation();
+public:
+    COperation() = default;
+    COperation(const COperation&) = delete;
+    COperation& operator=(const COperation&) = delete;
+    virtual ~COperation();
 
-  // A new operation that takes this one back.
-  virtual std::unique_ptr<COperation> CreateInverse() = 0;
-  // Performs the edit; true on success.
-  virtual bool Execute() = 0;
-  // Asked of an operation already in a group about a newer operation.
-  virtual bool CanMerge(const COperation& other) const;
-  // Takes over the newer operation's new value and destroys it.
-  virtual bool Merge(std::unique_ptr<COperation> other);
-  // Makes the next Execute look its objects up again.
-  virtual void ClearResolved();
+    // A new operation that takes this one back.
+    virtual std::unique_ptr<COperation> CreateInverse() = 0;
+    // Performs the edit; true on success.
+    virtual bool Execute() = 0;
+    // Asked of an operation already in a group about a newer operation.
+    virtual bool CanMerge(const COperation& other) const;
+    // Takes over the newer operation's new value and destroys it.
+    virtual bool Merge(std::unique_ptr<COperation> other);
+    // Makes the next Execute look its objects up again.
+    virtual void ClearResolved();
 
-  const std::string& GetName() const { return m_name; }
-  void SetName(std::string name) { m_name = std::move(name); }
-  std::int32_t GetNameId() const { return m_nameId; }
-  std::int32_t GetMergeKey() const { return m_mergeKey; }
+    const std::string& GetName() const { return m_name; }
+    void SetName(std::string name) { m_name = std::move(name); }
+    std::int32_t GetNameId() const { return m_nameId; }
+    std::int32_t GetMergeKey() const { return m_mergeKey; }
 
- protected:
-  std::string m_name;          // display name; empty for atoms and transaction groups
-  std::int32_t m_nameId = 0;   // string-table id of a group's undo name
-  std::int32_t m_mergeKey = 0; // kind of mergeable change; 0 = never merges
+protected:
+    std::string m_name;           // display name; empty for atoms and transaction groups
+    std::int32_t m_nameId = 0;    // string-table id of a group's undo name
+    std::int32_t m_mergeKey = 0;  // kind of mergeable change; 0 = never merges
 };
 
 // An operation on one object.
 class CAtomOperation : public COperation {
- public:
-  // Binds the operation to the document's data.
-  virtual void SetContext(ly::IEditDocument* document) = 0;
-  // Same merge kind (not 0) and, in the subclasses, the same object.
-  virtual bool IsSameTarget(const COperation& other) const;
+public:
+    // Binds the operation to the document's data.
+    virtual void SetContext(ly::IEditDocument* document) = 0;
+    // Same merge kind (not 0) and, in the subclasses, the same object.
+    virtual bool IsSameTarget(const COperation& other) const;
 };
 
 // An operation on a score object addressed by a path of seven object ids.
 class CScoreAtomOperation : public CAtomOperation {
- public:
-  using PathIds = std::array<ly::ObjectId, ly::kScorePathLevels>;
-  using PathObjects = std::array<ly::IPathObject*, ly::kScorePathLevels>;
+public:
+    using PathIds = std::array<ly::ObjectId, ly::kScorePathLevels>;
+    using PathObjects = std::array<ly::IPathObject*, ly::kScorePathLevels>;
 
-  void ClearResolved() override;
-  void SetContext(ly::IEditDocument* document) override;
-  bool IsSameTarget(const COperation& other) const override;
+    void ClearResolved() override;
+    void SetContext(ly::IEditDocument* document) override;
+    bool IsSameTarget(const COperation& other) const override;
 
-  // The score in which the path is looked up.
-  ly::IPathObject* GetScore() const { return m_score; }
-  void SetScore(ly::IPathObject* score) { m_score = score; }
+    // The score in which the path is looked up.
+    ly::IPathObject* GetScore() const { return m_score; }
+    void SetScore(ly::IPathObject* score) { m_score = score; }
 
-  const PathIds& GetPathIds() const { return m_ids; }
-  int GetDepth() const { return m_depth; }
+    const PathIds& GetPathIds() const { return m_ids; }
+    int GetDepth() const { return m_depth; }
 
-  // Looks IDS up in SCORE level by level into OBJECTS, down to this operation's depth; true
-  // when every level that the path uses was found.
-  bool ResolvePath(ly::IPathObject* score, const PathIds& ids, PathObjects& objects) const;
+    // Looks IDS up in SCORE level by level into OBJECTS, down to this operation's depth; true
+    // when every level that the path uses was found.
+    bool ResolvePath(ly::IPathObject* score, const PathIds& ids, PathObjects& objects) const;
 
-  // Filling a path from live objects. The forms without arrays fill this operation's own path;
-  // those taking a part, a staff, a bar or a measure then also set the resolved flag.
-  static void SetLevel(PathIds& ids, PathObjects& objects, int level, ly::IPathObject* object);
-  static void SetFromPart(PathIds& ids, PathObjects& objects, ly::IPathObject* part);
-  static void SetFromStaff(PathIds& ids, PathObjects& objects, ly::IPathObject* staff);
-  static void SetFromBar(PathIds& ids, PathObjects& objects, ly::IPathObject* bar, bool withPart);
-  static void SetFromMeasure(PathIds& ids, PathObjects& objects, ly::IPathObject* measure);
-  void SetLevel(int level, ly::IPathObject* object);
-  void SetFromPart(ly::IPathObject* part);
-  void SetFromStaff(ly::IPathObject* staff);
-  void SetFromBar(ly::IPathObject* bar, bool withPart);
-  void SetFromMeasure(ly::IPathObject* measure);
+    // Filling a path from live objects. The forms without arrays fill this operation's own path;
+    // those taking a part, a staff, a bar or a measure then also set the resolved flag.
+    static void SetLevel(PathIds& ids, PathObjects& objects, int level, ly::IPathObject* object);
+    static void SetFromPart(PathIds& ids, PathObjects& objects, ly::IPathObject* part);
+    static void SetFromStaff(PathIds& ids, PathObjects& objects, ly::IPathObject* staff);
+    static void SetFromBar(PathIds& ids, PathObjects& objects, ly::IPathObject* bar, bool withPart);
+    static void SetFromMeasure(PathIds& ids, PathObjects& objects, ly::IPathObject* measure);
+    void SetLevel(int level, ly::IPathObject* object);
+    void SetFromPart(ly::IPathObject* part);
+    void SetFromStaff(ly::IPathObject* staff);
+    void SetFromBar(ly::IPathObject* bar, bool withPart);
+    void SetFromMeasure(ly::IPathObject* measure);
 
- protected:
-  explicit CScoreAtomOperation(int depth = 0) : m_depth(depth) {}
-  // Copies score and path ids (not the objects) from the operation being inverted.
-  void CopyPathFrom(const CScoreAtomOperation& other);
-  // The first step of every Execute: looks the path up when it is not resolved.
-  bool EnsureResolved();
-  // The object of a path level, valid after EnsureResolved.
-  ly::IPathObject* Object(int level) const { return m_objects[level]; }
+protected:
+    explicit CScoreAtomOperation(int depth = 0) : m_depth(depth) {}
+    // Copies score and path ids (not the objects) from the operation being inverted.
+    void CopyPathFrom(const CScoreAtomOperation& other);
+    // The first step of every Execute: looks the path up when it is not resolved.
+    bool EnsureResolved();
+    // The object of a path level, valid after EnsureResolved.
+    ly::IPathObject* Object(int level) const { return m_objects[level]; }
 
-  PathIds m_ids{};
-  PathObjects m_objects{};
-  bool m_resolved = false;
-  ly::IPathObject* m_score = nullptr;
-  int m_depth = 0;  // levels below the measure: 0 none, 1 chunk, 2 child, 3 child's child
+    PathIds m_ids{};
+    PathObjects m_objects{};
+    bool m_resolved = false;
+    ly::IPathObject* m_score = nullptr;
+    int m_depth = 0;  // levels below the measure: 0 none, 1 chunk, 2 child, 3 child's child
 };
 
 // An operation on a MIDI object addressed by a path of five object ids.
 class CMidiAtomOperation : public CAtomOperation {
- public:
-  using PathIds = std::array<ly::ObjectId, ly::kMidiPathLevels>;
-  using PathObjects = std::array<ly::IPathObject*, ly::kMidiPathLevels>;
+public:
+    using PathIds = std::array<ly::ObjectId, ly::kMidiPathLevels>;
+    using PathObjects = std::array<ly::IPathObject*, ly::kMidiPathLevels>;
 
-  void SetContext(ly::IEditDocument* document) override;
-  bool IsSameTarget(const COperation& other) const override;
+    void SetContext(ly::IEditDocument* document) override;
+    bool IsSameTarget(const COperation& other) const override;
 
-  ly::IPathObject* GetMidi() const { return m_midi; }
-  void SetMidi(ly::IPathObject* midi) { m_midi = midi; }
-  const PathIds& GetPathIds() const { return m_ids; }
-  int GetDepth() const { return m_depth; }
+    ly::IPathObject* GetMidi() const { return m_midi; }
+    void SetMidi(ly::IPathObject* midi) { m_midi = midi; }
+    const PathIds& GetPathIds() const { return m_ids; }
+    int GetDepth() const { return m_depth; }
 
-  // Looks IDS up in MIDI down to this operation's depth; true when found.
-  bool ResolvePath(ly::IPathObject* midi, const PathIds& ids, PathObjects& objects) const;
+    // Looks IDS up in MIDI down to this operation's depth; true when found.
+    bool ResolvePath(ly::IPathObject* midi, const PathIds& ids, PathObjects& objects) const;
 
-  static void SetLevel(PathIds& ids, PathObjects& objects, int level, ly::IPathObject* object);
-  static void SetFromPart(PathIds& ids, PathObjects& objects, ly::IPathObject* part);
-  static void SetFromTrack(PathIds& ids, PathObjects& objects, ly::IPathObject* track);
-  static void SetFromColumn(PathIds& ids, PathObjects& objects, ly::IPathObject* column,
-                            bool withPart);
-  static void SetFromMeasure(PathIds& ids, PathObjects& objects, ly::IPathObject* measure);
-  void SetLevel(int level, ly::IPathObject* object) { SetLevel(m_ids, m_objects, level, object); }
-  void SetFromPart(ly::IPathObject* part) { SetFromPart(m_ids, m_objects, part); }
-  void SetFromTrack(ly::IPathObject* track) { SetFromTrack(m_ids, m_objects, track); }
-  void SetFromColumn(ly::IPathObject* column, bool withPart) {
-    SetFromColumn(m_ids, m_objects, column, withPart);
-  }
-  void SetFromMeasure(ly::IPathObject* measure) { SetFromMeasure(m_ids, m_objects, measure); }
+    static void SetLevel(PathIds& ids, PathObjects& objects, int level, ly::IPathObject* object);
+    static void SetFromPart(PathIds& ids, PathObjects& objects, ly::IPathObject* part);
+    static void SetFromTrack(PathIds& ids, PathObjects& objects, ly::IPathObject* track);
+    static void SetFromColumn(PathIds& ids, PathObjects& objects, ly::IPathObject* column, bool withPart);
+    static void SetFromMeasure(PathIds& ids, PathObjects& objects, ly::IPathObject* measure);
+    void SetLevel(int level, ly::IPathObject* object) { SetLevel(m_ids, m_objects, level, object); }
+    void SetFromPart(ly::IPathObject* part) { SetFromPart(m_ids, m_objects, part); }
+    void SetFromTrack(ly::IPathObject* track) { SetFromTrack(m_ids, m_objects, track); }
+    void SetFromColumn(ly::IPathObject* column, bool withPart) {
+        SetFromColumn(m_ids, m_objects, column, withPart);
+    }
+    void SetFromMeasure(ly::IPathObject* measure) { SetFromMeasure(m_ids, m_objects, measure); }
 
- protected:
-  explicit CMidiAtomOperation(int depth = 4) : m_depth(depth) {}
-  void CopyPathFrom(const CMidiAtomOperation& other);
-  // The first step of every Execute: MIDI atoms look their path up every time.
-  bool Resolve() { return ResolvePath(m_midi, m_ids, m_objects); }
-  ly::IPathObject* Object(int level) const { return m_objects[level]; }
+protected:
+    explicit CMidiAtomOperation(int depth = 4) : m_depth(depth) {}
+    void CopyPathFrom(const CMidiAtomOperation& other);
+    // The first step of every Execute: MIDI atoms look their path up every time.
+    bool Resolve() { return ResolvePath(m_midi, m_ids, m_objects); }
+    ly::IPathObject* Object(int level) const { return m_objects[level]; }
 
-  PathIds m_ids{};
-  PathObjects m_objects{};
-  ly::IPathObject* m_midi = nullptr;
-  int m_depth = 4;
+    PathIds m_ids{};
+    PathObjects m_objects{};
+    ly::IPathObject* m_midi = nullptr;
+    int m_depth = 4;
 };
 
 // An ordered group of operations; it owns its members.
 class CMultiOperation : public COperation {
- public:
-  using Members = std::list<std::unique_ptr<COperation>>;
+public:
+    using Members = std::list<std::unique_ptr<COperation>>;
 
-  explicit CMultiOperation(std::int32_t nameId);
-  explicit CMultiOperation(std::string name);
-  ~CMultiOperation() override;
+    explicit CMultiOperation(std::int32_t nameId);
+    explicit CMultiOperation(std::string name);
+    ~CMultiOperation() override;
 
-  // Takes ownership: merges the operation into an earlier member, or appends it.
-  void Add(std::unique_ptr<COperation> operation);
-  void ReverseList();
+    // Takes ownership: merges the operation into an earlier member, or appends it.
+    void Add(std::unique_ptr<COperation> operation);
+    void ReverseList();
 
-  std::unique_ptr<COperation> CreateInverse() override;
-  // Runs every member in order; a member that fails is passed over.
-  bool Execute() override;
+    std::unique_ptr<COperation> CreateInverse() override;
+    // Runs every member in order; a member that fails is passed over.
+    bool Execute() override;
 
-  const Members& GetMembers() const { return m_members; }
-  std::size_t GetCount() const { return m_members.size(); }
+    const Members& GetMembers() const { return m_members; }
+    std::size_t GetCount() const { return m_members.size(); }
 
- private:
-  Members m_members;
+private:
+    Members m_members;
 };

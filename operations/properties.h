@@ -17,235 +17,234 @@ class CPropertyGroupPage;
 
 // One setting. The dialog works on the edit copy; Commit/Revert moves it to or from the value.
 class CPropertyItem {
- public:
-  explicit CPropertyItem(char typeCode = 'u') : m_typeCode(typeCode) {}
-  CPropertyItem(const CPropertyItem&) = delete;
-  CPropertyItem& operator=(const CPropertyItem&) = delete;
-  virtual ~CPropertyItem();
+public:
+    explicit CPropertyItem(char typeCode = 'u') : m_typeCode(typeCode) {}
+    CPropertyItem(const CPropertyItem&) = delete;
+    CPropertyItem& operator=(const CPropertyItem&) = delete;
+    virtual ~CPropertyItem();
 
-  // Writes the value to the profile.
-  virtual void SaveToProfile() = 0;
-  // Commit: value = edit copy; revert: edit copy = value.
-  virtual void CommitOrRevert(bool commit) = 0;
-  // Edit copy = default.
-  virtual void ResetEditToDefault() = 0;
-  // The item's entry of a settings block (after its id).
-  virtual void Read(RecordReader& reader);
-  virtual void Write(RecordWriter& writer) const;
+    // Writes the value to the profile.
+    virtual void SaveToProfile() = 0;
+    // Commit: value = edit copy; revert: edit copy = value.
+    virtual void CommitOrRevert(bool commit) = 0;
+    // Edit copy = default.
+    virtual void ResetEditToDefault() = 0;
+    // The item's entry of a settings block (after its id).
+    virtual void Read(RecordReader& reader);
+    virtual void Write(RecordWriter& writer) const;
 
-  std::int32_t GetId() const { return m_id; }
-  void SetId(std::int32_t id) { m_id = id; }
-  char GetTypeCode() const { return m_typeCode; }
-  CPropertyGroupPage* GetPage() const { return m_page; }
-  void SetPage(CPropertyGroupPage* page) { m_page = page; }
-  int GetMainControlKind() const { return m_mainControlKind; }
-  void SetMainControlKind(int kind) { m_mainControlKind = kind; }
+    std::int32_t GetId() const { return m_id; }
+    void SetId(std::int32_t id) { m_id = id; }
+    char GetTypeCode() const { return m_typeCode; }
+    CPropertyGroupPage* GetPage() const { return m_page; }
+    void SetPage(CPropertyGroupPage* page) { m_page = page; }
+    int GetMainControlKind() const { return m_mainControlKind; }
+    void SetMainControlKind(int kind) { m_mainControlKind = kind; }
 
-  // The profile value name: the id in lower-case hexadecimal.
-  std::string GetProfileName() const;
+    // The profile value name: the id in lower-case hexadecimal.
+    std::string GetProfileName() const;
 
- protected:
-  CPropertyGroupPage* m_page = nullptr;
-  std::int32_t m_id = 0;
-  char m_typeCode;
-  int m_mainControlKind = 0;
+protected:
+    CPropertyGroupPage* m_page = nullptr;
+    std::int32_t m_id = 0;
+    char m_typeCode;
+    int m_mainControlKind = 0;
 };
 
 // An item with a value, an edit copy and a default.
 template <typename Value, typename Edit, char Code>
 class CPropertyValueItem : public CPropertyItem {
- public:
-  static constexpr char kTypeCode = Code;
-  CPropertyValueItem() : CPropertyItem(Code) {}
+public:
+    static constexpr char kTypeCode = Code;
+    CPropertyValueItem() : CPropertyItem(Code) {}
 
-  const Value& GetValue() const { return m_value; }
-  void SetValue(const Value& v) { m_value = v; }
-  const Edit& GetEdit() const { return m_edit; }
-  void SetEdit(const Edit& e) { m_edit = e; }
-  const Value& GetDefault() const { return m_default; }
-  void SetDefault(const Value& d) { m_default = d; }
+    const Value& GetValue() const { return m_value; }
+    void SetValue(const Value& v) { m_value = v; }
+    const Edit& GetEdit() const { return m_edit; }
+    void SetEdit(const Edit& e) { m_edit = e; }
+    const Value& GetDefault() const { return m_default; }
+    void SetDefault(const Value& d) { m_default = d; }
 
-  void CommitOrRevert(bool commit) override {
-    if (commit)
-      m_value = static_cast<Value>(m_edit);
-    else
-      m_edit = static_cast<Edit>(m_value);
-  }
-  void ResetEditToDefault() override { m_edit = static_cast<Edit>(m_default); }
+    void CommitOrRevert(bool commit) override {
+        if (commit)
+            m_value = static_cast<Value>(m_edit);
+        else
+            m_edit = static_cast<Edit>(m_value);
+    }
+    void ResetEditToDefault() override { m_edit = static_cast<Edit>(m_default); }
 
- protected:
-  Value m_value{};
-  Edit m_edit{};
-  Value m_default{};
+protected:
+    Value m_value{};
+    Edit m_edit{};
+    Value m_default{};
 };
 
 class CPropertyItem_bool : public CPropertyValueItem<std::uint8_t, std::int32_t, 'b'> {
- public:
-  bool IsTrue() const { return m_value != 0; }
-  void CommitOrRevert(bool commit) override;
-  void SaveToProfile() override;
-  void Read(RecordReader& reader) override;
-  void Write(RecordWriter& writer) const override;
+public:
+    bool IsTrue() const { return m_value != 0; }
+    void CommitOrRevert(bool commit) override;
+    void SaveToProfile() override;
+    void Read(RecordReader& reader) override;
+    void Write(RecordWriter& writer) const override;
 };
 
 class CPropertyItem_int : public CPropertyValueItem<std::int32_t, std::int32_t, 'i'> {
- public:
-  void SaveToProfile() override;
-  void Read(RecordReader& reader) override;
-  void Write(RecordWriter& writer) const override;
+public:
+    void SaveToProfile() override;
+    void Read(RecordReader& reader) override;
+    void Write(RecordWriter& writer) const override;
 };
 
 class CPropertyItem_dword : public CPropertyValueItem<std::uint32_t, std::uint32_t, '2'> {
- public:
-  void SaveToProfile() override;
-  void Read(RecordReader& reader) override;
-  void Write(RecordWriter& writer) const override;
+public:
+    void SaveToProfile() override;
+    void Read(RecordReader& reader) override;
+    void Write(RecordWriter& writer) const override;
 };
 
 class CPropertyItem_double : public CPropertyValueItem<double, double, 'd'> {
- public:
-  void SaveToProfile() override;
-  void Read(RecordReader& reader) override;
-  void Write(RecordWriter& writer) const override;
-  // The stored form: value × 100 truncated toward zero.
-  static std::int32_t ToStored(double value);
+public:
+    void SaveToProfile() override;
+    void Read(RecordReader& reader) override;
+    void Write(RecordWriter& writer) const override;
+    // The stored form: value × 100 truncated toward zero.
+    static std::int32_t ToStored(double value);
 };
 
 class CPropertyItem_string : public CPropertyValueItem<std::string, std::string, 's'> {
- public:
-  void SaveToProfile() override;
-  void Read(RecordReader& reader) override;
-  void Write(RecordWriter& writer) const override;
+public:
+    void SaveToProfile() override;
+    void Read(RecordReader& reader) override;
+    void Write(RecordWriter& writer) const override;
 };
 
 class CPropertyItem_font : public CPropertyValueItem<LOGFONT, LOGFONT, 'f'> {
- public:
-  void SaveToProfile() override;
-  void Read(RecordReader& reader) override;
-  void Write(RecordWriter& writer) const override;
+public:
+    void SaveToProfile() override;
+    void Read(RecordReader& reader) override;
+    void Write(RecordWriter& writer) const override;
 };
 
 // Places a button in the preferences dialog that sends its command id; it has no value.
 class CPropertyItem_command : public CPropertyItem {
- public:
-  CPropertyItem_command() : CPropertyItem('c') {}
-  std::uint32_t GetCommandId() const { return m_commandId; }
-  void SetCommandId(std::uint32_t id) { m_commandId = id; }
-  void SaveToProfile() override {}
-  void CommitOrRevert(bool) override {}
-  void ResetEditToDefault() override {}
+public:
+    CPropertyItem_command() : CPropertyItem('c') {}
+    std::uint32_t GetCommandId() const { return m_commandId; }
+    void SetCommandId(std::uint32_t id) { m_commandId = id; }
+    void SaveToProfile() override {}
+    void CommitOrRevert(bool) override {}
+    void ResetEditToDefault() override {}
 
- private:
-  std::uint32_t m_commandId = 0;
+private:
+    std::uint32_t m_commandId = 0;
 };
 
 // A set of settings: items by id (ascending), and the title of the preferences dialog.
 class CPropertySet {
- public:
-  using Items = std::map<std::int32_t, std::unique_ptr<CPropertyItem>>;
+public:
+    using Items = std::map<std::int32_t, std::unique_ptr<CPropertyItem>>;
 
-  CPropertySet();
-  CPropertySet(const CPropertySet&) = delete;
-  CPropertySet& operator=(const CPropertySet&) = delete;
-  ~CPropertySet();
+    CPropertySet();
+    CPropertySet(const CPropertySet&) = delete;
+    CPropertySet& operator=(const CPropertySet&) = delete;
+    ~CPropertySet();
 
-  const std::string& GetTitle() const { return m_title; }
-  void SetTitle(std::string title) { m_title = std::move(title); }
-  const Items& GetItems() const { return m_items; }
-  CPropertyItem* Find(std::int32_t id) const;
+    const std::string& GetTitle() const { return m_title; }
+    void SetTitle(std::string title) { m_title = std::move(title); }
+    const Items& GetItems() const { return m_items; }
+    CPropertyItem* Find(std::int32_t id) const;
 
-  // Adds ITEM under its id; an id already held keeps its first item and ITEM stays out of the
-  // map (the set still owns it). Returns the item.
-  CPropertyItem* Insert(std::unique_ptr<CPropertyItem> item);
+    // Adds ITEM under its id; an id already held keeps its first item and ITEM stays out of the
+    // map (the set still owns it). Returns the item.
+    CPropertyItem* Insert(std::unique_ptr<CPropertyItem> item);
 
-  void CommitAll(bool commit);
-  void SaveAllToProfile();
-  void ResetAllEditsToDefault();
+    void CommitAll(bool commit);
+    void SaveAllToProfile();
+    void ResetAllEditsToDefault();
 
-  // The settings block: (id, entry) in ascending id order, ended by a 32-bit zero.
-  void Write(RecordWriter& writer) const;
-  void Read(RecordReader& reader);
+    // The settings block: (id, entry) in ascending id order, ended by a 32-bit zero.
+    void Write(RecordWriter& writer) const;
+    void Read(RecordReader& reader);
 
- private:
-  std::string m_title;
-  Items m_items;
-  std::vector<std::unique_ptr<CPropertyItem>> m_unlisted;
+private:
+    std::string m_title;
+    Items m_items;
+    std::vector<std::unique_ptr<CPropertyItem>> m_unlisted;
 };
 
 // The registration cursor.
 struct CPropertySetBuilder {
-  CPropertySet* target = nullptr;
-  CPropertyGroup* currentGroup = nullptr;
-  int groupCounter = 0;
-  CPropertyGroupPage* currentPage = nullptr;
-  int pageCounter = 0;
-  CPropertyItem* lastItem = nullptr;
+    CPropertySet* target = nullptr;
+    CPropertyGroup* currentGroup = nullptr;
+    int groupCounter = 0;
+    CPropertyGroupPage* currentPage = nullptr;
+    int pageCounter = 0;
+    CPropertyItem* lastItem = nullptr;
 
-  void PointAt(CPropertySet* set) { *this = CPropertySetBuilder{}, target = set; }
+    void PointAt(CPropertySet* set) { *this = CPropertySetBuilder{}, target = set; }
 };
 
 // An owner of settings: the application (program settings) and each score document (document
 // settings). The preference set is the one the preferences dialog shows.
 class IPropertiesOwner {
- public:
-  static constexpr const char* kProfileSection = "Settings";
+public:
+    static constexpr const char* kProfileSection = "Settings";
 
-  IPropertiesOwner();
-  IPropertiesOwner(const IPropertiesOwner&) = delete;
-  IPropertiesOwner& operator=(const IPropertiesOwner&) = delete;
-  virtual ~IPropertiesOwner();
+    IPropertiesOwner();
+    IPropertiesOwner(const IPropertiesOwner&) = delete;
+    IPropertiesOwner& operator=(const IPropertiesOwner&) = delete;
+    virtual ~IPropertiesOwner();
 
-  // Registration.
-  void NewPreferenceSet();
-  void NewSettingSet();
-  void SetPreferenceTitle(std::string title);
-  CPropertyItem_bool* AddBoolItem(std::int32_t id, bool persistent, bool defaultValue);
-  CPropertyItem_int* AddIntItem(std::int32_t id, bool persistent, std::int32_t defaultValue);
-  CPropertyItem_dword* AddDwordItem(std::int32_t id, bool persistent, std::uint32_t defaultValue);
-  CPropertyItem_double* AddDoubleItem(std::int32_t id, bool persistent, double defaultValue);
-  CPropertyItem_string* AddStringItem(std::int32_t id, bool persistent,
-                                      const std::string& defaultValue);
-  CPropertyItem_font* AddFontItem(std::int32_t id, bool persistent, const LOGFONT& defaultValue);
-  CPropertyItem_command* AddCommandItem(std::int32_t id, std::uint32_t commandId);
+    // Registration.
+    void NewPreferenceSet();
+    void NewSettingSet();
+    void SetPreferenceTitle(std::string title);
+    CPropertyItem_bool* AddBoolItem(std::int32_t id, bool persistent, bool defaultValue);
+    CPropertyItem_int* AddIntItem(std::int32_t id, bool persistent, std::int32_t defaultValue);
+    CPropertyItem_dword* AddDwordItem(std::int32_t id, bool persistent, std::uint32_t defaultValue);
+    CPropertyItem_double* AddDoubleItem(std::int32_t id, bool persistent, double defaultValue);
+    CPropertyItem_string* AddStringItem(std::int32_t id, bool persistent, const std::string& defaultValue);
+    CPropertyItem_font* AddFontItem(std::int32_t id, bool persistent, const LOGFONT& defaultValue);
+    CPropertyItem_command* AddCommandItem(std::int32_t id, std::uint32_t commandId);
 
-  // Reading by id.
-  bool GetPreferenceBool(std::int32_t id) const;
-  std::int32_t GetPreferenceInt(std::int32_t id) const;
-  std::uint32_t GetPreferenceDword(std::int32_t id) const;
-  double GetPreferenceDouble(std::int32_t id) const;
-  LOGFONT GetPreferenceFont(std::int32_t id) const;
-  std::string GetPreferenceString(std::int32_t id) const;
-  bool GetSettingBool(std::int32_t id) const;
-  std::int32_t GetSettingInt(std::int32_t id) const;
-  std::uint32_t GetSettingDword(std::int32_t id) const;
-  std::string GetSettingString(std::int32_t id) const;
+    // Reading by id.
+    bool GetPreferenceBool(std::int32_t id) const;
+    std::int32_t GetPreferenceInt(std::int32_t id) const;
+    std::uint32_t GetPreferenceDword(std::int32_t id) const;
+    double GetPreferenceDouble(std::int32_t id) const;
+    LOGFONT GetPreferenceFont(std::int32_t id) const;
+    std::string GetPreferenceString(std::int32_t id) const;
+    bool GetSettingBool(std::int32_t id) const;
+    std::int32_t GetSettingInt(std::int32_t id) const;
+    std::uint32_t GetSettingDword(std::int32_t id) const;
+    std::string GetSettingString(std::int32_t id) const;
 
-  // Writing by id: stores the value and writes it to the profile.
-  void SetPreferenceBool(std::int32_t id, bool value);
-  void SetPreferenceInt(std::int32_t id, std::int32_t value);
-  void SetPreferenceDword(std::int32_t id, std::uint32_t value);
-  void SetSettingBool(std::int32_t id, bool value);
-  void SetSettingInt(std::int32_t id, std::int32_t value);
-  void SetSettingDword(std::int32_t id, std::uint32_t value);
-  void SetSettingString(std::int32_t id, const std::string& value);
+    // Writing by id: stores the value and writes it to the profile.
+    void SetPreferenceBool(std::int32_t id, bool value);
+    void SetPreferenceInt(std::int32_t id, std::int32_t value);
+    void SetPreferenceDword(std::int32_t id, std::uint32_t value);
+    void SetSettingBool(std::int32_t id, bool value);
+    void SetSettingInt(std::int32_t id, std::int32_t value);
+    void SetSettingDword(std::int32_t id, std::uint32_t value);
+    void SetSettingString(std::int32_t id, const std::string& value);
 
-  // Every item of both sets takes its default.
-  void ResetToDefaults();
-  // The preference set's block, then the second set's.
-  void WriteProperties(RecordWriter& writer) const;
-  void ReadProperties(RecordReader& reader);
+    // Every item of both sets takes its default.
+    void ResetToDefaults();
+    // The preference set's block, then the second set's.
+    void WriteProperties(RecordWriter& writer) const;
+    void ReadProperties(RecordReader& reader);
 
-  CPropertySet* GetPreferenceSet() const { return m_preferences.get(); }
-  CPropertySet* GetSettingSet() const { return m_settings.get(); }
-  CPropertySetBuilder& GetBuilder() { return m_builder; }
-  const LOGFONT& GetDefaultFont() const { return m_font; }
+    CPropertySet* GetPreferenceSet() const { return m_preferences.get(); }
+    CPropertySet* GetSettingSet() const { return m_settings.get(); }
+    CPropertySetBuilder& GetBuilder() { return m_builder; }
+    const LOGFONT& GetDefaultFont() const { return m_font; }
 
- private:
-  template <typename Item>
-  Item* Register(std::unique_ptr<Item> item, std::int32_t id);
+private:
+    template <typename Item>
+    Item* Register(std::unique_ptr<Item> item, std::int32_t id);
 
-  std::unique_ptr<CPropertySet> m_preferences;
-  std::unique_ptr<CPropertySet> m_settings;
-  CPropertySetBuilder m_builder;
-  LOGFONT m_font{};
+    std::unique_ptr<CPropertySet> m_preferences;
+    std::unique_ptr<CPropertySet> m_settings;
+    CPropertySetBuilder m_builder;
+    LOGFONT m_font{};
 };

@@ -54,7 +54,9 @@ constexpr void StoreLE(std::uint8_t* p, T value) {
 }
 
 template <class T>
-constexpr T Load(const std::uint8_t* p, Endian e) { return e == Endian::Big ? LoadBE<T>(p) : LoadLE<T>(p); }
+constexpr T Load(const std::uint8_t* p, Endian e) {
+    return e == Endian::Big ? LoadBE<T>(p) : LoadLE<T>(p);
+}
 
 template <class T>
 constexpr void Store(std::uint8_t* p, T value, Endian e) {
@@ -65,7 +67,9 @@ constexpr void Store(std::uint8_t* p, T value, Endian e) {
 }
 
 // True when COUNT bytes starting at OFFSET lie inside a buffer of SIZE bytes.
-constexpr bool FitsIn(size_t size, size_t offset, size_t count) { return offset <= size && size - offset >= count; }
+constexpr bool FitsIn(size_t size, size_t offset, size_t count) {
+    return offset <= size && size - offset >= count;
+}
 
 template <class T>
 bool Read(std::span<const std::uint8_t> data, size_t offset, Endian e, T& out) {
@@ -181,7 +185,9 @@ public:
     explicit ByteWriter(Endian endian) : endian_(endian) {}
 
     template <class T>
-    void Put(T value) { Append(bytes_, value, endian_); }
+    void Put(T value) {
+        Append(bytes_, value, endian_);
+    }
     void U8(std::uint8_t v) { bytes_.push_back(v); }
     void U16(std::uint16_t v) { Put(v); }
     void U32(std::uint32_t v) { Put(v); }
@@ -190,7 +196,9 @@ public:
     void Text(std::string_view t) { bytes_.insert(bytes_.end(), t.begin(), t.end()); }
     // Overwrites an earlier value (e.g. a length placeholder); false when it does not fit.
     template <class T>
-    bool PutAt(size_t offset, T value) { return Write(std::span<std::uint8_t>(bytes_), offset, endian_, value); }
+    bool PutAt(size_t offset, T value) {
+        return Write(std::span<std::uint8_t>(bytes_), offset, endian_, value);
+    }
 
     const std::vector<std::uint8_t>& Data() const { return bytes_; }
     std::vector<std::uint8_t> Take() { return std::move(bytes_); }

@@ -2,11 +2,11 @@
 
 #include "platform/encoding.h"
 
+#include <locale.h>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <locale.h>
 #include <vector>
 
 namespace {
@@ -36,15 +36,19 @@ enum class Len { None, HH, H, L, LL, Size };
 std::int64_t AsSigned(const ly::FormatArg* a) {
     if (!a) return 0;
     switch (a->kind) {
-    case ly::FormatArg::Kind::Int: return a->i;
-    case ly::FormatArg::Kind::UInt: return static_cast<std::int64_t>(a->u);
-    case ly::FormatArg::Kind::Double:
-        if (!std::isfinite(a->d)) return 0;
-        if (a->d >= 9.2e18) return INT64_MAX;
-        if (a->d <= -9.2e18) return INT64_MIN;
-        return static_cast<std::int64_t>(a->d);
-    case ly::FormatArg::Kind::Pointer: return static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(a->ptr));
-    case ly::FormatArg::Kind::Text: return 0;
+        case ly::FormatArg::Kind::Int:
+            return a->i;
+        case ly::FormatArg::Kind::UInt:
+            return static_cast<std::int64_t>(a->u);
+        case ly::FormatArg::Kind::Double:
+            if (!std::isfinite(a->d)) return 0;
+            if (a->d >= 9.2e18) return INT64_MAX;
+            if (a->d <= -9.2e18) return INT64_MIN;
+            return static_cast<std::int64_t>(a->d);
+        case ly::FormatArg::Kind::Pointer:
+            return static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(a->ptr));
+        case ly::FormatArg::Kind::Text:
+            return 0;
     }
     return 0;
 }
@@ -57,10 +61,14 @@ std::uint64_t AsUnsigned(const ly::FormatArg* a) {
 double AsDouble(const ly::FormatArg* a) {
     if (!a) return 0;
     switch (a->kind) {
-    case ly::FormatArg::Kind::Int: return static_cast<double>(a->i);
-    case ly::FormatArg::Kind::UInt: return static_cast<double>(a->u);
-    case ly::FormatArg::Kind::Double: return a->d;
-    default: return 0;
+        case ly::FormatArg::Kind::Int:
+            return static_cast<double>(a->i);
+        case ly::FormatArg::Kind::UInt:
+            return static_cast<double>(a->u);
+        case ly::FormatArg::Kind::Double:
+            return a->d;
+        default:
+            return 0;
     }
 }
 
@@ -117,7 +125,8 @@ std::string FoldCase(std::string_view s, bool toUpper) {
             ++i;
             continue;
         }
-        if ((b0 & 0xE0) == 0xC0 && i + 1 < s.size() && (static_cast<unsigned char>(s[i + 1]) & 0xC0) == 0x80) {
+        if ((b0 & 0xE0) == 0xC0 && i + 1 < s.size() &&
+            (static_cast<unsigned char>(s[i + 1]) & 0xC0) == 0x80) {
             const std::uint32_t cp = ((b0 & 0x1Fu) << 6) | (static_cast<unsigned char>(s[i + 1]) & 0x3Fu);
             if (cp >= 0x80) {
                 ly::AppendUtf8(out, FoldCodePoint(cp, toUpper));
@@ -227,89 +236,103 @@ std::string ly::FormatArgs(const char* fmt, std::span<const FormatArg> args) {
             spec += std::to_string(prec);
         };
         switch (conv) {
-        case 'd':
-        case 'i': {
-            std::int64_t v = AsSigned(take());
-            switch (len) {
-            case Len::HH: v = static_cast<signed char>(v); break;
-            case Len::H: v = static_cast<short>(v); break;
-            case Len::None:
-            case Len::L: v = static_cast<std::int32_t>(v); break;
-            default: break;
+            case 'd':
+            case 'i': {
+                std::int64_t v = AsSigned(take());
+                switch (len) {
+                    case Len::HH:
+                        v = static_cast<signed char>(v);
+                        break;
+                    case Len::H:
+                        v = static_cast<short>(v);
+                        break;
+                    case Len::None:
+                    case Len::L:
+                        v = static_cast<std::int32_t>(v);
+                        break;
+                    default:
+                        break;
+                }
+                addPrecision();
+                spec += "lld";
+                AppendPrintf(out, spec, static_cast<long long>(v));
+                break;
             }
-            addPrecision();
-            spec += "lld";
-            AppendPrintf(out, spec, static_cast<long long>(v));
-            break;
-        }
-        case 'u':
-        case 'o':
-        case 'x':
-        case 'X': {
-            std::uint64_t v = AsUnsigned(take());
-            switch (len) {
-            case Len::HH: v = static_cast<unsigned char>(v); break;
-            case Len::H: v = static_cast<unsigned short>(v); break;
-            case Len::None:
-            case Len::L: v = static_cast<std::uint32_t>(v); break;
-            default: break;
+            case 'u':
+            case 'o':
+            case 'x':
+            case 'X': {
+                std::uint64_t v = AsUnsigned(take());
+                switch (len) {
+                    case Len::HH:
+                        v = static_cast<unsigned char>(v);
+                        break;
+                    case Len::H:
+                        v = static_cast<unsigned short>(v);
+                        break;
+                    case Len::None:
+                    case Len::L:
+                        v = static_cast<std::uint32_t>(v);
+                        break;
+                    default:
+                        break;
+                }
+                addPrecision();
+                spec += "ll";
+                spec += conv;
+                AppendPrintf(out, spec, static_cast<unsigned long long>(v));
+                break;
             }
-            addPrecision();
-            spec += "ll";
-            spec += conv;
-            AppendPrintf(out, spec, static_cast<unsigned long long>(v));
-            break;
-        }
-        case 'c':
-        case 'C': {
-            const std::int64_t v = AsSigned(take());
-            std::string ch;
-            if (conv == 'C' || len == Len::L)
-                ly::AppendUtf8(ch, static_cast<char32_t>(v & 0x1FFFFF));
-            else
-                ch += static_cast<char>(static_cast<unsigned char>(v));
-            AppendPadded(out, ch, width, left);
-            break;
-        }
-        case 's':
-        case 'S': {
-            const FormatArg* a = take();
-            std::string_view text;
-            if (a && a->kind == FormatArg::Kind::Text)
-                text = a->nullText ? std::string_view("(null)") : a->text;
-            else if (a && a->kind == FormatArg::Kind::Pointer && !a->ptr)
-                text = "(null)";
-            if (prec >= 0) text = ly::Utf8Prefix(text, static_cast<size_t>(prec));
-            AppendPadded(out, text, width, left);
-            break;
-        }
-        case 'f':
-        case 'F':
-        case 'e':
-        case 'E':
-        case 'g':
-        case 'G':
-        case 'a':
-        case 'A': {
-            const double v = AsDouble(take());
-            addPrecision();
-            spec += conv;
-            AppendPrintf(out, spec, v);
-            break;
-        }
-        case 'p': {
-            const FormatArg* a = take();
-            const void* v = a && a->kind == FormatArg::Kind::Pointer ? a->ptr : nullptr;
-            spec += 'p';
-            AppendPrintf(out, spec, v);
-            break;
-        }
-        case 'n':
-            take();  // writes nothing anywhere
-            break;
-        default:
-            out.append(start, static_cast<size_t>(p - start));
-            break;
+            case 'c':
+            case 'C': {
+                const std::int64_t v = AsSigned(take());
+                std::string ch;
+                if (conv == 'C' || len == Len::L)
+                    ly::AppendUtf8(ch, static_cast<char32_t>(v & 0x1FFFFF));
+                else
+                    ch += static_cast<char>(static_cast<unsigned char>(v));
+                AppendPadded(out, ch, width, left);
+                break;
+            }
+            case 's':
+            case 'S': {
+                const FormatArg* a = take();
+                std::string_view text;
+                if (a && a->kind == FormatArg::Kind::Text)
+                    text = a->nullText ? std::string_view("(null)") : a->text;
+                else if (a && a->kind == FormatArg::Kind::Pointer && !a->ptr)
+                    text = "(null)";
+                if (prec >= 0) text = ly::Utf8Prefix(text, static_cast<size_t>(prec));
+                AppendPadded(out, text, width, left);
+                break;
+            }
+            case 'f':
+            case 'F':
+            case 'e':
+            case 'E':
+            case 'g':
+            case 'G':
+            case 'a':
+            case 'A': {
+                const double v = AsDouble(take());
+                addPrecision();
+                spec += conv;
+                AppendPrintf(out, spec, v);
+                break;
+            }
+            case 'p': {
+                const FormatArg* a = take();
+                const void* v = a && a->kind == FormatArg::Kind::Pointer ? a->ptr : nullptr;
+                spec += 'p';
+                AppendPrintf(out, spec, v);
+                break;
+            }
+            case 'n':
+                take();  // writes nothing anywhere
+                break;
+            default:
+                out.append(start, static_cast<size_t>(p - start));
+                break;
         }
     }
     return out;

@@ -45,7 +45,8 @@ struct FormatArg {
     FormatArg(float v) : kind(Kind::Double), d(v) {}
     FormatArg(double v) : kind(Kind::Double), d(v) {}
     FormatArg(long double v) : kind(Kind::Double), d(static_cast<double>(v)) {}
-    FormatArg(const char* v) : kind(Kind::Text), text(v ? std::string_view(v) : std::string_view()), nullText(!v) {}
+    FormatArg(const char* v)
+        : kind(Kind::Text), text(v ? std::string_view(v) : std::string_view()), nullText(!v) {}
     FormatArg(char* v) : FormatArg(static_cast<const char*>(v)) {}
     FormatArg(const std::string& v) : kind(Kind::Text), text(v) {}
     FormatArg(std::string_view v) : kind(Kind::Text), text(v) {}
@@ -77,11 +78,26 @@ public:
     CString(CString&&) = default;
     CString& operator=(const CString&) = default;
     CString& operator=(CString&&) = default;
-    CString& operator=(const char* s) { assign(s ? s : ""); return *this; }
-    CString& operator=(const std::string& s) { assign(s); return *this; }
-    CString& operator=(std::string&& s) { std::string::operator=(std::move(s)); return *this; }
-    CString& operator=(std::string_view s) { assign(s); return *this; }
-    CString& operator=(char ch) { assign(1, ch); return *this; }
+    CString& operator=(const char* s) {
+        assign(s ? s : "");
+        return *this;
+    }
+    CString& operator=(const std::string& s) {
+        assign(s);
+        return *this;
+    }
+    CString& operator=(std::string&& s) {
+        std::string::operator=(std::move(s));
+        return *this;
+    }
+    CString& operator=(std::string_view s) {
+        assign(s);
+        return *this;
+    }
+    CString& operator=(char ch) {
+        assign(1, ch);
+        return *this;
+    }
 
     operator LPCTSTR() const { return c_str(); }
     LPCTSTR GetString() const { return c_str(); }
@@ -94,9 +110,13 @@ public:
     void SetAt(int i, char ch) { at(static_cast<size_t>(i)) = ch; }
     // Any integer index (a negative or too large one throws std::out_of_range).
     template <class I, std::enable_if_t<std::is_integral_v<I>, int> = 0>
-    char operator[](I i) const { return at(static_cast<size_t>(i)); }
+    char operator[](I i) const {
+        return at(static_cast<size_t>(i));
+    }
     template <class I, std::enable_if_t<std::is_integral_v<I>, int> = 0>
-    char& operator[](I i) { return at(static_cast<size_t>(i)); }
+    char& operator[](I i) {
+        return at(static_cast<size_t>(i));
+    }
 
     // Out-of-range counts are clamped.
     CString Left(int count) const;
@@ -159,7 +179,9 @@ public:
         assign(ly::FormatArgs(fmt, std::span<const ly::FormatArg>(list, sizeof...(A))));
     }
     template <class... A>
-    void Format(const std::string& fmt, const A&... args) { Format(fmt.c_str(), args...); }
+    void Format(const std::string& fmt, const A&... args) {
+        Format(fmt.c_str(), args...);
+    }
     // The format string comes from the string table (empty when ID is missing).
     template <class... A>
     void Format(UINT id, const A&... args) {
@@ -179,30 +201,88 @@ public:
     // Replaces the text with string ID; FALSE (text unchanged) when ID does not exist.
     BOOL LoadString(UINT id);
 
-    CString& operator+=(const CString& s) { append(s); return *this; }
-    CString& operator+=(const std::string& s) { append(s); return *this; }
-    CString& operator+=(std::string_view s) { append(s); return *this; }
-    CString& operator+=(const char* s) { if (s) append(s); return *this; }
-    CString& operator+=(char ch) { push_back(ch); return *this; }
+    CString& operator+=(const CString& s) {
+        append(s);
+        return *this;
+    }
+    CString& operator+=(const std::string& s) {
+        append(s);
+        return *this;
+    }
+    CString& operator+=(std::string_view s) {
+        append(s);
+        return *this;
+    }
+    CString& operator+=(const char* s) {
+        if (s) append(s);
+        return *this;
+    }
+    CString& operator+=(char ch) {
+        push_back(ch);
+        return *this;
+    }
 
-    friend CString operator+(const CString& a, const CString& b) { CString r(a); r += b; return r; }
-    friend CString operator+(const CString& a, const char* b) { CString r(a); r += b; return r; }
-    friend CString operator+(const char* a, const CString& b) { CString r(a); r += b; return r; }
-    friend CString operator+(const CString& a, const std::string& b) { CString r(a); r += b; return r; }
-    friend CString operator+(const std::string& a, const CString& b) { CString r(a); r += b; return r; }
-    friend CString operator+(std::string&& a, const CString& b) { CString r(std::move(a)); r += b; return r; }
-    friend CString operator+(CString&& a, const CString& b) { a += b; return std::move(a); }
-    friend CString operator+(CString&& a, const char* b) { a += b; return std::move(a); }
-    friend CString operator+(CString&& a, char b) { a += b; return std::move(a); }
-    friend CString operator+(const CString& a, char b) { CString r(a); r += b; return r; }
-    friend CString operator+(char a, const CString& b) { CString r(a); r += b; return r; }
+    friend CString operator+(const CString& a, const CString& b) {
+        CString r(a);
+        r += b;
+        return r;
+    }
+    friend CString operator+(const CString& a, const char* b) {
+        CString r(a);
+        r += b;
+        return r;
+    }
+    friend CString operator+(const char* a, const CString& b) {
+        CString r(a);
+        r += b;
+        return r;
+    }
+    friend CString operator+(const CString& a, const std::string& b) {
+        CString r(a);
+        r += b;
+        return r;
+    }
+    friend CString operator+(const std::string& a, const CString& b) {
+        CString r(a);
+        r += b;
+        return r;
+    }
+    friend CString operator+(std::string&& a, const CString& b) {
+        CString r(std::move(a));
+        r += b;
+        return r;
+    }
+    friend CString operator+(CString&& a, const CString& b) {
+        a += b;
+        return std::move(a);
+    }
+    friend CString operator+(CString&& a, const char* b) {
+        a += b;
+        return std::move(a);
+    }
+    friend CString operator+(CString&& a, char b) {
+        a += b;
+        return std::move(a);
+    }
+    friend CString operator+(const CString& a, char b) {
+        CString r(a);
+        r += b;
+        return r;
+    }
+    friend CString operator+(char a, const CString& b) {
+        CString r(a);
+        r += b;
+        return r;
+    }
 
     friend bool operator==(const CString& a, const CString& b) { return a.str() == b.str(); }
     friend bool operator==(const CString& a, const char* b) { return a.str() == (b ? b : ""); }
     friend bool operator==(const CString& a, const std::string& b) { return a.str() == b; }
     friend bool operator==(const CString& a, std::string_view b) { return std::string_view(a) == b; }
     friend auto operator<=>(const CString& a, const CString& b) { return a.str() <=> b.str(); }
-    friend auto operator<=>(const CString& a, const char* b) { return a.str() <=> std::string_view(b ? b : ""); }
+    friend auto operator<=>(const CString& a, const char* b) {
+        return a.str() <=> std::string_view(b ? b : "");
+    }
     friend auto operator<=>(const CString& a, const std::string& b) { return a.str() <=> b; }
 };
 

@@ -17,9 +17,9 @@ struct InProcessLibrary {
 };
 
 struct Module {
-    std::string path;     // the file (or, for an in-process library, where it would be)
-    std::string key;      // what identifies the library: its path or its in-process name
-    void* handle = nullptr;                 // from dlopen
+    std::string path;        // the file (or, for an in-process library, where it would be)
+    std::string key;         // what identifies the library: its path or its in-process name
+    void* handle = nullptr;  // from dlopen
     const InProcessLibrary* inProcess = nullptr;
     int loadCount = 0;
 };

@@ -35,7 +35,8 @@ mode_t CurrentUmask() {
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line)) {
-        if (line.rfind("Umask:", 0) == 0) return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
+        if (line.rfind("Umask:", 0) == 0)
+            return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
     }
     return 022;
 }
@@ -79,8 +80,7 @@ bool CreateFolders(std::string_view path, unsigned mode) {
     while (p.size() > 1 && p.back() == '/') p.pop_back();
     if (IsFolder(p)) return true;
     std::size_t slash = p.rfind('/');
-    if (slash != std::string::npos && slash > 0 && !CreateFolders(p.substr(0, slash), mode))
-        return false;
+    if (slash != std::string::npos && slash > 0 && !CreateFolders(p.substr(0, slash), mode)) return false;
     return CreateFolder(p, mode);
 }
 
@@ -304,9 +304,10 @@ bool AtomicWriteFile(std::string_view path, std::span<const std::uint8_t> bytes,
 }
 
 bool AtomicWriteFile(std::string_view path, std::string_view bytes, std::string* error) {
-    return AtomicWriteFile(path, std::span<const std::uint8_t>(
-                                     reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
-                           error);
+    return AtomicWriteFile(
+        path,
+        std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
+        error);
 }
 
 }  // namespace ly

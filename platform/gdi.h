@@ -533,9 +533,13 @@ public:
 
     // -- clipping (regions are in device units, rectangles in logical units)
     int IntersectClipRect(int left, int top, int right, int bottom);
-    int IntersectClipRect(LPCRECT rect) { return IntersectClipRect(rect->left, rect->top, rect->right, rect->bottom); }
+    int IntersectClipRect(LPCRECT rect) {
+        return IntersectClipRect(rect->left, rect->top, rect->right, rect->bottom);
+    }
     int ExcludeClipRect(int left, int top, int right, int bottom);
-    int ExcludeClipRect(LPCRECT rect) { return ExcludeClipRect(rect->left, rect->top, rect->right, rect->bottom); }
+    int ExcludeClipRect(LPCRECT rect) {
+        return ExcludeClipRect(rect->left, rect->top, rect->right, rect->bottom);
+    }
     int SelectClipRgn(CRgn* rgn);
     int SelectClipRgn(CRgn* rgn, int mode);
     int GetClipBox(LPRECT rect) const;
@@ -575,8 +579,8 @@ public:
                     int srcHeight, DWORD rop);
     // Where the mask bit is 1 (white) the foreground operation (low 24 bits of ROP) applies,
     // where it is 0 the background operation (high byte, see MAKEROP4).
-    BOOL MaskBlt(int x, int y, int width, int height, CDC* src, int xSrc, int ySrc, CBitmap& mask,
-                 int xMask, int yMask, DWORD rop);
+    BOOL MaskBlt(int x, int y, int width, int height, CDC* src, int xSrc, int ySrc, CBitmap& mask, int xMask,
+                 int yMask, DWORD rop);
 
     // -- text
     BOOL TextOut(int x, int y, LPCTSTR text, int count);
@@ -625,15 +629,15 @@ int StretchDIBits(HDC hdc, int xDest, int yDest, int destWidth, int destHeight, 
                   DWORD rop);
 int SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD width, DWORD height, int xSrc, int ySrc,
                       UINT startScan, UINT lines, const void* bits, const BITMAPINFO* bmi, UINT usage);
-int SetDIBits(HDC hdc, HBITMAP bitmap, UINT startScan, UINT lines, const void* bits,
-              const BITMAPINFO* bmi, UINT usage);
-// With BITS null only fills in the header (size, depth when 0, image size).
-int GetDIBits(HDC hdc, HBITMAP bitmap, UINT startScan, UINT lines, void* bits, BITMAPINFO* bmi,
+int SetDIBits(HDC hdc, HBITMAP bitmap, UINT startScan, UINT lines, const void* bits, const BITMAPINFO* bmi,
               UINT usage);
+// With BITS null only fills in the header (size, depth when 0, image size).
+int GetDIBits(HDC hdc, HBITMAP bitmap, UINT startScan, UINT lines, void* bits, BITMAPINFO* bmi, UINT usage);
 // A bitmap whose pixels the program reads and writes at *BITS in the DIB layout of BMI (1, 4, 8,
 // 24 or 32 bits per pixel); it can be selected into a memory device context. Free it with
 // DeleteObject. SECTION must be null.
-HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* bmi, UINT usage, void** bits, void* section, DWORD offset);
+HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* bmi, UINT usage, void** bits, void* section,
+                         DWORD offset);
 // Finishes pending drawing, so that the bits of DIB sections show it.
 BOOL GdiFlush();
 HGDIOBJ GetStockObject(int index);

@@ -15,7 +15,9 @@ namespace {
 constexpr QRgb kWhite = 0xFFFFFFFFu;
 constexpr QRgb kBlack = 0xFF000000u;
 
-QRgb FromColorref(COLORREF c) { return 0xFF000000u | (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c); }
+QRgb FromColorref(COLORREF c) {
+    return 0xFF000000u | (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
+}
 COLORREF ToColorref(QRgb v) { return RGB(qRed(v), qGreen(v), qBlue(v)); }
 
 bool UsesSrc(unsigned c) { return ((c >> 2) & 0x33) != (c & 0x33); }
@@ -24,20 +26,34 @@ bool UsesPat(unsigned c) { return ((c >> 4) & 0x0F) != (c & 0x0F); }
 // Bitwise ternary operation CODE (truth table over pattern 0xF0, source 0xCC, destination 0xAA).
 std::uint32_t Rop3(unsigned code, std::uint32_t P, std::uint32_t S, std::uint32_t D) {
     switch (code) {
-    case 0x00: return 0;
-    case 0xFF: return 0xFFFFFF;
-    case 0xCC: return S;
-    case 0x88: return S & D;
-    case 0xEE: return S | D;
-    case 0x66: return S ^ D;
-    case 0x33: return ~S;
-    case 0x44: return S & ~D;
-    case 0xBB: return ~S | D;
-    case 0xF0: return P;
-    case 0x5A: return P ^ D;
-    case 0x55: return ~D;
-    case 0xAA: return D;
-    default: break;
+        case 0x00:
+            return 0;
+        case 0xFF:
+            return 0xFFFFFF;
+        case 0xCC:
+            return S;
+        case 0x88:
+            return S & D;
+        case 0xEE:
+            return S | D;
+        case 0x66:
+            return S ^ D;
+        case 0x33:
+            return ~S;
+        case 0x44:
+            return S & ~D;
+        case 0xBB:
+            return ~S | D;
+        case 0xF0:
+            return P;
+        case 0x5A:
+            return P ^ D;
+        case 0x55:
+            return ~D;
+        case 0xAA:
+            return D;
+        default:
+            break;
     }
     std::uint32_t r = 0;
     for (unsigned i = 0; i < 8; ++i) {
@@ -85,7 +101,8 @@ bool ParseDib(const BITMAPINFO* bmi, UINT usage, DibLayout& out) {
         std::uint32_t n = h.biClrUsed ? h.biClrUsed : (1u << bpp);
         if (n > (1u << bpp)) return false;
         const auto* q = reinterpret_cast<const RGBQUAD*>(reinterpret_cast<const BYTE*>(bmi) + h.biSize);
-        for (std::uint32_t i = 0; i < n; ++i) out.palette.push_back(qRgb(q[i].rgbRed, q[i].rgbGreen, q[i].rgbBlue));
+        for (std::uint32_t i = 0; i < n; ++i)
+            out.palette.push_back(qRgb(q[i].rgbRed, q[i].rgbGreen, q[i].rgbBlue));
     }
     return true;
 }
@@ -93,11 +110,16 @@ bool ParseDib(const BITMAPINFO* bmi, UINT usage, DibLayout& out) {
 QRgb DibPixelInRow(const DibLayout& L, const BYTE* row, int x) {
     auto pal = [&](unsigned i) { return i < L.palette.size() ? L.palette[i] : kBlack; };
     switch (L.bpp) {
-    case 1: return pal((row[x >> 3] >> (7 - (x & 7))) & 1);
-    case 4: return pal((row[x >> 1] >> ((x & 1) ? 0 : 4)) & 0xF);
-    case 8: return pal(row[x]);
-    case 24: return qRgb(row[3 * x + 2], row[3 * x + 1], row[3 * x]);
-    default: return qRgb(row[4 * x + 2], row[4 * x + 1], row[4 * x]);
+        case 1:
+            return pal((row[x >> 3] >> (7 - (x & 7))) & 1);
+        case 4:
+            return pal((row[x >> 1] >> ((x & 1) ? 0 : 4)) & 0xF);
+        case 8:
+            return pal(row[x]);
+        case 24:
+            return qRgb(row[3 * x + 2], row[3 * x + 1], row[3 * x]);
+        default:
+            return qRgb(row[4 * x + 2], row[4 * x + 1], row[4 * x]);
     }
 }
 
@@ -215,10 +237,18 @@ bool RopBlit(DCImpl& dst, const QImage* src, QPoint at, QSize size, DWORD rop, c
                         QRgb sv = sl[x - ax];
                         if ((sv >> 24) == 0) continue;
                         switch (fore) {
-                        case 0xCC: line[x] = sv | 0xFF000000u; break;
-                        case 0x88: line[x] = (sv & line[x]) | 0xFF000000u; break;
-                        case 0xEE: line[x] = (sv | line[x]) | 0xFF000000u; break;
-                        default: line[x] = ((sv ^ line[x]) & 0xFFFFFF) | 0xFF000000u; break;
+                            case 0xCC:
+                                line[x] = sv | 0xFF000000u;
+                                break;
+                            case 0x88:
+                                line[x] = (sv & line[x]) | 0xFF000000u;
+                                break;
+                            case 0xEE:
+                                line[x] = (sv | line[x]) | 0xFF000000u;
+                                break;
+                            default:
+                                line[x] = ((sv ^ line[x]) & 0xFFFFFF) | 0xFF000000u;
+                                break;
                         }
                     }
                     continue;
@@ -266,7 +296,8 @@ bool RopBlit(DCImpl& dst, const QImage* src, QPoint at, QSize size, DWORD rop, c
             if (!valid) continue;
             unsigned code = maskAt(x + at.x(), y + at.y()) ? fore : back;
             std::uint32_t v;
-            if (mode == QPainter::RasterOp_SourceAndDestination || mode == QPainter::RasterOp_SourceOrDestination)
+            if (mode == QPainter::RasterOp_SourceAndDestination ||
+                mode == QPainter::RasterOp_SourceOrDestination)
                 v = S;
             else if (mode == QPainter::RasterOp_SourceXorDestination)
                 v = fore == 0x66 ? S : fore == 0x5A ? P : 0xFFFFFF;
@@ -355,7 +386,8 @@ BOOL CDC::StretchBlt(int x, int y, int width, int height, CDC* src, int xSrc, in
     QRect sr(src->Impl().ToDevice(xSrc, ySrc), QSize(srcWidth, srcHeight));
     QRect part = VisiblePart(d, d.ToDevice(x, y), width, height);
     if (part.isEmpty()) return TRUE;
-    QImage s = ly::StretchSource(*img, mono, bk, sr, width, height, mirrorX, mirrorY, d.st.stretchMode, d, part);
+    QImage s =
+        ly::StretchSource(*img, mono, bk, sr, width, height, mirrorX, mirrorY, d.st.stretchMode, d, part);
     return ly::RopBlit(d, &s, d.ToDevice(x, y) + part.topLeft(), part.size(), rop, nullptr) ? TRUE : FALSE;
 }
 
@@ -375,7 +407,8 @@ BOOL CDC::MaskBlt(int x, int y, int width, int height, CDC* src, int xSrc, int y
     for (int yy = 0; yy < height; ++yy)
         for (int xx = 0; xx < width; ++xx) {
             int mx = xMask + xx, my = yMask + yy;
-            if (mx >= 0 && my >= 0 && mx < mi.width() && my < mi.height()) m.setPixel(xx, yy, mi.pixel(mx, my));
+            if (mx >= 0 && my >= 0 && mx < mi.width() && my < mi.height())
+                m.setPixel(xx, yy, mi.pixel(mx, my));
         }
     const bool usesSrc = UsesSrc((rop >> 16) & 0xFF) || UsesSrc((rop >> 24) & 0xFF);
     QImage s;
@@ -387,13 +420,15 @@ BOOL CDC::MaskBlt(int x, int y, int width, int height, CDC* src, int xSrc, int y
         QRect sr(src->Impl().ToDevice(xSrc, ySrc), QSize(width, height));
         s = ly::StretchSource(*img, mono, bk, sr, width, height, false, false, COLORONCOLOR, d, QRect());
     }
-    return ly::RopBlit(d, usesSrc ? &s : nullptr, d.ToDevice(x, y), QSize(width, height), rop, &m) ? TRUE : FALSE;
+    return ly::RopBlit(d, usesSrc ? &s : nullptr, d.ToDevice(x, y), QSize(width, height), rop, &m) ? TRUE
+                                                                                                   : FALSE;
 }
 
 // ---- device-independent bitmaps
 
-int StretchDIBits(HDC hdc, int xDest, int yDest, int destWidth, int destHeight, int xSrc, int ySrc, int srcWidth,
-                  int srcHeight, const void* bits, const BITMAPINFO* bmi, UINT usage, DWORD rop) {
+int StretchDIBits(HDC hdc, int xDest, int yDest, int destWidth, int destHeight, int xSrc, int ySrc,
+                  int srcWidth, int srcHeight, const void* bits, const BITMAPINFO* bmi, UINT usage,
+                  DWORD rop) {
     CDC* dc = CDC::FromHandle(hdc);
     if (!dc) return static_cast<int>(GDI_ERROR);
     DCImpl& d = dc->Impl();
@@ -441,15 +476,15 @@ int StretchDIBits(HDC hdc, int xDest, int yDest, int destWidth, int destHeight, 
             line[x - sx0] = DibPixelInRow(L, row, px);
         }
     }
-    QImage s = ly::StretchSource(srcImg, false, CLR_INVALID, QRect(-sx0, -sy0, srcWidth, srcHeight), destWidth,
-                                 destHeight, mirrorX, mirrorY, d.st.stretchMode, d, part);
+    QImage s = ly::StretchSource(srcImg, false, CLR_INVALID, QRect(-sx0, -sy0, srcWidth, srcHeight),
+                                 destWidth, destHeight, mirrorX, mirrorY, d.st.stretchMode, d, part);
     if (!ly::RopBlit(d, &s, d.ToDevice(xDest, yDest) + part.topLeft(), part.size(), rop, nullptr))
         return static_cast<int>(GDI_ERROR);
     return srcHeight;
 }
 
-int SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD width, DWORD height, int xSrc, int ySrc, UINT startScan,
-                      UINT lines, const void* bits, const BITMAPINFO* bmi, UINT usage) {
+int SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD width, DWORD height, int xSrc, int ySrc,
+                      UINT startScan, UINT lines, const void* bits, const BITMAPINFO* bmi, UINT usage) {
     CDC* dc = CDC::FromHandle(hdc);
     if (!dc) return 0;
     DCImpl& d = dc->Impl();
@@ -464,7 +499,8 @@ int SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD width, DWORD height, 
     const std::int64_t bandStart = startScan, bandEnd = static_cast<std::int64_t>(startScan) + lines;
     for (int j = 0; j < h; ++j) {
         // Line number in the DIB's own order (from the bottom for bottom-up pictures).
-        std::int64_t lineNo = L.topDown ? static_cast<std::int64_t>(ySrc) + j : static_cast<std::int64_t>(ySrc) + (h - 1 - j);
+        std::int64_t lineNo =
+            L.topDown ? static_cast<std::int64_t>(ySrc) + j : static_cast<std::int64_t>(ySrc) + (h - 1 - j);
         if (lineNo < bandStart || lineNo >= bandEnd || lineNo < 0 || lineNo >= L.height) continue;
         const BYTE* row = static_cast<const BYTE*>(bits) + (lineNo - bandStart) * L.stride;
         auto* line = reinterpret_cast<QRgb*>(srcImg.scanLine(j));
@@ -474,13 +510,14 @@ int SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD width, DWORD height, 
             line[x] = DibPixelInRow(L, row, px);
         }
     }
-    QImage s = ly::StretchSource(srcImg, false, CLR_INVALID, QRect(0, 0, w, h), w, h, false, false, COLORONCOLOR, d,
-                                 QRect());
+    QImage s = ly::StretchSource(srcImg, false, CLR_INVALID, QRect(0, 0, w, h), w, h, false, false,
+                                 COLORONCOLOR, d, QRect());
     if (!ly::RopBlit(d, &s, d.ToDevice(xDest, yDest), QSize(w, h), SRCCOPY, nullptr)) return 0;
     return static_cast<int>(lines);
 }
 
-int SetDIBits(HDC, HBITMAP bitmap, UINT startScan, UINT lines, const void* bits, const BITMAPINFO* bmi, UINT usage) {
+int SetDIBits(HDC, HBITMAP bitmap, UINT startScan, UINT lines, const void* bits, const BITMAPINFO* bmi,
+              UINT usage) {
     ly::BitmapData* bd = BitmapFromHandle(bitmap);
     DibLayout L;
     if (!bd || !bits || !ParseDib(bmi, usage, L)) return 0;
@@ -552,21 +589,24 @@ int GetDIBits(HDC, HBITMAP bitmap, UINT startScan, UINT lines, void* bits, BITMA
         for (int x = 0; x < img.width(); ++x) {
             QRgb v = line[x];
             switch (bpp) {
-            case 1:
-                if (ly::ToMono(ToColorref(v)) == 0xFFFFFF) row[x >> 3] |= static_cast<BYTE>(0x80 >> (x & 7));
-                break;
-            case 8: row[x] = static_cast<BYTE>(qGray(v)); break;
-            case 24:
-                row[3 * x] = static_cast<BYTE>(qBlue(v));
-                row[3 * x + 1] = static_cast<BYTE>(qGreen(v));
-                row[3 * x + 2] = static_cast<BYTE>(qRed(v));
-                break;
-            default:
-                row[4 * x] = static_cast<BYTE>(qBlue(v));
-                row[4 * x + 1] = static_cast<BYTE>(qGreen(v));
-                row[4 * x + 2] = static_cast<BYTE>(qRed(v));
-                row[4 * x + 3] = 0;
-                break;
+                case 1:
+                    if (ly::ToMono(ToColorref(v)) == 0xFFFFFF)
+                        row[x >> 3] |= static_cast<BYTE>(0x80 >> (x & 7));
+                    break;
+                case 8:
+                    row[x] = static_cast<BYTE>(qGray(v));
+                    break;
+                case 24:
+                    row[3 * x] = static_cast<BYTE>(qBlue(v));
+                    row[3 * x + 1] = static_cast<BYTE>(qGreen(v));
+                    row[3 * x + 2] = static_cast<BYTE>(qRed(v));
+                    break;
+                default:
+                    row[4 * x] = static_cast<BYTE>(qBlue(v));
+                    row[4 * x + 1] = static_cast<BYTE>(qGreen(v));
+                    row[4 * x + 2] = static_cast<BYTE>(qRed(v));
+                    row[4 * x + 3] = 0;
+                    break;
             }
         }
         ++copied;
@@ -622,29 +662,31 @@ void BitmapData::ImageToDib() {
         for (int x = 0; x < d.width; ++x) {
             QRgb v = line[x] & 0xFFFFFF;
             switch (d.bpp) {
-            case 1:
-                if (index(v))
-                    row[x >> 3] |= static_cast<BYTE>(0x80 >> (x & 7));
-                else
-                    row[x >> 3] &= static_cast<BYTE>(~(0x80 >> (x & 7)));
-                break;
-            case 4: {
-                BYTE i = index(v);
-                row[x >> 1] = (x & 1) ? static_cast<BYTE>((row[x >> 1] & 0xF0) | i)
-                                      : static_cast<BYTE>((row[x >> 1] & 0x0F) | (i << 4));
-                break;
-            }
-            case 8: row[x] = index(v); break;
-            case 24:
-                row[3 * x] = static_cast<BYTE>(qBlue(v));
-                row[3 * x + 1] = static_cast<BYTE>(qGreen(v));
-                row[3 * x + 2] = static_cast<BYTE>(qRed(v));
-                break;
-            default:
-                row[4 * x] = static_cast<BYTE>(qBlue(v));
-                row[4 * x + 1] = static_cast<BYTE>(qGreen(v));
-                row[4 * x + 2] = static_cast<BYTE>(qRed(v));
-                break;
+                case 1:
+                    if (index(v))
+                        row[x >> 3] |= static_cast<BYTE>(0x80 >> (x & 7));
+                    else
+                        row[x >> 3] &= static_cast<BYTE>(~(0x80 >> (x & 7)));
+                    break;
+                case 4: {
+                    BYTE i = index(v);
+                    row[x >> 1] = (x & 1) ? static_cast<BYTE>((row[x >> 1] & 0xF0) | i)
+                                          : static_cast<BYTE>((row[x >> 1] & 0x0F) | (i << 4));
+                    break;
+                }
+                case 8:
+                    row[x] = index(v);
+                    break;
+                case 24:
+                    row[3 * x] = static_cast<BYTE>(qBlue(v));
+                    row[3 * x + 1] = static_cast<BYTE>(qGreen(v));
+                    row[3 * x + 2] = static_cast<BYTE>(qRed(v));
+                    break;
+                default:
+                    row[4 * x] = static_cast<BYTE>(qBlue(v));
+                    row[4 * x + 1] = static_cast<BYTE>(qGreen(v));
+                    row[4 * x + 2] = static_cast<BYTE>(qRed(v));
+                    break;
             }
         }
     }

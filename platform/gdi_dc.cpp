@@ -13,7 +13,6 @@
 #include "platform/gdi_log.h"
 #include "platform/gdi_private.h"
 
-
 namespace {
 
 std::unordered_set<const CDC*>& LiveDCs() {
@@ -40,18 +39,30 @@ QRect Norm(int l, int t, int r, int b) {
 
 QPainter::CompositionMode Rop2Mode(int rop2) {
     switch (rop2) {
-    case R2_XORPEN: return QPainter::RasterOp_SourceXorDestination;
-    case R2_NOTXORPEN: return QPainter::RasterOp_NotSourceXorDestination;
-    case R2_NOT: return QPainter::RasterOp_NotDestination;
-    case R2_MASKPEN: return QPainter::RasterOp_SourceAndDestination;
-    case R2_MERGEPEN: return QPainter::RasterOp_SourceOrDestination;
-    case R2_NOTCOPYPEN: return QPainter::RasterOp_NotSource;
-    case R2_NOTMASKPEN: return QPainter::RasterOp_NotSourceOrNotDestination;
-    case R2_NOTMERGEPEN: return QPainter::RasterOp_NotSourceAndNotDestination;
-    case R2_MASKPENNOT: return QPainter::RasterOp_SourceAndNotDestination;
-    case R2_MASKNOTPEN: return QPainter::RasterOp_NotSourceAndDestination;
-    case R2_MERGENOTPEN: return QPainter::RasterOp_NotSourceOrDestination;
-    default: return QPainter::CompositionMode_SourceOver;
+        case R2_XORPEN:
+            return QPainter::RasterOp_SourceXorDestination;
+        case R2_NOTXORPEN:
+            return QPainter::RasterOp_NotSourceXorDestination;
+        case R2_NOT:
+            return QPainter::RasterOp_NotDestination;
+        case R2_MASKPEN:
+            return QPainter::RasterOp_SourceAndDestination;
+        case R2_MERGEPEN:
+            return QPainter::RasterOp_SourceOrDestination;
+        case R2_NOTCOPYPEN:
+            return QPainter::RasterOp_NotSource;
+        case R2_NOTMASKPEN:
+            return QPainter::RasterOp_NotSourceOrNotDestination;
+        case R2_NOTMERGEPEN:
+            return QPainter::RasterOp_NotSourceAndNotDestination;
+        case R2_MASKPENNOT:
+            return QPainter::RasterOp_SourceAndNotDestination;
+        case R2_MASKNOTPEN:
+            return QPainter::RasterOp_NotSourceAndDestination;
+        case R2_MERGENOTPEN:
+            return QPainter::RasterOp_NotSourceOrDestination;
+        default:
+            return QPainter::CompositionMode_SourceOver;
     }
 }
 
@@ -66,11 +77,16 @@ QRect DCImpl::ToDevice(const RECT& r) const {
 
 QSize DCImpl::DeviceSize() const {
     switch (kind) {
-    case DeviceKind::Memory: return st.bitmap ? st.bitmap->Image().size() : QSize(1, 1);
-    case DeviceKind::Painter: return extSize;
-    case DeviceKind::Printer: return extSize;
-    case DeviceKind::Recording: return recSize;
-    default: return QSize(0, 0);
+        case DeviceKind::Memory:
+            return st.bitmap ? st.bitmap->Image().size() : QSize(1, 1);
+        case DeviceKind::Painter:
+            return extSize;
+        case DeviceKind::Printer:
+            return extSize;
+        case DeviceKind::Recording:
+            return recSize;
+        default:
+            return QSize(0, 0);
     }
 }
 
@@ -89,10 +105,17 @@ QImage* DCImpl::Pixels() {
 QPainter* DCImpl::Begin(bool applyRop2) {
     QPainter* p = nullptr;
     switch (kind) {
-    case DeviceKind::Memory: p = st.bitmap ? st.bitmap->Painter() : nullptr; break;
-    case DeviceKind::Painter: p = extPainter; break;
-    case DeviceKind::Printer: p = (inDoc && printerPainter && printerPainter->isActive()) ? printerPainter.get() : nullptr; break;
-    default: break;
+        case DeviceKind::Memory:
+            p = st.bitmap ? st.bitmap->Painter() : nullptr;
+            break;
+        case DeviceKind::Painter:
+            p = extPainter;
+            break;
+        case DeviceKind::Printer:
+            p = (inDoc && printerPainter && printerPainter->isActive()) ? printerPainter.get() : nullptr;
+            break;
+        default:
+            break;
     }
     if (!p) return nullptr;
     p->resetTransform();
@@ -129,11 +152,20 @@ QPen DCImpl::MakePen() const {
     pen.setCapStyle(width == 0 ? Qt::FlatCap : Qt::RoundCap);
     pen.setJoinStyle(width == 0 ? Qt::MiterJoin : Qt::RoundJoin);
     switch (pd.style) {
-    case PS_DASH: pen.setDashPattern({18, 6}); break;
-    case PS_DOT: pen.setDashPattern({3, 3}); break;
-    case PS_DASHDOT: pen.setDashPattern({9, 6, 3, 6}); break;
-    case PS_DASHDOTDOT: pen.setDashPattern({9, 3, 3, 3, 3, 3}); break;
-    default: break;
+        case PS_DASH:
+            pen.setDashPattern({18, 6});
+            break;
+        case PS_DOT:
+            pen.setDashPattern({3, 3});
+            break;
+        case PS_DASHDOT:
+            pen.setDashPattern({9, 6, 3, 6});
+            break;
+        case PS_DASHDOTDOT:
+            pen.setDashPattern({9, 3, 3, 3, 3, 3});
+            break;
+        default:
+            break;
     }
     if (pd.style >= PS_DASH && pd.style <= PS_DASHDOTDOT && width > 0) pen.setCapStyle(Qt::FlatCap);
     return pen;
@@ -266,37 +298,38 @@ std::string Describe(const std::shared_ptr<ly::GdiData>& d) {
     std::ostringstream o;
     if (!d) return "null";
     switch (d->kind) {
-    case GdiKind::Pen: {
-        auto& p = static_cast<const ly::PenData&>(*d);
-        o << "pen(" << p.style << "," << p.width << "," << ly::ColourText(p.colour) << ")";
-        break;
-    }
-    case GdiKind::Brush: {
-        auto& b = static_cast<const ly::BrushData&>(*d);
-        if (b.style == BS_NULL)
-            o << "brush(null)";
-        else
-            o << "brush(" << ly::ColourText(b.colour) << ")";
-        break;
-    }
-    case GdiKind::Font: {
-        auto& f = static_cast<const ly::FontData&>(*d);
-        const LOGFONT& lf = f.font->lf;
-        o << "font(\"" << lf.lfFaceName << "\"," << lf.lfHeight << "," << lf.lfWidth << "," << lf.lfWeight << ","
-          << int(lf.lfItalic) << "," << int(lf.lfUnderline) << "," << lf.lfEscapement << ")";
-        break;
-    }
-    case GdiKind::Bitmap: {
-        auto& b = const_cast<ly::BitmapData&>(static_cast<const ly::BitmapData&>(*d));
-        o << "bitmap(" << b.Image().width() << "x" << b.Image().height() << (b.mono ? ",mono" : "") << ")";
-        break;
-    }
-    case GdiKind::Region: {
-        auto& r = static_cast<const ly::RgnData&>(*d);
-        QRect b = r.region.boundingRect();
-        o << "rgn(" << b.left() << "," << b.top() << "," << b.right() + 1 << "," << b.bottom() + 1 << ")";
-        break;
-    }
+        case GdiKind::Pen: {
+            auto& p = static_cast<const ly::PenData&>(*d);
+            o << "pen(" << p.style << "," << p.width << "," << ly::ColourText(p.colour) << ")";
+            break;
+        }
+        case GdiKind::Brush: {
+            auto& b = static_cast<const ly::BrushData&>(*d);
+            if (b.style == BS_NULL)
+                o << "brush(null)";
+            else
+                o << "brush(" << ly::ColourText(b.colour) << ")";
+            break;
+        }
+        case GdiKind::Font: {
+            auto& f = static_cast<const ly::FontData&>(*d);
+            const LOGFONT& lf = f.font->lf;
+            o << "font(\"" << lf.lfFaceName << "\"," << lf.lfHeight << "," << lf.lfWidth << "," << lf.lfWeight
+              << "," << int(lf.lfItalic) << "," << int(lf.lfUnderline) << "," << lf.lfEscapement << ")";
+            break;
+        }
+        case GdiKind::Bitmap: {
+            auto& b = const_cast<ly::BitmapData&>(static_cast<const ly::BitmapData&>(*d));
+            o << "bitmap(" << b.Image().width() << "x" << b.Image().height() << (b.mono ? ",mono" : "")
+              << ")";
+            break;
+        }
+        case GdiKind::Region: {
+            auto& r = static_cast<const ly::RgnData&>(*d);
+            QRect b = r.region.boundingRect();
+            o << "rgn(" << b.left() << "," << b.top() << "," << b.right() + 1 << "," << b.bottom() + 1 << ")";
+            break;
+        }
     }
     return o.str();
 }
@@ -310,36 +343,36 @@ CGdiObject* CDC::SelectObject(CGdiObject* object) {
     d.Log("SelectObject(" + Describe(data) + ")");
     CGdiObject* old = nullptr;
     switch (data->kind) {
-    case ly::GdiKind::Pen:
-        old = d.st.penObj;
-        d.st.pen = std::static_pointer_cast<ly::PenData>(data);
-        d.st.penObj = object;
-        break;
-    case ly::GdiKind::Brush:
-        old = d.st.brushObj;
-        d.st.brush = std::static_pointer_cast<ly::BrushData>(data);
-        d.st.brushObj = object;
-        break;
-    case ly::GdiKind::Font:
-        old = d.st.fontObj;
-        d.st.font = std::static_pointer_cast<ly::FontData>(data);
-        d.st.fontObj = object;
-        break;
-    case ly::GdiKind::Bitmap: {
-        if (d.kind != DeviceKind::Memory) return nullptr;
-        auto bd = std::static_pointer_cast<ly::BitmapData>(data);
-        if (d.st.bitmap) d.st.bitmap->Flush();
-        old = d.st.bitmapObj;
-        d.st.bitmap = bd;
-        d.st.bitmapObj = object;
-        d.st.clip.reset();
-        break;
-    }
-    case ly::GdiKind::Region: {
-        auto rd = std::static_pointer_cast<ly::RgnData>(data);
-        d.st.clip = rd->region;
-        return reinterpret_cast<CGdiObject*>(static_cast<std::intptr_t>(RegionType(d.ClipDevice())));
-    }
+        case ly::GdiKind::Pen:
+            old = d.st.penObj;
+            d.st.pen = std::static_pointer_cast<ly::PenData>(data);
+            d.st.penObj = object;
+            break;
+        case ly::GdiKind::Brush:
+            old = d.st.brushObj;
+            d.st.brush = std::static_pointer_cast<ly::BrushData>(data);
+            d.st.brushObj = object;
+            break;
+        case ly::GdiKind::Font:
+            old = d.st.fontObj;
+            d.st.font = std::static_pointer_cast<ly::FontData>(data);
+            d.st.fontObj = object;
+            break;
+        case ly::GdiKind::Bitmap: {
+            if (d.kind != DeviceKind::Memory) return nullptr;
+            auto bd = std::static_pointer_cast<ly::BitmapData>(data);
+            if (d.st.bitmap) d.st.bitmap->Flush();
+            old = d.st.bitmapObj;
+            d.st.bitmap = bd;
+            d.st.bitmapObj = object;
+            d.st.clip.reset();
+            break;
+        }
+        case ly::GdiKind::Region: {
+            auto rd = std::static_pointer_cast<ly::RgnData>(data);
+            d.st.clip = rd->region;
+            return reinterpret_cast<CGdiObject*>(static_cast<std::intptr_t>(RegionType(d.ClipDevice())));
+        }
     }
     // A displaced object that no longer exists is not handed back.
     return (old && CGdiObject::FromHandle(old->m_hObject)) ? old : nullptr;
@@ -349,7 +382,9 @@ CPen* CDC::SelectObject(CPen* pen) { return static_cast<CPen*>(SelectObject(stat
 CBrush* CDC::SelectObject(CBrush* brush) {
     return static_cast<CBrush*>(SelectObject(static_cast<CGdiObject*>(brush)));
 }
-CFont* CDC::SelectObject(CFont* font) { return static_cast<CFont*>(SelectObject(static_cast<CGdiObject*>(font))); }
+CFont* CDC::SelectObject(CFont* font) {
+    return static_cast<CFont*>(SelectObject(static_cast<CGdiObject*>(font)));
+}
 CBitmap* CDC::SelectObject(CBitmap* bitmap) {
     return static_cast<CBitmap*>(SelectObject(static_cast<CGdiObject*>(bitmap)));
 }
@@ -512,12 +547,23 @@ int CDC::SelectClipRgn(CRgn* rgn, int mode) {
     }
     QRegion cur = d.st.clip ? *d.st.clip : QRegion(QRect(QPoint(0, 0), d.DeviceSize()));
     switch (mode) {
-    case RGN_COPY: d.st.clip = rd->region; break;
-    case RGN_AND: d.st.clip = cur.intersected(rd->region); break;
-    case RGN_OR: d.st.clip = cur.united(rd->region); break;
-    case RGN_XOR: d.st.clip = cur.xored(rd->region); break;
-    case RGN_DIFF: d.st.clip = cur.subtracted(rd->region); break;
-    default: return RGN_ERROR;
+        case RGN_COPY:
+            d.st.clip = rd->region;
+            break;
+        case RGN_AND:
+            d.st.clip = cur.intersected(rd->region);
+            break;
+        case RGN_OR:
+            d.st.clip = cur.united(rd->region);
+            break;
+        case RGN_XOR:
+            d.st.clip = cur.xored(rd->region);
+            break;
+        case RGN_DIFF:
+            d.st.clip = cur.subtracted(rd->region);
+            break;
+        default:
+            return RGN_ERROR;
     }
     return RegionType(d.ClipDevice());
 }
@@ -583,11 +629,13 @@ BOOL CDC::Rectangle(int l, int t, int r, int b) {
     const bool nullBrush = d.st.brush->style == BS_NULL;
     // Without a pen the filled area is one pixel smaller to the right and bottom.
     if (nullPen) {
-        if (!nullBrush && r - l > 1 && b - t > 1) p->fillRect(QRect(l, t, r - l - 1, b - t - 1), d.MakeBrush());
+        if (!nullBrush && r - l > 1 && b - t > 1)
+            p->fillRect(QRect(l, t, r - l - 1, b - t - 1), d.MakeBrush());
         return TRUE;
     }
     const bool thinSolid = pen.width <= 1 && (pen.style == PS_SOLID || pen.style == PS_INSIDEFRAME);
-    if (!nullBrush && r - l > 2 && b - t > 2) p->fillRect(QRect(l + 1, t + 1, r - l - 2, b - t - 2), d.MakeBrush());
+    if (!nullBrush && r - l > 2 && b - t > 2)
+        p->fillRect(QRect(l + 1, t + 1, r - l - 2, b - t - 2), d.MakeBrush());
     if (thinSolid) {
         QBrush pb(d.MakePen().color());
         p->fillRect(QRect(l, t, r - l, 1), pb);
@@ -623,7 +671,8 @@ void CDC::FillRect(LPCRECT rect, CBrush* brush) {
 void CDC::FillSolidRect(LPCRECT rect, COLORREF colour) {
     DCImpl& d = *m_impl;
     if (!rect) return;
-    d.Log(ly::Call("FillSolidRect", rect->left, rect->top, rect->right, rect->bottom, ly::Raw(ly::ColourText(colour))));
+    d.Log(ly::Call("FillSolidRect", rect->left, rect->top, rect->right, rect->bottom,
+                   ly::Raw(ly::ColourText(colour))));
     d.st.bkColour = colour & 0xFFFFFF;
     QPainter* p = d.Begin(false);
     if (!p) return;
@@ -805,22 +854,38 @@ int CDC::GetDeviceCaps(int index) const {
     DCImpl& d = *m_impl;
     QSize size = d.DeviceSize();
     switch (index) {
-    case LOGPIXELSX: return d.dpiX;
-    case LOGPIXELSY: return d.dpiY;
-    case HORZRES: return size.width();
-    case VERTRES: return size.height();
-    case HORZSIZE: return d.dpiX ? static_cast<int>(size.width() * 254LL / (d.dpiX * 10LL)) : 0;
-    case VERTSIZE: return d.dpiY ? static_cast<int>(size.height() * 254LL / (d.dpiY * 10LL)) : 0;
-    case BITSPIXEL: return d.Mono() ? 1 : 32;
-    case PLANES: return 1;
-    case NUMCOLORS: return -1;
-    case TECHNOLOGY: return d.printing ? DT_RASPRINTER : DT_RASDISPLAY;
-    case RASTERCAPS: return RC_BITBLT | RC_STRETCHBLT | RC_STRETCHDIB | RC_DI_BITMAP;
-    case PHYSICALWIDTH: return d.printing ? d.paperRect.width() : 0;
-    case PHYSICALHEIGHT: return d.printing ? d.paperRect.height() : 0;
-    case PHYSICALOFFSETX: return d.printing ? -d.paperRect.left() : 0;
-    case PHYSICALOFFSETY: return d.printing ? -d.paperRect.top() : 0;
-    default: return 0;
+        case LOGPIXELSX:
+            return d.dpiX;
+        case LOGPIXELSY:
+            return d.dpiY;
+        case HORZRES:
+            return size.width();
+        case VERTRES:
+            return size.height();
+        case HORZSIZE:
+            return d.dpiX ? static_cast<int>(size.width() * 254LL / (d.dpiX * 10LL)) : 0;
+        case VERTSIZE:
+            return d.dpiY ? static_cast<int>(size.height() * 254LL / (d.dpiY * 10LL)) : 0;
+        case BITSPIXEL:
+            return d.Mono() ? 1 : 32;
+        case PLANES:
+            return 1;
+        case NUMCOLORS:
+            return -1;
+        case TECHNOLOGY:
+            return d.printing ? DT_RASPRINTER : DT_RASDISPLAY;
+        case RASTERCAPS:
+            return RC_BITBLT | RC_STRETCHBLT | RC_STRETCHDIB | RC_DI_BITMAP;
+        case PHYSICALWIDTH:
+            return d.printing ? d.paperRect.width() : 0;
+        case PHYSICALHEIGHT:
+            return d.printing ? d.paperRect.height() : 0;
+        case PHYSICALOFFSETX:
+            return d.printing ? -d.paperRect.left() : 0;
+        case PHYSICALOFFSETY:
+            return d.printing ? -d.paperRect.top() : 0;
+        default:
+            return 0;
     }
 }
 

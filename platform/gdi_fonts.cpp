@@ -44,16 +44,21 @@ struct TextFace {
     const char* dejavu[4];   // regular, bold, italic, bold italic
 };
 const TextFace kTextFaces[] = {
-    {"Arial", "LiberationSans",
+    {"Arial",
+     "LiberationSans",
      {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSans-Oblique.ttf", "DejaVuSans-BoldOblique.ttf"}},
-    {"Times New Roman", "LiberationSerif",
+    {"Times New Roman",
+     "LiberationSerif",
      {"DejaVuSerif.ttf", "DejaVuSerif-Bold.ttf", "DejaVuSerif-Italic.ttf", "DejaVuSerif-BoldItalic.ttf"}},
-    {"Courier New", "LiberationMono",
+    {"Courier New",
+     "LiberationMono",
      {"DejaVuSansMono.ttf", "DejaVuSansMono-Bold.ttf", "DejaVuSansMono-Oblique.ttf",
       "DejaVuSansMono-BoldOblique.ttf"}},
-    {"MS Sans Serif", "LiberationSans",
+    {"MS Sans Serif",
+     "LiberationSans",
      {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSans-Oblique.ttf", "DejaVuSans-BoldOblique.ttf"}},
-    {"MS Shell Dlg", "LiberationSans",
+    {"MS Shell Dlg",
+     "LiberationSans",
      {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSans-Oblique.ttf", "DejaVuSans-BoldOblique.ttf"}},
 };
 
@@ -64,9 +69,12 @@ const TextFace& FaceFor(const std::string& face, BYTE pitchAndFamily) {
         if (Lower(f.name) == l) return f;
     // Unknown faces: chosen by family, as the Windows font mapper does.
     switch (pitchAndFamily & 0xF0) {
-    case FF_ROMAN: return kTextFaces[1];
-    case FF_MODERN: return kTextFaces[2];
-    default: break;
+        case FF_ROMAN:
+            return kTextFaces[1];
+        case FF_MODERN:
+            return kTextFaces[2];
+        default:
+            break;
     }
     if ((pitchAndFamily & 0x03) == FIXED_PITCH) return kTextFaces[2];
     return kTextFaces[0];
@@ -104,14 +112,12 @@ std::string MusicFontFile(int n) {
     return Exists(p) ? p : std::string();
 }
 
-std::shared_ptr<FontFile> DefaultFile() {
-    return LoadFontFile(TextFaceFile(kTextFaces[0], false, false));
-}
+std::shared_ptr<FontFile> DefaultFile() { return LoadFontFile(TextFaceFile(kTextFaces[0], false, false)); }
 
-const std::uint16_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+const std::uint16_t kCp1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                       0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                       0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                       0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 }  // namespace
 
@@ -333,7 +339,7 @@ GLYPHMETRICS FontInstance::Metrics(std::uint32_t code) const {
     double l = box.left() * stretch, r = box.right() * stretch;
     int left = static_cast<int>(std::floor(l));
     int right = static_cast<int>(std::ceil(r));
-    int top = static_cast<int>(std::ceil(-box.top()));       // above the baseline, y up
+    int top = static_cast<int>(std::ceil(-box.top()));  // above the baseline, y up
     int bottom = static_cast<int>(std::floor(-box.bottom()));
     gm.gmBlackBoxX = static_cast<UINT>(std::max(1, right - left));
     gm.gmBlackBoxY = static_cast<UINT>(std::max(1, top - bottom));

@@ -53,31 +53,54 @@ inline Raw AlignText(unsigned flags) {
 }
 
 inline Raw Rop2Text(int mode) {
-    static const char* kNames[] = {"0", "R2_BLACK", "R2_NOTMERGEPEN", "R2_MASKNOTPEN", "R2_NOTCOPYPEN",
-                                   "R2_MASKPENNOT", "R2_NOT", "R2_XORPEN", "R2_NOTMASKPEN", "R2_MASKPEN",
-                                   "R2_NOTXORPEN", "R2_NOP", "R2_MERGENOTPEN", "R2_COPYPEN",
-                                   "R2_MERGEPENNOT", "R2_MERGEPEN", "R2_WHITE"};
+    static const char* kNames[] = {"0",
+                                   "R2_BLACK",
+                                   "R2_NOTMERGEPEN",
+                                   "R2_MASKNOTPEN",
+                                   "R2_NOTCOPYPEN",
+                                   "R2_MASKPENNOT",
+                                   "R2_NOT",
+                                   "R2_XORPEN",
+                                   "R2_NOTMASKPEN",
+                                   "R2_MASKPEN",
+                                   "R2_NOTXORPEN",
+                                   "R2_NOP",
+                                   "R2_MERGENOTPEN",
+                                   "R2_COPYPEN",
+                                   "R2_MERGEPENNOT",
+                                   "R2_MERGEPEN",
+                                   "R2_WHITE"};
     if (mode >= 1 && mode <= 16) return Raw(kNames[mode]);
     return Raw(std::to_string(mode));
 }
 
 inline Raw RopText(unsigned long rop) {
     switch (rop) {
-    case 0x00CC0020: return Raw("SRCCOPY");
-    case 0x00EE0086: return Raw("SRCPAINT");
-    case 0x008800C6: return Raw("SRCAND");
-    case 0x00660046: return Raw("SRCINVERT");
-    case 0x00330008: return Raw("NOTSRCCOPY");
-    case 0x005A0049: return Raw("PATINVERT");
-    case 0x00F00021: return Raw("PATCOPY");
-    case 0x00550009: return Raw("DSTINVERT");
-    case 0x00000042: return Raw("BLACKNESS");
-    case 0x00FF0062: return Raw("WHITENESS");
-    default: {
-        char buf[16];
-        std::snprintf(buf, sizeof buf, "0x%08lX", rop);
-        return Raw(buf);
-    }
+        case 0x00CC0020:
+            return Raw("SRCCOPY");
+        case 0x00EE0086:
+            return Raw("SRCPAINT");
+        case 0x008800C6:
+            return Raw("SRCAND");
+        case 0x00660046:
+            return Raw("SRCINVERT");
+        case 0x00330008:
+            return Raw("NOTSRCCOPY");
+        case 0x005A0049:
+            return Raw("PATINVERT");
+        case 0x00F00021:
+            return Raw("PATCOPY");
+        case 0x00550009:
+            return Raw("DSTINVERT");
+        case 0x00000042:
+            return Raw("BLACKNESS");
+        case 0x00FF0062:
+            return Raw("WHITENESS");
+        default: {
+            char buf[16];
+            std::snprintf(buf, sizeof buf, "0x%08lX", rop);
+            return Raw(buf);
+        }
     }
 }
 

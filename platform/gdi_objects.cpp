@@ -2,9 +2,9 @@
 #include <QPolygon>
 
 #include <cstring>
-#include <vector>
 #include <mutex>
 #include <unordered_set>
+#include <vector>
 
 #include "platform/gdi_private.h"
 #include "platform/resources.h"
@@ -153,30 +153,53 @@ CGdiObject* StockObject(int index) {
         o = std::move(f);
     };
     switch (index) {
-    case WHITE_BRUSH: brush(BS_SOLID, RGB(255, 255, 255)); break;
-    case LTGRAY_BRUSH: brush(BS_SOLID, RGB(192, 192, 192)); break;
-    case GRAY_BRUSH: brush(BS_SOLID, RGB(128, 128, 128)); break;
-    case DKGRAY_BRUSH: brush(BS_SOLID, RGB(64, 64, 64)); break;
-    case BLACK_BRUSH: brush(BS_SOLID, RGB(0, 0, 0)); break;
-    case NULL_BRUSH: brush(BS_NULL, 0); break;
-    case WHITE_PEN: pen(PS_SOLID, RGB(255, 255, 255)); break;
-    case BLACK_PEN: pen(PS_SOLID, RGB(0, 0, 0)); break;
-    case NULL_PEN: pen(PS_NULL, 0); break;
-    case SYSTEM_FONT: font("Arial", 16); break;
-    case ANSI_VAR_FONT:
-    case DEFAULT_GUI_FONT: font("MS Sans Serif", -11); break;
-    case kDefaultBitmap: {
-        auto d = std::make_shared<BitmapData>();
-        d->own = QImage(1, 1, QImage::Format_RGB32);
-        d->own.fill(Qt::black);
-        d->mono = true;
-        d->stock = true;
-        auto b = std::make_unique<CBitmap>();
-        b->SetData(d);
-        o = std::move(b);
-        break;
-    }
-    default: break;
+        case WHITE_BRUSH:
+            brush(BS_SOLID, RGB(255, 255, 255));
+            break;
+        case LTGRAY_BRUSH:
+            brush(BS_SOLID, RGB(192, 192, 192));
+            break;
+        case GRAY_BRUSH:
+            brush(BS_SOLID, RGB(128, 128, 128));
+            break;
+        case DKGRAY_BRUSH:
+            brush(BS_SOLID, RGB(64, 64, 64));
+            break;
+        case BLACK_BRUSH:
+            brush(BS_SOLID, RGB(0, 0, 0));
+            break;
+        case NULL_BRUSH:
+            brush(BS_NULL, 0);
+            break;
+        case WHITE_PEN:
+            pen(PS_SOLID, RGB(255, 255, 255));
+            break;
+        case BLACK_PEN:
+            pen(PS_SOLID, RGB(0, 0, 0));
+            break;
+        case NULL_PEN:
+            pen(PS_NULL, 0);
+            break;
+        case SYSTEM_FONT:
+            font("Arial", 16);
+            break;
+        case ANSI_VAR_FONT:
+        case DEFAULT_GUI_FONT:
+            font("MS Sans Serif", -11);
+            break;
+        case kDefaultBitmap: {
+            auto d = std::make_shared<BitmapData>();
+            d->own = QImage(1, 1, QImage::Format_RGB32);
+            d->own.fill(Qt::black);
+            d->mono = true;
+            d->stock = true;
+            auto b = std::make_unique<CBitmap>();
+            b->SetData(d);
+            o = std::move(b);
+            break;
+        }
+        default:
+            break;
     }
     objs[index] = std::move(o);
     return objs[index].get();
@@ -310,12 +333,23 @@ int CRgn::CombineRgn(const CRgn* a, const CRgn* b, int mode) {
     if (!self || !ra || (mode != RGN_COPY && !rb)) return RGN_ERROR;
     QRegion r;
     switch (mode) {
-    case RGN_AND: r = ra->region.intersected(rb->region); break;
-    case RGN_OR: r = ra->region.united(rb->region); break;
-    case RGN_XOR: r = ra->region.xored(rb->region); break;
-    case RGN_DIFF: r = ra->region.subtracted(rb->region); break;
-    case RGN_COPY: r = ra->region; break;
-    default: return RGN_ERROR;
+        case RGN_AND:
+            r = ra->region.intersected(rb->region);
+            break;
+        case RGN_OR:
+            r = ra->region.united(rb->region);
+            break;
+        case RGN_XOR:
+            r = ra->region.xored(rb->region);
+            break;
+        case RGN_DIFF:
+            r = ra->region.subtracted(rb->region);
+            break;
+        case RGN_COPY:
+            r = ra->region;
+            break;
+        default:
+            return RGN_ERROR;
     }
     // Regions are values: a region shared with a device's clip keeps its old shape.
     auto d = std::make_shared<ly::RgnData>();
@@ -484,12 +518,13 @@ int GetObject(HGDIOBJ object, int size, void* buffer) {
     CGdiObject* o = CGdiObject::FromHandle(object);
     if (!o || !o->Data() || !buffer) return 0;
     switch (o->Data()->kind) {
-    case ly::GdiKind::Bitmap:
-        if (size < static_cast<int>(sizeof(BITMAP))) return 0;
-        return static_cast<CBitmap*>(o)->GetBitmap(static_cast<BITMAP*>(buffer));
-    case ly::GdiKind::Font:
-        if (size < static_cast<int>(sizeof(LOGFONT))) return 0;
-        return static_cast<CFont*>(o)->GetLogFont(static_cast<LOGFONT*>(buffer));
-    default: return 0;
+        case ly::GdiKind::Bitmap:
+            if (size < static_cast<int>(sizeof(BITMAP))) return 0;
+            return static_cast<CBitmap*>(o)->GetBitmap(static_cast<BITMAP*>(buffer));
+        case ly::GdiKind::Font:
+            if (size < static_cast<int>(sizeof(LOGFONT))) return 0;
+            return static_cast<CFont*>(o)->GetLogFont(static_cast<LOGFONT*>(buffer));
+        default:
+            return 0;
     }
 }

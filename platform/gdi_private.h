@@ -231,7 +231,7 @@ bool RopBlit(DCImpl& dst, const QImage* src, QPoint at, QSize size, DWORD rop, c
 // Samples SRCRECT (device units of SOURCE) to W x H with the stretch mode, in the destination's
 // colour terms; only PART of the W x H block (all of it when null) is made. Mirrors when the
 // signs of the sizes differ. SOURCEBK CLR_INVALID maps colours to monochrome by brightness.
-QImage StretchSource(const QImage& source, bool sourceMono, COLORREF sourceBk, QRect srcRect, int w,
-                     int h, bool mirrorX, bool mirrorY, int stretchMode, const DCImpl& dst, QRect part);
+QImage StretchSource(const QImage& source, bool sourceMono, COLORREF sourceBk, QRect srcRect, int w, int h,
+                     bool mirrorX, bool mirrorY, int stretchMode, const DCImpl& dst, QRect part);
 
 }  // namespace ly

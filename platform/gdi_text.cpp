@@ -56,7 +56,8 @@ bool DrawRun(DCImpl& d, int x, int y, const std::vector<std::uint32_t>& codes, c
     if (f.angle != 0) t.rotate(-f.angle);
     p->setTransform(t);
     if (opaqueBk && width > 0)
-        p->fillRect(QRect(ox, oy - f.tm.tmAscent, width, f.tm.tmHeight), ly::ToQColor(d.Colour(d.st.bkColour)));
+        p->fillRect(QRect(ox, oy - f.tm.tmAscent, width, f.tm.tmHeight),
+                    ly::ToQColor(d.Colour(d.st.bkColour)));
     if (f.stretch != 1.0) p->setTransform(QTransform::fromScale(f.stretch, 1.0) * t);
 
     QVector<quint32> glyphs;
@@ -105,7 +106,8 @@ BOOL CDC::TextOut(int x, int y, LPCTSTR text, int count) {
     std::string_view s = View(text, count);
     d.Log(ly::Call("TextOut", x, y, s));
     if (d.kind == DeviceKind::None || !d.st.font) return FALSE;
-    return DrawRun(d, x, y, d.Font().Codes(s), nullptr, d.st.bkMode == OPAQUE, nullptr, nullptr) ? TRUE : FALSE;
+    return DrawRun(d, x, y, d.Font().Codes(s), nullptr, d.st.bkMode == OPAQUE, nullptr, nullptr) ? TRUE
+                                                                                                 : FALSE;
 }
 
 BOOL CDC::ExtTextOut(int x, int y, UINT options, LPCRECT rect, LPCTSTR text, UINT count, const int* dx) {

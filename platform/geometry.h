@@ -32,17 +32,35 @@ public:
     constexpr CPoint(const POINT& p) : POINT{p.x, p.y} {}
     constexpr explicit CPoint(const SIZE& s) : POINT{s.cx, s.cy} {}
 
-    void SetPoint(int ix, int iy) { x = ix; y = iy; }
-    void Offset(int dx, int dy) { x += dx; y += dy; }
+    void SetPoint(int ix, int iy) {
+        x = ix;
+        y = iy;
+    }
+    void Offset(int dx, int dy) {
+        x += dx;
+        y += dy;
+    }
     void Offset(const POINT& p) { Offset(p.x, p.y); }
     void Offset(const SIZE& s) { Offset(s.cx, s.cy); }
 
     constexpr bool operator==(const POINT& p) const { return x == p.x && y == p.y; }
     constexpr bool operator!=(const POINT& p) const { return !(*this == p); }
-    CPoint& operator+=(const SIZE& s) { Offset(s); return *this; }
-    CPoint& operator-=(const SIZE& s) { Offset(-s.cx, -s.cy); return *this; }
-    CPoint& operator+=(const POINT& p) { Offset(p); return *this; }
-    CPoint& operator-=(const POINT& p) { Offset(-p.x, -p.y); return *this; }
+    CPoint& operator+=(const SIZE& s) {
+        Offset(s);
+        return *this;
+    }
+    CPoint& operator-=(const SIZE& s) {
+        Offset(-s.cx, -s.cy);
+        return *this;
+    }
+    CPoint& operator+=(const POINT& p) {
+        Offset(p);
+        return *this;
+    }
+    CPoint& operator-=(const POINT& p) {
+        Offset(-p.x, -p.y);
+        return *this;
+    }
     constexpr CPoint operator+(const SIZE& s) const { return CPoint(x + s.cx, y + s.cy); }
     constexpr CPoint operator-(const SIZE& s) const { return CPoint(x - s.cx, y - s.cy); }
     constexpr CPoint operator+(const POINT& p) const { return CPoint(x + p.x, y + p.y); }
@@ -59,11 +77,22 @@ public:
     constexpr CSize(const SIZE& s) : SIZE{s.cx, s.cy} {}
     constexpr explicit CSize(const POINT& p) : SIZE{p.x, p.y} {}
 
-    void SetSize(int w, int h) { cx = w; cy = h; }
+    void SetSize(int w, int h) {
+        cx = w;
+        cy = h;
+    }
     constexpr bool operator==(const SIZE& s) const { return cx == s.cx && cy == s.cy; }
     constexpr bool operator!=(const SIZE& s) const { return !(*this == s); }
-    CSize& operator+=(const SIZE& s) { cx += s.cx; cy += s.cy; return *this; }
-    CSize& operator-=(const SIZE& s) { cx -= s.cx; cy -= s.cy; return *this; }
+    CSize& operator+=(const SIZE& s) {
+        cx += s.cx;
+        cy += s.cy;
+        return *this;
+    }
+    CSize& operator-=(const SIZE& s) {
+        cx -= s.cx;
+        cy -= s.cy;
+        return *this;
+    }
     constexpr CSize operator+(const SIZE& s) const { return CSize(cx + s.cx, cy + s.cy); }
     constexpr CSize operator-(const SIZE& s) const { return CSize(cx - s.cx, cy - s.cy); }
     constexpr CSize operator-() const { return CSize(-cx, -cy); }
@@ -115,55 +144,156 @@ public:
     BOOL PtInRect(POINT p) const { return ::PtInRect(this, p); }
     BOOL EqualRect(const RECT* r) const { return ::EqualRect(this, r); }
 
-    void SetRect(int l, int t, int r, int b) { left = l; top = t; right = r; bottom = b; }
+    void SetRect(int l, int t, int r, int b) {
+        left = l;
+        top = t;
+        right = r;
+        bottom = b;
+    }
     void SetRect(POINT tl, POINT br) { SetRect(tl.x, tl.y, br.x, br.y); }
     void SetRectEmpty() { SetRect(0, 0, 0, 0); }
     void CopyRect(const RECT* r) { *static_cast<RECT*>(this) = *r; }
     // Swaps left/right and top/bottom where they are reversed.
     void NormalizeRect();
 
-    void InflateRect(int dx, int dy) { left -= dx; top -= dy; right += dx; bottom += dy; }
+    void InflateRect(int dx, int dy) {
+        left -= dx;
+        top -= dy;
+        right += dx;
+        bottom += dy;
+    }
     void InflateRect(SIZE s) { InflateRect(s.cx, s.cy); }
     void InflateRect(const RECT* r) { InflateRect(r->left, r->top, r->right, r->bottom); }
-    void InflateRect(int l, int t, int r, int b) { left -= l; top -= t; right += r; bottom += b; }
+    void InflateRect(int l, int t, int r, int b) {
+        left -= l;
+        top -= t;
+        right += r;
+        bottom += b;
+    }
     void DeflateRect(int dx, int dy) { InflateRect(-dx, -dy); }
     void DeflateRect(SIZE s) { InflateRect(-s.cx, -s.cy); }
     void DeflateRect(const RECT* r) { DeflateRect(r->left, r->top, r->right, r->bottom); }
-    void DeflateRect(int l, int t, int r, int b) { left += l; top += t; right -= r; bottom -= b; }
-    void OffsetRect(int dx, int dy) { left += dx; right += dx; top += dy; bottom += dy; }
+    void DeflateRect(int l, int t, int r, int b) {
+        left += l;
+        top += t;
+        right -= r;
+        bottom -= b;
+    }
+    void OffsetRect(int dx, int dy) {
+        left += dx;
+        right += dx;
+        top += dy;
+        bottom += dy;
+    }
     void OffsetRect(POINT p) { OffsetRect(p.x, p.y); }
     void OffsetRect(SIZE s) { OffsetRect(s.cx, s.cy); }
-    void MoveToX(int x) { right = Width() + x; left = x; }
-    void MoveToY(int y) { bottom = Height() + y; top = y; }
-    void MoveToXY(int x, int y) { MoveToX(x); MoveToY(y); }
+    void MoveToX(int x) {
+        right = Width() + x;
+        left = x;
+    }
+    void MoveToY(int y) {
+        bottom = Height() + y;
+        top = y;
+    }
+    void MoveToXY(int x, int y) {
+        MoveToX(x);
+        MoveToY(y);
+    }
     void MoveToXY(POINT p) { MoveToXY(p.x, p.y); }
 
     BOOL IntersectRect(const RECT* a, const RECT* b) { return ::IntersectRect(this, a, b); }
     BOOL UnionRect(const RECT* a, const RECT* b) { return ::UnionRect(this, a, b); }
 
-    CRect& operator=(const RECT& r) { CopyRect(&r); return *this; }
+    CRect& operator=(const RECT& r) {
+        CopyRect(&r);
+        return *this;
+    }
     bool operator==(const RECT& r) const { return ::EqualRect(this, &r) != FALSE; }
     bool operator!=(const RECT& r) const { return !(*this == r); }
-    CRect& operator+=(POINT p) { OffsetRect(p); return *this; }
-    CRect& operator+=(SIZE s) { OffsetRect(s); return *this; }
-    CRect& operator+=(const RECT* r) { InflateRect(r); return *this; }
-    CRect& operator-=(POINT p) { OffsetRect(-p.x, -p.y); return *this; }
-    CRect& operator-=(SIZE s) { OffsetRect(-s.cx, -s.cy); return *this; }
-    CRect& operator-=(const RECT* r) { DeflateRect(r); return *this; }
-    CRect& operator&=(const RECT& r) { ::IntersectRect(this, this, &r); return *this; }
-    CRect& operator|=(const RECT& r) { ::UnionRect(this, this, &r); return *this; }
-    CRect operator+(POINT p) const { CRect c(*this); c.OffsetRect(p); return c; }
-    CRect operator-(POINT p) const { CRect c(*this); c.OffsetRect(-p.x, -p.y); return c; }
-    CRect operator+(SIZE s) const { CRect c(*this); c.OffsetRect(s); return c; }
-    CRect operator-(SIZE s) const { CRect c(*this); c.OffsetRect(-s.cx, -s.cy); return c; }
-    CRect operator+(const RECT* r) const { CRect c(*this); c.InflateRect(r); return c; }
-    CRect operator-(const RECT* r) const { CRect c(*this); c.DeflateRect(r); return c; }
-    CRect operator&(const RECT& r) const { CRect c; ::IntersectRect(&c, this, &r); return c; }
-    CRect operator|(const RECT& r) const { CRect c; ::UnionRect(&c, this, &r); return c; }
+    CRect& operator+=(POINT p) {
+        OffsetRect(p);
+        return *this;
+    }
+    CRect& operator+=(SIZE s) {
+        OffsetRect(s);
+        return *this;
+    }
+    CRect& operator+=(const RECT* r) {
+        InflateRect(r);
+        return *this;
+    }
+    CRect& operator-=(POINT p) {
+        OffsetRect(-p.x, -p.y);
+        return *this;
+    }
+    CRect& operator-=(SIZE s) {
+        OffsetRect(-s.cx, -s.cy);
+        return *this;
+    }
+    CRect& operator-=(const RECT* r) {
+        DeflateRect(r);
+        return *this;
+    }
+    CRect& operator&=(const RECT& r) {
+        ::IntersectRect(this, this, &r);
+        return *this;
+    }
+    CRect& operator|=(const RECT& r) {
+        ::UnionRect(this, this, &r);
+        return *this;
+    }
+    CRect operator+(POINT p) const {
+        CRect c(*this);
+        c.OffsetRect(p);
+        return c;
+    }
+    CRect operator-(POINT p) const {
+        CRect c(*this);
+        c.OffsetRect(-p.x, -p.y);
+        return c;
+    }
+    CRect operator+(SIZE s) const {
+        CRect c(*this);
+        c.OffsetRect(s);
+        return c;
+    }
+    CRect operator-(SIZE s) const {
+        CRect c(*this);
+        c.OffsetRect(-s.cx, -s.cy);
+        return c;
+    }
+    CRect operator+(const RECT* r) const {
+        CRect c(*this);
+        c.InflateRect(r);
+        return c;
+    }
+    CRect operator-(const RECT* r) const {
+        CRect c(*this);
+        c.DeflateRect(r);
+        return c;
+    }
+    CRect operator&(const RECT& r) const {
+        CRect c;
+        ::IntersectRect(&c, this, &r);
+        return c;
+    }
+    CRect operator|(const RECT& r) const {
+        CRect c;
+        ::UnionRect(&c, this, &r);
+        return c;
+    }
 };
 
-inline CRect CPoint::operator+(const RECT& r) const { CRect c(r); c.OffsetRect(x, y); return c; }
-inline CRect CPoint::operator-(const RECT& r) const { CRect c(r); c.OffsetRect(-x, -y); return c; }
+inline CRect CPoint::operator+(const RECT& r) const {
+    CRect c(r);
+    c.OffsetRect(x, y);
+    return c;
+}
+inline CRect CPoint::operator-(const RECT& r) const {
+    CRect c(r);
+    c.OffsetRect(-x, -y);
+    return c;
+}
 
 // Colours: 0x00BBGGRR.
 using COLORREF = DWORD;

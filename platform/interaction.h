@@ -71,20 +71,20 @@ namespace ly {
 
 // One report of a progress job, as the headless host saw it.
 struct ProgressEvent {
-    std::string op;  // "PushStage", "Step", "PopStage", "SetText", "Reset"
-    int n = 0;       // steps of PushStage and Step
+    std::string op;         // "PushStage", "Step", "PopStage", "SetText", "Reset"
+    int n = 0;              // steps of PushStage and Step
     double position = 0.0;  // the job's position after the report
     std::string text;       // the text line after the report
 };
 
 // One interaction as it was asked and answered.
 struct Interaction {
-    std::string kind;     // "MessageBox", "Progress", ...
-    std::string text;     // message text; the progress job's last text line
+    std::string kind;  // "MessageBox", "Progress", ...
+    std::string text;  // message text; the progress job's last text line
     std::string caption;
-    UINT type = 0;        // message-box style bits
-    int result = 0;       // the answer (button id, dialog result, job result)
-    std::string reply;    // the answer's text, for kinds that return one
+    UINT type = 0;                        // message-box style bits
+    int result = 0;                       // the answer (button id, dialog result, job result)
+    std::string reply;                    // the answer's text, for kinds that return one
     std::vector<ProgressEvent> progress;  // the reports of a progress job
 };
 

@@ -55,8 +55,8 @@ struct Item {
     WPARAM wParam = 0;
     LPARAM lParam = 0;
     DWORD time = 0;
-    std::function<void()> fn;         // a functor instead of a message
-    std::shared_ptr<SentWait> wait;   // set for sent items
+    std::function<void()> fn;        // a functor instead of a message
+    std::shared_ptr<SentWait> wait;  // set for sent items
 };
 
 const QEvent::Type kWakeEvent = static_cast<QEvent::Type>(QEvent::User + 0x4C59);
@@ -80,7 +80,9 @@ Queue& queue() {
 // opened meanwhile (a deeper level) still drains them.
 thread_local int t_manualPumpLevel = -1;
 
-bool InManualPump() { return t_manualPumpLevel >= 0 && QThread::currentThread()->loopLevel() == t_manualPumpLevel; }
+bool InManualPump() {
+    return t_manualPumpLevel >= 0 && QThread::currentThread()->loopLevel() == t_manualPumpLevel;
+}
 
 // Lets the window system handle its events on behalf of PeekMessage/GetMessage.
 void ProcessEventsForPeek(QEventLoop::ProcessEventsFlags flags) {
@@ -466,7 +468,8 @@ BOOL GetMessage(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax) {
     if (!msg) msg = &local;
     if (!ly::IsUiThread()) return FALSE;
     for (;;) {
-        if (PeekMessage(msg, hwnd, filterMin, filterMax, PM_REMOVE)) return msg->message == WM_QUIT ? FALSE : TRUE;
+        if (PeekMessage(msg, hwnd, filterMin, filterMax, PM_REMOVE))
+            return msg->message == WM_QUIT ? FALSE : TRUE;
         if (QCoreApplication::instance()) {
             ly::ProcessEventsForPeek(QEventLoop::WaitForMoreEvents);
         } else {

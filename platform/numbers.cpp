@@ -83,7 +83,8 @@ double ly::StrToD(std::string_view text, size_t* end) {
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
     double value = 0;
     const char* begin = text.data() + i;
-    const auto [ptr, ec] = std::from_chars(begin, text.data() + text.size(), value, std::chars_format::general);
+    const auto [ptr, ec] =
+        std::from_chars(begin, text.data() + text.size(), value, std::chars_format::general);
     if (ptr == begin) {  // no number (from_chars takes neither a sign nor a blank here)
         if (end) *end = 0;
         return 0;

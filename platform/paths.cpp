@@ -89,9 +89,7 @@ CString GetFileNameOfPath(std::string_view path) {
     return std::string(path.substr(pos + 1));
 }
 
-CString GetProgramFilePath(std::string_view name) {
-    return ly::GetProgramFolder() + std::string(name);
-}
+CString GetProgramFilePath(std::string_view name) { return ly::GetProgramFolder() + std::string(name); }
 
 namespace ly {
 
@@ -182,8 +180,8 @@ bool PathsEqualNoCase(std::string_view a, std::string_view b) {
 std::string ToUsablePath(std::string_view path, std::string_view baseFolder) {
     if (path.empty()) return {};
     std::string s = NormalizeSeparators(path);
-    bool hasDrive = s.size() >= 2 && s[1] == ':' &&
-                    ((s[0] >= 'A' && s[0] <= 'Z') || (s[0] >= 'a' && s[0] <= 'z'));
+    bool hasDrive =
+        s.size() >= 2 && s[1] == ':' && ((s[0] >= 'A' && s[0] <= 'Z') || (s[0] >= 'a' && s[0] <= 'z'));
     if (hasDrive) s.erase(0, 2);
     if (s.empty()) return baseFolder.empty() ? std::string("/") : NormalizeSeparators(baseFolder);
     if (s[0] != '/' && !baseFolder.empty()) s = JoinPath(NormalizeSeparators(baseFolder), s);

@@ -126,19 +126,20 @@ public:
     explicit InputBlocker(QWidget* dialog) : dialog_(dialog) {}
     bool eventFilter(QObject* watched, QEvent* event) override {
         switch (event->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::Wheel:
-        case QEvent::Shortcut:
-        case QEvent::ShortcutOverride: {
-            auto* w = qobject_cast<QWidget*>(watched);
-            if (w && (w == dialog_ || dialog_->isAncestorOf(w))) return false;
-            return true;
-        }
-        default: return false;
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+            case QEvent::MouseButtonDblClick:
+            case QEvent::KeyPress:
+            case QEvent::KeyRelease:
+            case QEvent::Wheel:
+            case QEvent::Shortcut:
+            case QEvent::ShortcutOverride: {
+                auto* w = qobject_cast<QWidget*>(watched);
+                if (w && (w == dialog_ || dialog_->isAncestorOf(w))) return false;
+                return true;
+            }
+            default:
+                return false;
         }
     }
 
@@ -361,7 +362,8 @@ int CProgressJob::Run() {
 
 CMultithreadProgressJob::CMultithreadProgressJob(int lineCount, int total, Worker worker, void* argument)
     : worker_(std::move(worker)), argument_(argument), total_(total), start_(GetTickCount()) {
-    for (int i = 0; i < std::max(0, lineCount); ++i) lines_.push_back(std::make_unique<CProgressJob>(nullptr, nullptr));
+    for (int i = 0; i < std::max(0, lineCount); ++i)
+        lines_.push_back(std::make_unique<CProgressJob>(nullptr, nullptr));
 }
 
 CMultithreadProgressJob::~CMultithreadProgressJob() = default;
@@ -387,7 +389,8 @@ int CMultithreadProgressJob::Run() {
     error_ = nullptr;
     ly::ScriptedInteractions* script = ly::ScriptedInteractions::Current();
     if (script) {
-        if (auto answer = script->Take("MultithreadProgress"); answer && answer->result == IDCANCEL) CancelAll();
+        if (auto answer = script->Take("MultithreadProgress"); answer && answer->result == IDCANCEL)
+            CancelAll();
     }
     auto body = [this] {
         int result = 0;
@@ -400,7 +403,8 @@ int CMultithreadProgressJob::Run() {
         done_.store(true, std::memory_order_release);
     };
     MultiSource source(*this);
-    RunBehindDialog(body, [this] { return IsDone(); }, Headless(script), source, false);
+    RunBehindDialog(
+        body, [this] { return IsDone(); }, Headless(script), source, false);
     if (script) {
         ly::Interaction rec;
         rec.kind = "MultithreadProgress";

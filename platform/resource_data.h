@@ -5,9 +5,9 @@
 namespace ly {
 
 struct ResourceEntry {
-    const char* name;            // path relative to resources/, '/' separated
+    const char* name;  // path relative to resources/, '/' separated
     const unsigned char* begin;
-    const unsigned char* end;    // one past the last byte
+    const unsigned char* end;  // one past the last byte
 };
 
 std::span<const ResourceEntry> BuiltInResources();

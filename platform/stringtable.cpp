@@ -15,11 +15,21 @@ std::string Unescape(std::string_view s) {
             continue;
         }
         switch (s[i + 1]) {
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        case 't': out += '\t'; break;
-        case '\\': out += '\\'; break;
-        default: out += s[i]; continue;  // a lone backslash stays as written
+            case 'n':
+                out += '\n';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case 't':
+                out += '\t';
+                break;
+            case '\\':
+                out += '\\';
+                break;
+            default:
+                out += s[i];
+                continue;  // a lone backslash stays as written
         }
         ++i;
     }
@@ -70,7 +80,8 @@ const ly::StringTableData& ly::BuiltInStringTable() {
         for (const std::string& name : ListResources("strings/")) {
             if (name.size() < 4 || name.compare(name.size() - 4, 4, ".tsv") != 0) continue;
             if (auto bytes = FindResource(name))
-                files.emplace_back(name, std::string(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+                files.emplace_back(name,
+                                   std::string(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
         }
         return BuildStringTable(files);
     }();

@@ -132,7 +132,8 @@ LONG CSemaphore::Count() const {
 
 // --- CEvent
 
-CEvent::CEvent(BOOL initiallySet, BOOL manualReset) : set_(initiallySet != FALSE), manual_(manualReset != FALSE) {}
+CEvent::CEvent(BOOL initiallySet, BOOL manualReset)
+    : set_(initiallySet != FALSE), manual_(manualReset != FALSE) {}
 
 BOOL CEvent::SetEvent() {
     std::lock_guard lock(mutex_);
@@ -334,7 +335,8 @@ BOOL CWinThread::GetExitCode(DWORD* code) const {
     return TRUE;
 }
 
-CWinThread* AfxBeginThread(AFX_THREADPROC proc, LPVOID param, int priority, UINT stackSize, DWORD createFlags) {
+CWinThread* AfxBeginThread(AFX_THREADPROC proc, LPVOID param, int priority, UINT stackSize,
+                           DWORD createFlags) {
     auto* t = new CWinThread(proc, param);
     t->SetThreadPriority(priority);
     if (!t->CreateThread(createFlags, stackSize)) {

@@ -5,10 +5,10 @@
 #include <cmath>
 
 #include "operations/edit_transaction.h"
+#include "records/recordstream.h"
 #include "score/chunk_ops.h"
 #include "score/measure.h"
 #include "score/midi_seams.h"
-#include "score/recordstream.h"
 
 namespace {
 constexpr std::int32_t kVisibilityStringId = 44115;  // "Change chunk visibility"
@@ -63,7 +63,8 @@ void CChunk::AddLayoutRecord(ly::ILayoutRecordPool* pool, std::int32_t index) {
 }
 
 void CChunk::RemoveLayoutRecord(std::int32_t index, bool release) {
-    layoutRecords_.erase(std::remove(layoutRecords_.begin(), layoutRecords_.end(), index), layoutRecords_.end());
+    layoutRecords_.erase(std::remove(layoutRecords_.begin(), layoutRecords_.end(), index),
+                         layoutRecords_.end());
     if (release && layoutPool_) layoutPool_->FreeRecord(index);
 }
 
@@ -148,8 +149,10 @@ bool CMeasureChunk::IsLongPieceTag(TypeTag tag) const {
         case tags::kPedalLinePiece:
         case tags::kSlurPiece:
         case tags::kTremoloPiece:
-        case tags::kTrillPiece: return true;
-        default: return false;
+        case tags::kTrillPiece:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -229,7 +232,8 @@ bool CMeasureChunk::Delete(CEditTransaction& transaction) {
     return true;
 }
 
-std::int32_t CMeasureChunk::PositionFromX(std::int32_t x, std::int32_t contentLeft, std::int32_t contentWidth) {
+std::int32_t CMeasureChunk::PositionFromX(std::int32_t x, std::int32_t contentLeft,
+                                          std::int32_t contentWidth) {
     if (contentWidth <= 0) return 0;
     const double p = double(std::int64_t(x) - contentLeft) / double(contentWidth) * double(kBarEnd);
     if (!(p > 0)) return 0;
@@ -237,7 +241,8 @@ std::int32_t CMeasureChunk::PositionFromX(std::int32_t x, std::int32_t contentLe
     return std::int32_t(p);
 }
 
-std::int32_t CMeasureChunk::XFromPosition(std::int32_t position, std::int32_t contentLeft, std::int32_t contentWidth) {
+std::int32_t CMeasureChunk::XFromPosition(std::int32_t position, std::int32_t contentLeft,
+                                          std::int32_t contentWidth) {
     return std::int32_t(std::trunc(double(contentLeft) + double(contentWidth) * double(position) / 32768.0));
 }
 
@@ -246,7 +251,8 @@ std::int32_t CMeasureChunk::GetX() const {
     return XFromPosition(position_, measure_->GetContentLeft(), measure_->GetContentWidth());
 }
 
-void CMeasureChunk::DragTo(const ChunkDrag& drag, std::int32_t x, std::int32_t value, CEditTransaction& transaction) {
+void CMeasureChunk::DragTo(const ChunkDrag& drag, std::int32_t x, std::int32_t value,
+                           CEditTransaction& transaction) {
     if (drag.kind == ChunkDrag::kVertical) {
         if (drag.measure) drag.measure->SetParam(transaction, 3, value);
         return;
@@ -319,7 +325,8 @@ std::int32_t CLongChunk::GetEndOffset(std::int32_t x) const {
     return GetOwnEndOffset() - data->GetEndAdjustment(x);
 }
 
-void CLongChunk::DragTo(const ChunkDrag& drag, std::int32_t x, std::int32_t basePitch, CEditTransaction& transaction) {
+void CLongChunk::DragTo(const ChunkDrag& drag, std::int32_t x, std::int32_t basePitch,
+                        CEditTransaction& transaction) {
     ly::ILongChunkData* data = GetData();
     if (!data) return;
     if (drag.flags & kDragBasePitch) data->ChangeBasePitch(transaction, basePitch);

@@ -77,7 +77,8 @@ public:
     virtual std::uint32_t GetSaveId() const { return GetObjectId(); }
     virtual void AddLayoutRecord(ly::ILayoutRecordPool* pool, std::int32_t index);
     virtual void RemoveLayoutRecord(std::int32_t index, bool release);
-    virtual void DragTo(const ChunkDrag& drag, std::int32_t x, std::int32_t value, CEditTransaction& transaction) {}
+    virtual void DragTo(const ChunkDrag& drag, std::int32_t x, std::int32_t value,
+                        CEditTransaction& transaction) {}
     virtual void AddToLayout() {}
     // Refused by a plain chunk.
     virtual bool Delete(CEditTransaction& transaction) { return false; }
@@ -137,7 +138,8 @@ public:
     void LoadBody(RecordReader& reader) override;
     void LinkObject(CScoreObject* object) override;
     bool AcceptsReference(std::size_t row, const CScoreObject& object) const override;
-    void DragTo(const ChunkDrag& drag, std::int32_t x, std::int32_t value, CEditTransaction& transaction) override;
+    void DragTo(const ChunkDrag& drag, std::int32_t x, std::int32_t value,
+                CEditTransaction& transaction) override;
     bool Delete(CEditTransaction& transaction) override;
 
     virtual bool IsLongPiece() const { return false; }
@@ -178,7 +180,8 @@ public:
     // Position for a horizontal coordinate: truncated toward zero, clamped to 0..0x8000.
     static std::int32_t PositionFromX(std::int32_t x, std::int32_t contentLeft, std::int32_t contentWidth);
     // Coordinate for a position: truncated toward zero.
-    static std::int32_t XFromPosition(std::int32_t position, std::int32_t contentLeft, std::int32_t contentWidth);
+    static std::int32_t XFromPosition(std::int32_t position, std::int32_t contentLeft,
+                                      std::int32_t contentWidth);
 
 private:
     friend class CMeasure;
@@ -198,7 +201,8 @@ public:
     bool IsLongPiece() const override { return true; }
     // Bit 4 of the drag's flags changes the base pitch; bit 2 drags the end anchor, else bit 1
     // the start anchor, by X minus the drag's start.
-    void DragTo(const ChunkDrag& drag, std::int32_t x, std::int32_t basePitch, CEditTransaction& transaction) override;
+    void DragTo(const ChunkDrag& drag, std::int32_t x, std::int32_t basePitch,
+                CEditTransaction& transaction) override;
 
     virtual ly::ILongChunkData* GetData() const = 0;
     virtual bool IsFirstPiece() const = 0;

@@ -56,7 +56,8 @@ bool COpHideChunk::Execute() {
 
 // ---------------------------------------------------------------- move
 
-COpMeasureChunkMove::COpMeasureChunkMove(CMeasureChunk* chunk, std::int32_t position) : CScoreAtomOperation(1) {
+COpMeasureChunkMove::COpMeasureChunkMove(CMeasureChunk* chunk, std::int32_t position)
+    : CScoreAtomOperation(1) {
     m_mergeKey = kMergeKey;
     SetFromMeasure(chunk ? chunk->GetMeasure() : nullptr);
     SetLevel(ly::kScoreLevelChunk, chunk);

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "operations/operation.h"
-#include "score/typetags.h"
+#include "records/typetags.h"
 
 class CChunk;
 class CMeasure;

@@ -13,9 +13,9 @@ constexpr UINT kDamagedFileString = 263;
 }  // namespace
 
 bool RunScoreLoadJob(CScore& score, const std::string& path) {
-    CProgressJob job(
-        [](CProgressJob* j, void* argument) { return static_cast<CScore*>(argument)->LoadRecords(j) ? 1 : 0; },
-        &score);
+    CProgressJob job([](CProgressJob* j,
+                        void* argument) { return static_cast<CScore*>(argument)->LoadRecords(j) ? 1 : 0; },
+                     &score);
     CString text;
     text.Format(kLoadingFileString, path);
     job.SetText(text.str());

@@ -17,7 +17,9 @@ const ly::IVerticalEventChunk* AsSlice(const CMeasureChunk* chunk) {
 
 bool TagMatches(const CScoreObject* object, TypeTag tag) { return tag == 0 || object->GetTypeTag() == tag; }
 
-std::uint32_t IdOf(const void* seam, const CScoreObject* object) { return seam && object ? object->GetObjectId() : 0; }
+std::uint32_t IdOf(const void* seam, const CScoreObject* object) {
+    return seam && object ? object->GetObjectId() : 0;
+}
 
 template <typename Seam>
 const CScoreObject* ObjectOf(const Seam* seam) {
@@ -34,7 +36,9 @@ std::int32_t Saturate(std::int64_t v) {
 
 // ---------------------------------------------------------------- chunk lists
 
-bool ChunkPositionLess(const CMeasureChunk* a, const CMeasureChunk* b) { return a->GetPosition() < b->GetPosition(); }
+bool ChunkPositionLess(const CMeasureChunk* a, const CMeasureChunk* b) {
+    return a->GetPosition() < b->GetPosition();
+}
 
 void SortChunksByPosition(ChunkList& list) {
     for (std::size_t i = 1; i < list.size(); ++i) {
@@ -78,7 +82,8 @@ void CMeasure::UnregisterClefsAndKey(ObjectList* removed) {
 
 void CMeasure::SetMarked(bool marked) {
     CScoreObject::SetMarked(marked);
-    for (CMeasureChunk* chunk : chunks_) chunk->SetMarked(chunk->GetTypeTag() == tags::kMetaEvent ? false : marked);
+    for (CMeasureChunk* chunk : chunks_)
+        chunk->SetMarked(chunk->GetTypeTag() == tags::kMetaEvent ? false : marked);
     if (key_) key_->SetMarked(marked);
 }
 
@@ -137,19 +142,22 @@ void CMeasure::LoadBody(RecordReader& reader) {
 
 bool CMeasure::IsLinkedChunkTag(TypeTag tag) {
     static const TypeTag kTags[] = {
-        MakeTypeTag("acc["), MakeTypeTag("acc]"), MakeTypeTag("al8["), MakeTypeTag("al8]"), MakeTypeTag("bend"),
-        MakeTypeTag("brth"), MakeTypeTag("chpr"), MakeTypeTag("clef"), MakeTypeTag("cre["), MakeTypeTag("cre]"),
-        MakeTypeTag("ctrl"), MakeTypeTag("dyn["), MakeTypeTag("dyn]"), MakeTypeTag("dyns"), MakeTypeTag("expr"),
-        MakeTypeTag("fing"), MakeTypeTag("guch"), MakeTypeTag("kepr"), MakeTypeTag("meta"), MakeTypeTag("oss["),
-        MakeTypeTag("oss]"), MakeTypeTag("pchg"), MakeTypeTag("ped^"), MakeTypeTag("pedl"), MakeTypeTag("slu["),
-        MakeTypeTag("slu]"), MakeTypeTag("sysx"), MakeTypeTag("temk"), MakeTypeTag("temp"), MakeTypeTag("text"),
-        MakeTypeTag("tri["), MakeTypeTag("tri]"), MakeTypeTag("tup["), MakeTypeTag("tup]"), MakeTypeTag("vert")};
+        MakeTypeTag("acc["), MakeTypeTag("acc]"), MakeTypeTag("al8["), MakeTypeTag("al8]"),
+        MakeTypeTag("bend"), MakeTypeTag("brth"), MakeTypeTag("chpr"), MakeTypeTag("clef"),
+        MakeTypeTag("cre["), MakeTypeTag("cre]"), MakeTypeTag("ctrl"), MakeTypeTag("dyn["),
+        MakeTypeTag("dyn]"), MakeTypeTag("dyns"), MakeTypeTag("expr"), MakeTypeTag("fing"),
+        MakeTypeTag("guch"), MakeTypeTag("kepr"), MakeTypeTag("meta"), MakeTypeTag("oss["),
+        MakeTypeTag("oss]"), MakeTypeTag("pchg"), MakeTypeTag("ped^"), MakeTypeTag("pedl"),
+        MakeTypeTag("slu["), MakeTypeTag("slu]"), MakeTypeTag("sysx"), MakeTypeTag("temk"),
+        MakeTypeTag("temp"), MakeTypeTag("text"), MakeTypeTag("tri["), MakeTypeTag("tri]"),
+        MakeTypeTag("tup["), MakeTypeTag("tup]"), MakeTypeTag("vert")};
     return std::find(std::begin(kTags), std::end(kTags), tag) != std::end(kTags);
 }
 
 bool CMeasure::AcceptsReference(std::size_t row, const CScoreObject& object) const {
     switch (row) {
-        case kRowBar: return object.GetTypeTag() == tags::kSystem && dynamic_cast<const ly::IMeasureBar*>(&object);
+        case kRowBar:
+            return object.GetTypeTag() == tags::kSystem && dynamic_cast<const ly::IMeasureBar*>(&object);
         case kRowStaff:
             return object.GetTypeTag() == tags::kStaff && dynamic_cast<const ly::IMeasureStaff*>(&object);
         case kRowChunks:
@@ -157,7 +165,8 @@ bool CMeasure::AcceptsReference(std::size_t row, const CScoreObject& object) con
         case kRowKey:
             return object.GetTypeTag() == tags::kKeySignature && dynamic_cast<const CChunk*>(&object) &&
                    dynamic_cast<const ly::IKeySignatureChunk*>(&object);
-        default: return true;
+        default:
+            return true;
     }
 }
 
@@ -488,7 +497,8 @@ ly::IDurationChunk* CMeasure::FindNextInSlices(const ly::IDurationChunk* chunk) 
     if (chunk) {
         const int index = IndexOfSliceHolding(chunk);
         if (index < 0) return nullptr;
-        if (ly::IDurationChunk* next = SliceAt(std::size_t(index), false)->GetNextVoiceChunk(chunk)) return next;
+        if (ly::IDurationChunk* next = SliceAt(std::size_t(index), false)->GetNextVoiceChunk(chunk))
+            return next;
         from = std::size_t(index) + 1;
     }
     for (std::size_t i = from; i < chunks_.size(); ++i)
@@ -500,7 +510,8 @@ ly::IDurationChunk* CMeasure::FindNextInSlices(const ly::IDurationChunk* chunk) 
 std::int32_t CMeasure::CountLyricVerses() {
     std::int32_t verses = 0;
     for (std::size_t i = 0; i < chunks_.size(); ++i)
-        if (const ly::IVerticalEventChunk* slice = SliceAt(i, false)) verses = std::max(verses, slice->GetLyricCount());
+        if (const ly::IVerticalEventChunk* slice = SliceAt(i, false))
+            verses = std::max(verses, slice->GetLyricCount());
     lyricVerses_ = verses;
     return verses;
 }
@@ -719,21 +730,35 @@ std::int32_t CMeasure::GetMinSpacePos() const { return SpaceToPosition(lineDista
 
 std::int32_t CMeasure::GetParamValue(int index) const {
     switch (index) {
-        case 0: return topDistance_;
-        case 1: return bottomDistance_;
-        case 2: return lineDistance_;
-        case 3: return placementFlags_;
-        default: return 0;
+        case 0:
+            return topDistance_;
+        case 1:
+            return bottomDistance_;
+        case 2:
+            return lineDistance_;
+        case 3:
+            return placementFlags_;
+        default:
+            return 0;
     }
 }
 
 void CMeasure::SetParamValue(int index, std::int32_t value) {
     switch (index) {
-        case 0: topDistance_ = value; break;
-        case 1: bottomDistance_ = value; break;
-        case 2: lineDistance_ = value; break;
-        case 3: placementFlags_ = value; break;
-        default: break;
+        case 0:
+            topDistance_ = value;
+            break;
+        case 1:
+            bottomDistance_ = value;
+            break;
+        case 2:
+            lineDistance_ = value;
+            break;
+        case 3:
+            placementFlags_ = value;
+            break;
+        default:
+            break;
     }
 }
 
@@ -741,7 +766,8 @@ void CMeasure::SetParam(CEditTransaction& transaction, int index, std::int32_t v
     transaction.Add(std::make_unique<COpMeasureParam>(this, index, value));
 }
 
-void CMeasure::SetSpacing(CEditTransaction& transaction, std::int32_t top, std::int32_t bottom, std::int32_t line) {
+void CMeasure::SetSpacing(CEditTransaction& transaction, std::int32_t top, std::int32_t bottom,
+                          std::int32_t line) {
     SetParam(transaction, 0, top);
     SetParam(transaction, 1, bottom);
     SetParam(transaction, 2, line);

@@ -6,9 +6,9 @@
 #include <map>
 #include <vector>
 
+#include "records/recordstream.h"
 #include "score/chunk.h"
 #include "score/grid_seams.h"
-#include "score/recordstream.h"
 #include "score/symbol_seams.h"
 
 using ChunkList = std::vector<CMeasureChunk*>;
@@ -88,8 +88,12 @@ public:
     int GetIndexInStaff() const;
     CMeasure* GetNextInStaff() const;
     CMeasure* GetPrevInStaff() const;
-    CMeasure* GetMeasureBelow(bool onlyShown) const { return bar_ ? bar_->GetMeasureBelow(this, onlyShown) : nullptr; }
-    CMeasure* GetMeasureAbove(bool onlyShown) const { return bar_ ? bar_->GetMeasureAbove(this, onlyShown) : nullptr; }
+    CMeasure* GetMeasureBelow(bool onlyShown) const {
+        return bar_ ? bar_->GetMeasureBelow(this, onlyShown) : nullptr;
+    }
+    CMeasure* GetMeasureAbove(bool onlyShown) const {
+        return bar_ ? bar_->GetMeasureAbove(this, onlyShown) : nullptr;
+    }
     bool IsOnOssiaStaff() const { return staff_ && staff_->GetOssiaKind() != 0; }
     int CountOssiaAbove() const { return staff_ ? staff_->CountOssiaAbove() : 0; }
     int CountOssiaBelow() const { return staff_ ? staff_->CountOssiaBelow() : 0; }

@@ -50,7 +50,8 @@ bool COpHideMeasure::Execute() {
 
 // ---------------------------------------------------------------- repeat last
 
-COpMeasureMakeRepeatLast::COpMeasureMakeRepeatLast(CMeasure* measure, bool on) : CScoreAtomOperation(0), on_(on) {
+COpMeasureMakeRepeatLast::COpMeasureMakeRepeatLast(CMeasure* measure, bool on)
+    : CScoreAtomOperation(0), on_(on) {
     SetFromMeasure(measure);
     old_ = measure && measure->IsRepeatLast();
 }

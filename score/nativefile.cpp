@@ -4,36 +4,37 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "records/recordstream.h"
 #include "score/objectfactory.h"
-#include "score/recordstream.h"
 
-bool RecordReader::ReadObjects(ObjectList& list) {
-    while (position_ < size_) {
-        const std::int32_t start = position_;
-        if (size_ - start < kRecordHeaderSize) {  // a record header cut off by the end of the data
-            error_ = true;
+bool ReadObjects(RecordReader& reader, ObjectList& list) {
+    const std::int32_t size = reader.GetSize();
+    while (reader.GetPosition() < size) {
+        const std::int32_t start = reader.GetPosition();
+        if (size - start < kRecordHeaderSize) {  // a record header cut off by the end of the data
+            reader.SetError();
             return false;
         }
-        const TypeTag tag = ReadU32();
-        const std::int32_t length = ReadU16();
-        const std::uint32_t id = ReadU32();
+        const TypeTag tag = reader.ReadU32();
+        const std::int32_t length = reader.ReadU16();
+        const std::uint32_t id = reader.ReadU32();
         // A length below the header cannot advance the loop; one past the end is cut short.
-        if (length < kRecordHeaderSize || length > size_ - start) {
-            error_ = true;
+        if (length < kRecordHeaderSize || length > size - start) {
+            reader.SetError();
             return false;
         }
         const std::int32_t end = start + length;
         if (CScoreObject* object = CreateScoreObjectByTag(tag, id)) {
             list.push_back(object);
-            SetLimit(end);
-            object->LoadBody(*this);
-            ClearLimit();
-            if (error_) return false;
+            reader.SetLimit(end);
+            object->LoadBody(reader);
+            reader.ClearLimit();
+            if (reader.HasError()) return false;
         }
         // Unread bytes of a body are skipped.
-        position_ = end;
+        reader.SetPosition(end);
     }
-    return !error_;
+    return !reader.HasError();
 }
 
 bool CheckReferences(const ObjectList& list, const IdMap& map, const CScoreObject* partOwner,
@@ -79,7 +80,8 @@ bool CheckReferences(const ObjectList& list, const IdMap& map, const CScoreObjec
     return true;
 }
 
-ObjectList FindUnheldObjects(const ObjectList& list, const IdMap& map, const std::vector<std::uint32_t>& partIds) {
+ObjectList FindUnheldObjects(const ObjectList& list, const IdMap& map,
+                             const std::vector<std::uint32_t>& partIds) {
     // Groups of objects joined by any reference, either way; the score (node n) joins the
     // parts it lists. A group apart from the score is freed through its root when it is one
     // ownership tree: one object that nobody owns, owning the rest.
@@ -138,7 +140,7 @@ bool ReadCopiedObjects(const RecordWriter& writer, ly::IScoreDocument* document,
     // Fields cut to fit, or nested records, do not read back as written.
     if (writer.HasOverflow()) return false;
     RecordReader reader(writer, document);
-    if (!reader.ReadObjects(list)) {
+    if (!ReadObjects(reader, list)) {
         DeleteObjects(list);
         return false;
     }

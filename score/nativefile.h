@@ -6,11 +6,17 @@
 
 #include "score/scoreobject.h"
 
+class RecordReader;
 class RecordWriter;
 
 namespace ly {
 class IScoreDocument;
 }
+
+// The record loop of the native file: creates an object for each record of a tag the reader
+// knows, reads its body within the record and moves on to the record's end. False (and the
+// reader failed) when the records are damaged; the objects read so far stay in the list.
+bool ReadObjects(RecordReader& reader, ObjectList& list);
 
 // Checks, before anything is linked, that every object named in a reference table is of a
 // kind its row may hold, and that no object is owned through more than one owner or owns
@@ -22,7 +28,8 @@ bool CheckReferences(const ObjectList& list, const IdMap& map, const CScoreObjec
 // each is the root of a group of objects that no reference joins to the rest of the score (nor
 // to the parts in PARTIDS) and that it owns entirely (through rows it owns). Objects of other
 // unreachable groups are left alone, since destroying them could leave pointers behind.
-ObjectList FindUnheldObjects(const ObjectList& list, const IdMap& map, const std::vector<std::uint32_t>& partIds);
+ObjectList FindUnheldObjects(const ObjectList& list, const IdMap& map,
+                             const std::vector<std::uint32_t>& partIds);
 
 // Destroys every object of the list (for objects that nothing owns yet) and empties it.
 void DeleteObjects(ObjectList& list);

@@ -17,8 +17,11 @@ CScoreObject* CreateScoreObjectByTag(TypeTag tag, std::uint32_t id) {
         if (CScoreObject* object = creator(tag, id)) return object;
     }
     switch (tag) {
-        case tags::kPart: return new CPart(id);
-        case tags::kMeasure: return new CMeasure(id);
-        default: return nullptr;
+        case tags::kPart:
+            return new CPart(id);
+        case tags::kMeasure:
+            return new CMeasure(id);
+        default:
+            return nullptr;
     }
 }

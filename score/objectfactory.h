@@ -2,7 +2,7 @@
 // Creation of score objects by type tag, for the records of the native file.
 #include <cstdint>
 
-#include "score/typetags.h"
+#include "records/typetags.h"
 
 class CScoreObject;
 

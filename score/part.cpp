@@ -1,6 +1,6 @@
 #include "score/part.h"
 
-#include "score/recordstream.h"
+#include "records/recordstream.h"
 
 CPart::CPart(std::uint32_t id) : CScoreObject(tags::kPart, id) {}
 

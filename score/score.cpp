@@ -7,10 +7,10 @@
 
 #include "operations/edit_transaction.h"
 #include "platform/progress.h"
+#include "records/recordstream.h"
 #include "score/loadjob.h"
 #include "score/nativefile.h"
 #include "score/part.h"
-#include "score/recordstream.h"
 #include "score/scoredocument.h"
 
 namespace {
@@ -148,7 +148,7 @@ bool CScore::ReadCurrentFile(RecordReader& reader, ObjectList& list, std::vector
     if (reader.HasError()) return false;
     // Whatever the score body left unread is skipped, so the records after it stay in step.
     reader.SetPosition(start + length);
-    return reader.ReadObjects(list);
+    return ReadObjects(reader, list);
 }
 
 bool CScore::LoadRecords(CProgressJob* job) {

@@ -21,10 +21,10 @@ class IScoreDocument;
 // Why the last CScore::Load failed.
 enum class ScoreLoadError {
     kNone,
-    kNotScoreFile,   // the magic is neither "ENF " nor "EMNF"
-    kNewerVersion,   // written by a newer version of the program
-    kOldVersion,     // a version below 512, which this build does not read
-    kDamaged,        // cut short or inconsistent records
+    kNotScoreFile,  // the magic is neither "ENF " nor "EMNF"
+    kNewerVersion,  // written by a newer version of the program
+    kOldVersion,    // a version below 512, which this build does not read
+    kDamaged,       // cut short or inconsistent records
 };
 
 // Reader of the score files older than version 512.

@@ -70,8 +70,7 @@ namespace {
 
 // Top-down merge sort by rank; equal ranks keep their order (the left run wins ties).
 void MergeSortByRank(std::vector<std::pair<int, CScoreObject*>>& items,
-                     std::vector<std::pair<int, CScoreObject*>>& scratch, std::size_t lo,
-                     std::size_t hi) {
+                     std::vector<std::pair<int, CScoreObject*>>& scratch, std::size_t lo, std::size_t hi) {
     if (hi - lo < 2) return;
     std::size_t mid = lo + (hi - lo) / 2;
     MergeSortByRank(items, scratch, lo, mid);

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "operations/document_seams.h"
-#include "score/typetags.h"
+#include "records/typetags.h"
 
 class CMidiSyncObject;
 class CScoreObject;

@@ -49,7 +49,9 @@ void StemFlagArea(const ly::IDurationChunk& stem, std::int32_t& lower, std::int3
     }
     // 64-bit: a type or an end read from a file may be far out of range.
     const std::int64_t span = (std::int64_t(type) + 1) * 256;
-    auto clamp32 = [](std::int64_t v) { return std::int32_t(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX)); };
+    auto clamp32 = [](std::int64_t v) {
+        return std::int32_t(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
+    };
     if (stem.GetStemLength() > 0) {
         upper = stem.GetUpperPos(0);
         lower = clamp32(upper - span);
@@ -61,17 +63,27 @@ void StemFlagArea(const ly::IDurationChunk& stem, std::int32_t& lower, std::int3
 
 SliceColumns::AccidentalShape SliceColumns::ShapeOf(std::uint8_t accidental) {
     switch (accidental) {
-        case 8: return {3, 3, 3};
+        case 8:
+            return {3, 3, 3};
         case 12:
-        case 132: return {3, 3, 6};
-        case 32: return {4, 2, 3};
-        case 36: return {4, 3, 6};
-        case 48: return {4, 2, 6};
-        case 52: return {4, 3, 8};
-        case 128: return {3, 3, 4};
-        case 192: return {1, 1, 4};
-        case 196: return {1, 1, 6};
-        default: return {0, 0, 0};
+        case 132:
+            return {3, 3, 6};
+        case 32:
+            return {4, 2, 3};
+        case 36:
+            return {4, 3, 6};
+        case 48:
+            return {4, 2, 6};
+        case 52:
+            return {4, 3, 8};
+        case 128:
+            return {3, 3, 4};
+        case 192:
+            return {1, 1, 4};
+        case 196:
+            return {1, 1, 6};
+        default:
+            return {0, 0, 0};
     }
 }
 

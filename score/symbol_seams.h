@@ -142,8 +142,7 @@ public:
     virtual void AddMeasure(CMeasure* measure) = 0;
     // Stops governing the measure; with DISCARD, a key left without measures goes to REMOVED
     // (when given) and is destroyed.
-    virtual void RemoveMeasure(CMeasure* measure, bool discard,
-                               std::vector<CScoreObject*>* removed) = 0;
+    virtual void RemoveMeasure(CMeasure* measure, bool discard, std::vector<CScoreObject*>* removed) = 0;
     // Appends the measure to the list as loaded (no sorting).
     virtual void AppendLoadedMeasure(CMeasure* measure) = 0;
     // True when MEASURE is the first measure of the list (the owner).

@@ -69,7 +69,8 @@ void CVoicesStruct::BuildFromPrevious(const ly::IVerticalEventChunk* slice) {
             const ly::IDurationChunk* c = s->GetSlotChunk(i);
             if (!c) continue;
             // A note held from an earlier slice still sounds at prev (unsigned comparison).
-            const std::uint32_t held = std::uint32_t(c->GetStartTime()) + std::uint32_t(c->GetDuration(false));
+            const std::uint32_t held =
+                std::uint32_t(c->GetStartTime()) + std::uint32_t(c->GetDuration(false));
             if (held > std::uint32_t(t)) {
                 entries_[i] = std::make_unique<VoiceEntry>(*c, s->IsGraceSlice());
                 ++count_;
@@ -130,8 +131,8 @@ void VoiceAssignment::DefaultOrder(const ly::IVerticalEventChunk* slice, SlotMap
             const VoiceEntry* e = s.entries_[fl].get();
             const VoiceEntry* p = s.entries_[fp].get();
             if (!e) continue;
-            const bool exchange = !p || e->top > p->top ||
-                                  (e->top == p->top && e->direction == 1 && p->direction != 1);
+            const bool exchange =
+                !p || e->top > p->top || (e->top == p->top && e->direction == 1 && p->direction != 1);
             if (exchange) {
                 std::swap(s.entries_[fl], s.entries_[fp]);
                 std::swap(out[fl], out[fp]);

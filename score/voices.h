@@ -16,7 +16,7 @@ struct VoiceEntry {
     std::int32_t top = 0;     // position of the last note head (a rest: its position)
     std::int32_t bottom = 0;  // position of the first note head
     std::int32_t start = 0;
-    std::int32_t end = 0;     // start plus the notated duration
+    std::int32_t end = 0;  // start plus the notated duration
     std::int32_t voiceIndex = -1;
     std::int32_t workHigh = INT_MAX;
     std::int32_t workLow = INT_MIN;

@@ -6,6 +6,7 @@ set -euo pipefail
 PACKAGES=(
   # build
   cmake ninja-build ccache pkg-config g++ googletest libgtest-dev libgmock-dev libbenchmark-dev
+  python3 clang-format
   # platform: windows, drawing, printing, fonts
   qt6-base-dev libxcb-cursor0 libfreetype-dev
   lilypond-fonts fonts-dejavu-core fonts-dejavu-extra fonts-liberation fonts-freefont-otf

@@ -62,7 +62,8 @@ struct ColourSettings {
     explicit ColourSettings(COLORREF page, COLORREF voice2, COLORREF deflt) {
         owner.NewPreferenceSet();
         owner.AddDwordItem(1552, false, deflt);
-        for (int i = 0; i < ly::kColourEntries; ++i) owner.AddDwordItem(ly::kColourSettings[i], false, ly::kColourDefaults[i]);
+        for (int i = 0; i < ly::kColourEntries; ++i)
+            owner.AddDwordItem(ly::kColourSettings[i], false, ly::kColourDefaults[i]);
         owner.SetPreferenceDword(1566, page);
         owner.SetPreferenceDword(1555, voice2);
         CScoreDrawContext::SetProgramSettings(&owner);
@@ -76,10 +77,10 @@ TEST(DrawColours, BeginDrawReadsTheColourSettingsInTableOrder) {
     ctx.BeginDraw(nullptr, false);
     EXPECT_EQ(ctx.GetDefaultColour(), RGB(50, 50, 50));
     EXPECT_EQ(ctx.GetColour(ly::kColourPage), RGB(0, 0, 0));  // 1566
-    EXPECT_EQ(ctx.GetColour(1), RGB(9, 99, 201));              // 1555
-    EXPECT_EQ(ctx.GetColour(7), RGB(153, 255, 153));           // 1562
-    EXPECT_EQ(ctx.GetColour(13), RGB(255, 255, 192));          // 1561
-    EXPECT_EQ(ctx.GetColour(14), RGB(255, 170, 255));          // 1553
+    EXPECT_EQ(ctx.GetColour(1), RGB(9, 99, 201));             // 1555
+    EXPECT_EQ(ctx.GetColour(7), RGB(153, 255, 153));          // 1562
+    EXPECT_EQ(ctx.GetColour(13), RGB(255, 255, 192));         // 1561
+    EXPECT_EQ(ctx.GetColour(14), RGB(255, 170, 255));         // 1553
     // Fading goes toward the page colour: (c + 2 x 0) / 3.
     EXPECT_EQ(ctx.ColourFor(1, 0, 0), RGB(3, 33, 67));
     EXPECT_EQ(ctx.ColourFor(-1, 0, 0), RGB(16, 16, 16));
@@ -94,11 +95,12 @@ struct ColourRow {
 };
 const ColourRow kDefaultRow = {1552, RGB(0, 0, 0)};
 const ColourRow kColourRows[17] = {
-    {1554, RGB(0, 0, 0)},       {1555, RGB(204, 0, 0)},     {1556, RGB(0, 204, 0)},     {1557, RGB(0, 0, 204)},
-    {1558, RGB(153, 153, 153)}, {1559, RGB(153, 153, 153)}, {1560, RGB(255, 153, 153)}, {1562, RGB(153, 255, 153)},
-    {1563, RGB(153, 153, 255)}, {1564, RGB(128, 128, 64)},  {1565, RGB(255, 255, 0)},   {1567, RGB(57, 214, 255)},
-    {1566, RGB(255, 255, 255)}, {1561, RGB(255, 255, 192)}, {1553, RGB(255, 170, 255)}, {1568, RGB(215, 237, 249)},
-    {1569, RGB(128, 128, 128)},
+    {1554, RGB(0, 0, 0)},       {1555, RGB(204, 0, 0)},     {1556, RGB(0, 204, 0)},
+    {1557, RGB(0, 0, 204)},     {1558, RGB(153, 153, 153)}, {1559, RGB(153, 153, 153)},
+    {1560, RGB(255, 153, 153)}, {1562, RGB(153, 255, 153)}, {1563, RGB(153, 153, 255)},
+    {1564, RGB(128, 128, 64)},  {1565, RGB(255, 255, 0)},   {1567, RGB(57, 214, 255)},
+    {1566, RGB(255, 255, 255)}, {1561, RGB(255, 255, 192)}, {1553, RGB(255, 170, 255)},
+    {1568, RGB(215, 237, 249)}, {1569, RGB(128, 128, 128)},
 };
 
 TEST(DrawColours, EveryEntryHasItsSettingAndDefault) {
@@ -130,16 +132,17 @@ TEST(DrawColours, RowAndChunkStatesMakeTheFlags) {
         int voice;
         COLORREF expected;
     } cases[] = {
-        {true, true, true, true, 1, RGB(0, 0, 0)},              // printing: black whatever the state
-        {false, true, false, false, 1, RGB(204, 0, 0)},         // active row: full voice colour
-        {false, false, false, false, 1, RGB(238, 170, 170)},    // other rows: faded
-        {false, false, true, false, 1, RGB(128, 128, 64)},      // selected
-        {false, false, true, true, 1, RGB(128, 128, 64)},       // selected wins over hidden
-        {false, true, false, true, 2, RGB(153, 255, 153)},      // hidden, active row
-        {false, false, false, true, -1, RGB(221, 221, 221)},    // hidden, no voice, faded
+        {true, true, true, true, 1, RGB(0, 0, 0)},            // printing: black whatever the state
+        {false, true, false, false, 1, RGB(204, 0, 0)},       // active row: full voice colour
+        {false, false, false, false, 1, RGB(238, 170, 170)},  // other rows: faded
+        {false, false, true, false, 1, RGB(128, 128, 64)},    // selected
+        {false, false, true, true, 1, RGB(128, 128, 64)},     // selected wins over hidden
+        {false, true, false, true, 2, RGB(153, 255, 153)},    // hidden, active row
+        {false, false, false, true, -1, RGB(221, 221, 221)},  // hidden, no voice, faded
     };
     for (auto c : cases) {
-        const std::uint32_t flags = ly::ChunkColourFlags(ly::RowColourFlags(c.plain, c.active), c.selected, c.flagged);
+        const std::uint32_t flags =
+            ly::ChunkColourFlags(ly::RowColourFlags(c.plain, c.active), c.selected, c.flagged);
         EXPECT_EQ(ctx.ColourFor(c.voice, flags, 0), c.expected)
             << c.plain << c.active << c.selected << c.flagged << c.voice;
     }
@@ -153,7 +156,8 @@ TEST(DrawColours, ActiveStaffTintWithDefaults) {
 
 TEST(DrawColours, LineWidthFollowsTheScale) {
     CScoreDrawContext ctx(nullptr);
-    for (auto [scale, width] : std::vector<std::pair<double, int>>{{100.0, 60}, {10.6, 6}, {1.0, 1}, {0.5, 1}}) {
+    for (auto [scale, width] :
+         std::vector<std::pair<double, int>>{{100.0, 60}, {10.6, 6}, {1.0, 1}, {0.5, 1}}) {
         ctx.SetScale(scale);
         ctx.BeginDraw(nullptr, false);
         EXPECT_EQ(ctx.GetLineWidth(), width) << scale;

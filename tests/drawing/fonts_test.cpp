@@ -33,12 +33,18 @@ struct SlotCase {
 
 // Without document settings: slots 5, 8, 9, 10 use slot 1; 6 and 7 use slot 3.
 const SlotCase kWithoutSettings[] = {
-    {0, "Tessel11", 64, 0, 0, 0},         {1, "Times New Roman", 21, 700, 1, 0},
-    {2, "Times New Roman", 32, 700, 1, 0}, {3, "Arial", 16, 0, 0, 0},
-    {4, "Arial", 16, 700, 0, 0},           {5, "Times New Roman", 21, 700, 1, 0},
-    {6, "Arial", 16, 0, 0, 0},             {7, "Arial", 16, 0, 0, 0},
-    {8, "Times New Roman", 21, 700, 1, 0}, {9, "Times New Roman", 21, 700, 1, 0},
-    {10, "Times New Roman", 21, 700, 1, 0}, {11, "Arial", 21, 0, 0, 0},
+    {0, "Tessel11", 64, 0, 0, 0},
+    {1, "Times New Roman", 21, 700, 1, 0},
+    {2, "Times New Roman", 32, 700, 1, 0},
+    {3, "Arial", 16, 0, 0, 0},
+    {4, "Arial", 16, 700, 0, 0},
+    {5, "Times New Roman", 21, 700, 1, 0},
+    {6, "Arial", 16, 0, 0, 0},
+    {7, "Arial", 16, 0, 0, 0},
+    {8, "Times New Roman", 21, 700, 1, 0},
+    {9, "Times New Roman", 21, 700, 1, 0},
+    {10, "Times New Roman", 21, 700, 1, 0},
+    {11, "Arial", 21, 0, 0, 0},
 };
 
 TEST(ScoreFonts, SlotsWithoutDocumentSettings) {
@@ -46,7 +52,8 @@ TEST(ScoreFonts, SlotsWithoutDocumentSettings) {
     CScoreFonts fonts;
     fonts.SetDevice(&dc, 10);
     for (const SlotCase& c : kWithoutSettings)
-        EXPECT_EQ(SelectedFont(dc, fonts, c.slot), FontCall(c.face, c.height, c.weight, c.italic, c.underline))
+        EXPECT_EQ(SelectedFont(dc, fonts, c.slot),
+                  FontCall(c.face, c.height, c.weight, c.italic, c.underline))
             << "slot " << c.slot;
     // The fallbacks reuse the fonts of slots 1 and 3: nothing else was made.
     for (int slot = 5; slot <= 10; ++slot) EXPECT_FALSE(fonts.IsFontMade(slot));
@@ -61,8 +68,9 @@ struct TextSymbolSettings {
             int face;
             bool bold, italic, underline;
             int size;
-        } rows[] = {{8280, true, true, false, 100}, {8256, true, true, false, 175}, {8262, true, true, false, 100},
-                    {8268, true, true, false, 125}, {8274, true, true, false, 100}, {8286, false, true, false, 100}};
+        } rows[] = {{8280, true, true, false, 100}, {8256, true, true, false, 175},
+                    {8262, true, true, false, 100}, {8268, true, true, false, 125},
+                    {8274, true, true, false, 100}, {8286, false, true, false, 100}};
         for (const Row& r : rows) {
             owner.AddStringItem(r.face, false, "Times New Roman");
             owner.AddBoolItem(r.face + 1, false, r.bold);
@@ -89,7 +97,8 @@ TEST(ScoreFonts, TextStyleSlotsFollowTheDocumentSettings) {
         {10, "Times New Roman", 21, 0, 1, 0},   // Expression: not bold
     };
     for (const SlotCase& c : cases)
-        EXPECT_EQ(SelectedFont(dc, fonts, c.slot), FontCall(c.face, c.height, c.weight, c.italic, c.underline))
+        EXPECT_EQ(SelectedFont(dc, fonts, c.slot),
+                  FontCall(c.face, c.height, c.weight, c.italic, c.underline))
             << "slot " << c.slot;
 
     // A changed setting shows after the fonts are dropped.
@@ -248,8 +257,9 @@ TEST(GlyphTable, MetronomeCharacters) {
     struct {
         int type;
         std::uint8_t note, flag;
-    } cases[] = {{2, 'D', 'X'}, {3, 0x40, 'X'}, {4, '>', 'X'}, {5, '>', 'F'}, {6, '>', 'G'}, {7, '>', 'H'},
-                 {8, '>', 'I'}, {9, '>', 'J'},  {1, '>', 'X'},  {0, '>', 'X'}, {10, '>', 'X'}, {255, '>', 'X'}};
+    } cases[] = {{2, 'D', 'X'}, {3, 0x40, 'X'}, {4, '>', 'X'},  {5, '>', 'F'},
+                 {6, '>', 'G'}, {7, '>', 'H'},  {8, '>', 'I'},  {9, '>', 'J'},
+                 {1, '>', 'X'}, {0, '>', 'X'},  {10, '>', 'X'}, {255, '>', 'X'}};
     for (auto c : cases) {
         EXPECT_EQ(ly::MetronomeNoteChar(c.type), c.note) << c.type;
         EXPECT_EQ(ly::MetronomeFlagChar(c.type), c.flag) << c.type;

@@ -67,7 +67,8 @@ TEST_F(StaffGeometry, StepCodesMapToTheWorkedValues) {
     ctx.SelectStaff(Row(0));
     struct {
         std::int32_t code, y;
-    } cases[] = {{0x88008, 1000}, {0x88000, 1080}, {0x88009, 990}, {0x87FFE, 1100}, {0x88004, 1040}, {0x8008, 1000}};
+    } cases[] = {{0x88008, 1000}, {0x88000, 1080}, {0x88009, 990},
+                 {0x87FFE, 1100}, {0x88004, 1040}, {0x8008, 1000}};
     for (auto c : cases) EXPECT_EQ(ctx.StepCodeToY(c.code), c.y) << std::hex << c.code;
     // Half a step up from the middle line: 1040 - trunc(10 x 128 / 255).
     EXPECT_EQ(ctx.StepToY(0x08800480), 1035);
@@ -79,8 +80,8 @@ TEST_F(StaffGeometry, StepCodesMapToTheWorkedValues) {
 
 TEST_F(StaffGeometry, SelectorsReachTheNeighbouringRows) {
     ctx.SelectStaff(Row(1));
-    EXPECT_EQ(ctx.StepCodeToY(0x208008), 1000);   // row above
-    EXPECT_EQ(ctx.StepCodeToY(0x18008), 2200);    // row below
+    EXPECT_EQ(ctx.StepCodeToY(0x208008), 1000);  // row above
+    EXPECT_EQ(ctx.StepCodeToY(0x18008), 2200);   // row below
     EXPECT_EQ(ctx.StepToY(0x20800800), 1000);
     EXPECT_EQ(ctx.StepToY(0x01800000), 2280);
     EXPECT_EQ(ctx.StepToY(0x08800800), 1600);
@@ -100,8 +101,8 @@ TEST_F(StaffGeometry, YToStepCodeRoundsAndCountsAboveTheTopLine) {
     struct {
         std::int32_t y;
         std::uint16_t code;
-    } cases[] = {{999, 0x8009}, {1000, 0x8008}, {1004, 0x8008}, {1005, 0x8007}, {1080, 0x8000},
-                 {1100, 0x7FFE}, {990, 0x8009}, {985, 0x800A}, {1104, 0x7FFE}};
+    } cases[] = {{999, 0x8009},  {1000, 0x8008}, {1004, 0x8008}, {1005, 0x8007}, {1080, 0x8000},
+                 {1100, 0x7FFE}, {990, 0x8009},  {985, 0x800A},  {1104, 0x7FFE}};
     for (auto c : cases) EXPECT_EQ(ctx.YToStepCode(c.y, 0, 0), c.code) << c.y;
     EXPECT_EQ(ctx.YToStepCode(1000, 0, 9), 0);  // no such row
 }
@@ -110,9 +111,9 @@ TEST_F(StaffGeometry, YToStaffStepLooksAtAdjacentStavesOfThePart) {
     ctx.SelectStaff(Row(1));
     EXPECT_EQ(ctx.YToStaffStep(1070, true, 0), 0x208001);  // above the bottom line of the row above
     EXPECT_EQ(ctx.YToStaffStep(1070, false, 0), 0x80000 | (0x8008 + 52 + 1));
-    EXPECT_EQ(ctx.YToStaffStep(1090, true, 0), 0x8803B);              // the gap: own row
-    EXPECT_EQ(ctx.YToStaffStep(1090, true, 0x200000), 0x207FFF);      // preferring the row above
-    EXPECT_EQ(ctx.YToStaffStep(1090, true, 0x207FFF), 0x207FFF);      // a code with that selector
+    EXPECT_EQ(ctx.YToStaffStep(1090, true, 0), 0x8803B);          // the gap: own row
+    EXPECT_EQ(ctx.YToStaffStep(1090, true, 0x200000), 0x207FFF);  // preferring the row above
+    EXPECT_EQ(ctx.YToStaffStep(1090, true, 0x207FFF), 0x207FFF);  // a code with that selector
     EXPECT_EQ(ctx.YToStaffStep(2190, true, 0), 0x87FCD);
     EXPECT_EQ(ctx.YToStaffStep(2215, true, 0), 0x18006);
     EXPECT_EQ(ctx.YToStaffStep(2190, true, 0x10000), 0x18009);
@@ -134,7 +135,8 @@ TEST(StaffGeometrySpacing, SpacingNeverDropsBelowTwoPixels) {
     ctx.SetScale(10.0);
     ctx.Reset(4);
     ctx.AddPage(Page(0), 10000, 10000, 0, 0, 0, 0, 0, 0, false);
-    for (auto [distance, spacing] : std::vector<std::pair<int, int>>{{15, 2}, {1, 2}, {29, 2}, {30, 3}, {254, 25}}) {
+    for (auto [distance, spacing] :
+         std::vector<std::pair<int, int>>{{15, 2}, {1, 2}, {29, 2}, {30, 3}, {254, 25}}) {
         ly::StaffRowArgs s = RowArgs(1, distance, 0, 0, true, true);
         s.lineDistance = distance;
         ctx.AddStaffRow(s);
@@ -180,22 +182,42 @@ struct PlacementCase {
 };
 
 const PlacementCase kPlacement[] = {
-    {"Mode0Right", 0, {{10000, 14000, false}, {12000, 15000, false}, {9000, 9000, false}},
+    {"Mode0Right",
+     0,
+     {{10000, 14000, false}, {12000, 15000, false}, {9000, 9000, false}},
      {{3600, 3600}, {3600 + 10000 + 1371, 3600}, {3600 + 10000 + 1371 + 12000 + 1371, 3600}},
-     3600 + 10000 + 1371 + 12000 + 1371 + 9000, 3600 + 15000},
-    {"Mode1Below", 1, {{10000, 14000, false}, {12000, 15000, false}, {9000, 9000, false}},
+     3600 + 10000 + 1371 + 12000 + 1371 + 9000,
+     3600 + 15000},
+    {"Mode1Below",
+     1,
+     {{10000, 14000, false}, {12000, 15000, false}, {9000, 9000, false}},
      {{3600, 3600}, {3600, 3600 + 14000 + 1371}, {3600, 3600 + 14000 + 1371 + 15000 + 1371}},
-     3600 + 12000, 3600 + 14000 + 1371 + 15000 + 1371 + 9000},
-    {"Mode3Below", 3, {{10000, 14000, false}, {12000, 15000, false}},
-     {{3600, 3600}, {3600, 3600 + 14000 + 1371}}, 3600 + 12000, 3600 + 14000 + 1371 + 15000},
-    {"Mode2TwoPerRow", 2, {{10000, 14000, false}, {12000, 15000, false}, {9000, 9000, false}},
+     3600 + 12000,
+     3600 + 14000 + 1371 + 15000 + 1371 + 9000},
+    {"Mode3Below",
+     3,
+     {{10000, 14000, false}, {12000, 15000, false}},
+     {{3600, 3600}, {3600, 3600 + 14000 + 1371}},
+     3600 + 12000,
+     3600 + 14000 + 1371 + 15000},
+    {"Mode2TwoPerRow",
+     2,
+     {{10000, 14000, false}, {12000, 15000, false}, {9000, 9000, false}},
      {{3600, 3600}, {3600 + 10000 + 1371, 3600}, {3600, 3600 + 15000 + 1371}},
-     3600 + 10000 + 1371 + 12000, 3600 + 15000 + 1371 + 9000},
-    {"Mode2RowBreakAfterAHeaderPage", 2, {{10000, 14000, true}, {12000, 15000, false}, {9000, 9000, false}},
+     3600 + 10000 + 1371 + 12000,
+     3600 + 15000 + 1371 + 9000},
+    {"Mode2RowBreakAfterAHeaderPage",
+     2,
+     {{10000, 14000, true}, {12000, 15000, false}, {9000, 9000, false}},
      {{3600, 3600}, {3600, 3600 + 14000 + 1371}, {3600 + 12000 + 1371, 3600 + 14000 + 1371}},
-     3600 + 12000 + 1371 + 9000, 3600 + 14000 + 1371 + 15000},
-    {"Mode4AllAtZero", 4, {{10000, 14000, false}, {12000, 15000, false}, {9000, 9000, false}},
-     {{0, 0}, {0, 0}, {0, 0}}, 12000, 15000},
+     3600 + 12000 + 1371 + 9000,
+     3600 + 14000 + 1371 + 15000},
+    {"Mode4AllAtZero",
+     4,
+     {{10000, 14000, false}, {12000, 15000, false}, {9000, 9000, false}},
+     {{0, 0}, {0, 0}, {0, 0}},
+     12000,
+     15000},
 };
 
 class PagePlacement : public ::testing::TestWithParam<PlacementCase> {};
@@ -254,7 +276,8 @@ TEST(RowRanges, HiddenOutsideTheRangesOfAPartlyVisibleRow) {
     struct {
         std::int32_t x;
         bool hidden;
-    } cases[] = {{50, true}, {100, false}, {150, false}, {200, false}, {201, true}, {550, false}, {601, true}};
+    } cases[] = {{50, true},  {100, false}, {150, false}, {200, false},
+                 {201, true}, {550, false}, {601, true}};
     for (auto c : cases) EXPECT_EQ(CScoreDrawContext::IsHiddenAt(r, c.x), c.hidden) << c.x;
 }
 

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "dialogs/setup/textstyle.h"
 #include "drawing/draw_context.h"
 #include "drawing/text_block_renderer.h"
+#include "score/textstyle.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -75,7 +75,8 @@ TEST(StaffPicture, StaffWithGlyphsIsWrittenAsPng) {
 
     // Staff lines and barlines in the default colour at full strength.
     ctx.BeginChunk(ly::kColourFullStrength, -1, 0);
-    for (int step = 0x8000; step <= 0x8008; step += 2) dc.Rectangle(left, p.Y(step) - 1, right, p.Y(step) + 1);
+    for (int step = 0x8000; step <= 0x8008; step += 2)
+        dc.Rectangle(left, p.Y(step) - 1, right, p.Y(step) + 1);
     dc.Rectangle(right - 3, p.Y(0x8008) - 1, right, p.Y(0x8000) + 1);
     p.Glyph(ly::kGlyphClefG, left + 10, p.Y(0x8002));
     p.Glyph(4, left + 88, p.Y(0x8004));  // 4/4
@@ -96,7 +97,8 @@ TEST(StaffPicture, StaffWithGlyphsIsWrittenAsPng) {
     // Voice 2 (red), a selected note, a hidden rest, a highlighted whole note.
     ctx.BeginChunk(ly::kColourFullStrength, 1, 0);
     p.Note(0x7FFE, left + 350, ly::kGlyphHeadFilled);
-    dc.Rectangle(left + 344, p.Y(0x7FFE) - 1, left + 350 + p.Advance(ly::kGlyphHeadFilled) + 6, p.Y(0x7FFE) + 1);
+    dc.Rectangle(left + 344, p.Y(0x7FFE) - 1, left + 350 + p.Advance(ly::kGlyphHeadFilled) + 6,
+                 p.Y(0x7FFE) + 1);
     ctx.EndChunk(1);
     ctx.BeginChunk(ly::kColourSelected, 0, 0);
     p.Glyph(ly::kGlyphFlat, left + 400, p.Y(0x8006));

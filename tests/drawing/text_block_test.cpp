@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/setup/textstyle.h"
 #include "drawing/editor_seams.h"
 #include "drawing/text_block_renderer.h"
+#include "score/textstyle.h"
 
 namespace {
 
@@ -199,7 +199,8 @@ TEST_F(TextBlockMeasures, SelectionFillsOneRectanglePerLine) {
     EXPECT_EQ(dc.Calls(), expected);
     dc.ClearCalls();
     r.DrawSelection(&dc, 10, 0, 1, 1, 2, 1);
-    EXPECT_EQ(dc.Calls(), std::vector<std::string>{rect(10 + w['i'], 304 + 15 - 182, 10 + 2 * w['i'], 304 + 15)});
+    EXPECT_EQ(dc.Calls(),
+              std::vector<std::string>{rect(10 + w['i'], 304 + 15 - 182, 10 + 2 * w['i'], 304 + 15)});
 }
 
 TEST(TextLines, GetTextLineClampsToTheBlock) {

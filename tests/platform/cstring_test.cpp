@@ -67,10 +67,10 @@ TEST(CStringFormat, Table) {
         {F("%.3s", "abcdef"), "abc"},
         {F("%.2s", "\xC3\xA9t\xC3\xA9"), "\xC3\xA9"},  // precision never splits a character
         {F("%*d", 4, 9), "   9"},
-        {F("%d"), "0"},           // missing argument
+        {F("%d"), "0"},  // missing argument
         {F("%s|%d"), "|0"},
-        {F("100%"), "100%"},       // lone percent at the end
-        {F("%d", 3.9), "3"},       // a double for %d is truncated, not misread
+        {F("100%"), "100%"},  // lone percent at the end
+        {F("%d", 3.9), "3"},  // a double for %d is truncated, not misread
         {F("%I64d", 1234567890123LL), "1234567890123"},
         {F("no conversions"), "no conversions"},
         {F("%d", true), "1"},
@@ -138,7 +138,7 @@ TEST(CString, CompareAndCase) {
     EXPECT_EQ(CString("Tempo").CompareNoCase("TEMPO"), 0);
     EXPECT_EQ(CString("allegro").CompareNoCase("Andante"), -1);
     EXPECT_EQ(CString("\xC3\x89t\xC3\xA9").CompareNoCase("\xC3\xA9T\xC3\x89"), 0);  // Été / éTÉ
-    CString up("forte \xC3\xA0 \xC5\x93");  // à œ
+    CString up("forte \xC3\xA0 \xC5\x93");                                          // à œ
     EXPECT_EQ(up.MakeUpper(), "FORTE \xC3\x80 \xC5\x92");
     EXPECT_EQ(up.MakeLower(), "forte \xC3\xa0 \xC5\x93");
     EXPECT_TRUE(CString("a") < CString("b"));
@@ -252,8 +252,24 @@ TEST(CString, IndexingWithAnyIntegerType) {
 namespace {
 
 TEST(CStringFormat, MalformedFormatsAreSafe) {
-    const char* formats[] = {"%", "%-", "%5", "%.", "%.*", "%hh", "%I6", "%I64", "%n%d", "%lld%s%p%c",
-                             "%*.*f", "%99999999999d", "%.99999999999s", "%q", "%#o", "%-+ #0d", "%ls", "%C"};
+    const char* formats[] = {"%",
+                             "%-",
+                             "%5",
+                             "%.",
+                             "%.*",
+                             "%hh",
+                             "%I6",
+                             "%I64",
+                             "%n%d",
+                             "%lld%s%p%c",
+                             "%*.*f",
+                             "%99999999999d",
+                             "%.99999999999s",
+                             "%q",
+                             "%#o",
+                             "%-+ #0d",
+                             "%ls",
+                             "%C"};
     for (const char* fmt : formats) {
         CString s;
         s.Format(fmt);

@@ -12,8 +12,8 @@ TEST(DynamicLoading, LibraryNamesMapToProgramFolderFiles) {
     EXPECT_EQ(ly::LibraryFileName("LYCD.dll"), "libLYCD.so");
     EXPECT_EQ(ly::LibraryFileName("ly5Timer.DLL"), "libly5Timer.so");
     EXPECT_EQ(ly::LibraryFileName("LYCD_M2W"), "libLYCD_M2W.so");
-    const char* refused[] = {"",           "a/b.dll",   "..\\x.dll", "C:\\x\\y.dll", "x..dll",
-                             "libgs.so.10", "*.dll",    ".dll",      "x.so",         "lib?.dll"};
+    const char* refused[] = {"",      "a/b.dll", "..\\x.dll", "C:\\x\\y.dll", "x..dll", "libgs.so.10",
+                             "*.dll", ".dll",    "x.so",      "lib?.dll"};
     for (const char* name : refused) {
         EXPECT_EQ(ly::LibraryFileName(name), "") << name;
         EXPECT_EQ(LoadLibrary(name), nullptr) << name;

@@ -8,11 +8,12 @@ namespace {
 
 // The 32 characters of Windows-1252 bytes 0x80..0x9F, as UTF-8.
 const char* const kHighRow[32] = {
-    "\xE2\x82\xAC", "\xC2\x81", "\xE2\x80\x9A", "\xC6\x92", "\xE2\x80\x9E", "\xE2\x80\xA6", "\xE2\x80\xA0",
-    "\xE2\x80\xA1", "\xCB\x86", "\xE2\x80\xB0", "\xC5\xA0", "\xE2\x80\xB9", "\xC5\x92", "\xC2\x8D",
-    "\xC5\xBD",     "\xC2\x8F", "\xC2\x90",     "\xE2\x80\x98", "\xE2\x80\x99", "\xE2\x80\x9C", "\xE2\x80\x9D",
-    "\xE2\x80\xA2", "\xE2\x80\x93", "\xE2\x80\x94", "\xCB\x9C", "\xE2\x84\xA2", "\xC5\xA1", "\xE2\x80\xBA",
-    "\xC5\x93",     "\xC2\x9D", "\xC5\xBE",     "\xC5\xB8",
+    "\xE2\x82\xAC", "\xC2\x81",     "\xE2\x80\x9A", "\xC6\x92",     "\xE2\x80\x9E", "\xE2\x80\xA6",
+    "\xE2\x80\xA0", "\xE2\x80\xA1", "\xCB\x86",     "\xE2\x80\xB0", "\xC5\xA0",     "\xE2\x80\xB9",
+    "\xC5\x92",     "\xC2\x8D",     "\xC5\xBD",     "\xC2\x8F",     "\xC2\x90",     "\xE2\x80\x98",
+    "\xE2\x80\x99", "\xE2\x80\x9C", "\xE2\x80\x9D", "\xE2\x80\xA2", "\xE2\x80\x93", "\xE2\x80\x94",
+    "\xCB\x9C",     "\xE2\x84\xA2", "\xC5\xA1",     "\xE2\x80\xBA", "\xC5\x93",     "\xC2\x9D",
+    "\xC5\xBE",     "\xC5\xB8",
 };
 
 TEST(Cp1252, EveryByteMapsAndRoundTrips) {
@@ -46,16 +47,20 @@ TEST(Cp1252, UnrepresentableAndMalformedBecomeQuestionMarks) {
         {"plain", "plain", false},
         {"?", "?", false},
         {"\xE2\x82\xAC 5", "\x80 5", false},
-        {"\xCE\xA9", "?", true},                 // Greek capital omega
-        {"a\xE4\xB8\xAD" "b", "a?b", true},        // CJK character
-        {"\xF0\x9F\x8E\xB5", "?", true},         // musical note emoji (4 bytes, one character)
+        {"\xCE\xA9", "?", true},  // Greek capital omega
+        {"a\xE4\xB8\xAD"
+         "b",
+         "a?b", true},                            // CJK character
+        {"\xF0\x9F\x8E\xB5", "?", true},          // musical note emoji (4 bytes, one character)
         {"\xC5\xA1\xC5\xBE", "\x9A\x9E", false},  // š ž
-        {"\x80", "?", true},                     // stray continuation byte
-        {"\xC3", "?", true},                     // truncated sequence
-        {"\xC0\xAF", "??", true},                // overlong '/'
-        {"\xED\xA0\x80", "???", true},           // surrogate
-        {"\xF4\x90\x80\x80", "????", true},      // above U+10FFFF
-        {"\xFF" "a", "?a", true},
+        {"\x80", "?", true},                      // stray continuation byte
+        {"\xC3", "?", true},                      // truncated sequence
+        {"\xC0\xAF", "??", true},                 // overlong '/'
+        {"\xED\xA0\x80", "???", true},            // surrogate
+        {"\xF4\x90\x80\x80", "????", true},       // above U+10FFFF
+        {"\xFF"
+         "a",
+         "?a", true},
     };
     for (const auto& c : cases) {
         bool lossy = !c.lossy;
@@ -78,7 +83,9 @@ TEST(Utf16, ConvertsBothWays) {
 namespace {
 
 TEST(Utf8, PrefixNeverSplitsACharacter) {
-    const std::string text = "a\xC3\xA9\xE2\x82\xAC" "b";  // a é € b: 1+2+3+1 bytes
+    const std::string text =
+        "a\xC3\xA9\xE2\x82\xAC"
+        "b";  // a é € b: 1+2+3+1 bytes
     const size_t want[] = {0, 1, 1, 3, 3, 3, 6, 7, 7};
     for (size_t max = 0; max < std::size(want); ++max)
         EXPECT_EQ(ly::Utf8Prefix(text, max).size(), want[max]) << max;

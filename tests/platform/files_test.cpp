@@ -175,11 +175,18 @@ TEST(Folders, ListWithWildcard) {
         bool match;
     };
     const Case cases[] = {
-        {"TWAIN_32.DLL", "twain*.dll", true}, {"x.lyd", "*.lyd", true}, {"x.lydx", "*.lyd", false},
-        {"abc", "a?c", true},                 {"ac", "a?c", false},     {"noext", "*.*", true},
-        {"a.b.c", "*.c", true},               {"", "*", true},          {"abc", "", false},
+        {"TWAIN_32.DLL", "twain*.dll", true},
+        {"x.lyd", "*.lyd", true},
+        {"x.lydx", "*.lyd", false},
+        {"abc", "a?c", true},
+        {"ac", "a?c", false},
+        {"noext", "*.*", true},
+        {"a.b.c", "*.c", true},
+        {"", "*", true},
+        {"abc", "", false},
     };
-    for (const Case& c : cases) EXPECT_EQ(ly::MatchWildcard(c.name, c.pattern), c.match) << c.name << " " << c.pattern;
+    for (const Case& c : cases)
+        EXPECT_EQ(ly::MatchWildcard(c.name, c.pattern), c.match) << c.name << " " << c.pattern;
 }
 
 TEST(Folders, CreateExistsDelete) {

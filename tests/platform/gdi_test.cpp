@@ -5,11 +5,11 @@
 #include <QPainter>
 #include <QWidget>
 
+#include <spawn.h>
+#include <sys/wait.h>
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include "platform/gdi.h"
 #include "platform/gdi_private.h"
@@ -150,9 +150,10 @@ TEST_P(FontHeight, NegativeIsCharacterHeightPositiveIsCellHeight) {
 
 INSTANTIATE_TEST_SUITE_P(Faces, FontHeight,
                          ::testing::Values(HeightCase{"Arial", -20}, HeightCase{"Arial", 30},
-                                           HeightCase{"Times New Roman", -13}, HeightCase{"Times New Roman", 50},
-                                           HeightCase{"MS Sans Serif", 12}, HeightCase{"MS Shell Dlg", -11},
-                                           HeightCase{"Tessel11", 64}, HeightCase{"Tessel11", -40}),
+                                           HeightCase{"Times New Roman", -13},
+                                           HeightCase{"Times New Roman", 50}, HeightCase{"MS Sans Serif", 12},
+                                           HeightCase{"MS Shell Dlg", -11}, HeightCase{"Tessel11", 64},
+                                           HeightCase{"Tessel11", -40}),
                          [](const ::testing::TestParamInfo<HeightCase>& info) {
                              std::string name = info.param.face;
                              name.erase(std::remove(name.begin(), name.end(), ' '), name.end());
@@ -347,8 +348,8 @@ TEST(Gdi, MonochromeDibRoundTripsAndStretches) {
     ASSERT_TRUE(bm.CreateBitmap(13, 3, 1, 1, nullptr));
     CDC mem;
     ASSERT_TRUE(mem.CreateCompatibleDC(nullptr));
-    EXPECT_EQ(SetDIBits(mem.GetSafeHdc(), bm.GetSafeHandle(), 0, 3, bits, reinterpret_cast<BITMAPINFO*>(&info),
-                        DIB_RGB_COLORS),
+    EXPECT_EQ(SetDIBits(mem.GetSafeHdc(), bm.GetSafeHandle(), 0, 3, bits,
+                        reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS),
               3);
     decltype(info) back{};
     back.h = info.h;
@@ -376,8 +377,8 @@ TEST(Gdi, MonochromeDibRoundTripsAndStretches) {
     // The same bits drawn directly with their own palette (white and black swapped).
     info.colours[0] = RGBQUAD{255, 255, 255, 0};
     info.colours[1] = RGBQUAD{0, 0, 0, 0};
-    EXPECT_EQ(StretchDIBits(out.GetSafeHdc(), 0, 0, 26, 6, 0, 0, 13, 3, bits, reinterpret_cast<BITMAPINFO*>(&info),
-                            DIB_RGB_COLORS, SRCCOPY),
+    EXPECT_EQ(StretchDIBits(out.GetSafeHdc(), 0, 0, 26, 6, 0, 0, 13, 3, bits,
+                            reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, SRCCOPY),
               3);
     EXPECT_EQ(out.GetPixel(0, 0), kWhite);   // top line, x 0: bit 0
     EXPECT_EQ(out.GetPixel(25, 0), kBlack);  // top line, x 12: bit 1
@@ -386,8 +387,8 @@ TEST(Gdi, MonochromeDibRoundTripsAndStretches) {
     EXPECT_EQ(out.GetPixel(27, 0), kBlack);  // from the earlier blit
     BITMAPINFOHEADER bad = info.h;
     bad.biBitCount = 3;
-    EXPECT_EQ(StretchDIBits(out.GetSafeHdc(), 0, 0, 1, 1, 0, 0, 1, 1, bits, reinterpret_cast<BITMAPINFO*>(&bad),
-                            DIB_RGB_COLORS, SRCCOPY),
+    EXPECT_EQ(StretchDIBits(out.GetSafeHdc(), 0, 0, 1, 1, 0, 0, 1, 1, bits,
+                            reinterpret_cast<BITMAPINFO*>(&bad), DIB_RGB_COLORS, SRCCOPY),
               static_cast<int>(GDI_ERROR));
 }
 
@@ -662,7 +663,8 @@ TEST(Gdi, TwoPagePdfRendersBack) {
         EXPECT_GT(dark, 100) << page;
         EXPECT_LT(qGray(img.pixel(100, 150)), 128) << page;
         EXPECT_GT(qGray(img.pixel(100, 200)), 200) << page;
-        img.save(QString::fromStdString((lytest::OutputDir() / ("gdi_pdf_page" + std::to_string(page) + ".png")).string()));
+        img.save(QString::fromStdString(
+            (lytest::OutputDir() / ("gdi_pdf_page" + std::to_string(page) + ".png")).string()));
     }
 }
 
@@ -770,7 +772,8 @@ TEST(Gdi, DibSectionSharesItsBitsWithDrawing) {
     info.h = BITMAPINFOHEADER{40, 3, 2, 1, 8, BI_RGB, 0, 0, 0, 0, 0};
     for (int i = 0; i < 256; ++i) info.colours[i] = RGBQUAD{BYTE(i), BYTE(i), BYTE(i), 0};
     void* raw = nullptr;
-    HBITMAP h = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &raw, nullptr, 0);
+    HBITMAP h =
+        CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &raw, nullptr, 0);
     ASSERT_NE(h, nullptr);
     ASSERT_NE(raw, nullptr);
     auto* bits = static_cast<BYTE*>(raw);  // rows of 4 bytes, bottom row first
@@ -809,7 +812,8 @@ TEST(Gdi, ClippedStretchesMatchTheUnclippedResult) {
               5);
     auto draw = [&](CDC& dc) {
         dc.StretchBlt(20, 0, -17, 11, &src, 0, 0, 7, 5, SRCCOPY);  // mirrored
-        StretchDIBits(dc.GetSafeHdc(), 0, 12, 17, 11, 0, 0, 7, 5, bits.data(), &info, DIB_RGB_COLORS, SRCCOPY);
+        StretchDIBits(dc.GetSafeHdc(), 0, 12, 17, 11, 0, 0, 7, 5, bits.data(), &info, DIB_RGB_COLORS,
+                      SRCCOPY);
     };
     CDC whole, clipped;
     ASSERT_TRUE(ly::CreateMemoryDC(whole, 24, 24));

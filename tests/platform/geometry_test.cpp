@@ -16,13 +16,25 @@ struct RectOpCase {
 const RectOpCase kRectOps[] = {
     {"overlap", {0, 0, 10, 10}, {5, 5, 15, 15}, TRUE, {5, 5, 10, 10}, TRUE, {0, 0, 15, 15}},
     {"contained", {0, 0, 10, 10}, {2, 3, 4, 5}, TRUE, {2, 3, 4, 5}, TRUE, {0, 0, 10, 10}},
-    {"touching edges share no pixel", {0, 0, 10, 10}, {10, 0, 20, 10}, FALSE, {0, 0, 0, 0}, TRUE, {0, 0, 20, 10}},
+    {"touching edges share no pixel",
+     {0, 0, 10, 10},
+     {10, 0, 20, 10},
+     FALSE,
+     {0, 0, 0, 0},
+     TRUE,
+     {0, 0, 20, 10}},
     {"apart", {0, 0, 10, 10}, {20, 20, 30, 30}, FALSE, {0, 0, 0, 0}, TRUE, {0, 0, 30, 30}},
     {"one pixel overlap", {0, 0, 10, 10}, {9, 9, 20, 20}, TRUE, {9, 9, 10, 10}, TRUE, {0, 0, 20, 20}},
     {"empty first is ignored", {50, 50, 50, 60}, {0, 0, 10, 10}, FALSE, {0, 0, 0, 0}, TRUE, {0, 0, 10, 10}},
     {"reversed second is empty", {0, 0, 10, 10}, {8, 8, 2, 2}, FALSE, {0, 0, 0, 0}, TRUE, {0, 0, 10, 10}},
     {"both empty", {1, 1, 1, 5}, {3, 3, 0, 0}, FALSE, {0, 0, 0, 0}, FALSE, {0, 0, 0, 0}},
-    {"negative coordinates", {-10, -10, 0, 0}, {-5, -20, 5, -5}, TRUE, {-5, -10, 0, -5}, TRUE, {-10, -20, 5, 0}},
+    {"negative coordinates",
+     {-10, -10, 0, 0},
+     {-5, -20, 5, -5},
+     TRUE,
+     {-5, -10, 0, -5},
+     TRUE,
+     {-10, -20, 5, 0}},
 };
 
 TEST(CRectTable, IntersectAndUnion) {
@@ -45,8 +57,8 @@ TEST(CRectTable, PointsOnEdges) {
         POINT p;
         BOOL inside;
     } cases[] = {
-        {{10, 20}, TRUE},  {{29, 39}, TRUE},  {{30, 20}, FALSE}, {{10, 40}, FALSE}, {{9, 25}, FALSE},
-        {{15, 19}, FALSE}, {{30, 40}, FALSE}, {{20, 30}, TRUE},
+        {{10, 20}, TRUE}, {{29, 39}, TRUE},  {{30, 20}, FALSE}, {{10, 40}, FALSE},
+        {{9, 25}, FALSE}, {{15, 19}, FALSE}, {{30, 40}, FALSE}, {{20, 30}, TRUE},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(r.PtInRect(c.p), c.inside) << c.p.x << "," << c.p.y;
@@ -64,8 +76,8 @@ TEST(CRectTable, EmptyAndNull) {
         RECT r;
         BOOL empty, null;
     } cases[] = {
-        {{0, 0, 0, 0}, TRUE, TRUE},   {{0, 0, 1, 1}, FALSE, FALSE}, {{5, 5, 5, 9}, TRUE, FALSE},
-        {{5, 5, 9, 5}, TRUE, FALSE},  {{9, 0, 5, 4}, TRUE, FALSE},  {{-3, -3, -2, -2}, FALSE, FALSE},
+        {{0, 0, 0, 0}, TRUE, TRUE},  {{0, 0, 1, 1}, FALSE, FALSE}, {{5, 5, 5, 9}, TRUE, FALSE},
+        {{5, 5, 9, 5}, TRUE, FALSE}, {{9, 0, 5, 4}, TRUE, FALSE},  {{-3, -3, -2, -2}, FALSE, FALSE},
     };
     for (const auto& c : cases) {
         const CRect r(c.r);
@@ -125,23 +137,23 @@ TEST(MulDivTable, RoundsHalfAwayFromZero) {
     struct {
         int a, b, c, want;
     } cases[] = {
-        {10, 1, 4, 3},          // 2.5 -> 3
-        {-10, 1, 4, -3},        // -2.5 -> -3
-        {10, -1, 4, -3},        // -2.5 -> -3
-        {10, 1, -4, -3},        // -2.5 -> -3
-        {-10, -1, -4, -3},      // -2.5 -> -3
-        {9, 1, 4, 2},           // 2.25 -> 2
-        {11, 1, 4, 3},          // 2.75 -> 3
-        {-9, 1, 4, -2},         // -2.25 -> -2
-        {7, 1, 2, 4},           // 3.5 -> 4
-        {10, 1, 7, 1},          // 1.43 -> 1
-        {11, 1, 7, 2},          // 1.57 -> 2
+        {10, 1, 4, 3},      // 2.5 -> 3
+        {-10, 1, 4, -3},    // -2.5 -> -3
+        {10, -1, 4, -3},    // -2.5 -> -3
+        {10, 1, -4, -3},    // -2.5 -> -3
+        {-10, -1, -4, -3},  // -2.5 -> -3
+        {9, 1, 4, 2},       // 2.25 -> 2
+        {11, 1, 4, 3},      // 2.75 -> 3
+        {-9, 1, 4, -2},     // -2.25 -> -2
+        {7, 1, 2, 4},       // 3.5 -> 4
+        {10, 1, 7, 1},      // 1.43 -> 1
+        {11, 1, 7, 2},      // 1.57 -> 2
         {0, 5, 3, 0},
-        {5, 5, 0, -1},          // divide by zero
+        {5, 5, 0, -1},                     // divide by zero
         {100000, 100000, 10, 1000000000},  // 64-bit product
         {100000, 100000, 1, -1},           // overflow
         {INT_MAX, 2, 2, INT_MAX},
-        {1000, 10, 9, 1111},    // 1111.1
+        {1000, 10, 9, 1111},  // 1111.1
     };
     for (const auto& c : cases) {
         EXPECT_EQ(MulDiv(c.a, c.b, c.c), c.want) << c.a << "*" << c.b << "/" << c.c;
@@ -161,7 +173,8 @@ TEST(WinTypes, WordHelpers) {
     const LPARAM lp = MAKELPARAM(static_cast<WORD>(-5), 7);
     EXPECT_EQ(GET_X_LPARAM(lp), -5);
     EXPECT_EQ(GET_Y_LPARAM(lp), 7);
-    static_assert(sizeof(LONG) == 4 && sizeof(DWORD) == 4 && sizeof(WORD) == 2 && sizeof(LPARAM) == sizeof(void*));
+    static_assert(sizeof(LONG) == 4 && sizeof(DWORD) == 4 && sizeof(WORD) == 2 &&
+                  sizeof(LPARAM) == sizeof(void*));
 }
 
 }  // namespace

@@ -51,7 +51,7 @@ TEST(MessageBoxes, DefaultAnswerIsTheDefaultButton) {
 TEST(MessageBoxes, CaptionAndStringIds) {
     ly::ScriptedInteractions script;
     MessageBox(nullptr, "x", nullptr, MB_OK);
-    AfxMessageBox(57345u, MB_OK);          // an existing string
+    AfxMessageBox(57345u, MB_OK);             // an existing string
     AfxMessageBox(0xFFFFFFF0u, MB_OKCANCEL);  // none: empty text
     auto boxes = script.Records();
     ASSERT_EQ(boxes.size(), 3u);

@@ -216,7 +216,8 @@ public:
     int killAfter = 0;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
         Recorder::WindowProc(message, wParam, lParam);
-        if (message == WM_TIMER && killAfter && Count(WM_TIMER) == killAfter) KillTimer(GetSafeHwnd(), wParam);
+        if (message == WM_TIMER && killAfter && Count(WM_TIMER) == killAfter)
+            KillTimer(GetSafeHwnd(), wParam);
         return 0;
     }
 };
@@ -251,9 +252,10 @@ TEST(Timers, TimerProcAndDestroyedTarget) {
     static std::atomic<int> calls{0};
     auto target = std::make_unique<TimerTarget>();
     HWND h = target->GetSafeHwnd();
-    EXPECT_NE(SetTimer(h, 2, 10, [](HWND, UINT msg, UINT_PTR id, DWORD) {
-                  if (msg == WM_TIMER && id == 2) ++calls;
-              }),
+    EXPECT_NE(SetTimer(h, 2, 10,
+                       [](HWND, UINT msg, UINT_PTR id, DWORD) {
+                           if (msg == WM_TIMER && id == 2) ++calls;
+                       }),
               0u);
     ASSERT_TRUE(ly::PumpUntil([&] { return calls.load() >= 1; }, kGenerous));
     EXPECT_EQ(target->Count(WM_TIMER), 0);  // the procedure got it instead

@@ -10,14 +10,14 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontMetricsF>
-#include <QPainterPath>
 #include <QImage>
 #include <QPainter>
+#include <QPainterPath>
 #include <QString>
 
 #include <algorithm>
-#include <cmath>
 #include <cctype>
+#include <cmath>
 #include <cstdint>
 #include <fstream>
 #include <map>
@@ -58,11 +58,10 @@ std::vector<CodeRow> ReadTable() {
 }
 
 // Windows-1252 for 0x80..0x9F; 0 where the code page leaves the byte undefined.
-const char16_t kCp1252High[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+const char16_t kCp1252High[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                  0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                  0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                  0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
 char16_t Cp1252(int code) {
     if (code >= 0x80 && code <= 0x9F) return kCp1252High[code - 0x80];
@@ -201,29 +200,28 @@ TEST_P(MusicFontMetrics, AdvanceAndBlackBox) {
     EXPECT_NEAR(m.horiBearingY - m.height, e.yMin, tol);
 }
 
-INSTANTIATE_TEST_SUITE_P(KeyGlyphs, MusicFontMetrics, ::testing::Values(
-    // black head: one staff space high, centred half a space above the baseline, stem edges
-    // at 0 and the advance
-    Box{'M', 326, 0, -11, 326, 261},
-    Box{'O', 344, 0, -11, 344, 261},
-    Box{'D', 491, 0, -11, 491, 261},
-    // G clef: origin on the G line
-    Box{'o', 643, 0, -635, 643, 1195},
-    // sharp centred on the baseline, no side bearings
-    Box{'r', 275, 0, -375, 275, 375},
-    // time digit: two spaces tall on the baseline
-    Box{'4', 400, -2, 0, 400, 501},
-    // one flag, stem up: stem end 3 spaces above the baseline
-    Box{'F', 223, 0, -2, 223, 750},
-    // one flag, stem down: stem end 0.6 space above the baseline
-    Box{'T', 283, 0, 150, 283, 849},
-    // quarter rest around the middle line 1.5 spaces above the baseline
-    Box{'d', 266, 0, 54, 266, 771},
-    // common time centred one space above the baseline
-    Box{'j', 433, 0, -13, 433, 512},
-    // fermata above stands on the baseline; below hangs from one space
-    Box{'|', 664, 0, -19, 664, 363},
-    Box{'z', 664, 0, -132, 664, 250}));
+INSTANTIATE_TEST_SUITE_P(
+    KeyGlyphs, MusicFontMetrics,
+    ::testing::Values(
+        // black head: one staff space high, centred half a space above the baseline, stem edges
+        // at 0 and the advance
+        Box{'M', 326, 0, -11, 326, 261}, Box{'O', 344, 0, -11, 344, 261}, Box{'D', 491, 0, -11, 491, 261},
+        // G clef: origin on the G line
+        Box{'o', 643, 0, -635, 643, 1195},
+        // sharp centred on the baseline, no side bearings
+        Box{'r', 275, 0, -375, 275, 375},
+        // time digit: two spaces tall on the baseline
+        Box{'4', 400, -2, 0, 400, 501},
+        // one flag, stem up: stem end 3 spaces above the baseline
+        Box{'F', 223, 0, -2, 223, 750},
+        // one flag, stem down: stem end 0.6 space above the baseline
+        Box{'T', 283, 0, 150, 283, 849},
+        // quarter rest around the middle line 1.5 spaces above the baseline
+        Box{'d', 266, 0, 54, 266, 771},
+        // common time centred one space above the baseline
+        Box{'j', 433, 0, -13, 433, 512},
+        // fermata above stands on the baseline; below hangs from one space
+        Box{'|', 664, 0, -19, 664, 363}, Box{'z', 664, 0, -132, 664, 250}));
 
 // Renders one code alone; returns the number of inked pixels.
 int InkOf(const QFont& font, char16_t ch) {
@@ -435,8 +433,8 @@ TEST(MusicFontSheet, GlyphsLandWhereTheDrawingCodePutsThem) {
 
     // Whole and breve heads: the breve a quarter space lower gives the same centre.
     QRectF wholeHead = st.Draw('D', 790 - s / 4, st.StepY(5) + (s + 1) / 2 + 1, S::Left, S::Baseline);
-    QRectF breve = st.Draw('E', 840 - s / 4, st.StepY(5) + (s + 1) / 2 + 1 + (s + 2) / 4, S::Left,
-                           S::Baseline);
+    QRectF breve =
+        st.Draw('E', 840 - s / 4, st.StepY(5) + (s + 1) / 2 + 1 + (s + 2) / 4, S::Left, S::Baseline);
     EXPECT_NEAR(centreY(wholeHead), centreY(breve), tol);
 
     // Trill sign and a wave line above the staff; an arpeggio of stacked waves.

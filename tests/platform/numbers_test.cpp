@@ -26,7 +26,7 @@ TEST(Numbers, StrToLTable) {
         {"0xyz", 10, 0, 1, false},
         {"ff", 16, 255, 2, false},
         {"0x1F", 16, 31, 4, false},
-        {"0x", 16, 0, 1, false},     // the 'x' without a digit is not part of the number
+        {"0x", 16, 0, 1, false},  // the 'x' without a digit is not part of the number
         {"-1A", 16, -26, 3, false},
         {"1a", 10, 1, 1, false},
         {"z", 36, 35, 1, false},
@@ -82,15 +82,10 @@ TEST(Numbers, ScanIntsLikeSscanf) {
         int filled;
         int a, b, c;  // starting values 1, 1, 0 are kept for parts not read
     } cases[] = {
-        {"2:3:120", 3, 2, 3, 120},
-        {" 2: 3: 4", 3, 2, 3, 4},  // blanks before a number are skipped
-        {"2 :3:4", 1, 2, 1, 0},    // a blank before the separator ends the reading
-        {"5", 1, 5, 1, 0},
-        {"5:", 1, 5, 1, 0},
-        {"5:x:7", 1, 5, 1, 0},
-        {"", 0, 1, 1, 0},
-        {"-1:-2:-3", 3, -1, -2, -3},
-        {"7:8:9:10", 3, 7, 8, 9},
+        {"2:3:120", 3, 2, 3, 120}, {" 2: 3: 4", 3, 2, 3, 4},  // blanks before a number are skipped
+        {"2 :3:4", 1, 2, 1, 0},                               // a blank before the separator ends the reading
+        {"5", 1, 5, 1, 0},         {"5:", 1, 5, 1, 0},          {"5:x:7", 1, 5, 1, 0},
+        {"", 0, 1, 1, 0},          {"-1:-2:-3", 3, -1, -2, -3}, {"7:8:9:10", 3, 7, 8, 9},
     };
     for (const auto& c : cases) {
         int v[3] = {1, 1, 0};

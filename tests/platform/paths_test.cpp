@@ -46,12 +46,9 @@ TEST(Paths, ExtensionTable) {
         const char* without;
     };
     const Case cases[] = {
-        {"Song.ENF", "ENF", "Song"},
-        {"x.tar.gz", "gz", "x.tar"},
-        {"a.b/c", "", "a.b/c"},
-        {"dir.x\\file", "", "dir.x\\file"},
-        {".profile", "", ".profile"},
-        {"Style\\Default.lyd", "lyd", "Style\\Default"},
+        {"Song.ENF", "ENF", "Song"},  {"x.tar.gz", "gz", "x.tar"},
+        {"a.b/c", "", "a.b/c"},       {"dir.x\\file", "", "dir.x\\file"},
+        {".profile", "", ".profile"}, {"Style\\Default.lyd", "lyd", "Style\\Default"},
         {"name.", "", "name"},
     };
     for (const Case& c : cases) {

@@ -69,7 +69,8 @@ TEST_P(ProfileBackends, IntegersRoundTrip) {
 TEST_P(ProfileBackends, StringsRoundTrip) {
     int i = 0;
     for (const std::string& s : kTrickyStrings) {
-        ASSERT_TRUE(WriteProfileString("Recent File List", ("File" + std::to_string(++i)).c_str(), s.c_str()));
+        ASSERT_TRUE(
+            WriteProfileString("Recent File List", ("File" + std::to_string(++i)).c_str(), s.c_str()));
         ASSERT_TRUE(ly::GetProfileStore()->WriteValue("Midi Devs", "k" + std::to_string(i), s));
     }
     // Keys may hold any character as well.

@@ -52,8 +52,8 @@ TEST(ProgressJob, HeadlessHostRunsNestedStagesAndRecordsThem) {
     const ly::Interaction& run = runs[0];
     EXPECT_EQ(run.result, 17);
     EXPECT_EQ(run.text, "Loading");
-    EXPECT_EQ(Ops(run), (std::vector<std::string>{"SetText", "PushStage", "Step", "Step", "PushStage", "Step", "Step",
-                                                  "Step", "Step", "PopStage", "Step"}));
+    EXPECT_EQ(Ops(run), (std::vector<std::string>{"SetText", "PushStage", "Step", "Step", "PushStage", "Step",
+                                                  "Step", "Step", "Step", "PopStage", "Step"}));
     const double expected[] = {0.0, 0.0, 0.1, 0.2, 0.2, 0.225, 0.25, 0.275, 0.3, 0.2, 0.3};
     for (size_t i = 0; i < run.progress.size(); ++i) {
         EXPECT_NEAR(run.progress[i].position, expected[i], 1e-12) << i;
@@ -273,11 +273,14 @@ TEST(MultithreadProgressJob, LinesReportAndUnitsCount) {
 TEST(MultithreadProgressJob, CancelAllReachesEveryLine) {
     ly::ScriptedInteractions script;
     script.Queue("MultithreadProgress", IDCANCEL);
-    CMultithreadProgressJob job(3, 0, [](CMultithreadProgressJob* j, void*) {
-        int cancelled = 0;
-        for (int i = 0; i < j->GetLineCount(); ++i) cancelled += j->GetLine(i)->IsCancelled();
-        return cancelled;
-    }, nullptr);
+    CMultithreadProgressJob job(
+        3, 0,
+        [](CMultithreadProgressJob* j, void*) {
+            int cancelled = 0;
+            for (int i = 0; i < j->GetLineCount(); ++i) cancelled += j->GetLine(i)->IsCancelled();
+            return cancelled;
+        },
+        nullptr);
     EXPECT_EQ(job.Run(), 3);
     EXPECT_TRUE(job.IsCancelled());
     EXPECT_EQ(job.GetOverall(), 0.0);  // no total
@@ -299,10 +302,13 @@ TEST(MultithreadProgressDialog, ShowsLinesAndCancels) {
         }
     });
     poll.start();
-    CMultithreadProgressJob job(4, 10, [](CMultithreadProgressJob* j, void*) {
-        while (!j->GetLine(3)->IsCancelled()) Sleep(2);
-        return 8;
-    }, nullptr);
+    CMultithreadProgressJob job(
+        4, 10,
+        [](CMultithreadProgressJob* j, void*) {
+            while (!j->GetLine(3)->IsCancelled()) Sleep(2);
+            return 8;
+        },
+        nullptr);
     int result = job.Run();
     poll.stop();
     ly::SetInteractiveUi(false);

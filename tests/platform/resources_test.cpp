@@ -7,6 +7,4 @@ TEST(Resources, MissingNameIsNotFound) {
     EXPECT_TRUE(ly::ListResources("no/such/").empty());
 }
 
-TEST(Resources, ReadmeIsNotBuiltIn) {
-    EXPECT_FALSE(ly::FindResource("README.md").has_value());
-}
+TEST(Resources, ReadmeIsNotBuiltIn) { EXPECT_FALSE(ly::FindResource("README.md").has_value()); }

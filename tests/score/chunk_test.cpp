@@ -3,13 +3,13 @@
 #include <cstring>
 #include <vector>
 
-#include "tests/support/record_bytes.h"
 #include "measure_fakes.h"
 #include "operations/edit_transaction.h"
 #include "operations/undo_list.h"
 #include "score/chunk_ops.h"
 #include "score/measure_ops.h"
 #include "score/objectfactory.h"
+#include "tests/support/record_bytes.h"
 
 namespace {
 
@@ -82,8 +82,8 @@ TEST(MeasureChunk, RecordBaseIsMeasureIdAndPosition) {
     mfakes::Chunk* c = cell.Add(MakeTypeTag("text"), 0x0102, 0x4321);
     RecordWriter w;
     c->SaveRecord(w, false);
-    const Bytes expected = {'t', 'e', 'x', 't', 0x00, 0x12, 0x00, 0x00, 0x01, 0x02,
-                            0x00, 0x00, 0x00, 0x07, 0x00, 0x00, 0x43, 0x21};
+    const Bytes expected = {'t',  'e',  'x',  't',  0x00, 0x12, 0x00, 0x00, 0x01,
+                            0x02, 0x00, 0x00, 0x00, 0x07, 0x00, 0x00, 0x43, 0x21};
     EXPECT_EQ(Written(w), expected);
 
     RecordReader r(w, nullptr);
@@ -115,8 +115,8 @@ TEST(MeasureChunk, AttachAndDetachOnlyForTheOwner) {
 }
 
 TypeTag T(const char* t) {
-    return TypeTag(std::uint8_t(t[0])) << 24 | TypeTag(std::uint8_t(t[1])) << 16 | TypeTag(std::uint8_t(t[2])) << 8 |
-           TypeTag(std::uint8_t(t[3]));
+    return TypeTag(std::uint8_t(t[0])) << 24 | TypeTag(std::uint8_t(t[1])) << 16 |
+           TypeTag(std::uint8_t(t[2])) << 8 | TypeTag(std::uint8_t(t[3]));
 }
 
 TEST(MeasureChunk, LongPieceTags) {
@@ -331,7 +331,7 @@ TEST(MeasureChunkOps, DeleteWithUndoListAndUndo) {
     EXPECT_EQ(back->GetPosition(), 0x180);
     EXPECT_TRUE(back->IsHidden());  // the hidden state before the deletion comes back
 
-    back->SetHidden(txn, false);  // its own step, named "Change chunk visibility"
+    back->SetHidden(txn, false);          // its own step, named "Change chunk visibility"
     ASSERT_EQ(undo.GetGroupCount(), 1u);  // the redo tail is dropped
     EXPECT_EQ(undo.GetGroup(0)->GetNameId(), 44115);
     EXPECT_FALSE(back->IsHidden());

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "records/recordstream.h"
 #include "score/chunk.h"
 #include "score/grid_seams.h"
 #include "score/measure.h"
-#include "score/recordstream.h"
 #include "symbol_fakes.h"
 
 namespace mfakes {
@@ -39,7 +39,8 @@ public:
 // A slice: a measure chunk with four voice slots and a start time.
 class Slice : public Chunk, public ly::IVerticalEventChunk {
 public:
-    Slice(std::uint32_t id, std::int32_t position, std::int32_t start) : Chunk(tags::kVertical, id), start_(start) {
+    Slice(std::uint32_t id, std::int32_t position, std::int32_t start)
+        : Chunk(tags::kVertical, id), start_(start) {
         SetPosition(position);
     }
     ly::IDurationChunk* GetSlotChunk(int s) const override { return slots[std::size_t(s)]; }
@@ -60,7 +61,9 @@ public:
 
 class Clef : public Chunk, public ly::IClefChunk {
 public:
-    explicit Clef(std::uint32_t id, std::int32_t position = 0) : Chunk(tags::kClef, id) { SetPosition(position); }
+    explicit Clef(std::uint32_t id, std::int32_t position = 0) : Chunk(tags::kClef, id) {
+        SetPosition(position);
+    }
     void AddMeasure(CMeasure* m, int list) override { lists[list].push_back(m); }
     void RemoveMeasure(CMeasure* m, int list) override {
         auto& l = lists[list];
@@ -85,7 +88,9 @@ public:
         }
     }
     void AppendLoadedMeasure(CMeasure* m) override { measures.push_back(m); }
-    bool IsFirstMeasure(const CMeasure* m) const override { return !measures.empty() && measures.front() == m; }
+    bool IsFirstMeasure(const CMeasure* m) const override {
+        return !measures.empty() && measures.front() == m;
+    }
     std::vector<CMeasure*> measures;
 };
 
@@ -139,7 +144,9 @@ public:
             if (m->GetObjectId() == id) return m;
         return nullptr;
     }
-    ly::IPathObject* GetPathOwner(int level) override { return level == ly::kScoreLevelPart ? part : nullptr; }
+    ly::IPathObject* GetPathOwner(int level) override {
+        return level == ly::kScoreLevelPart ? part : nullptr;
+    }
 
     int index_;
     std::int32_t length = 0x2A000;
@@ -168,7 +175,9 @@ public:
     int ossia = 0;
     CMidiSyncObject* GetMidiTrack() const override { return nullptr; }
     void RelinkClefs() override { ++relinks; }
-    ly::IPathObject* GetPathOwner(int level) override { return level == ly::kScoreLevelPart ? part : nullptr; }
+    ly::IPathObject* GetPathOwner(int level) override {
+        return level == ly::kScoreLevelPart ? part : nullptr;
+    }
 
     int index_;
     std::map<int, CMeasure*> measures;

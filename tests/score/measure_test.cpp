@@ -2,10 +2,10 @@
 
 #include <vector>
 
-#include "tests/support/record_bytes.h"
 #include "measure_fakes.h"
 #include "score/nativefile.h"
 #include "score/objectfactory.h"
+#include "tests/support/record_bytes.h"
 
 namespace {
 
@@ -75,8 +75,8 @@ TEST(Measure, FindByIdTagAndReference) {
     EXPECT_EQ(m.FindPrevChunk(nullptr, tags::kVertical), s2);
     EXPECT_EQ(m.FindNextChunk(s1, tags::kText), t2);
     EXPECT_EQ(m.FindNextChunk(t2, tags::kText), nullptr);  // the last one
-    EXPECT_EQ(m.FindPrevChunk(t1, 0), nullptr);             // the first one
-    EXPECT_EQ(m.FindPrevChunk(s2, 0), t2);                  // equal positions keep their order
+    EXPECT_EQ(m.FindPrevChunk(t1, 0), nullptr);            // the first one
+    EXPECT_EQ(m.FindPrevChunk(s2, 0), t2);                 // equal positions keep their order
     mfakes::Chunk stranger(tags::kText, 50);
     EXPECT_EQ(m.FindNextChunk(&stranger, 0), nullptr);
     EXPECT_EQ(m.FindPrevChunk(&stranger, 0), nullptr);
@@ -165,7 +165,7 @@ TEST(Measure, TimeToPositionWithoutSlices) {
         {0x2A000, 0, 0},
         {0x2A000, 0xA800, 0x2000},
         {0x2A000, 0x15000, 0x4000},
-        {0x2A000, 0x29FFF, 32767},  // 0x8000 x 0x29FFF overflows 32 bits
+        {0x2A000, 0x29FFF, 32767},   // 0x8000 x 0x29FFF overflows 32 bits
         {0x2A000, 0x2A000, 0x8000},  // the bar's end
         {0x1F800, 0x1F7FF, 32767},
         {0x1F800, 0x1F800, 0x8000},
@@ -190,13 +190,12 @@ TEST(Measure, TimeToPositionBetweenSlices) {
         {0, 0},            // the first slice starts at 0: no earlier point, equal times
         {0xA800, 0x2000},  // halfway between the slices
         {0x15000, 0x2000 + 0x1000},
-        {0x15001, 0x3000},      // 0x5000 x 1 / 0x15000 truncates to 0
-        {0x20000, 23015},       // 0x3000 + 0x5000 x 0xB000 / 0x15000 = 12288 + 10727.6
-        {0x2A000, 0x8000},      // the bar's end
-        {-5, 0},                // negative result gives 0
+        {0x15001, 0x3000},  // 0x5000 x 1 / 0x15000 truncates to 0
+        {0x20000, 23015},   // 0x3000 + 0x5000 x 0xB000 / 0x15000 = 12288 + 10727.6
+        {0x2A000, 0x8000},  // the bar's end
+        {-5, 0},            // negative result gives 0
     };
-    for (const auto& row : table)
-        EXPECT_EQ(cell.measure->TimeToPosition(row.time), row.position) << row.time;
+    for (const auto& row : table) EXPECT_EQ(cell.measure->TimeToPosition(row.time), row.position) << row.time;
 }
 
 TEST(Measure, TimeToPositionWithFarOutValuesFromAFile) {
@@ -224,8 +223,11 @@ TEST(Measure, FractionToTimeAndSpacing) {
     Cell cell;
     const struct {
         std::int32_t length, position, time;
-    } table[] = {{0x2A000, 0x8000, 0x2A000}, {0x2A000, 0x4000, 0x15000}, {0x1F800, 1, 3},
-                 {0x7FFFFFFF, 0x8000, 0x7FFFFFFF}, {0x2A000, -0x4000, -0x15000}};
+    } table[] = {{0x2A000, 0x8000, 0x2A000},
+                 {0x2A000, 0x4000, 0x15000},
+                 {0x1F800, 1, 3},
+                 {0x7FFFFFFF, 0x8000, 0x7FFFFFFF},
+                 {0x2A000, -0x4000, -0x15000}};
     for (const auto& row : table) {
         cell.bar.length = row.length;
         EXPECT_EQ(cell.measure->FractionToTime(row.position), row.time) << row.position;
@@ -250,9 +252,38 @@ TEST(Measure, FractionToTimeAndSpacing) {
 // region, shown, repeat last, ids.
 Bytes MeasRecord(std::uint8_t length, std::uint32_t key, const Bytes& region, const Bytes& ids,
                  bool withFlags = true, std::uint8_t shown = 1) {
-    Bytes b = {'m', 'e', 'a', 's', 0x00, length, 0x00, 0x00, 0x00, 0x07, 0x00, 0x00, 0x00, 0x32,
-               0x00, 0x00, 0x00, 0x3C, std::uint8_t(key >> 24), std::uint8_t(key >> 16), std::uint8_t(key >> 8),
-               std::uint8_t(key), 0x00, 0x00, 0x08, 0xEE, 0x00, 0x00, 0x08, 0xEE, 0x02, 0x61};
+    Bytes b = {'m',
+               'e',
+               'a',
+               's',
+               0x00,
+               length,
+               0x00,
+               0x00,
+               0x00,
+               0x07,
+               0x00,
+               0x00,
+               0x00,
+               0x32,
+               0x00,
+               0x00,
+               0x00,
+               0x3C,
+               std::uint8_t(key >> 24),
+               std::uint8_t(key >> 16),
+               std::uint8_t(key >> 8),
+               std::uint8_t(key),
+               0x00,
+               0x00,
+               0x08,
+               0xEE,
+               0x00,
+               0x00,
+               0x08,
+               0xEE,
+               0x02,
+               0x61};
     if (withFlags) b.insert(b.end(), {0x08, 0x7F, 0xF9, 0x00});
     b.insert(b.end(), region.begin(), region.end());
     b.insert(b.end(), {shown, 0x00});
@@ -261,8 +292,24 @@ Bytes MeasRecord(std::uint8_t length, std::uint32_t key, const Bytes& region, co
 }
 
 Bytes TextRecord(std::uint8_t id, std::uint8_t measure, std::uint16_t position) {
-    return {'t', 'e', 'x', 't', 0x00, 0x12, 0x00, 0x00, 0x00, id, 0x00, 0x00, 0x00, measure, 0x00, 0x00,
-            std::uint8_t(position >> 8), std::uint8_t(position)};
+    return {'t',
+            'e',
+            'x',
+            't',
+            0x00,
+            0x12,
+            0x00,
+            0x00,
+            0x00,
+            id,
+            0x00,
+            0x00,
+            0x00,
+            measure,
+            0x00,
+            0x00,
+            std::uint8_t(position >> 8),
+            std::uint8_t(position)};
 }
 
 TEST(MeasureRecord, NormalModeBytes) {
@@ -410,7 +457,7 @@ struct Loaded {
         mfakes::Pour(w, records);
         RecordReader r(w, nullptr);
         r.SetHeader(kFileMagic, version);
-        ok = r.ReadObjects(list);
+        ok = ReadObjects(r, list);
         SetScoreObjectCreator(previous);
         if (!ok) return;
         SortObjectsByTypeOrder(list);
@@ -442,7 +489,16 @@ struct Loaded {
 };
 
 Bytes Simple(const char* tag, std::uint8_t id) {
-    return {std::uint8_t(tag[0]), std::uint8_t(tag[1]), std::uint8_t(tag[2]), std::uint8_t(tag[3]), 0x00, 0x0A, 0, 0, 0, id};
+    return {std::uint8_t(tag[0]),
+            std::uint8_t(tag[1]),
+            std::uint8_t(tag[2]),
+            std::uint8_t(tag[3]),
+            0x00,
+            0x0A,
+            0,
+            0,
+            0,
+            id};
 }
 
 TEST(MeasureLoad, LinksBarStaffKeyAndChunksInPositionOrder) {
@@ -476,7 +532,8 @@ TEST(MeasureLoad, MissingChunkIdIsLeftOut) {
 
 TEST(MeasureLoad, ChunkIdOfTheWrongKindFails) {
     const Bytes ids = {0x00, 0x02, 0, 0, 0, 0x0B, 0, 0, 0, 0x3C};  // 0x3C is a staff
-    Loaded l(Cat({Simple("staf", 0x3C), MeasRecord(50, 0, {0xFF, 0xFF}, ids), TextRecord(0x0B, 0x07, 0x300)}));
+    Loaded l(
+        Cat({Simple("staf", 0x3C), MeasRecord(50, 0, {0xFF, 0xFF}, ids), TextRecord(0x0B, 0x07, 0x300)}));
     EXPECT_FALSE(l.ok);
 }
 

@@ -9,10 +9,10 @@
 
 #include "platform/gdi.h"
 #include "platform/interaction.h"
+#include "records/recordstream.h"
 #include "score/nativefile.h"
 #include "score/objectfactory.h"
 #include "score/part.h"
-#include "score/recordstream.h"
 #include "score/score.h"
 #include "score/scoredocument.h"
 #include "tests/support/test_support.h"
@@ -25,19 +25,39 @@ using Bytes = std::vector<std::uint8_t>;
 
 struct Out {
     Bytes b;
-    Out& u8(std::uint32_t v) { b.push_back(std::uint8_t(v)); return *this; }
+    Out& u8(std::uint32_t v) {
+        b.push_back(std::uint8_t(v));
+        return *this;
+    }
     Out& u16(std::uint32_t v) { return u8(v >> 8).u8(v); }
     Out& u32(std::uint32_t v) { return u16(v >> 16).u16(v); }
-    Out& tag(const char* t) { for (int i = 0; i < 4; ++i) u8(std::uint8_t(t[i])); return *this; }
-    Out& ids(std::vector<std::uint32_t> list) { u16(std::uint32_t(list.size())); for (auto id : list) u32(id); return *this; }
-    Out& raw(const Bytes& more) { b.insert(b.end(), more.begin(), more.end()); return *this; }
+    Out& tag(const char* t) {
+        for (int i = 0; i < 4; ++i) u8(std::uint8_t(t[i]));
+        return *this;
+    }
+    Out& ids(std::vector<std::uint32_t> list) {
+        u16(std::uint32_t(list.size()));
+        for (auto id : list) u32(id);
+        return *this;
+    }
+    Out& raw(const Bytes& more) {
+        b.insert(b.end(), more.begin(), more.end());
+        return *this;
+    }
 };
 
-Bytes Header(const char* magic = "ENF ", std::uint16_t version = 530) { return Out().tag(magic).u16(version).b; }
+Bytes Header(const char* magic = "ENF ", std::uint16_t version = 530) {
+    return Out().tag(magic).u16(version).b;
+}
 
 // A record: tag, length (10 + body unless given), id, body.
 Bytes Record(const char* tag, std::uint32_t id, const Bytes& body, int length = -1) {
-    return Out().tag(tag).u16(length < 0 ? std::uint32_t(10 + body.size()) : std::uint32_t(length)).u32(id).raw(body).b;
+    return Out()
+        .tag(tag)
+        .u16(length < 0 ? std::uint32_t(10 + body.size()) : std::uint32_t(length))
+        .u32(id)
+        .raw(body)
+        .b;
 }
 
 Bytes Cat(std::initializer_list<Bytes> parts) {
@@ -52,7 +72,9 @@ Bytes Cat(std::initializer_list<Bytes> parts) {
 class TPart : public CPart {
 public:
     using CPart::CPart;
-    ~TPart() override { for (auto* s : children) delete s; }
+    ~TPart() override {
+        for (auto* s : children) delete s;
+    }
     void LoadBody(RecordReader& r) override {
         loadThread = std::this_thread::get_id();
         marker = r.ReadU16();
@@ -60,7 +82,9 @@ public:
         r.ReadIdList(references_[0]);
     }
     void LinkObject(CScoreObject* o) override { children.push_back(o); }
-    bool AcceptsReference(std::size_t, const CScoreObject& o) const override { return o.GetTypeTag() == tags::kStaff; }
+    bool AcceptsReference(std::size_t, const CScoreObject& o) const override {
+        return o.GetTypeTag() == tags::kStaff;
+    }
     std::thread::id loadThread;
     bool OwnsReferenceRow(std::size_t) const override { return true; }
     void AfterLoad() override { ++afterLoads; }
@@ -77,7 +101,9 @@ public:
 class TStaff : public CScoreObject {
 public:
     explicit TStaff(std::uint32_t id) : CScoreObject(tags::kStaff, id) {}
-    ~TStaff() override { for (auto* c : children) delete c; }
+    ~TStaff() override {
+        for (auto* c : children) delete c;
+    }
     void LoadBody(RecordReader& r) override {
         marker = r.ReadU16();
         references_.resize(1);
@@ -142,10 +168,14 @@ void TPart::SaveRecord(RecordWriter& w, bool) {
 
 CScoreObject* StandIns(TypeTag tag, std::uint32_t id) {
     switch (tag) {
-        case tags::kPart: return new TPart(id);
-        case tags::kStaff: return new TStaff(id);
-        case tags::kMeasure: return new TMeas(id);
-        default: return nullptr;
+        case tags::kPart:
+            return new TPart(id);
+        case tags::kStaff:
+            return new TStaff(id);
+        case tags::kMeasure:
+            return new TMeas(id);
+        default:
+            return nullptr;
     }
 }
 
@@ -158,8 +188,13 @@ struct FakeDocument : ly::IScoreDocument {
     void OnUndoableAction() override {}
     CUndoList* GetUndoList() override { return nullptr; }
     CEditTransaction* GetEditTransaction() override { return nullptr; }
-    CDC* GetMeasureDC() override { ++dcTaken; return dc; }
-    void ReleaseMeasureDC(CDC* given) override { if (given == dc) ++dcReleased; }
+    CDC* GetMeasureDC() override {
+        ++dcTaken;
+        return dc;
+    }
+    void ReleaseMeasureDC(CDC* given) override {
+        if (given == dc) ++dcReleased;
+    }
     CDC* dc = nullptr;
     int dcTaken = 0;
     int dcReleased = 0;
@@ -189,13 +224,10 @@ TPart* PartAt(const CScore& s, int i) { return dynamic_cast<TPart*>(s.GetPart(i)
 // unknown record between them, a factory tag without a class, a measure record 6 bytes longer
 // than its body.
 Bytes GoodFile(const char* magic = "ENF ") {
-    return Cat({Header(magic),
-                Record("scor", 1, Out().ids({5, 9}).b),
-                Record("part", 9, Out().u16(0x0909).ids({}).b),
-                Record("zzzz", 77, Out().u32(0xDEADBEEF).b),
+    return Cat({Header(magic), Record("scor", 1, Out().ids({5, 9}).b),
+                Record("part", 9, Out().u16(0x0909).ids({}).b), Record("zzzz", 77, Out().u32(0xDEADBEEF).b),
                 Record("meas", 12, Out().u32(0x1212).u16(0xFFFF).u32(0xFFFFFFFF).b),
-                Record("part", 5, Out().u16(0x0505).ids({20}).b),
-                Record("clef", 13, Out().u32(1).b),
+                Record("part", 5, Out().u16(0x0505).ids({20}).b), Record("clef", 13, Out().u32(1).b),
                 Record("staf", 20, Out().u16(0x2020).ids({12, 14}).b),
                 Record("meas", 14, Out().u32(0x1414).b)});
 }
@@ -238,10 +270,15 @@ TEST_F(NativeFile, LoadsLinksAndRenumbers) {
 }
 
 TEST_F(NativeFile, VersionGates) {
-    struct Case { std::uint16_t version; bool loads; ScoreLoadError error; };
-    for (Case c : {Case{530, true, ScoreLoadError::kNone}, Case{512, true, ScoreLoadError::kNone},
-                   Case{531, false, ScoreLoadError::kNewerVersion}, Case{0xFFFF, false, ScoreLoadError::kNewerVersion},
-                   Case{511, false, ScoreLoadError::kOldVersion}}) {
+    struct Case {
+        std::uint16_t version;
+        bool loads;
+        ScoreLoadError error;
+    };
+    for (Case c :
+         {Case{530, true, ScoreLoadError::kNone}, Case{512, true, ScoreLoadError::kNone},
+          Case{531, false, ScoreLoadError::kNewerVersion}, Case{0xFFFF, false, ScoreLoadError::kNewerVersion},
+          Case{511, false, ScoreLoadError::kOldVersion}}) {
         Bytes file = GoodFile();
         file[4] = std::uint8_t(c.version >> 8);
         file[5] = std::uint8_t(c.version);
@@ -255,7 +292,8 @@ TEST_F(NativeFile, VersionGates) {
 // Old files here: a 16-bit part count, then per part its marker; each part gets one staff.
 class TOldReader : public IOldScoreReader {
 public:
-    bool Read(RecordReader& r, CScore& score, ObjectList& list, std::vector<std::uint32_t>& partIds) override {
+    bool Read(RecordReader& r, CScore& score, ObjectList& list,
+              std::vector<std::uint32_t>& partIds) override {
         const std::uint16_t count = r.ReadU16();
         for (std::uint32_t i = 0; i < count && !r.HasError(); ++i) {
             auto* part = new TPart(200 + i);
@@ -279,8 +317,8 @@ public:
 };
 
 TEST_F(NativeFile, OldFilesGoToTheOldReader) {
-    const OldScoreReaderFactory previous =
-        SetOldScoreReaderFactory(+[]() -> std::unique_ptr<IOldScoreReader> { return std::make_unique<TOldReader>(); });
+    const OldScoreReaderFactory previous = SetOldScoreReaderFactory(
+        +[]() -> std::unique_ptr<IOldScoreReader> { return std::make_unique<TOldReader>(); });
     doc.counter = 10;
     CScore score;
     EXPECT_TRUE(LoadBytes(Cat({Header("EMNF", 511), Out().u16(2).u16(0x0A).u16(0x0B).b}), score));
@@ -289,8 +327,8 @@ TEST_F(NativeFile, OldFilesGoToTheOldReader) {
     EXPECT_EQ(PartAt(score, 1)->marker, 0x0B);
     EXPECT_EQ(PartAt(score, 1)->children.size(), 1u);
     // Fix-ups run on linked objects that still carry the reader's ids; fresh ids follow.
-    EXPECT_EQ(TOldReader::fixedUp, (std::vector<std::pair<std::uint32_t, std::size_t>>{
-                                       {200, 1}, {300, 0}, {201, 1}, {301, 0}}));
+    EXPECT_EQ(TOldReader::fixedUp,
+              (std::vector<std::pair<std::uint32_t, std::size_t>>{{200, 1}, {300, 0}, {201, 1}, {301, 0}}));
     EXPECT_EQ(PartAt(score, 0)->GetObjectId(), 11u);
     EXPECT_EQ(doc.counter, 14u);
 
@@ -314,7 +352,10 @@ TEST_F(NativeFile, HostileFilesFailCleanly) {
     const Bytes part = Record("part", 5, Out().u16(0).ids({20}).b);
     const Bytes staff = Record("staf", 20, Out().u16(0).ids({12}).b);
     const Bytes meas = Record("meas", 12, Out().u32(1).b);
-    struct Case { const char* name; Bytes file; };
+    struct Case {
+        const char* name;
+        Bytes file;
+    };
     const std::vector<Case> cases = {
         {"empty file", {}},
         {"header cut", {'E', 'N', 'F', ' ', 0x02}},
@@ -323,26 +364,31 @@ TEST_F(NativeFile, HostileFilesFailCleanly) {
         {"first record not scor", Cat({Header(), part, scor, staff, meas})},
         {"scor length below 10", Cat({Header(), Record("scor", 1, Out().ids({5}).b, 9), part})},
         {"scor length past end", Cat({Header(), Record("scor", 1, Out().ids({5}).b, 200)})},
-        {"scor part list past its record", Cat({Header(), Record("scor", 1, Out().u16(3).u32(5).b), part, staff, meas})},
+        {"scor part list past its record",
+         Cat({Header(), Record("scor", 1, Out().u16(3).u32(5).b), part, staff, meas})},
         {"record length 0", Cat({Header(), scor, part, Record("meas", 12, Out().u32(1).b, 0), staff})},
         {"record length 9", Cat({Header(), scor, part, Record("zzzz", 12, Out().u32(1).b, 9), staff})},
-        {"record length past end", Cat({Header(), scor, part, staff, Record("meas", 12, Out().u32(1).b, 15)})},
-        {"unknown record past end", Cat({Header(), scor, part, staff, meas, Record("zzzz", 3, Out().u32(1).b, 60)})},
+        {"record length past end",
+         Cat({Header(), scor, part, staff, Record("meas", 12, Out().u32(1).b, 15)})},
+        {"unknown record past end",
+         Cat({Header(), scor, part, staff, meas, Record("zzzz", 3, Out().u32(1).b, 60)})},
         {"record header cut", Cat({Header(), scor, part, staff, meas, Bytes{'m', 'e', 'a'}})},
-        {"id list longer than its record", Cat({Header(), scor, part,
-                                                Record("staf", 20, Out().u16(0).u16(4).u32(12).b), meas,
-                                                Record("meas", 13, Out().u32(1).b), Record("meas", 14, Out().u32(1).b)})},
+        {"id list longer than its record",
+         Cat({Header(), scor, part, Record("staf", 20, Out().u16(0).u16(4).u32(12).b), meas,
+              Record("meas", 13, Out().u32(1).b), Record("meas", 14, Out().u32(1).b)})},
         {"body longer than its record", Cat({Header(), scor, part, staff, Record("meas", 12, Out().u16(1).b),
                                              Record("meas", 13, Out().u32(1).b)})},
-        {"id of the wrong kind", Cat({Header(), scor, part, Record("staf", 20, Out().u16(0).ids({12, 5}).b), meas})},
-        {"part list names a measure", Cat({Header(), Record("scor", 1, Out().ids({5, 12}).b), part, staff, meas})},
-        {"two owners of one object", Cat({Header(), Record("scor", 1, Out().ids({5}).b),
-                                          Record("part", 5, Out().u16(0).ids({20, 21}).b), staff,
-                                          Record("staf", 21, Out().u16(0).ids({12}).b), meas})},
+        {"id of the wrong kind",
+         Cat({Header(), scor, part, Record("staf", 20, Out().u16(0).ids({12, 5}).b), meas})},
+        {"part list names a measure",
+         Cat({Header(), Record("scor", 1, Out().ids({5, 12}).b), part, staff, meas})},
+        {"two owners of one object",
+         Cat({Header(), Record("scor", 1, Out().ids({5}).b), Record("part", 5, Out().u16(0).ids({20, 21}).b),
+              staff, Record("staf", 21, Out().u16(0).ids({12}).b), meas})},
         {"object owning itself", Cat({Header(), scor, part, Record("staf", 20, Out().u16(0).ids({20}).b)})},
-        {"ownership cycle", Cat({Header(), scor, Record("part", 5, Out().u16(0).ids({}).b),
-                                 Record("staf", 20, Out().u16(0).ids({21}).b),
-                                 Record("staf", 21, Out().u16(0).ids({20}).b)})},
+        {"ownership cycle",
+         Cat({Header(), scor, Record("part", 5, Out().u16(0).ids({}).b),
+              Record("staf", 20, Out().u16(0).ids({21}).b), Record("staf", 21, Out().u16(0).ids({20}).b)})},
         {"part listed twice", Cat({Header(), Record("scor", 1, Out().ids({5, 5}).b), part, staff, meas})},
     };
     for (const auto& c : cases) {
@@ -364,7 +410,8 @@ TEST_F(NativeFile, CutAndCorruptedFilesNeverCrash) {
             EXPECT_EQ(score.GetPartCount(), 0) << what;
         }
     };
-    for (std::size_t n = 0; n < good.size(); ++n) check(Bytes(good.begin(), good.begin() + std::ptrdiff_t(n)), "cut " + std::to_string(n));
+    for (std::size_t n = 0; n < good.size(); ++n)
+        check(Bytes(good.begin(), good.begin() + std::ptrdiff_t(n)), "cut " + std::to_string(n));
     // Every byte set to a few telling values (lengths, counts, ids, tags).
     for (std::size_t i = 6; i < good.size(); ++i) {
         for (std::uint8_t v : {0x00, 0x09, 0x14, 0xFF}) {
@@ -379,10 +426,11 @@ TEST_F(NativeFile, PartSlotsFollowTheStoredList) {
     // Part 7 has no record: its slot is dropped. Part 8's record is not listed: it is dropped
     // with everything it owns. A staff and a measure that nothing names are dropped as well
     // (the leak checker watches).
-    const Bytes file = Cat({Header(), Record("scor", 1, Out().ids({7, 5}).b),
-                            Record("part", 8, Out().u16(8).ids({30}).b), Record("staf", 30, Out().u16(0).ids({}).b),
-                            Record("staf", 31, Out().u16(0).ids({40}).b), Record("meas", 40, Out().u32(4).b),
-                            Record("meas", 41, Out().u32(4).b), Record("part", 5, Out().u16(5).ids({}).b)});
+    const Bytes file =
+        Cat({Header(), Record("scor", 1, Out().ids({7, 5}).b), Record("part", 8, Out().u16(8).ids({30}).b),
+             Record("staf", 30, Out().u16(0).ids({}).b), Record("staf", 31, Out().u16(0).ids({40}).b),
+             Record("meas", 40, Out().u32(4).b), Record("meas", 41, Out().u32(4).b),
+             Record("part", 5, Out().u16(5).ids({}).b)});
     CScore score;
     ASSERT_TRUE(LoadBytes(file, score));
     ASSERT_EQ(score.GetPartCount(), 1);
@@ -404,12 +452,12 @@ TEST_F(NativeFile, SaveWritesHeaderScoreRecordAndParts) {
     RecordWriter w;
     score.Save(w);
     const Bytes expected = {
-        'E', 'N', 'F', ' ', 0x02, 0x12,
-        's', 'c', 'o', 'r', 0x00, 0x14, 0x00, 0x00, 0x00, 0x03, 0x00, 0x02, 0x00, 0x00, 0x00, 0x05, 0x00, 0x00, 0x00, 0x06,
-        'p', 'a', 'r', 't', 0x00, 0x12, 0x00, 0x00, 0x00, 0x05, 0x01, 0x02, 0x00, 0x01, 0x00, 0x00, 0x00, 0x14,
-        's', 't', 'a', 'f', 0x00, 0x12, 0x00, 0x00, 0x00, 0x14, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x0C,
-        'm', 'e', 'a', 's', 0x00, 0x0E, 0x00, 0x00, 0x00, 0x0C, 0xA0, 0xB0, 0xC0, 0xD0,
-        'p', 'a', 'r', 't', 0x00, 0x0E, 0x00, 0x00, 0x00, 0x06, 0x00, 0x00, 0x00, 0x00,
+        'E',  'N',  'F',  ' ',  0x02, 0x12, 's',  'c',  'o',  'r',  0x00, 0x14, 0x00, 0x00, 0x00,
+        0x03, 0x00, 0x02, 0x00, 0x00, 0x00, 0x05, 0x00, 0x00, 0x00, 0x06, 'p',  'a',  'r',  't',
+        0x00, 0x12, 0x00, 0x00, 0x00, 0x05, 0x01, 0x02, 0x00, 0x01, 0x00, 0x00, 0x00, 0x14, 's',
+        't',  'a',  'f',  0x00, 0x12, 0x00, 0x00, 0x00, 0x14, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00,
+        0x00, 0x0C, 'm',  'e',  'a',  's',  0x00, 0x0E, 0x00, 0x00, 0x00, 0x0C, 0xA0, 0xB0, 0xC0,
+        0xD0, 'p',  'a',  'r',  't',  0x00, 0x0E, 0x00, 0x00, 0x00, 0x06, 0x00, 0x00, 0x00, 0x00,
     };
     EXPECT_EQ(Bytes(w.GetBuffer(), w.GetBuffer() + w.GetLength()), expected);
 }
@@ -544,7 +592,11 @@ TEST_F(NativeFile, LoadedPartsMeasureTextsWithTheViewContext) {
 }
 
 TEST_F(NativeFile, LoadErrorsAreReported) {
-    struct Case { const char* name; Bytes file; const char* message; };
+    struct Case {
+        const char* name;
+        Bytes file;
+        const char* message;
+    };
     Bytes newer = GoodFile();
     newer[5] = 0x13;  // 531
     Bytes old = GoodFile();
@@ -599,7 +651,8 @@ TEST_F(NativeFile, CopyThroughStreamGivesLinkedCopiesWithFreshIds) {
     CScore target;
     std::uint32_t counter = 70;
     ObjectList copies;
-    ASSERT_TRUE(CopyThroughStream([&](RecordWriter& w) { original.SaveRecord(w, false); }, &doc, counter, copies,
+    ASSERT_TRUE(CopyThroughStream([&](RecordWriter& w) { original.SaveRecord(w, false); }, &doc, counter,
+                                  copies,
                                   [&](CScoreObject* o) {
                                       if (auto* p = dynamic_cast<CPart*>(o)) p->AttachToScore(&target);
                                   }));

@@ -198,9 +198,9 @@ TEST(SliceColumns, GridNeverSpansMoreThan512Steps) {
 
 TEST(SliceColumns, ShapesAndRestWidths) {
     const std::vector<std::pair<int, SliceColumns::AccidentalShape>> shapes = {
-        {8, {3, 3, 3}},   {12, {3, 3, 6}},  {132, {3, 3, 6}}, {32, {4, 2, 3}}, {36, {4, 3, 6}},
-        {48, {4, 2, 6}},  {52, {4, 3, 8}},  {128, {3, 3, 4}}, {192, {1, 1, 4}}, {196, {1, 1, 6}},
-        {4, {0, 0, 0}}};
+        {8, {3, 3, 3}},   {12, {3, 3, 6}},  {132, {3, 3, 6}}, {32, {4, 2, 3}},
+        {36, {4, 3, 6}},  {48, {4, 2, 6}},  {52, {4, 3, 8}},  {128, {3, 3, 4}},
+        {192, {1, 1, 4}}, {196, {1, 1, 6}}, {4, {0, 0, 0}}};
     for (const auto& [kind, s] : shapes) {
         const auto got = SliceColumns::ShapeOf(std::uint8_t(kind));
         EXPECT_EQ(got.above, s.above) << kind;

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "score/recordstream.h"
+#include "records/recordstream.h"
 
 namespace lytest {
 

@@ -1,8 +1,8 @@
 #include "tests/support/test_support.h"
 
+#include <unistd.h>
 #include <cstdlib>
 #include <stdexcept>
-#include <unistd.h>
 
 namespace lytest {
 

@@ -1,4 +1,4 @@
-#include "score/recordstream.h"
+#include "records/recordstream.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -14,7 +14,7 @@ class RecordWriter;
 // One text style. Texts are UTF-8 and NUL-terminated; in files they are Windows-1252.
 struct tagETextStyle {
     char name[64] = {};
-    LOGFONT font{};  // the ANSI layout: 60 bytes
+    LOGFONT font{};      // the ANSI layout: 60 bytes
     COLORREF color = 0;  // 0x00BBGGRR
     std::uint32_t extra = 0;
 

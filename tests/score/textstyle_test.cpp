@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "dialogs/setup/textstyle.h"
+#include "score/textstyle.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -34,8 +34,8 @@ Bytes Record(const RawStyle& s) {
     Put32(b, 72, static_cast<std::uint32_t>(s.escapement));
     Put32(b, 76, static_cast<std::uint32_t>(s.orientation));
     Put32(b, 80, static_cast<std::uint32_t>(s.weight));
-    const std::uint8_t bytes8[8] = {s.italic, s.underline, s.strikeOut, s.charSet,
-                                    s.outPrecision, s.clipPrecision, s.quality, s.pitch};
+    const std::uint8_t bytes8[8] = {s.italic,       s.underline,     s.strikeOut, s.charSet,
+                                    s.outPrecision, s.clipPrecision, s.quality,   s.pitch};
     std::memcpy(b.data() + 84, bytes8, 8);
     std::memcpy(b.data() + 92, s.face, std::strlen(s.face));
     Put32(b, 124, s.color);
@@ -57,7 +57,8 @@ Bytes LibraryFile(std::initializer_list<RawStyle> styles, Bytes tail = {}) {
 }
 
 void WriteBytes(const std::filesystem::path& p, const Bytes& b) {
-    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+    std::ofstream(p, std::ios::binary)
+        .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
 }
 
 Bytes ReadBytes(const std::filesystem::path& p) {
@@ -83,11 +84,8 @@ TEST(TextStyles, NewTableHoldsTheFiveFixedStyles) {
         std::uint32_t color;
     };
     const Expected expected[5] = {
-        {"Default", -16, 0, 0, 0},
-        {"Lyric", -13, 0, 0, 0xFF0000},
-        {" Title", -32, 700, 1, 0},
-        {" Composer", -18, 700, 1, 0},
-        {" Part names", -12, 700, 1, 0},
+        {"Default", -16, 0, 0, 0},     {"Lyric", -13, 0, 0, 0xFF0000},  {" Title", -32, 700, 1, 0},
+        {" Composer", -18, 700, 1, 0}, {" Part names", -12, 700, 1, 0},
     };
     CETextStyleMgr table;
     ASSERT_EQ(table.GetSize(), 5);
@@ -95,7 +93,8 @@ TEST(TextStyles, NewTableHoldsTheFiveFixedStyles) {
         SCOPED_TRACE(i);
         const Expected& e = expected[i];
         // Every field not listed is 0: compare the whole file record.
-        RawStyle raw{e.name, e.height, 0, 0, 0, e.weight, e.italic, 0, 0, 1, 0, 0, 0, 0, "Times New Roman", e.color, 0};
+        RawStyle raw{e.name, e.height, 0, 0, 0, e.weight,          e.italic, 0, 0,
+                     1,      0,        0, 0, 0, "Times New Roman", e.color,  0};
         std::uint8_t got[132];
         ly::EncodeTextStyle(table[i], got);
         EXPECT_EQ(Bytes(got, got + 132), Record(raw));
@@ -127,8 +126,14 @@ TEST(TextStyles, FindComparesOnlyTheListedFields) {
         {"orientation", [](tagETextStyle& s) { s.font.lfOrientation = 900; }, true},
         {"strike-out", [](tagETextStyle& s) { s.font.lfStrikeOut = 1; }, true},
         {"character set", [](tagETextStyle& s) { s.font.lfCharSet = 0; }, true},
-        {"precisions, quality, pitch", [](tagETextStyle& s) {
-             s.font.lfOutPrecision = 3; s.font.lfClipPrecision = 2; s.font.lfQuality = 1; s.font.lfPitchAndFamily = 9; }, true},
+        {"precisions, quality, pitch",
+         [](tagETextStyle& s) {
+             s.font.lfOutPrecision = 3;
+             s.font.lfClipPrecision = 2;
+             s.font.lfQuality = 1;
+             s.font.lfPitchAndFamily = 9;
+         },
+         true},
         {"colour", [](tagETextStyle& s) { s.color = 1; }, false},
         {"extra", [](tagETextStyle& s) { s.extra = 1; }, false},
         {"height", [](tagETextStyle& s) { s.font.lfHeight = -15; }, false},
@@ -263,7 +268,7 @@ TEST(TextStyleLibrary, ForeignFileIsLeftAloneAndLibraryIsEmpty) {
         {'X', 'T', 'S', 'L', 0, 0, 0, 1, 1, 2, 3},  // wrong tag
         {'L', 'T', 'S', 'L', 0, 0, 0, 2},           // newer version
         {'L', 'T', 'S', 'L', 1, 0, 0, 0},           // version written the other way round
-        {'L', 'T', 'S'},                             // too short for the head
+        {'L', 'T', 'S'},                            // too short for the head
     };
     for (const Bytes& content : foreign) {
         lytest::TempDir dir;

@@ -1,4 +1,4 @@
-#include "dialogs/setup/textstyle.h"
+#include "score/textstyle.h"
 
 #include <cstdio>
 #include <cstring>
@@ -7,13 +7,13 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "dialogs/fieldtext.h"
 #include "platform/bytes.h"
+#include "platform/fieldtext.h"
 #include "platform/files.h"
 #include "platform/logfont_bytes.h"
 #include "platform/paths.h"
 #include "platform/stringtable.h"
-#include "score/recordstream.h"
+#include "records/recordstream.h"
 
 namespace {
 
@@ -114,11 +114,8 @@ void CETextStyleMgr::SetDefaults() {
         std::uint32_t color;
     };
     static constexpr Fixed kFixed[5] = {
-        {kIdsDefault, -16, 0, 0, 0},
-        {kIdsLyric, -13, 0, 0, 0xFF0000},
-        {kIdsTitle, -32, 700, 1, 0},
-        {kIdsComposer, -18, 700, 1, 0},
-        {kIdsPartNames, -12, 700, 1, 0},
+        {kIdsDefault, -16, 0, 0, 0},    {kIdsLyric, -13, 0, 0, 0xFF0000}, {kIdsTitle, -32, 700, 1, 0},
+        {kIdsComposer, -18, 700, 1, 0}, {kIdsPartNames, -12, 700, 1, 0},
     };
     if (m_styles.size() < 5) m_styles.resize(5);
     for (int i = 0; i < 5; ++i) {
@@ -214,7 +211,8 @@ bool CETextStyleMgr::Read(RecordReader& reader) {
         f.lfPitchAndFamily = reader.ReadU8();
         char face[32] = {};
         reader.ReadString(face, 31);
-        ly::fieldtext::SetFieldFromFile(f.lfFaceName, sizeof f.lfFaceName, std::string_view(face, strnlen(face, 31)));
+        ly::fieldtext::SetFieldFromFile(f.lfFaceName, sizeof f.lfFaceName,
+                                        std::string_view(face, strnlen(face, 31)));
         s.color = reader.ReadU32();
         s.extra = reader.ReadU32();
         if (reader.HasError()) return false;

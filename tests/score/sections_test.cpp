@@ -4,10 +4,10 @@
 #include <cstring>
 #include <vector>
 
+#include "records/recordstream.h"
+#include "score/textstyle.h"
+#include "score/voicetable.h"
 #include "tests/support/record_bytes.h"
-#include "dialogs/setup/textstyle.h"
-#include "dialogs/tools/voicetable.h"
-#include "score/recordstream.h"
 
 namespace {
 
@@ -27,7 +27,8 @@ void Append(Bytes& b, std::initializer_list<int> bytes) {
 void AppendText(Bytes& b, const char* text, std::size_t fieldWidth = 0) {
     std::size_t n = fieldWidth ? fieldWidth : std::strlen(text);
     Append(b, {int(n >> 8), int(n & 0xFF)});
-    for (std::size_t i = 0; i < n; ++i) b.push_back(i < std::strlen(text) ? static_cast<std::uint8_t>(text[i]) : 0);
+    for (std::size_t i = 0; i < n; ++i)
+        b.push_back(i < std::strlen(text) ? static_cast<std::uint8_t>(text[i]) : 0);
 }
 
 // One stored style: name "Ab", height -16, weight 700, italic, character set 1, face "Arial",
@@ -135,11 +136,11 @@ TEST(TextStyleSection, CountZeroGivesAnEmptyTable) {
 TEST(TextStyleSection, HostileCountsFailAndKeepTheTable) {
     Bytes oneStyle = OneStyleSection();
     Bytes cases[] = {
-        {0xFF, 0xFF, 0xFF, 0xFF},          // negative
-        {0x7F, 0xFF, 0xFF, 0xFF},          // far past the data
-        {0, 0, 0, 2},                      // one more than stored
+        {0xFF, 0xFF, 0xFF, 0xFF},                     // negative
+        {0x7F, 0xFF, 0xFF, 0xFF},                     // far past the data
+        {0, 0, 0, 2},                                 // one more than stored
         Bytes(oneStyle.begin(), oneStyle.end() - 1),  // cut short
-        {0, 0},                            // no count
+        {0, 0},                                       // no count
     };
     cases[2].insert(cases[2].end(), oneStyle.begin() + 4, oneStyle.end());
     for (const Bytes& bytes : cases) {
@@ -175,8 +176,8 @@ TEST(TextStyleSection, OldStyleMap) {
     };
     const Case cases[] = {
         {{0, 0, 9}, true, 1},
-        {{0xFF, 0xFF, 9}, true, 1},       // negative: no entries follow
-        {{0, 3, 0, 1, 0, 2}, false, 4},   // entries past the data
+        {{0xFF, 0xFF, 9}, true, 1},      // negative: no entries follow
+        {{0, 3, 0, 1, 0, 2}, false, 4},  // entries past the data
     };
     for (const Case& c : cases) {
         RecordWriter cw;
@@ -291,7 +292,7 @@ TEST(VoiceSection, HostileCountsFailAndKeepTheTable) {
         return b;
     };
     const Bytes cases[] = {
-        withCount(257, 257),   // more than the table holds, even with the data present
+        withCount(257, 257),  // more than the table holds, even with the data present
         withCount(0x7FFF, 1),
         withCount(0xFFFF, 0),  // negative
         withCount(3, 2),       // past the data

@@ -7,8 +7,7 @@
 
 #include "platform/cstring.h"
 #include "platform/geometry.h"
-#include "score/scoreobject.h"
-#include "score/typetags.h"
+#include "records/typetags.h"
 
 namespace ly {
 class IScoreDocument;
@@ -116,11 +115,6 @@ public:
     // A data block.
     void ReadDataBlock(std::vector<std::uint8_t>& target);
 
-    // The record loop of the native file: creates an object for each record of a tag the
-    // reader knows, reads its body within the record and moves on to the record's end. False
-    // (and failed) when the records are damaged; the objects read so far stay in the list.
-    bool ReadObjects(ObjectList& list);
-
     const std::string& GetPath() const { return path_; }
     ly::IScoreDocument* GetDocument() const { return document_; }
     const std::uint8_t* GetData() const { return data_.data(); }
@@ -129,7 +123,10 @@ public:
     void SetPosition(std::int32_t position);
     std::uint32_t GetHeaderTag() const { return headerTag_; }
     std::uint16_t GetHeaderVersion() const { return headerVersion_; }
-    void SetHeader(std::uint32_t tag, std::uint16_t version) { headerTag_ = tag; headerVersion_ = version; }
+    void SetHeader(std::uint32_t tag, std::uint16_t version) {
+        headerTag_ = tag;
+        headerVersion_ = version;
+    }
 
     // Reads stop at the limit (clamped to the size); ClearLimit restores the end of the data.
     void SetLimit(std::int32_t end);

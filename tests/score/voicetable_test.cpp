@@ -5,7 +5,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "dialogs/tools/voicetable.h"
+#include "score/voicetable.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -19,10 +19,11 @@ std::string ReadText(const std::filesystem::path& p) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-std::string Row(int i, const std::string& name, const std::string& abbr, int program, int transpose, int colour) {
+std::string Row(int i, const std::string& name, const std::string& abbr, int program, int transpose,
+                int colour) {
     char buf[256];
-    std::snprintf(buf, sizeof buf, "        %3d, %s, %s, %3d, %3d, 0, %3d, \"\\000\", \"\\000\", 0,\n", i, name.c_str(), abbr.c_str(),
-                  program, transpose, colour);
+    std::snprintf(buf, sizeof buf, "        %3d, %s, %s, %3d, %3d, 0, %3d, \"\\000\", \"\\000\", 0,\n", i,
+                  name.c_str(), abbr.c_str(), program, transpose, colour);
     return buf;
 }
 
@@ -56,14 +57,16 @@ TEST(VoiceTable, TextFileRowsAreWrittenInTheFixedLayout) {
     t.entries[0].transpose = -2;
     t.entries[0].colour = 0x0000FF;
     t.AddNew();
-    t.entries[1].SetName("ABCDEFGHIJKLMNOPQRSTUVWXY");    // exactly 25: no dots
-    t.entries[1].SetAbbreviation("Abcdefghijk");          // exactly 11
+    t.entries[1].SetName("ABCDEFGHIJKLMNOPQRSTUVWXY");  // exactly 25: no dots
+    t.entries[1].SetAbbreviation("Abcdefghijk");        // exactly 11
     ASSERT_TRUE(t.WriteTextFile(dir / "instemp.def"));
     // Eight spaces, then the position in three characters.
     EXPECT_EQ(ReadText(dir / "instemp.def"),
               "2, 2, 8,\n"
-              "          0, \"Violin\\0...................\", \"Vln.\\0.......\",  40,  -2, 0, 255, \"\\000\", \"\\000\", 0,\n"
-              "          1, \"ABCDEFGHIJKLMNOPQRSTUVWXY\\0\", \"Abcdefghijk\\0\",   0,   0, 0,   0, \"\\000\", \"\\000\", 0,\n");
+              "          0, \"Violin\\0...................\", \"Vln.\\0.......\",  40,  -2, 0, 255, "
+              "\"\\000\", \"\\000\", 0,\n"
+              "          1, \"ABCDEFGHIJKLMNOPQRSTUVWXY\\0\", \"Abcdefghijk\\0\",   0,   0, 0,   0, "
+              "\"\\000\", \"\\000\", 0,\n");
 }
 
 TEST(VoiceTable, TextFileRoundTrips) {
@@ -115,12 +118,14 @@ TEST(VoiceTable, LongNamesAreCutTo25And11Characters) {
     EXPECT_EQ(t.entries[0].GetName(), "ABCDEFGHIJKLMNOPQRSTUVWXY");
     // A hand-made file with longer texts: 27 and 13 characters are looked at, cut at the last
     // backslash among them, then kept to 25 and 11.
-    WriteText(dir / "x.def", "1, 0, 7,\n" + Row(0, "\"ABCDEFGHIJKLMNOPQRSTUVWXYZ\\0\"", "\"abcdefghijkl\\0\"", 5, 1, 2));
+    WriteText(dir / "x.def",
+              "1, 0, 7,\n" + Row(0, "\"ABCDEFGHIJKLMNOPQRSTUVWXYZ\\0\"", "\"abcdefghijkl\\0\"", 5, 1, 2));
     ASSERT_TRUE(t.ReadTextFile(dir / "x.def"));
     EXPECT_EQ(t.entries[0].GetName(), "ABCDEFGHIJKLMNOPQRSTUVWXY");
     EXPECT_EQ(t.entries[0].GetAbbreviation(), "abcdefghijk");
     // No backslash within the window gives an empty text.
-    WriteText(dir / "y.def", "1, 0, 7,\n" + Row(0, "\"ABCDEFGHIJKLMNOPQRSTUVWXYZ0123\\0\"", Q("Ab", 11), 5, 1, 2));
+    WriteText(dir / "y.def",
+              "1, 0, 7,\n" + Row(0, "\"ABCDEFGHIJKLMNOPQRSTUVWXYZ0123\\0\"", Q("Ab", 11), 5, 1, 2));
     ASSERT_TRUE(t.ReadTextFile(dir / "y.def"));
     EXPECT_EQ(t.entries[0].GetName(), "");
     EXPECT_EQ(t.entries[0].GetAbbreviation(), "Ab");
@@ -136,13 +141,10 @@ TEST(VoiceTable, HeaderLineGivesCountAndLists) {
         int count, instruments, drums;
     };
     const Case cases[] = {
-        {"3, 0, 7,", true, 3, 0, 7},
-        {"3, 0, 7", true, 3, 0, 0},
+        {"3, 0, 7,", true, 3, 0, 7},   {"3, 0, 7", true, 3, 0, 0},
         {"3, 2, 9,\r", true, 3, 2, 9},  // a file with CR LF line ends
-        {"  3,1,8,", true, 3, 1, 8},
-        {"0, 2, 9,", false, 0, 0, 7},
-        {"-3, 2, 9,", false, 0, 0, 7},
-        {"x, 2, 9,", false, 0, 0, 7},
+        {"  3,1,8,", true, 3, 1, 8},   {"0, 2, 9,", false, 0, 0, 7},
+        {"-3, 2, 9,", false, 0, 0, 7}, {"x, 2, 9,", false, 0, 0, 7},
         {"3", false, 0, 0, 7},
     };
     lytest::TempDir dir;
@@ -289,7 +291,8 @@ TEST(VoiceTable, DamagedTemplateFilesAreReadSafely) {
     };
     const char alphabet[] = "0123456789 ,\"\\.-abcXYZ\r\n\xE9";
     std::string good = "3, 0, 7,\n" + Row(0, Q("Flute", 25), Q("Fl.", 11), 73, 0, 0) +
-                       Row(1, Q("Oboe", 25), Q("Ob.", 11), 68, 0, 0) + Row(2, Q("Horn", 25), Q("Hn.", 11), 60, -7, 0);
+                       Row(1, Q("Oboe", 25), Q("Ob.", 11), 68, 0, 0) +
+                       Row(2, Q("Horn", 25), Q("Hn.", 11), 60, -7, 0);
     for (int round = 0; round < 200; ++round) {
         std::string text = good;
         if (round % 2) {

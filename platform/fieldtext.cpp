@@ -1,4 +1,4 @@
-#include "dialogs/fieldtext.h"
+#include "platform/fieldtext.h"
 
 #include <cstring>
 

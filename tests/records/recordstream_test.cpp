@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/record_bytes.h"
 #include "platform/files.h"
-#include "score/recordstream.h"
+#include "records/recordstream.h"
+#include "tests/support/record_bytes.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -49,12 +49,17 @@ const std::vector<std::uint32_t> kTwoIds = {1, 0x01020304};
 INSTANTIATE_TEST_SUITE_P(
     Forms, RecordWriterBytes,
     ::testing::Values(
-        WriteCase{"file_header", [](RecordWriter& w) { w.WriteFileHeader(); },
+        WriteCase{"file_header",
+                  [](RecordWriter& w) { w.WriteFileHeader(); },
                   {0x45, 0x4E, 0x46, 0x20, 0x02, 0x12}},
         WriteCase{"be2", [](RecordWriter& w) { w.WriteBE(0x0212, 2); }, {0x02, 0x12}},
         WriteCase{"be4", [](RecordWriter& w) { w.WriteBE(0x12345678, 4); }, {0x12, 0x34, 0x56, 0x78}},
         WriteCase{"be1_low_byte", [](RecordWriter& w) { w.WriteBE(0x1FF, 1); }, {0xFF}},
-        WriteCase{"empty_record", [](RecordWriter& w) { w.BeginRecord(MakeTypeTag("meas"), 7); w.EndRecord(); },
+        WriteCase{"empty_record",
+                  [](RecordWriter& w) {
+                      w.BeginRecord(MakeTypeTag("meas"), 7);
+                      w.EndRecord();
+                  },
                   {'m', 'e', 'a', 's', 0x00, 0x0A, 0x00, 0x00, 0x00, 0x07}},
         WriteCase{"record_with_body",
                   [](RecordWriter& w) {
@@ -67,27 +72,47 @@ INSTANTIATE_TEST_SUITE_P(
                       w.BeginRecord(MakeTypeTag("part"), 5);
                       w.EndRecord();
                   },
-                  {'E', 'N', 'F', ' ', 0x02, 0x12,
-                   's', 'c', 'o', 'r', 0x00, 0x14, 0x00, 0x00, 0x01, 0x02,
-                   0x00, 0x02, 0x00, 0x00, 0x00, 0x05, 0x00, 0x00, 0x00, 0x09,
-                   'p', 'a', 'r', 't', 0x00, 0x0A, 0x00, 0x00, 0x00, 0x05}},
+                  {'E',  'N',  'F',  ' ',  0x02, 0x12, 's',  'c',  'o',  'r',  0x00, 0x14,
+                   0x00, 0x00, 0x01, 0x02, 0x00, 0x02, 0x00, 0x00, 0x00, 0x05, 0x00, 0x00,
+                   0x00, 0x09, 'p',  'a',  'r',  't',  0x00, 0x0A, 0x00, 0x00, 0x00, 0x05}},
         WriteCase{"empty_string", [](RecordWriter& w) { w.WriteStdString(""); }, {0x00, 0x00}},
         WriteCase{"string", [](RecordWriter& w) { w.WriteStdString("ab"); }, {0x00, 0x02, 'a', 'b'}},
-        WriteCase{"bytes_keep_zero", [](RecordWriter& w) { w.WriteBytes("a\0b", 3); }, {0x00, 0x03, 'a', 0x00, 'b'}},
-        WriteCase{"data_block", [](RecordWriter& w) { const std::uint8_t d[] = {0xF0, 0x7F}; w.WriteDataBlock(d, 2); },
+        WriteCase{"bytes_keep_zero",
+                  [](RecordWriter& w) { w.WriteBytes("a\0b", 3); },
+                  {0x00, 0x03, 'a', 0x00, 'b'}},
+        WriteCase{"data_block",
+                  [](RecordWriter& w) {
+                      const std::uint8_t d[] = {0xF0, 0x7F};
+                      w.WriteDataBlock(d, 2);
+                  },
                   {0x00, 0x02, 0xF0, 0x7F}},
         WriteCase{"empty_id_list", [](RecordWriter& w) { w.WriteIdList({}); }, {0x00, 0x00}},
-        WriteCase{"id_list", [](RecordWriter& w) { w.WriteIdList(kTwoIds); },
+        WriteCase{"id_list",
+                  [](RecordWriter& w) { w.WriteIdList(kTwoIds); },
                   {0x00, 0x02, 0x00, 0x00, 0x00, 0x01, 0x01, 0x02, 0x03, 0x04}},
-        WriteCase{"empty_region", [](RecordWriter& w) { ImageRegion r; r.Init(); r.Write(w); }, {0xFF, 0xFF}},
+        WriteCase{"empty_region",
+                  [](RecordWriter& w) {
+                      ImageRegion r;
+                      r.Init();
+                      r.Write(w);
+                  },
+                  {0xFF, 0xFF}},
         WriteCase{"region_left_right_top_bottom",
-                  [](RecordWriter& w) { ImageRegion r; r.Set(3, CRect(1, 2, 0x103, -1)); r.Write(w); },
-                  {0x00, 0x03, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x01, 0x03,
-                   0x00, 0x00, 0x00, 0x02, 0xFF, 0xFF, 0xFF, 0xFF}}),
+                  [](RecordWriter& w) {
+                      ImageRegion r;
+                      r.Set(3, CRect(1, 2, 0x103, -1));
+                      r.Write(w);
+                  },
+                  {0x00, 0x03, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x01, 0x03, 0x00, 0x00, 0x00, 0x02, 0xFF,
+                   0xFF, 0xFF, 0xFF}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RecordWriter, GrowsWhenPieceReachesCapacity) {
-    struct Case { int fill; int piece; bool grows; };
+    struct Case {
+        int fill;
+        int piece;
+        bool grows;
+    };
     // fill: bytes already written (in 1-byte pieces after 4-byte ones), piece: next piece size.
     for (Case c : {Case{102396, 4, true}, Case{102395, 4, false}, Case{102399, 1, true},
                    Case{102398, 1, false}, Case{102398, 2, true}}) {
@@ -123,14 +148,22 @@ TEST(RecordWriter, OversizedFieldsAreFlaggedAndNotSaved) {
     lytest::TempDir dir;
     std::vector<std::uint8_t> big(70000, 'x');
     std::vector<std::function<void(RecordWriter&)>> cases = {
-        [&](RecordWriter& w) { w.BeginRecord(MakeTypeTag("sysx"), 1); w.WriteDataBlock(big.data(), 40000);
-                               w.WriteDataBlock(big.data(), 40000); w.EndRecord(); },
+        [&](RecordWriter& w) {
+            w.BeginRecord(MakeTypeTag("sysx"), 1);
+            w.WriteDataBlock(big.data(), 40000);
+            w.WriteDataBlock(big.data(), 40000);
+            w.EndRecord();
+        },
         [&](RecordWriter& w) { w.WriteDataBlock(big.data(), big.size()); },
         [&](RecordWriter& w) { w.WriteBytes(big.data(), big.size()); },
         [&](RecordWriter& w) { w.WriteIdList(std::vector<std::uint32_t>(70000, 1)); },
         // Nested records: the outer length would stay 0.
-        [&](RecordWriter& w) { w.BeginRecord(MakeTypeTag("part"), 1); w.BeginRecord(MakeTypeTag("staf"), 2);
-                               w.EndRecord(); w.EndRecord(); },
+        [&](RecordWriter& w) {
+            w.BeginRecord(MakeTypeTag("part"), 1);
+            w.BeginRecord(MakeTypeTag("staf"), 2);
+            w.EndRecord();
+            w.EndRecord();
+        },
     };
     for (auto& write : cases) {
         const auto path = dir / "big.enf";
@@ -151,7 +184,8 @@ TEST(RecordWriter, OversizedFieldsAreFlaggedAndNotSaved) {
     EXPECT_EQ(ReadAll(path), (Bytes{1, 2, 3}));
     open.EndRecord();
     EXPECT_TRUE(open.WriteFile());
-    EXPECT_EQ(ReadAll(path), (Bytes{'E', 'N', 'F', ' ', 0x02, 0x12, 's', 'c', 'o', 'r', 0x00, 0x0A, 0x00, 0x00, 0x00, 0x01}));
+    EXPECT_EQ(ReadAll(path), (Bytes{'E', 'N', 'F', ' ', 0x02, 0x12, 's', 'c', 'o', 'r', 0x00, 0x0A, 0x00,
+                                    0x00, 0x00, 0x01}));
 }
 
 TEST(RecordWriter, DataBlockLengthIsTakenModulo65536) {
@@ -195,8 +229,8 @@ TEST(RecordWriter, WriteFileReplacesOldFileAndKeepsItOnFailure) {
 
 TEST(RecordStream, TextIsWindows1252InTheStreamAndUtf8InMemory) {
     RecordWriter w;
-    w.WriteStdString("Caf\xC3\xA9 \xE2\x82\xAC");    // "Café €"
-    w.WriteCString(CString("\xE2\x99\xAF"));           // a sharp sign: not in Windows-1252
+    w.WriteStdString("Caf\xC3\xA9 \xE2\x82\xAC");  // "Café €"
+    w.WriteCString(CString("\xE2\x99\xAF"));       // a sharp sign: not in Windows-1252
     EXPECT_EQ(Written(w), (Bytes{0x00, 0x06, 'C', 'a', 'f', 0xE9, ' ', 0x80, 0x00, 0x01, '?'}));
     RecordReader r(w, nullptr);
     std::string text;
@@ -230,16 +264,16 @@ RecordReader* Over(const Bytes& bytes, std::unique_ptr<RecordWriter>& keep) {
 
 TEST(RecordReader, PrimitivesReadHandWrittenBytes) {
     std::unique_ptr<RecordWriter> keep;
-    std::unique_ptr<RecordReader> r(Over(
-        {0x00, 0x00,                                    // empty string
-         0x00, 0x05, 'a', 'b', 0x00, 'c', 'd',          // text cut at the zero byte
-         0x00, 0x00,                                    // empty id list
-         0x00, 0x02, 0x00, 0x00, 0x00, 0x05, 0xFF, 0xFF, 0xFF, 0xFE,  // id list
-         0xFF, 0xFF,                                    // empty image region
-         0x00, 0x01, 0x00, 0x00, 0x00, 0x0A, 0x00, 0x00, 0x00, 0x14,
-         0x00, 0x00, 0x00, 0x1E, 0xFF, 0xFF, 0xFF, 0xF6,  // region page 1: l 10, r 20, t 30, b -10
-         0xFF, 0xFE, 0x80, 0x00, 0x00, 0x00},           // s16 -2, s32 min
-        keep));
+    std::unique_ptr<RecordReader> r(
+        Over({0x00, 0x00,                                                  // empty string
+              0x00, 0x05, 'a',  'b',  0x00, 'c',  'd',                     // text cut at the zero byte
+              0x00, 0x00,                                                  // empty id list
+              0x00, 0x02, 0x00, 0x00, 0x00, 0x05, 0xFF, 0xFF, 0xFF, 0xFE,  // id list
+              0xFF, 0xFF,                                                  // empty image region
+              0x00, 0x01, 0x00, 0x00, 0x00, 0x0A, 0x00, 0x00, 0x00, 0x14,
+              0x00, 0x00, 0x00, 0x1E, 0xFF, 0xFF, 0xFF, 0xF6,  // region page 1: l 10, r 20, t 30, b -10
+              0xFF, 0xFE, 0x80, 0x00, 0x00, 0x00},             // s16 -2, s32 min
+             keep));
     std::string text = "x";
     r->ReadStdString(text);
     EXPECT_EQ(text, "");
@@ -294,11 +328,41 @@ TEST(RecordReader, ReadsPastTheLimitFailWithoutReadingBeyond) {
     };
     std::vector<Case> cases = {
         {"int_cut", {0x01, 0x02, 0x03}, [](RecordReader& r) { EXPECT_EQ(r.ReadU32(), 0u); }},
-        {"string_longer_than_data", {0x00, 0x09, 'a'}, [](RecordReader& r) { std::string t = "x"; r.ReadStdString(t); EXPECT_EQ(t, ""); }},
-        {"bytes_longer_than_data", {0xFF, 0xFF, 'a'}, [](RecordReader& r) { Bytes b{1}; r.ReadBytes(b); EXPECT_TRUE(b.empty()); }},
-        {"id_list_longer_than_data", {0x00, 0x03, 0, 0, 0, 1, 0, 0, 0, 2}, [](RecordReader& r) { std::vector<std::uint32_t> ids; r.ReadIdList(ids); EXPECT_TRUE(ids.empty()); }},
-        {"raw_cut", {0x01}, [](RecordReader& r) { std::uint8_t b[4] = {9, 9, 9, 9}; r.ReadRaw(b, 4); EXPECT_EQ(b[0], 0); EXPECT_EQ(b[3], 0); }},
-        {"region_cut", {0x00, 0x00, 0x00}, [](RecordReader& r) { ImageRegion g; g.Read(r); }},
+        {"string_longer_than_data",
+         {0x00, 0x09, 'a'},
+         [](RecordReader& r) {
+             std::string t = "x";
+             r.ReadStdString(t);
+             EXPECT_EQ(t, "");
+         }},
+        {"bytes_longer_than_data",
+         {0xFF, 0xFF, 'a'},
+         [](RecordReader& r) {
+             Bytes b{1};
+             r.ReadBytes(b);
+             EXPECT_TRUE(b.empty());
+         }},
+        {"id_list_longer_than_data",
+         {0x00, 0x03, 0, 0, 0, 1, 0, 0, 0, 2},
+         [](RecordReader& r) {
+             std::vector<std::uint32_t> ids;
+             r.ReadIdList(ids);
+             EXPECT_TRUE(ids.empty());
+         }},
+        {"raw_cut",
+         {0x01},
+         [](RecordReader& r) {
+             std::uint8_t b[4] = {9, 9, 9, 9};
+             r.ReadRaw(b, 4);
+             EXPECT_EQ(b[0], 0);
+             EXPECT_EQ(b[3], 0);
+         }},
+        {"region_cut",
+         {0x00, 0x00, 0x00},
+         [](RecordReader& r) {
+             ImageRegion g;
+             g.Read(r);
+         }},
         {"header_cut", {'E', 'N', 'F', ' ', 0x02}, [](RecordReader& r) { EXPECT_FALSE(r.ReadFileHeader()); }},
     };
     for (auto& c : cases) {

@@ -1,17 +1,17 @@
-#include "dialogs/tools/voicetable.h"
+#include "score/voicetable.h"
 
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <stdexcept>
 
-#include "dialogs/fieldtext.h"
+#include "platform/fieldtext.h"
 #include "platform/files.h"
 #include "platform/numbers.h"
 #include "platform/paths.h"
 #include "platform/stringtable.h"
-#include "score/recordstream.h"
+#include "records/recordstream.h"
 
 namespace {
 
@@ -80,8 +80,12 @@ using ly::fieldtext::SetFieldFromFile;
 
 std::string_view VoiceTemplate::GetName() const { return FieldText(name, sizeof name); }
 void VoiceTemplate::SetName(std::string_view utf8) { SetField(name, sizeof name, utf8); }
-std::string_view VoiceTemplate::GetAbbreviation() const { return FieldText(abbreviation, sizeof abbreviation); }
-void VoiceTemplate::SetAbbreviation(std::string_view utf8) { SetField(abbreviation, sizeof abbreviation, utf8); }
+std::string_view VoiceTemplate::GetAbbreviation() const {
+    return FieldText(abbreviation, sizeof abbreviation);
+}
+void VoiceTemplate::SetAbbreviation(std::string_view utf8) {
+    SetField(abbreviation, sizeof abbreviation, utf8);
+}
 
 VoiceTable::VoiceTable() {
     if (!LoadUserFile()) LoadFactoryFile();
@@ -107,8 +111,10 @@ bool VoiceTable::ReadTextFile(const std::filesystem::path& path) {
     std::size_t c1 = line.find(',');
     std::size_t c2 = c1 == std::string::npos ? std::string::npos : line.find(',', c1 + 1);
     int n = c1 == std::string::npos ? 0 : ly::AtoI(std::string_view(line).substr(0, c1));
-    int instruments = c2 == std::string::npos ? 0 : ly::AtoI(std::string_view(line).substr(c1 + 1, c2 - c1 - 1));
-    std::string_view rest = c2 == std::string::npos ? std::string_view() : std::string_view(line).substr(c2 + 1);
+    int instruments =
+        c2 == std::string::npos ? 0 : ly::AtoI(std::string_view(line).substr(c1 + 1, c2 - c1 - 1));
+    std::string_view rest =
+        c2 == std::string::npos ? std::string_view() : std::string_view(line).substr(c2 + 1);
     if (!rest.empty()) rest.remove_suffix(1);
     int drums = ly::AtoI(rest);
     // A negative count would leave a negative table size behind.
@@ -243,8 +249,9 @@ int VoiceTable::FindEqual(const VoiceTable& other, int j) const {
     const VoiceTemplate& o = other.entries[j];
     for (int i = 0; i < count && i < kMaxEntries; ++i) {
         const VoiceTemplate& e = entries[i];
-        if (e.GetName() == o.GetName() && e.GetAbbreviation() == o.GetAbbreviation() && e.program == o.program &&
-            e.transpose == o.transpose && e.colour == o.colour && e.isDrum == o.isDrum)
+        if (e.GetName() == o.GetName() && e.GetAbbreviation() == o.GetAbbreviation() &&
+            e.program == o.program && e.transpose == o.transpose && e.colour == o.colour &&
+            e.isDrum == o.isDrum)
             return i;
     }
     return -1;
@@ -286,19 +293,23 @@ int VoiceTable::FindByKeyAndName(int program, std::string_view name) const {
     return -1;
 }
 
-std::string VoiceTable::GetName(int n) const { return InRange(n) ? std::string(entries[n].GetName()) : std::string(); }
+std::string VoiceTable::GetName(int n) const {
+    return InRange(n) ? std::string(entries[n].GetName()) : std::string();
+}
 
 std::string VoiceTable::GetAbbreviation(int n) const {
     return InRange(n) ? std::string(entries[n].GetAbbreviation()) : std::string();
 }
 
 bool VoiceTable::operator==(const VoiceTable& other) const {
-    if (count != other.count || instrumentList != other.instrumentList || drumList != other.drumList) return false;
+    if (count != other.count || instrumentList != other.instrumentList || drumList != other.drumList)
+        return false;
     for (int i = 0; i < count && i < kMaxEntries; ++i) {
         const VoiceTemplate& a = entries[i];
         const VoiceTemplate& b = other.entries[i];
         if (a.index != b.index || a.GetName() != b.GetName() || a.GetAbbreviation() != b.GetAbbreviation() ||
-            a.program != b.program || a.transpose != b.transpose || a.colour != b.colour || a.isDrum != b.isDrum)
+            a.program != b.program || a.transpose != b.transpose || a.colour != b.colour ||
+            a.isDrum != b.isDrum)
             return false;
     }
     return true;

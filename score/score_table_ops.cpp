@@ -1,0 +1,60 @@
+#include "score/score_table_ops.h"
+
+namespace {
+
+ly::IScoreTables* TablesOf(ly::IPathObject* score) { return dynamic_cast<ly::IScoreTables*>(score); }
+
+}  // namespace
+
+// ---------------------------------------------------------------- text styles
+
+COpScoreTextStylesChange::COpScoreTextStylesChange(ly::IPathObject* score, const CETextStyleMgr& newTable)
+    : m_new(newTable) {
+    m_score = score;
+    if (ly::IScoreTables* tables = TablesOf(score)) m_old = tables->GetTextStyles();
+}
+
+COpScoreTextStylesChange::COpScoreTextStylesChange(ly::IPathObject* score, const CETextStyleMgr& oldTable,
+                                                   const CETextStyleMgr& newTable)
+    : m_old(oldTable), m_new(newTable) {
+    m_score = score;
+}
+
+std::unique_ptr<COperation> COpScoreTextStylesChange::CreateInverse() {
+    return std::unique_ptr<COperation>(new COpScoreTextStylesChange(m_score, m_new, m_old));
+}
+
+bool COpScoreTextStylesChange::Execute() {
+    if (!EnsureResolved()) return false;
+    ly::IScoreTables* tables = TablesOf(m_score);
+    if (!tables) return false;
+    tables->SetTextStyles(m_new);
+    return true;
+}
+
+// ---------------------------------------------------------------- voice table
+
+COpScoreVoicesChange::COpScoreVoicesChange(ly::IPathObject* score, const VoiceTable& newTable)
+    : m_old(std::make_unique<VoiceTable>(VoiceTable::Empty{})),
+      m_new(std::make_unique<VoiceTable>(newTable)) {
+    m_score = score;
+    if (ly::IScoreTables* tables = TablesOf(score)) *m_old = tables->GetVoiceTable();
+}
+
+COpScoreVoicesChange::COpScoreVoicesChange(ly::IPathObject* score, const VoiceTable& oldTable,
+                                           const VoiceTable& newTable)
+    : m_old(std::make_unique<VoiceTable>(oldTable)), m_new(std::make_unique<VoiceTable>(newTable)) {
+    m_score = score;
+}
+
+std::unique_ptr<COperation> COpScoreVoicesChange::CreateInverse() {
+    return std::unique_ptr<COperation>(new COpScoreVoicesChange(m_score, *m_new, *m_old));
+}
+
+bool COpScoreVoicesChange::Execute() {
+    if (!EnsureResolved()) return false;
+    ly::IScoreTables* tables = TablesOf(m_score);
+    if (!tables) return false;
+    tables->SetVoiceTable(*m_new);
+    return true;
+}

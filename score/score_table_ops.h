@@ -1,0 +1,63 @@
+#pragma once
+// Operations that replace a score's whole text-style table or voice table.
+#include <memory>
+
+#include "operations/operation.h"
+#include "score/textstyle.h"
+#include "score/voicetable.h"
+
+namespace ly {
+
+// What these operations need of the score: its two tables. The score implements it beside
+// IPathObject.
+class IScoreTables {
+public:
+    virtual ~IScoreTables() = default;
+    virtual const CETextStyleMgr& GetTextStyles() const = 0;
+    virtual void SetTextStyles(const CETextStyleMgr& table) = 0;
+    virtual const VoiceTable& GetVoiceTable() const = 0;
+    // Copies the whole table into the score; its parts, staves and voices follow it.
+    virtual void SetVoiceTable(const VoiceTable& table) = 0;
+};
+
+}  // namespace ly
+
+// Gives the score a new text-style table; the inverse gives back the table it had when the
+// operation was built.
+class COpScoreTextStylesChange : public CScoreAtomOperation {
+public:
+    // SCORE is the score's path root; it must also be a ly::IScoreTables.
+    COpScoreTextStylesChange(ly::IPathObject* score, const CETextStyleMgr& newTable);
+
+    std::unique_ptr<COperation> CreateInverse() override;
+    bool Execute() override;
+
+    const CETextStyleMgr& GetOldTable() const { return m_old; }
+    const CETextStyleMgr& GetNewTable() const { return m_new; }
+
+private:
+    COpScoreTextStylesChange(ly::IPathObject* score, const CETextStyleMgr& oldTable,
+                             const CETextStyleMgr& newTable);
+
+    CETextStyleMgr m_old;
+    CETextStyleMgr m_new;
+};
+
+// Gives the score a new voice table; the inverse gives back the old one.
+class COpScoreVoicesChange : public CScoreAtomOperation {
+public:
+    COpScoreVoicesChange(ly::IPathObject* score, const VoiceTable& newTable);
+
+    std::unique_ptr<COperation> CreateInverse() override;
+    bool Execute() override;
+
+    const VoiceTable& GetOldTable() const { return *m_old; }
+    const VoiceTable& GetNewTable() const { return *m_new; }
+
+private:
+    COpScoreVoicesChange(ly::IPathObject* score, const VoiceTable& oldTable, const VoiceTable& newTable);
+
+    // Held on the heap: a table is a fixed block of 256 templates.
+    std::unique_ptr<VoiceTable> m_old;
+    std::unique_ptr<VoiceTable> m_new;
+};
