@@ -141,17 +141,20 @@ void SetProfileStore(std::shared_ptr<ProfileStore> store);
 std::shared_ptr<ProfileStore> GetProfileStore();
 
 // Installs a fresh MemoryProfileStore as the process profile while it lives (for tests); the
-// INI file is the process profile again afterwards.
+// store installed before is the process profile again afterwards.
 class ScopedMemoryProfile {
 public:
-    ScopedMemoryProfile() : store_(std::make_shared<MemoryProfileStore>()) { SetProfileStore(store_); }
-    ~ScopedMemoryProfile() { SetProfileStore(nullptr); }
+    ScopedMemoryProfile() : store_(std::make_shared<MemoryProfileStore>()), previous_(GetProfileStore()) {
+        SetProfileStore(store_);
+    }
+    ~ScopedMemoryProfile() { SetProfileStore(previous_); }
     ScopedMemoryProfile(const ScopedMemoryProfile&) = delete;
     ScopedMemoryProfile& operator=(const ScopedMemoryProfile&) = delete;
     MemoryProfileStore& store() { return *store_; }
 
 private:
     std::shared_ptr<MemoryProfileStore> store_;
+    std::shared_ptr<ProfileStore> previous_;
 };
 
 // Encoding helpers shared by the backends and their callers.

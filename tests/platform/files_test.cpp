@@ -137,19 +137,18 @@ TEST(TempFiles, UniqueUserOnlyFilesInTheTempFolder) {
     EXPECT_EQ(Mode(a), 0600u);
     EXPECT_EQ(ly::CreateTempFile("../LY_"), "");
 
-    setenv("TMPDIR", dir.path().c_str(), 1);
-    EXPECT_EQ(ly::GetTempFolder(), dir.path().string() + "/");
-    std::string c = ly::CreateTempFile("LY_");
-    EXPECT_EQ(GetFolderOfPath(c), dir.path().string() + "/");
-    setenv("TMPDIR", "/no/such/folder", 1);
-    EXPECT_EQ(ly::GetTempFolder(), "/tmp/");
-    unsetenv("TMPDIR");
-
-    unsetenv("TEMP");
+    {
+        lytest::ScopedEnv tmp("TMPDIR", dir.path().c_str());
+        EXPECT_EQ(ly::GetTempFolder(), dir.path().string() + "/");
+        std::string c = ly::CreateTempFile("LY_");
+        EXPECT_EQ(GetFolderOfPath(c), dir.path().string() + "/");
+        setenv("TMPDIR", "/no/such/folder", 1);
+        EXPECT_EQ(ly::GetTempFolder(), "/tmp/");
+    }
+    lytest::ScopedEnv temp("TEMP", nullptr);
     EXPECT_EQ(ly::GetTempFolderFromEnvironment("TEMP"), "/tmp/");
     setenv("TEMP", dir.path().c_str(), 1);
     EXPECT_EQ(ly::GetTempFolderFromEnvironment("TEMP"), dir.path().string() + "/");
-    unsetenv("TEMP");
 }
 
 TEST(Folders, ListWithWildcard) {

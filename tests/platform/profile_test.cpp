@@ -25,8 +25,9 @@ std::string Slurp(const std::string& p) {
 class ProfileBackends : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override { Install(); }
-    void TearDown() override { ly::SetProfileStore(nullptr); }
+    void TearDown() override { ly::SetProfileStore(previous_); }
     bool UsesFile() const { return GetParam(); }
+    std::shared_ptr<ly::ProfileStore> previous_ = ly::GetProfileStore();
     std::string IniPath() const { return (dir_ / "Halvorn" / "Test.ini").string(); }
     void Install() {
         if (UsesFile())
@@ -254,6 +255,7 @@ TEST(IniProfile, BatchWritesOnce) {
 TEST(IniProfile, ConcurrentWritersKeepEveryValue) {
     lytest::TempDir dir;
     const std::string path = (dir / "p.ini").string();
+    const auto previous = ly::GetProfileStore();
     ly::SetProfileStore(std::make_shared<ly::IniProfileStore>(path));
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
@@ -265,13 +267,15 @@ TEST(IniProfile, ConcurrentWritersKeepEveryValue) {
             }
         });
     for (auto& th : threads) th.join();
-    ly::SetProfileStore(nullptr);
+    ly::SetProfileStore(previous);
     EXPECT_EQ(ly::IniProfileStore(path).Keys("Settings").size(), 40u);
 }
 
 TEST(IniProfile, DefaultFileLivesInTheUserConfigFolder) {
     lytest::TempDir dir;
-    setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1);
+    lytest::ScopedEnv config("XDG_CONFIG_HOME", dir.path().c_str());
+    lytest::ScopedEnv home("HOME", nullptr);
+    const auto previous = ly::GetProfileStore();
     ly::SetProfileStore(nullptr);
     ly::SetProfileLocation("Halvorn", "Lyrano Test");
     const std::string expected = (dir / "Halvorn" / "Lyrano Test.ini").string();
@@ -292,17 +296,18 @@ TEST(IniProfile, DefaultFileLivesInTheUserConfigFolder) {
     setenv("HOME", dir.path().c_str(), 1);
     EXPECT_EQ(ly::GetUserConfigFolder(), (dir / ".config").string());
     ly::SetProfileLocation("", "");
-    ly::SetProfileStore(nullptr);
+    ly::SetProfileStore(previous);
 }
 
 TEST(MemoryProfile, ScopedDoubleIsTheProcessProfile) {
+    const auto before = ly::GetProfileStore();
     {
         ly::ScopedMemoryProfile profile;
         ASSERT_TRUE(WriteProfileString("Midi Devs", "OutDevNames", "Synth\nPort 2"));
         EXPECT_EQ(profile.store().ReadValue("midi devs", "outdevnames"), "Synth\nPort 2");
         EXPECT_EQ(profile.store().Sections(), std::vector<std::string>{"Midi Devs"});
     }
-    EXPECT_NE(dynamic_cast<ly::IniProfileStore*>(ly::GetProfileStore().get()), nullptr);
+    EXPECT_EQ(ly::GetProfileStore(), before);
 }
 
 }  // namespace

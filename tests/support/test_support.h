@@ -19,6 +19,21 @@ private:
     std::filesystem::path path_;
 };
 
+// Sets (or, with a null VALUE, removes) an environment variable while it lives; the former
+// value comes back when it goes away.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::string name_;
+    std::string old_;
+    bool had_ = false;
+};
+
 // Where test output meant for people (PNG, PDF) goes: <build>/test-output, created on demand.
 std::filesystem::path OutputDir();
 
