@@ -17,15 +17,6 @@ const COLORREF kColourDefaults[kColourEntries] = {
 
 }  // namespace ly
 
-namespace {
-
-const IPropertiesOwner* g_programSettings = nullptr;
-
-}  // namespace
-
-void CScoreDrawContext::SetProgramSettings(const IPropertiesOwner* settings) { g_programSettings = settings; }
-const IPropertiesOwner* CScoreDrawContext::GetProgramSettings() { return g_programSettings; }
-
 CScoreDrawContext::CScoreDrawContext(const CETextStyleMgr* textStyles) : m_textStyles(textStyles) {
     std::copy(std::begin(ly::kColourDefaults), std::end(ly::kColourDefaults), m_colours);
 }
@@ -57,7 +48,7 @@ void CScoreDrawContext::Reset(std::int32_t layoutMode) {
 void CScoreDrawContext::BeginDraw(CDC* dc, bool printing) {
     m_dc = dc;
     m_hdc = dc ? dc->GetSafeHdc() : nullptr;
-    if (const IPropertiesOwner* s = g_programSettings) {
+    if (const IPropertiesOwner* s = ly::GetProgramSettings()) {
         m_defaultColour = s->GetPreferenceDword(ly::kDefaultColourSetting);
         for (int i = 0; i < ly::kColourEntries; ++i)
             m_colours[i] = s->GetPreferenceDword(ly::kColourSettings[i]);

@@ -138,10 +138,6 @@ public:
     explicit CScoreDrawContext(const CETextStyleMgr* textStyles);
     ~CScoreDrawContext() override;
 
-    // The application's settings, where the colours come from (null: the built-in defaults).
-    static void SetProgramSettings(const IPropertiesOwner* settings);
-    static const IPropertiesOwner* GetProgramSettings();
-
     // The scale for a printer: its pixels per inch (the smaller resolution) x 97 / 9144.
     static double PrinterScale(int dpiX, int dpiY) {
         return static_cast<double>((dpiX < dpiY ? dpiX : dpiY) * 97) / 9144.0;

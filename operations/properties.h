@@ -9,6 +9,7 @@
 
 #include "platform/gdi.h"
 #include "platform/logfont_bytes.h"
+#include "platform/services.h"
 
 class RecordReader;
 class RecordWriter;
@@ -248,3 +249,15 @@ private:
     CPropertySetBuilder m_builder;
     LOGFONT m_font{};
 };
+
+namespace ly {
+
+// The application service of the program settings: the application's settings owner, or none
+// (then readers use their built-in defaults).
+struct ProgramSettingsService {
+    using Value = const IPropertiesOwner*;
+};
+
+inline const IPropertiesOwner* GetProgramSettings() { return GetService<ProgramSettingsService>(); }
+
+}  // namespace ly

@@ -19,15 +19,8 @@ namespace ly {
 
 namespace {
 
-std::mutex g_hookMutex;
-std::function<bool(AtomicWriteStage)> g_failureHook;
-
 bool HookFails(AtomicWriteStage stage) {
-    std::function<bool(AtomicWriteStage)> hook;
-    {
-        std::lock_guard<std::mutex> lock(g_hookMutex);
-        hook = g_failureHook;
-    }
+    const auto hook = GetService<AtomicWriteFailureService>();
     return hook && hook(stage);
 }
 
@@ -187,11 +180,6 @@ std::string CreateTempFile(std::string_view prefix, std::string_view suffix, std
     fchmod(fd, 0600);
     close(fd);
     return pattern;
-}
-
-void SetAtomicWriteFailureHook(std::function<bool(AtomicWriteStage)> hook) {
-    std::lock_guard<std::mutex> lock(g_hookMutex);
-    g_failureHook = std::move(hook);
 }
 
 // --- AtomicFileWriter

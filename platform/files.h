@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/services.h"
+
 namespace ly {
 
 // True when PATH names an existing file that is not a folder.
@@ -66,9 +68,11 @@ std::string CreateTempFile(std::string_view prefix, std::string_view suffix = {}
 // Stages of an atomic replace, for the failure hook used by tests.
 enum class AtomicWriteStage { Create, Write, Sync, Rename };
 
-// Installs HOOK (or removes it with an empty function): when it returns true for a stage, that
-// stage fails as if the system had refused it. For tests.
-void SetAtomicWriteFailureHook(std::function<bool(AtomicWriteStage)> hook);
+// The application service of the write-failure hook (tests): when the installed function
+// returns true for a stage, that stage fails as if the system had refused it.
+struct AtomicWriteFailureService {
+    using Value = std::function<bool(AtomicWriteStage)>;
+};
 
 // Replaces a file atomically: the bytes go to a uniquely named temporary file in the target's
 // folder, which is flushed, synced and renamed over the target on Commit. Until Commit succeeds

@@ -108,8 +108,7 @@ std::string_view TrimBlanks(std::string_view s) {
 // --- the process profile
 
 std::mutex g_mutex;
-std::shared_ptr<ProfileStore> g_store;
-bool g_installed = false;
+std::shared_ptr<ProfileStore> g_iniStore;  // the INI file, opened on first use
 std::string g_registryKey;
 std::string g_appTitle;
 
@@ -129,9 +128,7 @@ std::string ProfileFilePathLocked() {
     return JoinPath(folder, SafeName(title) + ".ini");
 }
 
-void ResetDefaultStoreLocked() {
-    if (!g_installed) g_store.reset();
-}
+void ResetDefaultStoreLocked() { g_iniStore.reset(); }
 
 }  // namespace
 
@@ -384,15 +381,14 @@ std::string GetUserConfigFolder() {
 }
 
 void SetProfileStore(std::shared_ptr<ProfileStore> store) {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    g_installed = static_cast<bool>(store);
-    g_store = std::move(store);
+    SetService<ProfileStoreService>(std::move(store));
 }
 
 std::shared_ptr<ProfileStore> GetProfileStore() {
+    if (auto installed = GetService<ProfileStoreService>()) return installed;
     std::lock_guard<std::mutex> lock(g_mutex);
-    if (!g_store) g_store = std::make_shared<IniProfileStore>(ProfileFilePathLocked());
-    return g_store;
+    if (!g_iniStore) g_iniStore = std::make_shared<IniProfileStore>(ProfileFilePathLocked());
+    return g_iniStore;
 }
 
 std::string EncodeProfileBinary(const void* data, std::size_t size) {

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/cstring.h"
+#include "platform/services.h"
 
 namespace ly {
 
@@ -134,6 +135,11 @@ std::string GetProfileFilePath();
 // The user's config folder: $XDG_CONFIG_HOME when it is an absolute path, else $HOME/.config.
 std::string GetUserConfigFolder();
 
+// The application service that holds an installed profile store (none: the INI file).
+struct ProfileStoreService {
+    using Value = std::shared_ptr<ProfileStore>;
+};
+
 // Installs STORE as the process profile (an empty pointer returns to the INI file).
 void SetProfileStore(std::shared_ptr<ProfileStore> store);
 
@@ -144,18 +150,17 @@ std::shared_ptr<ProfileStore> GetProfileStore();
 // store installed before is the process profile again afterwards.
 class ScopedMemoryProfile {
 public:
-    ScopedMemoryProfile() : store_(std::make_shared<MemoryProfileStore>()), previous_(GetProfileStore()) {
-        SetProfileStore(store_);
-    }
-    ~ScopedMemoryProfile() { SetProfileStore(previous_); }
-    ScopedMemoryProfile(const ScopedMemoryProfile&) = delete;
-    ScopedMemoryProfile& operator=(const ScopedMemoryProfile&) = delete;
+    ScopedMemoryProfile() : ScopedMemoryProfile(std::make_shared<MemoryProfileStore>()) {}
     MemoryProfileStore& store() { return *store_; }
 
 private:
+    explicit ScopedMemoryProfile(std::shared_ptr<MemoryProfileStore> store) : store_(store), guard_(store) {}
     std::shared_ptr<MemoryProfileStore> store_;
-    std::shared_ptr<ProfileStore> previous_;
+    ScopedService<ProfileStoreService> guard_;
 };
+
+// Installs another store (an IniProfileStore on a test's own file, for instance) while it lives.
+using ScopedProfileStore = ScopedService<ProfileStoreService>;
 
 // Encoding helpers shared by the backends and their callers.
 std::string EncodeProfileBinary(const void* data, std::size_t size);

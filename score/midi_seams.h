@@ -2,6 +2,8 @@
 // What the score model asks of score-to-MIDI rendering: building and removing the MIDI side of
 // chunks and measures. The rendering subsystem installs its builder; without one the score
 // model works without MIDI peers.
+#include "platform/services.h"
+
 class CMeasure;
 class CMeasureChunk;
 class CMidiSyncObject;
@@ -28,8 +30,12 @@ public:
     virtual void RemoveMidiMeasure(CMeasure* measure) = 0;
 };
 
-// The installed builder, or null. Returns the builder it replaces.
-IScoreMidiBuilder* GetScoreMidiBuilder();
-IScoreMidiBuilder* SetScoreMidiBuilder(IScoreMidiBuilder* builder);
+// The application service of the builder (none: no MIDI peers are made).
+struct ScoreMidiBuilderService {
+    using Value = IScoreMidiBuilder*;
+};
+
+// The installed builder, or null.
+inline IScoreMidiBuilder* GetScoreMidiBuilder() { return GetService<ScoreMidiBuilderService>(); }
 
 }  // namespace ly

@@ -2,6 +2,7 @@
 // Creation of score objects by type tag, for the records of the native file.
 #include <cstdint>
 
+#include "platform/services.h"
 #include "records/typetags.h"
 
 class CScoreObject;
@@ -10,7 +11,12 @@ class CScoreObject;
 // one the reader creates or its class is not available.
 CScoreObject* CreateScoreObjectByTag(TypeTag tag, std::uint32_t id);
 
-// A creator consulted before the built-in classes (tests supply stand-ins through it). Returns
-// the creator it replaces.
+// A creator consulted before the built-in classes (tests supply stand-ins through it).
 using ScoreObjectCreator = CScoreObject* (*)(TypeTag tag, std::uint32_t id);
-ScoreObjectCreator SetScoreObjectCreator(ScoreObjectCreator creator);
+
+namespace ly {
+// The application service of that creator (none: the built-in classes only).
+struct ScoreObjectCreatorService {
+    using Value = ScoreObjectCreator;
+};
+}  // namespace ly

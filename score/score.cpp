@@ -1,7 +1,6 @@
 #include "score/score.h"
 
 #include <algorithm>
-#include <atomic>
 #include <exception>
 #include <unordered_set>
 
@@ -12,14 +11,6 @@
 #include "score/nativefile.h"
 #include "score/part.h"
 #include "score/scoredocument.h"
-
-namespace {
-std::atomic<OldScoreReaderFactory> g_oldReaderFactory{nullptr};
-}
-
-OldScoreReaderFactory SetOldScoreReaderFactory(OldScoreReaderFactory factory) {
-    return g_oldReaderFactory.exchange(factory);
-}
 
 CScore::CScore(std::uint32_t id) : CScoreObject(tags::kScore, id) {}
 
@@ -177,7 +168,7 @@ bool CScore::LoadRecords(CProgressJob* job) {
     std::unique_ptr<IOldScoreReader> oldReader;
     const bool oldFile = reader.GetHeaderVersion() < 512;
     if (oldFile) {
-        OldScoreReaderFactory factory = g_oldReaderFactory.load();
+        OldScoreReaderFactory factory = ly::GetService<ly::OldScoreReaderService>();
         if (factory) oldReader = factory();
         if (!oldReader) return fail(ScoreLoadError::kOldVersion);
     }

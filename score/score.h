@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/services.h"
 #include "score/scoreobject.h"
 
 class CDC;
@@ -39,10 +40,16 @@ public:
     virtual void FixUp(ObjectList& list) {}
 };
 
-// Makes the reader for one old file (null when old files cannot be read). Returns the factory
-// it replaces; without one, old files are refused as of an incorrect version.
+// Makes the reader for one old file (null when old files cannot be read).
 using OldScoreReaderFactory = std::unique_ptr<IOldScoreReader> (*)();
-OldScoreReaderFactory SetOldScoreReaderFactory(OldScoreReaderFactory factory);
+
+namespace ly {
+// The application service of the old-file reader; without one, old files are refused as of an
+// incorrect version.
+struct OldScoreReaderService {
+    using Value = OldScoreReaderFactory;
+};
+}  // namespace ly
 
 class CScore : public CScoreObject {
 public:

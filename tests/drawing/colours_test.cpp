@@ -1,6 +1,7 @@
 // Colours of drawn symbols and the pen, brush, text-colour and raster-operation stacks.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,9 +67,9 @@ struct ColourSettings {
             owner.AddDwordItem(ly::kColourSettings[i], false, ly::kColourDefaults[i]);
         owner.SetPreferenceDword(1566, page);
         owner.SetPreferenceDword(1555, voice2);
-        CScoreDrawContext::SetProgramSettings(&owner);
+        installed.emplace(&owner);
     }
-    ~ColourSettings() { CScoreDrawContext::SetProgramSettings(nullptr); }
+    std::optional<ly::ScopedService<ly::ProgramSettingsService>> installed;
 };
 
 TEST(DrawColours, BeginDrawReadsTheColourSettingsInTableOrder) {
@@ -116,10 +117,11 @@ TEST(DrawColours, EveryEntryHasItsSettingAndDefault) {
     owner.NewPreferenceSet();
     owner.AddDwordItem(kDefaultRow.id, false, mark(kDefaultRow.id));
     for (const ColourRow& r : kColourRows) owner.AddDwordItem(r.id, false, mark(r.id));
-    CScoreDrawContext::SetProgramSettings(&owner);
     CScoreDrawContext ctx(nullptr);
-    ctx.BeginDraw(nullptr, false);
-    CScoreDrawContext::SetProgramSettings(nullptr);
+    {
+        ly::ScopedService<ly::ProgramSettingsService> installed(&owner);
+        ctx.BeginDraw(nullptr, false);
+    }
     EXPECT_EQ(ctx.GetDefaultColour(), mark(1552));
     for (int i = 0; i < 17; ++i) EXPECT_EQ(ctx.GetColour(i), mark(kColourRows[i].id)) << "entry " << i;
 }

@@ -50,9 +50,7 @@ struct Reader {
 
 struct PropertiesTest : ::testing::Test {
     std::shared_ptr<ly::MemoryProfileStore> profile = std::make_shared<ly::MemoryProfileStore>();
-    std::shared_ptr<ly::ProfileStore> previous = ly::GetProfileStore();
-    void SetUp() override { ly::SetProfileStore(profile); }
-    void TearDown() override { ly::SetProfileStore(previous); }
+    ly::ScopedProfileStore installed{profile};
     std::optional<std::string> Stored(const char* name) { return profile->ReadValue("Settings", name); }
 
     // A document-like owner: items in the preference set, an empty second set.

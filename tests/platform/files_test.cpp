@@ -35,10 +35,6 @@ unsigned Mode(const std::filesystem::path& p) {
     return stat(p.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0xFFFF;
 }
 
-struct HookReset {
-    ~HookReset() { ly::SetAtomicWriteFailureHook({}); }
-};
-
 TEST(AtomicWrite, CreatesAndReplacesKeepingPermissions) {
     lytest::TempDir dir;
     const auto target = dir / "Song.enf";
@@ -62,14 +58,14 @@ TEST(AtomicWrite, CreatesAndReplacesKeepingPermissions) {
 }
 
 TEST(AtomicWrite, FailureAtAnyStageKeepsTheOldFile) {
-    HookReset reset;
     for (ly::AtomicWriteStage stage : {ly::AtomicWriteStage::Create, ly::AtomicWriteStage::Write,
                                        ly::AtomicWriteStage::Sync, ly::AtomicWriteStage::Rename}) {
         SCOPED_TRACE(static_cast<int>(stage));
         lytest::TempDir dir;
         const auto target = dir / "Song.enf";
         Put(target, "old contents");
-        ly::SetAtomicWriteFailureHook([stage](ly::AtomicWriteStage s) { return s == stage; });
+        ly::ScopedService<ly::AtomicWriteFailureService> failing(
+            [stage](ly::AtomicWriteStage s) { return s == stage; });
         std::string error;
         EXPECT_FALSE(ly::AtomicWriteFile(target.string(), std::string_view("new"), &error));
         EXPECT_FALSE(error.empty());

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -25,21 +26,21 @@ std::string Slurp(const std::string& p) {
 class ProfileBackends : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override { Install(); }
-    void TearDown() override { ly::SetProfileStore(previous_); }
     bool UsesFile() const { return GetParam(); }
-    std::shared_ptr<ly::ProfileStore> previous_ = ly::GetProfileStore();
     std::string IniPath() const { return (dir_ / "Halvorn" / "Test.ini").string(); }
     void Install() {
+        store_.reset();
         if (UsesFile())
-            ly::SetProfileStore(std::make_shared<ly::IniProfileStore>(IniPath()));
+            store_.emplace(std::make_shared<ly::IniProfileStore>(IniPath()));
         else
-            ly::SetProfileStore(std::make_shared<ly::MemoryProfileStore>());
+            store_.emplace(std::make_shared<ly::MemoryProfileStore>());
     }
     // Reopens the file (the memory double keeps its content).
     void Reopen() {
         if (UsesFile()) Install();
     }
     lytest::TempDir dir_;
+    std::optional<ly::ScopedProfileStore> store_;
 };
 
 const std::string kTrickyStrings[] = {
@@ -229,9 +230,11 @@ TEST(IniProfile, FailedWriteKeepsTheOldFileAndReportsIt) {
     ly::IniProfileStore store(path);
     ASSERT_TRUE(store.WriteValue("Settings", "1", "old"));
     const std::string before = Slurp(path);
-    ly::SetAtomicWriteFailureHook([](ly::AtomicWriteStage s) { return s == ly::AtomicWriteStage::Rename; });
-    EXPECT_FALSE(store.WriteValue("Settings", "1", "new"));
-    ly::SetAtomicWriteFailureHook({});
+    {
+        ly::ScopedService<ly::AtomicWriteFailureService> failing(
+            [](ly::AtomicWriteStage s) { return s == ly::AtomicWriteStage::Rename; });
+        EXPECT_FALSE(store.WriteValue("Settings", "1", "new"));
+    }
     EXPECT_FALSE(store.LastError().empty());
     EXPECT_EQ(Slurp(path), before);
     // The value stays in force for this session and reaches the file with the next write.
@@ -255,8 +258,7 @@ TEST(IniProfile, BatchWritesOnce) {
 TEST(IniProfile, ConcurrentWritersKeepEveryValue) {
     lytest::TempDir dir;
     const std::string path = (dir / "p.ini").string();
-    const auto previous = ly::GetProfileStore();
-    ly::SetProfileStore(std::make_shared<ly::IniProfileStore>(path));
+    ly::ScopedProfileStore file(std::make_shared<ly::IniProfileStore>(path));
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
         threads.emplace_back([t] {
@@ -267,7 +269,6 @@ TEST(IniProfile, ConcurrentWritersKeepEveryValue) {
             }
         });
     for (auto& th : threads) th.join();
-    ly::SetProfileStore(previous);
     EXPECT_EQ(ly::IniProfileStore(path).Keys("Settings").size(), 40u);
 }
 
@@ -275,8 +276,7 @@ TEST(IniProfile, DefaultFileLivesInTheUserConfigFolder) {
     lytest::TempDir dir;
     lytest::ScopedEnv config("XDG_CONFIG_HOME", dir.path().c_str());
     lytest::ScopedEnv home("HOME", nullptr);
-    const auto previous = ly::GetProfileStore();
-    ly::SetProfileStore(nullptr);
+    ly::ScopedProfileStore iniFile(nullptr);
     ly::SetProfileLocation("Halvorn", "Lyrano Test");
     const std::string expected = (dir / "Halvorn" / "Lyrano Test.ini").string();
     EXPECT_EQ(ly::GetProfileFilePath(), expected);
@@ -296,7 +296,6 @@ TEST(IniProfile, DefaultFileLivesInTheUserConfigFolder) {
     setenv("HOME", dir.path().c_str(), 1);
     EXPECT_EQ(ly::GetUserConfigFolder(), (dir / ".config").string());
     ly::SetProfileLocation("", "");
-    ly::SetProfileStore(previous);
 }
 
 TEST(MemoryProfile, ScopedDoubleIsTheProcessProfile) {

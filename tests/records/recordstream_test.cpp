@@ -210,12 +210,12 @@ TEST(RecordWriter, WriteFileReplacesOldFileAndKeepsItOnFailure) {
     // A write that fails at any stage (full disk, crash before the rename) keeps the old file.
     for (auto stage : {ly::AtomicWriteStage::Create, ly::AtomicWriteStage::Write, ly::AtomicWriteStage::Sync,
                        ly::AtomicWriteStage::Rename}) {
-        ly::SetAtomicWriteFailureHook([stage](ly::AtomicWriteStage s) { return s == stage; });
+        ly::ScopedService<ly::AtomicWriteFailureService> failing(
+            [stage](ly::AtomicWriteStage s) { return s == stage; });
         RecordWriter w2(path.string());
         w2.WriteFileHeader();
         w2.WriteBE(0x01020304, 4);
         EXPECT_FALSE(w2.WriteFile());
-        ly::SetAtomicWriteFailureHook({});
         EXPECT_EQ(ReadAll(path), (Bytes{'E', 'N', 'F', ' ', 0x02, 0x12}));
     }
 

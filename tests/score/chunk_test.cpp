@@ -259,11 +259,9 @@ TEST(MeasureChunkOps, DeleteAndRecreate) {
     auto ins = del->CreateInverse();
     ASSERT_TRUE(del->Execute());
     EXPECT_EQ(t.cell.measure->FindChunkById(5), nullptr);
-    auto previous = SetScoreObjectCreator(
+    ly::ScopedService<ly::ScoreObjectCreatorService> creator(
         [](TypeTag tag, std::uint32_t id) -> CScoreObject* { return new mfakes::Chunk(tag, id); });
-    const bool recreated = ins->Execute();
-    SetScoreObjectCreator(previous);
-    ASSERT_TRUE(recreated);
+    ASSERT_TRUE(ins->Execute());
     auto* back = dynamic_cast<CMeasureChunk*>(t.cell.measure->FindChunkById(5));
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->GetPosition(), 0x180);
@@ -321,11 +319,9 @@ TEST(MeasureChunkOps, DeleteWithUndoListAndUndo) {
     ASSERT_EQ(undo.GetGroupCount(), 1u);
     EXPECT_EQ(undo.GetGroup(0)->GetCount(), 2u);
 
-    auto previous = SetScoreObjectCreator(
+    ly::ScopedService<ly::ScoreObjectCreatorService> creator(
         [](TypeTag tag, std::uint32_t id) -> CScoreObject* { return new mfakes::Chunk(tag, id); });
-    const bool undone = undo.Undo();
-    SetScoreObjectCreator(previous);
-    ASSERT_TRUE(undone);
+    ASSERT_TRUE(undo.Undo());
     auto* back = dynamic_cast<CMeasureChunk*>(t.cell.measure->FindChunkById(5));
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->GetPosition(), 0x180);

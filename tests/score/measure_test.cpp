@@ -452,13 +452,14 @@ struct Loaded {
     ObjectList list;
     bool ok = false;
     explicit Loaded(const Bytes& records, std::uint16_t version = 530) {
-        auto previous = SetScoreObjectCreator(Create);
         RecordWriter w;
         mfakes::Pour(w, records);
         RecordReader r(w, nullptr);
         r.SetHeader(kFileMagic, version);
-        ok = ReadObjects(r, list);
-        SetScoreObjectCreator(previous);
+        {
+            ly::ScopedService<ly::ScoreObjectCreatorService> creator(Create);
+            ok = ReadObjects(r, list);
+        }
         if (!ok) return;
         SortObjectsByTypeOrder(list);
         IdMap map;

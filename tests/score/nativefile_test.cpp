@@ -202,9 +202,6 @@ struct FakeDocument : ly::IScoreDocument {
 
 class NativeFile : public ::testing::Test {
 protected:
-    void SetUp() override { previous_ = SetScoreObjectCreator(&StandIns); }
-    void TearDown() override { SetScoreObjectCreator(previous_); }
-
     // Loads BYTES into a fresh score.
     bool LoadBytes(const Bytes& bytes, CScore& score) {
         RecordWriter w;
@@ -215,7 +212,7 @@ protected:
     }
 
     FakeDocument doc;
-    ScoreObjectCreator previous_ = nullptr;
+    ly::ScopedService<ly::ScoreObjectCreatorService> standIns_{&StandIns};
 };
 
 TPart* PartAt(const CScore& s, int i) { return dynamic_cast<TPart*>(s.GetPart(i)); }
@@ -317,7 +314,7 @@ public:
 };
 
 TEST_F(NativeFile, OldFilesGoToTheOldReader) {
-    const OldScoreReaderFactory previous = SetOldScoreReaderFactory(
+    ly::ScopedService<ly::OldScoreReaderService> oldReader(
         +[]() -> std::unique_ptr<IOldScoreReader> { return std::make_unique<TOldReader>(); });
     doc.counter = 10;
     CScore score;
@@ -336,7 +333,6 @@ TEST_F(NativeFile, OldFilesGoToTheOldReader) {
     EXPECT_FALSE(LoadBytes(Cat({Header("ENF ", 264), Out().u16(2).u16(0x0A).b}), cut));
     EXPECT_EQ(cut.GetLoadError(), ScoreLoadError::kDamaged);
     EXPECT_EQ(cut.GetPartCount(), 0);
-    SetOldScoreReaderFactory(previous);
 }
 
 TEST_F(NativeFile, WrongMagicIsNotAScoreFile) {
