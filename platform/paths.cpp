@@ -1,10 +1,12 @@
 #include "platform/paths.h"
 
 #include <dirent.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -108,6 +110,18 @@ std::string GetProgramFolder() {
     std::string folder = GetFolderOfPath(GetModuleFilePath(), true);
     if (folder.empty()) folder = "./";
     return folder;
+}
+
+std::string GetHomeFolder() {
+    const char* home = std::getenv("HOME");
+    if (home && home[0] == '/') return home;
+    passwd pw;
+    passwd* result = nullptr;
+    char buf[4096];
+    if (getpwuid_r(getuid(), &pw, buf, sizeof buf, &result) == 0 && result && result->pw_dir &&
+        result->pw_dir[0] == '/')
+        return result->pw_dir;
+    return "/tmp";
 }
 
 std::string JoinPath(std::string_view folder, std::string_view name) {

@@ -29,6 +29,10 @@ std::string GetModuleFilePath();
 // The folder of the running program file, with a trailing '/'.
 std::string GetProgramFolder();
 
+// The user's home folder: $HOME when it is an absolute path, else the account's home folder,
+// else "/tmp".
+std::string GetHomeFolder();
+
 // FOLDER and NAME joined with exactly one '/' between them (NAME alone when FOLDER is empty).
 std::string JoinPath(std::string_view folder, std::string_view name);
 

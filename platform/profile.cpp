@@ -3,7 +3,6 @@
 #include "platform/files.h"
 #include "platform/paths.h"
 
-#include <pwd.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -367,17 +366,7 @@ std::string GetProfileFilePath() {
 std::string GetUserConfigFolder() {
     const char* xdg = std::getenv("XDG_CONFIG_HOME");
     if (xdg && xdg[0] == '/') return xdg;
-    const char* home = std::getenv("HOME");
-    std::string base = (home && home[0] == '/') ? std::string(home) : std::string();
-    if (base.empty()) {
-        passwd pw;
-        passwd* result = nullptr;
-        char buf[4096];
-        if (getpwuid_r(getuid(), &pw, buf, sizeof buf, &result) == 0 && result && result->pw_dir)
-            base = result->pw_dir;
-    }
-    if (base.empty()) base = "/tmp";
-    return JoinPath(base, ".config");
+    return JoinPath(GetHomeFolder(), ".config");
 }
 
 void SetProfileStore(std::shared_ptr<ProfileStore> store) {

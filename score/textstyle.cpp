@@ -2,16 +2,14 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <system_error>
 
 #include "platform/bytes.h"
+#include "platform/datafiles.h"
 #include "platform/fieldtext.h"
 #include "platform/files.h"
 #include "platform/logfont_bytes.h"
-#include "platform/paths.h"
 #include "platform/stringtable.h"
 #include "records/recordstream.h"
 
@@ -269,10 +267,17 @@ bool CETextStyleMgr::operator==(const CETextStyleMgr& other) const {
 
 // --- CETextStyleLib
 
-CETextStyleLib::CETextStyleLib() : CETextStyleLib(GetProgramFilePath(kLibraryFileName)) {}
+CETextStyleLib::CETextStyleLib()
+    : CETextStyleLib(ly::UserDataFilePath(kLibraryFileName), ly::FindDataFile(kLibraryFileName), true) {}
 
-CETextStyleLib::CETextStyleLib(std::filesystem::path path)
-    : CETextStyleMgr(EmptyTable{}), m_path(std::move(path)) {
+CETextStyleLib::CETextStyleLib(std::filesystem::path path) : CETextStyleLib(path, path, false) {}
+
+CETextStyleLib::CETextStyleLib(std::filesystem::path savePath, std::filesystem::path readPath,
+                               bool makeFolder)
+    : CETextStyleMgr(EmptyTable{}),
+      m_path(std::move(savePath)),
+      m_readPath(std::move(readPath)),
+      m_makeFolder(makeFolder) {
     Load();
 }
 
@@ -281,29 +286,48 @@ CETextStyleLib::~CETextStyleLib() {
     if (!m_foreignFile) Save();
 }
 
+namespace ly {
+
+TextStyleLibraryContent ReadTextStyleLibrary(std::span<const std::uint8_t> bytes,
+                                             std::vector<tagETextStyle>& styles) {
+    if (bytes.empty()) return TextStyleLibraryContent::kEmptyFile;
+    if (bytes.size() < 8 || std::memcmp(bytes.data(), kLibraryTag, 4) != 0 ||
+        std::memcmp(bytes.data() + 4, kLibraryVersion, 4) != 0)
+        return TextStyleLibraryContent::kNotALibrary;
+    std::size_t at = 8;
+    for (; bytes.size() - at >= kTextStyleRecordSize; at += kTextStyleRecordSize)
+        styles.push_back(DecodeTextStyle(bytes.data() + at));
+    return at == bytes.size() ? TextStyleLibraryContent::kStyles : TextStyleLibraryContent::kPartialRecord;
+}
+
+}  // namespace ly
+
 bool CETextStyleLib::Load() {
-    std::ifstream in(m_path, std::ios::binary);
-    if (!in) {
-        std::error_code ec;
-        m_foreignFile = std::filesystem::exists(m_path, ec);
+    // Only the file the library is saved to can be lost by a save; a shipped copy cannot.
+    const bool ownFile = m_readPath == m_path;
+    std::error_code ec;
+    if (!std::filesystem::exists(m_readPath, ec)) {
+        m_foreignFile = false;
         return false;
     }
-    std::uint8_t head[8];
-    in.read(reinterpret_cast<char*>(head), sizeof head);
-    if (in.gcount() != static_cast<std::streamsize>(sizeof head) || std::memcmp(head, kLibraryTag, 4) != 0 ||
-        std::memcmp(head + 4, kLibraryVersion, 4) != 0) {
-        // An empty file holds nothing to keep.
-        m_foreignFile = in.gcount() != 0 || in.bad();
+    const auto bytes = ly::ReadFileBytes(m_readPath.string());
+    if (!bytes) {
+        m_foreignFile = ownFile;
         return false;
     }
-    m_foreignFile = false;
-    std::uint8_t record[ly::kTextStyleRecordSize];
-    for (;;) {
-        in.read(reinterpret_cast<char*>(record), sizeof record);
-        std::streamsize got = in.gcount();
-        if (got < static_cast<std::streamsize>(sizeof record)) return got == 0 && !in.bad();
-        m_styles.push_back(ly::DecodeTextStyle(record));
+    switch (ly::ReadTextStyleLibrary(*bytes, m_styles)) {
+        case ly::TextStyleLibraryContent::kStyles:
+            m_foreignFile = false;
+            return true;
+        case ly::TextStyleLibraryContent::kPartialRecord:
+        case ly::TextStyleLibraryContent::kEmptyFile:  // an empty file holds nothing to keep
+            m_foreignFile = false;
+            return false;
+        case ly::TextStyleLibraryContent::kNotALibrary:
+            m_foreignFile = ownFile;
+            return false;
     }
+    return false;
 }
 
 bool CETextStyleLib::Save() {
@@ -312,8 +336,10 @@ bool CETextStyleLib::Save() {
     std::memcpy(bytes.data() + 4, kLibraryVersion, 4);
     for (std::size_t i = 0; i < m_styles.size(); ++i)
         ly::EncodeTextStyle(m_styles[i], bytes.data() + 8 + i * ly::kTextStyleRecordSize);
+    if (m_makeFolder && !ly::MakeFoldersFor(m_path.string())) return false;
     if (!ly::AtomicWriteFile(m_path.string(), std::span<const std::uint8_t>(bytes))) return false;
     m_foreignFile = false;
+    m_readPath = m_path;
     return true;
 }
 

@@ -2,6 +2,7 @@
 // Text styles: the style record, the score's style table and the user's style library.
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -90,16 +91,33 @@ struct OldStyleMapEntry {
     std::int16_t value[3] = {};
 };
 
+namespace ly {
+
+// What the bytes of a library file hold.
+enum class TextStyleLibraryContent {
+    kStyles,         // the head and whole records only
+    kPartialRecord,  // the head and whole records, then the start of one more
+    kNotALibrary,    // another tag or version, or too short for the head
+    kEmptyFile,
+};
+
+// Appends the styles of the whole records of a library file's BYTES to STYLES.
+TextStyleLibraryContent ReadTextStyleLibrary(std::span<const std::uint8_t> bytes,
+                                             std::vector<tagETextStyle>& styles);
+
+}  // namespace ly
+
 // Reads the old style map (a 16-bit count, then two 16-bit values per entry) into TABLE.
 // False, with the reader marked as failed and TABLE empty, when the data ends early.
 bool ReadOldStyleMap(std::vector<OldStyleMapEntry>& table, RecordReader& reader);
 
-// The user's style library "LyranoSt.tsl" in the program folder: loaded when constructed,
-// written back when destroyed.
+// The user's style library "LyranoSt.tsl": read from the user's data folder (or, while the user
+// has none, from the copy shipped in the program folder) when constructed, and written back to
+// the user's data folder when destroyed.
 class CETextStyleLib : public CETextStyleMgr {
 public:
     CETextStyleLib();
-    // A library kept in the file PATH instead of the program folder's.
+    // A library kept in the file PATH (read and saved there).
     explicit CETextStyleLib(std::filesystem::path path);
     ~CETextStyleLib() override;
     CETextStyleLib(const CETextStyleLib&) = delete;
@@ -107,6 +125,7 @@ public:
 
     bool Load();
     bool Save();
+    // The file the library is saved to.
     std::filesystem::path GetFilePath() const { return m_path; }
     int FindByName(std::string_view name) const;
 
@@ -115,6 +134,10 @@ public:
     bool KeepsForeignFile() const { return m_foreignFile; }
 
 private:
-    std::filesystem::path m_path;
+    CETextStyleLib(std::filesystem::path savePath, std::filesystem::path readPath, bool makeFolder);
+
+    std::filesystem::path m_path;      // saved here
+    std::filesystem::path m_readPath;  // read from here
+    bool m_makeFolder = false;         // the save makes the folder when it is missing
     bool m_foreignFile = false;
 };

@@ -6,10 +6,10 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "platform/datafiles.h"
 #include "platform/fieldtext.h"
 #include "platform/files.h"
 #include "platform/numbers.h"
-#include "platform/paths.h"
 #include "platform/stringtable.h"
 #include "records/recordstream.h"
 
@@ -98,9 +98,14 @@ void VoiceTable::ResetToDefaults() {
     if (!LoadUserFile()) LoadFactoryFile();
 }
 
-bool VoiceTable::LoadUserFile() { return ReadTextFile(GetProgramFilePath(kUserFileName)); }
+bool VoiceTable::LoadUserFile() { return ReadTextFile(ly::FindDataFile(kUserFileName)); }
 
-bool VoiceTable::LoadFactoryFile() { return ReadTextFile(GetProgramFilePath(kFactoryFileName)); }
+bool VoiceTable::LoadFactoryFile() { return ReadTextFile(ly::FindDataFile(kFactoryFileName)); }
+
+bool VoiceTable::SaveUserFile() const {
+    const std::string path = ly::UserDataFilePath(kUserFileName);
+    return ly::MakeFoldersFor(path) && WriteTextFile(path);
+}
 
 bool VoiceTable::ReadTextFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);

@@ -49,8 +49,12 @@ public:
     // Count 0, then the template files as at construction.
     void ResetToDefaults();
 
+    // The user's templates "instemp.def" and the factory's "instemp.dat": each read from the
+    // user's data folder, or while the user has none from the copy shipped in the program folder.
     bool LoadUserFile();
     bool LoadFactoryFile();
+    // Writes the table as the user's templates, into the user's data folder.
+    bool SaveUserFile() const;
     bool ReadTextFile(const std::filesystem::path& path);
     bool WriteTextFile(const std::filesystem::path& path) const;
 

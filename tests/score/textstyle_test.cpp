@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "platform/paths.h"
 #include "score/textstyle.h"
 #include "tests/support/test_support.h"
 
@@ -315,4 +316,46 @@ TEST(TextStyleLibrary, SaveWritesTheTableAndReplacesTheFileWhole) {
     // A folder that does not exist cannot take the file.
     CETextStyleLib nowhere(dir / "missing" / "LyranoSt.tsl");
     EXPECT_FALSE(nowhere.Save());
+}
+
+TEST(TextStyleLibrary, TheUsersLibraryLivesInTheDataFolder) {
+    lytest::TempDir dir;
+    lytest::ScopedEnv data("XDG_DATA_HOME", dir.path().c_str());
+    const auto own = dir / "lyrano" / "LyranoSt.tsl";
+    WriteBytes(dir / "LyranoSt.tsl", LibraryFile({kSerif}));  // not the data folder's file
+    {
+        CETextStyleLib lib;  // the user has none yet, and none is shipped
+        EXPECT_EQ(lib.GetFilePath(), own);
+        EXPECT_EQ(lib.GetSize(), 0);
+        lib.Add(ly::DecodeTextStyle(Record(kArial).data()));
+    }
+    // Written to the user's data folder (made on the way), never beside the program.
+    EXPECT_EQ(ReadBytes(own), LibraryFile({kArial}));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(ly::GetProgramFolder()) / "LyranoSt.tsl"));
+    CETextStyleLib again;
+    ASSERT_EQ(again.GetSize(), 1);
+    EXPECT_EQ(again[0].GetName(), "Heading");
+}
+
+TEST(TextStyleLibrary, FileBytesReadAsTheirContent) {
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        ly::TextStyleLibraryContent content;
+        int styles;
+    };
+    const Case cases[] = {
+        {"two styles", LibraryFile({kArial, kSerif}), ly::TextStyleLibraryContent::kStyles, 2},
+        {"head only", LibraryFile({}), ly::TextStyleLibraryContent::kStyles, 0},
+        {"partial record", LibraryFile({kArial}, Bytes(131, 1)), ly::TextStyleLibraryContent::kPartialRecord,
+         1},
+        {"empty", {}, ly::TextStyleLibraryContent::kEmptyFile, 0},
+        {"short head", {'L', 'T', 'S', 'L', 0, 0, 0}, ly::TextStyleLibraryContent::kNotALibrary, 0},
+        {"other tag", {'L', 'T', 'S', 'X', 0, 0, 0, 1}, ly::TextStyleLibraryContent::kNotALibrary, 0},
+    };
+    for (const Case& c : cases) {
+        std::vector<tagETextStyle> styles;
+        EXPECT_EQ(ly::ReadTextStyleLibrary(c.bytes, styles), c.content) << c.name;
+        EXPECT_EQ(static_cast<int>(styles.size()), c.styles) << c.name;
+    }
 }

@@ -5,6 +5,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "platform/paths.h"
 #include "score/voicetable.h"
 #include "tests/support/test_support.h"
 
@@ -311,4 +312,25 @@ TEST(VoiceTable, DamagedTemplateFilesAreReadSafely) {
             EXPECT_LE(t.entries[i].GetAbbreviation().size(), 11u);
         }
     }
+}
+
+TEST(VoiceTable, UserTemplatesAreSavedToTheDataFolderAndReadFirst) {
+    lytest::TempDir dir;
+    lytest::ScopedEnv data("XDG_DATA_HOME", dir.path().c_str());
+    VoiceTable t;  // from the shipped factory file
+    ASSERT_GT(t.count, 0);
+    t.entries[0].SetName("Grand Piano");
+    ASSERT_TRUE(t.SaveUserFile());
+    EXPECT_TRUE(std::filesystem::exists(dir / "lyrano" / "instemp.def"));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(ly::GetProgramFolder()) / "instemp.def"));
+    VoiceTable again;
+    EXPECT_EQ(again.entries[0].GetName(), "Grand Piano");
+    EXPECT_TRUE(again == t);
+
+    // The user's copy of the factory file, too, comes before the shipped one.
+    WriteText(dir / "lyrano" / "instemp.dat", "1, 0, 7,\n" + Row(0, Q("Lute", 25), Q("Lt.", 11), 24, 0, 0));
+    VoiceTable factory{VoiceTable::Empty{}};
+    ASSERT_TRUE(factory.LoadFactoryFile());
+    EXPECT_EQ(factory.count, 1);
+    EXPECT_EQ(factory.entries[0].GetName(), "Lute");
 }
