@@ -92,7 +92,8 @@ void CPropertyItem_dword::Write(RecordWriter& writer) const {
 }
 
 std::int32_t CPropertyItem_double::ToStored(double value) {
-    double scaled = std::trunc(value * 100.0);
+    // Rounded, not truncated: 0.29 × 100 is 28.999... in binary and must be kept as 29.
+    double scaled = std::round(value * 100.0);
     if (!(scaled == scaled)) return 0;  // NaN
     if (scaled >= 2147483647.0) return std::numeric_limits<std::int32_t>::max();
     if (scaled <= -2147483648.0) return std::numeric_limits<std::int32_t>::min();

@@ -108,7 +108,7 @@ public:
     void SaveToProfile() override;
     void Read(RecordReader& reader) override;
     void Write(RecordWriter& writer) const override;
-    // The stored form: value × 100 truncated toward zero.
+    // The stored form: value × 100 rounded to the nearest integer (halves away from zero).
     static std::int32_t ToStored(double value);
 };
 

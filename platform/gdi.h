@@ -372,6 +372,13 @@ constexpr std::int64_t DibStride(std::int64_t width, int bitCount) {
 }
 
 namespace ly {
+// For a packed DIB read from outside (a header, its colour table, then the pixel rows) of
+// AVAILABLE bytes at DATA: the offset of its pixel rows, when the DIB calls accept the header
+// and the header, table and every row lie within AVAILABLE bytes; otherwise 0.
+std::size_t PackedDibBitsOffset(const void* data, std::size_t available);
+}  // namespace ly
+
+namespace ly {
 struct GdiData;
 struct DCImpl;
 }  // namespace ly

@@ -80,6 +80,12 @@ struct DibLayout {
     std::vector<QRgb> palette;
 };
 
+// Entries of the colour table that ParseDib reads.
+std::uint32_t DibColourCount(const BITMAPINFOHEADER& h) {
+    if (h.biBitCount > 8) return 0;
+    return h.biClrUsed ? h.biClrUsed : (1u << h.biBitCount);
+}
+
 bool ParseDib(const BITMAPINFO* bmi, UINT usage, DibLayout& out) {
     if (!bmi || usage != DIB_RGB_COLORS) return false;
     const BITMAPINFOHEADER& h = bmi->bmiHeader;
@@ -98,7 +104,7 @@ bool ParseDib(const BITMAPINFO* bmi, UINT usage, DibLayout& out) {
     out.stride = DibStride(w, bpp);
     out.palette.clear();
     if (bpp <= 8) {
-        std::uint32_t n = h.biClrUsed ? h.biClrUsed : (1u << bpp);
+        std::uint32_t n = DibColourCount(h);
         if (n > (1u << bpp)) return false;
         const auto* q = reinterpret_cast<const RGBQUAD*>(reinterpret_cast<const BYTE*>(bmi) + h.biSize);
         for (std::uint32_t i = 0; i < n; ++i)
@@ -614,6 +620,27 @@ int GetDIBits(HDC, HBITMAP bitmap, UINT startScan, UINT lines, void* bits, BITMA
     h.biSizeImage = static_cast<DWORD>(stride * absH);
     return copied;
 }
+
+namespace ly {
+
+std::size_t PackedDibBitsOffset(const void* data, std::size_t available) {
+    BITMAPINFOHEADER h;
+    if (!data || available < sizeof h) return 0;
+    std::memcpy(&h, data, sizeof h);
+    if (h.biSize < sizeof h || h.biSize > available) return 0;
+    if (h.biBitCount > 8 && h.biBitCount != 24 && h.biBitCount != 32) return 0;
+    const std::uint64_t colours = DibColourCount(h);
+    if (colours > 256) return 0;
+    const std::uint64_t bits = h.biSize + colours * sizeof(RGBQUAD);
+    if (bits > available) return 0;
+    DibLayout L;
+    if (!ParseDib(static_cast<const BITMAPINFO*>(data), DIB_RGB_COLORS, L)) return 0;
+    if (static_cast<std::uint64_t>(L.stride) * static_cast<std::uint64_t>(L.height) > available - bits)
+        return 0;
+    return static_cast<std::size_t>(bits);
+}
+
+}  // namespace ly
 
 // ---- DIB sections
 

@@ -124,6 +124,14 @@ RecordReader::RecordReader(const RecordWriter& writer, ly::IScoreDocument* docum
       headerVersion_(kFileVersion),
       limit_(writer.GetLength()) {}
 
+RecordReader::RecordReader(std::vector<std::uint8_t> bytes, ly::IScoreDocument* document)
+    : data_(std::move(bytes)), document_(document) {
+    // Sizes are 32-bit: a larger block is read as far as that.
+    size_ = static_cast<std::int32_t>(
+        std::min<std::size_t>(data_.size(), std::numeric_limits<std::int32_t>::max()));
+    limit_ = size_;
+}
+
 RecordReader::~RecordReader() = default;
 
 bool RecordReader::LoadFile() {

@@ -79,6 +79,8 @@ class RecordReader {
 public:
     RecordReader(std::string path, ly::IScoreDocument* document);
     RecordReader(const RecordWriter& writer, ly::IScoreDocument* document);
+    // A reader over BYTES as they would lie in a file (no header read, path empty).
+    RecordReader(std::vector<std::uint8_t> bytes, ly::IScoreDocument* document);
     RecordReader(const RecordReader&) = delete;
     RecordReader& operator=(const RecordReader&) = delete;
     ~RecordReader();

@@ -110,6 +110,10 @@ bool VoiceTable::SaveUserFile() const {
 bool VoiceTable::ReadTextFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
+    return ReadText(in);
+}
+
+bool VoiceTable::ReadText(std::istream& in) {
     std::string line;
     if (!ReadLine(in, line)) return false;
 

@@ -2,6 +2,7 @@
 // The score's voice table: its instrument templates, and the template text files.
 #include <cstdint>
 #include <filesystem>
+#include <istream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,6 +57,8 @@ public:
     // Writes the table as the user's templates, into the user's data folder.
     bool SaveUserFile() const;
     bool ReadTextFile(const std::filesystem::path& path);
+    // The template text form from IN.
+    bool ReadText(std::istream& in);
     bool WriteTextFile(const std::filesystem::path& path) const;
 
     // The score-file section. A count outside 0..256 or data that ends early fails: the reader

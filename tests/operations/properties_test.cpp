@@ -1,12 +1,14 @@
 // The settings store: registration, profile, getters and the score file's settings block.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <memory>
 
 #include "operations/properties.h"
 #include "platform/profile.h"
 #include "records/recordstream.h"
+#include "tests/support/record_bytes.h"
 
 namespace {
 
@@ -129,7 +131,7 @@ TEST_F(PropertiesTest, EveryTypeRoundTripsThroughTheProfile) {
     set->SaveAllToProfile();
     EXPECT_EQ(Stored("1"), "0");
     EXPECT_EQ(Stored("2"), "123456");
-    EXPECT_EQ(Stored("4"), "123");          // 1.239 × 100 truncated
+    EXPECT_EQ(Stored("4"), "124");          // 1.239 × 100 rounded
     EXPECT_FALSE(Stored("7").has_value());  // a command item keeps nothing
 
     Owner second;
@@ -137,7 +139,7 @@ TEST_F(PropertiesTest, EveryTypeRoundTripsThroughTheProfile) {
     EXPECT_FALSE(second.GetPreferenceBool(1));
     EXPECT_EQ(second.GetPreferenceInt(2), 123456);
     EXPECT_EQ(second.GetPreferenceDword(3), 0xFFFFFFFEu);
-    EXPECT_DOUBLE_EQ(second.GetPreferenceDouble(4), 1.23);
+    EXPECT_DOUBLE_EQ(second.GetPreferenceDouble(4), 1.24);
     EXPECT_EQ(second.GetPreferenceString(5), "Tessel Ä");
     EXPECT_TRUE(SameFont(second.GetPreferenceFont(6), Font(12, 400, 0, "Times New Roman")));
     // A non-persistent item ignores the profile.
@@ -164,6 +166,37 @@ TEST_F(PropertiesTest, ValueNamesAreLowerCaseHexAndSettersWriteAtOnce) {
     EXPECT_EQ(item->GetEdit(), 0);
     item->CommitOrRevert(false);
     EXPECT_EQ(item->GetEdit(), 7);
+}
+
+TEST_F(PropertiesTest, HundredthsAreStoredRoundedAndReadBackAsBefore) {
+    struct Case {
+        double value;
+        std::int32_t stored;
+    };
+    const Case cases[] = {{0.29, 29},   {0.57, 57},   {1.15, 115}, {2.75, 275},      {1.239, 124},
+                          {1.234, 123}, {-0.29, -29}, {0.0, 0},    {1e12, INT32_MAX}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(CPropertyItem_double::ToStored(c.value), c.stored) << c.value;
+        // The profile and the settings block keep the same number.
+        Owner o;
+        o.NewPreferenceSet();
+        auto* item = o.AddDoubleItem(0x20, true, 0.0);
+        item->SetValue(c.value);
+        item->SaveToProfile();
+        EXPECT_EQ(Stored("20"), std::to_string(c.stored)) << c.value;
+        RecordWriter w;
+        item->Write(w);
+        const std::uint32_t u = static_cast<std::uint32_t>(c.stored);
+        EXPECT_EQ(lytest::Written(w), (Bytes{'d', std::uint8_t(u >> 24), std::uint8_t(u >> 16),
+                                             std::uint8_t(u >> 8), std::uint8_t(u)}))
+            << c.value;
+    }
+    // Stored numbers read back as before: number × 0.01.
+    Owner o;
+    o.NewPreferenceSet();
+    ASSERT_TRUE(WriteProfileInt("Settings", "21", 29));
+    EXPECT_DOUBLE_EQ(o.AddDoubleItem(0x21, true, 0.0)->GetValue(), 0.29);
+    EXPECT_EQ(CPropertyItem_double::ToStored(o.GetPreferenceDouble(0x21)), 29);
 }
 
 TEST_F(PropertiesTest, SettersOnTheSecondSet) {
