@@ -259,6 +259,9 @@ void ShiftDibRow(std::uint8_t* row, int shift, int bitsPerPixel, int rowBytes, s
         std::vector<std::uint8_t> old(row, row + rowBytes);
         const std::int64_t s = static_cast<std::int64_t>(shift) * bitsPerPixel;
         for (int i = 0; i < rowBytes; ++i) row[i] = Extract8(old.data(), std::int64_t{8} * i - s, pixelBits);
+        // the padding bits are set
+        for (std::int64_t k = pixelBits; k < std::int64_t{8} * rowBytes; ++k)
+            row[k >> 3] = static_cast<std::uint8_t>(row[k >> 3] | (0x80u >> (k & 7)));
         return;
     }
     const std::int64_t pixelBytes = pixelBits / 8;

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Fails when an include points up a layer (cmake/layers.txt), closes a cycle between folders,
-or names a Qt header outside platform/."""
+or names a Qt or libtiff header outside platform/."""
 import os
 import re
 import sys
@@ -47,8 +47,9 @@ for path in sorted(sources()):
         kind, target = m.groups()
         where = f"{path}:{n}: {line.strip()}"
         if kind == "<":
-            if re.match(r"Q[A-Za-z]", target) and layer_of(path) != "platform" and not path.startswith("tests/platform/"):
-                errors.append(f"{where}: a Qt header outside platform/")
+            backing = re.match(r"Q[A-Za-z]", target) or re.match(r"tiff(io|conf|vers)?\.h", target)
+            if backing and layer_of(path) != "platform" and not path.startswith("tests/platform/"):
+                errors.append(f"{where}: a Qt or libtiff header outside platform/")
             continue
         if "/" not in target:
             continue  # a header of the same folder
