@@ -217,6 +217,8 @@ public:
                  std::int32_t reserved1, std::int32_t reserved2, bool rowBreak);
     void AddStaffRow(const ly::StaffRowArgs& args);
     std::int32_t GetCursorY() const { return m_cursorY; }
+    // Moves the place of the next staff row down by DY page units.
+    void MoveCursorY(std::int32_t dy) { m_cursorY += dy; }
     std::int32_t GetNextPageX() const { return m_nextPageX; }
     std::int32_t GetNextPageY() const { return m_nextPageY; }
 

@@ -14,27 +14,6 @@ namespace {
 constexpr std::int32_t kVisibilityStringId = 44115;  // "Change chunk visibility"
 }
 
-// ---------------------------------------------------------------- layout record
-
-void LayoutRecord::Init(ly::ILayoutRecordPool* p, std::int32_t i) {
-    pool = p;
-    index = i;
-    zero1 = 0;
-    link = -1;
-    zero2 = 0;
-    zero3 = 0;
-    flags = 0;
-}
-
-void LayoutRecord::Set(std::int32_t k, std::int32_t place, std::int32_t kd, CChunk* c, std::int32_t w) {
-    key = k;
-    placement = place;
-    kind = kd;
-    chunk = c;
-    weight = w;
-    if (c) c->AddLayoutRecord(pool, index);
-}
-
 // ---------------------------------------------------------------- chunk
 
 CChunk::CChunk(TypeTag tag, std::uint32_t id) : CScoreObject(tag, id) {}

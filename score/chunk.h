@@ -35,26 +35,11 @@ public:
 }  // namespace ly
 
 class CChunk;
-
-// An entry of the layout-record pool.
-struct LayoutRecord {
-    ly::ILayoutRecordPool* pool = nullptr;
-    std::int32_t index = 0;
-    std::int32_t zero1 = 0;
-    CChunk* chunk = nullptr;
-    std::int32_t weight = 0;
-    std::int32_t kind = 0;
-    std::int32_t link = -1;
-    std::int32_t key = 0;
-    std::int32_t placement = 0;
-    std::int32_t zero2 = 0;
-    std::int32_t zero3 = 0;
-    std::uint8_t flags = 0;
-
-    void Init(ly::ILayoutRecordPool* pool, std::int32_t index);
-    // Fills the record and registers it with the chunk.
-    void Set(std::int32_t key, std::int32_t placement, std::int32_t kind, CChunk* chunk, std::int32_t weight);
-};
+class CScoreDrawContext;
+class HitRect;
+class HitRectPool;
+class LayoutRecordPool;
+struct LayoutRecord;
 
 // A drag of a chunk by the editing engine.
 struct ChunkDrag {
@@ -65,6 +50,8 @@ struct ChunkDrag {
     std::int32_t startX = 0;
     // The measure a vertical drag changes.
     CMeasure* measure = nullptr;
+    // The drag handle being moved (null when the drag does not come from one).
+    LayoutRecord* record = nullptr;
 };
 
 class CChunk : public CScoreObject {
@@ -79,7 +66,10 @@ public:
     virtual void RemoveLayoutRecord(std::int32_t index, bool release);
     virtual void DragTo(const ChunkDrag& drag, std::int32_t x, std::int32_t value,
                         CEditTransaction& transaction) {}
-    virtual void AddToLayout() {}
+    // Creates the chunk's drag handles for RECT: records taken from POOL, indexes appended to LIST.
+    virtual void AddToLayout(LayoutRecordPool& pool, std::vector<std::int32_t>& list, HitRect& rect) {}
+    // Draws the chunk for one of its hit rectangles with the colour flags FLAGS.
+    virtual void Draw(CScoreDrawContext& context, HitRect& rect, std::uint32_t flags, std::int32_t extra) {}
     // Refused by a plain chunk.
     virtual bool Delete(CEditTransaction& transaction) { return false; }
     virtual void RemoveHitRect(std::int32_t index, bool release);
@@ -88,7 +78,9 @@ public:
     virtual void SetVoice(int voice) {}
     virtual int GetVoice() const { return -1; }
     virtual CScoreObject* FindChild(std::uint32_t id) { return nullptr; }
-    virtual bool AcceptsTool(int tool) const { return false; }
+    // Whether the palette tool TOOL applies to the chunk, with the tool-test flags and the
+    // edit-mode word.
+    virtual bool AcceptsTool(std::uint32_t flags, std::uint32_t mode, int tool) const { return false; }
     virtual int GetToolId() const = 0;
     virtual int GetModifierToolId1() const { return 0; }
     virtual int GetModifierToolId2() const { return 0; }
@@ -151,7 +143,10 @@ public:
     virtual bool AttachToMeasure(CMeasure* measure);
     // Leaves MEASURE; false when it is not the owner.
     virtual bool DetachFromMeasure(CMeasure* measure, bool destroy, ObjectList* removed);
-    virtual void BuildHitRects() = 0;
+    // Takes the chunk's hit rectangles from POOL for a measure drawn at X on a row of line
+    // distance UNIT and appends their indexes to LIST.
+    virtual void BuildHitRects(HitRectPool& pool, std::int32_t x, std::int32_t unit,
+                               std::vector<std::int32_t>& list) = 0;
     virtual void MoveToMeasure(CEditTransaction& transaction, CMeasure* measure, std::int32_t position);
     virtual void MoveTo(CEditTransaction& transaction, std::int32_t position);
     // True when the chunk accepts POSITION; otherwise SUGGESTED holds one it would take.

@@ -9,7 +9,11 @@
 class CEditTransaction;
 class CMeasure;
 class CMeasureChunk;
+class CScoreDrawContext;
 class CScoreObject;
+class HitRect;
+class HitRectPool;
+class LayoutRecordPool;
 
 namespace ly {
 
@@ -29,6 +33,10 @@ public:
     virtual CMeasureChunk* GetEndAnchor() const { return nullptr; }
     // Records the undoable change of the symbol's base pitch.
     virtual void ChangeBasePitch(CEditTransaction& transaction, std::int32_t basePitch) {}
+    // Hides (or shows again) the symbol's members while one of its handles is dragged.
+    virtual void HideMembers(bool hide) {}
+    // An ossia's value, which its row's ranges carry.
+    virtual std::int32_t GetOssiaValue() const { return 0; }
 };
 
 // A stem (chord) or a rest. Vertical values are in 1/256 steps; a step is value >> 8.
@@ -124,6 +132,14 @@ public:
     virtual int GetLyricCount() const { return 0; }
     // True when selected parts of the slice carry TAG (0: any).
     virtual bool HasSelectedParts(std::uint32_t tag) const { return false; }
+    // The hit rectangles of the slice's lyrics at X on a row of line distance UNIT.
+    virtual void BuildLyricHitRects(HitRectPool& pool, std::int32_t x, std::int32_t unit,
+                                    std::vector<std::int32_t>& list) {}
+    // The drag handles of the lyrics of a row (RECTS: the row's lyric rectangles).
+    virtual void AddLyricLayout(LayoutRecordPool& pool, std::vector<std::int32_t>& list,
+                                const std::vector<std::int32_t>& rects) {}
+    // Draws the connections between the lyrics of OWN and those of its neighbours on the row.
+    virtual void DrawLyricLinks(CScoreDrawContext& context, HitRect* previous, HitRect& own, HitRect* next) {}
 };
 
 // A clef: it keeps the measures whose start clef (list 0) or end clef (list 1) it is.
@@ -147,6 +163,38 @@ public:
     virtual void AppendLoadedMeasure(CMeasure* measure) = 0;
     // True when MEASURE is the first measure of the list (the owner).
     virtual bool IsFirstMeasure(const CMeasure* measure) const = 0;
+    // Room for the signature at UNIT (the staff-line distance), with the naturals that cancel
+    // the previous key when asked.
+    virtual std::int32_t GetWidth(std::int32_t unit, bool withNaturals) const { return 0; }
+    // Number and kind (accidental code) of the accidentals.
+    virtual int GetKeyCount() const { return 0; }
+    virtual int GetKeyKind() const { return 0; }
+    // A change to this key is also shown at the end of the preceding staff row.
+    virtual bool ShowsCourtesy() const { return false; }
+};
+
+// A barline between two bars.
+class IBarlineChunk {
+public:
+    virtual ~IBarlineChunk() = default;
+    // 1 single, 2 double, 3 final, 4 start repeat, 5 end repeat, 6 double repeat, 7 and 8 a
+    // double or final barline at a line end and a start repeat on the next line.
+    virtual int GetKind() const = 0;
+    // 1: a page starts at this barline; 2: the bar after it stays on the line.
+    virtual int GetLayoutMark() const = 0;
+    virtual bool IsInvisible() const = 0;
+    // The hit rectangles of the jump marks attached to the barline, at X on a row of line
+    // distance UNIT, appended to LIST.
+    virtual void AddJumpHitRects(HitRectPool& pool, std::int32_t x, std::int32_t unit,
+                                 std::vector<std::int32_t>& list) {}
+};
+
+// A metronome mark.
+class ITempoMarkChunk {
+public:
+    virtual ~ITempoMarkChunk() = default;
+    // A mark that is not shown is neither drawn nor hit, but still sets the tempo.
+    virtual bool IsShown() const = 0;
 };
 
 }  // namespace ly

@@ -147,10 +147,7 @@ TEST(Chunk, HitRectsAndLayoutRecordsGoBackToThePools) {
         EXPECT_EQ(c.GetHitRects(), std::vector<std::int32_t>{6});
         EXPECT_EQ(pool.cleared, std::vector<std::int32_t>{4});
         EXPECT_EQ(pool.freed, std::vector<std::int32_t>{4});
-        LayoutRecord rec;
-        rec.Init(&pool, 12);
-        EXPECT_EQ(rec.link, -1);
-        rec.Set(1, 2, 3, &c, 5);
+        c.AddLayoutRecord(&pool, 12);
         EXPECT_EQ(c.GetLayoutRecords(), std::vector<std::int32_t>{12});
         c.AddHitRect(&pool, 8);
     }
@@ -362,7 +359,7 @@ struct LongData : ly::ILongChunkData {
 struct Piece : CLongChunk {
     Piece() : CLongChunk(MakeTypeTag("slu~"), 1) {}
     int GetToolId() const override { return 0; }
-    void BuildHitRects() override {}
+    void BuildHitRects(HitRectPool&, std::int32_t, std::int32_t, std::vector<std::int32_t>&) override {}
     ly::ILongChunkData* GetData() const override { return data; }
     bool IsFirstPiece() const override { return first; }
     bool IsLastPiece() const override { return last; }

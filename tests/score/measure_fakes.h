@@ -20,7 +20,7 @@ public:
     Chunk(TypeTag tag, std::uint32_t id) : CMeasureChunk(tag, id) { ++alive; }
     ~Chunk() override { --alive; }
     int GetToolId() const override { return 0; }
-    void BuildHitRects() override {}
+    void BuildHitRects(HitRectPool&, std::int32_t, std::int32_t, std::vector<std::int32_t>&) override {}
     bool ValidatePosition(std::int32_t p, std::int32_t& suggested) const override {
         if (p >= refuseFrom) {
             suggested = suggestion;

@@ -1,0 +1,376 @@
+#pragma once
+// The laid-out page model of a part: pages, the lines of bars on them and the staff rows of each
+// line. It is computed from the score by the part's page flow after every change of layout and
+// never stored.
+//
+// Lengths are layout units (1/9144 inch); vertical values inside a row are staff positions.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "drawing/hit_rects.h"
+#include "platform/gdi.h"
+#include "score/layout_seams.h"
+#include "score/page_template.h"
+
+class CMeasure;
+class CScoreDrawContext;
+class ControllerHandlePool;
+class IPropertiesOwner;
+class LineStaff;
+class ScoreLine;
+class ScorePage;
+
+// One bar of a line with the offsets (from the bar's left edge) the line's horizontal passes
+// computed for it.
+struct LineBarEntry {
+    ly::ILayoutBar* bar = nullptr;
+    std::int32_t opening = 0;       // half the largest staff-line distance of the line's rows
+    std::int32_t afterBarline = 0;  // after the barline room (in the first bar, after the clef)
+    std::int32_t afterKey = 0;
+    std::int32_t afterTime = 0;
+    std::int32_t contentStart = 0;  // where the first event may stand
+    std::int32_t timeReserve = 0;   // room for courtesy signatures at the end of the line
+    std::int32_t keyReserve = 0;
+    std::int32_t endReserve = 0;
+    std::int32_t handedReserve = 0;  // the total as handed to the bar
+};
+
+// A staff of the part placed on a line: where its properties are opened from.
+struct StaffAnchor {
+    ly::ILayoutStaff* staff = nullptr;
+    LineStaff* row = nullptr;  // null when the staff is hidden in the line
+    ScoreLine* line = nullptr;
+    bool inUse = false;
+    std::int32_t index = 0;
+    std::int32_t x = 0;
+    std::int32_t y = 0;  // offset from the line's first row
+    RECT rect{};         // for the current view
+};
+
+class StaffAnchorPool : public ly::IndexedRecords<StaffAnchor> {
+public:
+    std::int32_t Take();
+    void Free(std::int32_t index);
+};
+
+// The score-wide pools that rows and lines take their records from, and the document settings
+// their lists follow.
+struct ScorePools {
+    HitRectPool hitRects;
+    LayoutRecordPool layoutRecords;
+    ControllerHandlePool* velocityHandles = nullptr;
+    ControllerHandlePool* tempoHandles = nullptr;
+    StaffAnchorPool staffAnchors;
+    const IPropertiesOwner* documentSettings = nullptr;
+    // The view shows hidden symbols (they get hit rectangles too).
+    bool showHiddenSymbols = false;
+};
+
+// Document setting of the lyrics: 0 "Show and Print", 1 "Don't show or print".
+inline constexpr std::int32_t kLyricAppearanceSetting = 8247;
+
+// One staff row of a line.
+class LineStaff {
+public:
+    LineStaff(ly::ILayoutStaff* staff, ScoreLine* line, ScorePools& pools);
+    ~LineStaff();
+    LineStaff(const LineStaff&) = delete;
+    LineStaff& operator=(const LineStaff&) = delete;
+
+    // The first measure sets the row's gaps and line distance; every measure takes the distance.
+    void AddMeasure(CMeasure* measure);
+
+    ly::ILayoutStaff* GetStaff() const { return staff_; }
+    ScoreLine* GetLine() const { return line_; }
+    const std::vector<CMeasure*>& GetMeasures() const { return measures_; }
+    bool IsHidden() const { return staff_ && staff_->IsStaffHidden(); }
+    bool IsOssia() const { return staff_ && staff_->GetOssiaKind() != 0; }
+    std::int32_t GetLineCount() const { return staff_ ? staff_->GetLineCount() : 5; }
+    std::int32_t GetStaffHeight() const { return (GetLineCount() - 1) * lineDistance_; }
+    int GetStaffNumber() const { return staff_ ? staff_->GetStaffNumber() : 0; }
+    int GetShownIndex() const { return staff_ ? staff_->GetShownIndex() : -1; }
+    std::int32_t GetGapAbove() const { return gapAbove_; }
+    std::int32_t GetGapBelow() const { return gapBelow_; }
+    std::int32_t GetLineDistance() const { return lineDistance_; }
+    void SetGaps(std::int32_t above, std::int32_t below) {
+        gapAbove_ = above;
+        gapBelow_ = below;
+    }
+    std::uint32_t GetFlags() const { return flags_; }
+    void SetFlags(std::uint32_t flags) { flags_ = flags | ly::kGroupBarlineMember; }
+    CMeasure* GetFirstMeasurePlacement() const { return measures_.empty() ? nullptr : measures_.front(); }
+    bool HasVoice(int voice) const;
+
+    // View geometry (layout units in the view's page coordinates).
+    std::int32_t GetLeftX() const { return leftX_; }
+    std::int32_t GetRightX() const { return rightX_; }
+    std::int32_t GetTopY() const { return topY_; }
+    std::int32_t GetBottomY() const { return bottomY_; }
+    void SetViewGeometry(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom) {
+        leftX_ = left;
+        topY_ = top;
+        rightX_ = right;
+        bottomY_ = bottom;
+    }
+    // The row's view geometry from its staff record in CONTEXT.
+    void UpdateGeometry(CScoreDrawContext& context);
+
+    // The measure under X (relative to the row's left edge) and X's offset in it.
+    CMeasure* MeasureAtOffset(std::int32_t x, std::int32_t& offset, bool clamp) const;
+    // The same with X in line coordinates.
+    bool MeasureAtX(std::int32_t x, CMeasure*& measure, std::int32_t& offset, bool clamp) const;
+    // Offset of X (line coordinates) inside MEASURE; false when the measure is not on the row.
+    bool OffsetOfMeasure(const CMeasure* measure, std::int32_t x, std::int32_t& offset) const;
+    // The next chunk of TAG after AFTER (from the first measure for null), across the measures.
+    CMeasureChunk* FindChunk(const CMeasureChunk* after, TypeTag tag) const;
+    CMeasureChunk* GetFirstVe() const { return FindChunk(nullptr, tags::kVertical); }
+    // Room for measure I's clef and key signature at the row's line distance.
+    std::int32_t ClefRoom(int i) const;
+    std::int32_t KeyRoom(int i) const;
+
+    // ---- hit rectangles and handles
+    void BuildHitRects(const std::vector<LineBarEntry>& bars, bool keepMain);
+    void FreeHitRects(bool keepMain);
+    void RemoveHitRect(std::int32_t index);
+    // The smallest rectangle under (X in line coordinates, Y a staff step) whose chunk accepts
+    // the tool; false when none.
+    bool HitTest(std::int32_t x, std::int32_t y, std::uint32_t flags, std::uint32_t mode, int tool,
+                 HitRect*& rect);
+    // Main-list rectangles that overlap BAND (x in line coordinates, y in device pixels) and
+    // accept the tool, appended to SELECTION (nothing without one).
+    void CollectInBand(std::vector<HitRect*>* selection, CScoreDrawContext& context, const RECT& band,
+                       std::uint32_t flags, std::uint32_t mode, int tool);
+    // Measures whose box overlaps BAND.
+    void CollectMeasuresInBand(std::vector<CMeasure*>* selection, CScoreDrawContext& context,
+                               const RECT& band);
+    std::int32_t IndexOfSliceRect(const CMeasureChunk* slice) const;
+    void BuildLayoutRecords();
+    void FreeLayoutRecords();
+    void RemoveLayoutRecord(std::int32_t index);
+    // The first handle drawn less than 4 pixels from POINT (device pixels) in x and in y.
+    LayoutRecord* FindLayoutRecordNear(POINT point);
+    LayoutRecord* FindLayoutRecordByKey(const LayoutRecord::Key& key);
+    void DragSelectedHandles(CEditTransaction& transaction, std::int32_t dx, std::int32_t dy,
+                             std::int32_t side);
+
+    // ---- ossia rows
+    struct OssiaRange {
+        std::int32_t left = 0;
+        std::int32_t right = 0;
+        std::int32_t value = 0;
+    };
+    void BuildOssiaRanges();
+    std::int32_t OssiaValueAt(std::int32_t x) const;
+    void DropRectsOutsideOssia();
+    const std::vector<OssiaRange>& GetOssiaRanges() const { return ossiaRanges_; }
+
+    const std::vector<std::int32_t>& GetMainHits() const { return mainHits_; }
+    const std::vector<std::int32_t>& GetSecondaryHits() const { return secondaryHits_; }
+    const std::vector<std::int32_t>& GetLyricHits() const { return lyricHits_; }
+    const std::vector<std::int32_t>& GetLayoutRecords() const { return layoutRecords_; }
+    HitRectPool* GetHitPool() const { return &pools_->hitRects; }
+    LayoutRecordPool* GetLayoutPool() const { return &pools_->layoutRecords; }
+    bool AreHitsBuilt() const { return hitsBuilt_; }
+    bool AreLayoutRecordsBuilt() const { return layoutBuilt_; }
+    void InvalidateControllerHandles() { tempoBuilt_ = velocityBuilt_ = false; }
+    // Lyrics are shown (document setting 8247 is 0).
+    bool AreLyricsShown() const;
+
+private:
+    void ReleaseList(std::vector<std::int32_t>& list);
+    // The band in the row's coordinates.
+    RECT BandInRow(CScoreDrawContext& context, const RECT& band);
+
+    ly::ILayoutStaff* staff_;
+    ScoreLine* line_;
+    std::vector<CMeasure*> measures_;
+    std::vector<OssiaRange> ossiaRanges_;
+    ScorePools* pools_;
+    std::int32_t gapAbove_ = 0;
+    std::int32_t gapBelow_ = 0;
+    std::int32_t lineDistance_ = 0;
+    std::int32_t leftX_ = 0, topY_ = 0, rightX_ = 0, bottomY_ = 0;
+    std::uint32_t flags_;
+    std::vector<std::int32_t> mainHits_;
+    std::vector<std::int32_t> secondaryHits_;
+    std::vector<std::int32_t> lyricHits_;
+    std::vector<std::int32_t> layoutRecords_;
+    bool hitsBuilt_ = false;
+    bool layoutBuilt_ = false;
+    bool tempoBuilt_ = false;
+    bool velocityBuilt_ = false;
+    std::int32_t tempoFrom_ = -1;
+    std::int32_t tempoTo_ = -1;
+};
+
+// One line of bars on a page.
+class ScoreLine {
+public:
+    explicit ScoreLine(StaffAnchorPool* anchorPool);
+    ~ScoreLine();
+    ScoreLine(const ScoreLine&) = delete;
+    ScoreLine& operator=(const ScoreLine&) = delete;
+
+    // The first bar sets the indents and gaps; the shown-staves bits take the bar's.
+    void AppendBar(ly::ILayoutBar* bar);
+    // Bar area = WIDTH minus the indents; every bar gets its share of it.
+    void SetWidth(std::int32_t width);
+    // One row per staff shown by any bar of the line, taking records from POOLS.
+    void BuildRows(ScorePools& pools);
+    // The opening and closing passes over the bars.
+    void LayOutBars();
+    // The horizontal passes, then every row drops its hit lists and handles.
+    void RebuildRows();
+    // The horizontal passes, then every row rebuilds its hit lists and handles.
+    void UpdateStaves(bool keepHits);
+
+    // ---- rows
+    const std::vector<std::unique_ptr<LineStaff>>& GetRows() const { return rows_; }
+    LineStaff* GetFirstStaff() const { return rows_.empty() ? nullptr : rows_.front().get(); }
+    LineStaff* GetLastStaff() const { return rows_.empty() ? nullptr : rows_.back().get(); }
+    int IndexOfStaffRow(const LineStaff* row) const;
+    LineStaff* FindRowOfStaff(const ly::ILayoutStaff* staff) const;
+    bool HasStaff(const ly::ILayoutStaff* staff) const { return FindRowOfStaff(staff) != nullptr; }
+    int CountVisibleStaves() const;
+    LineStaff* GetVisibleStaff(int n) const;
+    LineStaff* GetFirstVisibleStaff() const { return GetVisibleStaff(0); }
+
+    // ---- bars
+    const std::vector<LineBarEntry>& GetBarEntries() const { return bars_; }
+    ly::ILayoutBar* GetFirstBar() const { return bars_.empty() ? nullptr : bars_.front().bar; }
+    ly::ILayoutBar* GetLastBar() const { return bars_.empty() ? nullptr : bars_.back().bar; }
+    ly::ILayoutBar* GetBar(int i) const;
+    int GetBarCount() const { return int(bars_.size()); }
+    std::int32_t GetNominalWidthSum() const { return nominalSum_; }
+    std::int32_t GetBarAreaWidth() const { return barArea_; }
+    std::int32_t GetLeftIndent() const { return leftIndent_; }
+    std::int32_t GetRightIndent() const { return rightIndent_; }
+    std::int32_t GetNameOffset() const { return nameOffset_; }
+    std::int32_t GetTopGap() const { return topGap_; }
+    std::int32_t GetHeaderGap() const { return headerGap_; }
+    const std::vector<bool>& GetShownStaves() const { return shown_; }
+
+    // ---- geometry
+    std::int32_t GetHeight();
+    std::int32_t GetStaffRowY(const LineStaff* row) const;
+    std::int32_t GetTop() const;
+    std::int32_t GetContentTop() const { return GetTop() + headerGap_; }
+    bool IsFirstOnPage() const;
+    bool IsLastOnPage() const;
+    ScoreLine* GetPrev() const;
+    bool ShowsStaffNames() const;
+    void ShrinkGaps(std::int32_t excess);
+    ScorePage* GetPage() const { return page_; }
+    void SetPage(ScorePage* page) { page_ = page; }
+
+    // POINT: x in layout units (the rows' view geometry), y in device pixels.
+    bool FindRowAt(POINT point, CScoreDrawContext& context, LineStaff*& row) const;
+    // The squared distance to the nearest row (first on ties), truncated to a whole number; ROW
+    // gets the row (null and -1 for a line without rows). Held in a double: across a page the
+    // squares pass 64 bits.
+    double DistanceTo(POINT point, CScoreDrawContext& context, LineStaff*& row) const;
+    void CollectInBand(std::vector<HitRect*>* selection, CScoreDrawContext& context, const RECT& band,
+                       std::uint32_t flags, std::uint32_t mode, int tool) const;
+    void CollectMeasuresInBand(std::vector<CMeasure*>* selection, CScoreDrawContext& context,
+                               const RECT& band) const;
+
+    // ---- staff anchors
+    void BuildStaffAnchors();
+    void FreeStaffAnchors();
+    void UpdateStaffAnchorRects(CScoreDrawContext& context);
+    StaffAnchor* FindStaffAnchorAt(POINT point);
+    const std::vector<std::int32_t>& GetStaffAnchors() const { return anchors_; }
+    StaffAnchorPool* GetAnchorPool() const { return anchorPool_; }
+
+    // Registers the rows' staff geometry with CONTEXT, then builds the staff anchors.
+    void UpdateGeometry(CScoreDrawContext& context);
+    void UpdateRowGeometry(CScoreDrawContext& context);
+
+private:
+    void DeleteRows();
+
+    std::vector<std::unique_ptr<LineStaff>> rows_;
+    std::vector<LineBarEntry> bars_;
+    ScorePage* page_ = nullptr;
+    StaffAnchorPool* anchorPool_;
+    std::vector<std::int32_t> anchors_;
+    std::int32_t cachedHeight_ = 0;
+    std::int32_t nominalSum_ = 0;
+    std::int32_t barArea_ = 0;
+    std::int32_t leftIndent_ = 0;
+    std::int32_t rightIndent_ = 0;
+    std::int32_t nameOffset_ = -100;
+    std::int32_t topGap_ = 0;
+    std::int32_t headerGap_ = 0;
+    std::vector<bool> shown_;
+};
+
+// One page of one part.
+class ScorePage {
+public:
+    static constexpr std::int32_t kTitleHeight = 4572;
+    static constexpr std::int32_t kCreditsHeight = 3048;
+
+    ScorePage(const PageTemplate& page, int pageIndex, ly::ILayoutPart* part);
+    ~ScorePage();
+    ScorePage(const ScorePage&) = delete;
+    ScorePage& operator=(const ScorePage&) = delete;
+
+    // Places a finished line; false when the page is full (or the line must start a page).
+    bool AddLine(std::unique_ptr<ScoreLine>& line, ScorePools& pools);
+    void FitHeightToContent();
+
+    const PageTemplate& GetTemplate() const { return template_; }
+    PageTemplate& GetTemplate() { return template_; }
+    int GetPageIndex() const { return pageIndex_; }
+    ly::ILayoutPart* GetPart() const { return part_; }
+    ScorePage* GetNextPage() const { return part_ ? part_->GetNextPage(this) : nullptr; }
+    SIZE GetPaperSize() const { return {template_.paperWidth, template_.paperHeight}; }
+    std::int32_t GetUsableWidth() const {
+        return template_.paperWidth - template_.leftMargin - template_.rightMargin;
+    }
+    bool IsFirstPage() const { return part_ && part_->IsFirstPage(this); }
+    bool GetPageImage(std::string& path) const { return part_ && part_->GetPageImage(pageIndex_, path); }
+    std::int32_t GetUsedHeight() const { return usedHeight_; }
+    std::int32_t GetTitleHeight() const { return titleHeight_; }
+    std::int32_t GetCreditsHeight() const { return creditsHeight_; }
+    void SetHeaderHeights(std::int32_t title, std::int32_t credits) {
+        titleHeight_ = title;
+        creditsHeight_ = credits;
+    }
+
+    const std::vector<std::unique_ptr<ScoreLine>>& GetLines() const { return lines_; }
+    int IndexOfLine(const ScoreLine* line) const;
+    bool IsFirstLine(const ScoreLine* line) const;
+    bool IsLastLine(const ScoreLine* line) const;
+    std::int32_t GetLineTop(const ScoreLine* line) const;
+    ScoreLine* GetPrevLine(const ScoreLine* line, bool crossPages) const;
+    ScoreLine* GetNextLine(const ScoreLine* line, bool crossPages) const;
+
+    bool FindRowAt(POINT point, CScoreDrawContext& context, LineStaff*& row, ScoreLine*& line) const;
+    // The nearest line and row (the earlier on ties); false on a page without lines.
+    bool FindNearestRow(POINT point, CScoreDrawContext& context, LineStaff*& row, ScoreLine*& line) const;
+    void CollectInBand(std::vector<HitRect*>* selection, CScoreDrawContext& context, const RECT& band,
+                       std::uint32_t flags, std::uint32_t mode, int tool) const;
+    void CollectMeasuresInBand(std::vector<CMeasure*>* selection, CScoreDrawContext& context,
+                               const RECT& band) const;
+
+    void UpdateLines();
+    void UpdateGeometry(CScoreDrawContext& context);
+    void UpdateRowGeometry(CScoreDrawContext& context);
+
+private:
+    PageTemplate template_;
+    std::vector<std::unique_ptr<ScoreLine>> lines_;
+    std::int32_t usedHeight_ = 0;
+    int pageIndex_;
+    ly::ILayoutPart* part_;
+    std::int32_t titleHeight_ = 0;
+    std::int32_t creditsHeight_ = 0;
+};
+
+// Line lookups over a part's line list.
+// The first line whose first and last bars' indexes enclose BARINDEX; null when none.
+ScoreLine* FindLineOfBarNumber(const std::vector<ScoreLine*>& lines, int barIndex);
+ScoreLine* FindLineOfBar(const std::vector<ScoreLine*>& lines, const ly::ILayoutBar* bar);
