@@ -79,17 +79,30 @@ Queue& queue() {
 // A wake event met at that level leaves the posted messages to the call; a modal loop
 // opened meanwhile (a deeper level) still drains them.
 thread_local int t_manualPumpLevel = -1;
+// Set when a wake event was left to the running PeekMessage/GetMessage call.
+thread_local bool t_wakeLeftToPeek = false;
 
 bool InManualPump() {
     return t_manualPumpLevel >= 0 && QThread::currentThread()->loopLevel() == t_manualPumpLevel;
 }
 
-// Lets the window system handle its events on behalf of PeekMessage/GetMessage.
+void WakeLocked();
+
+// Lets the window system handle its events on behalf of PeekMessage/GetMessage. A call that
+// filters takes only some messages: when it has taken the wake event, the messages it leaves
+// would wait until something else is posted, so the loop is woken again for them.
 void ProcessEventsForPeek(QEventLoop::ProcessEventsFlags flags) {
-    const int saved = t_manualPumpLevel;
+    const int savedLevel = t_manualPumpLevel;
+    const bool savedLeft = t_wakeLeftToPeek;
     t_manualPumpLevel = QThread::currentThread()->loopLevel();
+    t_wakeLeftToPeek = false;
     QCoreApplication::processEvents(flags);
-    t_manualPumpLevel = saved;
+    if (t_wakeLeftToPeek) {
+        std::lock_guard lock(queue().mutex);
+        if (!queue().posted.empty()) WakeLocked();
+    }
+    t_manualPumpLevel = savedLevel;
+    t_wakeLeftToPeek = savedLeft;
 }
 
 void DrainPosted();
@@ -103,7 +116,10 @@ public:
             queue().wakePending = false;
         }
         ServeSentMessages();
-        if (!InManualPump()) DrainPosted();
+        if (InManualPump())
+            t_wakeLeftToPeek = true;
+        else
+            DrainPosted();
         return true;
     }
 };

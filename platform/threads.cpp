@@ -1,11 +1,15 @@
 #include "platform/threads.h"
 
 #include <pthread.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include "platform/messages.h"
@@ -152,10 +156,12 @@ BOOL CEvent::ResetEvent() {
 }
 
 BOOL CEvent::PulseEvent() {
-    // Releases the threads waiting now (all, or one for an auto-reset event) and leaves
-    // the event reset. Waiters are not tracked, so this approximates: it wakes the
-    // waiters, which then find the event reset again. Used only as a wake-up.
     std::lock_guard lock(mutex_);
+    for (Waiter* w : waiters_) {
+        if (w->pulsed) continue;  // released by an earlier pulse, not awake yet
+        w->pulsed = true;
+        if (!manual_) break;
+    }
     set_ = false;
     cv_.notify_all();
     return TRUE;
@@ -163,12 +169,21 @@ BOOL CEvent::PulseEvent() {
 
 BOOL CEvent::Lock(DWORD timeout) {
     std::unique_lock lock(mutex_);
+    Waiter me;
+    waiters_.push_back(&me);
     auto take = [&](Ms slice) {
-        if (!cv_.wait_for(lock, slice, [&] { return set_; })) return false;
-        if (!manual_) set_ = false;
+        if (!cv_.wait_for(lock, slice, [&] { return set_ || me.pulsed; })) return false;
+        if (!me.pulsed && !manual_) set_ = false;
         return true;
     };
-    return WaitServing(timeout, take, [&] { ServeUnlocked(lock); }) ? TRUE : FALSE;
+    const bool taken = WaitServing(timeout, take, [&] { ServeUnlocked(lock); });
+    waiters_.remove(&me);
+    return taken ? TRUE : FALSE;
+}
+
+int CEvent::WaitingThreads() const {
+    std::lock_guard lock(mutex_);
+    return static_cast<int>(waiters_.size());
 }
 
 bool CEvent::IsSet() const {
@@ -207,6 +222,7 @@ struct CWinThread::State {
     bool done = false;
     DWORD exitCode = STILL_ACTIVE;
     pthread_t thread{};
+    pid_t tid = 0;                 // the system's id of the thread, known once it has started
     CWinThread* object = nullptr;  // cleared when the owner destroys the object
 };
 
@@ -222,6 +238,8 @@ void* ThreadStart(void* arg) {
     CWinThread* self = nullptr;
     {
         std::unique_lock lock(st->mutex);
+        st->tid = gettid();
+        st->cv.notify_all();
         st->cv.wait(lock, [&] { return st->released; });
         if (!st->abandoned) self = st->object;
     }
@@ -298,6 +316,7 @@ BOOL CWinThread::CreateThread(DWORD createFlags, UINT stackSize) {
         return FALSE;
     }
     state_->created = true;
+    state_->cv.wait(lock, [&] { return state_->tid != 0; });
     return TRUE;
 }
 
@@ -311,6 +330,42 @@ DWORD CWinThread::ResumeThread() {
 }
 
 BOOL CWinThread::SetThreadPriority(int priority) {
+    int offset;
+    switch (priority) {
+        case THREAD_PRIORITY_IDLE:
+            offset = 19;
+            break;
+        case THREAD_PRIORITY_LOWEST:
+            offset = 10;
+            break;
+        case THREAD_PRIORITY_BELOW_NORMAL:
+            offset = 5;
+            break;
+        case THREAD_PRIORITY_NORMAL:
+            offset = 0;
+            break;
+        case THREAD_PRIORITY_ABOVE_NORMAL:
+            offset = -5;
+            break;
+        case THREAD_PRIORITY_HIGHEST:
+            offset = -10;
+            break;
+        case THREAD_PRIORITY_TIME_CRITICAL:
+            offset = -20;
+            break;
+        default:
+            return FALSE;
+    }
+    static const int processNice = [] {
+        errno = 0;
+        const int n = getpriority(PRIO_PROCESS, static_cast<id_t>(getpid()));
+        return errno == 0 ? n : 0;
+    }();
+    const int nice = std::clamp(processNice + offset, -20, 19);
+    // Under the lock the thread cannot finish, so its id names no other thread meanwhile.
+    std::lock_guard lock(state_->mutex);
+    if (!state_->created || state_->done || state_->tid == 0) return FALSE;
+    if (setpriority(PRIO_PROCESS, static_cast<id_t>(state_->tid), nice) != 0) return FALSE;
     priority_ = priority;
     return TRUE;
 }
@@ -328,6 +383,20 @@ DWORD CWinThread::Wait(DWORD timeout) {
     return ok ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
 }
 
+bool CWinThread::HasEnded() const {
+    std::lock_guard lock(state_->mutex);
+    return !state_->created || !state_->released || state_->done ||
+           pthread_equal(state_->thread, pthread_self());
+}
+
+void CWinThread::AbandonIfSuspended() {
+    std::lock_guard lock(state_->mutex);
+    if (!state_->created || state_->released) return;
+    state_->abandoned = true;
+    state_->released = true;
+    state_->cv.notify_all();
+}
+
 BOOL CWinThread::GetExitCode(DWORD* code) const {
     std::lock_guard lock(state_->mutex);
     if (!state_->created) return FALSE;
@@ -338,11 +407,13 @@ BOOL CWinThread::GetExitCode(DWORD* code) const {
 CWinThread* AfxBeginThread(AFX_THREADPROC proc, LPVOID param, int priority, UINT stackSize,
                            DWORD createFlags) {
     auto* t = new CWinThread(proc, param);
-    t->SetThreadPriority(priority);
-    if (!t->CreateThread(createFlags, stackSize)) {
+    if (!t->CreateThread(createFlags | CREATE_SUSPENDED, stackSize)) {
         delete t;
         return nullptr;
     }
+    // A priority the system refuses leaves the thread at normal priority.
+    if (priority != THREAD_PRIORITY_NORMAL) t->SetThreadPriority(priority);
+    if (!(createFlags & CREATE_SUSPENDED)) t->ResumeThread();
     return t;
 }
 
@@ -351,6 +422,22 @@ CWinThread* AfxBeginThread(AFX_THREADPROC proc, LPVOID param, int priority, UINT
 CThread::CThread() : CWinThread(&CThread::ThreadProc, nullptr) {
     m_pThreadParams = this;
     m_bAutoDelete = FALSE;
+}
+
+CThread::~CThread() {
+#ifndef NDEBUG
+    // The members of the subclass are gone already: a Run still running would use them.
+    if (!HasEnded()) {
+        std::fprintf(stderr, "CThread destroyed while its thread is still running\n");
+        std::abort();
+    }
+#endif
+}
+
+void CThread::StopAndWait() {
+    RequestStop();
+    AbandonIfSuspended();
+    Wait(INFINITE);
 }
 
 bool CThread::Start(bool suspended, UINT stackSize) {

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -68,6 +69,23 @@ TEST(Messages, PostedFromWorkerArriveOnUiThreadInOrder) {
         EXPECT_EQ(target.got[i].lParam, -i);
         EXPECT_TRUE(target.got[i].onUiThread);
     }
+}
+
+// A PeekMessage loop that filters by window takes the loop's wake-up; the messages of other
+// windows it leaves are still delivered by the window system's own loop afterwards.
+TEST(Messages, FilteredPeekLeavesOtherWindowsMessagesToTheLoop) {
+    Recorder other, filtered;
+    ASSERT_TRUE(PostMessage(other.GetSafeHwnd(), WM_USER + 1, 5, 0));
+    MSG msg;
+    EXPECT_FALSE(PeekMessage(&msg, filtered.GetSafeHwnd(), 0, 0, PM_REMOVE));
+    EXPECT_FALSE(PeekMessage(&msg, filtered.GetSafeHwnd(), 0, 0, PM_REMOVE));
+    EXPECT_EQ(other.Count(WM_USER + 1), 0);
+    for (int i = 0; i < 1000 && other.got.empty(); ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        if (other.got.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(other.Count(WM_USER + 1), 1);
+    EXPECT_EQ(ly::PendingMessageCount(), 0);
 }
 
 TEST(Messages, PostedFunctorsKeepOrderWithMessages) {

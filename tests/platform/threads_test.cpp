@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -41,6 +47,103 @@ TEST(Threads, DestroyingNeverResumedThreadDoesNotRunIt) {
     ASSERT_TRUE(t->Start(true, 0));
     t.reset();  // abandons the suspended thread and waits for it to end
     EXPECT_FALSE(ran.load());
+}
+
+// A worker that keeps using its own members until it is asked to stop.
+class Busy : public CThread {
+public:
+    std::atomic<bool> started{false};
+    std::vector<int> work;
+    void Run() override {
+        started = true;
+        while (!IsStopRequested()) {
+            work.push_back(1);
+            if (work.size() > 64) work.clear();
+            Sleep(1);
+        }
+    }
+};
+
+TEST(Threads, OwnerStopsAndJoinsBeforeDeletingTheObject) {
+    ly::OwnedThread<Busy> owned(std::make_unique<Busy>());
+    ASSERT_TRUE(owned->Start(false, 0));
+    while (!owned->started) Sleep(1);
+    owned.reset();  // the members are used until Run returns; the address checker watches
+    EXPECT_FALSE(owned);
+
+    // A suspended thread is not started by its owner's end.
+    ly::OwnedThread<Busy> suspended(std::make_unique<Busy>());
+    ASSERT_TRUE(suspended->Start(true, 0));
+    Busy* raw = suspended.get();
+    suspended.reset();
+    (void)raw;
+}
+
+#ifndef NDEBUG
+TEST(ThreadsDeathTest, DestroyingARunningThreadIsCaught) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            auto* t = new Busy();
+            t->Start(false, 0);
+            while (!t->started) Sleep(1);
+            delete t;  // the thread still runs Run
+        },
+        "still running");
+}
+#endif
+
+// The thread's own nice value.
+int OwnNice() {
+    errno = 0;
+    return getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+}
+
+// Whether this user may give a thread the nice value N (probed on a scratch thread).
+bool MayTakeNice(int n) {
+    bool may = false;
+    std::thread([&] { may = setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), n) == 0; }).join();
+    return may;
+}
+
+TEST(Threads, PriorityChangesTheThreadsScheduling) {
+    struct Reporter : CThread {
+        CEvent go, measured;
+        std::atomic<int> nice{999};
+        void Run() override {
+            go.Lock();
+            nice = OwnNice();
+            measured.SetEvent();
+        }
+    };
+    errno = 0;
+    const int base = getpriority(PRIO_PROCESS, static_cast<id_t>(getpid()));
+    ASSERT_EQ(errno, 0);
+    struct Case {
+        int priority;
+        int nice;
+    };
+    for (Case c : {Case{THREAD_PRIORITY_LOWEST, base + 10}, Case{THREAD_PRIORITY_IDLE, 19},
+                   Case{THREAD_PRIORITY_HIGHEST, std::max(-20, base - 10)}}) {
+        SCOPED_TRACE(c.priority);
+        Reporter t;
+        EXPECT_FALSE(t.SetThreadPriority(c.priority));  // no thread yet
+        ASSERT_TRUE(t.Start(true, 0));
+        const bool may = MayTakeNice(std::min(19, c.nice));
+        EXPECT_EQ(t.SetThreadPriority(c.priority) != FALSE, may);
+        EXPECT_EQ(t.GetThreadPriority(), may ? c.priority : THREAD_PRIORITY_NORMAL);
+        t.ResumeThread();
+        t.go.SetEvent();
+        ASSERT_TRUE(t.measured.Lock(20000));
+        EXPECT_EQ(t.nice.load(), may ? std::min(19, c.nice) : base);
+        t.Wait();
+        EXPECT_FALSE(t.SetThreadPriority(THREAD_PRIORITY_NORMAL));  // ended
+    }
+    FlagThread t;
+    ASSERT_TRUE(t.Start(true, 0));
+    EXPECT_FALSE(t.SetThreadPriority(7));  // not a priority
+    t.ResumeThread();
+    t.Wait();
 }
 
 UINT ReturnParam(LPVOID p) { return static_cast<UINT>(reinterpret_cast<std::uintptr_t>(p)); }
@@ -174,6 +277,76 @@ TEST(Event, ReleasesWaitingThread) {
     EXPECT_TRUE(back.Lock());
     EXPECT_TRUE(woke.load());
     w.Wait();
+}
+
+// A thread waiting on EVENT, counted when released.
+struct EventWaiter : CThread {
+    CEvent* event = nullptr;
+    std::atomic<int>* released = nullptr;
+    void Run() override {
+        if (event->Lock(20000)) ++*released;
+    }
+};
+
+// Waits (bounded) until exactly N threads wait on EVENT.
+bool UntilWaiting(const CEvent& event, int n) {
+    for (int i = 0; i < 20000 && event.WaitingThreads() != n; ++i) Sleep(1);
+    return event.WaitingThreads() == n;
+}
+
+// Threads waiting on an event; whatever happens to the test, they are released and joined
+// before they go.
+struct EventWaiters {
+    CEvent& event;
+    std::atomic<int> released{0};
+    std::vector<std::unique_ptr<EventWaiter>> threads;
+    explicit EventWaiters(CEvent& e) : event(e) {}
+    bool Start(int n) {
+        for (int i = 0; i < n; ++i) {
+            threads.push_back(std::make_unique<EventWaiter>());
+            threads.back()->event = &event;
+            threads.back()->released = &released;
+            if (!threads.back()->Start(false, 0)) return false;
+        }
+        return true;
+    }
+    ~EventWaiters() {
+        for (auto& t : threads)
+            while (!t->HasEnded()) {
+                event.SetEvent();
+                Sleep(1);
+            }
+    }
+};
+
+TEST(Event, PulseReleasesTheThreadsWaitingAtThatMoment) {
+    for (bool manual : {true, false}) {
+        SCOPED_TRACE(manual ? "manual reset" : "auto reset");
+        CEvent event(FALSE, manual ? TRUE : FALSE);
+        EXPECT_TRUE(event.PulseEvent());  // nobody waits: nothing happens
+        EXPECT_FALSE(event.Lock(0));
+        EventWaiters waiters(event);
+        std::atomic<int>& released = waiters.released;
+        ASSERT_TRUE(waiters.Start(3));
+        ASSERT_TRUE(UntilWaiting(event, 3));
+        EXPECT_TRUE(event.PulseEvent());
+        if (manual) {
+            for (auto& w : waiters.threads) w->Wait();
+            EXPECT_EQ(released.load(), 3);
+        } else {
+            // One thread per pulse.
+            ASSERT_TRUE(UntilWaiting(event, 2));
+            EXPECT_EQ(released.load(), 1);
+            EXPECT_TRUE(event.PulseEvent());
+            ASSERT_TRUE(UntilWaiting(event, 1));
+            EXPECT_EQ(released.load(), 2);
+            event.PulseEvent();
+            for (auto& w : waiters.threads) w->Wait();
+            EXPECT_EQ(released.load(), 3);
+        }
+        EXPECT_FALSE(event.IsSet());  // the pulse leaves it reset
+        EXPECT_FALSE(event.Lock(0));
+    }
 }
 
 TEST(CriticalSection, GuardsSharedCounterAndIsRecursive) {
