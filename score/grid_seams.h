@@ -6,6 +6,7 @@
 class CChunk;
 class CMeasure;
 class CMidiSyncObject;
+class IPropertiesOwner;
 
 namespace ly {
 
@@ -39,6 +40,22 @@ public:
     // The measure of the next / previous staff in the bar (only shown ones when asked), or null.
     virtual CMeasure* GetMeasureBelow(const CMeasure* measure, bool onlyShown) const = 0;
     virtual CMeasure* GetMeasureAbove(const CMeasure* measure, bool onlyShown) const = 0;
+
+    // Timing and the rhythm check.
+    // The document settings, or null when they cannot be reached.
+    virtual const IPropertiesOwner* GetSettings() const = 0;
+    // The expected length of the bar is its time signature's (false while the document plays
+    // all measures as written).
+    virtual bool IsLengthFromTimeSignature() const = 0;
+    // Number of bars the bar's multi-measure rest stands for (0: none).
+    virtual std::int32_t GetMultiRestCount() const = 0;
+    // The bar's length becomes the largest length of its measures.
+    virtual void UpdateContentLength() = 0;
+    virtual std::uint32_t GetContentLength() const = 0;
+    // True when one of the first COUNT measures has its rhythm-error flag set.
+    virtual bool AnyFlaggedAmong(int count) const = 0;
+    // Sets the rhythm-error flag of every measure.
+    virtual void FlagAllMeasures() = 0;
 };
 
 class IMeasureStaff {

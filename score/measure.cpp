@@ -208,6 +208,7 @@ void CMeasure::AfterLoad() {
     // The measure whose list holds a chunk owns it, whatever measure id the chunk stored.
     for (CMeasureChunk* chunk : chunks_) chunk->measure_ = this;
     SortChunks();
+    RecomputeTimes();
 }
 
 void CMeasure::CollectObjects(ObjectList& list) {
@@ -316,6 +317,19 @@ void CMeasure::SetStartClef(CMeasureChunk* clef) {
     if (auto* old = dynamic_cast<ly::IClefChunk*>(startClef_)) old->RemoveMeasure(this, 0);
     startClef_ = clef;
     if (auto* now = dynamic_cast<ly::IClefChunk*>(clef)) now->AddMeasure(this, 0);
+}
+
+CMeasureChunk* CMeasure::RelinkClefs(CMeasureChunk* carried) {
+    CMeasureChunk* start = carried;
+    CMeasureChunk* running = carried;
+    for (CMeasureChunk* chunk : chunks_) {
+        if (chunk->GetTypeTag() != tags::kClef) continue;
+        if (chunk->GetPosition() == 0) start = chunk;
+        running = chunk;
+    }
+    SetStartClef(start);
+    SetEndClef(running);
+    return running;
 }
 
 void CMeasure::SetEndClef(CMeasureChunk* clef) {

@@ -64,6 +64,8 @@ public:
         bar_ = bar;
         shown_ = shown;
     }
+    // Sets the owning staff only (the staff keeps its own list).
+    void SetStaff(ly::IMeasureStaff* staff) { staff_ = staff; }
     void Detach(ObjectList* removed);
     void DetachAndDestroy(ObjectList* removed);
     void CollectForRemoval(ObjectList& list);
@@ -77,6 +79,9 @@ public:
     const ChunkList& GetChunks() const { return chunks_; }
 
     void SetStartClef(CMeasureChunk* clef);
+    // Start clef := CARRIED, unless a clef stands at position 0; end clef := the last clef chunk,
+    // else CARRIED. Returns the end clef.
+    CMeasureChunk* RelinkClefs(CMeasureChunk* carried);
     void SetEndClef(CMeasureChunk* clef);
     void SetKeySignatureChunk(CChunk* key);
     CMeasureChunk* GetStartClef() const { return startClef_; }
@@ -144,6 +149,19 @@ public:
     std::int32_t InterpolatePosition(std::int32_t time) const;
     std::int32_t TimeToFraction(std::int32_t time) const;
     std::int32_t FractionToTime(std::int32_t position) const;
+
+    // ---------------------------------------------------------------- timing
+    // Document preference "Grace notes": 0 on the beat, 1 before the beat.
+    static constexpr std::int32_t kGraceNotesSetting = 8320;
+    // Start times of the slices and the measure's length from the durations, then (unless
+    // WITHOUTGRACE) the grace slices; with CHECK the rhythm check's answer, else false.
+    bool RecomputeTimes(bool withoutGrace = false, bool check = true);
+    // Times every grace slice (both passes, in the order the preference chooses).
+    void TimeGraceSlices();
+    void TimeGraceOnBeat();
+    void TimeGraceBeforeBeat();
+    // Recomputes and returns the rhythm-error flag.
+    bool CheckLength();
 
     // ---------------------------------------------------------------- geometry
     std::int32_t GetBarWidth() const;

@@ -28,6 +28,10 @@ public:
     virtual void CreateMidiMeasureForScoreMeasure(CMeasure* measure, CMidiSyncObject* midiSystem) = 0;
     // Removes a score measure's MIDI peer.
     virtual void RemoveMidiMeasure(CMeasure* measure) = 0;
+    // The MIDI measure has to be rebuilt from its score measure (the slice times changed).
+    virtual void MarkMeasureChanged(CMidiSyncObject* midiMeasure) {}
+    // The bar's MIDI column takes the bar's own-time-signature switch.
+    virtual void SetOwnTimeSignature(CMidiSyncObject* midiSystem, bool on) {}
 };
 
 // The application service of the builder (none: no MIDI peers are made).

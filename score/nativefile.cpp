@@ -63,6 +63,8 @@ bool CheckReferences(const ObjectList& list, const IdMap& map, const CScoreObjec
             }
         }
     }
+    for (const CScoreObject* object : list)
+        if (!object->CheckLinks(map)) return false;
     // No ownership cycles: every chain of owners ends.
     std::unordered_map<const CScoreObject*, int> state;  // 1 on the current chain, 2 done
     for (const auto& entry : ownerOf) {

@@ -1,7 +1,10 @@
 #include "score/objectfactory.h"
 
+#include "score/barline.h"
 #include "score/measure.h"
 #include "score/part.h"
+#include "score/staff.h"
+#include "score/system.h"
 
 CScoreObject* CreateScoreObjectByTag(TypeTag tag, std::uint32_t id) {
     if (!IsFactoryTag(tag)) return nullptr;
@@ -13,6 +16,14 @@ CScoreObject* CreateScoreObjectByTag(TypeTag tag, std::uint32_t id) {
             return new CPart(id);
         case tags::kMeasure:
             return new CMeasure(id);
+        case tags::kStaff:
+            return new CStaff(id);
+        case tags::kSystem:
+            return new CSystem(id);
+        case tags::kBarline:
+            return new CBarlineChunk(id);
+        case tags::kJump:
+            return new CJumpChunk(id);
         default:
             return nullptr;
     }

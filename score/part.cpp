@@ -1,16 +1,229 @@
 #include "score/part.h"
 
+#include <algorithm>
+#include <unordered_set>
+
 #include "records/recordstream.h"
+#include "score/barline.h"
+#include "score/measure.h"
+#include "score/score.h"
+#include "score/staff.h"
+#include "score/system.h"
+#include "score/system_manager.h"
+
+namespace {
+
+template <typename T>
+T* Find(const IdMap& map, std::uint32_t id, TypeTag tag) {
+    auto it = map.find(id);
+    if (it == map.end() || it->second->GetTypeTag() != tag) return nullptr;
+    return dynamic_cast<T*>(it->second);
+}
+
+// Entry I of ROW of OBJECT's reference table, 0 when absent.
+std::uint32_t Ref(const CScoreObject& object, std::size_t row, std::size_t i) {
+    const ReferenceTable& table = object.GetReferences();
+    return row < table.size() && i < table[row].size() ? table[row][i] : 0;
+}
+
+std::size_t RowSize(const CScoreObject& object, std::size_t row) {
+    const ReferenceTable& table = object.GetReferences();
+    return row < table.size() ? table[row].size() : 0;
+}
+
+bool AllDistinct(const std::vector<std::uint32_t>& ids) {
+    std::unordered_set<std::uint32_t> seen;
+    for (std::uint32_t id : ids)
+        if (!seen.insert(id).second) return false;
+    return true;
+}
+
+}  // namespace
 
 CPart::CPart(std::uint32_t id) : CScoreObject(tags::kPart, id) {}
 
 CPart::~CPart() = default;
 
-void CPart::CollectObjects(ObjectList& list) { list.push_back(this); }
+// ---------------------------------------------------------------- score object
+
+void CPart::SetMarked(bool marked) {
+    CScoreObject::SetMarked(marked);
+    if (grid_) grid_->SetMarkedAll(marked);
+}
+
+void CPart::RememberSelection() { marked_ = grid_ && grid_->RememberSelectionAll(); }
+
+void CPart::EnsureReferenceRows() {
+    if (references_.size() < kRowCount) references_.resize(kRowCount);
+}
+
+void CPart::AddStaffReference(std::uint32_t id) {
+    EnsureReferenceRows();
+    references_[kRowStaves].push_back(id);
+}
+
+void CPart::AddSystemReference(std::uint32_t id) {
+    EnsureReferenceRows();
+    references_[kRowBars].push_back(id);
+}
+
+bool CPart::AcceptsReference(std::size_t row, const CScoreObject& object) const {
+    switch (row) {
+        case kRowStaves:
+            return object.GetTypeTag() == tags::kStaff && dynamic_cast<const CStaff*>(&object);
+        case kRowBars:
+            return object.GetTypeTag() == tags::kSystem && dynamic_cast<const CSystem*>(&object);
+        default:
+            return true;
+    }
+}
+
+bool CPart::CheckLinks(const IdMap& map) const {
+    if (references_.size() < kRowCount) return true;
+    const std::vector<std::uint32_t>& staffIds = references_[kRowStaves];
+    const std::vector<std::uint32_t>& barIds = references_[kRowBars];
+    if (!AllDistinct(staffIds) || !AllDistinct(barIds)) return false;
+    std::vector<const CStaff*> staves;
+    for (std::uint32_t id : staffIds) {
+        const auto* staff = Find<const CStaff>(map, id, tags::kStaff);
+        if (!staff || RowSize(*staff, CStaff::kRowMeasures) != barIds.size()) return false;
+        staves.push_back(staff);
+    }
+    std::vector<std::uint32_t> barlines;
+    for (std::size_t b = 0; b < barIds.size(); ++b) {
+        const auto* bar = Find<const CSystem>(map, barIds[b], tags::kSystem);
+        if (!bar || RowSize(*bar, CSystem::kRowMeasures) != staffIds.size()) return false;
+        // Every cell: the same measure in the bar and in the staff, naming both.
+        for (std::size_t s = 0; s < staffIds.size(); ++s) {
+            const std::uint32_t measureId = Ref(*bar, CSystem::kRowMeasures, s);
+            const auto* measure = Find<const CMeasure>(map, measureId, tags::kMeasure);
+            if (!measure || Ref(*staves[s], CStaff::kRowMeasures, b) != measureId) return false;
+            if (Ref(*measure, CMeasure::kRowBar, 0) != barIds[b] ||
+                Ref(*measure, CMeasure::kRowStaff, 0) != staffIds[s])
+                return false;
+        }
+        // Barlines: this bar's end is the next bar's start, and each names the bars beside it.
+        const std::uint32_t start = Ref(*bar, CSystem::kRowBarlines, 0);
+        const std::uint32_t end = Ref(*bar, CSystem::kRowBarlines, 1);
+        const auto* startLine = Find<const CBarlineChunk>(map, start, tags::kBarline);
+        const auto* endLine = Find<const CBarlineChunk>(map, end, tags::kBarline);
+        if (!startLine || !endLine || start == end) return false;
+        const std::uint32_t before = b > 0 ? barIds[b - 1] : 0;
+        const std::uint32_t after = b + 1 < barIds.size() ? barIds[b + 1] : 0;
+        if (Ref(*startLine, CBarlineChunk::kRowBars, 0) != before ||
+            Ref(*startLine, CBarlineChunk::kRowBars, 1) != barIds[b] ||
+            Ref(*endLine, CBarlineChunk::kRowBars, 0) != barIds[b] ||
+            Ref(*endLine, CBarlineChunk::kRowBars, 1) != after)
+            return false;
+        if (b == 0) barlines.push_back(start);
+        barlines.push_back(end);
+        if (b + 1 < barIds.size()) {
+            const auto* next = Find<const CSystem>(map, barIds[b + 1], tags::kSystem);
+            if (!next || Ref(*next, CSystem::kRowBarlines, 0) != end) return false;
+        }
+    }
+    return AllDistinct(barlines);
+}
+
+void CPart::LinkObject(CScoreObject* object) {
+    if (!object || !grid_ || references_.size() < kRowCount) return;
+    const std::uint32_t id = object->GetObjectId();
+    if (object->GetTypeTag() == tags::kStaff) {
+        const auto& row = references_[kRowStaves];
+        auto at = std::find(row.begin(), row.end(), id);
+        if (auto* staff = dynamic_cast<CStaff*>(object); staff && at != row.end())
+            grid_->SetStaffAt(int(at - row.begin()), staff);
+    } else if (object->GetTypeTag() == tags::kSystem) {
+        const auto& row = references_[kRowBars];
+        auto at = std::find(row.begin(), row.end(), id);
+        if (auto* bar = dynamic_cast<CSystem*>(object); bar && at != row.end())
+            grid_->SetSystemAt(int(at - row.begin()), bar);
+    }
+}
+
+void CPart::AfterLoad() {
+    if (!grid_) return;
+    // Every barline knows its part.
+    for (CSystem* bar : grid_->GetSystems()) {
+        if (!bar) continue;
+        if (bar->GetStartBarline()) bar->GetStartBarline()->SetPart(this);
+        if (bar->GetEndBarline()) bar->GetEndBarline()->SetPart(this);
+    }
+    grid_->RenumberBars();
+    grid_->CarryTimeSignatures();
+}
+
+void CPart::CollectObjects(ObjectList& list) {
+    if (grid_) grid_->CollectObjects(list);
+    list.push_back(this);
+}
+
+ly::IPathObject* CPart::FindPathChild(int level, ly::ObjectId id) {
+    if (level == ly::kScoreLevelBar) return FindSystemById(id);
+    if (level == ly::kScoreLevelStaff) return FindStaff(id);
+    return nullptr;
+}
 
 void CPart::SaveRecord(RecordWriter& writer, bool markedOnly) {
     writer.BeginRecord(tags::kPart, id_);
     writer.EndRecord();
+    if (!grid_) return;
+    grid_->SaveStaves(writer, markedOnly);
+    grid_->SaveSystems(writer, markedOnly);
 }
 
-void CPart::AttachToScore(CScore* score) { score_ = score; }
+// ---------------------------------------------------------------- attachment
+
+void CPart::CreateGrid() {
+    grid_ = std::make_unique<CSystemManager>(score_ ? score_->GetIdCounter() : nullptr);
+    grid_->SetPart(this);
+}
+
+void CPart::AttachToScore(CScore* score) {
+    score_ = score;
+    if (grid_) return;
+    // The rows already read stay; they size the grid.
+    EnsureReferenceRows();
+    CreateGrid();
+    grid_->Init(this, int(references_[kRowStaves].size()), int(references_[kRowBars].size()));
+}
+
+void CPart::InitEmpty(CScore* score) {
+    score_ = score;
+    CreateGrid();
+    grid_->Init(this, 0, 0);
+}
+
+void CPart::SetScoreAndCreateGrid(CScore* score) {
+    score_ = score;
+    CreateGrid();
+    grid_->InitWithOneStaffAndBar(this);
+}
+
+void CPart::InitFromTemplate(CScore* score, std::uint32_t staffId, std::uint32_t barId,
+                             std::uint32_t measureId, std::uint32_t startBarlineId,
+                             std::uint32_t endBarlineId) {
+    score_ = score;
+    CreateGrid();
+    grid_->InitFromTemplate(this, staffId, barId, measureId, startBarlineId, endBarlineId);
+}
+
+// ---------------------------------------------------------------- grid
+
+int CPart::GetSystemCount() const { return grid_ ? grid_->GetSystemCount() : 0; }
+
+CSystem* CPart::FindSystemById(std::uint32_t id, int* index) const {
+    return grid_ ? grid_->FindSystemById(id, index) : nullptr;
+}
+
+CStaff* CPart::FindStaff(std::uint32_t id, int* index) const {
+    return grid_ ? grid_->FindStaffById(id, index) : nullptr;
+}
+
+CBarlineChunk* CPart::FindBarline(std::uint32_t id) const { return grid_ ? grid_->FindBarline(id) : nullptr; }
+
+CStaff* CPart::AddStaff(int index, int ossiaKind, std::uint32_t id) {
+    return grid_ ? grid_->AddStaff(id, ossiaKind, index) : nullptr;
+}
+
+std::int32_t CPart::RenumberBars() { return grid_ ? grid_->RenumberBars() : 0; }

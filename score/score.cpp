@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "operations/edit_transaction.h"
+#include "operations/properties.h"
 #include "platform/progress.h"
 #include "records/recordstream.h"
 #include "score/loadjob.h"
@@ -23,6 +24,20 @@ void CScore::DeleteParts() {
 }
 
 std::uint32_t* CScore::GetIdCounter() const { return document_ ? document_->GetIdCounter() : nullptr; }
+
+std::int32_t PreferenceIntOr(const IPropertiesOwner* settings, std::int32_t id, std::int32_t fallback) {
+    const CPropertySet* set = settings ? settings->GetPreferenceSet() : nullptr;
+    if (!set || !set->Find(id)) return fallback;
+    return settings->GetPreferenceInt(id);
+}
+
+const IPropertiesOwner* CScore::GetSettings() const {
+    return document_ ? document_->GetDocumentSettings() : nullptr;
+}
+
+std::int32_t CScore::GetPreferenceInt(std::int32_t id, std::int32_t fallback) const {
+    return PreferenceIntOr(GetSettings(), id, fallback);
+}
 
 CPart* CScore::GetPart(int index) const {
     return index >= 0 && index < GetPartCount() ? parts_[std::size_t(index)] : nullptr;

@@ -6,9 +6,12 @@
 
 #include "platform/services.h"
 #include "score/scoreobject.h"
+#include "score/textstyle.h"
+#include "score/voicetable.h"
 
 class CDC;
 class CEditTransaction;
+class IPropertiesOwner;
 class CPart;
 class CScore;
 class CProgressJob;
@@ -27,6 +30,9 @@ enum class ScoreLoadError {
     kOldVersion,    // a version below 512, which this build does not read
     kDamaged,       // cut short or inconsistent records
 };
+
+// An integer preference of SETTINGS: FALLBACK when there are no settings or no such item.
+std::int32_t PreferenceIntOr(const IPropertiesOwner* settings, std::int32_t id, std::int32_t fallback);
 
 // Reader of the score files older than version 512.
 class IOldScoreReader {
@@ -60,6 +66,15 @@ public:
     ly::IScoreDocument* GetDocument() const { return document_; }
     // The document's object-id counter, or null without a document.
     std::uint32_t* GetIdCounter() const;
+    // The document settings, or null.
+    const IPropertiesOwner* GetSettings() const;
+    // A document preference, FALLBACK when it cannot be read.
+    std::int32_t GetPreferenceInt(std::int32_t id, std::int32_t fallback) const;
+
+    VoiceTable& GetVoiceTable() { return voices_; }
+    const VoiceTable& GetVoiceTable() const { return voices_; }
+    CETextStyleMgr& GetTextStyles() { return styles_; }
+    const CETextStyleMgr& GetTextStyles() const { return styles_; }
 
     int GetPartCount() const { return int(parts_.size()); }
     // The part at INDEX, or null outside the list.
@@ -109,6 +124,8 @@ private:
     bool ReadCurrentFile(RecordReader& reader, ObjectList& list, std::vector<std::uint32_t>& partIds);
 
     ly::IScoreDocument* document_ = nullptr;
+    VoiceTable voices_;
+    CETextStyleMgr styles_;
     std::vector<CPart*> parts_;
     CPart* currentPart_ = nullptr;
     std::uint32_t storedCurrentPartId_ = 0;

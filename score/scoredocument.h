@@ -6,6 +6,8 @@
 #include "operations/document_seams.h"
 
 class CDC;
+class CMidiInstrumentList;
+class IPropertiesOwner;
 
 namespace ly {
 
@@ -16,6 +18,12 @@ public:
     // when the document has no view. Given back with ReleaseMeasureDC.
     virtual CDC* GetMeasureDC() { return nullptr; }
     virtual void ReleaseMeasureDC(CDC* dc) {}
+    // The document's instrument list, or null.
+    virtual CMidiInstrumentList* GetInstrumentList() { return nullptr; }
+    // The document settings, or null: the score file's settings block is read into them.
+    virtual IPropertiesOwner* GetSettingsOwner() { return nullptr; }
+    // The document settings for reading (through GetPreference...), or null.
+    virtual const IPropertiesOwner* GetDocumentSettings() { return GetSettingsOwner(); }
 };
 
 }  // namespace ly

@@ -91,6 +91,9 @@ public:
     // True when the objects named in ROW become owned by this object: an object may be owned
     // through one reference only.
     virtual bool OwnsReferenceRow(std::size_t row) const { return false; }
+    // Checked after every reference was accepted, before any object is linked: false when the
+    // objects that the reference tables name would not fit together (the load then fails).
+    virtual bool CheckLinks(const IdMap& map) const { return true; }
 
     // Addressing by id path (edit operations): the object's id, no children, no owners; the
     // containers answer for their levels.

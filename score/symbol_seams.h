@@ -14,6 +14,9 @@ class CScoreObject;
 class HitRect;
 class HitRectPool;
 class LayoutRecordPool;
+class CStaff;
+class CSystem;
+class RecordWriter;
 
 namespace ly {
 
@@ -37,6 +40,14 @@ public:
     virtual void HideMembers(bool hide) {}
     // An ossia's value, which its row's ranges carry.
     virtual std::int32_t GetOssiaValue() const { return 0; }
+
+    // The staff whose list holds the symbol (the staff sets it when it takes the symbol).
+    virtual void SetStaffLink(CStaff* staff) = 0;
+    // Writes the symbol's record (the staff writes them after its own).
+    virtual void SaveRecord(RecordWriter& writer, bool selection) = 0;
+    // Rebuilds the drawn pieces from the anchors, and lays them out.
+    virtual void RebuildPieces() {}
+    virtual void LayoutPieces() {}
 };
 
 // A stem (chord) or a rest. Vertical values are in 1/256 steps; a step is value >> 8.
@@ -65,6 +76,9 @@ public:
     virtual std::int32_t GetDuration(bool full) const = 0;
     // Fixed voice slot, -1 when none.
     virtual int GetFixedSlot() const = 0;
+    // Time taken from the end of the chunk by grace notes placed before the following beat.
+    virtual std::int32_t GetGraceReduction() const = 0;
+    virtual void SetGraceReduction(std::int32_t reduction) = 0;
 
     virtual const ILongChunkData* GetBeamData() const = 0;
     virtual bool IsBeamStart() const = 0;
@@ -111,6 +125,10 @@ public:
     virtual IDurationChunk* GetSlotChunk(int slot) const = 0;
     virtual bool IsGraceSlice() const = 0;
     virtual std::int32_t GetStartTime() const = 0;
+    virtual void SetStartTime(std::int32_t time) = 0;
+    // The time that on-beat grace slices took from the slice's start.
+    virtual std::int32_t GetGraceTimeTaken() const = 0;
+    virtual void SetGraceTimeTaken(std::int32_t time) = 0;
     // Number of occupied slots (only stems when asked).
     virtual int CountVoices(bool stemsOnly) const = 0;
     // The nearest preceding ordinary (non-grace) slice of the same measure, or null.
@@ -145,7 +163,11 @@ public:
 // A clef: it keeps the measures whose start clef (list 0) or end clef (list 1) it is.
 class IClefChunk {
 public:
+    static constexpr int kPercussionClef = 10;
+
     virtual ~IClefChunk() = default;
+    // Clef kind 1 to 10 (10: percussion clef).
+    virtual int GetClefKind() const = 0;
     virtual void AddMeasure(CMeasure* measure, int list) = 0;
     virtual void RemoveMeasure(CMeasure* measure, int list) = 0;
 };
@@ -171,6 +193,9 @@ public:
     virtual int GetKeyKind() const { return 0; }
     // A change to this key is also shown at the end of the preceding staff row.
     virtual bool ShowsCourtesy() const { return false; }
+    // The links to the previous and the next explicit key signature of the staff.
+    virtual void SetPreviousKey(IKeySignatureChunk* key) = 0;
+    virtual void SetNextKey(IKeySignatureChunk* key) = 0;
 };
 
 // A barline between two bars.
@@ -195,6 +220,21 @@ public:
     virtual ~ITempoMarkChunk() = default;
     // A mark that is not shown is neither drawn nor hit, but still sets the tempo.
     virtual bool IsShown() const = 0;
+};
+
+// A time signature: shared by the run of bars it governs; the first of them owns it.
+class ITimeSignatureChunk {
+public:
+    virtual ~ITimeSignatureChunk() = default;
+    // The bar length in score units: numerator x 0x2A000 / denominator (0x2A000 for 0).
+    virtual std::int32_t GetMeasureLength() const = 0;
+    // Starts governing BAR (the bar's pointer is set through CSystem::SetTimeSignatureChunk).
+    virtual void AddMeasure(CSystem* bar, bool flag) = 0;
+    // Stops governing BAR; with DISCARD a time signature left without bars goes to REMOVED
+    // (when given) and is destroyed.
+    virtual void RemoveMeasure(CSystem* bar, bool discard, std::vector<CScoreObject*>* removed) = 0;
+    // The first bar it governs, which owns it; null when none.
+    virtual CSystem* GetFirstBar() const = 0;
 };
 
 }  // namespace ly

@@ -351,6 +351,8 @@ struct LongData : ly::ILongChunkData {
     CMeasureChunk* GetStartAnchor() const override { return start; }
     CMeasureChunk* GetEndAnchor() const override { return end; }
     void ChangeBasePitch(CEditTransaction&, std::int32_t pitch) override { basePitch = pitch; }
+    void SetStaffLink(CStaff*) override {}
+    void SaveRecord(RecordWriter&, bool) override {}
     CMeasureChunk* start = nullptr;
     CMeasureChunk* end = nullptr;
     std::int32_t basePitch = 0;

@@ -46,6 +46,10 @@ public:
     ly::IDurationChunk* GetSlotChunk(int s) const override { return slots[std::size_t(s)]; }
     bool IsGraceSlice() const override { return grace; }
     std::int32_t GetStartTime() const override { return start_; }
+    void SetStartTime(std::int32_t t) override { start_ = t; }
+    std::int32_t GetGraceTimeTaken() const override { return graceTaken; }
+    void SetGraceTimeTaken(std::int32_t t) override { graceTaken = t; }
+    std::int32_t graceTaken = 0;
     int CountVoices(bool) const override {
         int n = 0;
         for (auto* d : slots) n += d ? 1 : 0;
@@ -64,6 +68,8 @@ public:
     explicit Clef(std::uint32_t id, std::int32_t position = 0) : Chunk(tags::kClef, id) {
         SetPosition(position);
     }
+    int GetClefKind() const override { return kind; }
+    int kind = 1;
     void AddMeasure(CMeasure* m, int list) override { lists[list].push_back(m); }
     void RemoveMeasure(CMeasure* m, int list) override {
         auto& l = lists[list];
@@ -91,6 +97,10 @@ public:
     bool IsFirstMeasure(const CMeasure* m) const override {
         return !measures.empty() && measures.front() == m;
     }
+    void SetPreviousKey(ly::IKeySignatureChunk* k) override { previous = k; }
+    void SetNextKey(ly::IKeySignatureChunk* k) override { next = k; }
+    ly::IKeySignatureChunk* previous = nullptr;
+    ly::IKeySignatureChunk* next = nullptr;
     std::vector<CMeasure*> measures;
 };
 
@@ -133,6 +143,27 @@ public:
             if (it->second == m) return it == measures.begin() ? nullptr : std::prev(it)->second;
         return nullptr;
     }
+    const IPropertiesOwner* GetSettings() const override { return settings; }
+    bool IsLengthFromTimeSignature() const override { return lengthFromTimeSignature; }
+    std::int32_t GetMultiRestCount() const override { return multiRest; }
+    void UpdateContentLength() override {
+        std::uint32_t longest = 0;
+        for (const auto& [i, m] : measures) longest = std::max(longest, std::uint32_t(m->GetLength()));
+        contentLength = longest;
+    }
+    std::uint32_t GetContentLength() const override { return contentLength; }
+    bool AnyFlaggedAmong(int count) const override {
+        for (const auto& [i, m] : measures)
+            if (i < count && m->HasRhythmError()) return true;
+        return false;
+    }
+    void FlagAllMeasures() override {
+        for (auto& [i, m] : measures) m->SetRhythmError(true);
+    }
+    const IPropertiesOwner* settings = nullptr;
+    bool lengthFromTimeSignature = true;
+    std::int32_t multiRest = 0;
+    std::uint32_t contentLength = 0;
     CChunk* startBarline = nullptr;
     CChunk* endBarline = nullptr;
     Bar* next = nullptr;

@@ -85,6 +85,7 @@ public:
     bool AcceptsReference(std::size_t, const CScoreObject& o) const override {
         return o.GetTypeTag() == tags::kStaff;
     }
+    bool CheckLinks(const IdMap&) const override { return true; }
     std::thread::id loadThread;
     bool OwnsReferenceRow(std::size_t) const override { return true; }
     void AfterLoad() override { ++afterLoads; }

@@ -11,6 +11,8 @@ namespace fakes {
 struct LongData : ly::ILongChunkData {
     int voice = -1;
     int GetVoice() const override { return voice; }
+    void SetStaffLink(CStaff*) override {}
+    void SaveRecord(RecordWriter&, bool) override {}
 };
 
 struct Note;
@@ -46,6 +48,9 @@ struct Duration : ly::IDurationChunk {
     std::int32_t GetStartTime() const override { return start; }
     std::int32_t GetDuration(bool f) const override { return f ? full : reduced; }
     int GetFixedSlot() const override { return fixedSlot; }
+    std::int32_t GetGraceReduction() const override { return graceReduction; }
+    void SetGraceReduction(std::int32_t r) override { graceReduction = r; }
+    std::int32_t graceReduction = 0;
     const ly::ILongChunkData* GetBeamData() const override { return beam; }
     bool IsBeamStart() const override { return beamStart; }
     const ly::ILongChunkData* GetTremoloData() const override { return tremolo; }
@@ -88,6 +93,10 @@ struct Slice : ly::IVerticalEventChunk {
     ly::IDurationChunk* GetSlotChunk(int s) const override { return slots[std::size_t(s)]; }
     bool IsGraceSlice() const override { return grace; }
     std::int32_t GetStartTime() const override { return start; }
+    void SetStartTime(std::int32_t t) override { start = t; }
+    std::int32_t GetGraceTimeTaken() const override { return graceTaken; }
+    void SetGraceTimeTaken(std::int32_t t) override { graceTaken = t; }
+    std::int32_t graceTaken = 0;
     int CountVoices(bool stemsOnly) const override {
         int n = 0;
         for (const Duration* d : slots)

@@ -1,0 +1,204 @@
+#pragma once
+// Barlines and the jump marks attached to them. A barline sits between two bars of a part's grid:
+// it ends the bar on its left and starts the bar on its right, and it carries its kind, the
+// alternative-ending bracket that starts or ends at it, the repeat count, the page-layout mark and
+// the bar number shown at it. Jump marks (D.C., D.S., Fine, Coda, segno...) hang on a barline.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "score/chunk.h"
+
+class CBarlineChunk;
+class CPart;
+class CSystem;
+
+// A jump mark ("repe") attached to a barline.
+class CJumpChunk : public CChunk {
+public:
+    enum Kind : int {
+        kSegno = 0,
+        kDaCapoAlCoda = 1,
+        kDalSegnoAlCoda = 2,
+        kDaCapoAlFine = 3,
+        kDaCapoAlSegno = 4,
+        kFine = 5,
+        kSegnoSign = 6,
+        kDalSegnoAlFine = 7,
+        kCoda = 8,
+        kToCoda = 9,
+        kRepeatLastMeasure = 10,
+        kDaCapo = 11,
+        kDalSegno = 12,
+    };
+    static constexpr std::int32_t kDefaultPlacement = 0x8800E00;
+    // Reference row of a loaded jump: the barline id.
+    static constexpr std::size_t kRowBarline = 0;
+
+    explicit CJumpChunk(std::uint32_t id = 0, int kind = kSegno);
+    // Leaves its barline's list.
+    ~CJumpChunk() override;
+
+    int GetToolId() const override;
+    void LoadBody(RecordReader& reader) override;
+    void SaveBody(RecordWriter& writer, bool selection) override;
+    void PrepareReferenceRows() override;
+    bool AcceptsReference(std::size_t row, const CScoreObject& object) const override;
+    // Only sets the pointer: the barline lists its jumps itself.
+    void LinkObject(CScoreObject* object) override;
+
+    int GetKind() const { return kind_; }
+    void SetKind(int kind) { kind_ = kind; }
+    std::int32_t GetXOffset() const { return xOffset_; }
+    std::int32_t GetPlacement() const { return placement_; }
+    void SetPosition(std::int32_t placement, std::int32_t xOffset) {
+        placement_ = placement;
+        xOffset_ = xOffset;
+    }
+    CBarlineChunk* GetBarline() const { return barline_; }
+    // Sets the barline and joins its list.
+    void AttachToBarline(CBarlineChunk* barline);
+    // Leaves the barline's list and forgets it; deletes itself when asked.
+    void Detach(bool deleteIt);
+    // The barline id kept for linking (paste).
+    void SetBarlineRef(std::uint32_t id);
+    std::uint32_t GetBarlineRef() const;
+
+private:
+    friend class CBarlineChunk;
+    CBarlineChunk* barline_ = nullptr;
+    int kind_ = kSegno;
+    std::int32_t xOffset_ = 0;
+    std::int32_t placement_ = kDefaultPlacement;
+};
+
+// A barline ("brln").
+class CBarlineChunk : public CChunk {
+public:
+    enum Kind : int {
+        kSingle = 1,
+        kDouble = 2,
+        kFinal = 3,
+        kRepeatStart = 4,
+        kRepeatEnd = 5,
+        kRepeatEndStart = 6,
+        kRepeatStartDouble = 7,  // closes the previous line as a double barline
+        kRepeatStartFinal = 8,   // closes the previous line as a final barline
+    };
+    // Parameters by index.
+    enum Param : int { kParamKind = 0, kParamInvisible = 1, kParamBreakMark = 2, kParamRepeatCount = 3 };
+    // Page-layout marks.
+    enum BreakMark : int { kNoBreakMark = 0, kPageBreak = 1, kKeepTogether = 2 };
+    static constexpr int kDefaultRepeatCount = 2;
+    // Files from this version on store the repeat count.
+    static constexpr std::uint16_t kFirstVersionWithRepeatCount = 518;
+    // Reference rows of a loaded barline.
+    enum : std::size_t { kRowBars = 0, kRowPart = 1, kRowJumps = 2, kRowCount = 3 };
+
+    explicit CBarlineChunk(std::uint32_t id = 0, CPart* part = nullptr, int kind = kSingle);
+    // Destroys its jumps.
+    ~CBarlineChunk() override;
+
+    // ---------------------------------------------------------------- score object
+    void LoadBody(RecordReader& reader) override;
+    void LinkObject(CScoreObject* object) override;
+    void CollectObjects(ObjectList& list) override;
+    bool AcceptsReference(std::size_t row, const CScoreObject& object) const override;
+    bool OwnsReferenceRow(std::size_t row) const override { return row == kRowJumps; }
+    int GetToolId() const override;
+    void PrepareReferenceRows() override;
+    void SaveBody(RecordWriter& writer, bool selection) override;
+    // The records of the attached jumps.
+    void SaveChildren(RecordWriter& writer, bool selection) override;
+    CScoreObject* FindChild(std::uint32_t id) override;
+
+    // ---------------------------------------------------------------- grid
+    // The bar the barline ends (on its left) and the bar it starts (on its right).
+    CSystem* GetBarBefore() const { return barBefore_; }
+    CSystem* GetBarAfter() const { return barAfter_; }
+    void SetBarBefore(CSystem* bar) { barBefore_ = bar; }
+    void SetBarAfter(CSystem* bar) { barAfter_ = bar; }
+    CPart* GetPart() const { return part_; }
+    void SetPart(CPart* part) { part_ = part; }
+    bool HasBarsOnBothSides() const { return barBefore_ && barAfter_; }
+
+    // Makes the barline BAR's start barline (ASSTART) or end barline, and records the bar on
+    // that side. Answers success; a barline already in that place stays as it is.
+    bool AttachToBar(CSystem* bar, bool asStart);
+    // Detaches the barline from BAR, which forgets it. Once no bar uses it, it is handed to
+    // RELEASED (with its jumps, which stay attached), whose holder owns and deletes it; without
+    // a list it deletes itself. Answers true when the barline is gone from the grid.
+    bool Release(CSystem* bar, ObjectList* released);
+
+    // ---------------------------------------------------------------- values
+    int GetKind() const { return kind_; }
+    void SetKind(int kind) { kind_ = kind; }
+    std::uint32_t GetEndingNumbers() const { return endingNumbers_; }
+    void SetEndingNumbersValue(std::uint32_t mask) { endingNumbers_ = mask; }
+    bool HasEndingEnd() const { return endingEnd_; }
+    void SetEndingEndValue(bool on) { endingEnd_ = on; }
+    int GetRepeatCount() const { return repeatCount_; }
+    int GetBreakMark() const { return breakMark_; }
+    std::int32_t GetBarNumber() const { return barNumber_; }
+    void SetBarNumber(std::int32_t number) { barNumber_ = number; }
+
+    // Parameter 0 kind, 1 invisible flag (0 or 1), 2 page-layout mark, 3 repeat count; 0 for any
+    // other index.
+    std::int32_t GetParam(int index) const;
+    // Stores a parameter (the repeat count held to 1..255); other indexes change nothing.
+    void SetParam(int index, std::int32_t value);
+    // Undoable forms.
+    void ChangeParam(CEditTransaction& transaction, int index, std::int32_t value);
+    void SetEndingNumbers(CEditTransaction& transaction, std::uint32_t mask);
+    void SetEndingEnd(CEditTransaction& transaction, bool on);
+    // Sets the kind that the ending data call for (after every change of them).
+    void UpdateKindForEnding(CEditTransaction& transaction);
+    // The kind UpdateKindForEnding gives a barline of KIND with these ending data.
+    static int KindForEnding(int kind, std::uint32_t endingNumbers, bool endingEnd);
+
+    // For a barline that closes an ending: the numbers of the ending it closes (0 when none);
+    // START receives the barline where it begins.
+    std::uint32_t FindEndingStart(CBarlineChunk** start = nullptr) const;
+    // For a barline that starts an ending: the barline that closes it, or null.
+    CBarlineChunk* FindEndingEnd() const;
+
+    // Ending numbers or-ed, the larger repeat count, either ending end; every jump of OTHER moves
+    // here in its order. The kind stays this barline's.
+    void MergeFrom(CBarlineChunk& other);
+
+    // ---------------------------------------------------------------- jumps
+    const std::vector<CJumpChunk*>& GetJumps() const { return jumps_; }
+    void AttachJump(CJumpChunk* jump);
+    // Removes every occurrence.
+    void DetachJump(CJumpChunk* jump);
+    CJumpChunk* FindAttached(std::uint32_t id) const;
+    CJumpChunk* GetAttached(int n) const;
+    bool HasJump(int kind) const;
+    CJumpChunk* FindJump(int kind) const;
+    // FLAGS[kind] := 1 for every attached jump whose kind is below COUNT.
+    void MarkJumpKinds(std::uint8_t* flags, int count) const;
+    // The barline's show step, then every jump's.
+    void ShowWithJumps();
+
+    // The ids kept for linking (old-version reader, paste).
+    void SetBarRefs(std::uint32_t before, std::uint32_t after);
+
+private:
+    CSystem* barBefore_ = nullptr;
+    CSystem* barAfter_ = nullptr;
+    CPart* part_ = nullptr;
+    std::int32_t barNumber_ = 0;
+    int kind_ = kSingle;
+    std::uint32_t endingNumbers_ = 0;
+    int repeatCount_ = kDefaultRepeatCount;
+    bool endingEnd_ = false;
+    int breakMark_ = kNoBreakMark;
+    std::vector<CJumpChunk*> jumps_;
+};
+
+// Whether the bar number NUMBER is drawn at a barline. APPEARANCE is document setting 8243 (0
+// none, 1 every staff, 2 every measure), NUMBERFIRST setting 8241; LINEOPENING and LINECLOSING
+// tell where the barline stands in its line and REPEATSIGN marks the repeat-sign rectangle after
+// a line's signatures.
+bool IsBarNumberShown(const CBarlineChunk& barline, int appearance, bool numberFirst, bool lineOpening,
+                      bool lineClosing, bool repeatSign);

@@ -1,0 +1,231 @@
+#pragma once
+// Undoable edits of a part's grid: staves, measures, bars and barlines. Each inverts into its
+// partner with the object ids kept.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "operations/operation.h"
+
+class CBarlineChunk;
+class CMeasure;
+class CPart;
+class CStaff;
+class CSystem;
+
+// ---------------------------------------------------------------- staff values
+
+// The staff's own name and abbreviation (empty: the template's).
+class COpStaffNameAbbr : public CScoreAtomOperation {
+public:
+    COpStaffNameAbbr(CStaff* staff, std::string name, std::string abbreviation);
+    std::unique_ptr<COperation> CreateInverse() override;
+    bool Execute() override;
+
+private:
+    COpStaffNameAbbr() = default;
+    std::string oldName_, oldAbbreviation_, newName_, newAbbreviation_;
+};
+
+// The staff's template index.
+class COpStaffTemplate : public CScoreAtomOperation {
+public:
+    COpStaffTemplate(CStaff* staff, std::int32_t index);
+    std::unique_ptr<COperation> CreateInverse() override;
+    bool Execute() override;
+
+private:
+    COpStaffTemplate() = default;
+    std::int32_t newValue_ = 0, oldValue_ = 0;
+};
+
+// The staff's bracketing flags.
+class COpStaffBracketing : public CScoreAtomOperation {
+public:
+    COpStaffBracketing(CStaff* staff, std::int32_t flags);
+    std::unique_ptr<COperation> CreateInverse() override;
+    bool Execute() override;
+
+private:
+    COpStaffBracketing() = default;
+    std::int32_t newValue_ = 0, oldValue_ = 0;
+};
+
+// The program override of a voice's own instrument (255: the template's program).
+class COpStaffVoiceInstr : public CScoreAtomOperation {
+public:
+    COpStaffVoiceInstr(CStaff* staff, int voice, int program);
+    std::unique_ptr<COperation> CreateInverse() override;
+    bool Execute() override;
+
+private:
+    COpStaffVoiceInstr() = default;
+    std::int32_t voice_ = 0;
+    std::uint8_t newValue_ = 255, oldValue_ = 255;
+};
+
+// ---------------------------------------------------------------- staves and measures
+
+// Adds a staff with a given id at an index of the part's grid (its measures come separately).
+class COpStaffIns : public CScoreAtomOperation {
+public:
+    COpStaffIns(CPart* part, int index, std::uint32_t id, int ossiaKind);
+    std::unique_ptr<COperation> CreateInverse() override;
+    bool Execute() override;
+
+private:
+    friend class COpStaffDel;
+    COpStaffIns() = default;
+    std::uint32_t id_ = 0;
+    std::int32_t index_ = 0;
+    std::int32_t ossiaKind_ = 0;
+};
+
+// Removes a staff from its grid.
+class COpStaffDel : public CScoreAtomOperation {
+public:
+    explicit COpStaffDel(CStaff* staff);
+    std::unique_ptr<COperation> CreateInverse() override;
+    bool Execute() override;
+
+private:
+    friend class COpStaffIns;
+    COpStaffDel() = default;
+    std::int32_t index_ = 0;
+    std::int32_t ossiaKind_ = 0;
+};
+
+// Creates an empty measure with a given id in a bar and a staff.
+class COpMeasureCreate : public CScoreAtomOperation {
+public:
+    COpMeasureCreate(CStaff* staff, CSystem* bar, std::uint32_t id);
+    std::unique_ptr<COperation> CreateInverse() override;
+    bool Execute() override;
+
+private:
+    friend class COpMeasureDel;
+    COpMeasureCreate() = default;
+    std::uint32_t id_ = 0;
+};
+
+// Takes a measure out of its bar and staff and destroys it.
+class COpMeasureDel : public CScoreAtomOperation {
+public:
+    explicit COpMeasureDel(CMeasure* measure);
+    std::unique_ptr<COperation> CreateInverse() override;
+    bool Execute() override;
+
+private:
+    friend class COpMeasureCreate;
+    COpMeasureDel() = default;
+};
+
+// ---------------------------------------------------------------- bars
+
+// Adds a bar through CSystemManager::AddSystem.
+class COpSystemIns : public CScoreAtomOperation {
+public:
+    COpSystemIns(CPart* part, std::uint32_t barId, std::uint32_t barlineId, int index, bool newBarlineBefore);
+    std::unique_ptr<COperation> CreateInverse() override;
+    bool Execute() override;
+
+private:
+    friend class COpSystemDel;
+    COpSystemIns() = default;
+    std::uint32_t barId_ = 0;
+    std::uint32_t barlineId_ = 0;
+    std::int32_t index_ = 0;
+    bool flag_ = false;
+};
+
+// Takes a bar out through CSystem::Detach; FLAG 1 keeps its end barline (the start one goes).
+class COpSystemDel : public CScoreAtomOperation {
+public:
+    COpSystemDel(CSystem* bar, bool flag);
+    std::unique_ptr<COperation> CreateInverse() override;
+    bool Execute() override;
+
+private:
+    friend class COpSystemIns;
+    COpSystemDel() = default;
+    std::uint32_t barlineId_ = 0;
+    std::int32_t index_ = 0;
+    bool flag_ = false;
+};
+
+// The nominal width of a bar; successive resizes of one bar merge.
+class COpSystemResize : public CScoreAtomOperation {
+public:
+    static constexpr std::int32_t kMergeKey = 2;
+    COpSystemResize(CSystem* bar, std::int32_t width);
+    std::unique_ptr<COperation> CreateInverse() override;
+    bool Execute() override;
+    bool CanMerge(const COperation& other) const override;
+    bool Merge(std::unique_ptr<COperation> other) override;
+
+private:
+    COpSystemResize() = default;
+    std::int32_t oldWidth_ = 0, newWidth_ = 0;
+};
+
+// Bar parameter 0 to 5.
+class COpSystemFavSysParam : public CScoreAtomOperation {
+public:
+    COpSystemFavSysParam(CSystem* bar, int index, std::int32_t value);
+    std::unique_ptr<COperation> CreateInverse() override;
+    bool Execute() override;
+
+private:
+    COpSystemFavSysParam() = default;
+    std::int32_t newValue_ = 0, oldValue_ = 0, index_ = 0;
+};
+
+// ---------------------------------------------------------------- barlines
+
+// An operation on a barline: the path names its part (level 0) and the barline's id (level 4);
+// the barline is found through the part.
+class CBarlineOperation : public CScoreAtomOperation {
+protected:
+    CBarlineOperation() = default;
+    explicit CBarlineOperation(CBarlineChunk* barline);
+    // The barline, or null when the path or the barline cannot be found.
+    CBarlineChunk* ResolveBarline();
+    // After an ending changed: the part renumbers its bars.
+    void RenumberPart();
+};
+
+// Barline parameter 0 to 3.
+class COpBarlineParam : public CBarlineOperation {
+public:
+    COpBarlineParam(CBarlineChunk* barline, int index, std::int32_t value);
+    std::unique_ptr<COperation> CreateInverse() override;
+    bool Execute() override;
+
+private:
+    COpBarlineParam() = default;
+    std::int32_t oldValue_ = 0, newValue_ = 0, index_ = 0;
+};
+
+// The numbers of the alternative ending that starts at a barline.
+class COpBarlineAltRepeatNum : public CBarlineOperation {
+public:
+    COpBarlineAltRepeatNum(CBarlineChunk* barline, std::uint32_t mask);
+    std::unique_ptr<COperation> CreateInverse() override;
+    bool Execute() override;
+
+private:
+    COpBarlineAltRepeatNum() = default;
+    std::uint32_t newValue_ = 0, oldValue_ = 0;
+};
+
+// Whether an alternative ending ends at a barline.
+class COpBarlineAltRepeatEnd : public CBarlineOperation {
+public:
+    COpBarlineAltRepeatEnd(CBarlineChunk* barline, bool on);
+    std::unique_ptr<COperation> CreateInverse() override;
+    bool Execute() override;
+
+private:
+    COpBarlineAltRepeatEnd() = default;
+    bool newValue_ = false, oldValue_ = false;
+};

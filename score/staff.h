@@ -1,0 +1,214 @@
+#pragma once
+// A staff: one staff of a part across all bars. It refers to its measure in every bar (the bars
+// own them), owns the long symbols that lie on it, and holds its name, its instrument template,
+// its bracketing, its ossia role and the instruments of its four voices.
+#include <array>
+#include <climits>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "score/grid_seams.h"
+#include "score/scoreobject.h"
+
+class CEditTransaction;
+class CMeasure;
+class CMidiInstrument;
+class CPart;
+class CScore;
+class CSystemManager;
+class RecordReader;
+class RecordWriter;
+class VoiceTable;
+struct VoiceTemplate;
+
+namespace ly {
+class IScoreDocument;
+}
+
+class CStaff : public CScoreObject, public ly::IMeasureStaff {
+public:
+    static constexpr int kVoices = 4;
+    static constexpr std::int32_t kDefaultBracketing = 7;
+    static constexpr std::int32_t kDefaultLineCount = 5;
+    // Ossia kinds.
+    enum Ossia : int { kNormal = 0, kOssiaAbove = 1, kOssiaBelow = 2 };
+    // Reference rows of a loaded staff.
+    enum : std::size_t { kRowPart = 0, kRowMeasures = 1, kRowLongChunks = 2, kRowCount = 3 };
+    // Version gates of the record's voice blocks.
+    static constexpr std::uint16_t kFirstVersionWithVoices = 521;
+    static constexpr std::uint16_t kFirstVersionWithLevels = 527;
+    static constexpr std::uint16_t kFirstVersionWithLevelFlags = 530;
+
+    explicit CStaff(std::uint32_t id);
+    // Destroys the long symbols; lets go of the measures and of the voice instruments (deleting
+    // those that belong to no list).
+    ~CStaff() override;
+
+    // ---------------------------------------------------------------- score object
+    void SetMarked(bool marked) override;
+    void RememberSelection() override;
+    void LoadBody(RecordReader& reader) override;
+    void LinkObject(CScoreObject* object) override;
+    void AfterLoad() override;
+    void CollectObjects(ObjectList& list) override;
+    bool AcceptsReference(std::size_t row, const CScoreObject& object) const override;
+    bool OwnsReferenceRow(std::size_t row) const override { return row == kRowLongChunks; }
+    ly::IPathObject* FindPathChild(int level, ly::ObjectId id) override;
+    ly::IPathObject* GetPathOwner(int level) override;
+
+    // ---------------------------------------------------------------- grid
+    CSystemManager* GetGrid() const { return grid_; }
+    void SetGrid(CSystemManager* grid) { grid_ = grid; }
+    CPart* GetPart() const;
+    CScore* GetScore() const;
+    ly::IScoreDocument* GetDocument() const;
+    // The score's voice table, or null.
+    const VoiceTable* GetScoreVoices() const;
+    // The document's object-id counter, or null.
+    std::uint32_t* GetIdCounter() const;
+    // Index in the grid: INT_MAX when the grid does not hold the staff.
+    int GetIndex() const;
+    void SetIndex(int index) { index_ = index; }
+    // Index among the grid's non-ossia staves; -1 for an ossia staff.
+    int GetShownIndex() const;
+    CStaff* GetNext() const;
+    CStaff* GetPrev() const;
+    // Sets grid and index, gives the measure list COUNT empty entries and creates the voice
+    // instruments.
+    void AttachToGrid(CSystemManager* grid, int index, int count);
+
+    // ---------------------------------------------------------------- measures
+    int GetMeasureCount() const { return int(measures_.size()); }
+    const std::vector<CMeasure*>& GetMeasures() const { return measures_; }
+    int IndexOfMeasure(const CMeasure* measure) const;
+    // The first measure for null, else the measure of the next bar (null after the last).
+    CMeasure* GetNextMeasure(const CMeasure* measure) const;
+    CMeasure* GetFirstMeasure() const { return measures_.empty() ? nullptr : measures_.front(); }
+    CMeasure* FindMeasureById(std::uint32_t id) const;
+    // Inserts at INDEX (clamped to the list) and makes the staff the measure's owner.
+    void InsertMeasureAt(int index, CMeasure* measure);
+    // Empties slot INDEX and returns its measure; unless COMPACT is false, the empty slots go.
+    CMeasure* RemoveMeasureAt(int index, bool compact);
+    void ResizeMeasures(int count) { measures_.resize(std::size_t(count > 0 ? count : 0), nullptr); }
+    void SwapMeasureSlots(int a, int b);
+    // Removes slot INDEX from the list (the measure, if any, is not touched).
+    void EraseMeasureSlot(int index);
+
+    // ---------------------------------------------------------------- measure interface
+    int GetStaffIndex() const override { return index_; }
+    void SetMeasureAt(int barIndex, CMeasure* measure) override;
+    CMeasure* GetMeasureAt(int barIndex) const override;
+    void RemoveMeasure(CMeasure* measure) override;
+    int GetOssiaKind() const override { return ossiaKind_; }
+    void SetOssiaKind(int kind) { ossiaKind_ = kind; }
+    // Consecutive ossia staves directly above (below); -1 for an ossia staff.
+    int CountOssiaAbove() const override;
+    int CountOssiaBelow() const override;
+    CMidiSyncObject* GetMidiTrack() const override { return GetPeer(); }
+    void RelinkClefs() override;
+
+    // ---------------------------------------------------------------- ossia staves
+    // The n-th ossia above (from the topmost) or below (from the nearest), or null.
+    CStaff* GetOssiaAbove(int n) const;
+    CStaff* GetOssiaBelow(int n) const;
+
+    // ---------------------------------------------------------------- names and template
+    // "Ossia (top)" / "Ossia (bottom)" for ossia staves; else the own name, else the template's.
+    std::string GetName() const;
+    // Empty for an ossia staff; else the own abbreviation, else the template's.
+    std::string GetAbbreviation() const;
+    const std::string& GetOwnName() const { return name_; }
+    const std::string& GetOwnAbbreviation() const { return abbreviation_; }
+    void StoreName(const std::string& name) { name_ = name; }
+    void StoreAbbreviation(const std::string& abbreviation) { abbreviation_ = abbreviation; }
+    std::int32_t GetTemplateIndex() const { return templateIndex_; }
+    void SetTemplateIndex(std::int32_t index) { templateIndex_ = index; }
+    // The staff's entry of the score's voice table, or null.
+    const VoiceTemplate* GetTemplate() const;
+    std::int32_t GetBracketing() const { return bracketing_; }
+    void SetBracketingValue(std::int32_t flags) { bracketing_ = flags; }
+    std::int32_t GetLineCount() const { return lineCount_; }
+    bool IsClefChaining() const { return clefChaining_; }
+    void SetClefChaining(bool on) { clefChaining_ = on; }
+
+    // ---------------------------------------------------------------- voices
+    // The instrument of VOICE: the document's percussion instrument when the staff starts with
+    // the percussion clef (null when it cannot be reached), else the voice's own one, created on
+    // first use.
+    CMidiInstrument* GetVoiceInstrument(int voice, ly::IScoreDocument* document = nullptr);
+    // The voice's own instrument as it stands (null when none yet).
+    CMidiInstrument* GetVoiceSlot(int voice) const;
+    // Stores the instrument in the voice slot (unless there already) and links it back.
+    void SetVoiceInstrumentObject(int voice, CMidiInstrument* instrument);
+    // An instrument in the document's list when it can be reached, else a free one.
+    CMidiInstrument* CreateVoiceInstrument(ly::IScoreDocument* document);
+    // The voice's assigned program: its override, else the template's program byte.
+    int GetVoiceProgram(int voice);
+    // True when the voice's instrument has no program override.
+    bool IsVoiceInstrumentOwn(int voice);
+    // Stores the override byte (255: none).
+    void SetVoiceProgramOverride(int voice, int program);
+    // Undoable: a program equal to the template's is stored as 255.
+    void SetVoiceInstrument(CEditTransaction& transaction, int voice, int program);
+    // The voice instrument's channel.
+    int GetVoiceChannel(int voice);
+    // The first measure starts with the percussion clef.
+    bool HasPercussionClef() const;
+    // Adds the voice instruments to the document's instrument list.
+    void RegisterVoiceInstruments();
+
+    // ---------------------------------------------------------------- long symbols
+    const std::vector<CScoreObject*>& GetLongChunks() const { return longChunks_; }
+    CScoreObject* FindLongChunkById(std::uint32_t id) const;
+    // Takes a long symbol (once) and tells it its staff.
+    void AddLongChunk(CScoreObject* data);
+    // Lets a long symbol go without destroying it.
+    void RemoveLongChunk(CScoreObject* data);
+    void RefreshLongChunks();
+    void RefreshLongChunksGeometry();
+
+    // ---------------------------------------------------------------- clef and key chains
+    void ClearClefChain();
+    void LinkClefChain();
+    void RelinkMeasureChain();
+    void RelinkKeySignatures();
+
+    // ---------------------------------------------------------------- tests
+    bool HasMeasureShownInLine() const;
+    bool HasVisibleMeasure() const;
+
+    // ---------------------------------------------------------------- undoable edits
+    void SetNameAndAbbreviation(CEditTransaction& transaction, const std::string& name,
+                                const std::string& abbreviation);
+    void SetTemplate(CEditTransaction& transaction, std::int32_t index);
+    void SetBracketing(CEditTransaction& transaction, std::int32_t flags);
+
+    // ---------------------------------------------------------------- file
+    // The "staf" record, then the records of the long symbols (in selection mode the marked ones).
+    void SaveRecord(RecordWriter& writer, bool selection);
+    // Reference rows for the old-version reader.
+    void SetPartRef(std::uint32_t id);
+    void AddMeasureRef(std::uint32_t id);
+    void AddLongChunkRef(std::uint32_t id);
+
+private:
+    void EnsureReferenceRows();
+    void ReadVoiceBlock(RecordReader& reader, int voice);
+    void WriteVoiceBlock(RecordWriter& writer, int voice) const;
+
+    bool clefChaining_ = true;
+    CSystemManager* grid_ = nullptr;
+    int index_ = 0;
+    std::vector<CMeasure*> measures_;
+    std::vector<CScoreObject*> longChunks_;
+    std::int32_t lineCount_ = kDefaultLineCount;
+    int ossiaKind_ = kNormal;
+    std::int32_t templateIndex_ = 0;
+    std::string name_;
+    std::string abbreviation_;
+    std::int32_t bracketing_ = kDefaultBracketing;
+    std::array<CMidiInstrument*, kVoices> voices_{};
+    // Solo flags read with the voice blocks, restored once the instruments join the list.
+    std::array<bool, kVoices> loadedSolo_{};
+};

@@ -1,0 +1,208 @@
+#pragma once
+// A bar (CSystem): one bar of a part across all its staves. It owns one measure per staff and
+// carries what its measures share: its width, its start and end barlines (shared with the
+// neighbouring bars), the time signature in force, the multi-measure-rest count, the layout
+// parameters of the line it may begin and the tempo in force at its start.
+#include <climits>
+#include <cstdint>
+#include <vector>
+
+#include "score/grid_seams.h"
+#include "score/scoreobject.h"
+
+class CBarlineChunk;
+class CChunk;
+class CEditTransaction;
+class CMeasure;
+class CPart;
+class CScore;
+class CStaff;
+class CSystemManager;
+class IPropertiesOwner;
+class RecordReader;
+class RecordWriter;
+
+class CSystem : public CScoreObject, public ly::IMeasureBar {
+public:
+    static constexpr std::int32_t kDefaultWidth = 21336;
+    static constexpr std::int32_t kDefaultTempo = 120;
+    static constexpr std::int32_t kWholeNote = 0x2A000;
+    // Parameter indexes; 5 is the MIDI flag.
+    static constexpr int kParamCount = 6;
+    static constexpr int kParamMidiFlag = 5;
+    // Document preference "Time Signature": 1 plays all measures as written.
+    static constexpr std::int32_t kTimeSignatureModeSetting = 8321;
+    // Reference rows of a loaded bar.
+    enum : std::size_t {
+        kRowMeasures = 0,
+        kRowPart = 1,
+        kRowBarlines = 2,
+        kRowTimeSignature = 3,
+        kRowCount = 4
+    };
+
+    explicit CSystem(std::uint32_t id, int staffCount = 0, CSystemManager* grid = nullptr, int index = -1);
+    // Leaves its time signature, releases both barlines and destroys its measures.
+    ~CSystem() override;
+
+    // ---------------------------------------------------------------- score object
+    void SetMarked(bool marked) override;
+    void RememberSelection() override;
+    void LoadBody(RecordReader& reader) override;
+    void LinkObject(CScoreObject* object) override;
+    void CollectObjects(ObjectList& list) override;
+    bool AcceptsReference(std::size_t row, const CScoreObject& object) const override;
+    bool OwnsReferenceRow(std::size_t row) const override { return row == kRowMeasures; }
+    ly::IPathObject* FindPathChild(int level, ly::ObjectId id) override;
+    ly::IPathObject* GetPathOwner(int level) override;
+
+    // ---------------------------------------------------------------- grid
+    CSystemManager* GetGrid() const { return grid_; }
+    void SetGrid(CSystemManager* grid) { grid_ = grid; }
+    CPart* GetPart() const;
+    CScore* GetScore() const;
+    // The document settings, or null.
+    const IPropertiesOwner* GetSettings() const override;
+    // Index in the grid: INT_MAX when the grid does not hold the bar.
+    int GetIndex() const;
+    int GetStoredIndex() const { return index_; }
+    void SetIndex(int index) { index_ = index; }
+    bool IsFirst() const { return GetIndex() == 0; }
+    // Through the end (start) barline's other bar; without a barline the grid's neighbour.
+    CSystem* GetNext() const;
+    CSystem* GetPrev() const;
+
+    // ---------------------------------------------------------------- measures
+    int GetMeasureCount() const { return int(measures_.size()); }
+    const std::vector<CMeasure*>& GetMeasures() const { return measures_; }
+    // The measure of a staff, null outside the bar.
+    CMeasure* GetMeasure(int staffIndex) const;
+    // The n-th measure on a non-ossia staff and its staff index (null and the count when none).
+    CMeasure* GetNormalMeasure(int n, int* staffIndex = nullptr) const;
+    CStaff* GetStaffAt(int staffIndex) const;
+    CMeasure* FindMeasureById(std::uint32_t id) const;
+    CMeasure* FindFirstVisibleMeasure() const;
+    CMeasure* FindLastVisibleMeasure() const;
+    // Empties a slot and returns its measure.
+    CMeasure* TakeMeasureAt(int staffIndex);
+    // Puts every measure into the slot of its staff in the order of STAVES (a staff without a
+    // measure here gets an empty slot).
+    void ReorderMeasures(const std::vector<CStaff*>& staves);
+    void ResizeMeasures(int count) { measures_.resize(std::size_t(count > 0 ? count : 0), nullptr); }
+
+    // ---------------------------------------------------------------- measure interface
+    int GetBarIndex() const override { return index_; }
+    std::int32_t GetTimeSignatureLength() const override;
+    std::int32_t GetBarWidth() const override { return actualWidth_; }
+    std::int32_t GetLeftInset() const override { return leftInset_; }
+    std::int32_t GetRightInset() const override { return rightInset_; }
+    std::int32_t GetNominalWidth() const override { return nominalWidth_; }
+    void RecomputeTimes() override;
+    void SetMeasureAt(int staffIndex, CMeasure* measure) override;
+    void RemoveMeasure(CMeasure* measure) override;
+    int IndexOfMeasure(const CMeasure* measure) const override;
+    CMeasure* GetNeighbourBarMeasure(int direction, int staffIndex) const override;
+    CMidiSyncObject* GetMidiSystem() const override { return GetPeer(); }
+    CChunk* GetBarline(bool start) const override;
+    CChunk* GetTimeSignatureChunk() const override { return timeSignature_; }
+    CMeasure* GetMeasureBelow(const CMeasure* measure, bool onlyShown) const override;
+    CMeasure* GetMeasureAbove(const CMeasure* measure, bool onlyShown) const override;
+    bool IsLengthFromTimeSignature() const override;
+    std::int32_t GetMultiRestCount() const override { return multiRestCount_; }
+    void UpdateContentLength() override;
+    std::uint32_t GetContentLength() const override { return contentLength_; }
+    bool AnyFlaggedAmong(int count) const override;
+    void FlagAllMeasures() override;
+
+    // ---------------------------------------------------------------- barlines
+    CBarlineChunk* GetStartBarline() const { return startBarline_; }
+    CBarlineChunk* GetEndBarline() const { return endBarline_; }
+    // Replaces the start or end barline; the replaced one is released from this bar (into
+    // RELEASED when given). Answers success.
+    bool SetBarline(bool isStart, CBarlineChunk* barline, ObjectList* released);
+    // Releases that barline and clears the link.
+    void ReleaseBarline(bool isStart, ObjectList* released);
+    // Sets the link without touching the barline (the barline keeps its own links).
+    void LinkBarline(bool isStart, CBarlineChunk* barline);
+    // The start barline's break mark is 1 (a line begins here) / 2 (kept on the previous line).
+    bool HasLineBreakMark() const;
+    bool HasKeepWithPreviousMark() const;
+    // The nominal width plus, while the end barline's mark is 2, the next bar's chained width.
+    std::int32_t GetChainedWidth() const;
+
+    // ---------------------------------------------------------------- widths and parameters
+    // Nominal and actual width := WIDTH, at least 1.
+    void SetWidth(std::int32_t width);
+    void ScaleWidth(double factor);
+    std::int32_t GetActualWidth() const { return actualWidth_; }
+    void SetInsets(std::int32_t left, std::int32_t right) {
+        leftInset_ = left;
+        rightInset_ = right;
+    }
+    // 0 to 4 the layout parameters, 5 the MIDI flag (0 or 1); 0 for any other index.
+    std::int32_t GetParamValue(int index) const;
+    // Stores 0 to 4; 5 stores value != 0 and passes the flag on; other indexes do nothing.
+    void SetParam(int index, std::int32_t value);
+    // 0 while the document plays all measures as written, else the MIDI flag.
+    int GetMidiFlag() const;
+    void UpdateMidiFlag();
+    // Undoable forms.
+    void Resize(CEditTransaction& transaction, std::int32_t width);
+    void SetFavSysParam(CEditTransaction& transaction, int index, std::int32_t value);
+    std::int32_t GetTempo() const { return tempo_; }
+    void SetTempo(std::int32_t bpm) { tempo_ = bpm; }
+
+    // ---------------------------------------------------------------- time signature
+    // A new time signature replaces the one in force (this bar leaves the old one first).
+    void SetTimeSignatureChunk(CChunk* chunk);
+    // The bar is the first bar of its time signature.
+    bool OwnsTimeSignature() const;
+    // 2 x W when the bar owns its time signature, else 0.
+    std::int32_t GetTimeSignatureWidth(std::int32_t w) const { return OwnsTimeSignature() ? 2 * w : 0; }
+    // Stores the count and renumbers the grid's bars.
+    void SetMultiRestCount(std::int32_t count);
+
+    // ---------------------------------------------------------------- tests and passes
+    bool IsEmpty() const;
+    bool HasNoVisibleMeasure() const;
+    int CountVisibleMeasures() const;
+    void ClearWholeSelection();
+
+    // ---------------------------------------------------------------- building and removal
+    // Grid, widths and index; one new measure per staff of STAVES (fresh ids from the grid's
+    // counter), shown, placed in the bar and in the staff at the bar index.
+    void InitBar(CSystemManager* grid, const std::vector<CStaff*>& staves, int index, std::int32_t width);
+    // Takes the bar out of the grid (DetachSystem) and destroys it. With RELEASED given, the bar
+    // and the barline it released go there instead, whole, for the holder to delete.
+    void Detach(bool keepEnd, ObjectList* released);
+
+    // ---------------------------------------------------------------- file
+    // The "syst" record, the records of the measures, then the owned time signature's.
+    void SaveRecord(RecordWriter& writer, bool selectionOnly);
+    // Reference rows for the old-version reader.
+    void SetPartRef(std::uint32_t id);
+    void AddMeasureRef(std::uint32_t id);
+    void SetStartBarlineRef(std::uint32_t id);
+    void SetEndBarlineRef(std::uint32_t id);
+    void SetTimeSignatureRef(std::uint32_t id);
+    bool HasTimeSignatureRef() const;
+
+private:
+    void EnsureReferenceRows();
+
+    std::int32_t multiRestCount_ = 0;
+    int index_ = -1;
+    std::int32_t tempo_ = kDefaultTempo;
+    CSystemManager* grid_ = nullptr;
+    std::vector<CMeasure*> measures_;
+    std::int32_t nominalWidth_ = kDefaultWidth;
+    std::int32_t actualWidth_ = kDefaultWidth;
+    std::int32_t leftInset_ = 0;
+    std::int32_t rightInset_ = 0;
+    std::int32_t params_[5] = {};
+    bool midiFlag_ = true;
+    std::uint32_t contentLength_ = 0;
+    CBarlineChunk* startBarline_ = nullptr;
+    CBarlineChunk* endBarline_ = nullptr;
+    CChunk* timeSignature_ = nullptr;
+};

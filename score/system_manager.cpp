@@ -1,0 +1,627 @@
+#include "score/system_manager.h"
+
+#include <algorithm>
+#include <deque>
+#include <utility>
+
+#include "operations/edit_transaction.h"
+#include "operations/properties.h"
+#include "records/recordstream.h"
+#include "score/barline.h"
+#include "score/grid_ops.h"
+#include "score/measure.h"
+#include "score/part.h"
+#include "score/score.h"
+#include "score/staff.h"
+#include "score/symbol_seams.h"
+#include "score/system.h"
+
+CSystemManager::CSystemManager(std::uint32_t* idCounter) : idCounter_(idCounter) {}
+
+CSystemManager::~CSystemManager() {
+    for (CStaff*& staff : staves_) {
+        delete staff;
+        staff = nullptr;
+    }
+    staves_.clear();
+    // Barlines go with the last bar that uses them.
+    for (CSystem*& bar : bars_) {
+        delete bar;
+        bar = nullptr;
+    }
+    bars_.clear();
+}
+
+std::uint32_t CSystemManager::NextId() { return idCounter_ ? ++*idCounter_ : 0; }
+
+void CSystemManager::SetMarkedAll(bool marked) {
+    for (CSystem* bar : bars_)
+        if (bar) bar->SetMarked(marked);
+    for (CStaff* staff : staves_)
+        if (staff) staff->SetMarked(marked);
+}
+
+bool CSystemManager::RememberSelectionAll() {
+    bool any = false;
+    for (CSystem* bar : bars_) {
+        if (!bar) continue;
+        bar->RememberSelection();
+        any = any || bar->IsMarked();
+    }
+    for (CStaff* staff : staves_) {
+        if (!staff) continue;
+        staff->RememberSelection();
+        any = any || staff->IsMarked();
+    }
+    return any;
+}
+
+void CSystemManager::CollectObjects(ObjectList& list) {
+    for (CSystem* bar : bars_) {
+        if (!bar) continue;
+        bar->CollectObjects(list);
+        if (CBarlineChunk* end = bar->GetEndBarline()) end->CollectObjects(list);
+    }
+    for (CStaff* staff : staves_)
+        if (staff) staff->CollectObjects(list);
+    if (CSystem* first = GetFirstSystem())
+        if (CBarlineChunk* start = first->GetStartBarline()) start->CollectObjects(list);
+}
+
+// ---------------------------------------------------------------- lookups
+
+CSystem* CSystemManager::GetSystem(int index) const {
+    return index >= 0 && index < GetSystemCount() ? bars_[std::size_t(index)] : nullptr;
+}
+
+CStaff* CSystemManager::GetStaff(int index) const {
+    return index >= 0 && index < GetStaffCount() ? staves_[std::size_t(index)] : nullptr;
+}
+
+int CSystemManager::IndexOfSystem(const CSystem* bar) const {
+    if (!bar) return kNotFound;
+    // The bar's own index is right unless the grid is changing.
+    const int stored = bar->GetStoredIndex();
+    if (stored >= 0 && stored < GetSystemCount() && bars_[std::size_t(stored)] == bar) return stored;
+    auto it = std::find(bars_.begin(), bars_.end(), bar);
+    return it == bars_.end() ? kNotFound : int(it - bars_.begin());
+}
+
+int CSystemManager::IndexOfStaff(const CStaff* staff) const {
+    if (!staff) return kNotFound;
+    auto it = std::find(staves_.begin(), staves_.end(), staff);
+    return it == staves_.end() ? kNotFound : int(it - staves_.begin());
+}
+
+int CSystemManager::CountNormalStaves() const {
+    return int(std::count_if(staves_.begin(), staves_.end(),
+                             [](const CStaff* s) { return s && s->GetOssiaKind() == CStaff::kNormal; }));
+}
+
+int CSystemManager::IndexAmongNormalStaves(const CStaff* staff) const {
+    if (!staff || staff->GetOssiaKind() != CStaff::kNormal) return kNotFound;
+    int n = 0;
+    for (const CStaff* s : staves_) {
+        if (s == staff) return n;
+        if (s && s->GetOssiaKind() == CStaff::kNormal) ++n;
+    }
+    return kNotFound;
+}
+
+CStaff* CSystemManager::GetNormalStaff(int n, int* index) const {
+    int seen = 0;
+    for (int i = 0; i < GetStaffCount(); ++i) {
+        CStaff* staff = staves_[std::size_t(i)];
+        if (!staff || staff->GetOssiaKind() != CStaff::kNormal) continue;
+        if (seen++ == n) {
+            if (index) *index = i;
+            return staff;
+        }
+    }
+    if (index) *index = GetStaffCount();
+    return nullptr;
+}
+
+CSystem* CSystemManager::FindSystemById(std::uint32_t id, int* index) const {
+    for (int i = 0; i < GetSystemCount(); ++i) {
+        if (bars_[std::size_t(i)] && bars_[std::size_t(i)]->GetObjectId() == id) {
+            if (index) *index = i;
+            return bars_[std::size_t(i)];
+        }
+    }
+    if (index) *index = GetSystemCount();
+    return nullptr;
+}
+
+CStaff* CSystemManager::FindStaffById(std::uint32_t id, int* index) const {
+    for (int i = 0; i < GetStaffCount(); ++i) {
+        if (staves_[std::size_t(i)] && staves_[std::size_t(i)]->GetObjectId() == id) {
+            if (index) *index = i;
+            return staves_[std::size_t(i)];
+        }
+    }
+    if (index) *index = GetStaffCount();
+    return nullptr;
+}
+
+CMeasure* CSystemManager::FindMeasureById(std::uint32_t id) const {
+    for (CSystem* bar : bars_)
+        if (CMeasure* measure = bar ? bar->FindMeasureById(id) : nullptr) return measure;
+    return nullptr;
+}
+
+CBarlineChunk* CSystemManager::FindBarline(std::uint32_t id) const {
+    for (CSystem* bar : bars_) {
+        if (!bar) continue;
+        if (bar->GetStartBarline() && bar->GetStartBarline()->GetObjectId() == id)
+            return bar->GetStartBarline();
+        if (bar->GetEndBarline() && bar->GetEndBarline()->GetObjectId() == id) return bar->GetEndBarline();
+    }
+    return nullptr;
+}
+
+CScoreObject* CSystemManager::FindLongChunkById(std::uint32_t id) const {
+    for (CStaff* staff : staves_)
+        if (CScoreObject* data = staff ? staff->FindLongChunkById(id) : nullptr) return data;
+    return nullptr;
+}
+
+std::int32_t CSystemManager::GetBarsTotalWidth() const {
+    std::int64_t sum = 0;
+    for (CSystem* bar : bars_)
+        if (bar) sum += bar->GetNominalWidth();
+    if (CSystem* first = GetFirstSystem())
+        sum += std::int64_t(first->GetParamValue(1)) + first->GetParamValue(2);
+    return std::int32_t(std::clamp<std::int64_t>(sum, INT32_MIN, INT32_MAX));
+}
+
+// ---------------------------------------------------------------- building without undo
+
+void CSystemManager::Init(CPart* part, int staffCount, int barCount) {
+    part_ = part;
+    staves_.assign(std::size_t(std::max(staffCount, 0)), nullptr);
+    bars_.assign(std::size_t(std::max(barCount, 0)), nullptr);
+}
+
+void CSystemManager::SetStaffAt(int index, CStaff* staff) {
+    if (index < 0) return;
+    if (index >= GetStaffCount()) staves_.resize(std::size_t(index) + 1, nullptr);
+    staves_[std::size_t(index)] = staff;
+    if (staff) {
+        staff->SetGrid(this);
+        staff->SetIndex(index);
+    }
+}
+
+void CSystemManager::SetSystemAt(int index, CSystem* bar) {
+    if (index < 0) return;
+    if (index >= GetSystemCount()) bars_.resize(std::size_t(index) + 1, nullptr);
+    bars_[std::size_t(index)] = bar;
+    if (bar) {
+        bar->SetGrid(this);
+        bar->SetIndex(index);
+    }
+}
+
+void CSystemManager::RenumberStaves() {
+    for (std::size_t i = 0; i < staves_.size(); ++i)
+        if (staves_[i]) staves_[i]->SetIndex(int(i));
+}
+
+void CSystemManager::RenumberBarIndexes() {
+    for (std::size_t i = 0; i < bars_.size(); ++i)
+        if (bars_[i]) bars_[i]->SetIndex(int(i));
+}
+
+void CSystemManager::ResyncMeasureSlots() {
+    for (CSystem* bar : bars_)
+        if (bar) bar->ReorderMeasures(staves_);
+}
+
+CBarlineChunk* CSystemManager::NewBarline(std::uint32_t id, int kind) {
+    return new CBarlineChunk(id, part_, kind);
+}
+
+void CSystemManager::InitWithOneStaffAndBar(CPart* part) {
+    part_ = part;
+    AddStaff(0, CStaff::kNormal, 0);
+    InsertSystemAt(0, 100, CBarlineChunk::kSingle);
+    RenumberBars();
+    RelinkAllStaves();
+}
+
+void CSystemManager::InitFromTemplate(CPart* part, std::uint32_t staffId, std::uint32_t barId,
+                                      std::uint32_t measureId, std::uint32_t startBarlineId,
+                                      std::uint32_t endBarlineId) {
+    part_ = part;
+    AddStaff(staffId, CStaff::kNormal, 0);
+    AppendSystem(barId, measureId, startBarlineId, endBarlineId);
+    RenumberBars();
+    RelinkAllStaves();
+}
+
+CStaff* CSystemManager::AddStaff(std::uint32_t id, int ossiaKind, int index) {
+    if (id == 0) id = NextId();
+    int at = index;
+    if (index >= 0 && index < GetStaffCount()) {
+        staves_.insert(staves_.begin() + index, nullptr);
+    } else {
+        at = GetStaffCount();
+        staves_.push_back(nullptr);
+    }
+    auto* staff = new CStaff(id);
+    staves_[std::size_t(at)] = staff;
+    staff->AttachToGrid(this, at, GetSystemCount());
+    staff->SetOssiaKind(ossiaKind);
+    RenumberStaves();
+    ResyncMeasureSlots();
+    return staff;
+}
+
+void CSystemManager::RemoveStaff(CStaff* staff) {
+    const int index = IndexOfStaff(staff);
+    if (index == kNotFound) return;
+    staves_[std::size_t(index)] = nullptr;
+    // Its measures belong to the bars; they leave the bars with the staff.
+    for (CSystem* bar : bars_) {
+        if (!bar) continue;
+        for (CMeasure* measure : std::vector<CMeasure*>(bar->GetMeasures()))
+            if (measure && measure->GetStaff() == static_cast<ly::IMeasureStaff*>(staff)) {
+                bar->RemoveMeasure(measure);
+                measure->SetStaff(nullptr);
+                measure->SetBarAndShown(nullptr, measure->IsShown());
+                delete measure;
+            }
+    }
+    delete staff;
+    staves_.erase(std::remove(staves_.begin(), staves_.end(), nullptr), staves_.end());
+    RenumberStaves();
+    ResyncMeasureSlots();
+}
+
+CSystem* CSystemManager::AppendSystem(std::uint32_t barId, std::uint32_t measureId,
+                                      std::uint32_t startBarlineId, std::uint32_t endBarlineId) {
+    auto* bar = new CSystem(barId, 0, this, GetSystemCount());
+    bars_.push_back(bar);
+    bar->SetWidth(CSystem::kDefaultWidth);
+    if (CStaff* staff = GetStaff(0)) {
+        auto* measure = new CMeasure(measureId);
+        measure->SetBarAndShown(bar, true);
+        measure->SetStaff(staff);
+        bar->SetMeasureAt(0, measure);
+        if (staff->GetMeasureCount() == 0) staff->ResizeMeasures(1);
+        staff->SetMeasureAt(0, measure);
+    }
+    NewBarline(startBarlineId, CBarlineChunk::kSingle)->AttachToBar(bar, true);
+    NewBarline(endBarlineId, CBarlineChunk::kSingle)->AttachToBar(bar, false);
+    RenumberBars();
+    return bar;
+}
+
+CSystem* CSystemManager::InsertSystemAt(int index, std::int32_t width, int barlineKind) {
+    const int at = index >= 0 && index < GetSystemCount() ? index : GetSystemCount();
+    auto* bar = new CSystem(NextId(), 0, this, at);
+    bars_.insert(bars_.begin() + at, bar);
+    RenumberBarIndexes();
+    bar->InitBar(this, staves_, at, width);
+    bar->SetWidth(width);
+    CSystem* prev = GetSystem(at - 1);
+    CSystem* next = GetSystem(at + 1);
+    CBarlineChunk* shared = prev ? prev->GetEndBarline() : nullptr;
+    if (shared)
+        shared->AttachToBar(bar, true);
+    else
+        NewBarline(NextId(), barlineKind)->AttachToBar(bar, true);
+    if (!next) {
+        NewBarline(NextId(), barlineKind)->AttachToBar(bar, false);
+    } else if (!prev && next->GetStartBarline()) {
+        // Before the first bar: the former first bar's start barline ends the new bar, so that no
+        // barline is left without a bar.
+        next->GetStartBarline()->AttachToBar(bar, false);
+    } else {
+        CBarlineChunk* end = NewBarline(NextId(), barlineKind);
+        end->AttachToBar(next, true);
+        end->AttachToBar(bar, false);
+    }
+    RenumberBars();
+    if (prev) CarryTimeSignatureInto(bar);
+    return bar;
+}
+
+CSystem* CSystemManager::AddSystem(std::uint32_t barId, std::uint32_t barlineId, int index,
+                                   bool newBarlineBefore) {
+    if (GetSystemCount() == 0) return nullptr;
+    const int at = index >= 0 && index < GetSystemCount() ? index : GetSystemCount();
+    auto* bar = new CSystem(barId, GetStaffCount(), this, at);
+    bars_.insert(bars_.begin() + at, bar);
+    RenumberBarIndexes();
+    for (CStaff* staff : staves_)
+        if (staff) staff->InsertMeasureAt(at, nullptr);
+    CSystem* prev = GetSystem(at - 1);
+    CSystem* next = GetSystem(at + 1);
+    CBarlineChunk* barline = NewBarline(barlineId, CBarlineChunk::kSingle);
+    // Each barline first takes the new bar, so that the release from its former bar keeps it.
+    if (at > 0 && !newBarlineBefore) {
+        if (CBarlineChunk* shared = prev->GetEndBarline()) shared->AttachToBar(bar, true);
+        barline->AttachToBar(bar, false);
+        if (next) barline->AttachToBar(next, true);
+    } else if (next) {
+        if (CBarlineChunk* shared = next->GetStartBarline()) shared->AttachToBar(bar, false);
+        barline->AttachToBar(bar, true);
+        if (prev) barline->AttachToBar(prev, false);
+    } else {
+        if (CBarlineChunk* shared = prev->GetEndBarline()) shared->AttachToBar(bar, false);
+        barline->AttachToBar(bar, true);
+        barline->AttachToBar(prev, false);
+    }
+    RenumberBars();
+    if (prev) CarryTimeSignatureInto(bar);
+    return bar;
+}
+
+void CSystemManager::DetachSystem(CSystem* bar, bool keepEndBarline, ObjectList* released) {
+    const int index = IndexOfSystem(bar);
+    if (index == kNotFound) return;
+    CSystem* prev = GetSystem(index - 1);
+    CSystem* next = GetSystem(index + 1);
+    // The barline given away passes to the neighbour; the other one leaves with the bar.
+    CSystem* neighbour = keepEndBarline ? prev : next;
+    CBarlineChunk* going = keepEndBarline ? bar->GetStartBarline() : bar->GetEndBarline();
+    CBarlineChunk* kept = keepEndBarline ? bar->GetEndBarline() : bar->GetStartBarline();
+    if (going) {
+        if (neighbour) going->Release(neighbour, released);
+        bar->ReleaseBarline(keepEndBarline, released);
+    }
+    bar->LinkBarline(!keepEndBarline, nullptr);
+    if (kept) {
+        (keepEndBarline ? kept->SetBarBefore(nullptr) : kept->SetBarAfter(nullptr));
+        if (neighbour)
+            kept->AttachToBar(neighbour, !keepEndBarline);
+        else
+            kept->Release(nullptr, released);
+    }
+    bars_.erase(bars_.begin() + index);
+    for (CStaff* staff : staves_)
+        if (staff) staff->EraseMeasureSlot(index);
+    bar->SetGrid(nullptr);
+    bar->SetIndex(-1);
+    RenumberBars();
+}
+
+void CSystemManager::SwapStaffMeasures(CStaff* staffA, int barIndexA, CStaff* staffB, int barIndexB) {
+    CSystem* barA = GetSystem(barIndexA);
+    CSystem* barB = GetSystem(barIndexB);
+    const int a = IndexOfStaff(staffA);
+    const int b = IndexOfStaff(staffB);
+    if (!barA || !barB || a == kNotFound || b == kNotFound) return;
+    CMeasure* measureA = barA->TakeMeasureAt(a);
+    CMeasure* measureB = barB->TakeMeasureAt(b);
+    barA->SetMeasureAt(a, measureB);
+    barB->SetMeasureAt(b, measureA);
+    staffA->SetMeasureAt(barIndexA, measureB);
+    staffB->SetMeasureAt(barIndexB, measureA);
+    if (measureB) measureB->SetStaff(staffA);
+    if (measureA) measureA->SetStaff(staffB);
+}
+
+void CSystemManager::AppendGrid(CSystemManager& other, bool matchFromEnd) {
+    auto matches = [](const CStaff* x, const CStaff* y) {
+        return x->GetOssiaKind() == y->GetOssiaKind() && x->HasPercussionClef() == y->HasPercussionClef();
+    };
+    using Pair = std::pair<CStaff*, CStaff*>;
+    std::deque<Pair> pairs;
+    const std::vector<CStaff*> mine(staves_);
+    const std::vector<CStaff*> theirs(other.staves_);
+    if (!matchFromEnd) {
+        std::size_t i = 0, j = 0;
+        while (i < mine.size() && j < theirs.size()) {
+            if (matches(mine[i], theirs[j])) {
+                pairs.emplace_back(mine[i], theirs[j]);
+            } else {
+                pairs.emplace_back(mine[i], nullptr);
+                pairs.emplace_back(nullptr, theirs[j]);
+            }
+            ++i, ++j;
+        }
+        for (; i < mine.size(); ++i) pairs.emplace_back(mine[i], nullptr);
+        for (; j < theirs.size(); ++j) pairs.emplace_back(nullptr, theirs[j]);
+    } else {
+        std::size_t i = mine.size(), j = theirs.size();
+        while (i > 0 && j > 0) {
+            --i, --j;
+            if (matches(mine[i], theirs[j])) {
+                pairs.emplace_front(mine[i], theirs[j]);
+            } else {
+                pairs.emplace_front(mine[i], nullptr);
+                pairs.emplace_front(nullptr, theirs[j]);
+            }
+        }
+        while (i > 0) pairs.emplace_front(mine[--i], nullptr);
+        while (j > 0) pairs.emplace_front(nullptr, theirs[--j]);
+    }
+
+    // Each side gets the staves it lacks, with measures in its existing bars.
+    auto fill = [](CSystemManager& grid, CStaff* like, int position) {
+        CStaff* staff = grid.AddStaff(0, like->GetOssiaKind(), position);
+        for (int b = 0; b < grid.GetSystemCount(); ++b) {
+            CSystem* bar = grid.GetSystem(b);
+            auto* measure = new CMeasure(grid.NextId());
+            measure->SetBarAndShown(bar, true);
+            measure->SetStaff(staff);
+            bar->SetMeasureAt(staff->GetIndex(), measure);
+            staff->SetMeasureAt(b, measure);
+        }
+        return staff;
+    };
+    for (std::size_t p = 0; p < pairs.size(); ++p) {
+        if (!pairs[p].first) pairs[p].first = fill(*this, pairs[p].second, int(p));
+        if (!pairs[p].second) pairs[p].second = fill(other, pairs[p].first, int(p));
+    }
+
+    // The other grid's bars move here; the two barlines at the join become one.
+    const int firstMoved = GetSystemCount();
+    CBarlineChunk* join = GetLastSystem() ? GetLastSystem()->GetEndBarline() : nullptr;
+    for (CSystem* bar : other.bars_) {
+        bars_.push_back(bar);
+        bar->SetGrid(this);
+    }
+    other.bars_.clear();
+    CSystem* firstOther = GetSystem(firstMoved);
+    if (join && firstOther) {
+        CBarlineChunk* theirStart = firstOther->GetStartBarline();
+        if (theirStart && theirStart != join) {
+            join->MergeFrom(*theirStart);
+            firstOther->ReleaseBarline(true, nullptr);
+        }
+        join->AttachToBar(firstOther, true);
+    }
+    for (CSystem* bar : bars_)
+        if (CBarlineChunk* end = bar->GetEndBarline()) end->SetPart(part_);
+    if (CSystem* first = GetFirstSystem())
+        if (first->GetStartBarline()) first->GetStartBarline()->SetPart(part_);
+    RenumberBars();
+
+    // Each staff here takes over the measures and long symbols of its partner.
+    for (const Pair& pair : pairs) {
+        CStaff* mineStaff = pair.first;
+        CStaff* theirStaff = pair.second;
+        for (CMeasure* measure : theirStaff->GetMeasures()) {
+            mineStaff->InsertMeasureAt(mineStaff->GetMeasureCount(), measure);
+        }
+        theirStaff->ResizeMeasures(0);
+        for (CScoreObject* data : std::vector<CScoreObject*>(theirStaff->GetLongChunks())) {
+            theirStaff->RemoveLongChunk(data);
+            mineStaff->AddLongChunk(data);
+        }
+    }
+    // The moved bars hold their measures in the order of the other grid's staves.
+    for (int b = firstMoved; b < GetSystemCount(); ++b) {
+        CSystem* bar = GetSystem(b);
+        std::vector<CMeasure*> slots(staves_.size(), nullptr);
+        for (std::size_t p = 0; p < pairs.size(); ++p) {
+            const int from = other.IndexOfStaff(pairs[p].second);
+            CMeasure* measure = from == kNotFound ? nullptr : bar->TakeMeasureAt(from);
+            slots[std::size_t(IndexOfStaff(pairs[p].first))] = measure;
+        }
+        bar->ResizeMeasures(0);
+        for (std::size_t s = 0; s < slots.size(); ++s) bar->SetMeasureAt(int(s), slots[s]);
+    }
+    RelinkAllStaves();
+}
+
+// ---------------------------------------------------------------- undoable grid changes
+
+CSystem* CSystemManager::InsertSystem(CEditTransaction& transaction, int index, bool newBarlineBefore) {
+    const std::uint32_t barId = transaction.NextObjectId();
+    const std::uint32_t barlineId = transaction.NextObjectId();
+    transaction.Add(std::make_unique<COpSystemIns>(part_, barId, barlineId, index, newBarlineBefore));
+    CSystem* bar = FindSystemById(barId);
+    if (!bar) return nullptr;
+    for (CStaff* staff : staves_) {
+        if (!staff) continue;
+        transaction.Add(std::make_unique<COpMeasureCreate>(staff, bar, transaction.NextObjectId()));
+        staff->RefreshLongChunksGeometry();
+    }
+    return bar;
+}
+
+CStaff* CSystemManager::InsertStaffAt(CEditTransaction& transaction, int ossiaKind, int index) {
+    const int at = std::clamp(index, 0, GetStaffCount());
+    const std::uint32_t id = transaction.NextObjectId();
+    transaction.Add(std::make_unique<COpStaffIns>(part_, at, id, ossiaKind));
+    int found = 0;
+    CStaff* staff = FindStaffById(id, &found);
+    if (!staff) return nullptr;
+    CreateMissingMeasuresForStaff(found, transaction);
+    return staff;
+}
+
+void CSystemManager::CreateMissingMeasuresForStaff(int staffIndex, CEditTransaction& transaction) {
+    CStaff* staff = GetStaff(staffIndex);
+    if (!staff) return;
+    for (CSystem* bar : bars_)
+        if (bar && !bar->GetMeasure(staffIndex))
+            transaction.Add(std::make_unique<COpMeasureCreate>(staff, bar, transaction.NextObjectId()));
+}
+
+CMeasure* CSystemManager::CreateMeasure(int barIndex, int staffIndex, CEditTransaction& transaction) {
+    CSystem* bar = GetSystem(barIndex);
+    CStaff* staff = GetStaff(staffIndex);
+    if (!bar || !staff) return nullptr;
+    const std::uint32_t id = transaction.NextObjectId();
+    transaction.Add(std::make_unique<COpMeasureCreate>(staff, bar, id));
+    return bar->FindMeasureById(id);
+}
+
+// ---------------------------------------------------------------- passes
+
+std::int32_t CSystemManager::RenumberBars() {
+    if (bars_.empty()) return 0;
+    std::int32_t n = 0;
+    if (CScore* score = part_ ? part_->GetScore() : nullptr)
+        n = score->GetPreferenceInt(kFirstBarNumberSetting, 1);
+    if (CSystem* first = bars_.front())
+        if (first->GetStartBarline()) first->GetStartBarline()->SetBarNumber(n);
+    for (std::size_t i = 0; i < bars_.size(); ++i) {
+        CSystem* bar = bars_[i];
+        if (!bar) continue;
+        const std::int32_t rests = bar->GetMultiRestCount();
+        n = std::int32_t(std::uint32_t(n) + std::uint32_t(rests >= 2 ? rests : 1));
+        if (bar->GetEndBarline()) bar->GetEndBarline()->SetBarNumber(n);
+        bar->SetIndex(int(i));
+    }
+    return n;
+}
+
+void CSystemManager::CarryTimeSignatureInto(CSystem* bar) {
+    const int index = IndexOfSystem(bar);
+    CSystem* prev = index == kNotFound ? nullptr : GetSystem(index - 1);
+    if (!prev || bar->GetTimeSignatureChunk()) return;
+    if (auto* ts = dynamic_cast<ly::ITimeSignatureChunk*>(prev->GetTimeSignatureChunk()))
+        ts->AddMeasure(bar, true);
+}
+
+void CSystemManager::CarryTimeSignatures() {
+    for (CSystem* bar : bars_)
+        if (bar) CarryTimeSignatureInto(bar);
+}
+
+void CSystemManager::RelinkAllStaves() {
+    for (CStaff* staff : staves_)
+        if (staff) staff->RelinkMeasureChain();
+}
+
+void CSystemManager::RecomputeAllTimes() {
+    for (CSystem* bar : bars_)
+        if (bar) bar->RecomputeTimes();
+}
+
+// ---------------------------------------------------------------- saving
+
+void CSystemManager::WriteStaffIds(RecordWriter& writer) const {
+    std::vector<std::uint32_t> ids;
+    for (CStaff* staff : staves_) ids.push_back(staff ? staff->GetObjectId() : 0);
+    writer.WriteIdList(ids);
+}
+
+void CSystemManager::WriteSystemIds(RecordWriter& writer) const {
+    std::vector<std::uint32_t> ids;
+    for (CSystem* bar : bars_) ids.push_back(bar ? bar->GetObjectId() : 0);
+    writer.WriteIdList(ids);
+}
+
+void CSystemManager::SaveStaves(RecordWriter& writer, bool markedOnly) {
+    for (CStaff* staff : staves_)
+        if (staff) staff->SaveRecord(writer, markedOnly);
+}
+
+void CSystemManager::SaveSystems(RecordWriter& writer, bool markedOnly) {
+    if (bars_.empty()) return;
+    if (CBarlineChunk* start = bars_.front() ? bars_.front()->GetStartBarline() : nullptr)
+        start->SaveRecord(writer, markedOnly);
+    for (CSystem* bar : bars_) {
+        if (!bar) continue;
+        bar->SaveRecord(writer, markedOnly);
+        if (CBarlineChunk* end = bar->GetEndBarline()) end->SaveRecord(writer, markedOnly);
+    }
+}

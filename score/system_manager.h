@@ -1,0 +1,133 @@
+#pragma once
+// The grid of a part: its bars (CSystem) and its staves (CStaff). The cell where a staff meets a
+// bar is a measure, held by both; neighbouring bars share the barline between them. The grid keeps
+// this consistent as bars and staves come and go, numbers the bars, and saves them.
+#include <climits>
+#include <cstdint>
+#include <vector>
+
+#include "score/scoreobject.h"
+
+class CBarlineChunk;
+class CEditTransaction;
+class CMeasure;
+class CPart;
+class CScore;
+class CStaff;
+class CSystem;
+class RecordWriter;
+
+class CSystemManager {
+public:
+    static constexpr int kNotFound = INT_MAX;
+    // Document setting: the number of the first bar.
+    static constexpr std::int32_t kFirstBarNumberSetting = 8242;
+
+    explicit CSystemManager(std::uint32_t* idCounter = nullptr);
+    CSystemManager(const CSystemManager&) = delete;
+    CSystemManager& operator=(const CSystemManager&) = delete;
+    // Deletes every staff, then every bar (and with them measures and barlines).
+    virtual ~CSystemManager();
+
+    virtual void SetMarkedAll(bool marked);
+    // True when any bar or staff has a selection (all are asked).
+    virtual bool RememberSelectionAll();
+    // Each bar, then its end barline; then every staff; then the first bar's start barline.
+    virtual void CollectObjects(ObjectList& list);
+
+    CPart* GetPart() const { return part_; }
+    void SetPart(CPart* part) { part_ = part; }
+    std::uint32_t* GetIdCounter() const { return idCounter_; }
+    void SetIdCounter(std::uint32_t* counter) { idCounter_ = counter; }
+    // The next id of the counter (0 without a counter).
+    std::uint32_t NextId();
+
+    // ---------------------------------------------------------------- lookups
+    int GetSystemCount() const { return int(bars_.size()); }
+    int GetStaffCount() const { return int(staves_.size()); }
+    CSystem* GetSystem(int index) const;
+    CStaff* GetStaff(int index) const;
+    CSystem* GetFirstSystem() const { return GetSystem(0); }
+    CSystem* GetLastSystem() const { return GetSystem(GetSystemCount() - 1); }
+    const std::vector<CSystem*>& GetSystems() const { return bars_; }
+    const std::vector<CStaff*>& GetStaves() const { return staves_; }
+    int IndexOfSystem(const CSystem* bar) const;
+    int IndexOfStaff(const CStaff* staff) const;
+    int CountNormalStaves() const;
+    int IndexAmongNormalStaves(const CStaff* staff) const;
+    // The n-th staff of ossia kind 0 and its index (null and the staff count when fewer).
+    CStaff* GetNormalStaff(int n, int* index = nullptr) const;
+    CSystem* FindSystemById(std::uint32_t id, int* index = nullptr) const;
+    CStaff* FindStaffById(std::uint32_t id, int* index = nullptr) const;
+    CMeasure* FindMeasureById(std::uint32_t id) const;
+    CBarlineChunk* FindBarline(std::uint32_t id) const;
+    CScoreObject* FindLongChunkById(std::uint32_t id) const;
+    // Sum of the nominal widths plus the first bar's parameters 1 and 2.
+    std::int32_t GetBarsTotalWidth() const;
+
+    // ---------------------------------------------------------------- building without undo
+    // Sets the part; both vectors get empty slots.
+    void Init(CPart* part, int staffCount, int barCount);
+    // Grows the vector when needed and stores the object (and its grid and index).
+    void SetStaffAt(int index, CStaff* staff);
+    void SetSystemAt(int index, CSystem* bar);
+    // One staff and one bar of width 100 with plain barlines, all with fresh ids.
+    void InitWithOneStaffAndBar(CPart* part);
+    // One staff and one bar with the given ids.
+    void InitFromTemplate(CPart* part, std::uint32_t staffId, std::uint32_t barId, std::uint32_t measureId,
+                          std::uint32_t startBarlineId, std::uint32_t endBarlineId);
+    // A staff (ID 0: a fresh id) at INDEX (beyond the end: appended), without measures yet.
+    CStaff* AddStaff(std::uint32_t id, int ossiaKind, int index);
+    void RemoveStaff(CStaff* staff);
+    // The first bar of a grid with one staff and no bars.
+    CSystem* AppendSystem(std::uint32_t barId, std::uint32_t measureId, std::uint32_t startBarlineId,
+                          std::uint32_t endBarlineId);
+    // A bar with fresh ids and one new measure per staff at INDEX (beyond the end: appended).
+    CSystem* InsertSystemAt(int index, std::int32_t width, int barlineKind);
+    // A bar with the given id and empty measure slots at INDEX, sharing one barline with a
+    // neighbour and getting one new barline (BARLINEID); the grid must hold a bar already.
+    CSystem* AddSystem(std::uint32_t barId, std::uint32_t barlineId, int index, bool newBarlineBefore);
+    // Takes a bar out of the grid (the bar object stays, without its measures' slots in the
+    // staves); a barline no bar uses any more goes into RELEASED or is deleted.
+    void DetachSystem(CSystem* bar, bool keepEndBarline, ObjectList* released);
+    // Exchanges two measures between the staves' and the bars' slots (and their MIDI measures).
+    void SwapStaffMeasures(CStaff* staffA, int barIndexA, CStaff* staffB, int barIndexB);
+    // Appends the bars of OTHER, pairing the two staff lists (from the end when asked).
+    void AppendGrid(CSystemManager& other, bool matchFromEnd);
+
+    // ---------------------------------------------------------------- undoable grid changes
+    // A new bar with fresh ids (COpSystemIns) and its measures (COpMeasureCreate).
+    CSystem* InsertSystem(CEditTransaction& transaction, int index, bool newBarlineBefore);
+    // A new staff (COpStaffIns) at INDEX (clamped) with its measures.
+    CStaff* InsertStaffAt(CEditTransaction& transaction, int ossiaKind, int index);
+    void CreateMissingMeasuresForStaff(int staffIndex, CEditTransaction& transaction);
+    CMeasure* CreateMeasure(int barIndex, int staffIndex, CEditTransaction& transaction);
+
+    // ---------------------------------------------------------------- passes
+    // Numbers the barlines from the first bar number; answers the last number.
+    std::int32_t RenumberBars();
+    // A bar without a time signature joins the one of the bar before it.
+    void CarryTimeSignatures();
+    // Every staff relinks its chain of measures (clefs).
+    void RelinkAllStaves();
+    void RecomputeAllTimes();
+
+    // ---------------------------------------------------------------- saving
+    void WriteStaffIds(RecordWriter& writer) const;
+    void WriteSystemIds(RecordWriter& writer) const;
+    void SaveStaves(RecordWriter& writer, bool markedOnly);
+    void SaveSystems(RecordWriter& writer, bool markedOnly);
+
+private:
+    void RenumberStaves();
+    void RenumberBarIndexes();
+    // Every bar puts its measures into the slots of the current staff order.
+    void ResyncMeasureSlots();
+    CBarlineChunk* NewBarline(std::uint32_t id, int kind);
+    void CarryTimeSignatureInto(CSystem* bar);
+
+    CPart* part_ = nullptr;
+    std::vector<CSystem*> bars_;
+    std::vector<CStaff*> staves_;
+    std::uint32_t* idCounter_ = nullptr;
+};

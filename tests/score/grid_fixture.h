@@ -1,0 +1,122 @@
+#pragma once
+// A score document with its instrument list and settings, and a score whose part holds a grid of
+// staves and bars built in memory.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "operations/edit_transaction.h"
+#include "operations/properties.h"
+#include "records/recordstream.h"
+#include "score/barline.h"
+#include "score/measure.h"
+#include "score/midi_instrument.h"
+#include "score/part.h"
+#include "score/score.h"
+#include "score/scoredocument.h"
+#include "score/staff.h"
+#include "score/system.h"
+#include "score/system_manager.h"
+
+namespace gridtest {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Big-endian bytes written by hand.
+struct Out {
+    Bytes b;
+    Out& u8(std::uint32_t v) {
+        b.push_back(std::uint8_t(v));
+        return *this;
+    }
+    Out& u16(std::uint32_t v) { return u8(v >> 8).u8(v); }
+    Out& u32(std::uint32_t v) { return u16(v >> 16).u16(v); }
+    Out& str(const std::string& t) {
+        u16(std::uint32_t(t.size()));
+        for (char c : t) u8(std::uint8_t(c));
+        return *this;
+    }
+    Out& ids(std::vector<std::uint32_t> list) {
+        u16(std::uint32_t(list.size()));
+        for (auto id : list) u32(id);
+        return *this;
+    }
+    Out& raw(const Bytes& more) {
+        b.insert(b.end(), more.begin(), more.end());
+        return *this;
+    }
+};
+
+// The body of the first record of a writer's buffer.
+inline Bytes Body(const RecordWriter& w) {
+    const std::uint8_t* b = w.GetBuffer();
+    const int length = (b[4] << 8) | b[5];
+    return Bytes(b + kRecordHeaderSize, b + length);
+}
+
+// A reader over BODY as a record body of a file of VERSION.
+struct BodyReader {
+    explicit BodyReader(const Bytes& body, std::uint16_t version = kFileVersion,
+                        ly::IScoreDocument* doc = nullptr)
+        : writer() {
+        for (auto byte : body) writer.WriteBE(byte, 1);
+        reader = std::make_unique<RecordReader>(writer, doc);
+        reader->SetHeader(kFileMagic, version);
+    }
+    RecordReader& operator*() { return *reader; }
+    RecordWriter writer;
+    std::unique_ptr<RecordReader> reader;
+};
+
+struct Document : ly::IScoreDocument {
+    Document() {
+        settings.NewPreferenceSet();
+        settings.AddIntItem(8242, false, 1);
+        settings.AddIntItem(8320, false, 1);
+        settings.AddIntItem(8321, false, 0);
+        settings.NewSettingSet();
+    }
+    // Sets a registered preference without touching the profile.
+    void SetPreference(std::int32_t id, std::int32_t value) {
+        static_cast<CPropertyItem_int*>(settings.GetPreferenceSet()->Find(id))->SetValue(value);
+    }
+    std::uint32_t* GetIdCounter() override { return &counter; }
+    ly::IPathObject* GetEditScore() override { return score; }
+    ly::IPathObject* GetEditMidi() override { return nullptr; }
+    void MarkModified() override {}
+    void OnUndoableAction() override {}
+    CUndoList* GetUndoList() override { return nullptr; }
+    CEditTransaction* GetEditTransaction() override { return nullptr; }
+    CMidiInstrumentList* GetInstrumentList() override { return &instruments; }
+    IPropertiesOwner* GetSettingsOwner() override { return &settings; }
+
+    std::uint32_t counter = 0;
+    IPropertiesOwner settings;
+    CMidiInstrumentList instruments{this};
+    ly::IPathObject* score = nullptr;
+};
+
+// A score of one part with a grid of STAVES x BARS (ids from the document's counter).
+struct Grid {
+    Grid(int staves, int bars) {
+        doc.score = &score;
+        score.SetDocument(&doc);
+        part = new CPart(++doc.counter);
+        score.AddPart(part);
+        part->InitEmpty(&score);
+        grid = part->GetGrid();
+        for (int s = 0; s < staves; ++s) grid->AddStaff(0, CStaff::kNormal, s);
+        for (int b = 0; b < bars; ++b)
+            grid->InsertSystemAt(b, CSystem::kDefaultWidth, CBarlineChunk::kSingle);
+    }
+    CSystem* Bar(int i) const { return grid->GetSystem(i); }
+    CStaff* Staff(int i) const { return grid->GetStaff(i); }
+
+    Document doc;
+    CScore score;
+    CPart* part = nullptr;
+    CSystemManager* grid = nullptr;
+};
+
+}  // namespace gridtest
