@@ -222,6 +222,21 @@ void CBarlineChunk::LinkObject(CScoreObject* object) {
     }
 }
 
+bool CBarlineChunk::CheckLinks(const IdMap& map) const {
+    if (references_.size() < kRowCount || references_[kRowBars].size() < 2) return true;
+    for (std::size_t side = 0; side < 2; ++side) {
+        auto it = map.find(references_[kRowBars][side]);
+        if (it == map.end()) continue;
+        const ReferenceTable& bar = it->second->GetReferences();
+        // The bar on the left ends at this barline, the bar on the right starts at it.
+        const std::size_t at = side == 0 ? 1 : 0;
+        if (bar.size() <= CSystem::kRowBarlines || bar[CSystem::kRowBarlines].size() <= at ||
+            bar[CSystem::kRowBarlines][at] != GetObjectId())
+            return false;
+    }
+    return true;
+}
+
 void CBarlineChunk::CollectObjects(ObjectList& list) {
     list.push_back(this);
     for (CJumpChunk* jump : jumps_) jump->CollectObjects(list);

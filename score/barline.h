@@ -44,8 +44,9 @@ public:
     void SaveBody(RecordWriter& writer, bool selection) override;
     void PrepareReferenceRows() override;
     bool AcceptsReference(std::size_t row, const CScoreObject& object) const override;
-    // Only sets the pointer: the barline lists its jumps itself.
+    // The barline the jump names takes it.
     void LinkObject(CScoreObject* object) override;
+    bool IsHeldThroughRow(std::size_t row) const override { return row == kRowBarline; }
 
     int GetKind() const { return kind_; }
     void SetKind(int kind) { kind_ = kind; }
@@ -105,6 +106,9 @@ public:
     void CollectObjects(ObjectList& list) override;
     bool AcceptsReference(std::size_t row, const CScoreObject& object) const override;
     bool OwnsReferenceRow(std::size_t row) const override { return row == kRowJumps; }
+    bool IsHeldThroughRow(std::size_t row) const override { return row == kRowBars; }
+    // Each bar that the barline names (and that is there) names the barline on that side.
+    bool CheckLinks(const IdMap& map) const override;
     int GetToolId() const override;
     void PrepareReferenceRows() override;
     void SaveBody(RecordWriter& writer, bool selection) override;

@@ -43,19 +43,19 @@ public:
 
     // Timing and the rhythm check.
     // The document settings, or null when they cannot be reached.
-    virtual const IPropertiesOwner* GetSettings() const = 0;
+    virtual const IPropertiesOwner* GetSettings() const { return nullptr; }
     // The expected length of the bar is its time signature's (false while the document plays
     // all measures as written).
-    virtual bool IsLengthFromTimeSignature() const = 0;
+    virtual bool IsLengthFromTimeSignature() const { return true; }
     // Number of bars the bar's multi-measure rest stands for (0: none).
-    virtual std::int32_t GetMultiRestCount() const = 0;
+    virtual std::int32_t GetMultiRestCount() const { return 0; }
     // The bar's length becomes the largest length of its measures.
-    virtual void UpdateContentLength() = 0;
-    virtual std::uint32_t GetContentLength() const = 0;
+    virtual void UpdateContentLength() {}
+    virtual std::uint32_t GetContentLength() const { return 0; }
     // True when one of the first COUNT measures has its rhythm-error flag set.
-    virtual bool AnyFlaggedAmong(int count) const = 0;
+    virtual bool AnyFlaggedAmong(int count) const { return false; }
     // Sets the rhythm-error flag of every measure.
-    virtual void FlagAllMeasures() = 0;
+    virtual void FlagAllMeasures() {}
 };
 
 class IMeasureStaff {

@@ -7,6 +7,8 @@
 #include "operations/edit_transaction.h"
 #include "score/measure_ops.h"
 #include "score/midi_seams.h"
+#include "score/staff.h"
+#include "score/system.h"
 
 namespace {
 
@@ -168,6 +170,24 @@ bool CMeasure::AcceptsReference(std::size_t row, const CScoreObject& object) con
         default:
             return true;
     }
+}
+
+bool CMeasure::CheckLinks(const IdMap& map) const {
+    if (references_.size() < kRowCount) return true;
+    // Rows of the measures in a bar (row 0) and in a staff (row 1) of the grid.
+    const std::pair<std::size_t, std::size_t> owners[] = {{kRowBar, 0}, {kRowStaff, 1}};
+    for (auto [row, ownerRow] : owners) {
+        if (references_[row].empty()) continue;
+        auto it = map.find(references_[row][0]);
+        if (it == map.end() ||
+            !(dynamic_cast<const CSystem*>(it->second) || dynamic_cast<const CStaff*>(it->second)))
+            continue;
+        const ReferenceTable& rows = it->second->GetReferences();
+        if (rows.size() <= ownerRow) return false;
+        const auto& ids = rows[ownerRow];
+        if (std::find(ids.begin(), ids.end(), GetObjectId()) == ids.end()) return false;
+    }
+    return true;
 }
 
 void CMeasure::LinkObject(CScoreObject* object) {

@@ -45,6 +45,8 @@ public:
     void CollectObjects(ObjectList& list) override;
     bool AcceptsReference(std::size_t row, const CScoreObject& object) const override;
     bool OwnsReferenceRow(std::size_t row) const override { return row == kRowChunks; }
+    // A bar or staff of the grid that the measure names (when there) lists the measure.
+    bool CheckLinks(const IdMap& map) const override;
     ly::IPathObject* FindPathChild(int level, ly::ObjectId id) override;
     ly::IPathObject* GetPathOwner(int level) override;
 

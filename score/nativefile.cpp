@@ -112,6 +112,7 @@ ObjectList FindUnheldObjects(const ObjectList& list, const IdMap& map,
                 if (j == SIZE_MAX || j == i) continue;
                 join(i, j);
                 if (list[i]->OwnsReferenceRow(row)) owned[j] = true;
+                if (list[i]->IsHeldThroughRow(row)) owned[i] = true;
             }
         }
     }

@@ -94,6 +94,9 @@ public:
     // Checked after every reference was accepted, before any object is linked: false when the
     // objects that the reference tables name would not fit together (the load then fails).
     virtual bool CheckLinks(const IdMap& map) const { return true; }
+    // True when the objects named in ROW hold this object without owning it through a row (a
+    // barline is held by the bars beside it): an object held so is not the root of its group.
+    virtual bool IsHeldThroughRow(std::size_t row) const { return false; }
 
     // Addressing by id path (edit operations): the object's id, no children, no owners; the
     // containers answer for their levels.

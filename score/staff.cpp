@@ -11,6 +11,7 @@
 #include "score/score.h"
 #include "score/scoredocument.h"
 #include "score/symbol_seams.h"
+#include "score/system.h"
 #include "score/system_manager.h"
 #include "score/voicetable.h"
 
@@ -147,6 +148,11 @@ bool CStaff::AcceptsReference(std::size_t row, const CScoreObject& object) const
         default:
             return true;
     }
+}
+
+bool CStaff::CheckLinks(const IdMap& map) const {
+    if (references_.size() < kRowCount) return true;
+    return GridObjectListedByPart(*this, references_[kRowPart][0], map, CPart::kRowStaves);
 }
 
 void CStaff::LinkObject(CScoreObject* object) {

@@ -54,6 +54,8 @@ public:
     void CollectObjects(ObjectList& list) override;
     bool AcceptsReference(std::size_t row, const CScoreObject& object) const override;
     bool OwnsReferenceRow(std::size_t row) const override { return row == kRowLongChunks; }
+    // The part the staff names lists it.
+    bool CheckLinks(const IdMap& map) const override;
     ly::IPathObject* FindPathChild(int level, ly::ObjectId id) override;
     ly::IPathObject* GetPathOwner(int level) override;
 

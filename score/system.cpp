@@ -140,6 +140,21 @@ bool CSystem::AcceptsReference(std::size_t row, const CScoreObject& object) cons
     }
 }
 
+bool GridObjectListedByPart(const CScoreObject& object, std::uint32_t partId, const IdMap& map,
+                            std::size_t partRow) {
+    auto it = map.find(partId);
+    if (it == map.end() || it->second->GetTypeTag() != tags::kPart) return false;
+    const ReferenceTable& rows = it->second->GetReferences();
+    if (rows.size() <= partRow) return false;
+    const auto& ids = rows[partRow];
+    return std::find(ids.begin(), ids.end(), object.GetObjectId()) != ids.end();
+}
+
+bool CSystem::CheckLinks(const IdMap& map) const {
+    if (references_.size() < kRowCount) return true;
+    return GridObjectListedByPart(*this, references_[kRowPart][0], map, CPart::kRowBars);
+}
+
 void CSystem::LinkObject(CScoreObject* object) {
     if (!object) return;
     EnsureReferenceRows();

@@ -22,6 +22,10 @@ class IPropertiesOwner;
 class RecordReader;
 class RecordWriter;
 
+// OBJECT's part PARTID exists and lists it in its reference row PARTROW.
+bool GridObjectListedByPart(const CScoreObject& object, std::uint32_t partId, const IdMap& map,
+                            std::size_t partRow);
+
 class CSystem : public CScoreObject, public ly::IMeasureBar {
 public:
     static constexpr std::int32_t kDefaultWidth = 21336;
@@ -53,6 +57,8 @@ public:
     void CollectObjects(ObjectList& list) override;
     bool AcceptsReference(std::size_t row, const CScoreObject& object) const override;
     bool OwnsReferenceRow(std::size_t row) const override { return row == kRowMeasures; }
+    // The part the bar names lists it.
+    bool CheckLinks(const IdMap& map) const override;
     ly::IPathObject* FindPathChild(int level, ly::ObjectId id) override;
     ly::IPathObject* GetPathOwner(int level) override;
 

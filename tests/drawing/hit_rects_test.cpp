@@ -243,6 +243,9 @@ public:
     ly::IDurationChunk* GetSlotChunk(int) const override { return nullptr; }
     bool IsGraceSlice() const override { return false; }
     std::int32_t GetStartTime() const override { return 0; }
+    void SetStartTime(std::int32_t) override {}
+    std::int32_t GetGraceTimeTaken() const override { return 0; }
+    void SetGraceTimeTaken(std::int32_t) override {}
     int CountVoices(bool) const override { return 0; }
     ly::IVerticalEventChunk* FindPrevOrdinarySlice() const override { return nullptr; }
     ly::IVerticalEventChunk* FindNextSliceInStaff() const override { return nullptr; }
@@ -280,6 +283,8 @@ TEST_F(Row, LyricsThatAreNotShownGetNoRectanglesOnEitherPath) {
 struct OssiaData : ly::ILongChunkData {
     int GetVoice() const override { return -1; }
     std::int32_t GetOssiaValue() const override { return 7; }
+    void SetStaffLink(CStaff*) override {}
+    void SaveRecord(RecordWriter&, bool) override {}
 };
 
 class OssiaPiece : public CLongChunk {

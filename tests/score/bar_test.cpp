@@ -119,3 +119,21 @@ TEST(Bar, WrongKindsFailTheLinkCheck) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Bar, BarMustBeListedByItsPart) {
+    // A bar that names part 1, which does not list it, fails before anything is linked.
+    auto* part = new CPart(1);
+    auto* bar = new CSystem(7);
+    BodyReader r(
+        Out().u32(1).u32(0).u32(0).u32(0).u32(0).ids({}).u32(1).u16(0).u32(0).u32(0).u32(0).u32(0).u8(1).b);
+    bar->LoadBody(*r);
+    ObjectList list{part, bar};
+    IdMap map;
+    BuildIdMap(list, map);
+    EXPECT_FALSE(CheckReferences(list, map));
+    DeleteObjects(list);
+}
+
+}  // namespace
