@@ -22,10 +22,23 @@ CScoreDrawContext::CScoreDrawContext(const CETextStyleMgr* textStyles) : m_textS
 }
 
 CScoreDrawContext::~CScoreDrawContext() {
-    // Pens and brushes still on the stacks are in the device; the device keeps drawing with
-    // them after they are freed.
+    ReleaseDevice();
     for (CGdiObject* o : m_ownObjects) delete o;
     m_ownObjects.clear();
+}
+
+void CScoreDrawContext::ReleaseDevice() {
+    // Nothing of ours left means nothing to give back (and the device may be gone by then).
+    if (!m_dc || m_ownObjects.empty()) return;
+    // Pens and brushes still on the stacks are selected in the device: the displaced objects go
+    // back (and ours are freed), then a pen or brush of ours that is still current (selected
+    // past the stacks) gives way to a stock object.
+    PopTextColours(static_cast<int>(m_textColourStack.size()));
+    PopBrushes(static_cast<int>(m_brushStack.size()));
+    PopPens(static_cast<int>(m_penStack.size()));
+    PopRop2(static_cast<int>(m_rop2Stack.size()));
+    if (m_ownObjects.count(m_dc->GetCurrentPen())) m_dc->SelectStockObject(BLACK_PEN);
+    if (m_ownObjects.count(m_dc->GetCurrentBrush())) m_dc->SelectStockObject(WHITE_BRUSH);
 }
 
 void CScoreDrawContext::Reset(std::int32_t layoutMode) {
@@ -62,6 +75,7 @@ void CScoreDrawContext::BeginDraw(CDC* dc, bool printing) {
 }
 
 void CScoreDrawContext::DetachDC() {
+    ReleaseDevice();
     // The fonts forget the device too, so that nothing reaches it after it is gone.
     if (GetFontDevice() && GetFontDevice() == m_dc) SetDevice(nullptr, GetFontScale());
     m_hdc = nullptr;

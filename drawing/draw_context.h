@@ -136,6 +136,8 @@ public:
     static constexpr std::int32_t kPageGap = 457;
 
     explicit CScoreDrawContext(const CETextStyleMgr* textStyles);
+    // Pens and brushes of the stacks still in the bound device are taken out of it (their
+    // displaced objects, or stock ones, go back) before they are freed.
     ~CScoreDrawContext() override;
 
     // The scale for a printer: its pixels per inch (the smaller resolution) x 97 / 9144.
@@ -151,7 +153,8 @@ public:
     void SetTextStyles(const IPropertiesOwner* settingsOwner) { SetTextStyleSettings(settingsOwner); }
     // Binds DC, reads the colours, computes the line width and drops the fonts.
     void BeginDraw(CDC* dc, bool printing);
-    // Unbinds the device: every drawing operation does nothing until the next BeginDraw.
+    // Unbinds the device (after taking back what the stacks hold in it): every drawing
+    // operation does nothing until the next BeginDraw.
     void DetachDC();
 
     // ---- state
@@ -270,6 +273,8 @@ private:
     const ly::StaffRecord* ClampedRow(int r, std::int32_t& offset) const;
     int RowForSelector(bool below, bool above) const;
     void Reselect(CGdiObject* displaced, bool pen);
+    // Empties the stacks into the bound device, so that it holds no pen or brush of ours.
+    void ReleaseDevice();
 
     double m_scale = 100.0;
     std::int32_t m_extentBottom = 0;

@@ -1,6 +1,8 @@
 #include "drawing/score_fonts.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "operations/properties.h"
@@ -125,9 +127,22 @@ const FixedSlot kFixedSlots[ly::kScoreFontSlots] = {
 
 CScoreFonts::CScoreFonts() = default;
 
-CScoreFonts::~CScoreFonts() { DropFonts(); }
+// The fonts may be destroyed by another thread once their own is done with them.
+CScoreFonts::~CScoreFonts() { DeleteFonts(); }
+
+void CScoreFonts::CheckThread() const {
+#ifndef NDEBUG
+    const std::thread::id self = std::this_thread::get_id();
+    if (m_thread == std::thread::id()) m_thread = self;
+    if (m_thread != self) {
+        std::fprintf(stderr, "score fonts used from a second thread\n");
+        std::abort();
+    }
+#endif
+}
 
 void CScoreFonts::SetDevice(CDC* dc, std::int32_t fontScale) {
+    CheckThread();
     if (dc != m_fontDC || fontScale != m_fontScale) {
         DropFonts();
         m_fontDC = dc;
@@ -140,6 +155,11 @@ void CScoreFonts::SetDevice(CDC* dc, std::int32_t fontScale) {
 }
 
 void CScoreFonts::DropFonts() {
+    CheckThread();
+    DeleteFonts();
+}
+
+void CScoreFonts::DeleteFonts() {
     for (int i = 0; i < ly::kScoreFontSlots; ++i) {
         m_fonts[i].DeleteObject();
         m_created[i] = false;
@@ -178,6 +198,7 @@ LOGFONT CScoreFonts::MakeLogFont(int slot) const {
 }
 
 void CScoreFonts::SelectFont(int slot) {
+    CheckThread();
     if (!m_fontDC) return;
     slot = EffectiveSlot(slot);
     if (slot < 0 || slot >= ly::kScoreFontSlots) return;

@@ -2,6 +2,7 @@
 // The fonts of score drawing (the music font and the text fonts, cached per device and staff
 // size) and the glyph table that maps symbol numbers to character codes of the music font.
 #include <cstdint>
+#include <thread>
 
 #include "platform/gdi.h"
 
@@ -120,7 +121,8 @@ const TextStyleSlotSettings* TextStyleSlot(int slot);
 }  // namespace ly
 
 // The twelve fonts of score drawing, made on first use for the bound device and the staff
-// line spacing in pixels (the font scale) that every size is proportional to.
+// line spacing in pixels (the font scale) that every size is proportional to. The cache is
+// used from one thread only (the first that uses it); test builds stop on a use from another.
 class CScoreFonts {
 public:
     CScoreFonts();
@@ -154,6 +156,10 @@ public:
     bool IsFontMade(int slot) const { return slot >= 0 && slot < ly::kScoreFontSlots && m_created[slot]; }
 
 private:
+    void CheckThread() const;
+    void DeleteFonts();
+
+    mutable std::thread::id m_thread;  // the thread that uses the cache, once known
     CFont m_fonts[ly::kScoreFontSlots];
     bool m_created[ly::kScoreFontSlots] = {};
     CDC* m_fontDC = nullptr;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/fieldtext.h"
 #include "platform/profile.h"
 #include "records/recordstream.h"
 
@@ -22,8 +23,6 @@ int FileVersion(const RecordReader& reader) { return reader.GetHeaderVersion(); 
 void SkipTypeByte(RecordReader& reader) { reader.ReadU8(); }
 
 void WriteTypeByte(RecordWriter& writer, char code) { writer.WriteBE(static_cast<std::uint8_t>(code), 1); }
-
-std::size_t FaceLength(const LOGFONT& font) { return ::strnlen(font.lfFaceName, sizeof(font.lfFaceName)); }
 
 }  // namespace
 
@@ -157,7 +156,8 @@ void CPropertyItem_font::Read(RecordReader& reader) {
         char face[sizeof font.lfFaceName] = {};
         // At most 31 characters, so that the name keeps its terminator; the rest is skipped.
         reader.ReadString(face, sizeof face - 1);
-        std::memcpy(font.lfFaceName, face, sizeof face);
+        ly::fieldtext::SetFieldFromFile(font.lfFaceName, sizeof font.lfFaceName,
+                                        std::string_view(face, strnlen(face, sizeof face - 1)));
         m_value = font;
     } else {
         // The LOGFONT as it lay in memory: only its 60 bytes belong to the value; more are skipped.
@@ -182,7 +182,10 @@ void CPropertyItem_font::Write(RecordWriter& writer) const {
     writer.WriteBE(m_value.lfClipPrecision, 1);
     writer.WriteBE(m_value.lfQuality, 1);
     writer.WriteBE(m_value.lfPitchAndFamily, 1);
-    writer.WriteBytes(m_value.lfFaceName, FaceLength(m_value));
+    const std::string face =
+        ly::fieldtext::ToFile(ly::fieldtext::FieldText(m_value.lfFaceName, sizeof m_value.lfFaceName),
+                              sizeof m_value.lfFaceName - 1);
+    writer.WriteBytes(face.data(), face.size());
 }
 
 // ---------------------------------------------------------------------------- sets
@@ -293,7 +296,8 @@ template <typename Item>
 Item* IPropertiesOwner::Register(std::unique_ptr<Item> item, std::int32_t id) {
     item->SetPage(m_builder.currentPage);
     item->SetId(id);
-    if (!m_builder.target) {
+    // Id 0 ends a settings block when read back: an item under it would hide every later one.
+    if (!m_builder.target || id == 0) {
         m_builder.lastItem = nullptr;
         return nullptr;
     }

@@ -196,7 +196,8 @@ public:
     IPropertiesOwner& operator=(const IPropertiesOwner&) = delete;
     virtual ~IPropertiesOwner();
 
-    // Registration.
+    // Registration. The Add functions return the item, or null when it was not registered (no
+    // set, or id 0, which ends a settings block and is refused).
     void NewPreferenceSet();
     void NewSettingSet();
     void SetPreferenceTitle(std::string title);

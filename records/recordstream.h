@@ -112,7 +112,8 @@ public:
     // A string as UTF-8 text (stored as Windows-1252); it ends at the first zero byte.
     void ReadStdString(std::string& text);
     void ReadCString(CString& text);
-    // An id list; the vector takes the count and the ids in order.
+    // An id list; the vector takes the count and the ids in order (empty when the list does not
+    // fit before the limit).
     void ReadIdList(std::vector<std::uint32_t>& ids);
     // A data block.
     void ReadDataBlock(std::vector<std::uint8_t>& target);

@@ -11,8 +11,9 @@
 #include "score/midi_seams.h"
 
 namespace {
-constexpr std::int32_t kVisibilityStringId = 44115;  // "Change chunk visibility"
-}
+constexpr std::int32_t kVisibilityStringId = 44115;    // "Change chunk visibility"
+constexpr std::int32_t kDeleteSymbolStringId = 44040;  // "Delete symbol"
+}  // namespace
 
 // ---------------------------------------------------------------- chunk
 
@@ -206,8 +207,12 @@ bool CMeasureChunk::Delete(CEditTransaction& transaction) {
         if (measure_) DetachFromMeasure(measure_, true, nullptr);  // destroys this chunk
         return true;
     }
+    // One undo step in every case: a level of its own, which joins the caller's group when one
+    // is open. The deletion destroys this chunk: nothing of it is used after the Add.
+    transaction.Begin(kDeleteSymbolStringId);
     SetHidden(transaction, false);
     transaction.Add(std::make_unique<COpMeasureChunkDel>(this));
+    transaction.End();
     return true;
 }
 

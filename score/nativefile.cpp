@@ -29,7 +29,9 @@ bool ReadObjects(RecordReader& reader, ObjectList& list) {
             reader.SetLimit(end);
             object->LoadBody(reader);
             reader.ClearLimit();
-            if (reader.HasError()) return false;
+            // A body shorter than its reader expects has read zeros past the record's end (never
+            // the next record's bytes); the load goes on.
+            reader.ClearError();
         }
         // Unread bytes of a body are skipped.
         reader.SetPosition(end);

@@ -14,8 +14,10 @@ class IScoreDocument;
 }
 
 // The record loop of the native file: creates an object for each record of a tag the reader
-// knows, reads its body within the record and moves on to the record's end. False (and the
-// reader failed) when the records are damaged; the objects read so far stay in the list.
+// knows, reads its body within the record and moves on to the record's end. A body that reads
+// past its record's end gets zeros there and the loop goes on. False (and the reader failed)
+// when a record's length is below its header or runs past the data; the objects read so far
+// stay in the list.
 bool ReadObjects(RecordReader& reader, ObjectList& list);
 
 // Checks, before anything is linked, that every object named in a reference table is of a

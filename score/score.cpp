@@ -151,8 +151,9 @@ bool CScore::ReadCurrentFile(RecordReader& reader, ObjectList& list, std::vector
     reader.ReadIdList(partIds);
     LoadBody(reader);
     reader.ClearLimit();
-    if (reader.HasError()) return false;
-    // Whatever the score body left unread is skipped, so the records after it stay in step.
+    // What the record does not hold reads as zero (an id list as empty), and the load goes on;
+    // whatever the score body left unread is skipped, so the records after it stay in step.
+    reader.ClearError();
     reader.SetPosition(start + length);
     return ReadObjects(reader, list);
 }

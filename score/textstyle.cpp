@@ -9,6 +9,7 @@
 #include "platform/datafiles.h"
 #include "platform/fieldtext.h"
 #include "platform/files.h"
+#include "platform/interaction.h"
 #include "platform/logfont_bytes.h"
 #include "platform/stringtable.h"
 #include "records/recordstream.h"
@@ -24,6 +25,7 @@ constexpr unsigned kIdsPartNames = 33210;
 constexpr char kLibraryTag[4] = {'L', 'T', 'S', 'L'};
 constexpr std::uint8_t kLibraryVersion[4] = {0, 0, 0, 1};
 constexpr char kLibraryFileName[] = "LyranoSt.tsl";
+constexpr unsigned kSaveFailedString = 24680;  // "Warning: File save failed\n"
 
 void PutFileText(std::uint8_t* out, std::size_t cap, std::string_view utf8) {
     std::memset(out, 0, cap);
@@ -282,8 +284,44 @@ CETextStyleLib::CETextStyleLib(std::filesystem::path savePath, std::filesystem::
 }
 
 CETextStyleLib::~CETextStyleLib() {
-    // A file that is not a library we can read is never replaced unasked.
-    if (!m_foreignFile) Save();
+    bool saved;
+    if (m_foreignFile) {
+        // A file that is not a library we can read is never replaced while nothing changed;
+        // after a change it is kept beside the library.
+        if (!IsChanged()) return;
+        saved = MoveForeignFileAside() && Save();
+    } else {
+        saved = Save();
+    }
+    if (!saved) {
+        const std::string text = ly::LoadStringById(kSaveFailedString).value_or("") + m_path.string();
+        AfxMessageBox(text, MB_OK | MB_ICONWARNING);
+    }
+}
+
+bool CETextStyleLib::IsChanged() const {
+    if (m_styles.size() != m_stored.size()) return true;
+    for (std::size_t i = 0; i < m_styles.size(); ++i) {
+        std::uint8_t a[ly::kTextStyleRecordSize], b[ly::kTextStyleRecordSize];
+        ly::EncodeTextStyle(m_styles[i], a);
+        ly::EncodeTextStyle(m_stored[i], b);
+        if (std::memcmp(a, b, sizeof a) != 0) return true;
+    }
+    return false;
+}
+
+bool CETextStyleLib::MoveForeignFileAside() {
+    std::error_code ec;
+    for (int n = 1; n < 100; ++n) {
+        std::filesystem::path backup = m_path;
+        backup += n == 1 ? ".bak" : ".bak" + std::to_string(n);
+        if (std::filesystem::exists(backup, ec) || ec) continue;
+        std::filesystem::rename(m_path, backup, ec);
+        if (ec) return false;
+        m_foreignFile = false;
+        return true;
+    }
+    return false;
 }
 
 namespace ly {
@@ -315,7 +353,9 @@ bool CETextStyleLib::Load() {
         m_foreignFile = ownFile;
         return false;
     }
-    switch (ly::ReadTextStyleLibrary(*bytes, m_styles)) {
+    const ly::TextStyleLibraryContent content = ly::ReadTextStyleLibrary(*bytes, m_styles);
+    m_stored = m_styles;
+    switch (content) {
         case ly::TextStyleLibraryContent::kStyles:
             m_foreignFile = false;
             return true;
@@ -340,6 +380,7 @@ bool CETextStyleLib::Save() {
     if (!ly::AtomicWriteFile(m_path.string(), std::span<const std::uint8_t>(bytes))) return false;
     m_foreignFile = false;
     m_readPath = m_path;
+    m_stored = m_styles;
     return true;
 }
 

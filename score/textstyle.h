@@ -114,6 +114,11 @@ bool ReadOldStyleMap(std::vector<OldStyleMapEntry>& table, RecordReader& reader)
 // The user's style library "LyranoSt.tsl": read from the user's data folder (or, while the user
 // has none, from the copy shipped in the program folder) when constructed, and written back to
 // the user's data folder when destroyed.
+//
+// A file there that is not a library this program reads is never replaced while the library
+// is unchanged. Once the library was changed, that file is kept beside it as a backup
+// ("LyranoSt.tsl.bak", or ".bak2" ... when taken) and the library is saved. A save that fails
+// when the library is destroyed is reported to the user.
 class CETextStyleLib : public CETextStyleMgr {
 public:
     CETextStyleLib();
@@ -130,14 +135,19 @@ public:
     int FindByName(std::string_view name) const;
 
     // True when the file exists but is not a library this program can read; the destructor
-    // then leaves it alone.
+    // then leaves it alone unless the library was changed.
     bool KeepsForeignFile() const { return m_foreignFile; }
+    // True when the styles differ from those read from the file (or saved last).
+    bool IsChanged() const;
 
 private:
     CETextStyleLib(std::filesystem::path savePath, std::filesystem::path readPath, bool makeFolder);
 
     std::filesystem::path m_path;      // saved here
     std::filesystem::path m_readPath;  // read from here
-    bool m_makeFolder = false;         // the save makes the folder when it is missing
+    bool MoveForeignFileAside();
+
+    bool m_makeFolder = false;  // the save makes the folder when it is missing
     bool m_foreignFile = false;
+    std::vector<tagETextStyle> m_stored;  // the styles as read or saved last
 };

@@ -233,6 +233,33 @@ TEST(DrawStacks, Rop2AndPenStacksUnwindInOrder) {
     EXPECT_EQ(dc.Calls(), std::vector<std::string>{"SelectObject(pen(0,0,RGB(0,0,0)))"});
 }
 
+TEST(DrawStacks, ContextGoingAwayGivesTheDeviceBackItsPensAndBrushes) {
+    CDC dc;
+    ASSERT_TRUE(ly::CreateMemoryDC(dc, 20, 20));
+    CPen* pen0 = dc.GetCurrentPen();
+    CBrush* brush0 = dc.GetCurrentBrush();
+    {
+        CScoreDrawContext ctx(nullptr);
+        ctx.BeginDraw(&dc, false);
+        ctx.BeginChunk(0x08, 1, 0);
+        ctx.PushPen(RGB(9, 9, 9), 2, PS_SOLID);  // left on the stacks
+    }
+    EXPECT_EQ(dc.GetCurrentPen(), pen0);
+    EXPECT_EQ(dc.GetCurrentBrush(), brush0);
+    dc.MoveTo(1, 1);
+    dc.LineTo(18, 18);  // draws with the device's own pen, not a freed one
+    EXPECT_EQ(dc.GetPixel(10, 10), RGB(0, 0, 0));
+
+    // Detaching gives them back as well.
+    CScoreDrawContext ctx(nullptr);
+    ctx.BeginDraw(&dc, false);
+    ctx.BeginChunk(0x08, 1, 0);
+    ctx.DetachDC();
+    EXPECT_EQ(dc.GetCurrentPen(), pen0);
+    EXPECT_EQ(dc.GetCurrentBrush(), brush0);
+    EXPECT_EQ(ctx.PenDepth(), 0u);
+}
+
 TEST(DrawStacks, NothingHappensWithoutADevice) {
     ly::CRecordingDC dc;
     CScoreDrawContext ctx(nullptr);

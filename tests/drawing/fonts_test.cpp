@@ -3,6 +3,7 @@
 
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "drawing/draw_context.h"
@@ -267,5 +268,18 @@ TEST(GlyphTable, MetronomeCharacters) {
     EXPECT_EQ(ly::kMetronomeKeys[8], 0xFF);
     EXPECT_EQ(ly::kMetronomeDot, 'B');
 }
+
+#ifndef NDEBUG
+TEST(ScoreFontsDeathTest, TheCacheIsUsedFromOneThreadOnly) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            CScoreFonts fonts;
+            fonts.DropFonts();
+            std::thread([&] { fonts.SelectFont(0); }).join();
+        },
+        "second thread");
+}
+#endif
 
 }  // namespace

@@ -199,6 +199,25 @@ TEST_F(PropertiesTest, HundredthsAreStoredRoundedAndReadBackAsBefore) {
     EXPECT_EQ(CPropertyItem_double::ToStored(o.GetPreferenceDouble(0x21)), 29);
 }
 
+TEST_F(PropertiesTest, IdZeroIsRefusedAtRegistration) {
+    Owner o;
+    o.NewPreferenceSet();
+    EXPECT_EQ(o.AddIntItem(0, false, 4), nullptr);
+    EXPECT_EQ(o.GetBuilder().lastItem, nullptr);
+    EXPECT_EQ(o.AddCommandItem(0, 33212), nullptr);
+    o.AddIntItem(5, false, 7);
+    EXPECT_EQ(o.GetPreferenceSet()->Find(0), nullptr);
+    EXPECT_EQ(o.GetPreferenceSet()->GetItems().size(), 1u);
+    // The block keeps every item after it.
+    Owner back;
+    back.NewPreferenceSet();
+    back.AddIntItem(5, false, 0);
+    back.NewSettingSet();
+    Reader r(Written(o), 530);
+    back.ReadProperties(*r);
+    EXPECT_EQ(back.GetPreferenceInt(5), 7);
+}
+
 TEST_F(PropertiesTest, SettersOnTheSecondSet) {
     Owner o;
     o.NewPreferenceSet();
@@ -397,6 +416,27 @@ TEST_F(PropertiesTest, ProfileFontIsTheSixtyBytesOfTheValue) {
               "03020122"
               "54696D6573204E657720526F6D616E"
               "0000000000000000000000000000000000");
+}
+
+TEST_F(PropertiesTest, FieldFormFaceNamesAreWindows1252InTheFile) {
+    Owner o;
+    o.NewPreferenceSet();
+    auto* item = o.AddFontItem(6, false, Font(12, 400, 0, "Caf\xC3\xA9 \xE2\x82\xAC"));  // "Café €"
+    RecordWriter w;
+    item->Write(w);
+    const Bytes written = lytest::Written(w);
+    ASSERT_EQ(written.size(), 1u + 20 + 8 + 2 + 6);
+    EXPECT_EQ(Bytes(written.end() - 8, written.end()), (Bytes{0, 6, 'C', 'a', 'f', 0xE9, ' ', 0x80}));
+
+    Owner back;
+    back.NewPreferenceSet();
+    back.AddFontItem(6, false, Font(1, 1, 1, "x"));
+    Bytes entry = {0, 0, 0, 6};
+    entry.insert(entry.end(), written.begin(), written.end());
+    entry.insert(entry.end(), {0, 0, 0, 0});
+    Reader r(entry, 530);
+    back.GetPreferenceSet()->Read(*r);
+    EXPECT_EQ(std::string(back.GetPreferenceFont(6).lfFaceName), "Caf\xC3\xA9 \xE2\x82\xAC");
 }
 
 TEST_F(PropertiesTest, Version526FaceNamesKeepATerminator) {

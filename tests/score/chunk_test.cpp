@@ -330,13 +330,54 @@ TEST(MeasureChunkOps, DeleteWithUndoListAndUndo) {
     EXPECT_FALSE(back->IsHidden());
 }
 
+TEST(MeasureChunkOps, DeleteWithoutAnOpenLevelIsOneUndoStep) {
+    Tree t;
+    mfakes::Chunk* a = t.cell.Add(tags::kText, 5, 0x180);
+    a->Hide();
+    CUndoList undo;
+    CEditTransaction txn(nullptr, &undo, nullptr);
+    txn.SetTargetScore(&t.root);
+    EXPECT_TRUE(a->Delete(txn));
+    EXPECT_EQ(t.cell.measure->FindChunkById(5), nullptr);
+    EXPECT_FALSE(txn.IsOpen());
+    ASSERT_EQ(undo.GetGroupCount(), 1u);
+    EXPECT_EQ(undo.GetGroup(0)->GetCount(), 2u);  // shown, then deleted
+    EXPECT_EQ(undo.GetGroup(0)->GetNameId(), 44040);
+
+    ly::ScopedService<ly::ScoreObjectCreatorService> creator(
+        [](TypeTag tag, std::uint32_t id) -> CScoreObject* { return new mfakes::Chunk(tag, id); });
+    ASSERT_TRUE(undo.Undo());
+    auto* back = dynamic_cast<CMeasureChunk*>(t.cell.measure->FindChunkById(5));
+    ASSERT_NE(back, nullptr);
+    EXPECT_TRUE(back->IsHidden());
+    EXPECT_FALSE(undo.CanUndo());
+}
+
 TEST(MeasureChunkOps, HideInItsOwnGroup) {
     Tree t;
     mfakes::Chunk* a = t.cell.Add(tags::kText, 1, 0x100);
-    CEditTransaction txn(nullptr, nullptr, nullptr);
+    CUndoList undo;
+    CEditTransaction txn(nullptr, &undo, nullptr);
+    txn.SetTargetScore(&t.root);
+    // Alone: a step of its own, named "Change chunk visibility".
     a->SetHidden(txn, true);
     EXPECT_TRUE(a->IsHidden());
+    EXPECT_FALSE(txn.IsOpen());
+    ASSERT_EQ(undo.GetGroupCount(), 1u);
+    EXPECT_EQ(undo.GetGroup(0)->GetNameId(), 44115);
+    EXPECT_EQ(undo.GetGroup(0)->GetCount(), 1u);
+    ASSERT_TRUE(undo.Undo());
+    EXPECT_FALSE(a->IsHidden());
+    ASSERT_TRUE(undo.Redo());
+    EXPECT_TRUE(a->IsHidden());
+    // Inside an open level: part of the caller's step.
+    txn.Begin(7);
     a->SetHidden(txn, false);
+    EXPECT_TRUE(txn.IsOpen());
+    EXPECT_EQ(undo.GetGroupCount(), 1u);
+    txn.End();
+    ASSERT_EQ(undo.GetGroupCount(), 2u);
+    EXPECT_EQ(undo.GetGroup(1)->GetNameId(), 7);
     EXPECT_FALSE(a->IsHidden());
 }
 
@@ -400,7 +441,11 @@ TEST(LongChunk, OffsetsAndAnchorDrags) {
     piece.DragTo(ChunkDrag{ChunkDrag::kHorizontal, 1, 50}, 300, 0, txn);  // x 250 for the start
     EXPECT_EQ(start->GetPosition(), 0x3FC9);
     data.start = nullptr;  // a missing anchor is skipped
-    piece.DragTo(ChunkDrag{ChunkDrag::kHorizontal, 1, 0}, 300, 0, txn);
+    const std::size_t recorded = txn.GetOpenGroup()->GetCount();
+    piece.DragTo(ChunkDrag{ChunkDrag::kHorizontal, 1, 0}, 100, 0, txn);
+    EXPECT_EQ(start->GetPosition(), 0x3FC9);
+    EXPECT_EQ(end->GetPosition(), 0x3FC9);
+    EXPECT_EQ(txn.GetOpenGroup()->GetCount(), recorded);
     txn.End();
 }
 

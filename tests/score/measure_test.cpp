@@ -551,10 +551,14 @@ TEST(MeasureLoad, KeyIdOfTheWrongKindFails) {
     EXPECT_FALSE(l.ok);
 }
 
-TEST(MeasureLoad, CutRecordFails) {
+TEST(MeasureLoad, CutRecordReadsOn) {
     const Bytes ids = {0x00, 0x05, 0, 0, 0, 0x0B};  // five ids announced, one present
     Loaded l(MeasRecord(46, 0, {0xFF, 0xFF}, ids));
-    EXPECT_FALSE(l.ok);
+    ASSERT_TRUE(l.ok);
+    CMeasure* m = l.Measure(7);
+    ASSERT_NE(m, nullptr);
+    EXPECT_TRUE(m->IsShown());            // the fields before the cut keep their values
+    EXPECT_TRUE(m->GetChunks().empty());  // the list that does not fit reads as empty
 }
 
 TEST(MeasureLoad, SaveAndReloadKeepsTheOrder) {

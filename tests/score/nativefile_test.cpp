@@ -361,8 +361,6 @@ TEST_F(NativeFile, HostileFilesFailCleanly) {
         {"first record not scor", Cat({Header(), part, scor, staff, meas})},
         {"scor length below 10", Cat({Header(), Record("scor", 1, Out().ids({5}).b, 9), part})},
         {"scor length past end", Cat({Header(), Record("scor", 1, Out().ids({5}).b, 200)})},
-        {"scor part list past its record",
-         Cat({Header(), Record("scor", 1, Out().u16(3).u32(5).b), part, staff, meas})},
         {"record length 0", Cat({Header(), scor, part, Record("meas", 12, Out().u32(1).b, 0), staff})},
         {"record length 9", Cat({Header(), scor, part, Record("zzzz", 12, Out().u32(1).b, 9), staff})},
         {"record length past end",
@@ -370,11 +368,6 @@ TEST_F(NativeFile, HostileFilesFailCleanly) {
         {"unknown record past end",
          Cat({Header(), scor, part, staff, meas, Record("zzzz", 3, Out().u32(1).b, 60)})},
         {"record header cut", Cat({Header(), scor, part, staff, meas, Bytes{'m', 'e', 'a'}})},
-        {"id list longer than its record",
-         Cat({Header(), scor, part, Record("staf", 20, Out().u16(0).u16(4).u32(12).b), meas,
-              Record("meas", 13, Out().u32(1).b), Record("meas", 14, Out().u32(1).b)})},
-        {"body longer than its record", Cat({Header(), scor, part, staff, Record("meas", 12, Out().u16(1).b),
-                                             Record("meas", 13, Out().u32(1).b)})},
         {"id of the wrong kind",
          Cat({Header(), scor, part, Record("staf", 20, Out().u16(0).ids({12, 5}).b), meas})},
         {"part list names a measure",
@@ -396,6 +389,45 @@ TEST_F(NativeFile, HostileFilesFailCleanly) {
         EXPECT_EQ(score.GetPartCount(), 0) << c.name;
         EXPECT_EQ(score.GetCurrentPart(), nullptr) << c.name;
         EXPECT_EQ(doc.counter, 0u) << c.name;  // nothing renumbered
+    }
+}
+
+TEST_F(NativeFile, ShortBodiesReadZerosAndTheLoadGoesOn) {
+    const Bytes scor = Record("scor", 1, Out().ids({5}).b);
+    const Bytes part = Record("part", 5, Out().u16(0x0505).ids({20}).b);
+    {
+        // A measure body of 2 bytes where 4 are read: the value is 0, never the next record's
+        // bytes, and the next record is read in step.
+        const Bytes file =
+            Cat({Header(), scor, part, Record("staf", 20, Out().u16(0x2020).ids({12, 13}).b),
+                 Record("meas", 12, Out().u16(0x1234).b), Record("meas", 13, Out().u32(0x1313).b)});
+        CScore score;
+        ASSERT_TRUE(LoadBytes(file, score));
+        auto* staff = dynamic_cast<TStaff*>(PartAt(score, 0)->children.at(0));
+        ASSERT_TRUE(staff);
+        ASSERT_EQ(staff->children.size(), 2u);
+        EXPECT_EQ(dynamic_cast<TMeas*>(staff->children[0])->value, 0u);
+        EXPECT_EQ(dynamic_cast<TMeas*>(staff->children[1])->value, 0x1313u);
+    }
+    {
+        // An id list longer than its record reads as empty; the fields before it keep their
+        // values; the measures nothing names are dropped.
+        const Bytes file = Cat({Header(), scor, part, Record("staf", 20, Out().u16(0x2020).u16(4).u32(12).b),
+                                Record("meas", 12, Out().u32(1).b), Record("meas", 13, Out().u32(1).b)});
+        CScore score;
+        ASSERT_TRUE(LoadBytes(file, score));
+        ASSERT_EQ(score.GetPartCount(), 1);
+        auto* staff = dynamic_cast<TStaff*>(PartAt(score, 0)->children.at(0));
+        ASSERT_TRUE(staff);
+        EXPECT_EQ(staff->marker, 0x2020);
+        EXPECT_TRUE(staff->children.empty());
+    }
+    {
+        // A part list longer than the score record: no parts are listed.
+        CScore score;
+        ASSERT_TRUE(LoadBytes(Cat({Header(), Record("scor", 1, Out().u16(3).u32(5).b), part}), score));
+        EXPECT_EQ(score.GetPartCount(), 0);
+        EXPECT_EQ(score.GetLoadError(), ScoreLoadError::kNone);
     }
 }
 
@@ -523,11 +555,22 @@ TEST_F(NativeFile, InMemoryCopySortsByTypeOrderAndLinks) {
     EXPECT_EQ(original.GetObjectId(), 5u);
     delete copy;
 
-    // Damaged bytes: nothing comes back.
+    // A body shorter than its reader expects reads zeros, as in a file.
+    RecordWriter shortBody;
+    shortBody.BeginRecord(tags::kMeasure, 1);
+    shortBody.WriteBE(1, 2);
+    shortBody.EndRecord();
+    ObjectList one;
+    ASSERT_TRUE(ReadCopiedObjects(shortBody, &doc, one));
+    ASSERT_EQ(one.size(), 1u);
+    EXPECT_EQ(dynamic_cast<TMeas*>(one[0])->value, 0u);
+    DeleteObjects(one);
+    // Damaged records: nothing comes back.
     RecordWriter bad;
     bad.BeginRecord(tags::kMeasure, 1);
     bad.WriteBE(1, 2);
     bad.EndRecord();
+    bad.WriteBE(0x6D656173, 4);  // a record header cut off
     ObjectList none;
     EXPECT_FALSE(ReadCopiedObjects(bad, &doc, none));
     EXPECT_TRUE(none.empty());

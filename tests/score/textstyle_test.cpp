@@ -3,9 +3,12 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
+#include "platform/files.h"
+#include "platform/interaction.h"
 #include "platform/paths.h"
 #include "score/textstyle.h"
 #include "tests/support/test_support.h"
@@ -279,12 +282,59 @@ TEST(TextStyleLibrary, ForeignFileIsLeftAloneAndLibraryIsEmpty) {
         file.insert(file.end(), r.begin(), r.end());
         if (content.size() < 8) file = content;
         WriteBytes(path, file);
+        ly::ScriptedInteractions script;
         {
             CETextStyleLib lib(path);
             EXPECT_EQ(lib.GetSize(), 0);
             EXPECT_TRUE(lib.KeepsForeignFile());
         }
         EXPECT_EQ(ReadBytes(path), file);
+        EXPECT_FALSE(std::filesystem::exists(dir / "LyranoSt.tsl.bak"));
+        EXPECT_TRUE(script.Records("MessageBox").empty());
+    }
+}
+
+TEST(TextStyleLibrary, AChangedLibraryKeepsTheUnreadableFileAsABackup) {
+    lytest::TempDir dir;
+    const auto path = dir / "LyranoSt.tsl";
+    const Bytes foreign = {'X', 'T', 'S', 'L', 0, 0, 0, 1, 9, 9};
+    WriteBytes(path, foreign);
+    WriteBytes(dir / "LyranoSt.tsl.bak", {1, 2, 3});  // an older backup stays
+    ly::ScriptedInteractions script;
+    {
+        CETextStyleLib lib(path);
+        ASSERT_TRUE(lib.KeepsForeignFile());
+        EXPECT_FALSE(lib.IsChanged());
+        lib.Add(ly::DecodeTextStyle(Record(kArial).data()));
+        EXPECT_TRUE(lib.IsChanged());
+    }
+    EXPECT_EQ(ReadBytes(path), LibraryFile({kArial}));
+    EXPECT_EQ(ReadBytes(dir / "LyranoSt.tsl.bak2"), foreign);
+    EXPECT_EQ(ReadBytes(dir / "LyranoSt.tsl.bak"), (Bytes{1, 2, 3}));
+    EXPECT_TRUE(script.Records("MessageBox").empty());
+}
+
+TEST(TextStyleLibrary, AFailedSaveIsReported) {
+    for (bool foreign : {false, true}) {
+        SCOPED_TRACE(foreign ? "unreadable file" : "library file");
+        lytest::TempDir dir;
+        const auto path = dir / "LyranoSt.tsl";
+        const Bytes before = foreign ? Bytes{'X', 'T', 'S', 'L', 0, 0, 0, 1} : LibraryFile({kSerif});
+        WriteBytes(path, before);
+        ly::ScriptedInteractions script;
+        auto lib = std::make_unique<CETextStyleLib>(path);
+        lib->Add(ly::DecodeTextStyle(Record(kArial).data()));
+        {
+            ly::ScopedService<ly::AtomicWriteFailureService> full(
+                [](ly::AtomicWriteStage s) { return s == ly::AtomicWriteStage::Write; });
+            lib.reset();  // the disk is full
+        }
+        const auto boxes = script.Records("MessageBox");
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, "Warning: File save failed\n" + path.string());
+        EXPECT_EQ(boxes[0].type & MB_ICONMASK, MB_ICONWARNING);
+        // Nothing of the user's is lost: the old file, or its backup, is still there.
+        EXPECT_EQ(ReadBytes(foreign ? dir / "LyranoSt.tsl.bak" : path), before);
     }
 }
 
