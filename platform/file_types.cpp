@@ -1,10 +1,8 @@
 #include "platform/file_types.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -166,12 +164,7 @@ std::string DesktopEntryText(const FileTypeRegistration& reg) {
 std::string GetDesktopDataFolder() {
     const char* xdg = std::getenv("XDG_DATA_HOME");
     if (xdg && xdg[0] == '/') return xdg;
-    const char* home = std::getenv("HOME");
-    std::string folder = home && home[0] == '/' ? home : "";
-    if (folder.empty())
-        if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) folder = pw->pw_dir;
-    if (folder.empty()) folder = "/tmp";
-    return JoinPath(folder, ".local/share");
+    return JoinPath(GetHomeFolder(), ".local/share");
 }
 
 bool RegisterFileType(const FileTypeRegistration& reg) {

@@ -1,0 +1,25 @@
+#include "platform/rcdata.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "platform/resources.h"
+
+UINT CRCDataResource::Load(UINT id, void* buffer, UINT size) {
+    Free();
+    if (auto bytes = ly::FindResource("rcdata/" + std::to_string(id) + ".bin")) {
+        data_ = bytes->data();
+        size_ = static_cast<UINT>(bytes->size());
+    }
+    if (buffer) {
+        std::memset(buffer, 0, size);
+        if (data_) std::memcpy(buffer, data_, std::min(size, size_));
+    }
+    return size_;
+}
+
+void CRCDataResource::Free() {
+    data_ = nullptr;
+    size_ = 0;
+}

@@ -1,0 +1,33 @@
+#include "platform/colour_chooser.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+TEST(CustomColors, StartsWithSevenPaleColours) {
+    ly::CustomColorTable t;
+    EXPECT_EQ(t.Colors()[0], RGB(255, 255, 240));
+    EXPECT_EQ(t.Colors()[6], RGB(240, 240, 240));
+    EXPECT_EQ(t.Colors()[7], 0xFFFFFFFFu);
+    EXPECT_EQ(t.Colors()[15], 0xFFFFFFFFu);
+}
+
+TEST(CustomColors, KnownColourLeavesTableAndNewOnesFillFreeEntriesThenEntryZero) {
+    auto table = std::make_shared<ly::CustomColorTable>();
+    ly::ScopedService<ly::CustomColorsService> guard(table);
+    const auto before = table->Colors();
+    EXPECT_EQ(AddCustomColor(RGB(240, 255, 240)), 1);
+    EXPECT_EQ(table->Colors(), before);
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(AddCustomColor(RGB(i, 0, 0)), 0);
+    EXPECT_EQ(table->Colors()[7], RGB(0, 0, 0));
+    EXPECT_EQ(table->Colors()[15], RGB(8, 0, 0));
+    EXPECT_EQ(AddCustomColor(RGB(1, 2, 3)), 0);
+    EXPECT_EQ(table->Colors()[0], RGB(1, 2, 3));
+    EXPECT_EQ(AddCustomColor(RGB(4, 5, 6)), 0);
+    EXPECT_EQ(table->Colors()[0], RGB(4, 5, 6));  // every further new colour replaces entry 0
+    EXPECT_EQ(AddCustomColor(0xFFFFFFFFu), 0);    // a free marker is never "already there"
+}
+
+}  // namespace
