@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Configures and builds one build tree.  usage: build.sh <release|test> [ninja targets...]
+# Configures and builds one build tree.  usage: build.sh <release|test|tsan> [ninja targets...]
+# tsan: ThreadSanitizer build of the thread tests (build only target test_threads_tsan).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 kind="${1:-release}"; shift || true
@@ -7,7 +8,8 @@ export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 case "$kind" in
   release) dir="$root/build/release"; flags=(-DCMAKE_BUILD_TYPE=Release -DLYRANO_TESTS=OFF -DLYRANO_BENCH=ON) ;;
   test)    dir="$root/build/test";    flags=(-DCMAKE_BUILD_TYPE=Debug -DLYRANO_SANITIZE=ON -DLYRANO_BENCH=OFF) ;;
-  *) echo "usage: build.sh <release|test> [targets]" >&2; exit 2 ;;
+  tsan)    dir="$root/build/tsan";    flags=(-DCMAKE_BUILD_TYPE=Debug -DLYRANO_TSAN=ON -DLYRANO_BENCH=OFF) ;;
+  *) echo "usage: build.sh <release|test|tsan> [targets]" >&2; exit 2 ;;
 esac
 if [ ! -f "$dir/build.ninja" ]; then
   cmake -S "$root" -B "$dir" -G Ninja "${flags[@]}"

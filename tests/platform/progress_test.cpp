@@ -3,13 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 #include <QWidget>
 
+#include <atomic>
 #include <cmath>
 #include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/messages.h"
 #include "platform/threads.h"
@@ -218,6 +223,81 @@ TEST(ProgressDialog, CancelButtonStopsWorker) {
     EXPECT_EQ(result, 3);
     EXPECT_TRUE(sawDialog);
     EXPECT_TRUE(buttonDisabled || job.IsDone());
+}
+
+// The dialog's side reads the text line while the worker keeps setting it.
+TEST(ProgressJob, TextLineReadWhileTheWorkerWritesIt) {
+    CProgressJob job(nullptr, nullptr);
+    std::atomic<bool> stop{false};
+    std::thread worker([&] {
+        for (int i = 0; !stop; ++i) job.SetText(std::string(static_cast<size_t>(i % 40), 'a' + i % 26));
+    });
+    for (int i = 0; i < 2000; ++i) {
+        const std::string t = job.GetText();
+        EXPECT_TRUE(t.empty() || t.find_first_not_of(t[0]) == std::string::npos) << t;
+    }
+    stop = true;
+    worker.join();
+}
+
+// A job that ends before the first tick (500 ms) never shows its dialog.
+TEST(ProgressDialog, ShortJobNeverShowsTheDialog) {
+    ly::SetInteractiveUi(true);
+    bool seen = false;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->windowTitle() == " Please Wait" && w->isVisible()) seen = true;
+    });
+    poll.start();
+    CProgressJob job(
+        [](CProgressJob* j, void*) {
+            j->SetText("Quick");
+            Sleep(150);
+            return 5;
+        },
+        nullptr);
+    const int result = job.Run();
+    poll.stop();
+    ly::SetInteractiveUi(false);
+    EXPECT_EQ(result, 5);
+    EXPECT_FALSE(seen);
+}
+
+// The worker changes its text line all the time while the dialog copies it on its ticks: each
+// copy is one whole text the worker set.
+TEST(ProgressDialog, TextLineIsHandedOverWhole) {
+    ly::SetInteractiveUi(true);
+    std::vector<std::string> shown;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->windowTitle() != " Please Wait" || !w->isVisible()) continue;
+            for (QLabel* l : w->findChildren<QLabel*>())
+                if (l->text().startsWith("Page ")) shown.push_back(l->text().toStdString());
+        }
+    });
+    poll.start();
+    CProgressJob job(
+        [](CProgressJob* j, void*) {
+            const DWORD start = GetTickCount();
+            for (int i = 0; GetTickCount() - start < 1100; ++i) {
+                j->SetText("Page " + std::to_string(i) + std::string(static_cast<size_t>(i % 50), '.'));
+                Sleep(1);
+            }
+            return 0;
+        },
+        nullptr);
+    job.Run();
+    poll.stop();
+    ly::SetInteractiveUi(false);
+    ASSERT_FALSE(shown.empty());
+    for (const std::string& t : shown) {
+        const int n = std::stoi(t.substr(5));
+        EXPECT_EQ(t, "Page " + std::to_string(n) + std::string(static_cast<size_t>(n % 50), '.'));
+    }
 }
 
 }  // namespace
