@@ -79,7 +79,8 @@ TEST(Threads, OwnerStopsAndJoinsBeforeDeletingTheObject) {
     (void)raw;
 }
 
-#ifndef NDEBUG
+// Not under the thread sanitizer: it reports the deliberate race before the check can.
+#if !defined(NDEBUG) && !defined(__SANITIZE_THREAD__)
 TEST(ThreadsDeathTest, DestroyingARunningThreadIsCaught) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(
@@ -334,12 +335,17 @@ TEST(Event, PulseReleasesTheThreadsWaitingAtThatMoment) {
             for (auto& w : waiters.threads) w->Wait();
             EXPECT_EQ(released.load(), 3);
         } else {
-            // One thread per pulse.
+            // One thread per pulse (a released thread counts itself a moment after it left).
+            auto untilReleased = [&](int n) {
+                for (int i = 0; i < 20000 && released.load() < n; ++i) Sleep(1);
+                Sleep(20);
+                return released.load();
+            };
             ASSERT_TRUE(UntilWaiting(event, 2));
-            EXPECT_EQ(released.load(), 1);
+            EXPECT_EQ(untilReleased(1), 1);
             EXPECT_TRUE(event.PulseEvent());
             ASSERT_TRUE(UntilWaiting(event, 1));
-            EXPECT_EQ(released.load(), 2);
+            EXPECT_EQ(untilReleased(2), 2);
             event.PulseEvent();
             for (auto& w : waiters.threads) w->Wait();
             EXPECT_EQ(released.load(), 3);
