@@ -30,16 +30,9 @@ void CScoreAtomOperation::SetContext(ly::IEditDocument* document) {
     if (document) m_score = document->GetEditScore();
 }
 
-bool CScoreAtomOperation::IsSameTarget(const COperation& other) const {
-    if (m_mergeKey == 0 || m_mergeKey != other.GetMergeKey()) return false;
-    auto* atom = dynamic_cast<const CScoreAtomOperation*>(&other);
-    return atom && atom->m_ids == m_ids;
-}
-
 void CScoreAtomOperation::CopyPathFrom(const CScoreAtomOperation& other) {
     m_score = other.m_score;
-    m_ids = other.m_ids;
-    m_objects.fill(nullptr);
+    CopyIdsFrom(other);
     m_resolved = false;
 }
 
@@ -85,11 +78,6 @@ bool CScoreAtomOperation::ResolvePath(IPathObject* score, const PathIds& ids, Pa
         if (!objects[k]) return false;
     }
     return true;
-}
-
-void CScoreAtomOperation::SetLevel(PathIds& ids, PathObjects& objects, int level, IPathObject* object) {
-    ids[level] = object ? object->GetPathId() : 0;
-    objects[level] = object;
 }
 
 void CScoreAtomOperation::SetFromPart(PathIds& ids, PathObjects& objects, IPathObject* part) {
@@ -145,16 +133,9 @@ void CMidiAtomOperation::SetContext(ly::IEditDocument* document) {
     if (document) m_midi = document->GetEditMidi();
 }
 
-bool CMidiAtomOperation::IsSameTarget(const COperation& other) const {
-    if (m_mergeKey == 0 || m_mergeKey != other.GetMergeKey()) return false;
-    auto* atom = dynamic_cast<const CMidiAtomOperation*>(&other);
-    return atom && atom->m_ids == m_ids;
-}
-
 void CMidiAtomOperation::CopyPathFrom(const CMidiAtomOperation& other) {
     m_midi = other.m_midi;
-    m_ids = other.m_ids;
-    m_objects.fill(nullptr);
+    CopyIdsFrom(other);
 }
 
 bool CMidiAtomOperation::ResolvePath(IPathObject* midi, const PathIds& ids, PathObjects& objects) const {
@@ -185,11 +166,6 @@ bool CMidiAtomOperation::ResolvePath(IPathObject* midi, const PathIds& ids, Path
     if (m_depth < 4 || ids[kMidiLevelEvent] == 0) return true;
     objects[kMidiLevelEvent] = measure->FindPathChild(kMidiLevelEvent, ids[kMidiLevelEvent]);
     return objects[kMidiLevelEvent] != nullptr;
-}
-
-void CMidiAtomOperation::SetLevel(PathIds& ids, PathObjects& objects, int level, IPathObject* object) {
-    ids[level] = object ? object->GetPathId() : 0;
-    objects[level] = object;
 }
 
 void CMidiAtomOperation::SetFromPart(PathIds& ids, PathObjects& objects, IPathObject* part) {

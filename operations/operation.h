@@ -48,22 +48,54 @@ public:
     virtual bool IsSameTarget(const COperation& other) const;
 };
 
-// An operation on a score object addressed by a path of seven object ids.
-class CScoreAtomOperation : public CAtomOperation {
+// What the operations on an object addressed by a path of LEVELS object ids share: the ids, the
+// objects they were found as, and how deep the path goes.
+template <int Levels>
+class CPathAtomOperation : public CAtomOperation {
 public:
-    using PathIds = std::array<ly::ObjectId, ly::kScorePathLevels>;
-    using PathObjects = std::array<ly::IPathObject*, ly::kScorePathLevels>;
+    using PathIds = std::array<ly::ObjectId, Levels>;
+    using PathObjects = std::array<ly::IPathObject*, Levels>;
 
+    // Same merge kind (not 0) and the same path.
+    bool IsSameTarget(const COperation& other) const override {
+        if (m_mergeKey == 0 || m_mergeKey != other.GetMergeKey()) return false;
+        auto* atom = dynamic_cast<const CPathAtomOperation*>(&other);
+        return atom && atom->m_ids == m_ids;
+    }
+
+    const PathIds& GetPathIds() const { return m_ids; }
+    int GetDepth() const { return m_depth; }
+
+    // Level LEVEL of a path: OBJECT and its id (0 without an object).
+    static void SetLevel(PathIds& ids, PathObjects& objects, int level, ly::IPathObject* object) {
+        ids[level] = object ? object->GetPathId() : 0;
+        objects[level] = object;
+    }
+
+protected:
+    explicit CPathAtomOperation(int depth) : m_depth(depth) {}
+    // Takes the path ids (not the objects) of the operation being inverted.
+    void CopyIdsFrom(const CPathAtomOperation& other) {
+        m_ids = other.m_ids;
+        m_objects.fill(nullptr);
+    }
+    // The object of a path level, once the path is looked up.
+    ly::IPathObject* Object(int level) const { return m_objects[level]; }
+
+    PathIds m_ids{};
+    PathObjects m_objects{};
+    int m_depth;
+};
+
+// An operation on a score object addressed by a path of seven object ids.
+class CScoreAtomOperation : public CPathAtomOperation<ly::kScorePathLevels> {
+public:
     void ClearResolved() override;
     void SetContext(ly::IEditDocument* document) override;
-    bool IsSameTarget(const COperation& other) const override;
 
     // The score in which the path is looked up.
     ly::IPathObject* GetScore() const { return m_score; }
     void SetScore(ly::IPathObject* score) { m_score = score; }
-
-    const PathIds& GetPathIds() const { return m_ids; }
-    int GetDepth() const { return m_depth; }
 
     // Looks IDS up in SCORE level by level into OBJECTS, down to this operation's depth; true
     // when every level that the path uses was found.
@@ -71,7 +103,7 @@ public:
 
     // Filling a path from live objects. The forms without arrays fill this operation's own path;
     // those taking a part, a staff, a bar or a measure then also set the resolved flag.
-    static void SetLevel(PathIds& ids, PathObjects& objects, int level, ly::IPathObject* object);
+    using CPathAtomOperation::SetLevel;
     static void SetFromPart(PathIds& ids, PathObjects& objects, ly::IPathObject* part);
     static void SetFromStaff(PathIds& ids, PathObjects& objects, ly::IPathObject* staff);
     static void SetFromBar(PathIds& ids, PathObjects& objects, ly::IPathObject* bar, bool withPart);
@@ -83,39 +115,29 @@ public:
     void SetFromMeasure(ly::IPathObject* measure);
 
 protected:
-    explicit CScoreAtomOperation(int depth = 0) : m_depth(depth) {}
+    // DEPTH: levels below the measure: 0 none, 1 chunk, 2 child, 3 child's child.
+    explicit CScoreAtomOperation(int depth = 0) : CPathAtomOperation(depth) {}
     // Copies score and path ids (not the objects) from the operation being inverted.
     void CopyPathFrom(const CScoreAtomOperation& other);
     // The first step of every Execute: looks the path up when it is not resolved.
     bool EnsureResolved();
-    // The object of a path level, valid after EnsureResolved.
-    ly::IPathObject* Object(int level) const { return m_objects[level]; }
 
-    PathIds m_ids{};
-    PathObjects m_objects{};
     bool m_resolved = false;
     ly::IPathObject* m_score = nullptr;
-    int m_depth = 0;  // levels below the measure: 0 none, 1 chunk, 2 child, 3 child's child
 };
 
 // An operation on a MIDI object addressed by a path of five object ids.
-class CMidiAtomOperation : public CAtomOperation {
+class CMidiAtomOperation : public CPathAtomOperation<ly::kMidiPathLevels> {
 public:
-    using PathIds = std::array<ly::ObjectId, ly::kMidiPathLevels>;
-    using PathObjects = std::array<ly::IPathObject*, ly::kMidiPathLevels>;
-
     void SetContext(ly::IEditDocument* document) override;
-    bool IsSameTarget(const COperation& other) const override;
 
     ly::IPathObject* GetMidi() const { return m_midi; }
     void SetMidi(ly::IPathObject* midi) { m_midi = midi; }
-    const PathIds& GetPathIds() const { return m_ids; }
-    int GetDepth() const { return m_depth; }
 
     // Looks IDS up in MIDI down to this operation's depth; true when found.
     bool ResolvePath(ly::IPathObject* midi, const PathIds& ids, PathObjects& objects) const;
 
-    static void SetLevel(PathIds& ids, PathObjects& objects, int level, ly::IPathObject* object);
+    using CPathAtomOperation::SetLevel;
     static void SetFromPart(PathIds& ids, PathObjects& objects, ly::IPathObject* part);
     static void SetFromTrack(PathIds& ids, PathObjects& objects, ly::IPathObject* track);
     static void SetFromColumn(PathIds& ids, PathObjects& objects, ly::IPathObject* column, bool withPart);
@@ -129,16 +151,12 @@ public:
     void SetFromMeasure(ly::IPathObject* measure) { SetFromMeasure(m_ids, m_objects, measure); }
 
 protected:
-    explicit CMidiAtomOperation(int depth = 4) : m_depth(depth) {}
+    explicit CMidiAtomOperation(int depth = 4) : CPathAtomOperation(depth) {}
     void CopyPathFrom(const CMidiAtomOperation& other);
     // The first step of every Execute: MIDI atoms look their path up every time.
     bool Resolve() { return ResolvePath(m_midi, m_ids, m_objects); }
-    ly::IPathObject* Object(int level) const { return m_objects[level]; }
 
-    PathIds m_ids{};
-    PathObjects m_objects{};
     ly::IPathObject* m_midi = nullptr;
-    int m_depth = 4;
 };
 
 // An ordered group of operations; it owns its members.

@@ -129,6 +129,38 @@ QRgb DibPixelInRow(const DibLayout& L, const BYTE* row, int x) {
     }
 }
 
+// Stores pixel X of a DIB row: for 1, 4 and 8 bits VALUE is its colour-table index, for 24 and 32
+// bits its colour (the fourth byte of a 32-bit pixel is left as it is).
+void PutDibPixel(BYTE* row, int x, int bpp, QRgb value) {
+    switch (bpp) {
+        case 1: {
+            const BYTE bit = static_cast<BYTE>(0x80 >> (x & 7));
+            row[x >> 3] =
+                (value & 1) ? static_cast<BYTE>(row[x >> 3] | bit) : static_cast<BYTE>(row[x >> 3] & ~bit);
+            break;
+        }
+        case 4: {
+            const BYTE i = static_cast<BYTE>(value & 0xF);
+            row[x >> 1] = (x & 1) ? static_cast<BYTE>((row[x >> 1] & 0xF0) | i)
+                                  : static_cast<BYTE>((row[x >> 1] & 0x0F) | (i << 4));
+            break;
+        }
+        case 8:
+            row[x] = static_cast<BYTE>(value);
+            break;
+        case 24:
+            row[3 * x] = static_cast<BYTE>(qBlue(value));
+            row[3 * x + 1] = static_cast<BYTE>(qGreen(value));
+            row[3 * x + 2] = static_cast<BYTE>(qRed(value));
+            break;
+        default:
+            row[4 * x] = static_cast<BYTE>(qBlue(value));
+            row[4 * x + 1] = static_cast<BYTE>(qGreen(value));
+            row[4 * x + 2] = static_cast<BYTE>(qRed(value));
+            break;
+    }
+}
+
 // Row of the DIB in memory for line Y counted from the top of the picture.
 const BYTE* DibRow(const DibLayout& L, const void* bits, int y) {
     int memRow = L.topDown ? y : L.height - 1 - y;
@@ -593,27 +625,11 @@ int GetDIBits(HDC, HBITMAP bitmap, UINT startScan, UINT lines, void* bits, BITMA
         std::memset(row, 0, static_cast<size_t>(stride));
         const auto* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
         for (int x = 0; x < img.width(); ++x) {
-            QRgb v = line[x];
-            switch (bpp) {
-                case 1:
-                    if (ly::ToMono(ToColorref(v)) == 0xFFFFFF)
-                        row[x >> 3] |= static_cast<BYTE>(0x80 >> (x & 7));
-                    break;
-                case 8:
-                    row[x] = static_cast<BYTE>(qGray(v));
-                    break;
-                case 24:
-                    row[3 * x] = static_cast<BYTE>(qBlue(v));
-                    row[3 * x + 1] = static_cast<BYTE>(qGreen(v));
-                    row[3 * x + 2] = static_cast<BYTE>(qRed(v));
-                    break;
-                default:
-                    row[4 * x] = static_cast<BYTE>(qBlue(v));
-                    row[4 * x + 1] = static_cast<BYTE>(qGreen(v));
-                    row[4 * x + 2] = static_cast<BYTE>(qRed(v));
-                    row[4 * x + 3] = 0;
-                    break;
-            }
+            const QRgb v = line[x];
+            QRgb value = v;
+            if (bpp == 1) value = ly::ToMono(ToColorref(v)) == 0xFFFFFF ? 1 : 0;  // black and white table
+            if (bpp == 8) value = static_cast<QRgb>(qGray(v));                    // the grey table
+            PutDibPixel(row, x, bpp, value);
         }
         ++copied;
     }
@@ -687,34 +703,8 @@ void BitmapData::ImageToDib() {
         BYTE* row = d.bits.data() + memRow * d.stride;
         const auto* line = reinterpret_cast<const QRgb*>(own.constScanLine(y));
         for (int x = 0; x < d.width; ++x) {
-            QRgb v = line[x] & 0xFFFFFF;
-            switch (d.bpp) {
-                case 1:
-                    if (index(v))
-                        row[x >> 3] |= static_cast<BYTE>(0x80 >> (x & 7));
-                    else
-                        row[x >> 3] &= static_cast<BYTE>(~(0x80 >> (x & 7)));
-                    break;
-                case 4: {
-                    BYTE i = index(v);
-                    row[x >> 1] = (x & 1) ? static_cast<BYTE>((row[x >> 1] & 0xF0) | i)
-                                          : static_cast<BYTE>((row[x >> 1] & 0x0F) | (i << 4));
-                    break;
-                }
-                case 8:
-                    row[x] = index(v);
-                    break;
-                case 24:
-                    row[3 * x] = static_cast<BYTE>(qBlue(v));
-                    row[3 * x + 1] = static_cast<BYTE>(qGreen(v));
-                    row[3 * x + 2] = static_cast<BYTE>(qRed(v));
-                    break;
-                default:
-                    row[4 * x] = static_cast<BYTE>(qBlue(v));
-                    row[4 * x + 1] = static_cast<BYTE>(qGreen(v));
-                    row[4 * x + 2] = static_cast<BYTE>(qRed(v));
-                    break;
-            }
+            const QRgb v = line[x] & 0xFFFFFF;
+            PutDibPixel(row, x, d.bpp, d.bpp <= 8 ? index(v) : v);
         }
     }
     d.shadow = d.bits;

@@ -106,16 +106,26 @@ std::string CProgressJob::GetText() const {
     return text_;
 }
 
-void CProgressJob::RunWorker() {
-    int result = 0;
+namespace {
+
+// The body of a job's worker thread: keeps what the worker returns (or the exception it throws,
+// which Run rethrows), then sets the done flag, last, so that a finished job has its result.
+template <class Job>
+void RunJobWorker(Job* job, const typename Job::Worker& worker, void* argument, int& result,
+                  std::exception_ptr& error, std::atomic<bool>& done) {
+    int r = 0;
     try {
-        result = worker_ ? worker_(this, argument_) : 0;
+        r = worker ? worker(job, argument) : 0;
     } catch (...) {
-        error_ = std::current_exception();
+        error = std::current_exception();
     }
-    result_ = result;
-    done_.store(true, std::memory_order_release);
+    result = r;
+    done.store(true, std::memory_order_release);
 }
+
+}  // namespace
+
+void CProgressJob::RunWorker() { RunJobWorker(this, worker_, argument_, result_, error_, done_); }
 
 namespace {
 
@@ -392,16 +402,7 @@ int CMultithreadProgressJob::Run() {
         if (auto answer = script->Take("MultithreadProgress"); answer && answer->result == IDCANCEL)
             CancelAll();
     }
-    auto body = [this] {
-        int result = 0;
-        try {
-            result = worker_ ? worker_(this, argument_) : 0;
-        } catch (...) {
-            error_ = std::current_exception();
-        }
-        result_ = result;
-        done_.store(true, std::memory_order_release);
-    };
+    auto body = [this] { RunJobWorker(this, worker_, argument_, result_, error_, done_); };
     MultiSource source(*this);
     RunBehindDialog(
         body, [this] { return IsDone(); }, Headless(script), source, false);

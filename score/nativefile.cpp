@@ -153,6 +153,19 @@ bool ReadCopiedObjects(const RecordWriter& writer, ly::IScoreDocument* document,
     return true;
 }
 
+bool LinkObjects(ObjectList& list, std::uint32_t* counter, const LinkSteps& steps) {
+    IdMap map;
+    BuildIdMap(list, map);
+    if (!CheckReferences(list, map, steps.partOwner, steps.partIds)) return false;
+    if (steps.attach)
+        for (CScoreObject* object : list) steps.attach(object);
+    for (CScoreObject* object : list) object->ResolveReferences(map);
+    if (steps.fixUp) steps.fixUp(list);
+    if (counter) AssignFreshIds(list, *counter);
+    for (CScoreObject* object : list) object->AfterLoad();
+    return true;
+}
+
 bool CopyThroughStream(const std::function<void(RecordWriter&)>& write, ly::IScoreDocument* document,
                        std::uint32_t& counter, ObjectList& copies,
                        const std::function<void(CScoreObject*)>& attach) {
@@ -160,16 +173,11 @@ bool CopyThroughStream(const std::function<void(RecordWriter&)>& write, ly::ISco
     RecordWriter writer;
     write(writer);
     if (!ReadCopiedObjects(writer, document, copies)) return false;
-    IdMap map;
-    BuildIdMap(copies, map);
-    if (!CheckReferences(copies, map)) {
+    LinkSteps steps;
+    steps.attach = attach;
+    if (!LinkObjects(copies, &counter, steps)) {
         DeleteObjects(copies);
         return false;
     }
-    if (attach)
-        for (CScoreObject* object : copies) attach(object);
-    for (CScoreObject* object : copies) object->ResolveReferences(map);
-    for (CScoreObject* object : copies) object->AfterLoad();
-    AssignFreshIds(copies, counter);
     return true;
 }

@@ -36,11 +36,32 @@ ObjectList FindUnheldObjects(const ObjectList& list, const IdMap& map,
 // Destroys every object of the list (for objects that nothing owns yet) and empties it.
 void DeleteObjects(ObjectList& list);
 
+// What a load or a copy adds to linking the objects it read (see LinkObjects).
+struct LinkSteps {
+    // Gives a container its target before anything is linked (a part its score).
+    std::function<void(CScoreObject*)> attach;
+    // Fix-ups over the linked objects while they still carry their stored ids.
+    std::function<void(ObjectList&)> fixUp;
+    // The owner of the ids in PARTIDS (the score of a whole file), for CheckReferences.
+    const CScoreObject* partOwner = nullptr;
+    const std::vector<std::uint32_t>* partIds = nullptr;
+};
+
+// Links the objects that a load or a copy read, in the one order of every load and copy:
+//   1. CheckReferences (with the part owner and ids of STEPS); when it refuses, false at once
+//      and nothing is attached, linked or renumbered;
+//   2. STEPS.attach on every object, in list order;
+//   3. every object resolves its references through the id map, in list order;
+//   4. STEPS.fixUp over the list;
+//   5. every object takes a fresh id from COUNTER, in list order (without a counter the objects
+//      keep their stored ids);
+//   6. every object's AfterLoad, in list order.
+bool LinkObjects(ObjectList& list, std::uint32_t* counter, const LinkSteps& steps = {});
+
 // The whole in-memory copy: WRITE saves the objects' records into a memory writer; the records
-// are read back in type order, ATTACH (when given) runs on every copy (containers take their
-// target here), references are checked and resolved, every copy runs AfterLoad and takes a
-// fresh id from COUNTER. False when the records do not read back or link badly: then no copy
-// is left and the counter is unchanged.
+// are read back in type order and linked by LinkObjects with ATTACH and fresh ids from COUNTER.
+// False when the records do not read back or link badly: then no copy is left and the counter
+// is unchanged.
 bool CopyThroughStream(const std::function<void(RecordWriter&)>& write, ly::IScoreDocument* document,
                        std::uint32_t& counter, ObjectList& copies,
                        const std::function<void(CScoreObject*)>& attach = {});

@@ -189,7 +189,8 @@ bool CScore::LoadRecords(CProgressJob* job) {
         if (!oldReader) return fail(ScoreLoadError::kOldVersion);
     }
 
-    // Reading and checking: nothing is attached or linked until the whole file proved sound.
+    // Reading: nothing is attached or linked until the whole file proved sound.
+    ObjectList unheld;
     try {
         const bool read = oldReader ? oldReader->Read(reader, *this, list, partIds)
                                     : ReadCurrentFile(reader, list, partIds);
@@ -203,38 +204,38 @@ bool CScore::LoadRecords(CProgressJob* job) {
             if (found != map.end() && found->second->GetTypeTag() != tags::kPart)
                 return fail(ScoreLoadError::kDamaged);
         }
-        if (!CheckReferences(list, map, this, &partIds)) return fail(ScoreLoadError::kDamaged);
+        // Objects of a damaged file that nothing will hold are destroyed once the load is done.
+        unheld = FindUnheldObjects(list, map, partIds);
     } catch (const std::exception&) {
         return fail(ScoreLoadError::kDamaged);
     }
     step();
 
+    bool attached = false;
     try {
         // Parts take their places in the stored order; ids without a part record leave no slot.
         currentPart_ = nullptr;
         parts_.assign(partIds.size(), nullptr);
-        for (CScoreObject* object : list) {
-            if (object->GetTypeTag() != tags::kPart) continue;
+        LinkSteps steps;
+        steps.partOwner = this;
+        steps.partIds = &partIds;
+        steps.attach = [&](CScoreObject* object) {
+            attached = true;
+            if (object->GetTypeTag() != tags::kPart) return;
             auto* part = dynamic_cast<CPart*>(object);
-            if (!part) continue;
+            if (!part) return;
             part->AttachToScore(this);
             for (std::size_t i = 0; i < partIds.size(); ++i)
                 if (partIds[i] == part->GetObjectId()) parts_[i] = part;
             if (part->GetObjectId() == storedCurrentPartId_) currentPart_ = part;
-        }
+        };
+        if (oldReader) steps.fixUp = [&](ObjectList& linked) { oldReader->FixUp(linked); };
+        if (!LinkObjects(list, counter ? counter : &ownIdCounter_, steps))
+            return fail(ScoreLoadError::kDamaged);
         parts_.erase(std::remove(parts_.begin(), parts_.end(), nullptr), parts_.end());
         if (std::find(parts_.begin(), parts_.end(), currentPart_) == parts_.end()) currentPart_ = nullptr;
         step();
-
-        // Objects of a damaged file that nothing will hold are destroyed once the load is done.
-        ObjectList unheld = FindUnheldObjects(list, map, partIds);
-        for (CScoreObject* object : list) object->ResolveReferences(map);
         step();
-        if (oldReader) oldReader->FixUp(list);
-
-        AssignFreshIds(list, counter ? *counter : ownIdCounter_);
-
-        for (CScoreObject* object : list) object->AfterLoad();
         list.erase(std::remove_if(list.begin(), list.end(),
                                   [](CScoreObject* object) { return object->DiscardIfEmpty(nullptr); }),
                    list.end());
@@ -254,6 +255,7 @@ bool CScore::LoadRecords(CProgressJob* job) {
         for (CScoreObject* object : unheld)
             if (alive.count(object)) delete object;
     } catch (const std::exception&) {
+        if (!attached) return fail(ScoreLoadError::kDamaged);
         // Out of memory while linking: drop what the score holds (objects not yet linked to a
         // part are lost with the list).
         DeleteParts();

@@ -90,10 +90,7 @@ TEST_F(BarlineRecord, RoundTrip) {
     EXPECT_EQ(jumpCopy->GetKind(), 3);
     EXPECT_EQ(jumpCopy->GetXOffset(), -150);
     ObjectList list{copy, jumpCopy};
-    IdMap map;
-    BuildIdMap(list, map);
-    ASSERT_TRUE(CheckReferences(list, map));
-    for (CScoreObject* o : list) o->ResolveReferences(map);
+    ASSERT_TRUE(LinkObjects(list, nullptr));
     ASSERT_EQ(copy->GetJumps().size(), 1u);  // listed once although both sides name each other
     EXPECT_EQ(jumpCopy->GetBarline(), copy);
     delete copy;  // takes its jump with it

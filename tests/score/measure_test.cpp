@@ -462,12 +462,7 @@ struct Loaded {
         }
         if (!ok) return;
         SortObjectsByTypeOrder(list);
-        IdMap map;
-        BuildIdMap(list, map);
-        ok = CheckReferences(list, map);
-        if (!ok) return;
-        for (CScoreObject* o : list) o->ResolveReferences(map);
-        for (CScoreObject* o : list) o->AfterLoad();
+        ok = LinkObjects(list, nullptr);  // the stored ids stay, for the tests to find objects by
     }
     ~Loaded() {
         // Owned objects go with their owners; the rest are deleted here.

@@ -541,12 +541,8 @@ TEST_F(NativeFile, InMemoryCopySortsByTypeOrderAndLinks) {
     EXPECT_EQ(copies[0]->GetTypeTag(), tags::kPart);
     EXPECT_EQ(copies[1]->GetTypeTag(), tags::kStaff);
     EXPECT_EQ(copies[2]->GetTypeTag(), tags::kMeasure);
-    IdMap map;
-    BuildIdMap(copies, map);
-    ASSERT_TRUE(CheckReferences(copies, map));
-    for (auto* o : copies) o->ResolveReferences(map);
     doc.counter = 9;
-    AssignFreshIds(copies, doc.counter);
+    ASSERT_TRUE(LinkObjects(copies, &doc.counter));
     auto* copy = dynamic_cast<TPart*>(copies[0]);
     ASSERT_TRUE(copy);
     ASSERT_EQ(copy->children.size(), 1u);
@@ -728,6 +724,42 @@ TEST_F(NativeFile, CopyThroughStreamGivesLinkedCopiesWithFreshIds) {
         &doc, unchanged, none));
     EXPECT_TRUE(none.empty());
     EXPECT_EQ(unchanged, 3u);
+}
+
+// The one linking order of loads and copies.
+TEST(NativeFileLinking, StepsRunInTheWrittenOrder) {
+    static std::vector<std::string> log;
+    struct Logged : CScoreObject {
+        explicit Logged(std::uint32_t id) : CScoreObject(tags::kStaff, id) {}
+        void LinkObject(CScoreObject* o) override {
+            log.push_back("link " + std::to_string(GetObjectId()) + "->" + std::to_string(o->GetObjectId()));
+        }
+        void AfterLoad() override { log.push_back("after " + std::to_string(GetObjectId())); }
+    };
+    log.clear();
+    Logged a(5), b(6);
+    a.GetReferences() = {{6}};
+    ObjectList list{&a, &b};
+    LinkSteps steps;
+    steps.attach = [](CScoreObject* o) { log.push_back("attach " + std::to_string(o->GetObjectId())); };
+    steps.fixUp = [](ObjectList&) { log.push_back("fix-up"); };
+    std::uint32_t counter = 10;
+    ASSERT_TRUE(LinkObjects(list, &counter, steps));
+    EXPECT_EQ(log, (std::vector<std::string>{"attach 5", "attach 6", "link 5->6", "fix-up", "after 11",
+                                             "after 12"}));
+    EXPECT_EQ(counter, 12u);
+
+    // Refused references: nothing else happens.
+    log.clear();
+    struct Owning : Logged {
+        using Logged::Logged;
+        bool OwnsReferenceRow(std::size_t) const override { return true; }
+    } d(8);
+    d.GetReferences() = {{8}};  // owns itself
+    ObjectList refused{&d};
+    EXPECT_FALSE(LinkObjects(refused, &counter, steps));
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(counter, 12u);
 }
 
 TEST(NativeFileFactory, BuiltInClasses) {
