@@ -4,10 +4,10 @@
 #include <optional>
 #include <vector>
 
+#include "platform/datafiles.h"
 #include "platform/encoding.h"
 #include "platform/files.h"
 #include "platform/numbers.h"
-#include "platform/paths.h"
 #include "platform/stringtable.h"
 
 namespace {
@@ -126,7 +126,7 @@ bool SystemTemplateTable::ReadSystemTemplates(const std::string& path) {
 
 SystemTemplateTable LoadSystemTemplates() {
     SystemTemplateTable table;
-    table.ReadSystemTemplates(GetProgramFilePath(SystemTemplateTable::kFileName));
+    table.ReadSystemTemplates(ly::FindDataFile(SystemTemplateTable::kFileName));
     return table;
 }
 

@@ -39,7 +39,8 @@ struct SystemTemplateTable {
     void ParseSystemTemplates(std::string_view text);
 };
 
-// An empty table filled from "SysTempl.dat" in the program folder (count 0 without the file).
+// An empty table filled from "SysTempl.dat": the user's copy in the data folder, else the one in
+// the program folder (count 0 without either).
 SystemTemplateTable LoadSystemTemplates();
 
 // The value of a hexadecimal word of the template file: 0 unless it has exactly six characters;

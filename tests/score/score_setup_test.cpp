@@ -106,6 +106,16 @@ TEST(SystemTemplates, FileInTheProgramFolderOrNone) {
     EXPECT_EQ(table.templates[0].name, "Ch\xC3\xB6re");
 }
 
+TEST(SystemTemplates, TheUsersCopyComesBeforeTheProgramFolders) {
+    lytest::TempDir dir;
+    lytest::ScopedEnv data("XDG_DATA_HOME", dir.path().c_str());
+    std::filesystem::create_directories(dir / "lyrano");
+    std::ofstream(dir / "lyrano" / "SysTempl.dat", std::ios::binary) << "1 t Mine 1 1 0 0";
+    const SystemTemplateTable table = LoadSystemTemplates();
+    ASSERT_EQ(table.count, 1);
+    EXPECT_EQ(table.templates[0].name, "Mine");
+}
+
 TEST(StaffSetup, FreshSetupAndDefaultEntries) {
     StaffSetup setup;
     EXPECT_EQ(setup.staffCount, 1);
