@@ -1,0 +1,739 @@
+#include "midi/model/midimeasure.h"
+
+#include <algorithm>
+#include <set>
+
+#include "midi/model/metaevents.h"
+#include "midi/model/midi.h"
+#include "midi/model/midi_ops.h"
+#include "midi/model/midinote.h"
+#include "midi/model/midipart.h"
+#include "midi/model/miditrack.h"
+#include "midi/model/notegroup.h"
+#include "operations/edit_transaction.h"
+#include "score/measure.h"
+#include "score/measure_ops.h"
+#include "score/midi_instrument.h"
+
+// ================================================================ event order
+
+namespace {
+
+// The rules as they stand: not a strict order in every case.
+bool RawLess(const CMidiTrackEvent* a, const CMidiTrackEvent* b, bool written) {
+    const std::int32_t ao = written ? a->GetWrittenOffset() : a->GetOffset();
+    const std::int32_t bo = written ? b->GetWrittenOffset() : b->GetOffset();
+    if (ao != bo) return ao < bo;
+    if (b->IsMeta(kMetaEndOfTrack)) return true;
+    const std::int32_t as = a->GetStatusField();
+    if (as == kStatusNoteOff) {
+        // A note-off never comes before the note it ends.
+        if (b->GetStatusField() == kStatusNoteOff || a->GetEndOwner() == b) return false;
+        return true;
+    }
+    if (as == kStatusProgramChange) return true;
+    if (!written && as == kStatusController && b->GetStatusField() == kStatusController &&
+        a->GetSubType() == 64)
+        return a->GetControllerValue() < b->GetControllerValue();
+    return false;
+}
+
+using Less = bool (*)(const CMidiTrackEvent*, const CMidiTrackEvent*);
+
+// Sorts one run by insertion: an event before the run's first goes to the front, any other
+// moves back past the events it is before.
+void InsertionSortRun(MidiEventList& list, std::size_t lo, std::size_t hi, Less less) {
+    for (std::size_t i = lo + 1; i < hi; ++i) {
+        CMidiTrackEvent* x = list[i];
+        std::size_t j = i;
+        if (less(x, list[lo])) {
+            j = lo;
+        } else {
+            while (j > lo && less(x, list[j - 1])) --j;
+        }
+        if (j == i) continue;
+        std::move_backward(list.begin() + std::ptrdiff_t(j), list.begin() + std::ptrdiff_t(i),
+                           list.begin() + std::ptrdiff_t(i + 1));
+        list[j] = x;
+    }
+}
+
+}  // namespace
+
+// Two events that each come before the other count as equal: they keep their present order.
+bool MidiEventLess(const CMidiTrackEvent* a, const CMidiTrackEvent* b) {
+    return RawLess(a, b, false) && !RawLess(b, a, false);
+}
+
+bool MidiEventWrittenLess(const CMidiTrackEvent* a, const CMidiTrackEvent* b) {
+    return RawLess(a, b, true) && !RawLess(b, a, true);
+}
+
+void SortMidiEvents(MidiEventList& list, Less less) {
+    constexpr std::size_t kRun = 32;
+    const std::size_t n = list.size();
+    if (n < 2) return;
+    for (std::size_t lo = 0; lo < n; lo += kRun) InsertionSortRun(list, lo, std::min(lo + kRun, n), less);
+    if (n <= kRun) return;
+    MidiEventList scratch(n);
+    for (std::size_t width = kRun; width < n; width *= 2) {
+        for (std::size_t lo = 0; lo < n; lo += 2 * width) {
+            const std::size_t mid = std::min(lo + width, n), hi = std::min(lo + 2 * width, n);
+            std::size_t i = lo, j = mid, k = lo;
+            // An event of the later run is taken only when it is before the earlier run's.
+            while (i < mid && j < hi) scratch[k++] = less(list[j], list[i]) ? list[j++] : list[i++];
+            while (i < mid) scratch[k++] = list[i++];
+            while (j < hi) scratch[k++] = list[j++];
+        }
+        list.swap(scratch);
+    }
+}
+
+namespace {
+
+int ColumnIndexOf(const CMidiTrackEvent* e) {
+    const CMidiSystem* c = e->GetSystem();
+    return c ? c->GetIndex() : -1;
+}
+
+int MeasureColumnIndex(const CMidiMeasure* m) {
+    return m && m->GetSystem() ? m->GetSystem()->GetIndex() : -1;
+}
+
+int GlobalTrackIndex(const CMidiMeasure* m) {
+    return m && m->GetTrack() ? m->GetTrack()->GetGlobalIndex() : -1;
+}
+
+}  // namespace
+
+bool MidiEventColumnLess(const CMidiTrackEvent* a, const CMidiTrackEvent* b) {
+    if (!a) return false;
+    if (!b) return true;
+    const int ca = ColumnIndexOf(a), cb = ColumnIndexOf(b);
+    if (ca != cb) return ca < cb;
+    return MidiEventLess(a, b);
+}
+
+bool NoteKeyLess(const CMidiNote* a, const CMidiNote* b) {
+    if (a->GetKey() != b->GetKey()) return a->GetKey() < b->GetKey();
+    return MidiEventColumnLess(a, b);
+}
+
+bool NoteGroupLess(const CMidiNoteGroup* a, const CMidiNoteGroup* b) {
+    if (a->GetRank() != b->GetRank()) return a->GetRank() < b->GetRank();
+    return a->GetStartTick() < b->GetStartTick();
+}
+
+bool MidiMeasureLess(const CMidiMeasure* a, const CMidiMeasure* b) {
+    const int ca = MeasureColumnIndex(a), cb = MeasureColumnIndex(b);
+    if (ca != cb) return ca < cb;
+    return GlobalTrackIndex(a) > GlobalTrackIndex(b);
+}
+
+// ================================================================ CMidiMeasure
+
+CMidiMeasure::CMidiMeasure(std::int32_t id) : CMidiRangeSelectionObject(id) {}
+
+CMidiMeasure::~CMidiMeasure() {
+    if (CMidiPart* part = GetPart()) part->RemoveChangedMeasure(this);
+    DetachAllGroups();
+    while (!events_.empty()) {
+        CMidiTrackEvent* e = events_.front();
+        if (e->GetMeasure() == this)
+            e->DetachFromMeasure(this, true);
+        else
+            events_.erase(events_.begin());
+    }
+    UnlinkScorePeer();
+}
+
+// ---------------------------------------------------------------- selection
+
+void CMidiMeasure::HighlightAll(bool includeSelf) {
+    for (CMidiTrackEvent* e : events_) e->Highlight();
+    if (includeSelf) Highlight();
+}
+
+void CMidiMeasure::UnhighlightAll(bool includeSelf) {
+    for (CMidiTrackEvent* e : events_) e->Unhighlight();
+    if (includeSelf) Unhighlight();
+}
+
+bool CMidiMeasure::Takes(const CMidiTrackEvent* event, std::uint32_t mask) const {
+    if (!dynamic_cast<const CMidiEvent*>(event)) return true;
+    const int n = event->GetVoiceOrChannel();
+    // An event without a channel is always taken.
+    if (n < 0) return true;
+    return (mask >> (n % 32)) & 1u;
+}
+
+void CMidiMeasure::SelectRange(std::int32_t start, std::int32_t end, std::uint32_t mask) {
+    Select();
+    if (start >= GetLength()) {
+        SetRange(-1, -1);
+        return;
+    }
+    SetRange(start, end);
+    for (CMidiTrackEvent* e : events_) {
+        if (start >= 0 && e->GetOffset() < start) continue;
+        if (end >= 0 && e->GetOffset() > end) break;
+        if (Takes(e, mask)) e->Select();
+    }
+}
+
+void CMidiMeasure::SelectAll(bool includeSelf) {
+    SetRange(-1, -1);
+    for (CMidiTrackEvent* e : events_) e->Select();
+    if (includeSelf) Select();
+}
+
+void CMidiMeasure::DeselectAll(bool includeSelf) {
+    SetRange(-1, -1);
+    for (CMidiTrackEvent* e : events_) e->Deselect();
+    if (includeSelf) Deselect();
+}
+
+void CMidiMeasure::MarkAll(bool value, bool includeSelf) {
+    for (CMidiTrackEvent* e : events_) e->SetMarked(value);
+    if (includeSelf) SetMarked(value);
+}
+
+void CMidiMeasure::MarkSelection(bool includeSelf) {
+    for (CMidiTrackEvent* e : events_) e->MarkIfSelected();
+    if (includeSelf) MarkIfSelected();
+}
+
+bool CMidiMeasure::IsAnySelected() const {
+    if (IsSelected()) return true;
+    return std::any_of(events_.begin(), events_.end(),
+                       [](const CMidiTrackEvent* e) { return e->IsSelected(); });
+}
+
+bool CMidiMeasure::HasMarkedEvent() const {
+    return std::any_of(events_.begin(), events_.end(),
+                       [](const CMidiTrackEvent* e) { return e->IsMarked(); });
+}
+
+// ---------------------------------------------------------------- links and column values
+
+CMeasure* CMidiMeasure::GetMeasure() const { return dynamic_cast<CMeasure*>(GetPeer()); }
+
+CMidiPart* CMidiMeasure::GetPart() const { return track_ ? track_->GetPart() : nullptr; }
+
+std::int32_t CMidiMeasure::GetLength() const { return column_ ? column_->GetLength() : 0; }
+
+std::int32_t CMidiMeasure::GetBeatTicks() const { return column_ ? column_->GetBeatTicks() : 0; }
+
+std::int32_t CMidiMeasure::ScoreTimeToTicks(std::int32_t units) const {
+    return column_ ? column_->ScoreTimeToTicks(units) : 0;
+}
+
+void CMidiMeasure::GetTimeSignature(MidiTimeSignature& out) const {
+    out = column_ ? column_->GetTimeSignature() : MidiTimeSignature{};
+}
+
+std::int32_t CMidiMeasure::GetStartTick() const { return column_ ? column_->GetStartTick() : 0; }
+
+void CMidiMeasure::FlushUpdates(bool reapplyGroups) {
+    if (CMidiPart* part = GetPart()) part->FlushUpdates(reapplyGroups);
+}
+
+// ---------------------------------------------------------------- score side
+
+void CMidiMeasure::SetRepeatLast(CEditTransaction& transaction, bool flag) {
+    CMeasure* measure = GetMeasure();
+    if (!measure || measure->IsRepeatLast() == flag) return;
+    transaction.Add(std::make_unique<COpMeasureMakeRepeatLast>(measure, flag));
+}
+
+void CMidiMeasure::UnlinkEventPeers() {
+    for (CMidiTrackEvent* e : events_) e->UnlinkScorePeer();
+}
+
+void CMidiMeasure::RebuildScoreChunks(bool reapplyGroups) {
+    const ly::MidiServices& services = ly::GetMidiServices();
+    if (services.midiSync && services.renderer) {
+        MidiEventList copy;
+        for (CMidiTrackEvent* e : events_)
+            if (!e->GetGroup() && !e->GetEndOwner()) copy.push_back(e);
+        for (CMidiTrackEvent* e : copy) services.renderer->BuildChunkFromMidiEvent(e);
+    }
+    if (reapplyGroups)
+        RenderPerformance();
+    else
+        SortEvents(kModePerformed);
+}
+
+// ---------------------------------------------------------------- key signature
+
+CMidiMetaKeySignature* CMidiMeasure::GetKeySignatureEvent(bool fallback) const {
+    if (!track_ || !column_) return nullptr;
+    CMidiMetaKeySignature* e = column_->GetKeySignatureEvent(track_->GetTrackNumber());
+    if (!e && fallback) e = column_->GetKeySignatureEvent(0);
+    return e;
+}
+
+void CMidiMeasure::SetKeySignature(int key, int mode) {
+    if (track_ && column_) column_->SetKeySignature(track_->GetTrackNumber(), key, mode);
+}
+
+void CMidiMeasure::RemoveKeySignature() {
+    if (track_ && column_) column_->RemoveKeySignature(track_->GetTrackNumber());
+}
+
+// ---------------------------------------------------------------- events
+
+bool CMidiMeasure::Contains(const CMidiTrackEvent* event) const {
+    return std::find(events_.begin(), events_.end(), event) != events_.end();
+}
+
+void CMidiMeasure::CountInstrumentUse(CMidiTrackEvent* event, bool add) {
+    CMidiInstrument* instrument = event->GetInstrument();
+    if (!track_ || !instrument) return;
+    const bool note = dynamic_cast<CMidiNote*>(event) != nullptr;
+    if (add) {
+        if (note)
+            track_->AddNoteInstrumentUse(instrument);
+        else
+            track_->AddInstrumentUse(instrument);
+    } else {
+        if (note)
+            track_->RemoveNoteInstrumentUse(instrument);
+        else
+            track_->RemoveInstrumentUse(instrument);
+    }
+}
+
+bool CMidiMeasure::AddEvent(CMidiTrackEvent* event) {
+    if (!event) return false;
+    if (event->AttachToMeasure(this)) return true;
+    if (Contains(event)) {
+        // Never listed twice: an event already here is only put back in order.
+        SortEvents(kModePerformed);
+        return true;
+    }
+    events_.push_back(event);
+    SortMidiEvents(events_, MidiEventLess);
+    CountInstrumentUse(event, true);
+    return true;
+}
+
+void CMidiMeasure::InsertEventSorted(CMidiTrackEvent* event, CMidiTrackEvent* hint) {
+    std::erase(events_, event);
+    auto from = events_.begin();
+    if (hint) {
+        auto at = std::find(events_.begin(), events_.end(), hint);
+        if (at == events_.end()) {
+            events_.push_back(event);
+            return;
+        }
+        from = at + 1;
+    }
+    auto pos =
+        std::find_if(from, events_.end(), [&](CMidiTrackEvent* x) { return !MidiEventLess(x, event); });
+    events_.insert(pos, event);
+    if (CMidiTrackEvent* end = event->GetEndEvent(); end && end->GetMeasure() == this)
+        InsertEventSorted(end, event);
+}
+
+bool CMidiMeasure::RemoveEvent(CMidiTrackEvent* event, bool destroy) {
+    if (!event) return false;
+    if (event->GetMeasure() == this) return event->DetachFromMeasure(this, destroy);
+    if (Contains(event)) {
+        if (CMidi* midi = GetPart() ? GetPart()->GetMidi() : nullptr)
+            if (ly::IMidiPlayer* player = midi->PeekPlayer()) player->OnEventChanged(event);
+        std::erase(events_, event);
+        CountInstrumentUse(event, false);
+    }
+    if (destroy) delete event;
+    return true;
+}
+
+void CMidiMeasure::DetachAllEvents(bool destroy) {
+    DetachAllGroups();
+    while (!events_.empty()) {
+        CMidiTrackEvent* e = events_.front();
+        if (e->GetMeasure() == this)
+            e->DetachFromMeasure(this, destroy);
+        else
+            RemoveEvent(e, destroy);
+    }
+}
+
+void CMidiMeasure::RemoveEvents(CEditTransaction& transaction) {
+    DetachAllGroups();
+    const bool linkedStaff = track_ && track_->IsLinked();
+    auto stays = [&](const CMidiTrackEvent* e) {
+        if (!linkedStaff) return false;
+        if (e->IsMeta(kMetaEndOfTrack)) return true;
+        auto* pc = dynamic_cast<const CMidiProgramChange*>(e);
+        return pc && pc->HasInstrumentProgramFlag();
+    };
+    std::set<const CMidiTrackEvent*> tried;
+    for (;;) {
+        // Note-offs go with their notes.
+        auto it = std::find_if(events_.begin(), events_.end(), [&](const CMidiTrackEvent* e) {
+            return !stays(e) && !e->GetEndOwner() && !tried.count(e);
+        });
+        if (it == events_.end()) break;
+        CMidiTrackEvent* e = *it;
+        tried.insert(e);
+        if (e->GetGroup())
+            e->DetachFromMeasure(this, true);
+        else
+            e->Delete(transaction);
+    }
+}
+
+CMidiTrackEvent* CMidiMeasure::FindEventById(std::int32_t id) const {
+    for (CMidiTrackEvent* e : events_)
+        if (e->GetObjectId() == id) return e;
+    return nullptr;
+}
+
+CMidiTrackEvent* CMidiMeasure::NextEvent(const CMidiTrackEvent* event) const {
+    if (!event) return events_.empty() ? nullptr : events_.front();
+    auto it = std::find(events_.begin(), events_.end(), event);
+    if (it == events_.end() || it + 1 == events_.end()) return nullptr;
+    return *(it + 1);
+}
+
+CMidiTrackEvent* CMidiMeasure::PrevEvent(const CMidiTrackEvent* event) const {
+    if (!event) return events_.empty() ? nullptr : events_.back();
+    auto it = std::find(events_.begin(), events_.end(), event);
+    if (it == events_.end() || it == events_.begin()) return nullptr;
+    return *(it - 1);
+}
+
+CMidiTrackEvent* CMidiMeasure::FindNextOfKind(const CMidiTrackEvent* event, std::int32_t status,
+                                              std::int32_t data1) const {
+    auto it = events_.begin();
+    if (event) {
+        it = std::find(events_.begin(), events_.end(), event);
+        if (it == events_.end()) return nullptr;
+        ++it;
+    }
+    for (; it != events_.end(); ++it)
+        if ((*it)->IsKind(status, data1)) return *it;
+    return nullptr;
+}
+
+CMidiTrackEvent* CMidiMeasure::FindPrevOfKind(const CMidiTrackEvent* event, std::int32_t status,
+                                              std::int32_t data1) const {
+    auto end = events_.end();
+    if (event) {
+        end = std::find(events_.begin(), events_.end(), event);
+        if (end == events_.end()) return nullptr;
+    }
+    for (auto it = end; it != events_.begin();) {
+        --it;
+        if ((*it)->IsKind(status, data1)) return *it;
+    }
+    return nullptr;
+}
+
+CMidiTrackEvent* CMidiMeasure::FindFirstEvent(std::int32_t offset, std::int32_t status,
+                                              std::int32_t data1) const {
+    for (CMidiTrackEvent* e : events_)
+        if (e->GetOffset() >= offset && e->IsKind(status, data1)) return e;
+    return nullptr;
+}
+
+CMidiTrackEvent* CMidiMeasure::FindLastEvent(std::int32_t offset, std::int32_t status,
+                                             std::int32_t data1) const {
+    CMidiTrackEvent* found = nullptr;
+    for (CMidiTrackEvent* e : events_) {
+        if (e->GetOffset() >= offset) break;
+        if (e->IsKind(status, data1)) found = e;
+    }
+    return found;
+}
+
+CMidiTrackEvent* CMidiMeasure::FindLastEventBefore(std::int32_t offset, int mode) const {
+    CMidiTrackEvent* found = nullptr;
+    for (CMidiTrackEvent* e : events_) {
+        if (e->GetOffset(mode) >= offset) break;
+        found = e;
+    }
+    return found;
+}
+
+CMidiTrackEvent* CMidiMeasure::FindFirstEventAtOrAfter(std::int32_t offset, int mode) const {
+    for (CMidiTrackEvent* e : events_)
+        if (e->GetOffset(mode) >= offset) return e;
+    return nullptr;
+}
+
+CMidiNote* CMidiMeasure::FindNoteAt(std::int32_t offset, std::int32_t key) const {
+    for (CMidiTrackEvent* e : events_) {
+        if (e->GetStatusField() != kStatusNoteOn || e->GetOffset() != offset) continue;
+        auto* note = dynamic_cast<CMidiNote*>(e);
+        if (note && note->GetKey() == key) return note;
+    }
+    return nullptr;
+}
+
+void CMidiMeasure::SortEvents(int mode) {
+    SortMidiEvents(events_, mode == kModeWritten ? MidiEventWrittenLess : MidiEventLess);
+}
+
+void CMidiMeasure::Transpose(CEditTransaction& transaction, int semitones, bool selectedOnly) {
+    std::vector<CMidiNote*> notes;
+    for (CMidiTrackEvent* e : events_) {
+        auto* note = dynamic_cast<CMidiNote*>(e);
+        if (!note || e->GetStatusField() != kStatusNoteOn || note->GetGroup() || note->GetTiedPrev())
+            continue;
+        if (selectedOnly && !note->IsSelected()) continue;
+        notes.push_back(note);
+    }
+    for (CMidiNote* note : notes) note->ChangeKey(transaction, Clamp7Bit(note->GetKey() + semitones));
+}
+
+// ---------------------------------------------------------------- summaries
+
+void CMidiMeasure::SumNoteKeys(std::int64_t& sum, std::int32_t& count) const {
+    for (CMidiTrackEvent* e : events_) {
+        if (e->GetStatusField() != kStatusNoteOn) continue;
+        if (auto* note = dynamic_cast<CMidiNote*>(e)) {
+            sum += note->GetKey();
+            ++count;
+        }
+    }
+}
+
+void CMidiMeasure::CountNotesPerVoice() {
+    voices_.fill(false);
+    for (CMidiTrackEvent* e : events_) {
+        auto* note = dynamic_cast<CMidiNote*>(e);
+        if (!note || e->GetStatusField() != kStatusNoteOn) continue;
+        const int v = note->GetVoice();
+        if (v >= 0 && v < 4) voices_[static_cast<std::size_t>(v)] = true;
+    }
+}
+
+void CMidiMeasure::UpdateKeyRange() {
+    lowestKey_ = highestKey_ = -1;
+    bool first = true;
+    for (CMidiTrackEvent* e : events_) {
+        auto* note = dynamic_cast<CMidiNote*>(e);
+        if (!note || e->GetStatusField() != kStatusNoteOn) continue;
+        if (first) {
+            lowestKey_ = highestKey_ = note->GetKey();
+            first = false;
+            continue;
+        }
+        if (note->GetDuration() <= 0) break;
+        lowestKey_ = std::min(lowestKey_, note->GetKey());
+        highestKey_ = std::max(highestKey_, note->GetKey());
+    }
+}
+
+void CMidiMeasure::CollectLyrics(std::vector<MidiLyricEntry>& out) const {
+    // The lyrics of a linked measure are the score's; this is the lyric text of free measures.
+    if (GetMeasure()) return;
+    const std::int32_t length = GetLength();
+    for (CMidiTrackEvent* e : events_) {
+        if (!e->IsMeta(kMetaLyric) || e->GetOffset() >= length) continue;
+        auto* lyric = dynamic_cast<CMidiMetaText*>(e);
+        if (!lyric) continue;
+        MidiLyricRecord record;
+        record.offset = e->GetOffset();
+        record.text = lyric->GetText();
+        out.push_back(MidiLyricEntry{record});
+    }
+}
+
+// ---------------------------------------------------------------- instruments
+
+void CMidiMeasure::RegisterInstrumentUses() {
+    for (CMidiTrackEvent* e : events_) CountInstrumentUse(e, true);
+}
+
+void CMidiMeasure::UnregisterInstrumentUses() {
+    for (CMidiTrackEvent* e : MidiEventList(events_)) CountInstrumentUse(e, false);
+}
+
+// ---------------------------------------------------------------- groups and rendering
+
+bool CMidiMeasure::AddGroup(CMidiNoteGroup* group) {
+    if (!group) return false;
+    if (group->AddMeasure(this)) return true;
+    if (std::find(groups_.begin(), groups_.end(), group) != groups_.end()) return false;
+    groups_.insert(groups_.begin(), group);
+    std::stable_sort(groups_.begin(), groups_.end(), NoteGroupLess);
+    return true;
+}
+
+bool CMidiMeasure::DetachGroup(CMidiNoteGroup* group) {
+    if (!group) return false;
+    if (!group->RemoveMeasure(this)) std::erase(groups_, group);
+    return true;
+}
+
+void CMidiMeasure::DetachAllGroups() {
+    while (!groups_.empty()) {
+        CMidiNoteGroup* g = groups_.front();
+        DetachGroup(g);
+        std::erase(groups_, g);
+    }
+}
+
+void CMidiMeasure::MarkChanged(bool reapplyGroups) {
+    if (CMidiPart* part = GetPart()) part->AddChangedMeasure(this);
+    if (!reapplyGroups) return;
+    if (track_ && track_->GetStyle()) track_->GetStyle()->Reapply(*this);
+    for (CMidiNoteGroup* g : std::vector<CMidiNoteGroup*>(groups_)) g->Reapply(*this);
+}
+
+void CMidiMeasure::RenderPerformance() {
+    CMidiNoteGroup* style = track_ ? track_->GetStyle() : nullptr;
+    if (style) style->PrepareMeasure(*this);
+    std::stable_sort(groups_.begin(), groups_.end(), NoteGroupLess);
+    for (CMidiNoteGroup* g : std::vector<CMidiNoteGroup*>(groups_)) g->Render(*this);
+    if (style) style->FinishMeasure(*this);
+    if (!groups_.empty()) {
+        ResolveNoteOverlaps();
+        RemoveDuplicateTempoEvents();
+    }
+    SortEvents(kModePerformed);
+}
+
+void CMidiMeasure::ResolveNoteOverlaps() {
+    CMidiNote* table[4][128] = {};
+    for (CMidiTrackEvent* e : MidiEventList(events_)) {
+        if (!Contains(e)) continue;
+        auto* b = dynamic_cast<CMidiNote*>(e);
+        if (!b || e->GetStatusField() != kStatusNoteOn) continue;
+        if (b->GetTiedPrev() && b->GetTiedPrev()->GetMeasure() == this) continue;
+        CMidiInstrument* instrument = b->GetInstrument();
+        if (!instrument || !instrument->GetStaff()) continue;
+        const int voice = b->GetVoice(), key = b->GetKey();
+        if (voice < 0 || voice > 3 || key < 0 || key > 127) continue;
+        CMidiNote*& slot = table[voice][key];
+        CMidiNote* c = slot;
+        if (c && b->GetOffset() < std::int64_t(c->GetOffset()) + c->GetDuration()) {
+            const std::int64_t ec = std::int64_t(c->GetOffset()) + c->GetDuration();
+            const std::int64_t eb = std::int64_t(b->GetOffset()) + b->GetDuration();
+            CMidiNote* target = nullptr;
+            std::int64_t d = 0;
+            if (b->GetGroup()) {
+                if (!b->GetTiedPrev()) {
+                    d = eb - ec;
+                    b->SetOffset(static_cast<std::int32_t>(ec));
+                }
+                target = b;
+            } else if (!c->GetGroup() && (!c->HasGroups() || c->GetTiedNext())) {
+                if (b->HasGroups() && !b->GetTiedPrev() && eb - ec > 0) {
+                    d = eb - ec;
+                    b->SetTimeAndDuration(static_cast<std::int32_t>(ec), static_cast<std::int32_t>(d));
+                    target = b;
+                }
+            } else {
+                d = std::int64_t(b->GetOffset()) - c->GetOffset();
+                if (d > 0 || c->GetGroup()) target = c;
+                if (c->GetGroup() && c->GetTiedNext()) d = 0;
+            }
+            if (target) {
+                if (d < 1) {
+                    if (target->GetGroup()) {
+                        CMidiNote* prev = target->GetChainPrev();
+                        CMidiNote* next = target->GetChainNext();
+                        target->SetChainPrev(nullptr);
+                        target->SetChainNext(nullptr);
+                        if (prev) prev->SetChainNext(next);
+                        if (target == c) slot = nullptr;
+                        const bool wasB = target == b;
+                        target->DetachFromMeasure(this, true);
+                        if (wasB) continue;
+                    }
+                } else {
+                    target->SetDuration(static_cast<std::int32_t>(d));
+                }
+            }
+        }
+        slot = b;
+    }
+}
+
+void CMidiMeasure::RemoveDuplicateTempoEvents() {
+    std::vector<CMidiTrackEvent*> run;
+    auto flush = [&]() {
+        for (std::size_t i = 0; i + 1 < run.size(); ++i)
+            if (run[i]->GetGroup() && run[i]->GetMeasure() == this) run[i]->DetachFromMeasure(this, true);
+        run.clear();
+    };
+    for (CMidiTrackEvent* e : MidiEventList(events_)) {
+        if (!e->IsMeta(kMetaTempo)) continue;
+        if (!run.empty() && run.front()->GetOffset() != e->GetOffset()) flush();
+        run.push_back(e);
+    }
+    flush();
+}
+
+// ---------------------------------------------------------------- bulk moves
+
+void CMidiMeasure::DistributeEvents(CMidiTrack* const table[16], CMidiTrack* defaultTrack) {
+    if (!track_ || !column_) return;
+    CMidiPart* part = track_->GetPart();
+    MidiEventList copy;
+    for (CMidiTrackEvent* e : events_)
+        if (!e->GetEndOwner()) copy.push_back(e);
+    for (CMidiTrackEvent* e : copy) {
+        CMidiTrack* target = defaultTrack;
+        if (dynamic_cast<CMidiEvent*>(e)) {
+            if (CMidiInstrument* instrument = e->GetInstrument()) {
+                const int channel = instrument->GetChannel();
+                if (channel >= 0 && channel < 16 && table[channel]) target = table[channel];
+            }
+        } else if (e->GetStatusField() == kStatusMeta) {
+            const std::int32_t type = e->GetSubType();
+            if (type == kMetaEndOfTrack) continue;
+            if (type == kMetaTempo || type == kMetaTimeSignature) {
+                target = part ? part->GetFirstTrack() : nullptr;
+            } else if (auto* name = dynamic_cast<CMidiInstrumentNameText*>(e);
+                       name && name->GetInstrument()) {
+                const int channel = name->GetInstrument()->GetChannel();
+                if (channel >= 0 && channel < 16 && table[channel]) target = table[channel];
+            }
+        }
+        if (!target || target == track_) continue;
+        CMidiMeasure* there = column_->GetMeasure(target);
+        if (!there) continue;
+        RemoveEvent(e, false);
+        there->AddEvent(e);
+    }
+}
+
+ly::IPathObject* CMidiMeasure::FindPathChild(int level, ly::ObjectId id) {
+    return level == ly::kMidiLevelEvent ? FindEventById(static_cast<std::int32_t>(id)) : nullptr;
+}
+
+ly::IPathObject* CMidiMeasure::GetPathOwner(int level) {
+    if (level == ly::kMidiLevelColumn) return column_;
+    if (level == ly::kMidiLevelTrack) return track_;
+    return nullptr;
+}
+
+// ================================================================ undoable measures
+
+CMidiMeasure* AddMidiMeasure(CEditTransaction& transaction, CMidiTrack* track, CMidiSystem* column) {
+    if (!track || !column) return nullptr;
+    ly::EditScope scope(transaction, 44176);
+    auto op = std::make_unique<COpMidiMeasureIns>(track, column,
+                                                  static_cast<std::int32_t>(transaction.NextObjectId()));
+    if (CMidi* midi = track->GetMidi()) op->SetMidi(midi);
+    transaction.Add(std::move(op));
+    track->UpdateEndOfTrack(transaction, false);
+    return column->GetMeasure(track);
+}
+
+void RemoveMidiMeasure(CEditTransaction& transaction, CMidiMeasure* measure) {
+    if (!measure) return;
+    CMidiTrack* track = measure->GetTrack();
+    ly::EditScope scope(transaction, 44177);
+    measure->RemoveEvents(transaction);
+    auto op = std::make_unique<COpMidiMeasureDel>(measure);
+    if (track && track->GetMidi()) op->SetMidi(track->GetMidi());
+    transaction.Add(std::move(op));
+    if (track) track->UpdateEndOfTrack(transaction, false);
+}
