@@ -502,3 +502,66 @@ CMidiTrackEvent* CMidiProgramChange::InsertCopy(CEditTransaction& transaction, C
     return InsertProgramChangeEvent(transaction, measure, GetInstrument(), offset,
                                     measure && !measure->GetMeasure());
 }
+
+// ================================================================ columns
+
+namespace {
+
+std::string Title(UINT id) {
+    std::string text;
+    ly::LoadString(id, text);
+    return text;
+}
+
+std::string Number(std::int32_t value) {
+    CString text;
+    text.Format("%d", value);
+    return text;
+}
+
+}  // namespace
+
+std::string CMidiChannelPressure::GetColumnTitle(int column) const {
+    return column == 5 ? Title(25006) : CMidiEvent::GetColumnTitle(column);
+}
+
+std::string CMidiChannelPressure::GetColumnText(int column, int mode) const {
+    return column == 5 ? Number(pressure_) : CMidiEvent::GetColumnText(column, mode);
+}
+
+std::string CMidiKeyPressure::GetColumnTitle(int column) const {
+    return column == 4 ? Title(20718) : CMidiChannelPressure::GetColumnTitle(column);
+}
+
+std::string CMidiKeyPressure::GetColumnText(int column, int mode) const {
+    return column == 4 ? FormatNoteName(key_) : CMidiChannelPressure::GetColumnText(column, mode);
+}
+
+std::string CMidiControlEvent::GetColumnTitle(int column) const {
+    if (column == 5) return Title(Is14Bit() ? 25007 : 25009);
+    if (column == 6 && Is14Bit()) return Title(25008);
+    return CMidiEvent::GetColumnTitle(column);
+}
+
+std::string CMidiControlEvent::GetColumnText(int column, int mode) const {
+    if (column == 0) return FormatControllerName(controller_);
+    if (column == 5) return Number(GetValue7());
+    if (column == 6 && Is14Bit()) return Number(value_ & 0x7F);
+    return CMidiEvent::GetColumnText(column, mode);
+}
+
+std::string CMidiPitchBend::GetColumnTitle(int column) const {
+    return column == 5 ? Title(25012) : CMidiEvent::GetColumnTitle(column);
+}
+
+std::string CMidiPitchBend::GetColumnText(int column, int mode) const {
+    return column == 5 ? Number(bend_) : CMidiEvent::GetColumnText(column, mode);
+}
+
+std::string CMidiProgramChange::GetColumnTitle(int column) const {
+    return column == 5 ? Title(25011) : CMidiEvent::GetColumnTitle(column);
+}
+
+std::string CMidiProgramChange::GetColumnText(int column, int mode) const {
+    return column == 5 ? GetCaption() : CMidiEvent::GetColumnText(column, mode);
+}

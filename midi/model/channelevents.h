@@ -46,6 +46,8 @@ private:
 class CMidiChannelPressure : public CMidiEvent {
 public:
     explicit CMidiChannelPressure(std::int32_t id);
+    std::string GetColumnTitle(int column) const override;
+    std::string GetColumnText(int column, int mode) const override;
     CMidiTrackEvent* Clone() const override;
     CMidiTrackEvent* InsertCopy(CEditTransaction& transaction, CMidiMeasure* measure,
                                 std::int32_t offset) override;
@@ -63,6 +65,8 @@ protected:
 class CMidiKeyPressure : public CMidiChannelPressure {
 public:
     explicit CMidiKeyPressure(std::int32_t id);
+    std::string GetColumnTitle(int column) const override;
+    std::string GetColumnText(int column, int mode) const override;
     CMidiTrackEvent* Clone() const override;
     CMidiTrackEvent* InsertCopy(CEditTransaction& transaction, CMidiMeasure* measure,
                                 std::int32_t offset) override;
@@ -80,6 +84,8 @@ private:
 class CMidiControlEvent : public CMidiEvent, public ly::IControlSourceEvent {
 public:
     explicit CMidiControlEvent(std::int32_t id);
+    std::string GetColumnTitle(int column) const override;
+    std::string GetColumnText(int column, int mode) const override;
     ~CMidiControlEvent() override;
     CMidiTrackEvent* Clone() const override;
     CMidiTrackEvent* InsertCopy(CEditTransaction& transaction, CMidiMeasure* measure,
@@ -123,6 +129,8 @@ private:
 class CMidiPitchBend : public CMidiEvent {
 public:
     explicit CMidiPitchBend(std::int32_t id);
+    std::string GetColumnTitle(int column) const override;
+    std::string GetColumnText(int column, int mode) const override;
     CMidiTrackEvent* Clone() const override;
     CMidiTrackEvent* InsertCopy(CEditTransaction& transaction, CMidiMeasure* measure,
                                 std::int32_t offset) override;
@@ -140,6 +148,8 @@ private:
 class CMidiProgramChange : public CMidiEvent {
 public:
     explicit CMidiProgramChange(std::int32_t id);
+    std::string GetColumnTitle(int column) const override;
+    std::string GetColumnText(int column, int mode) const override;
     CMidiTrackEvent* Clone() const override;
     CMidiTrackEvent* InsertCopy(CEditTransaction& transaction, CMidiMeasure* measure,
                                 std::int32_t offset) override;

@@ -25,7 +25,8 @@ bool CMidiFileBuffer::Resize(std::int32_t n) {
         size = std::min<std::int64_t>(size, INT32_MAX);
         try {
             std::vector<std::uint8_t> block(static_cast<std::size_t>(size));
-            std::memcpy(block.data(), data_.data(), static_cast<std::size_t>(std::min(length_, n)));
+            const auto keep = static_cast<std::size_t>(std::min(length_, n));
+            if (keep > 0) std::memcpy(block.data(), data_.data(), keep);
             data_.swap(block);
         } catch (const std::bad_alloc&) {
             return false;

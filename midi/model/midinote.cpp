@@ -349,6 +349,15 @@ std::string CMidiNote::GetColumnText(int column, int mode) const {
     }
 }
 
+std::string CMidiNote::GetColumnTitle(int column) const {
+    if (column == 4 || column == 5) {
+        std::string text;
+        ly::LoadString(column == 4 ? 20718u : 25010u, text);
+        return text;
+    }
+    return CMidiDurationEvent::GetColumnTitle(column);
+}
+
 // ---------------------------------------------------------------- note-off upkeep
 
 bool CMidiNote::NeedsEndEvent() const {

@@ -80,6 +80,7 @@ public:
     std::string GetCaption() const override;
     bool WriteToBuffer(CMidiFileBuffer& buffer, int mode) const override;
     bool IsIncluded(bool written) const override;
+    std::string GetColumnTitle(int column) const override;
     std::string GetColumnText(int column, int mode) const override;
     void Delete(CEditTransaction& transaction) override;
     CMidiTrackEvent* InsertCopy(CEditTransaction& transaction, CMidiMeasure* measure,
