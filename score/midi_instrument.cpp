@@ -201,3 +201,19 @@ void CMidiInstrumentList::Clear() {
         delete instrument;
     }
 }
+
+// ---------------------------------------------------------------- use counts and order
+
+void CMidiInstrument::AddUse(bool note) {
+    if (useCount_++ == 0) changedMark_ = true;
+    if (note && noteCount_++ == 0) changedMark_ = true;
+}
+
+void CMidiInstrument::RemoveUse(bool note) {
+    if (useCount_ > 0 && --useCount_ == 0) changedMark_ = true;
+    if (note && noteCount_ > 0 && --noteCount_ == 0) changedMark_ = true;
+}
+
+void CMidiInstrumentList::SortMembers(bool (*less)(const CMidiInstrument*, const CMidiInstrument*)) {
+    std::stable_sort(instruments_.begin(), instruments_.end(), less);
+}

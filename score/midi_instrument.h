@@ -15,6 +15,7 @@
 
 #include "score/midiobject.h"
 
+class CMidi;
 class CMidiInstrumentList;
 class CStaff;
 
@@ -95,6 +96,17 @@ public:
     // Store the value and mark it as set by the user.
     void SetPan(std::int32_t value);
     void SetVolume(std::int32_t value);
+    // Store a value loaded from the events (not set by the user).
+    void StorePan(std::int32_t value) {
+        pan_ = value;
+        panChanged_ = false;
+    }
+    void StoreVolume(std::int32_t value) {
+        volume_ = value;
+        volumeChanged_ = false;
+    }
+    // The voice index without a staff (a copy for the clipboard keeps it).
+    void SetVoiceIndex(int voice) { voice_ = voice; }
     // Stores the own name; a linked staff whose name differs takes it too.
     void SetName(const std::string& name);
 
@@ -116,6 +128,10 @@ public:
     std::uint32_t GetNoteCount() const { return noteCount_; }
     bool IsChangedMarked() const { return changedMark_; }
     void SetChangedMark(bool on) { changedMark_ = on; }
+    // A channel event gained or lost the instrument (a note counts in both counts); a count
+    // that leaves or reaches 0 marks the instrument changed.
+    void AddUse(bool note);
+    void RemoveUse(bool note);
 
 private:
     friend class CMidiInstrumentList;
@@ -186,6 +202,11 @@ public:
 
     // Sets the changed mark of every member.
     void MarkAll();
+    // Puts the members in the order LESS gives (a stable sort).
+    void SortMembers(bool (*less)(const CMidiInstrument*, const CMidiInstrument*));
+    // The MIDI document of a list without a score document (set by its owner).
+    CMidi* GetOwnMidi() const { return midi_; }
+    void SetMidi(CMidi* midi) { midi_ = midi; }
     // Destroys every member.
     void Clear();
 
@@ -194,4 +215,5 @@ private:
     CMidiInstrument* solo_ = nullptr;
     CMidiInstrument* percussion_ = nullptr;
     ly::IScoreDocument* document_ = nullptr;
+    CMidi* midi_ = nullptr;
 };
