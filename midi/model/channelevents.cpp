@@ -19,9 +19,7 @@
 std::int32_t Clamp7Bit(std::int32_t value) { return std::clamp(value, 0, 127); }
 
 std::string FormatControllerName(int number) {
-    std::string text;
-    ly::LoadString(static_cast<UINT>(20580 + std::clamp(number, 0, 127)), text);
-    return text;
+    return MidiString(static_cast<unsigned>(20580 + std::clamp(number, 0, 127)));
 }
 
 // ================================================================ CMidiEvent
@@ -507,12 +505,6 @@ CMidiTrackEvent* CMidiProgramChange::InsertCopy(CEditTransaction& transaction, C
 
 namespace {
 
-std::string Title(UINT id) {
-    std::string text;
-    ly::LoadString(id, text);
-    return text;
-}
-
 std::string Number(std::int32_t value) {
     CString text;
     text.Format("%d", value);
@@ -522,7 +514,7 @@ std::string Number(std::int32_t value) {
 }  // namespace
 
 std::string CMidiChannelPressure::GetColumnTitle(int column) const {
-    return column == 5 ? Title(25006) : CMidiEvent::GetColumnTitle(column);
+    return column == 5 ? MidiString(25006) : CMidiEvent::GetColumnTitle(column);
 }
 
 std::string CMidiChannelPressure::GetColumnText(int column, int mode) const {
@@ -530,7 +522,7 @@ std::string CMidiChannelPressure::GetColumnText(int column, int mode) const {
 }
 
 std::string CMidiKeyPressure::GetColumnTitle(int column) const {
-    return column == 4 ? Title(20718) : CMidiChannelPressure::GetColumnTitle(column);
+    return column == 4 ? MidiString(20718) : CMidiChannelPressure::GetColumnTitle(column);
 }
 
 std::string CMidiKeyPressure::GetColumnText(int column, int mode) const {
@@ -538,8 +530,8 @@ std::string CMidiKeyPressure::GetColumnText(int column, int mode) const {
 }
 
 std::string CMidiControlEvent::GetColumnTitle(int column) const {
-    if (column == 5) return Title(Is14Bit() ? 25007 : 25009);
-    if (column == 6 && Is14Bit()) return Title(25008);
+    if (column == 5) return MidiString(Is14Bit() ? 25007 : 25009);
+    if (column == 6 && Is14Bit()) return MidiString(25008);
     return CMidiEvent::GetColumnTitle(column);
 }
 
@@ -551,7 +543,7 @@ std::string CMidiControlEvent::GetColumnText(int column, int mode) const {
 }
 
 std::string CMidiPitchBend::GetColumnTitle(int column) const {
-    return column == 5 ? Title(25012) : CMidiEvent::GetColumnTitle(column);
+    return column == 5 ? MidiString(25012) : CMidiEvent::GetColumnTitle(column);
 }
 
 std::string CMidiPitchBend::GetColumnText(int column, int mode) const {
@@ -559,7 +551,7 @@ std::string CMidiPitchBend::GetColumnText(int column, int mode) const {
 }
 
 std::string CMidiProgramChange::GetColumnTitle(int column) const {
-    return column == 5 ? Title(25011) : CMidiEvent::GetColumnTitle(column);
+    return column == 5 ? MidiString(25011) : CMidiEvent::GetColumnTitle(column);
 }
 
 std::string CMidiProgramChange::GetColumnText(int column, int mode) const {

@@ -124,16 +124,12 @@ int GetInstrumentNameList(const CMidiInstrumentList& list) {
 
 std::string InstrumentProgramName(const CMidiInstrument* instrument, int program) {
     if (!instrument || instrument->IsPercussion() || !instrument->GetList()) return {};
-    std::string text;
-    ly::LoadString(static_cast<UINT>(22001 + std::clamp(program, 0, 127)), text);
-    return text;
+    return MidiString(static_cast<unsigned>(22001 + std::clamp(program, 0, 127)));
 }
 
 std::string GetInstrumentListName(const CMidiInstrument& instrument) {
     if (!instrument.GetList() || instrument.GetPercussionFlag()) return {};
-    std::string text;
-    ly::LoadString(static_cast<UINT>(22001 + std::clamp(instrument.GetEffectiveProgram(), 0, 127)), text);
-    return text;
+    return MidiString(static_cast<unsigned>(22001 + std::clamp(instrument.GetEffectiveProgram(), 0, 127)));
 }
 
 std::uint32_t GetInstrumentStaffColor(const CMidiInstrument& instrument) {
@@ -224,8 +220,8 @@ CMidiInstrument* InsertInstrument(CEditTransaction& transaction, CMidi* midi, in
                                   int channel, bool percussion, bool lock) {
     ly::EditScope scope(transaction, 44179);
     const auto id = static_cast<std::int32_t>(transaction.NextObjectId());
-    transaction.Add(
-        std::make_unique<COpMidiInstrumentIns>(midi, id, program, port, channel, percussion, lock));
+    transaction.Add(std::make_unique<COpMidiInstrumentIns>(
+        midi, InstrumentSettings{id, program, port, channel, percussion, lock}));
     CMidiInstrumentList* list = midi ? midi->GetInstrumentList() : nullptr;
     return list ? list->FindById(id) : nullptr;
 }
@@ -354,71 +350,47 @@ CMidiInstrument* FindInstrumentForTrackVoice(CEditTransaction& transaction, CMid
 
 // ---------------------------------------------------------------- operations
 
-COpMidiInstrumentIns::COpMidiInstrumentIns(CMidi* midi, std::int32_t id, int program, int port, int channel,
-                                           bool percussion, bool lock)
-    : CMidiOperation(-1),
-      id_(id),
-      program_(program),
-      port_(port),
-      channel_(channel),
-      percussion_(percussion),
-      lock_(lock) {
+COpMidiInstrumentIns::COpMidiInstrumentIns(CMidi* midi, const InstrumentSettings& settings)
+    : CMidiOperation(-1), settings_(settings) {
     SetMidi(midi);
 }
 
 std::unique_ptr<COperation> COpMidiInstrumentIns::CreateInverse() {
     std::unique_ptr<COpMidiInstrumentDel> inverse(new COpMidiInstrumentDel());
     inverse->CopyPathFrom(*this);
-    inverse->id_ = id_;
-    inverse->program_ = program_;
-    inverse->port_ = port_;
-    inverse->channel_ = channel_;
-    inverse->percussion_ = percussion_;
-    inverse->lock_ = lock_;
+    inverse->settings_ = settings_;
     return inverse;
 }
 
 bool COpMidiInstrumentIns::Execute() {
     CMidi* midi = ResolvedMidi();
     CMidiInstrumentList* list = midi ? midi->GetInstrumentList() : nullptr;
-    if (!list || list->FindById(id_)) return false;
-    auto* instrument = new CMidiInstrument(id_, list);
-    instrument->SetProgramOverride(program_);
-    instrument->SetPort(port_);
-    instrument->SetChannel(channel_);
-    instrument->SetPercussion(percussion_);
-    instrument->SetLocked(lock_);
+    if (!list || list->FindById(settings_.id)) return false;
+    auto* instrument = new CMidiInstrument(settings_.id, list);
+    instrument->SetProgramOverride(settings_.program);
+    instrument->SetPort(settings_.port);
+    instrument->SetChannel(settings_.channel);
+    instrument->SetPercussion(settings_.percussion);
+    instrument->SetLocked(settings_.lock);
     list->Add(instrument);
     return true;
 }
 
 COpMidiInstrumentDel::COpMidiInstrumentDel(CMidi* midi, const CMidiInstrument& instrument)
-    : CMidiOperation(-1),
-      id_(instrument.GetObjectId()),
-      program_(instrument.GetAssignedProgram()),
-      port_(instrument.GetPort()),
-      channel_(instrument.GetChannel()),
-      percussion_(instrument.GetPercussionFlag()),
-      lock_(instrument.IsLocked()) {
+    : CMidiOperation(-1), settings_{instrument.GetObjectId(),       instrument.GetAssignedProgram(),
+                                    instrument.GetPort(),           instrument.GetChannel(),
+                                    instrument.GetPercussionFlag(), instrument.IsLocked()} {
     SetMidi(midi);
 }
 
 std::unique_ptr<COperation> COpMidiInstrumentDel::CreateInverse() {
-    std::unique_ptr<COpMidiInstrumentIns> inverse(new COpMidiInstrumentIns());
-    inverse->CopyPathFrom(*this);
-    inverse->id_ = id_;
-    inverse->program_ = program_;
-    inverse->port_ = port_;
-    inverse->channel_ = channel_;
-    inverse->percussion_ = percussion_;
-    inverse->lock_ = lock_;
-    return inverse;
+    return std::make_unique<COpMidiInstrumentIns>(ResolvedMidi(), settings_);
 }
 
 bool COpMidiInstrumentDel::Execute() {
     CMidi* midi = ResolvedMidi();
     CMidiInstrumentList* list = midi ? midi->GetInstrumentList() : nullptr;
-    CMidiInstrument* instrument = list ? list->FindById(id_) : nullptr;
+    CMidiInstrument* instrument = list ? list->FindById(settings_.id) : nullptr;
     if (!instrument) return false;
     list->Remove(instrument);
     return true;

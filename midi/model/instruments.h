@@ -74,20 +74,26 @@ CMidiInstrument* FindInstrumentForTrackVoice(CEditTransaction& transaction, CMid
 // The instrument-name list in use: the score's voice table's, else 0.
 int GetInstrumentNameList(const CMidiInstrumentList& list);
 
+// What the instrument insertion and deletion operations keep of an instrument.
+struct InstrumentSettings {
+    std::int32_t id = 0;
+    int program = 255;
+    int port = 0;
+    int channel = 0;
+    bool percussion = false;
+    bool lock = false;
+};
+
 // Inserts an instrument with an id and five values into the MIDI document's list.
 class COpMidiInstrumentIns : public CMidiOperation {
 public:
-    COpMidiInstrumentIns(CMidi* midi, std::int32_t id, int program, int port, int channel, bool percussion,
-                         bool lock);
+    COpMidiInstrumentIns(CMidi* midi, const InstrumentSettings& settings);
     std::unique_ptr<COperation> CreateInverse() override;
     bool Execute() override;
 
 private:
-    friend class COpMidiInstrumentDel;
     COpMidiInstrumentIns() : CMidiOperation(-1) {}
-    std::int32_t id_ = 0;
-    int program_ = 255, port_ = 0, channel_ = 0;
-    bool percussion_ = false, lock_ = false;
+    InstrumentSettings settings_;
 };
 
 // Removes an instrument from its list and destroys it.
@@ -100,9 +106,7 @@ public:
 private:
     friend class COpMidiInstrumentIns;
     COpMidiInstrumentDel() : CMidiOperation(-1) {}
-    std::int32_t id_ = 0;
-    int program_ = 255, port_ = 0, channel_ = 0;
-    bool percussion_ = false, lock_ = false;
+    InstrumentSettings settings_;
 };
 
 // Sets an instrument's program override; the inverse restores its former assigned program.

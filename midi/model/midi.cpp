@@ -38,11 +38,7 @@ CMidi::~CMidi() {
         tempo->SetOwnerMidi(nullptr);
         if (!tempo->GetMeasure()) delete tempo;
     }
-    if (style_) {
-        CMidiNoteGroup* style = style_;
-        style_ = nullptr;
-        style->Release();
-    }
+    CMidiNoteGroup::Assign(style_, nullptr);
     UnlinkScorePeer();
 }
 
@@ -117,9 +113,7 @@ void CMidi::SetGeneralTransposition(std::int32_t semitones) {
 
 void CMidi::SetStyle(CMidiNoteGroup* group) {
     for (CMidiPart* part : parts_) part->SetStyle(group);
-    if (style_) style_->Release();
-    style_ = group;
-    if (style_) style_->AddRef();
+    CMidiNoteGroup::Assign(style_, group);
 }
 
 // ---------------------------------------------------------------- parts and tracks

@@ -17,6 +17,16 @@
 
 namespace {
 
+// A duration split by the column it starts in: "bars:beats:ticks".
+std::string FormatDuration(const CMidiSystem* system, std::int32_t duration) {
+    if (!system) return {};
+    std::int32_t bar = 0, beat = 0, tick = 0;
+    system->TickToBarBeatInRun(duration, bar, beat, tick);
+    CString text;
+    text.Format("%d:%d:%04d", bar, beat, tick);
+    return text;
+}
+
 std::int32_t SumOffset(std::int32_t a, std::int32_t b) {
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(std::int64_t(a) + b, INT32_MIN, INT32_MAX));
 }
@@ -131,15 +141,7 @@ CMidiDurationEndEvent* CMidiDurationEvent::NewEndEvent() {
 }
 
 std::string CMidiDurationEvent::GetColumnText(int column, int mode) const {
-    if (column == 3) {
-        CMidiSystem* system = GetSystem();
-        if (!system) return {};
-        std::int32_t bar = 0, beat = 0, tick = 0;
-        system->TickToBarBeatInRun(GetDuration(mode), bar, beat, tick);
-        CString text;
-        text.Format("%d:%d:%04d", bar, beat, tick);
-        return text;
-    }
+    if (column == 3) return FormatDuration(GetSystem(), GetDuration(mode));
     return CMidiEvent::GetColumnText(column, mode);
 }
 
@@ -328,15 +330,8 @@ bool CMidiNote::ReadData(CMidiFileBuffer& buffer) {
 
 std::string CMidiNote::GetColumnText(int column, int mode) const {
     switch (column) {
-        case 3: {
-            CMidiSystem* system = GetSystem();
-            if (!system) return {};
-            std::int32_t bar = 0, beat = 0, tick = 0;
-            system->TickToBarBeatInRun(GetTiedDuration(mode), bar, beat, tick);
-            CString text;
-            text.Format("%d:%d:%04d", bar, beat, tick);
-            return text;
-        }
+        case 3:
+            return FormatDuration(GetSystem(), GetTiedDuration(mode));
         case 4:
             return FormatNoteName(key_);
         case 5: {
@@ -350,11 +345,7 @@ std::string CMidiNote::GetColumnText(int column, int mode) const {
 }
 
 std::string CMidiNote::GetColumnTitle(int column) const {
-    if (column == 4 || column == 5) {
-        std::string text;
-        ly::LoadString(column == 4 ? 20718u : 25010u, text);
-        return text;
-    }
+    if (column == 4 || column == 5) return MidiString(column == 4 ? 20718u : 25010u);
     return CMidiDurationEvent::GetColumnTitle(column);
 }
 

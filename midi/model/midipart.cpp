@@ -55,21 +55,17 @@ bool ReadInt(const std::string& text, std::size_t& pos, std::int32_t& value) {
 CMidiPart::CMidiPart(std::int32_t id, CMidi* owner) : CMidiRangeSelectionObject(id), owner_(owner) {}
 
 CMidiPart::~CMidiPart() {
+    DestroyGrid();
+    CMidiNoteGroup::Assign(style_, nullptr);
+    UnlinkScorePeer();
+}
+
+void CMidiPart::DestroyGrid() {
     queued_.clear();
     arrivals_.clear();
     for (CMidiTrack* track : tracks_) delete track;
     tracks_.clear();
     drumTrack_ = nullptr;
-    DestroyColumns();
-    if (style_) {
-        CMidiNoteGroup* style = style_;
-        style_ = nullptr;
-        style->Release();
-    }
-    UnlinkScorePeer();
-}
-
-void CMidiPart::DestroyColumns() {
     while (CMidiSystem* column = columns_.First()) {
         columns_.Remove(column);
         delete column;
@@ -208,12 +204,7 @@ void CMidiPart::RemoveTrack(CMidiTrack* track, bool destroy) {
 
 void CMidiPart::Reset() {
     StopForEdit();
-    queued_.clear();
-    arrivals_.clear();
-    for (CMidiTrack* track : tracks_) delete track;
-    tracks_.clear();
-    drumTrack_ = nullptr;
-    DestroyColumns();
+    DestroyGrid();
     auto* first = new CMidiTrack(owner_ ? owner_->NextObjectId() : 0, this, true);
     InsertTrack(0, first);
 }
@@ -250,9 +241,7 @@ CMidiTrack* CMidiPart::GetOrCreateDrumTrack() {
 
 void CMidiPart::SetStyle(CMidiNoteGroup* group) {
     for (CMidiTrack* track : tracks_) track->SetStyle(group);
-    if (style_) style_->Release();
-    style_ = group;
-    if (style_) style_->AddRef();
+    CMidiNoteGroup::Assign(style_, group);
 }
 
 void CMidiPart::SortEvents(int mode) {

@@ -114,7 +114,8 @@ private:
     friend class CMidiSystem;
     void RenumberTracks(int from);
     void RenumberColumns(CMidiSystem* from);
-    void DestroyColumns();
+    // Destroys every track (with its measures) and every column.
+    void DestroyGrid();
 
     CMidi* owner_;
     std::string ownName_;

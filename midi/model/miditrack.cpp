@@ -35,11 +35,7 @@ CMidiTrack::~CMidiTrack() {
         if (eot->GetMeasure()) eot->DetachFromMeasure(eot->GetMeasure(), false);
         delete eot;
     }
-    if (style_) {
-        CMidiNoteGroup* style = style_;
-        style_ = nullptr;
-        style->Release();
-    }
+    CMidiNoteGroup::Assign(style_, nullptr);
     UnlinkScorePeer();
 }
 
@@ -597,9 +593,7 @@ void CMidiTrack::SortEvents(int mode) {
 void CMidiTrack::SetStyle(CMidiNoteGroup* group) {
     if (conductor_ || IsDrumTrack()) return;
     if (style_ == group) return;
-    if (style_) style_->Release();
-    style_ = group;
-    if (style_) style_->AddRef();
+    CMidiNoteGroup::Assign(style_, group);
     for (CMidiMeasure* m = measures_.First(); m; m = m->GetNext()) m->MarkChanged(false);
     if (part_) part_->FlushUpdates(true);
 }

@@ -30,6 +30,13 @@ void CMidiNoteGroup::RemarkMeasures() {
     for (CMidiMeasure* m : measures_) m->MarkChanged(false);
 }
 
+void CMidiNoteGroup::Assign(CMidiNoteGroup*& slot, CMidiNoteGroup* group) {
+    CMidiNoteGroup* former = slot;
+    slot = group;
+    if (group) group->AddRef();
+    if (former) former->Release();
+}
+
 void CMidiNoteGroup::Release() {
     if (--references_ <= 0) delete this;
 }

@@ -50,6 +50,9 @@ public:
     void AddRef() { ++references_; }
     void Release();
     int GetReferenceCount() const { return references_; }
+    // Stores GROUP (or null) in a style slot: the former group loses its reference, the new one
+    // gains one.
+    static void Assign(CMidiNoteGroup*& slot, CMidiNoteGroup* group);
 
 private:
     std::vector<CMidiMeasure*> measures_;

@@ -86,84 +86,45 @@ void CMidiTrackEvent::RefreshLinkedMeasure(CEditTransaction& transaction) {
     // A linked score measure refreshes its slices and its MIDI measure (score side).
 }
 
-std::string FormatEventTypeName(std::int32_t status) {
-    unsigned id = 0;
-    switch (status) {
-        case kStatusNoteOff:
-            id = 20485;
-            break;
-        case kStatusNoteOn:
-            id = 20484;
-            break;
-        case kStatusKeyPressure:
-            id = 20486;
-            break;
-        case kStatusController:
-            id = 20487;
-            break;
-        case kStatusProgramChange:
-            id = 20488;
-            break;
-        case kStatusChannelPressure:
-            id = 20489;
-            break;
-        case kStatusPitchBend:
-            id = 20490;
-            break;
-        case kStatusSysEx:
-        case kStatusSysCommon:
-            id = 20491;
-            break;
-        case kStatusMeta:
-            id = 20492;
-            break;
-        default:
-            return {};
-    }
+std::string MidiString(unsigned id) {
     std::string text;
     ly::LoadString(id, text);
     return text;
 }
 
-std::string CMidiTrackEvent::GetColumnTitle(int column) const {
-    unsigned id = 0;
-    switch (column) {
-        case 0:
-            id = 20708;
-            break;
-        case 1:
-            id = measure_ && measure_->GetMeasure() ? 25005 : 20711;
-            break;
-        case 2:
-            id = 20709;
-            break;
-        case 3:
-            id = 20710;
-            break;
-        case 4:
-            id = 20718;
-            break;
-        case 5:
-            id = 20712;
-            break;
-        case 6:
-            id = 20713;
-            break;
-        case 7:
-            id = 20714;
-            break;
-        case 8:
-            id = 20715;
-            break;
-        case 9:
-            id = 20716;
-            break;
+std::string FormatEventTypeName(std::int32_t status) {
+    switch (status) {
+        case kStatusNoteOff:
+            return MidiString(20485);
+        case kStatusNoteOn:
+            return MidiString(20484);
+        case kStatusKeyPressure:
+            return MidiString(20486);
+        case kStatusController:
+            return MidiString(20487);
+        case kStatusProgramChange:
+            return MidiString(20488);
+        case kStatusChannelPressure:
+            return MidiString(20489);
+        case kStatusPitchBend:
+            return MidiString(20490);
+        case kStatusSysEx:
+        case kStatusSysCommon:
+            return MidiString(20491);
+        case kStatusMeta:
+            return MidiString(20492);
         default:
             return {};
     }
-    std::string text;
-    ly::LoadString(id, text);
-    return text;
+}
+
+std::string CMidiTrackEvent::GetColumnTitle(int column) const {
+    // Status, channel (voice), time, duration, pitch, P1 to P5.
+    static constexpr unsigned kTitles[] = {20708, 20711, 20709, 20710, 20718,
+                                           20712, 20713, 20714, 20715, 20716};
+    if (column < 0 || column >= 10) return {};
+    if (column == 1 && measure_ && measure_->GetMeasure()) return MidiString(25005);
+    return MidiString(kTitles[column]);
 }
 
 std::string CMidiTrackEvent::GetColumnText(int column, int mode) const {

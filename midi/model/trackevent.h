@@ -154,5 +154,7 @@ private:
     CMidiMeasure* measure_ = nullptr;
 };
 
+// The string-table text of ID, empty when the table has none.
+std::string MidiString(unsigned id);
 // The type name of a status for lists ("Note On", ...); empty for other statuses.
 std::string FormatEventTypeName(std::int32_t status);

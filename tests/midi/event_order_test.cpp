@@ -7,17 +7,10 @@
 #include "midi/model/midinote.h"
 #include "midi_fixture.h"
 
+using miditest::Controller;
 using miditest::Document;
 
 namespace {
-
-CMidiControlEvent* Controller(int id, int number, int value, int offset) {
-    auto* e = new CMidiControlEvent(id);
-    e->SetData1(number);
-    e->SetValue(value);
-    e->SetTimes(offset, offset);
-    return e;
-}
 
 CMidiNote* Note(int id, int key, int offset, int duration) {
     return new CMidiNote(id, key, 64, offset, duration);

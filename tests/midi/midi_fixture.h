@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "midi/model/channelevents.h"
 #include "midi/model/midi.h"
 #include "midi/model/midi_services.h"
 #include "midi/model/midibase.h"
@@ -63,6 +64,15 @@ struct Document : ly::IMidiDocument {
         return part;
     }
 };
+
+// A controller event (detached) at an offset.
+inline CMidiControlEvent* Controller(int id, int number, int value, int offset) {
+    auto* e = new CMidiControlEvent(id);
+    e->SetData1(number);
+    e->SetValue(value);
+    e->SetTimes(offset, offset);
+    return e;
+}
 
 // Program settings with the time and value display items.
 struct ProgramSettings {

@@ -6,17 +6,10 @@
 #include "midi/model/notegroup.h"
 #include "midi_fixture.h"
 
+using miditest::Controller;
 using miditest::Document;
 
 namespace {
-
-CMidiControlEvent* Controller(int id, int number, int value, int offset) {
-    auto* e = new CMidiControlEvent(id);
-    e->SetData1(number);
-    e->SetValue(value);
-    e->SetTimes(offset, offset);
-    return e;
-}
 
 // A stand-in for the staff that a linked track mirrors.
 struct Staff : CScoreObject {
