@@ -9,20 +9,11 @@
 #include "platform/profile.h"
 #include "records/recordstream.h"
 #include "score/score.h"
-#include "score/scoredocument.h"
+#include "tests/support/score_document.h"
 
 namespace {
 
-struct Document : ly::IScoreDocument {
-    std::uint32_t counter = 0;
-    std::uint32_t* GetIdCounter() override { return &counter; }
-    ly::IPathObject* GetEditScore() override { return nullptr; }
-    ly::IPathObject* GetEditMidi() override { return nullptr; }
-    void MarkModified() override {}
-    void OnUndoableAction() override {}
-    CUndoList* GetUndoList() override { return nullptr; }
-    CEditTransaction* GetEditTransaction() override { return nullptr; }
-};
+using Document = lytest::ScoreDocument;
 
 std::vector<std::uint8_t> Saved(CScore& score) {
     RecordWriter writer;

@@ -39,6 +39,7 @@ for path in sorted(sources()):
     folder = os.path.dirname(path)
     in_tests = path.startswith("tests/")
     in_bench = path.startswith("bench/")
+    in_fuzz = path.startswith("fuzz/")
     own = layer_of(path[len("tests/"):] if in_tests else path)
     for n, line in enumerate(open(os.path.join(root, path), errors="replace"), 1):
         m = include_re.match(line)
@@ -54,7 +55,7 @@ for path in sorted(sources()):
         if "/" not in target:
             continue  # a header of the same folder
         if target.startswith("tests/"):
-            if not in_tests:
+            if not in_tests and not in_fuzz:
                 errors.append(f"{where}: test code included by the program")
             continue
         theirs = layer_of(target)

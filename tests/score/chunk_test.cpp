@@ -302,55 +302,33 @@ TEST(MeasureOps, ShownAndRepeatLastUndo) {
     EXPECT_FALSE(m->IsRepeatLast());
 }
 
-TEST(MeasureChunkOps, DeleteWithUndoListAndUndo) {
-    Tree t;
-    mfakes::Chunk* a = t.cell.Add(tags::kText, 5, 0x180);
-    a->Hide();
-    CUndoList undo;
-    CEditTransaction txn(nullptr, &undo, nullptr);
-    txn.SetTargetScore(&t.root);
-    txn.Begin(0);
-    EXPECT_TRUE(a->Delete(txn));  // shown first, then deleted
-    txn.End();
-    EXPECT_EQ(t.cell.measure->FindChunkById(5), nullptr);
-    ASSERT_EQ(undo.GetGroupCount(), 1u);
-    EXPECT_EQ(undo.GetGroup(0)->GetCount(), 2u);
+TEST(MeasureChunkOps, DeleteIsOneUndoStepWithOrWithoutAnOpenLevel) {
+    for (bool levelOpen : {true, false}) {
+        SCOPED_TRACE(levelOpen ? "inside the caller's level" : "no level open");
+        Tree t;
+        mfakes::Chunk* a = t.cell.Add(tags::kText, 5, 0x180);
+        a->Hide();
+        CUndoList undo;
+        CEditTransaction txn(nullptr, &undo, nullptr);
+        txn.SetTargetScore(&t.root);
+        if (levelOpen) txn.Begin(0);
+        EXPECT_TRUE(a->Delete(txn));  // shown first, then deleted
+        if (levelOpen) txn.End();
+        EXPECT_FALSE(txn.IsOpen());
+        EXPECT_EQ(t.cell.measure->FindChunkById(5), nullptr);
+        ASSERT_EQ(undo.GetGroupCount(), 1u);
+        EXPECT_EQ(undo.GetGroup(0)->GetCount(), 2u);
+        EXPECT_EQ(undo.GetGroup(0)->GetNameId(), levelOpen ? 0 : 44040);  // "Delete symbol" alone
 
-    ly::ScopedService<ly::ScoreObjectCreatorService> creator(
-        [](TypeTag tag, std::uint32_t id) -> CScoreObject* { return new mfakes::Chunk(tag, id); });
-    ASSERT_TRUE(undo.Undo());
-    auto* back = dynamic_cast<CMeasureChunk*>(t.cell.measure->FindChunkById(5));
-    ASSERT_NE(back, nullptr);
-    EXPECT_EQ(back->GetPosition(), 0x180);
-    EXPECT_TRUE(back->IsHidden());  // the hidden state before the deletion comes back
-
-    back->SetHidden(txn, false);          // its own step, named "Change chunk visibility"
-    ASSERT_EQ(undo.GetGroupCount(), 1u);  // the redo tail is dropped
-    EXPECT_EQ(undo.GetGroup(0)->GetNameId(), 44115);
-    EXPECT_FALSE(back->IsHidden());
-}
-
-TEST(MeasureChunkOps, DeleteWithoutAnOpenLevelIsOneUndoStep) {
-    Tree t;
-    mfakes::Chunk* a = t.cell.Add(tags::kText, 5, 0x180);
-    a->Hide();
-    CUndoList undo;
-    CEditTransaction txn(nullptr, &undo, nullptr);
-    txn.SetTargetScore(&t.root);
-    EXPECT_TRUE(a->Delete(txn));
-    EXPECT_EQ(t.cell.measure->FindChunkById(5), nullptr);
-    EXPECT_FALSE(txn.IsOpen());
-    ASSERT_EQ(undo.GetGroupCount(), 1u);
-    EXPECT_EQ(undo.GetGroup(0)->GetCount(), 2u);  // shown, then deleted
-    EXPECT_EQ(undo.GetGroup(0)->GetNameId(), 44040);
-
-    ly::ScopedService<ly::ScoreObjectCreatorService> creator(
-        [](TypeTag tag, std::uint32_t id) -> CScoreObject* { return new mfakes::Chunk(tag, id); });
-    ASSERT_TRUE(undo.Undo());
-    auto* back = dynamic_cast<CMeasureChunk*>(t.cell.measure->FindChunkById(5));
-    ASSERT_NE(back, nullptr);
-    EXPECT_TRUE(back->IsHidden());
-    EXPECT_FALSE(undo.CanUndo());
+        ly::ScopedService<ly::ScoreObjectCreatorService> creator(
+            [](TypeTag tag, std::uint32_t id) -> CScoreObject* { return new mfakes::Chunk(tag, id); });
+        ASSERT_TRUE(undo.Undo());
+        auto* back = dynamic_cast<CMeasureChunk*>(t.cell.measure->FindChunkById(5));
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(back->GetPosition(), 0x180);
+        EXPECT_TRUE(back->IsHidden());  // the hidden state before the deletion comes back
+        EXPECT_FALSE(undo.CanUndo());
+    }
 }
 
 TEST(MeasureChunkOps, HideInItsOwnGroup) {

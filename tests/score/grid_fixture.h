@@ -18,6 +18,7 @@
 #include "score/staff.h"
 #include "score/system.h"
 #include "score/system_manager.h"
+#include "tests/support/score_document.h"
 
 namespace gridtest {
 
@@ -69,7 +70,7 @@ struct BodyReader {
     std::unique_ptr<RecordReader> reader;
 };
 
-struct Document : ly::IScoreDocument {
+struct Document : lytest::ScoreDocument {
     Document() {
         settings.NewPreferenceSet();
         settings.AddIntItem(8242, false, 1);
@@ -81,17 +82,10 @@ struct Document : ly::IScoreDocument {
     void SetPreference(std::int32_t id, std::int32_t value) {
         static_cast<CPropertyItem_int*>(settings.GetPreferenceSet()->Find(id))->SetValue(value);
     }
-    std::uint32_t* GetIdCounter() override { return &counter; }
     ly::IPathObject* GetEditScore() override { return score; }
-    ly::IPathObject* GetEditMidi() override { return nullptr; }
-    void MarkModified() override {}
-    void OnUndoableAction() override {}
-    CUndoList* GetUndoList() override { return nullptr; }
-    CEditTransaction* GetEditTransaction() override { return nullptr; }
     CMidiInstrumentList* GetInstrumentList() override { return &instruments; }
     IPropertiesOwner* GetSettingsOwner() override { return &settings; }
 
-    std::uint32_t counter = 0;
     IPropertiesOwner settings;
     CMidiInstrumentList instruments{this};
     ly::IPathObject* score = nullptr;

@@ -15,6 +15,7 @@
 #include "score/part.h"
 #include "score/score.h"
 #include "score/scoredocument.h"
+#include "tests/support/score_document.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -180,15 +181,7 @@ CScoreObject* StandIns(TypeTag tag, std::uint32_t id) {
     }
 }
 
-struct FakeDocument : ly::IScoreDocument {
-    std::uint32_t counter = 0;
-    std::uint32_t* GetIdCounter() override { return &counter; }
-    ly::IPathObject* GetEditScore() override { return nullptr; }
-    ly::IPathObject* GetEditMidi() override { return nullptr; }
-    void MarkModified() override {}
-    void OnUndoableAction() override {}
-    CUndoList* GetUndoList() override { return nullptr; }
-    CEditTransaction* GetEditTransaction() override { return nullptr; }
+struct FakeDocument : lytest::ScoreDocument {
     CDC* GetMeasureDC() override {
         ++dcTaken;
         return dc;
