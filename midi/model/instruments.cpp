@@ -10,8 +10,12 @@
 #include "midi/model/midipart.h"
 #include "midi/model/miditrack.h"
 #include "operations/edit_transaction.h"
+#include "operations/properties.h"
 #include "platform/cstring.h"
 #include "score/midi_instrument.h"
+#include "score/part.h"
+#include "score/staff.h"
+#include "score/voicetable.h"
 
 using ly::GetMidiServices;
 
@@ -133,6 +137,17 @@ std::string GetInstrumentListName(const CMidiInstrument& instrument) {
 }
 
 std::uint32_t GetInstrumentStaffColor(const CMidiInstrument& instrument) {
+    const CStaff* staff = instrument.GetStaff();
+    if (staff && staff->GetPart() && staff->GetScore()) {
+        const IPropertiesOwner* settings = GetMidiServices().programSettings;
+        const std::uint32_t mode = settings ? settings->GetSettingDword(160) & 3 : 0;
+        if (mode == 1) return settings->GetPreferenceDword(1554 + instrument.GetVoice());
+        if (mode == 2) {
+            const VoiceTemplate* entry = staff->GetTemplate();
+            return entry ? entry->colour : 0;
+        }
+        return 0;
+    }
     if (ly::IMidiPortManager* ports = GetMidiServices().ports)
         return ports->GetChannelColor(instrument.GetChannel());
     return 0;
@@ -236,7 +251,10 @@ void DeleteInstrumentUndoable(CEditTransaction& transaction, CMidiInstrument& in
 void ChangeInstrumentProgram(CEditTransaction& transaction, CMidiInstrument& instrument, int program) {
     if (program == instrument.GetAssignedProgram()) return;
     ly::EditScope scope(transaction, 44144);
-    // A staff instrument changes through its staff voice (score side).
+    if (CStaff* staff = instrument.GetStaff()) {
+        staff->SetVoiceInstrument(transaction, instrument.GetVoice(), program);
+        return;
+    }
     CMidi* midi = instrument.GetList() ? GetListMidi(*instrument.GetList()) : nullptr;
     transaction.Add(std::make_unique<COpMidiInstrumentChg>(midi, instrument, program));
 }
@@ -273,13 +291,24 @@ void ChangeInstrumentFromConsole(CEditTransaction& transaction, CMidiInstrument&
 
 namespace {
 
-// Two staff instruments: by part, then staff, then voice.
+// Two staff instruments: by the parts' index in the score, the staves' index in the part's
+// grid, then by voice.
 bool StaffInstrumentLess(const CMidiInstrument& a, const CMidiInstrument& b) {
+    const CStaff* sa = a.GetStaff();
+    const CStaff* sb = b.GetStaff();
+    if (sa != sb) {
+        const CPart* pa = sa->GetPart();
+        const CPart* pb = sb->GetPart();
+        if (pa != pb) return (pa ? pa->GetPartIndex() : -1) < (pb ? pb->GetPartIndex() : -1);
+        return sa->GetIndex() < sb->GetIndex();
+    }
     return a.GetVoice() < b.GetVoice();
 }
 
-// The instrument of a staff voice (score side).
-CMidiInstrument* StaffVoiceInstrument(CMidiTrack& track, int voice) { return nullptr; }
+CMidiInstrument* StaffVoiceInstrument(CMidiTrack& track, int voice) {
+    auto* staff = dynamic_cast<CStaff*>(track.GetPeer());
+    return staff ? staff->GetVoiceInstrument(voice) : nullptr;
+}
 
 }  // namespace
 

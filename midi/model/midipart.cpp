@@ -13,11 +13,15 @@
 #include "midi/model/midimeasure.h"
 #include "midi/model/miditrack.h"
 #include "midi/model/notegroup.h"
+#include "midi/model/playorder.h"
 #include "operations/edit_transaction.h"
 #include "platform/cstring.h"
 #include "score/grid_seams.h"
+#include "score/measure.h"
 #include "score/midi_instrument.h"
 #include "score/part.h"
+#include "score/system.h"
+#include "score/system_manager.h"
 
 namespace {
 
@@ -114,6 +118,29 @@ std::string CMidiPart::FormatCaption(bool shortForm) const {
             text.Format(24761u, n, name);
     }
     return text;
+}
+
+std::unique_ptr<PlayOrder> CMidiPart::BuildPlayOrder() const {
+    CPart* part = GetPart();
+    if (!part) return nullptr;
+    auto order = std::make_unique<PlayOrder>();
+    CSystemManager* grid = part->GetGrid();
+    const int bars = grid ? grid->GetSystemCount() : 0;
+    auto wholeSelected = [&](int bar) {
+        CSystem* system = grid->GetSystem(bar);
+        for (CMeasure* m : system ? system->GetMeasures() : std::vector<CMeasure*>())
+            if (m && m->IsWholeSelected()) return true;
+        return false;
+    };
+    int first = 0;
+    while (first < bars && !wholeSelected(first)) ++first;
+    if (first == bars) {
+        BuildPartPlayOrder(*part, *order);
+        return order;
+    }
+    for (int bar = first; bar < bars && wholeSelected(bar); ++bar)
+        order->Append(PlayOrderEntry{bar, grid->GetSystem(bar), 0});
+    return order;
 }
 
 void CMidiPart::StopForEdit() {
@@ -624,7 +651,9 @@ std::int32_t CMidiSystem::GetBarLength() const {
     // A linked column whose length follows the score takes its bar's duration.
     if (!ownTimeSignature_) {
         if (auto* bar = dynamic_cast<ly::IMeasureBar*>(GetSystemObject()))
-            return ScoreTimeToTicks(bar->GetTimeSignatureLength());
+            return ScoreTimeToTicks(bar->IsLengthFromTimeSignature()
+                                        ? bar->GetTimeSignatureLength()
+                                        : static_cast<std::int32_t>(bar->GetContentLength()));
     }
     return GetOwnBarLength();
 }
@@ -680,8 +709,8 @@ void CMidiSystem::SetOwnTimeSignature(bool flag) {
 }
 
 bool CMidiSystem::HasMultiRest() const {
-    // Multi-measure rests belong to linked bars.
-    return false;
+    auto* bar = dynamic_cast<ly::IMeasureBar*>(GetSystemObject());
+    return bar && bar->GetMultiRestCount() > 0;
 }
 
 void CMidiSystem::SetMultiRest(CEditTransaction& transaction, std::int32_t count) {}

@@ -39,6 +39,9 @@ public:
     const std::string& GetOwnName() const { return ownName_; }
     void SetOwnName(std::string name) { ownName_ = std::move(name); }
     std::string FormatCaption(bool shortForm) const;
+    // The order in which the columns are played; null when not linked to a score part. Bars
+    // whose measures are selected as a whole give their first run instead of the whole part.
+    std::unique_ptr<PlayOrder> BuildPlayOrder() const;
     void StopForEdit();
     int GetPartNumber() const { return partNumber_; }
     void SetPartNumber(int number) { partNumber_ = number; }

@@ -15,6 +15,7 @@
 #include "operations/edit_transaction.h"
 #include "platform/cstring.h"
 #include "score/midi_instrument.h"
+#include "score/staff.h"
 
 bool InstrumentIdLess::operator()(const CMidiInstrument* a, const CMidiInstrument* b) const {
     if (a->GetObjectId() != b->GetObjectId()) return a->GetObjectId() < b->GetObjectId();
@@ -76,9 +77,16 @@ CScoreObject* CMidiTrack::GetStaffObject() const { return dynamic_cast<CScoreObj
 
 CMidi* CMidiTrack::GetMidi() const { return part_ ? part_->GetMidi() : nullptr; }
 
-std::string CMidiTrack::GetName() const { return ownName_; }
+std::string CMidiTrack::GetName() const {
+    if (auto* staff = dynamic_cast<CStaff*>(GetPeer())) return staff->GetName();
+    return ownName_;
+}
 
-void CMidiTrack::SetOwnName(const std::string& name) { ownName_ = name; }
+void CMidiTrack::SetOwnName(const std::string& name) {
+    ownName_ = name;
+    if (auto* staff = dynamic_cast<CStaff*>(GetPeer()); staff && staff->GetName() != name)
+        staff->StoreName(name);
+}
 
 void CMidiTrack::RefreshOwnName() {
     auto* first = dynamic_cast<CMidiMetaText*>(FindNextOfKind(nullptr, kStatusMeta, kMetaTrackName));
@@ -302,6 +310,7 @@ CMidiInstrument* CMidiTrack::GetInstrumentOfProgramAt(std::int32_t tick, int cha
 CMidiInstrument* CMidiTrack::GetDefaultInstrument() const {
     if (CMidiTrackEvent* pc = FindNextOfKind(nullptr, kStatusProgramChange, 0)) return pc->GetInstrument();
     if (CMidiTrackEvent* note = FindNextOfKind(nullptr, kStatusNoteOn, 0)) return note->GetInstrument();
+    if (auto* staff = dynamic_cast<CStaff*>(GetPeer())) return staff->GetVoiceInstrument(0);
     if (!uses_.empty()) return uses_.begin()->first;
     return nullptr;
 }

@@ -5,7 +5,10 @@
 #include <climits>
 
 #include "midi/model/midipart.h"
-#include "score/scoreobject.h"
+#include "score/barline.h"
+#include "score/part.h"
+#include "score/system.h"
+#include "score/system_manager.h"
 
 namespace {
 
@@ -399,3 +402,34 @@ std::int32_t PlayOrder::GetTotalLength() const {
     const std::int64_t total = std::int64_t(GetStartTime(GetCount() - 1)) + EntryLength(GetCount() - 1);
     return static_cast<std::int32_t>(std::min<std::int64_t>(total, INT32_MAX));
 }
+
+namespace {
+
+// A score part's bars and barlines as the builder reads them.
+class PartBars : public IPlayOrderBars {
+public:
+    explicit PartBars(const CPart& part) : grid_(part.GetGrid()) {}
+    int GetBarCount() const override { return grid_ ? grid_->GetSystemCount() : 0; }
+    PlayOrderBarline GetBarline(int bar, bool start) const override {
+        PlayOrderBarline out;
+        CSystem* system = grid_ ? grid_->GetSystem(bar) : nullptr;
+        const CBarlineChunk* barline =
+            system ? (start ? system->GetStartBarline() : system->GetEndBarline()) : nullptr;
+        if (!barline) return out;
+        out.kind = barline->GetKind();
+        out.endingMask = barline->GetEndingNumbers();
+        out.repeatCount = barline->GetRepeatCount();
+        out.endOfEnding = barline->HasEndingEnd();
+        for (const CJumpChunk* jump : barline->GetJumps())
+            if (jump->GetKind() >= 0 && jump->GetKind() < 32) out.jumps |= 1u << jump->GetKind();
+        return out;
+    }
+    CScoreObject* GetBar(int bar) const override { return grid_ ? grid_->GetSystem(bar) : nullptr; }
+
+private:
+    const CSystemManager* grid_;
+};
+
+}  // namespace
+
+void BuildPartPlayOrder(const CPart& part, PlayOrder& order) { order.Build(PartBars(part)); }

@@ -5,6 +5,7 @@
 #include <vector>
 
 class CMidiSystem;
+class CPart;
 class CScoreObject;
 
 // What the builder reads of one barline.
@@ -76,3 +77,6 @@ private:
     std::vector<PlayOrderEntry> entries_;
     int barCount_ = 0;
 };
+
+// Builds the play order of a score part's bars (its grid and barlines) into ORDER.
+void BuildPartPlayOrder(const CPart& part, PlayOrder& order);
