@@ -7,6 +7,7 @@
 
 #include "platform/fieldtext.h"
 #include "platform/profile.h"
+#include "platform/stringtable.h"
 #include "records/recordstream.h"
 
 namespace {
@@ -29,6 +30,19 @@ void WriteTypeByte(RecordWriter& writer, char code) { writer.WriteBE(static_cast
 // ---------------------------------------------------------------------------- items
 
 CPropertyItem::~CPropertyItem() = default;
+
+CPropertyControl* CPropertyItem::AddControl(std::unique_ptr<CPropertyControl> control) {
+    m_controls.push_back(std::move(control));
+    return m_controls.back().get();
+}
+
+void CPropertyGroupPage::AddItem(CPropertyItem* item) { items_.emplace(item->GetId(), item); }
+
+CPropertyGroupPage* CPropertyGroup::AddPage(int key, std::unique_ptr<CPropertyGroupPage> page) {
+    auto& slot = pages_[key];
+    slot = std::move(page);
+    return slot.get();
+}
 
 void CPropertyItem::Read(RecordReader&) {}
 
@@ -194,6 +208,12 @@ CPropertySet::CPropertySet() = default;
 
 CPropertySet::~CPropertySet() = default;
 
+CPropertyGroup* CPropertySet::AddGroup(int key, std::unique_ptr<CPropertyGroup> group) {
+    auto& slot = m_groups[key];
+    slot = std::move(group);
+    return slot.get();
+}
+
 CPropertyItem* CPropertySet::Find(std::int32_t id) const {
     auto it = m_items.find(id);
     return it == m_items.end() ? nullptr : it->second.get();
@@ -303,7 +323,106 @@ Item* IPropertiesOwner::Register(std::unique_ptr<Item> item, std::int32_t id) {
     }
     auto* raw = static_cast<Item*>(m_builder.target->Insert(std::move(item)));
     m_builder.lastItem = raw;
+    if (m_builder.currentPage && m_builder.target->Find(id) == raw) m_builder.currentPage->AddItem(raw);
     return raw;
+}
+
+namespace {
+
+std::string Caption(unsigned id) { return ly::LoadStringById(id).value_or(std::string()); }
+
+}  // namespace
+
+void IPropertiesOwner::AddGroup(unsigned captionId) {
+    if (!m_builder.target) return;
+    const int key = m_builder.groupCounter++;
+    m_builder.currentGroup =
+        m_builder.target->AddGroup(key, std::make_unique<CPropertyGroup>(captionId, Caption(captionId)));
+    m_builder.currentPage = nullptr;
+}
+
+void IPropertiesOwner::AddPage(unsigned captionId, int left, int top, int right, int bottom) {
+    if (!m_builder.target || !m_builder.currentGroup) return;
+    const int key = m_builder.pageCounter++;
+    m_builder.currentPage = m_builder.currentGroup->AddPage(
+        key, std::make_unique<CPropertyGroupPage>(m_builder.currentGroup, captionId, Caption(captionId),
+                                                  RECT{left, top, right, bottom}));
+}
+
+CPropertyControl* IPropertiesOwner::AttachControl(int kind, int role, int left, int top, int right,
+                                                  int bottom, std::int32_t radioValue) {
+    CPropertyItem* item = m_builder.lastItem;
+    if (!item) return nullptr;
+    auto control = std::make_unique<CPropertyControl>();
+    control->kind = kind;
+    control->radioValue = radioValue;
+    control->rect = RECT{left, top, right, bottom};
+    control->groupIndex = m_builder.currentGroup ? m_builder.groupCounter - 1 : -1;
+    const std::int32_t id = item->GetId();
+    if (role == kPropertyRoleMain) {
+        control->controlId = kind == kPropertyRadio ? id + radioValue : id;
+        item->SetMainControlKind(kind);
+    } else if (role == kPropertyRoleCompanion && kind != kPropertyRadio) {
+        control->controlId = id + 0x4000;
+    } else {
+        control->controlId = kind == kPropertyStatic ? 0 : 0xFFFF;
+    }
+    return item->AddControl(std::move(control));
+}
+
+void IPropertiesOwner::AddStaticControl(unsigned captionId, int left, int top, int right, int bottom,
+                                        int role, bool swatch, COLORREF swatchColour) {
+    AddControl(Caption(captionId), left, top, right, bottom, role, swatch, swatchColour);
+}
+
+void IPropertiesOwner::AddControl(const std::string& caption, int left, int top, int right, int bottom,
+                                  int role, bool swatch, COLORREF swatchColour) {
+    if (CPropertyControl* c = AttachControl(kPropertyStatic, role, left, top, right, bottom)) {
+        c->texts.push_back(caption);
+        c->swatch = swatch;
+        c->swatchColour = swatchColour;
+    }
+}
+
+void IPropertiesOwner::AddButtonControl(unsigned captionId, int left, int top, int right, int bottom,
+                                        int role) {
+    if (CPropertyControl* c = AttachControl(kPropertyButton, role, left, top, right, bottom))
+        c->texts.push_back(Caption(captionId));
+}
+
+void IPropertiesOwner::AddCheckControl(unsigned captionId, int left, int top, int right, int bottom,
+                                       int role) {
+    if (CPropertyControl* c = AttachControl(kPropertyCheck, role, left, top, right, bottom))
+        c->texts.push_back(Caption(captionId));
+}
+
+void IPropertiesOwner::AddRadioControl(unsigned captionId, int left, int top, int right, int bottom, int role,
+                                       std::int32_t radioValue) {
+    if (CPropertyControl* c = AttachControl(kPropertyRadio, role, left, top, right, bottom, radioValue))
+        c->texts.push_back(Caption(captionId));
+}
+
+void IPropertiesOwner::AddEditControl(int left, int top, int right, int bottom, int role, bool hasSpin,
+                                      std::int32_t spinMinimum, std::int32_t spinMaximum) {
+    if (CPropertyControl* c = AttachControl(kPropertyEdit, role, left, top, right, bottom)) {
+        c->hasSpin = hasSpin;
+        c->spinMinimum = spinMinimum;
+        c->spinMaximum = spinMaximum;
+    }
+}
+
+void IPropertiesOwner::AddComboControl(const std::vector<unsigned>& entryIds, int left, int top, int right,
+                                       int bottom, int role) {
+    if (CPropertyControl* c = AttachControl(kPropertyCombo, role, left, top, right, bottom))
+        for (unsigned id : entryIds) c->texts.push_back(Caption(id));
+}
+
+void IPropertiesOwner::AddComboControlWithTexts(const std::vector<std::string>& entries, int left, int top,
+                                                int right, int bottom, int role, bool sorted) {
+    if (CPropertyControl* c = AttachControl(kPropertyCombo, role, left, top, right, bottom)) {
+        c->texts = entries;
+        c->sorted = sorted;
+    }
 }
 
 CPropertyItem_bool* IPropertiesOwner::AddBoolItem(std::int32_t id, bool persistent, bool defaultValue) {

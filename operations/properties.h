@@ -7,14 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "operations/property_layout.h"
 #include "platform/gdi.h"
 #include "platform/logfont_bytes.h"
 #include "platform/services.h"
 
 class RecordReader;
 class RecordWriter;
-class CPropertyGroup;
-class CPropertyGroupPage;
 
 // One setting. The dialog works on the edit copy; Commit/Revert moves it to or from the value.
 class CPropertyItem {
@@ -45,7 +44,12 @@ public:
     // The profile value name: the id in lower-case hexadecimal.
     std::string GetProfileName() const;
 
+    // The item's controls in the preferences dialog, in registration order.
+    const std::vector<std::unique_ptr<CPropertyControl>>& GetControls() const { return m_controls; }
+    CPropertyControl* AddControl(std::unique_ptr<CPropertyControl> control);
+
 protected:
+    std::vector<std::unique_ptr<CPropertyControl>> m_controls;
     CPropertyGroupPage* m_page = nullptr;
     std::int32_t m_id = 0;
     char m_typeCode;
@@ -154,6 +158,9 @@ public:
     void SetTitle(std::string title) { m_title = std::move(title); }
     const Items& GetItems() const { return m_items; }
     CPropertyItem* Find(std::int32_t id) const;
+    // The dialog's groups by the builder's group counter (registration order).
+    const std::map<int, std::unique_ptr<CPropertyGroup>>& GetGroups() const { return m_groups; }
+    CPropertyGroup* AddGroup(int key, std::unique_ptr<CPropertyGroup> group);
 
     // Adds ITEM under its id; an id already held keeps its first item and ITEM stays out of the
     // map (the set still owns it). Returns the item.
@@ -171,6 +178,7 @@ private:
     std::string m_title;
     Items m_items;
     std::vector<std::unique_ptr<CPropertyItem>> m_unlisted;
+    std::map<int, std::unique_ptr<CPropertyGroup>> m_groups;
 };
 
 // The registration cursor.
@@ -209,6 +217,31 @@ public:
     CPropertyItem_font* AddFontItem(std::int32_t id, bool persistent, const LOGFONT& defaultValue);
     CPropertyItem_command* AddCommandItem(std::int32_t id, std::uint32_t commandId);
 
+    // Layout of the preferences dialog (operations/property_layout.h). A group becomes current;
+    // a page goes into the current group and becomes current (an item registered afterwards
+    // joins it). Control calls attach to the last registered item and do nothing without one.
+    // ROLE kPropertyRoleMain makes the control the item's main control (control id = item id,
+    // a radio button's item id + its value), kPropertyRoleCompanion its companion (item id +
+    // 0x4000; not for radio buttons); any other role a plain control (id 0xFFFF, a static text
+    // 0). Caption string ids are looked up when registered. Rectangles are left, top, right,
+    // bottom in pixels.
+    void AddGroup(unsigned captionId);
+    void AddPage(unsigned captionId, int left, int top, int right, int bottom);
+    void AddStaticControl(unsigned captionId, int left, int top, int right, int bottom, int role,
+                          bool swatch = false, COLORREF swatchColour = 0);
+    void AddControl(const std::string& caption, int left, int top, int right, int bottom, int role,
+                    bool swatch = false, COLORREF swatchColour = 0);
+    void AddButtonControl(unsigned captionId, int left, int top, int right, int bottom, int role);
+    void AddCheckControl(unsigned captionId, int left, int top, int right, int bottom, int role);
+    void AddRadioControl(unsigned captionId, int left, int top, int right, int bottom, int role,
+                         std::int32_t radioValue);
+    void AddEditControl(int left, int top, int right, int bottom, int role, bool hasSpin,
+                        std::int32_t spinMinimum, std::int32_t spinMaximum);
+    void AddComboControl(const std::vector<unsigned>& entryIds, int left, int top, int right, int bottom,
+                         int role);
+    void AddComboControlWithTexts(const std::vector<std::string>& entries, int left, int top, int right,
+                                  int bottom, int role, bool sorted);
+
     // Reading by id.
     bool GetPreferenceBool(std::int32_t id) const;
     std::int32_t GetPreferenceInt(std::int32_t id) const;
@@ -244,6 +277,9 @@ public:
 private:
     template <typename Item>
     Item* Register(std::unique_ptr<Item> item, std::int32_t id);
+    // Attaches a control of KIND with ROLE to the last item (nothing without one).
+    CPropertyControl* AttachControl(int kind, int role, int left, int top, int right, int bottom,
+                                    std::int32_t radioValue = 0);
 
     std::unique_ptr<CPropertySet> m_preferences;
     std::unique_ptr<CPropertySet> m_settings;
