@@ -1,6 +1,7 @@
 #pragma once
 // What the image fuzz targets do with a page that loaded: the operations a page goes through
-// after loading (copies, crops, conversions, turns, saving), on pages small enough to be quick.
+// after loading (copies, crops, conversions, turns), on pages small enough to be quick. Each
+// image target includes it once.
 #include <cstdint>
 
 #include "fuzz/fuzz_target.h"
@@ -9,12 +10,14 @@
 #include "images/image_handles.h"
 #include "images/rotation.h"
 
-namespace lyfuzz {
-
-inline void SilenceImageDiagnostics() {
+// The library's messages about damaged input would only slow the run down.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
     ly::SetImageDiagnosticCallback([](const char*, int, const char*, va_list) {});
     ly::SetImageErrorCallback([](const char*, const char*, va_list) {});
+    return 0;
 }
+
+namespace lyfuzz {
 
 inline void ExerciseLoadedPages(ly::ImageShell* list) {
     const int count = ly::GetImageCount(list);

@@ -2,11 +2,6 @@
 // made bilevel; pages that load go through the operations of a loaded page.
 #include "fuzz/image_ops.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    lyfuzz::SilenceImageDiagnostics();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::span<const std::uint8_t> bytes(data, size);
     for (bool bilevel : {false, true}) {

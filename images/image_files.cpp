@@ -2,6 +2,7 @@
 #include "images/image_files.h"
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <vector>
 
@@ -26,6 +27,11 @@ ImageShell* ListOf(RasterImage* image) {
     return list;
 }
 
+bool IsPlainFile(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(path, ec);
+}
+
 // The first bytes of PATH, enough to tell whether it may be a BMP file.
 bool MayBeBmp(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -38,7 +44,7 @@ bool MayBeBmp(const std::string& path) {
 }
 
 ImageShell* ReadBmpFile(const std::string& path, bool bilevel, int* code) {
-    if (!MayBeBmp(path)) return nullptr;
+    if (!IsPlainFile(path) || !MayBeBmp(path)) return nullptr;
     auto bytes = ReadFileBytes(path, kMaxImageFileBytes);
     if (!bytes) return nullptr;
     return ReadBmpBytes(*bytes, bilevel, code);
@@ -47,6 +53,8 @@ ImageShell* ReadBmpFile(const std::string& path, bool bilevel, int* code) {
 ImageShell* OpenAnyImageFile(const std::string& path, bool bilevel, bool askLevel, int* code) {
     int status = 0;
     if (code) *code = 0;
+    // Only plain files: opening a pipe or a device could wait for ever.
+    if (!IsPlainFile(path)) return nullptr;
     ImageShell* list = ReadBmpFile(path, bilevel, &status);
     if (list) {
         if (code) *code = status;
@@ -155,7 +163,7 @@ ImageShell* OpenImageFileBilevel(const std::string& path, bool askLevel, int* co
 }
 
 ImageShell* OpenTiffFile(const std::string& path, bool askLevel) {
-    TiffFile* file = OpenTiffRead(path);
+    TiffFile* file = IsPlainFile(path) ? OpenTiffRead(path) : nullptr;
     if (!file) return nullptr;
     ImageShell* list = ReadTiffPagesBilevel(file, askLevel);
     CloseTiff(file);

@@ -169,7 +169,8 @@ std::unique_ptr<TiffStream> TiffStream::OpenRead(std::string_view path, TiffMess
     TIFFOpenOptions* opts = MakeOptions(impl.get());
     if (!opts) return nullptr;
     const std::string p(path);
-    impl->tif = TIFFOpenExt(p.c_str(), "r", opts);
+    // Read, not mapped: a file cut short by another program while it is read must not fault.
+    impl->tif = TIFFOpenExt(p.c_str(), "rm", opts);
     TIFFOpenOptionsFree(opts);
     if (!impl->tif) return nullptr;
     return std::unique_ptr<TiffStream>(new TiffStream(std::move(impl), false));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <thread>
 
 #include "images/grey_levels.h"
@@ -22,7 +23,9 @@ constexpr double kMaxScaledPixels = double(1 << 30);
 constexpr std::int32_t kMaxStoredPageIndex = 0xFFFF;
 
 bool CanOpenForReading(const std::string& path) {
-    if (path.empty() || ly::FolderExists(path)) return false;
+    std::error_code ec;
+    // A plain file only: a pipe or a device named by a score could make the open wait for ever.
+    if (path.empty() || !std::filesystem::is_regular_file(path, ec)) return false;
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return false;
     std::fclose(f);

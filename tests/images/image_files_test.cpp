@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <filesystem>
 #include <regex>
@@ -270,6 +272,17 @@ TEST(TiffFiles, DamagedFilesFailCleanly) {
     int code = -1;
     EXPECT_FALSE(OpenBytes(dir, {'I', 'I', 42, 0, 8, 0, 0, 0}, &code));
     EXPECT_EQ(code, 0);
+}
+
+TEST(TiffFiles, PipesAndFoldersAreNotOpened) {
+    lytest::TempDir dir;
+    const std::string pipe = (dir / "pipe.tif").string();
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    int code = -1;
+    EXPECT_EQ(OpenImageFile(pipe, &code), nullptr);  // returns at once instead of waiting for a writer
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(OpenTiffFile(pipe, false), nullptr);
+    EXPECT_EQ(OpenImageFile(dir.path().string(), &code), nullptr);
 }
 
 // ---- BMP
