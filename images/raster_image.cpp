@@ -374,6 +374,7 @@ RasterImage* ImageFromDibData(const BITMAPINFOHEADER* header, const RGBQUAD* pal
         return nullptr;
     const bool topDown = header->biHeight < 0;
     const int height = topDown ? -header->biHeight : header->biHeight;
+    if (header->biWidth > kMaxImageSide || height > kMaxImageSide) return nullptr;
     const std::int64_t stride = StrideFor(header->biWidth, header->biBitCount);
     if (stride * height > static_cast<std::int64_t>(kMaxImageBytes)) return nullptr;
     if (static_cast<std::uint64_t>(stride * height) > bitsSize) return nullptr;
@@ -419,7 +420,8 @@ int ImageFromDibHandle(HGLOBAL memory, RasterImage* image) {
     const std::int64_t stride = StrideFor(h.biWidth, depth);
     const std::int64_t pixelAt = static_cast<std::int64_t>(h.biSize) + 4 * entries;
     if (size >= sizeof h && h.biSize >= 40 && type >= 0 && entries <= 256 && h.biWidth >= 1 &&
-        h.biHeight >= 1 && pixelAt + stride * h.biHeight <= static_cast<std::int64_t>(size) &&
+        h.biHeight >= 1 && h.biWidth <= kMaxImageSide && h.biHeight <= kMaxImageSide &&
+        pixelAt + stride * h.biHeight <= static_cast<std::int64_t>(size) &&
         AllocImage(image, h.biHeight, h.biWidth, type) == kImageOk) {
         std::memcpy(image->bits, block + pixelAt, static_cast<std::size_t>(stride * h.biHeight));
         SetImageXDpi(image, static_cast<int>(std::lround(h.biXPelsPerMeter * 0.0254)));

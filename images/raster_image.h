@@ -32,6 +32,9 @@ inline constexpr int kImageGrey16 = 4;   // 4 bits, entry i = 17 i
 // The largest pixel block the library allocates; larger images fail as out of memory.
 inline constexpr std::size_t kMaxImageBytes = std::size_t(512) << 20;
 
+// The longest side of an image read from outside (a file, a scanner, the clipboard).
+inline constexpr int kMaxImageSide = 65535;
+
 // Default resolution of a new image, in pixels per metre (200 dots per inch).
 inline constexpr LONG kDefaultPelsPerMeter = 7800;
 

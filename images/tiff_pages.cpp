@@ -171,7 +171,7 @@ int LoadTIFF(TiffFile* file, RasterImage* image) {
     y = UsableResolution(y);
     if (x == 0) x = 200;
     if (y == 0) y = 200;
-    if (width < 1 || length < 1 || width > 0x7FFFFFFF || length > 0x7FFFFFFF) return kImageBadArgument;
+    if (width < 1 || length < 1 || width > kMaxImageSide || length > kMaxImageSide) return kImageBadArgument;
     const int w = static_cast<int>(width), h = static_cast<int>(length);
     int rc = AllocImage(image, h, w, bits == 1 ? kImageBilevel : kImageGrey);
     if (rc != kImageOk) return rc;

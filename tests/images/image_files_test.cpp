@@ -257,6 +257,7 @@ TEST(TiffFiles, DamagedFilesFailCleanly) {
     const std::vector<std::vector<TiffEntry>> bad = {
         {{256, 4, {0x7FFFFFFF}, {}}, {257, 4, {0x7FFFFFFF}, {}}},
         {{256, 4, {200000}, {}}, {257, 4, {200000}, {}}},
+        {{257, 4, {0x04000400}, {}}, {259, 3, {2}, {}}},  // 67 million rows: refused before decoding
         {{256, 4, {0}, {}}},
         {{273, 4, {0xFFFFFF00}, {}}},
         {{278, 4, {1}, {}}},  // 8 rows per strip announced, one strip given
