@@ -79,10 +79,6 @@ void* ImageRealloc(void* block, std::size_t bytes) {
 
 void ImageFree(void* block) { std::free(block); }
 
-std::int64_t StrideFor(std::int64_t width, int bitsPerPixel) {
-    return ((width * bitsPerPixel + 31) >> 3) & ~std::int64_t{3};
-}
-
 void CopyResolutionWholeDpi(RasterImage* destination, const RasterImage* source) {
     SetImageXDpi(destination, GetImageXDpi(source));
     SetImageYDpi(destination, GetImageYDpi(source));
@@ -106,7 +102,7 @@ int AllocImage(RasterImage* image, int height, int width, int type) {
     *image = RasterImage{};
     const int bpp = kBitsOfType[type];
     const int entries = kPaletteOfType[type];
-    const std::int64_t stride = StrideFor(width, bpp);
+    const std::int64_t stride = DibStride(width, bpp);
     const std::int64_t pixels = stride * height;
     const std::int64_t total = 40 + 4 * entries + pixels;
     if (total > static_cast<std::int64_t>(kMaxImageBytes)) return kImageNoMemory;
@@ -375,7 +371,7 @@ RasterImage* ImageFromDibData(const BITMAPINFOHEADER* header, const RGBQUAD* pal
     const bool topDown = header->biHeight < 0;
     const int height = topDown ? -header->biHeight : header->biHeight;
     if (header->biWidth > kMaxImageSide || height > kMaxImageSide) return nullptr;
-    const std::int64_t stride = StrideFor(header->biWidth, header->biBitCount);
+    const std::int64_t stride = DibStride(header->biWidth, header->biBitCount);
     if (stride * height > static_cast<std::int64_t>(kMaxImageBytes)) return nullptr;
     if (static_cast<std::uint64_t>(stride * height) > bitsSize) return nullptr;
     RasterImage* image = NewEmptyImage();
@@ -417,7 +413,7 @@ int ImageFromDibHandle(HGLOBAL memory, RasterImage* image) {
     std::int64_t entries = h.biClrUsed;
     if (entries == 0 && depth != 24) entries = std::int64_t{1} << std::clamp(depth, 0, 8);
     // The block must hold the header, the palette and every row.
-    const std::int64_t stride = StrideFor(h.biWidth, depth);
+    const std::int64_t stride = DibStride(h.biWidth, depth);
     const std::int64_t pixelAt = static_cast<std::int64_t>(h.biSize) + 4 * entries;
     if (size >= sizeof h && h.biSize >= 40 && type >= 0 && entries <= 256 && h.biWidth >= 1 &&
         h.biHeight >= 1 && h.biWidth <= kMaxImageSide && h.biHeight <= kMaxImageSide &&

@@ -12,8 +12,6 @@ void* ImageAlloc(std::size_t bytes, bool zero);
 void* ImageRealloc(void* block, std::size_t bytes);
 void ImageFree(void* block);
 
-// Bytes per row for a width and a depth: a multiple of 4.
-std::int64_t StrideFor(std::int64_t width, int bitsPerPixel);
 // DESTINATION gets SOURCE's resolution in whole dots per inch on each axis.
 void CopyResolutionWholeDpi(RasterImage* destination, const RasterImage* source);
 bool IsEmpty(const RasterImage* image);

@@ -226,7 +226,7 @@ int RotateImage(RasterImage* image, double angle) {
 
 std::uint32_t DibRowPaddingMask(int width, int bitsPerPixel) {
     const std::int64_t pixelBits = static_cast<std::int64_t>(width) * bitsPerPixel;
-    const std::int64_t rowBits = StrideFor(width, bitsPerPixel) * 8;
+    const std::int64_t rowBits = DibStride(width, bitsPerPixel) * 8;
     const std::int64_t inLastWord = pixelBits - (rowBits - 32);
     return inLastWord >= 32 ? 0u : (0xFFFFFFFFu >> inLastWord);
 }
