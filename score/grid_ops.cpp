@@ -1,9 +1,13 @@
 #include "score/grid_ops.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "score/barline.h"
 #include "score/measure.h"
 #include "score/midi_instrument.h"
 #include "score/part.h"
+#include "score/score.h"
 #include "score/staff.h"
 #include "score/system.h"
 #include "score/system_manager.h"
@@ -409,5 +413,104 @@ bool COpBarlineAltRepeatEnd::Execute() {
     if (!barline) return false;
     barline->SetEndingEndValue(newValue_);
     RenumberPart();
+    return true;
+}
+
+// ---------------------------------------------------------------- parts
+
+COpPartParam::COpPartParam(CPart* part, int index, std::int32_t value) : newValue_(value), index_(index) {
+    SetFromPart(part);
+    oldValue_ = part ? part->GetParam(index) : 0;
+}
+
+std::unique_ptr<COperation> COpPartParam::CreateInverse() {
+    std::unique_ptr<COpPartParam> inverse(new COpPartParam());
+    inverse->CopyPathFrom(*this);
+    inverse->newValue_ = oldValue_;
+    inverse->oldValue_ = newValue_;
+    inverse->index_ = index_;
+    return inverse;
+}
+
+bool COpPartParam::Execute() {
+    if (!EnsureResolved()) return false;
+    auto* part = As<CPart>(Object(ly::kScoreLevelPart));
+    if (!part) return false;
+    part->SetParamValue(index_, newValue_);
+    return true;
+}
+
+COpPartName::COpPartName(CPart* part, std::string name) : newName_(std::move(name)) {
+    SetFromPart(part);
+    if (part) oldName_ = part->GetName();
+}
+
+std::unique_ptr<COperation> COpPartName::CreateInverse() {
+    std::unique_ptr<COpPartName> inverse(new COpPartName());
+    inverse->CopyPathFrom(*this);
+    inverse->newName_ = oldName_;
+    inverse->oldName_ = newName_;
+    return inverse;
+}
+
+bool COpPartName::Execute() {
+    if (!EnsureResolved()) return false;
+    auto* part = As<CPart>(Object(ly::kScoreLevelPart));
+    if (!part) return false;
+    part->StoreName(newName_);
+    return true;
+}
+
+COpPartIns::COpPartIns(int index, const std::uint32_t (&ids)[6]) : index_(index) {
+    std::copy(std::begin(ids), std::end(ids), ids_);
+    m_resolved = false;
+}
+
+std::unique_ptr<COperation> COpPartIns::CreateInverse() {
+    std::unique_ptr<COpPartDel> inverse(new COpPartDel());
+    inverse->CopyPathFrom(*this);
+    inverse->m_ids[ly::kScoreLevelPart] = ids_[0];
+    inverse->index_ = index_;
+    std::copy(std::begin(ids_), std::end(ids_), inverse->ids_);
+    return inverse;
+}
+
+bool COpPartIns::Execute() {
+    auto* score = As<CScore>(GetScore());
+    if (!score || score->FindPartById(ids_[0])) return false;
+    return score->CreatePart(index_, ids_[0], ids_[1], ids_[2], ids_[3], ids_[4], ids_[5]) != nullptr;
+}
+
+COpPartDel::COpPartDel(CPart* part) {
+    SetFromPart(part);
+    if (!part) return;
+    CScore* score = part->GetScore();
+    index_ = score ? score->IndexOfPart(part) : 0;
+    ids_[0] = part->GetObjectId();
+    CSystemManager* grid = part->GetGrid();
+    CStaff* staff = grid ? grid->GetStaff(0) : nullptr;
+    CSystem* bar = grid ? grid->GetSystem(0) : nullptr;
+    ids_[1] = staff ? staff->GetObjectId() : 0;
+    ids_[2] = bar ? bar->GetObjectId() : 0;
+    ids_[3] = bar && bar->GetMeasure(0) ? bar->GetMeasure(0)->GetObjectId() : 0;
+    ids_[4] = bar && bar->GetStartBarline() ? bar->GetStartBarline()->GetObjectId() : 0;
+    ids_[5] = bar && bar->GetEndBarline() ? bar->GetEndBarline()->GetObjectId() : 0;
+}
+
+std::unique_ptr<COperation> COpPartDel::CreateInverse() {
+    std::unique_ptr<COpPartIns> inverse(new COpPartIns());
+    inverse->CopyPathFrom(*this);
+    inverse->m_ids[ly::kScoreLevelPart] = 0;
+    inverse->index_ = index_;
+    std::copy(std::begin(ids_), std::end(ids_), inverse->ids_);
+    return inverse;
+}
+
+bool COpPartDel::Execute() {
+    if (!EnsureResolved()) return false;
+    auto* part = As<CPart>(Object(ly::kScoreLevelPart));
+    CScore* score = part ? part->GetScore() : nullptr;
+    if (!score) return false;
+    score->RemovePartAt(score->IndexOfPart(part));
     return true;
 }

@@ -10,6 +10,7 @@
 class CBarlineChunk;
 class CMeasure;
 class CPart;
+class CScore;
 class CStaff;
 class CSystem;
 
@@ -228,4 +229,59 @@ public:
 private:
     COpBarlineAltRepeatEnd() = default;
     bool newValue_ = false, oldValue_ = false;
+};
+
+// ---------------------------------------------------------------- parts
+
+// Part parameter 0 to 3.
+class COpPartParam : public CScoreAtomOperation {
+public:
+    COpPartParam(CPart* part, int index, std::int32_t value);
+    std::unique_ptr<COperation> CreateInverse() override;
+    bool Execute() override;
+
+private:
+    COpPartParam() = default;
+    std::int32_t newValue_ = 0, oldValue_ = 0, index_ = 0;
+};
+
+// The part's name.
+class COpPartName : public CScoreAtomOperation {
+public:
+    COpPartName(CPart* part, std::string name);
+    std::unique_ptr<COperation> CreateInverse() override;
+    bool Execute() override;
+
+private:
+    COpPartName() = default;
+    std::string newName_, oldName_;
+};
+
+// Adds a part with given ids at an index of the score (CScore::CreatePart).
+class COpPartIns : public CScoreAtomOperation {
+public:
+    // IDS: the part, its first staff, bar, measure, start barline and end barline.
+    COpPartIns(int index, const std::uint32_t (&ids)[6]);
+    std::unique_ptr<COperation> CreateInverse() override;
+    bool Execute() override;
+
+private:
+    friend class COpPartDel;
+    COpPartIns() = default;
+    std::int32_t index_ = 0;
+    std::uint32_t ids_[6] = {};
+};
+
+// Takes a part that holds one staff and one bar out of the score and destroys it.
+class COpPartDel : public CScoreAtomOperation {
+public:
+    explicit COpPartDel(CPart* part);
+    std::unique_ptr<COperation> CreateInverse() override;
+    bool Execute() override;
+
+private:
+    friend class COpPartIns;
+    COpPartDel() = default;
+    std::int32_t index_ = 0;
+    std::uint32_t ids_[6] = {};
 };

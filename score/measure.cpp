@@ -352,6 +352,33 @@ CMeasureChunk* CMeasure::RelinkClefs(CMeasureChunk* carried) {
     return running;
 }
 
+void CMeasure::RemoveRedundantClefs(CEditTransaction& transaction) {
+    CMeasure* previous = GetPrevInStaff();
+    CMeasureChunk* inForce = previous ? previous->endClef_ : nullptr;
+    auto kindOf = [](const CMeasureChunk* clef) {
+        auto* c = dynamic_cast<const ly::IClefChunk*>(clef);
+        return c ? c->GetClefKind() : 0;
+    };
+    for (std::size_t i = 0; i < chunks_.size();) {
+        CMeasureChunk* chunk = chunks_[i];
+        if (chunk->GetTypeTag() != tags::kClef) {
+            ++i;
+            continue;
+        }
+        if (chunk->GetPosition() == 0 && inForce && chunk != inForce && kindOf(chunk) == kindOf(inForce)) {
+            if (chunk == startClef_) SetStartClef(nullptr);
+            if (chunk == endClef_) SetEndClef(nullptr);
+            chunk->Delete(transaction);
+            // The walk goes on from the chunk that now stands here (a refused deletion moves on).
+            if (i < chunks_.size() && chunks_[i] == chunk) ++i;
+            continue;
+        }
+        inForce = chunk;
+        ++i;
+    }
+    SetEndClef(inForce);
+}
+
 void CMeasure::SetEndClef(CMeasureChunk* clef) {
     if (clef == endClef_) return;
     if (auto* old = dynamic_cast<ly::IClefChunk*>(endClef_)) old->RemoveMeasure(this, 1);

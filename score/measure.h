@@ -84,6 +84,9 @@ public:
     // Start clef := CARRIED, unless a clef stands at position 0; end clef := the last clef chunk,
     // else CARRIED. Returns the end clef.
     CMeasureChunk* RelinkClefs(CMeasureChunk* carried);
+    // Deletes the clefs at position 0 that repeat the kind of the clef in force (from the
+    // previous measure's end clef); the end clef becomes the clef in force.
+    void RemoveRedundantClefs(CEditTransaction& transaction);
     void SetEndClef(CMeasureChunk* clef);
     void SetKeySignatureChunk(CChunk* key);
     CMeasureChunk* GetStartClef() const { return startClef_; }

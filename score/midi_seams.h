@@ -4,9 +4,12 @@
 // model works without MIDI peers.
 #include "platform/services.h"
 
+#include <cstdint>
+
 class CMeasure;
 class CMeasureChunk;
 class CMidiSyncObject;
+class CPart;
 
 namespace ly {
 
@@ -32,6 +35,11 @@ public:
     virtual void MarkMeasureChanged(CMidiSyncObject* midiMeasure) {}
     // The bar's MIDI column takes the bar's own-time-signature switch.
     virtual void SetOwnTimeSignature(CMidiSyncObject* midiSystem, bool on) {}
+    // The two volume levels of the 32 output ports held by the score's MIDI peer; false when it
+    // holds none.
+    virtual bool GetPortLevels(CMidiSyncObject* midi, std::uint16_t levels[2][32]) { return false; }
+    // Pan and volume (7-bit) of the drum track of PART's MIDI part; false when there is none.
+    virtual bool GetDrumLevels(CPart* part, std::int32_t& pan, std::int32_t& volume) { return false; }
 };
 
 // The application service of the builder (none: no MIDI peers are made).

@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "operations/edit_transaction.h"
 #include "records/recordstream.h"
 #include "score/barline.h"
+#include "score/grid_ops.h"
 #include "score/measure.h"
+#include "score/nativefile.h"
 #include "score/score.h"
 #include "score/staff.h"
 #include "score/system.h"
@@ -65,6 +68,93 @@ void CPart::AddStaffReference(std::uint32_t id) {
 void CPart::AddSystemReference(std::uint32_t id) {
     EnsureReferenceRows();
     references_[kRowBars].push_back(id);
+}
+
+void CPart::LoadBody(RecordReader& reader) {
+    EnsureReferenceRows();
+    reader.ReadStdString(name_);
+    titleShown_ = reader.ReadU8() != 0;
+    creditsShown_ = reader.ReadU8() != 0;
+    if (reader.GetHeaderVersion() >= kFirstVersionWithOffsets) {
+        titleOffset_ = reader.ReadS32();
+        creditsOffset_ = reader.ReadS32();
+    }
+    templates_.Read(reader);
+    reader.ReadIdList(references_[kRowStaves]);
+    reader.ReadIdList(references_[kRowBars]);
+    ReadPageImages(reader);
+}
+
+void CPart::ReadPageImages(RecordReader& reader) {
+    // Every slot is kept, the empty ones too.
+    const int count = reader.ReadU16();
+    if (count > std::max(reader.Remaining(), 0) / 4) {
+        reader.SetError();
+        return;
+    }
+    pageImages_.assign(std::size_t(count), PageImageSlot());
+    for (PageImageSlot& slot : pageImages_) {
+        reader.ReadStdString(slot.path);
+        slot.page = reader.ReadU16();
+        if (slot.path.empty()) slot.page = 0;
+    }
+}
+
+void CPart::WritePageImages(RecordWriter& writer) const {
+    writer.WriteBE(std::uint32_t(pageImages_.size()), 2);
+    for (const PageImageSlot& slot : pageImages_) {
+        writer.WriteStdString(slot.path);
+        writer.WriteBE(slot.path.empty() ? 0 : slot.page, 2);
+    }
+}
+
+bool CPart::SetPageImageSlot(int index, const std::string& path, std::int32_t page) {
+    if (index < 0 || page < 0 || page > 0xFFFF) return false;
+    if (std::size_t(index) >= pageImages_.size()) pageImages_.resize(std::size_t(index) + 1);
+    pageImages_[std::size_t(index)] = PageImageSlot{path, std::uint16_t(path.empty() ? 0 : page)};
+    return true;
+}
+
+std::int32_t CPart::GetParam(int index) const {
+    switch (index) {
+        case kParamTitleShown:
+            return titleShown_ ? 1 : 0;
+        case kParamCreditsShown:
+            return creditsShown_ ? 1 : 0;
+        case kParamTitleOffset:
+            return titleOffset_;
+        case kParamCreditsOffset:
+            return creditsOffset_;
+        default:
+            return 0;
+    }
+}
+
+void CPart::SetParamValue(int index, std::int32_t value) {
+    switch (index) {
+        case kParamTitleShown:
+            titleShown_ = value != 0;
+            break;
+        case kParamCreditsShown:
+            creditsShown_ = value != 0;
+            break;
+        case kParamTitleOffset:
+            titleOffset_ = value;
+            break;
+        case kParamCreditsOffset:
+            creditsOffset_ = value;
+            break;
+        default:
+            break;
+    }
+}
+
+void CPart::SetParam(CEditTransaction& transaction, int index, std::int32_t value) {
+    transaction.Add(std::make_unique<COpPartParam>(this, index, value));
+}
+
+void CPart::SetName(CEditTransaction& transaction, const std::string& name) {
+    transaction.Add(std::make_unique<COpPartName>(this, name));
 }
 
 bool CPart::AcceptsReference(std::size_t row, const CScoreObject& object) const {
@@ -166,6 +256,20 @@ ly::IPathObject* CPart::FindPathChild(int level, ly::ObjectId id) {
 
 void CPart::SaveRecord(RecordWriter& writer, bool markedOnly) {
     writer.BeginRecord(tags::kPart, id_);
+    writer.WriteStdString(name_);
+    writer.WriteBE(titleShown_ ? 1 : 0, 1);
+    writer.WriteBE(creditsShown_ ? 1 : 0, 1);
+    writer.WriteBE(std::uint32_t(titleOffset_), 4);
+    writer.WriteBE(std::uint32_t(creditsOffset_), 4);
+    templates_.Write(writer);
+    if (grid_) {
+        grid_->WriteStaffIds(writer);
+        grid_->WriteSystemIds(writer);
+    } else {
+        writer.WriteIdList({});
+        writer.WriteIdList({});
+    }
+    WritePageImages(writer);
     writer.EndRecord();
     if (!grid_) return;
     grid_->SaveStaves(writer, markedOnly);
@@ -208,6 +312,37 @@ void CPart::InitFromTemplate(CScore* score, std::uint32_t staffId, std::uint32_t
     grid_->InitFromTemplate(this, staffId, barId, measureId, startBarlineId, endBarlineId);
 }
 
+void CPart::CreateGridForCopy(CScore* target) {
+    score_ = target;
+    EnsureReferenceRows();
+    CreateGrid();
+    grid_->Init(this, int(references_[kRowStaves].size()), int(references_[kRowBars].size()));
+    score_ = nullptr;
+}
+
+CPart* CPart::Clone(CScore* target) {
+    std::uint32_t own = 0;
+    std::uint32_t* document = target ? target->GetIdCounter() : nullptr;
+    std::uint32_t& counter = document ? *document : own;
+    // A new score's first part is numbered 1, 2, 3 ...; every later copy goes on from the
+    // counter, so that ids stay unique in the document.
+    if (target && target->GetPartCount() == 0) counter = 0;
+    CPart* copy = nullptr;
+    ObjectList copies;
+    const bool copied = CopyThroughStream([this](RecordWriter& writer) { SaveRecord(writer, false); },
+                                          target ? target->GetDocument() : nullptr, counter, copies,
+                                          [&](CScoreObject* object) {
+                                              auto* part = dynamic_cast<CPart*>(object);
+                                              if (!part || object->GetTypeTag() != tags::kPart) return;
+                                              part->CreateGridForCopy(target);
+                                              part->SetScore(target);
+                                              copy = part;
+                                          });
+    if (!copied || !copy) return nullptr;
+    copy->SetScore(nullptr);
+    return copy;
+}
+
 // ---------------------------------------------------------------- grid
 
 int CPart::GetSystemCount() const { return grid_ ? grid_->GetSystemCount() : 0; }
@@ -227,3 +362,9 @@ CStaff* CPart::AddStaff(int index, int ossiaKind, std::uint32_t id) {
 }
 
 std::int32_t CPart::RenumberBars() { return grid_ ? grid_->RenumberBars() : 0; }
+
+void CPart::RemoveRedundantClefs(CEditTransaction& transaction) {
+    if (!grid_) return;
+    for (CStaff* staff : grid_->GetStaves())
+        if (staff) staff->RemoveRedundantClefs(transaction);
+}

@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "score/page_template.h"
 #include "score/scoreobject.h"
 
 class CBarlineChunk;
@@ -13,12 +15,28 @@ class CScore;
 class CStaff;
 class CSystem;
 class CSystemManager;
+class RecordReader;
 class RecordWriter;
 
 class CPart : public CScoreObject {
 public:
     // Reference rows of a loaded part.
     enum : std::size_t { kRowStaves = 0, kRowBars = 1, kRowCount = 2 };
+    // Parameters by index.
+    enum Param : int {
+        kParamTitleShown = 0,
+        kParamCreditsShown = 1,
+        kParamTitleOffset = 2,
+        kParamCreditsOffset = 3
+    };
+    // Files from this version on store the header offsets.
+    static constexpr std::uint16_t kFirstVersionWithOffsets = 523;
+    // One page-image slot of the part record: a file and a page in it (an empty path: none).
+    struct PageImageSlot {
+        std::string path;
+        std::uint16_t page = 0;
+        bool operator==(const PageImageSlot& other) const { return path == other.path && page == other.page; }
+    };
 
     explicit CPart(std::uint32_t id);
     // Destroys the grid with everything in it.
@@ -27,6 +45,8 @@ public:
     // ---------------------------------------------------------------- score object
     void SetMarked(bool marked) override;
     void RememberSelection() override;
+    // The part record body; the rows take the staff and bar ids.
+    void LoadBody(RecordReader& reader) override;
     void LinkObject(CScoreObject* object) override;
     // Renumbers the bars and carries the time signatures.
     void AfterLoad() override;
@@ -56,12 +76,34 @@ public:
     // A new part: one staff and one bar with the given ids.
     void InitFromTemplate(CScore* score, std::uint32_t staffId, std::uint32_t barId, std::uint32_t measureId,
                           std::uint32_t startBarlineId, std::uint32_t endBarlineId);
+    // A copy read back for TARGET: a grid with TARGET's id counter sized from the rows; detached.
+    void CreateGridForCopy(CScore* target);
+    // A detached copy of the part for TARGET with new ids from TARGET's document counter. A
+    // score without parts numbers its first copy from 1; later copies go on from the counter.
+    // Null when the copy does not read back.
+    CPart* Clone(CScore* target);
 
     CScore* GetScore() const { return score_; }
     void SetScore(CScore* score) { score_ = score; }
     int GetPartIndex() const { return partIndex_; }
     void SetPartIndex(int index) { partIndex_ = index; }
     CSystemManager* GetGrid() const { return grid_.get(); }
+
+    // ---------------------------------------------------------------- values
+    const std::string& GetName() const { return name_; }
+    void StoreName(std::string name) { name_ = std::move(name); }
+    // 0 and 1 the header flags (0 or 1), 2 and 3 the offsets; 0 for any other index.
+    std::int32_t GetParam(int index) const;
+    // Stores a parameter (the flags as 0 or 1); other indexes are ignored.
+    void SetParamValue(int index, std::int32_t value);
+    // Undoable forms.
+    void SetParam(CEditTransaction& transaction, int index, std::int32_t value);
+    void SetName(CEditTransaction& transaction, const std::string& name);
+    PageTemplateList& GetPageTemplates() { return templates_; }
+    const PageTemplateList& GetPageTemplates() const { return templates_; }
+    const std::vector<PageImageSlot>& GetPageImageSlots() const { return pageImages_; }
+    // Sets slot INDEX (the list grows); a page index above 65535 is refused.
+    bool SetPageImageSlot(int index, const std::string& path, std::int32_t page);
 
     // ---------------------------------------------------------------- grid
     int GetSystemCount() const;
@@ -70,6 +112,8 @@ public:
     CBarlineChunk* FindBarline(std::uint32_t id) const;
     CStaff* AddStaff(int index, int ossiaKind, std::uint32_t id);
     std::int32_t RenumberBars();
+    // Every staff drops the clefs that repeat the clef in force.
+    void RemoveRedundantClefs(CEditTransaction& transaction);
     // Reference rows for the old-version reader.
     void AddStaffReference(std::uint32_t id);
     void AddSystemReference(std::uint32_t id);
@@ -78,7 +122,17 @@ private:
     void EnsureReferenceRows();
     void CreateGrid();
 
+    void ReadPageImages(RecordReader& reader);
+    void WritePageImages(RecordWriter& writer) const;
+
     CScore* score_ = nullptr;
     std::unique_ptr<CSystemManager> grid_;
     int partIndex_ = 0;
+    std::string name_;
+    bool titleShown_ = false;
+    bool creditsShown_ = false;
+    std::int32_t titleOffset_ = 0;
+    std::int32_t creditsOffset_ = 0;
+    PageTemplateList templates_;
+    std::vector<PageImageSlot> pageImages_;
 };

@@ -8,12 +8,20 @@
 #include "operations/properties.h"
 #include "platform/progress.h"
 #include "records/recordstream.h"
+#include "score/grid_ops.h"
 #include "score/loadjob.h"
+#include "score/midi_instrument.h"
+#include "score/midi_seams.h"
 #include "score/nativefile.h"
 #include "score/part.h"
 #include "score/scoredocument.h"
+#include "score/system_manager.h"
 
-CScore::CScore(std::uint32_t id) : CScoreObject(tags::kScore, id) {}
+CScore::CScore(std::uint32_t id) : CScoreObject(tags::kScore, id) {
+    for (auto& table : portLevels_)
+        for (std::uint16_t& level : table) level = kDefaultPortLevel;
+    styles_.SetDefaults();
+}
 
 CScore::~CScore() { DeleteParts(); }
 
@@ -53,6 +61,60 @@ void CScore::AddPart(CPart* part) {
     part->SetScore(this);
 }
 
+CPart* CScore::CreatePart(int index, std::uint32_t id, std::uint32_t staffId, std::uint32_t barId,
+                          std::uint32_t measureId, std::uint32_t startBarlineId, std::uint32_t endBarlineId) {
+    auto* part = new CPart(id);
+    part->InitFromTemplate(this, staffId, barId, measureId, startBarlineId, endBarlineId);
+    const int at = std::clamp(index, 0, GetPartCount());
+    parts_.insert(parts_.begin() + at, part);
+    RenumberPartIndexes();
+    Paginate(nullptr);
+    return part;
+}
+
+CPart* CScore::InsertPart(CEditTransaction& transaction, int index) {
+    std::uint32_t ids[6];
+    for (std::uint32_t& id : ids) id = transaction.NextObjectId();
+    transaction.Begin(kInsertPartName);
+    transaction.Add(std::make_unique<COpPartIns>(index, ids));
+    CPart* part = FindPartById(ids[0]);
+    transaction.End();
+    return part;
+}
+
+void CScore::RemovePartAt(int index) {
+    CPart* part = GetPart(index);
+    if (!part) return;
+    parts_.erase(parts_.begin() + index);
+    if (currentPart_ == part) currentPart_ = nullptr;
+    delete part;
+    RenumberPartIndexes();
+}
+
+std::unique_ptr<CScore> CScore::Clone(ly::IScoreDocument* document, CPart* part) {
+    auto copy = std::make_unique<CScore>();
+    copy->SetDocument(document);
+    for (CPart* source : parts_) {
+        if (part && source != part) continue;
+        CPart* cloned = source->Clone(copy.get());
+        if (!cloned) continue;
+        copy->AddPart(cloned);
+        if (source == currentPart_) copy->currentPart_ = cloned;
+    }
+    copy->styles_ = styles_;
+    copy->voices_ = voices_;
+    copy->drumSet_ = drumSet_;
+    copy->drumTrack_ = drumTrack_;
+    copy->beatUnit_ = beatUnit_;
+    copy->dots_ = dots_;
+    copy->bpm_ = bpm_;
+    copy->title_ = title_;
+    copy->composer_ = composer_;
+    copy->flag_ = flag_;
+    copy->Paginate(nullptr);
+    return copy;
+}
+
 CPart* CScore::FindPartById(std::uint32_t id) const {
     for (CPart* part : parts_)
         if (part->GetObjectId() == id) return part;
@@ -72,9 +134,146 @@ void CScore::CollectObjects(ObjectList& list) {
     for (CPart* part : parts_) part->CollectObjects(list);
 }
 
-void CScore::LoadBody(RecordReader& reader) {}
+// ---------------------------------------------------------------- score data
 
-void CScore::SaveBody(RecordWriter& writer) {}
+void CScore::GetDefaultTempo(std::int32_t& beatUnit, std::int32_t& dots, std::int32_t& bpm) const {
+    beatUnit = beatUnit_;
+    dots = dots_;
+    bpm = bpm_;
+}
+
+void CScore::StoreDefaultTempo(std::int32_t beatUnit, std::int32_t dots, std::int32_t bpm) {
+    beatUnit_ = beatUnit;
+    dots_ = dots;
+    bpm_ = bpm;
+}
+
+int CScore::SetParamFlag(int index, bool value) {
+    if (index != 0) return index;
+    flag_ = value;
+    return 0;
+}
+
+std::uint16_t CScore::GetPortLevel(int which, int port) const {
+    if (which < 0 || which > 1 || port < 0 || port >= kPorts) return 0;
+    return portLevels_[which][port];
+}
+
+void CScore::SetPortLevel(int which, int port, std::uint16_t level) {
+    if (which < 0 || which > 1 || port < 0 || port >= kPorts) return;
+    portLevels_[which][port] = level;
+}
+
+void CScore::AdvanceLayoutSerial() {
+    // Unsigned steps: 0x7FFFFFFF goes on to 0x80000000; only 0 is skipped.
+    std::uint32_t next = std::uint32_t(layoutSerial_) + 1;
+    if (next == 0) next = 1;
+    layoutSerial_ = std::int32_t(next);
+}
+
+void CScore::SetLayoutMode(std::int32_t mode) {
+    layoutMode_ = mode;
+    Paginate(nullptr);
+}
+
+void CScore::CopyVoicesAndStyles(const CScore& source) {
+    voices_ = source.voices_;
+    styles_ = source.styles_;
+}
+
+// ---------------------------------------------------------------- the "scor" body
+
+void CScore::ReadSettingsBlock(RecordReader& reader) {
+    // Both blocks are read whatever the document holds: without a set of its own a block is read
+    // into an empty one, which skips what it does not know.
+    IPropertiesOwner* settings = document_ ? document_->GetSettingsOwner() : nullptr;
+    for (int block = 0; block < 2; ++block) {
+        CPropertySet* set = !settings    ? nullptr
+                            : block == 0 ? settings->GetPreferenceSet()
+                                         : settings->GetSettingSet();
+        CPropertySet empty;
+        (set ? *set : empty).Read(reader);
+    }
+}
+
+void CScore::WriteSettingsBlock(RecordWriter& writer) const {
+    // A score without document settings writes two empty blocks, which read back cleanly.
+    const IPropertiesOwner* settings = document_ ? document_->GetDocumentSettings() : nullptr;
+    for (int block = 0; block < 2; ++block) {
+        const CPropertySet* set = !settings    ? nullptr
+                                  : block == 0 ? settings->GetPreferenceSet()
+                                               : settings->GetSettingSet();
+        if (set)
+            set->Write(writer);
+        else
+            writer.WriteBE(0, 4);
+    }
+}
+
+void CScore::LoadBody(RecordReader& reader) {
+    const std::uint16_t version = reader.GetHeaderVersion();
+    reader.ReadStdString(title_);
+    reader.ReadStdString(composer_);
+    beatUnit_ = reader.ReadU16();
+    dots_ = reader.ReadU8();
+    bpm_ = reader.ReadU16();
+    if (!voices_.Read(reader)) return;
+    if (!styles_.Read(reader)) return;
+    ReadSettingsBlock(reader);
+    drumTrack_.Read(reader);
+    if (version >= kFirstVersionWithCurrentPart) storedCurrentPartId_ = reader.ReadU32();
+    drumSet_.Read(reader);
+    if (version >= kFirstVersionWithPortLevels)
+        for (int port = 0; port < kPorts; ++port) {
+            portLevels_[0][port] = reader.ReadU16();
+            portLevels_[1][port] = reader.ReadU16();
+        }
+    if (version >= kFirstVersionWithDrumLevels) {
+        const std::int32_t pan = reader.ReadS32();
+        const std::int32_t volume = reader.ReadS32();
+        CMidiInstrumentList* list = document_ ? document_->GetInstrumentList() : nullptr;
+        if (CMidiInstrument* drums = list ? list->GetPercussionInstrument() : nullptr) {
+            drums->SetPan(pan);
+            drums->SetVolume(volume);
+        }
+    }
+    if (version >= kFirstVersionWithFlag) flag_ = reader.ReadU8() != 0;
+}
+
+void CScore::SaveBody(RecordWriter& writer) {
+    writer.WriteStdString(title_);
+    writer.WriteStdString(composer_);
+    writer.WriteBE(std::uint32_t(beatUnit_), 2);
+    writer.WriteBE(std::uint32_t(dots_), 1);
+    writer.WriteBE(std::uint32_t(bpm_), 2);
+    voices_.Write(writer);
+    styles_.Write(writer);
+    WriteSettingsBlock(writer);
+    drumTrack_.Write(writer);
+    writer.WriteBE(currentPart_ ? currentPart_->GetObjectId() : 0, 4);
+    drumSet_.Write(writer);
+    // The MIDI side holds the levels in force; without it the score's own tables are written.
+    std::uint16_t levels[2][kPorts];
+    std::copy(&portLevels_[0][0], &portLevels_[0][0] + 2 * kPorts, &levels[0][0]);
+    ly::IScoreMidiBuilder* builder = ly::GetScoreMidiBuilder();
+    if (builder && GetPeer()) builder->GetPortLevels(GetPeer(), levels);
+    for (int port = 0; port < kPorts; ++port) {
+        writer.WriteBE(levels[0][port], 2);
+        writer.WriteBE(levels[1][port], 2);
+    }
+    std::int32_t pan = kDefaultDrumPan, volume = kDefaultDrumVolume;
+    if (!(builder && currentPart_ && builder->GetDrumLevels(currentPart_, pan, volume))) {
+        // Without MIDI data the levels read into the percussion instrument are kept.
+        CMidiInstrumentList* list = document_ ? document_->GetInstrumentList() : nullptr;
+        if (const CMidiInstrument* drums = list ? list->GetPercussionInstrumentIfAny() : nullptr) {
+            pan = drums->GetPan();
+            volume = drums->GetVolume();
+        }
+    }
+    writer.WriteBE(std::uint32_t(pan), 4);
+    writer.WriteBE(std::uint32_t(volume), 4);
+    writer.WriteBE(flag_ ? 1 : 0, 1);
+}
 
 void CScore::MeasureTextsWithScreenDC() {
     if (!document_) return;
@@ -88,9 +287,41 @@ void CScore::UpdateStaffMetrics(CDC* dc) {
     for (CPart* part : parts_) part->UpdateTextMetrics(dc);
 }
 
-void CScore::Paginate(CPart* part) {}
+void CScore::Paginate(CPart* part) {
+    if (auto layout = ly::GetService<ly::PartLayoutService>()) {
+        if (part) {
+            layout(*part, layoutMode_ == 3);
+        } else {
+            for (CPart* each : parts_) layout(*each, layoutMode_ == 3);
+        }
+    }
+    AdvanceLayoutSerial();
+}
 
-void CScore::RemoveUselessClefs(CEditTransaction& transaction, CProgressJob* job) {}
+void CScore::RemoveUselessClefs(CEditTransaction& transaction, CProgressJob* job) {
+    transaction.Begin(kRemoveUselessClefsName);
+    if (job) job->PushStage(GetPartCount());
+    for (CPart* part : parts_) {
+        part->RemoveRedundantClefs(transaction);
+        if (job) job->Step(1);
+    }
+    if (job) job->PopStage();
+    transaction.End();
+}
+
+void CScore::RelinkAllStaves() {
+    for (CPart* part : parts_)
+        if (part->GetGrid()) part->GetGrid()->RelinkAllStaves();
+}
+
+void CScore::RecomputeAllTimes() {
+    for (CPart* part : parts_)
+        if (part->GetGrid()) part->GetGrid()->RecomputeAllTimes();
+}
+
+void CScore::RenumberAllParts() {
+    for (CPart* part : parts_) part->RenumberBars();
+}
 
 // ---------------------------------------------------------------- writing
 
@@ -241,9 +472,10 @@ bool CScore::LoadRecords(CProgressJob* job) {
                    list.end());
         step();
         if (oldFile) RemoveUselessClefs(transaction, job);
-        // Relinking the staves and recomputing the bar times.
         step();
+        RelinkAllStaves();
         step();
+        RecomputeAllTimes();
         step();
         step();
         if (job) job->PopStage();

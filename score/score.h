@@ -2,9 +2,11 @@
 // The score: the root of the score model, holding the parts, and its native file.
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/services.h"
+#include "score/drum_set.h"
 #include "score/scoreobject.h"
 #include "score/textstyle.h"
 #include "score/voicetable.h"
@@ -57,8 +59,31 @@ struct OldScoreReaderService {
 };
 }  // namespace ly
 
+class PageTemplateList;
+struct tagScoreInfo;
+
+namespace ly {
+// Lays out the pages of a part (LONGVIEW: the long view's flow); installed by the page layout.
+struct PartLayoutService {
+    using Value = void (*)(CPart& part, bool longView);
+};
+}  // namespace ly
+
 class CScore : public CScoreObject {
 public:
+    static constexpr int kPorts = 32;
+    static constexpr std::uint16_t kDefaultPortLevel = 0xCCCC;
+    static constexpr std::int32_t kDefaultDrumPan = 64;
+    static constexpr std::int32_t kDefaultDrumVolume = 100;
+    // Version gates of the "scor" body.
+    static constexpr std::uint16_t kFirstVersionWithCurrentPart = 513;
+    static constexpr std::uint16_t kFirstVersionWithFlag = 516;
+    static constexpr std::uint16_t kFirstVersionWithDrumLevels = 525;
+    static constexpr std::uint16_t kFirstVersionWithPortLevels = 528;
+    // Undo names.
+    static constexpr std::int32_t kRemoveUselessClefsName = 44094;  // "Remove useless clefs"
+    static constexpr std::int32_t kInsertPartName = 44121;          // "Insert part"
+
     explicit CScore(std::uint32_t id = 0);
     ~CScore() override;
 
@@ -75,6 +100,27 @@ public:
     const VoiceTable& GetVoiceTable() const { return voices_; }
     CETextStyleMgr& GetTextStyles() { return styles_; }
     const CETextStyleMgr& GetTextStyles() const { return styles_; }
+    ScoreDrumSet& GetDrumSet() { return drumSet_; }
+    CDrumTrackList& GetDrumTrack() { return drumTrack_; }
+    const std::string& GetTitle() const { return title_; }
+    void SetTitle(std::string title) { title_ = std::move(title); }
+    const std::string& GetComposer() const { return composer_; }
+    void SetComposer(std::string composer) { composer_ = std::move(composer); }
+    // Default tempo: beat unit (4 a quarter note), dots, beats per minute.
+    void GetDefaultTempo(std::int32_t& beatUnit, std::int32_t& dots, std::int32_t& bpm) const;
+    void StoreDefaultTempo(std::int32_t beatUnit, std::int32_t dots, std::int32_t bpm);
+    // The flag parameter for index 0; false for any other.
+    bool GetParamFlag(int index) const { return index == 0 && flag_; }
+    // Stores the flag for index 0; another index is answered back and nothing stored.
+    int SetParamFlag(int index, bool value);
+    // Output-port volume levels (WHICH 0 or 1) of port 0 to 31; 0 outside.
+    std::uint16_t GetPortLevel(int which, int port) const;
+    void SetPortLevel(int which, int port, std::uint16_t level);
+    // Changes with every pagination; never 0.
+    std::int32_t GetLayoutSerial() const { return layoutSerial_; }
+    void AdvanceLayoutSerial();
+    std::int32_t GetLayoutMode() const { return layoutMode_; }
+    void SetLayoutMode(std::int32_t mode);
 
     int GetPartCount() const { return int(parts_.size()); }
     // The part at INDEX, or null outside the list.
@@ -84,7 +130,23 @@ public:
     CPart* FindPartById(std::uint32_t id) const;
     int IndexOfPart(const CPart* part) const;
     CPart* GetCurrentPart() const { return currentPart_; }
+    void SetCurrentPart(CPart* part) { currentPart_ = part; }
     std::uint32_t GetStoredCurrentPartId() const { return storedCurrentPartId_; }
+    // A new part with the given id and the ids of its first staff, bar, measure and barlines at
+    // INDEX (clamped).
+    CPart* CreatePart(int index, std::uint32_t id, std::uint32_t staffId, std::uint32_t barId,
+                      std::uint32_t measureId, std::uint32_t startBarlineId, std::uint32_t endBarlineId);
+    // Undoable: a new part at INDEX with fresh ids; null when none was made.
+    CPart* InsertPart(CEditTransaction& transaction, int index);
+    // Takes the part at INDEX out and destroys it.
+    void RemovePartAt(int index);
+    // Renumbers the bars of every part.
+    void RenumberAllParts();
+    // A copy of this score for DOCUMENT: every part (or only PART) with new ids, and the score's
+    // own data.
+    std::unique_ptr<CScore> Clone(ly::IScoreDocument* document, CPart* part = nullptr);
+    // Copies the voice table and the text styles of SOURCE.
+    void CopyVoicesAndStyles(const CScore& source);
 
     // The score is the root of id paths: its id is not part of them; it holds the parts.
     ly::ObjectId GetPathId() const override { return 0; }
@@ -117,15 +179,32 @@ public:
     void Paginate(CPart* part);
     // Removes the clefs that change nothing, in every part (after an old file is read).
     void RemoveUselessClefs(CEditTransaction& transaction, CProgressJob* job);
+    // Every part's staves relink their clef chains; every bar recomputes its times.
+    void RelinkAllStaves();
+    void RecomputeAllTimes();
 
 private:
     void DeleteParts();
     void RenumberPartIndexes();
     bool ReadCurrentFile(RecordReader& reader, ObjectList& list, std::vector<std::uint32_t>& partIds);
 
+    void ReadSettingsBlock(RecordReader& reader);
+    void WriteSettingsBlock(RecordWriter& writer) const;
+
     ly::IScoreDocument* document_ = nullptr;
     VoiceTable voices_;
+    ScoreDrumSet drumSet_;
     CETextStyleMgr styles_;
+    std::uint16_t portLevels_[2][kPorts];
+    CDrumTrackList drumTrack_;
+    std::int32_t layoutSerial_ = 1;
+    std::int32_t layoutMode_ = 1;
+    std::int32_t beatUnit_ = 4;
+    std::int32_t dots_ = 0;
+    std::int32_t bpm_ = 120;
+    std::string title_;
+    std::string composer_;
+    bool flag_ = false;
     std::vector<CPart*> parts_;
     CPart* currentPart_ = nullptr;
     std::uint32_t storedCurrentPartId_ = 0;

@@ -521,6 +521,14 @@ void CStaff::RelinkMeasureChain() {
     if (clefChaining_) LinkClefChain();
 }
 
+void CStaff::RemoveRedundantClefs(CEditTransaction& transaction) {
+    clefChaining_ = false;
+    for (CMeasure* measure : std::vector<CMeasure*>(measures_))
+        if (measure) measure->RemoveRedundantClefs(transaction);
+    clefChaining_ = true;
+    RelinkMeasureChain();
+}
+
 void CStaff::RelinkKeySignatures() {
     ly::IKeySignatureChunk* last = nullptr;
     CChunk* lastChunk = nullptr;

@@ -175,6 +175,8 @@ public:
     void LinkClefChain();
     void RelinkMeasureChain();
     void RelinkKeySignatures();
+    // Every measure deletes its clefs that repeat the clef in force; then the chain is relinked.
+    void RemoveRedundantClefs(CEditTransaction& transaction);
 
     // ---------------------------------------------------------------- tests
     bool HasMeasureShownInLine() const;

@@ -19,6 +19,9 @@
 CSystemManager::CSystemManager(std::uint32_t* idCounter) : idCounter_(idCounter) {}
 
 CSystemManager::~CSystemManager() {
+    // Clefs carried from measure to measure are let go before any measure (and its clefs) goes.
+    for (CStaff* staff : staves_)
+        if (staff) staff->ClearClefChain();
     for (CStaff*& staff : staves_) {
         delete staff;
         staff = nullptr;

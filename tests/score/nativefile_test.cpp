@@ -67,6 +67,28 @@ Bytes Cat(std::initializer_list<Bytes> parts) {
     return all;
 }
 
+// The body of a new score's record after its part ids, with an empty voice table and no text
+// styles: empty title and composer, a quarter at 120, two empty settings blocks, no drum styles,
+// no current part, the default drum set, port levels 0xCCCC, drum pan 64 and volume 100, flag 0.
+Bytes ScoreBody() {
+    Out o;
+    o.u16(0).u16(0).u16(4).u8(0).u16(120);  // title, composer, tempo
+    o.u16(0).u16(0);                        // voice table: no entries, instrument list 0
+    o.u32(0);                               // text styles
+    o.u32(0).u32(0);                        // settings
+    o.u16(0);                               // drum styles
+    o.u32(0);                               // current part
+    for (int key :
+         {36, 61, 60, 63, 35, 37, 38, 42, 46, 44, 45, 69, 49, 51, 53, 74, 54, 55, 56, 76, 57, 75, 59, 79, 81})
+        o.u8(std::uint32_t(key));
+    for (int port = 0; port < 32; ++port) o.u16(0xCCCC).u16(0xCCCC);
+    o.u32(64).u32(100).u8(0);
+    return o.b;
+}
+
+// A "scor" record listing PARTS.
+Bytes ScoreRecord(std::vector<std::uint32_t> parts, int length = -1);
+
 // ------------------------------------------------------------ stand-in classes
 
 // Part: u16 marker, then the ids of its staves (owned).
@@ -209,14 +231,24 @@ protected:
     ly::ScopedService<ly::ScoreObjectCreatorService> standIns_{&StandIns};
 };
 
+Bytes ScoreRecord(std::vector<std::uint32_t> parts, int length) {
+    return Record("scor", 1, Out().ids(std::move(parts)).raw(ScoreBody()).b, length);
+}
+
+// An empty score, as the stand-in tests save it.
+void MakeEmpty(CScore& score) {
+    score.GetVoiceTable() = VoiceTable(VoiceTable::Empty{});
+    score.GetTextStyles().RemoveAll();
+}
+
 TPart* PartAt(const CScore& s, int i) { return dynamic_cast<TPart*>(s.GetPart(i)); }
 
 // Two parts (5 and 9, part 9's record first), a staff with two measures under part 5, an
 // unknown record between them, a factory tag without a class, a measure record 6 bytes longer
 // than its body.
 Bytes GoodFile(const char* magic = "ENF ") {
-    return Cat({Header(magic), Record("scor", 1, Out().ids({5, 9}).b),
-                Record("part", 9, Out().u16(0x0909).ids({}).b), Record("zzzz", 77, Out().u32(0xDEADBEEF).b),
+    return Cat({Header(magic), ScoreRecord({5, 9}), Record("part", 9, Out().u16(0x0909).ids({}).b),
+                Record("zzzz", 77, Out().u32(0xDEADBEEF).b),
                 Record("meas", 12, Out().u32(0x1212).u16(0xFFFF).u32(0xFFFFFFFF).b),
                 Record("part", 5, Out().u16(0x0505).ids({20}).b), Record("clef", 13, Out().u32(1).b),
                 Record("staf", 20, Out().u16(0x2020).ids({12, 14}).b),
@@ -338,7 +370,7 @@ TEST_F(NativeFile, WrongMagicIsNotAScoreFile) {
 }
 
 TEST_F(NativeFile, HostileFilesFailCleanly) {
-    const Bytes scor = Record("scor", 1, Out().ids({5}).b);
+    const Bytes scor = ScoreRecord({5});
     const Bytes part = Record("part", 5, Out().u16(0).ids({20}).b);
     const Bytes staff = Record("staf", 20, Out().u16(0).ids({12}).b);
     const Bytes meas = Record("meas", 12, Out().u32(1).b);
@@ -352,8 +384,8 @@ TEST_F(NativeFile, HostileFilesFailCleanly) {
         {"no scor record", Header()},
         {"scor header cut", Cat({Header(), Bytes{'s', 'c', 'o', 'r', 0x00}})},
         {"first record not scor", Cat({Header(), part, scor, staff, meas})},
-        {"scor length below 10", Cat({Header(), Record("scor", 1, Out().ids({5}).b, 9), part})},
-        {"scor length past end", Cat({Header(), Record("scor", 1, Out().ids({5}).b, 200)})},
+        {"scor length below 10", Cat({Header(), ScoreRecord({5}, 9), part})},
+        {"scor length past end", Cat({Header(), ScoreRecord({5}, 500)})},
         {"record length 0", Cat({Header(), scor, part, Record("meas", 12, Out().u32(1).b, 0), staff})},
         {"record length 9", Cat({Header(), scor, part, Record("zzzz", 12, Out().u32(1).b, 9), staff})},
         {"record length past end",
@@ -363,16 +395,15 @@ TEST_F(NativeFile, HostileFilesFailCleanly) {
         {"record header cut", Cat({Header(), scor, part, staff, meas, Bytes{'m', 'e', 'a'}})},
         {"id of the wrong kind",
          Cat({Header(), scor, part, Record("staf", 20, Out().u16(0).ids({12, 5}).b), meas})},
-        {"part list names a measure",
-         Cat({Header(), Record("scor", 1, Out().ids({5, 12}).b), part, staff, meas})},
+        {"part list names a measure", Cat({Header(), ScoreRecord({5, 12}), part, staff, meas})},
         {"two owners of one object",
-         Cat({Header(), Record("scor", 1, Out().ids({5}).b), Record("part", 5, Out().u16(0).ids({20, 21}).b),
-              staff, Record("staf", 21, Out().u16(0).ids({12}).b), meas})},
+         Cat({Header(), ScoreRecord({5}), Record("part", 5, Out().u16(0).ids({20, 21}).b), staff,
+              Record("staf", 21, Out().u16(0).ids({12}).b), meas})},
         {"object owning itself", Cat({Header(), scor, part, Record("staf", 20, Out().u16(0).ids({20}).b)})},
         {"ownership cycle",
          Cat({Header(), scor, Record("part", 5, Out().u16(0).ids({}).b),
               Record("staf", 20, Out().u16(0).ids({21}).b), Record("staf", 21, Out().u16(0).ids({20}).b)})},
-        {"part listed twice", Cat({Header(), Record("scor", 1, Out().ids({5, 5}).b), part, staff, meas})},
+        {"part listed twice", Cat({Header(), ScoreRecord({5, 5}), part, staff, meas})},
     };
     for (const auto& c : cases) {
         CScore score;
@@ -434,8 +465,11 @@ TEST_F(NativeFile, CutAndCorruptedFilesNeverCrash) {
     };
     for (std::size_t n = 0; n < good.size(); ++n)
         check(Bytes(good.begin(), good.begin() + std::ptrdiff_t(n)), "cut " + std::to_string(n));
-    // Every byte set to a few telling values (lengths, counts, ids, tags).
+    // Every byte set to a few telling values (lengths, counts, ids, tags); of the score body's
+    // fixed-size tail (drum set, port levels) only every 16th byte.
+    const std::size_t tail = 6 + 20 + 9 + 4 + 4 + 8 + 2 + 4;
     for (std::size_t i = 6; i < good.size(); ++i) {
+        if (i >= tail && i < tail + 25 + 128 && (i - tail) % 16 != 0) continue;
         for (std::uint8_t v : {0x00, 0x09, 0x14, 0xFF}) {
             Bytes file = good;
             file[i] = v;
@@ -448,11 +482,10 @@ TEST_F(NativeFile, PartSlotsFollowTheStoredList) {
     // Part 7 has no record: its slot is dropped. Part 8's record is not listed: it is dropped
     // with everything it owns. A staff and a measure that nothing names are dropped as well
     // (the leak checker watches).
-    const Bytes file =
-        Cat({Header(), Record("scor", 1, Out().ids({7, 5}).b), Record("part", 8, Out().u16(8).ids({30}).b),
-             Record("staf", 30, Out().u16(0).ids({}).b), Record("staf", 31, Out().u16(0).ids({40}).b),
-             Record("meas", 40, Out().u32(4).b), Record("meas", 41, Out().u32(4).b),
-             Record("part", 5, Out().u16(5).ids({}).b)});
+    const Bytes file = Cat({Header(), ScoreRecord({7, 5}), Record("part", 8, Out().u16(8).ids({30}).b),
+                            Record("staf", 30, Out().u16(0).ids({}).b),
+                            Record("staf", 31, Out().u16(0).ids({40}).b), Record("meas", 40, Out().u32(4).b),
+                            Record("meas", 41, Out().u32(4).b), Record("part", 5, Out().u16(5).ids({}).b)});
     CScore score;
     ASSERT_TRUE(LoadBytes(file, score));
     ASSERT_EQ(score.GetPartCount(), 1);
@@ -462,6 +495,7 @@ TEST_F(NativeFile, PartSlotsFollowTheStoredList) {
 
 TEST_F(NativeFile, SaveWritesHeaderScoreRecordAndParts) {
     CScore score(3);
+    MakeEmpty(score);
     auto* p = new TPart(5);
     p->marker = 0x0102;
     auto* s = new TStaff(20);
@@ -473,14 +507,15 @@ TEST_F(NativeFile, SaveWritesHeaderScoreRecordAndParts) {
     score.AddPart(new TPart(6));
     RecordWriter w;
     score.Save(w);
-    const Bytes expected = {
-        'E',  'N',  'F',  ' ',  0x02, 0x12, 's',  'c',  'o',  'r',  0x00, 0x14, 0x00, 0x00, 0x00,
-        0x03, 0x00, 0x02, 0x00, 0x00, 0x00, 0x05, 0x00, 0x00, 0x00, 0x06, 'p',  'a',  'r',  't',
-        0x00, 0x12, 0x00, 0x00, 0x00, 0x05, 0x01, 0x02, 0x00, 0x01, 0x00, 0x00, 0x00, 0x14, 's',
-        't',  'a',  'f',  0x00, 0x12, 0x00, 0x00, 0x00, 0x14, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00,
-        0x00, 0x0C, 'm',  'e',  'a',  's',  0x00, 0x0E, 0x00, 0x00, 0x00, 0x0C, 0xA0, 0xB0, 0xC0,
-        0xD0, 'p',  'a',  'r',  't',  0x00, 0x0E, 0x00, 0x00, 0x00, 0x06, 0x00, 0x00, 0x00, 0x00,
-    };
+    const Bytes expected = Cat({
+        Bytes{'E',  'N',  'F',  ' ',  0x02, 0x12, 's',  'c',  'o',  'r',  0x00, 0xD5, 0x00,
+              0x00, 0x00, 0x03, 0x00, 0x02, 0x00, 0x00, 0x00, 0x05, 0x00, 0x00, 0x00, 0x06},
+        ScoreBody(),
+        Bytes{'p',  'a',  'r',  't',  0x00, 0x12, 0x00, 0x00, 0x00, 0x05, 0x01, 0x02, 0x00, 0x01, 0x00, 0x00,
+              0x00, 0x14, 's',  't',  'a',  'f',  0x00, 0x12, 0x00, 0x00, 0x00, 0x14, 0x00, 0x00, 0x00, 0x01,
+              0x00, 0x00, 0x00, 0x0C, 'm',  'e',  'a',  's',  0x00, 0x0E, 0x00, 0x00, 0x00, 0x0C, 0xA0, 0xB0,
+              0xC0, 0xD0, 'p',  'a',  'r',  't',  0x00, 0x0E, 0x00, 0x00, 0x00, 0x06, 0x00, 0x00, 0x00, 0x00},
+    });
     EXPECT_EQ(Bytes(w.GetBuffer(), w.GetBuffer() + w.GetLength()), expected);
 }
 

@@ -1,0 +1,59 @@
+#pragma once
+// The score's drum set (the percussion key of each staff step of a percussion staff) and its
+// automatic drum track (drum styles laid over ranges of measures), as the score record stores
+// them.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class RecordReader;
+class RecordWriter;
+
+struct ScoreDrumSet {
+    static constexpr int kEntries = 25;
+    // Step of entry 0: 8 steps below the bottom line.
+    static constexpr std::int32_t kFirstStep = 0x87FF8;
+
+    std::uint8_t keys[kEntries] = {};
+
+    ScoreDrumSet() { SetDefaults(); }
+    void SetDefaults();
+    // The key of a note-head step; 0 outside the set.
+    int KeyForStep(std::int32_t step) const;
+    // 25 single bytes in entry order.
+    void Read(RecordReader& reader);
+    void Write(RecordWriter& writer) const;
+    bool operator==(const ScoreDrumSet& other) const;
+};
+
+// The automatic drum track: named drum styles over ranges of measures. Only the named entries are
+// kept; the measures between them are silent.
+class CDrumTrackList {
+public:
+    static constexpr std::int32_t kOpenEnd = 2147483647;
+    // File versions of its section: one style name from 292, the list from 296.
+    static constexpr std::uint16_t kFirstVersionWithSection = 292;
+    static constexpr std::uint16_t kFirstVersionWithList = 296;
+
+    struct Entry {
+        std::int32_t first = 0;  // first measure, from 0
+        std::int32_t last = kOpenEnd;
+        std::string name;
+        bool operator==(const Entry& other) const {
+            return first == other.first && last == other.last && name == other.name;
+        }
+    };
+
+    // No style: the whole track is silent.
+    void Reset() { entries_.clear(); }
+    const std::vector<Entry>& GetEntries() const { return entries_; }
+    void Append(std::string name, std::int32_t first, std::int32_t last = kOpenEnd);
+
+    // The section of the score record (read by version; a damaged count fails the reader).
+    void Read(RecordReader& reader);
+    void Write(RecordWriter& writer) const;
+    bool operator==(const CDrumTrackList& other) const { return entries_ == other.entries_; }
+
+private:
+    std::vector<Entry> entries_;
+};
