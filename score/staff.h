@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "score/grid_seams.h"
+#include "score/layout_seams.h"
 #include "score/scoreobject.h"
 
 class CEditTransaction;
@@ -26,7 +27,7 @@ namespace ly {
 class IScoreDocument;
 }
 
-class CStaff : public CScoreObject, public ly::IMeasureStaff {
+class CStaff : public CScoreObject, public ly::IMeasureStaff, public ly::ILayoutStaff {
 public:
     static constexpr int kVoices = 4;
     static constexpr std::int32_t kDefaultBracketing = 7;
@@ -73,7 +74,7 @@ public:
     int GetIndex() const;
     void SetIndex(int index) { index_ = index; }
     // Index among the grid's non-ossia staves; -1 for an ossia staff.
-    int GetShownIndex() const;
+    int GetShownIndex() const override;
     CStaff* GetNext() const;
     CStaff* GetPrev() const;
     // Sets grid and index, gives the measure list COUNT empty entries and creates the voice
@@ -103,6 +104,8 @@ public:
     CMeasure* GetMeasureAt(int barIndex) const override;
     void RemoveMeasure(CMeasure* measure) override;
     int GetOssiaKind() const override { return ossiaKind_; }
+    int GetStaffNumber() const override { return index_; }
+    bool IsStaffHidden() const override { return IsHidden(); }
     void SetOssiaKind(int kind) { ossiaKind_ = kind; }
     // Consecutive ossia staves directly above (below); -1 for an ossia staff.
     int CountOssiaAbove() const override;
@@ -128,9 +131,9 @@ public:
     void SetTemplateIndex(std::int32_t index) { templateIndex_ = index; }
     // The staff's entry of the score's voice table, or null.
     const VoiceTemplate* GetTemplate() const;
-    std::int32_t GetBracketing() const { return bracketing_; }
+    std::uint32_t GetBracketing() const override { return std::uint32_t(bracketing_); }
     void SetBracketingValue(std::int32_t flags) { bracketing_ = flags; }
-    std::int32_t GetLineCount() const { return lineCount_; }
+    int GetLineCount() const override { return lineCount_; }
     bool IsClefChaining() const { return clefChaining_; }
     void SetClefChaining(bool on) { clefChaining_ = on; }
 

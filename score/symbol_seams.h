@@ -228,6 +228,11 @@ public:
     virtual ~ITimeSignatureChunk() = default;
     // The bar length in score units: numerator x 0x2A000 / denominator (0x2A000 for 0).
     virtual std::int32_t GetMeasureLength() const = 0;
+    // Numerator and denominator as stored (denominator 0: a symbol form such as common time).
+    virtual int GetNumerator() const = 0;
+    virtual int GetDenominator() const = 0;
+    // A change to this signature is also shown at the end of the preceding staff row.
+    virtual bool ShowsCourtesy() const { return false; }
     // Starts governing BAR (the bar's pointer is set through CSystem::SetTimeSignatureChunk).
     virtual void AddMeasure(CSystem* bar, bool flag) = 0;
     // Stops governing BAR; with DISCARD a time signature left without bars goes to REMOVED

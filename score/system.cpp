@@ -259,6 +259,17 @@ CMeasure* CSystem::GetNormalMeasure(int n, int* staffIndex) const {
 
 CStaff* CSystem::GetStaffAt(int staffIndex) const { return grid_ ? grid_->GetStaff(staffIndex) : nullptr; }
 
+ly::ILayoutStaff* CSystem::GetStaff(int staffIndex) const { return GetStaffAt(staffIndex); }
+
+bool CSystem::GetTimeSignature(ly::TimeSignatureValue& out) const {
+    auto* ts = AsTimeSignature(timeSignature_);
+    if (!ts) return false;
+    out.numerator = ts->GetNumerator();
+    out.denominator = ts->GetDenominator();
+    out.showCourtesy = ts->ShowsCourtesy();
+    return true;
+}
+
 CMeasure* CSystem::FindMeasureById(std::uint32_t id) const {
     for (CMeasure* measure : measures_)
         if (measure && measure->GetObjectId() == id) return measure;

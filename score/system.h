@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "score/grid_seams.h"
+#include "score/layout_seams.h"
 #include "score/scoreobject.h"
 
 class CBarlineChunk;
@@ -26,7 +27,7 @@ class RecordWriter;
 bool GridObjectListedByPart(const CScoreObject& object, std::uint32_t partId, const IdMap& map,
                             std::size_t partRow);
 
-class CSystem : public CScoreObject, public ly::IMeasureBar {
+class CSystem : public CScoreObject, public ly::ILayoutBar {
 public:
     static constexpr std::int32_t kDefaultWidth = 21336;
     static constexpr std::int32_t kDefaultTempo = 120;
@@ -79,10 +80,10 @@ public:
     CSystem* GetPrev() const;
 
     // ---------------------------------------------------------------- measures
-    int GetMeasureCount() const { return int(measures_.size()); }
+    int GetMeasureCount() const override { return int(measures_.size()); }
     const std::vector<CMeasure*>& GetMeasures() const { return measures_; }
     // The measure of a staff, null outside the bar.
-    CMeasure* GetMeasure(int staffIndex) const;
+    CMeasure* GetMeasure(int staffIndex) const override;
     // The n-th measure on a non-ossia staff and its staff index (null and the count when none).
     CMeasure* GetNormalMeasure(int n, int* staffIndex = nullptr) const;
     CStaff* GetStaffAt(int staffIndex) const;
@@ -120,6 +121,14 @@ public:
     bool AnyFlaggedAmong(int count) const override;
     void FlagAllMeasures() override;
 
+    // ---------------------------------------------------------------- page model
+    ly::ILayoutStaff* GetStaff(int staffIndex) const override;
+    void SetActualWidth(std::int32_t width) override { actualWidth_ = width; }
+    void SetContentInset(std::int32_t inset) override { leftInset_ = inset; }
+    void SetEndReserve(std::int32_t reserve) override { rightInset_ = reserve; }
+    bool GetTimeSignature(ly::TimeSignatureValue& out) const override;
+    ly::ILayoutBar* GetNextBar() const override { return GetNext(); }
+
     // ---------------------------------------------------------------- barlines
     CBarlineChunk* GetStartBarline() const { return startBarline_; }
     CBarlineChunk* GetEndBarline() const { return endBarline_; }
@@ -146,7 +155,7 @@ public:
         rightInset_ = right;
     }
     // 0 to 4 the layout parameters, 5 the MIDI flag (0 or 1); 0 for any other index.
-    std::int32_t GetParamValue(int index) const;
+    std::int32_t GetParamValue(int index) const override;
     // Stores 0 to 4; 5 stores value != 0 and passes the flag on; other indexes do nothing.
     void SetParam(int index, std::int32_t value);
     // 0 while the document plays all measures as written, else the MIDI flag.
@@ -164,7 +173,9 @@ public:
     // The bar is the first bar of its time signature.
     bool OwnsTimeSignature() const;
     // 2 x W when the bar owns its time signature, else 0.
-    std::int32_t GetTimeSignatureWidth(std::int32_t w) const { return OwnsTimeSignature() ? 2 * w : 0; }
+    std::int32_t GetTimeSignatureWidth(std::int32_t w) const override {
+        return OwnsTimeSignature() ? 2 * w : 0;
+    }
     // Stores the count and renumbers the grid's bars.
     void SetMultiRestCount(std::int32_t count);
 

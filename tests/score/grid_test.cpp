@@ -33,10 +33,16 @@ void ExpectSound(const CSystemManager& grid) {
         ASSERT_NE(bar->GetEndBarline(), nullptr);
         EXPECT_EQ(bar->GetStartBarline()->GetBarAfter(), bar);
         EXPECT_EQ(bar->GetEndBarline()->GetBarBefore(), bar);
-        if (b > 0) EXPECT_EQ(bar->GetStartBarline(), grid.GetSystem(b - 1)->GetEndBarline());
+        if (b > 0) {
+            EXPECT_EQ(bar->GetStartBarline(), grid.GetSystem(b - 1)->GetEndBarline());
+        }
     }
-    if (CSystem* first = grid.GetFirstSystem()) EXPECT_EQ(first->GetStartBarline()->GetBarBefore(), nullptr);
-    if (CSystem* last = grid.GetLastSystem()) EXPECT_EQ(last->GetEndBarline()->GetBarAfter(), nullptr);
+    if (CSystem* first = grid.GetFirstSystem()) {
+        EXPECT_EQ(first->GetStartBarline()->GetBarBefore(), nullptr);
+    }
+    if (CSystem* last = grid.GetLastSystem()) {
+        EXPECT_EQ(last->GetEndBarline()->GetBarAfter(), nullptr);
+    }
 }
 
 std::vector<std::int32_t> BarNumbers(const CSystemManager& grid) {

@@ -83,7 +83,9 @@ TEST(ScoreBody, VersionGates) {
         EXPECT_EQ(score.GetDrumSet().keys[24], 10);
         CMidiInstrument* drums = doc.instruments.GetPercussionInstrumentIfAny();
         EXPECT_EQ(drums != nullptr, c.drumLevels) << c.version;
-        if (drums) EXPECT_EQ(drums->GetVolume(), 6);
+        if (drums) {
+            EXPECT_EQ(drums->GetVolume(), 6);
+        }
     }
 }
 

@@ -1,0 +1,252 @@
+// A whole score with every kind of record the program knows goes through the native file: saved,
+// loaded and saved again it gives the same bytes, and the loaded score is the score that was
+// saved. Each kind of record added to the program joins the score built here (BuildScore) and the
+// description compared (Describe).
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/interaction.h"
+#include "records/recordstream.h"
+#include "tests/score/grid_fixture.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// ---------------------------------------------------------------- the score
+
+// Two parts: a piano part of an ossia staff and two staves over four bars, and a flute part of
+// one staff over two bars, with their barlines, jumps, measures, names, voices and page layout,
+// and the score's own data.
+void BuildScore(gridtest::Grid& g) {
+    CScore& score = g.score;
+    score.SetTitle("Sonata in D");
+    score.SetComposer("Composer");
+    score.StoreDefaultTempo(4, 1, 72);
+    score.SetParamFlag(0, true);
+    score.SetPortLevel(0, 2, 0x4000);
+    score.SetPortLevel(1, 31, 0x0102);
+    score.GetDrumSet().keys[3] = 50;
+    score.GetDrumTrack().Append("Rock", 0, 1);
+    score.GetDrumTrack().Append("Waltz", 3, CDrumTrackList::kOpenEnd);
+    tagETextStyle lyric;
+    lyric.SetName("Verse");
+    lyric.SetFaceName("Times New Roman");
+    lyric.font.lfHeight = -17;
+    lyric.color = 0x00336699;
+    score.GetTextStyles().Add(lyric);
+    score.GetVoiceTable().entries[1].program = 73;
+    score.GetVoiceTable().entries[1].SetName("Flauto");
+    g.doc.SetPreference(8242, 3);
+    g.doc.instruments.GetPercussionInstrument()->SetVolume(90);
+
+    // The piano part: staves ossia, right hand, left hand.
+    CPart* piano = g.part;
+    CSystemManager* grid = g.grid;
+    piano->StoreName("Piano");
+    piano->SetParamValue(CPart::kParamTitleShown, 1);
+    piano->SetParamValue(CPart::kParamTitleOffset, 900);
+    piano->GetPageTemplates().SetLayoutMode(4);
+    PageTemplate page;
+    page.SetDefaults();
+    page.name = "Recognized page 1";
+    page.extraTop = 120;
+    piano->GetPageTemplates().AppendAll({page});
+    piano->SetPageImageSlot(0, "scan/page1.tif", 0);
+    piano->SetPageImageSlot(2, "scan/page3.tif", 1);
+    grid->GetStaff(0)->SetOssiaKind(CStaff::kOssiaAbove);
+    grid->GetStaff(1)->StoreName("Right");
+    grid->GetStaff(1)->StoreAbbreviation("R.");
+    grid->GetStaff(1)->SetBracketingValue(2 | 16 | 32);
+    grid->GetStaff(2)->SetTemplateIndex(1);
+    grid->GetStaff(2)->SetBracketingValue(4 | 16 | 64);
+    CMidiInstrument* right = grid->GetStaff(1)->GetVoiceSlot(0);
+    right->SetChannel(1);
+    right->SetPort(2);
+    right->SetProgramOverride(11);
+    right->SetTransposition(-12);
+    right->SetVolume(80);
+    right->SetLocked(true);
+    CMidiInstrument* left = grid->GetStaff(2)->GetVoiceSlot(1);
+    left->SetChannel(2);
+    left->SetPan(10);
+    left->SetMute(true);
+    grid->GetStaff(2)->GetVoiceSlot(3)->SetSolo(true);
+
+    CSystem* bar[4];
+    for (int b = 0; b < 4; ++b) bar[b] = grid->GetSystem(b);
+    bar[0]->SetParam(0, -5);
+    bar[0]->SetParam(1, 6705);
+    bar[0]->SetParam(3, -3048);
+    bar[1]->SetParam(4, 7);
+    bar[1]->SetWidth(15000);
+    bar[2]->SetParam(5, 0);
+    bar[3]->SetMultiRestCount(3);
+    bar[0]->GetStartBarline()->SetParam(CBarlineChunk::kParamKind, CBarlineChunk::kRepeatStart);
+    bar[1]->GetStartBarline()->SetEndingNumbersValue(1);
+    bar[1]->GetEndBarline()->SetParam(CBarlineChunk::kParamKind, CBarlineChunk::kRepeatEnd);
+    bar[1]->GetEndBarline()->SetParam(CBarlineChunk::kParamRepeatCount, 3);
+    bar[1]->GetEndBarline()->SetEndingEndValue(true);
+    bar[2]->GetEndBarline()->SetParam(CBarlineChunk::kParamBreakMark, CBarlineChunk::kPageBreak);
+    bar[2]->GetEndBarline()->SetParam(CBarlineChunk::kParamInvisible, 1);
+    bar[3]->GetEndBarline()->SetParam(CBarlineChunk::kParamKind, CBarlineChunk::kFinal);
+    auto* segno = new CJumpChunk(++g.doc.counter, CJumpChunk::kSegno);
+    segno->AttachToBarline(bar[0]->GetStartBarline());
+    auto* dc = new CJumpChunk(++g.doc.counter, CJumpChunk::kDaCapoAlFine);
+    dc->SetPosition(0x8801000, -300);
+    dc->SetFlagged(1);
+    dc->AttachToBarline(bar[3]->GetEndBarline());
+    auto* fine = new CJumpChunk(++g.doc.counter, CJumpChunk::kFine);
+    fine->AttachToBarline(bar[3]->GetEndBarline());
+    CMeasure* m = bar[1]->GetMeasure(1);
+    m->SetParamValue(0, 3000);
+    m->SetParamValue(2, 500);
+    m->SetRepeatLast(true);
+    bar[2]->GetMeasure(0)->SetShown(false);
+
+    // The flute part.
+    const std::uint32_t n = g.doc.counter;
+    g.doc.counter += 6;
+    CPart* flute = score.CreatePart(1, n + 1, n + 2, n + 3, n + 4, n + 5, n + 6);
+    flute->StoreName("Flute");
+    flute->GetGrid()->InsertSystemAt(1, 20000, CBarlineChunk::kDouble);
+    flute->GetGrid()->GetStaff(0)->SetTemplateIndex(1);
+    flute->GetGrid()->GetSystem(1)->GetEndBarline()->SetParam(CBarlineChunk::kParamKind,
+                                                              CBarlineChunk::kFinal);
+    score.SetCurrentPart(flute);
+    score.RenumberAllParts();
+}
+
+// ---------------------------------------------------------------- its description
+
+// The parts: names, header values, page layout, staves with their voices, bars with their
+// measures and barlines with their jumps.
+std::string DescribeParts(CScore& score, gridtest::Document& doc);
+
+std::string Describe(CScore& score, gridtest::Document& doc) {
+    std::ostringstream o;
+    std::int32_t unit, dots, bpm;
+    score.GetDefaultTempo(unit, dots, bpm);
+    o << "score '" << score.GetTitle() << "' '" << score.GetComposer() << "' " << unit << "/" << dots << "/"
+      << bpm << " flag " << score.GetParamFlag(0) << " current " << score.IndexOfPart(score.GetCurrentPart())
+      << "\n";
+    o << "levels " << score.GetPortLevel(0, 2) << " " << score.GetPortLevel(1, 31) << " drum key "
+      << int(score.GetDrumSet().keys[3]) << " styles " << score.GetTextStyles().GetSize() << " voices "
+      << score.GetVoiceTable().count << " " << score.GetVoiceTable().GetName(1) << " first bar "
+      << doc.settings.GetPreferenceInt(8242) << "\n";
+    for (const auto& e : score.GetDrumTrack().GetEntries())
+        o << "drums " << e.name << " " << e.first << "-" << e.last << "\n";
+    if (CMidiInstrument* drums = doc.instruments.GetPercussionInstrumentIfAny())
+        o << "percussion " << drums->GetPan() << " " << drums->GetVolume() << "\n";
+    return o.str() + DescribeParts(score, doc);
+}
+
+std::string DescribeParts(CScore& score, gridtest::Document& doc) {
+    std::ostringstream o;
+    for (int p = 0; p < score.GetPartCount(); ++p) {
+        CPart* part = score.GetPart(p);
+        o << "part '" << part->GetName() << "'";
+        for (int i = 0; i < 4; ++i) o << " " << part->GetParam(i);
+        const PageTemplateList& templates = part->GetPageTemplates();
+        o << " layout " << templates.GetLayoutMode() << " pages " << templates.GetPages().size();
+        for (const auto& slot : part->GetPageImageSlots()) o << " [" << slot.path << ":" << slot.page << "]";
+        o << "\n";
+        CSystemManager* grid = part->GetGrid();
+        for (CStaff* staff : grid->GetStaves()) {
+            o << " staff '" << staff->GetOwnName() << "' '" << staff->GetOwnAbbreviation() << "' "
+              << staff->GetBracketing() << " " << staff->GetTemplateIndex() << " " << staff->GetOssiaKind();
+            for (int v = 0; v < CStaff::kVoices; ++v) {
+                CMidiInstrument* in = staff->GetVoiceSlot(v);
+                o << " (" << in->GetPort() << " " << in->GetChannel() << " " << in->IsLocked() << " "
+                  << in->GetStoredTransposition() << " " << in->GetProgramOverride() << " "
+                  << in->IsVolumeChanged() << in->GetVolume() << " " << in->IsPanChanged() << in->GetPan()
+                  << " " << in->GetMuteFlag() << " " << (doc.instruments.GetSoloInstrument() == in) << ")";
+            }
+            o << "\n";
+        }
+        auto describeBarline = [&](CBarlineChunk* b) {
+            o << "  barline " << b->GetKind() << " " << b->GetEndingNumbers() << " " << b->HasEndingEnd()
+              << " " << b->GetRepeatCount() << " " << b->GetBreakMark() << " " << b->IsFlagged() << " #"
+              << b->GetBarNumber();
+            for (CJumpChunk* j : b->GetJumps())
+                o << " jump " << j->GetKind() << "@" << j->GetXOffset() << "/" << j->GetPlacement() << "/"
+                  << j->IsFlagged();
+            o << "\n";
+        };
+        describeBarline(grid->GetFirstSystem()->GetStartBarline());
+        for (CSystem* bar : grid->GetSystems()) {
+            o << "  bar " << bar->GetNominalWidth() << " " << bar->GetMultiRestCount();
+            for (int i = 0; i < 6; ++i) o << " " << bar->GetParamValue(i);
+            for (CMeasure* m : bar->GetMeasures()) {
+                o << " [";
+                for (int i = 0; i < 4; ++i) o << m->GetParamValue(i) << " ";
+                o << m->IsShown() << m->IsRepeatLast() << "]";
+            }
+            o << "\n";
+            describeBarline(bar->GetEndBarline());
+        }
+    }
+    return o.str();
+}
+
+// ---------------------------------------------------------------- the native file
+
+Bytes Save(CScore& score) {
+    RecordWriter writer;
+    score.Save(writer);
+    EXPECT_FALSE(writer.HasOverflow());
+    return Bytes(writer.GetBuffer(), writer.GetBuffer() + writer.GetLength());
+}
+
+bool Load(const Bytes& bytes, CScore& score, gridtest::Document& doc) {
+    doc.score = &score;
+    RecordReader reader(bytes, &doc);
+    return score.Load(&doc, reader);
+}
+
+TEST(WholeScore, SavesLoadsAndSavesTheSameBytes) {
+    ly::ScriptedInteractions quiet;
+    gridtest::Grid original(3, 4);
+    BuildScore(original);
+    const Bytes first = Save(original.score);
+
+    gridtest::Document doc2;
+    CScore loaded;
+    ASSERT_TRUE(Load(first, loaded, doc2));
+    EXPECT_EQ(Describe(loaded, doc2), Describe(original.score, original.doc));
+    // Loading numbers the objects afresh in record order from the document's counter (the drum
+    // levels of the score record made the percussion instrument first): the first part's record
+    // comes first.
+    EXPECT_EQ(loaded.GetPart(0)->GetObjectId(),
+              std::uint32_t(doc2.instruments.GetPercussionInstrumentIfAny()->GetObjectId()) + 1);
+    const Bytes second = Save(loaded);
+
+    gridtest::Document doc3;
+    CScore again;
+    ASSERT_TRUE(Load(second, again, doc3));
+    EXPECT_EQ(Describe(again, doc3), Describe(original.score, original.doc));
+    EXPECT_EQ(Save(again), second);
+}
+
+TEST(WholeScore, ACloneSavesLikeItsOriginal) {
+    ly::ScriptedInteractions quiet;
+    gridtest::Grid original(3, 4);
+    BuildScore(original);
+    gridtest::Document doc;
+    std::unique_ptr<CScore> copy = original.score.Clone(&doc);
+    doc.score = copy.get();
+    doc.SetPreference(8242, 3);
+    copy->RenumberAllParts();
+    EXPECT_EQ(DescribeParts(*copy, doc), DescribeParts(original.score, original.doc));
+    EXPECT_EQ(copy->GetTitle(), original.score.GetTitle());
+    EXPECT_EQ(copy->GetTextStyles(), original.score.GetTextStyles());
+    gridtest::Document loadedDoc;
+    CScore loaded;
+    ASSERT_TRUE(Load(Save(*copy), loaded, loadedDoc));
+    EXPECT_EQ(loaded.GetPartCount(), 2);
+}
+
+}  // namespace
