@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds with AddressSanitizer and UndefinedBehaviorSanitizer and
-# runs every test headless through CTest; then the thread and progress-job tests under
-# ThreadSanitizer.
+# runs every test headless through CTest; then the thread, progress-job and timer-library
+# scheduler tests under ThreadSanitizer.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$root/scripts/setup.sh"
@@ -12,7 +12,7 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}"
 cd "$root/build/test"
 ctest --output-on-failure -j "$(nproc)" "$@"
-# The thread and progress-job tests once more under ThreadSanitizer.
+# The thread, progress-job and timer-library scheduler tests once more under ThreadSanitizer.
 bash "$root/scripts/build.sh" tsan test_threads_tsan
 cd "$root/build/tsan"
 ctest --output-on-failure -j "$(nproc)"

@@ -1,0 +1,121 @@
+#include "midi/performance/midi_library.h"
+
+#include "platform/cstring.h"
+#include "platform/interaction.h"
+
+namespace {
+
+struct MidiLibrary {
+    HMODULE module = nullptr;
+#define LY_ENTRY_POINTER(name, type) type name = nullptr;
+    LY5TIMER_ENTRY_POINTS(LY_ENTRY_POINTER)
+#undef LY_ENTRY_POINTER
+};
+
+MidiLibrary g_library;
+
+}  // namespace
+
+const char* const kMidiLibraryEntries[kMidiLibraryEntryCount] = {
+#define LY_ENTRY_NAME(name, type) #name,
+    LY5TIMER_ENTRY_POINTS(LY_ENTRY_NAME)
+#undef LY_ENTRY_NAME
+};
+
+bool LoadMidiLibrary(HWND window, const char* library) {
+    if (g_library.module) return true;
+    HMODULE module = LoadLibrary(library);
+    if (!module) {
+        CString text;
+        text.Format(IDS_MIDI_LIBRARY_FAILED, ly::LibraryFileName(library ? library : ""));
+        AfxMessageBox(text, MB_OK);
+        return false;
+    }
+    g_library.module = module;
+    BindMidiLibrary();
+    if (!g_library.InitializeDll || g_library.InitializeDll(window) != 1) {
+        FreeLibrary(module);
+        g_library = {};
+        return false;
+    }
+    return true;
+}
+
+void BindMidiLibrary() {
+    HMODULE module = g_library.module;
+    g_library = {};
+    g_library.module = module;
+    if (!module) return;
+#define LY_BIND(name, type) g_library.name = reinterpret_cast<type>(GetProcAddress(module, #name));
+    LY5TIMER_ENTRY_POINTS(LY_BIND)
+#undef LY_BIND
+}
+
+bool IsMidiLibraryLoaded() { return g_library.module != nullptr; }
+
+void FreeMidiLibrary() {
+    if (!g_library.module) return;
+    if (g_library.BeforeFreeDll) g_library.BeforeFreeDll();
+    HMODULE module = g_library.module;
+    g_library = {};
+    FreeLibrary(module);
+}
+
+bool IsMidiLibraryEntryBound(int index) {
+    int i = 0;
+    bool bound = false;
+#define LY_IS_BOUND(name, type) \
+    if (i++ == index) bound = g_library.name != nullptr;
+    LY5TIMER_ENTRY_POINTS(LY_IS_BOUND)
+#undef LY_IS_BOUND
+    return bound;
+}
+
+HMODULE GetMidiLibraryModule() { return g_library.module; }
+
+namespace timerlib {
+
+// Calls the entry NAME when it is bound; otherwise answers FALLBACK.
+#define LY_CALL(name, fallback, ...) return g_library.name ? g_library.name(__VA_ARGS__) : (fallback)
+
+LY5BUFFER AllocCircularBuffer(int size) { LY_CALL(AllocCircularBuffer, nullptr, size); }
+int ClearCircularBuffer(LY5BUFFER buffer) { LY_CALL(ClearCircularBuffer, 0, buffer); }
+int FreeCircularBuffer(LY5BUFFER buffer) { LY_CALL(FreeCircularBuffer, 0, buffer); }
+int IsBufFull(LY5BUFFER buffer) { LY_CALL(IsBufFull, 1, buffer); }
+int PutEvent(LY5BUFFER buffer, const ly5TimerEvent* event) { LY_CALL(PutEvent, 0, buffer, event); }
+int GetEvent(LY5BUFFER buffer, ly5TimerEvent* event) { LY_CALL(GetEvent, 0, buffer, event); }
+int CBufSetDir(LY5BUFFER buffer, int direction) { LY_CALL(CBufSetDir, 0, buffer, direction); }
+DWORD GetLastPutTime(LY5BUFFER buffer) { LY_CALL(GetLastPutTime, 0, buffer); }
+int StartTimer(int mode, int barMs, int beatMs, int reserved, int startTick, HWND window, LY5BUFFER output,
+               int options, DWORD portMask) {
+    LY_CALL(StartTimer, 0, mode, barMs, beatMs, reserved, startTick, window, output, options, portMask);
+}
+int SetTimerData(int mode, int barMs, int beatMs, int reserved, int startTick, HWND window, LY5BUFFER output,
+                 int options, DWORD portMask) {
+    LY_CALL(SetTimerData, 0, mode, barMs, beatMs, reserved, startTick, window, output, options, portMask);
+}
+int StopTimer() { LY_CALL(StopTimer, 0); }
+int StartRecord(int mode, HWND window, LY5BUFFER output, LY5BUFFER input, int startTick, int stopTick,
+                int synchroStart, DWORD inputMask) {
+    LY_CALL(StartRecord, 0, mode, window, output, input, startTick, stopTick, synchroStart, inputMask);
+}
+int StopRecord() { LY_CALL(StopRecord, 0); }
+int EnableSound(DWORD portMask) { LY_CALL(EnableSound, 0, portMask); }
+int DisableSound() { LY_CALL(DisableSound, 0); }
+int StartEcho(DWORD inputMask, DWORD portMask) { LY_CALL(StartEcho, 0, inputMask, portMask); }
+int StopEcho() { LY_CALL(StopEcho, 0); }
+int MidiMessage(DWORD word, DWORD portMaskOrTick) { LY_CALL(MidiMessage, 0, word, portMaskOrTick); }
+int GoToTime(int tick, HWND window, LY5BUFFER output, int reserved) {
+    LY_CALL(GoToTime, 0, tick, window, output, reserved);
+}
+int SetPending_WM_PERIOD(LY5BUFFER buffer, int pending) { LY_CALL(SetPending_WM_PERIOD, 0, buffer, pending); }
+int SetPending_WM_TAKENEVENT(LY5BUFFER buffer, int pending) {
+    LY_CALL(SetPending_WM_TAKENEVENT, 0, buffer, pending);
+}
+int SetPending_WM_INPUTEVENT(LY5BUFFER buffer, int pending) {
+    LY_CALL(SetPending_WM_INPUTEVENT, 0, buffer, pending);
+}
+
+#undef LY_CALL
+
+}  // namespace timerlib

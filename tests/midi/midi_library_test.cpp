@@ -1,0 +1,215 @@
+// Loading and binding the timer library, the wrappers without it, and the command words.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "midi/performance/command_words.h"
+#include "midi/performance/midi_library.h"
+#include "platform/interaction.h"
+#include "platform/messages.h"
+
+namespace {
+
+// A stand-in library whose InitializeDll answers as told and whose calls are counted.
+struct Fake {
+    static inline int initAnswer = 1;
+    static inline int initCalls = 0;
+    static inline int beforeFreeCalls = 0;
+    static inline std::vector<std::pair<DWORD, DWORD>> messages;
+
+    static int InitializeDll(HWND) { return ++initCalls, initAnswer; }
+    static void BeforeFreeDll() { ++beforeFreeCalls; }
+    static int MidiMessage(DWORD word, DWORD arg) { return messages.emplace_back(word, arg), 1; }
+
+    // Registers "FakeTimer" with InitializeDll (when WITHINIT), BeforeFreeDll and MidiMessage.
+    explicit Fake(int answer, bool withInit = true) {
+        initAnswer = answer;
+        initCalls = beforeFreeCalls = 0;
+        messages.clear();
+        std::map<std::string, void*> procs = {{"BeforeFreeDll", reinterpret_cast<void*>(&BeforeFreeDll)},
+                                              {"MidiMessage", reinterpret_cast<void*>(&MidiMessage)}};
+        if (withInit) procs["InitializeDll"] = reinterpret_cast<void*>(&InitializeDll);
+        ly::RegisterInProcessLibrary("FakeTimer", procs);
+    }
+    ~Fake() {
+        FreeMidiLibrary();
+        ly::UnregisterInProcessLibrary("FakeTimer");
+    }
+};
+
+class MidiLibraryTest : public ::testing::Test {
+protected:
+    void TearDown() override { FreeMidiLibrary(); }
+    ly::MessageTarget window;
+    ly::ScriptedInteractions script;
+};
+
+TEST_F(MidiLibraryTest, TheLibraryExportsEveryEntry) {
+    ASSERT_TRUE(LoadMidiLibrary(window.GetSafeHwnd())) << ly::GetLastLibraryError();
+    EXPECT_TRUE(IsMidiLibraryLoaded());
+    for (int i = 0; i < kMidiLibraryEntryCount; ++i)
+        EXPECT_TRUE(IsMidiLibraryEntryBound(i)) << kMidiLibraryEntries[i];
+    EXPECT_TRUE(script.Records().empty());
+    // A working library: a buffer holds a record.
+    LY5BUFFER buffer = timerlib::AllocCircularBuffer(4096);
+    ASSERT_NE(buffer, nullptr);
+    EXPECT_EQ(timerlib::IsBufFull(buffer), 0);
+    const ly5TimerEvent record{0, 0, 0, 7, 0};
+    EXPECT_EQ(timerlib::PutEvent(buffer, &record), 1);
+    EXPECT_EQ(timerlib::GetLastPutTime(buffer), 0u);
+    EXPECT_EQ(timerlib::FreeCircularBuffer(buffer), 1);
+    FreeMidiLibrary();
+    EXPECT_FALSE(IsMidiLibraryLoaded());
+    EXPECT_EQ(GetMidiLibraryModule(), nullptr);
+}
+
+TEST_F(MidiLibraryTest, WithoutTheLibraryOneMessageAndEveryWrapperAnswersZero) {
+    EXPECT_FALSE(LoadMidiLibrary(window.GetSafeHwnd(), "ly5TimerMissing.dll"));
+    EXPECT_FALSE(IsMidiLibraryLoaded());
+    const auto boxes = script.Records("MessageBox");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(
+        boxes[0].text,
+        "Failed to load midi library (libly5TimerMissing.so). Playback and recording will not be possible.");
+    EXPECT_EQ(boxes[0].type & MB_TYPEMASK, static_cast<UINT>(MB_OK));
+
+    ly5TimerEvent record{};
+    LY5BUFFER buffer = reinterpret_cast<LY5BUFFER>(0x40);
+    HWND hwnd = window.GetSafeHwnd();
+    EXPECT_EQ(timerlib::AllocCircularBuffer(4096), nullptr);
+    EXPECT_EQ(timerlib::IsBufFull(buffer), 1);
+    const int answers[] = {
+        timerlib::ClearCircularBuffer(buffer),
+        timerlib::FreeCircularBuffer(buffer),
+        timerlib::PutEvent(buffer, &record),
+        timerlib::GetEvent(buffer, &record),
+        timerlib::CBufSetDir(buffer, -1),
+        static_cast<int>(timerlib::GetLastPutTime(buffer)),
+        timerlib::StartTimer(1, 2000, 500, -1, 0, hwnd, buffer, 0, 1),
+        timerlib::SetTimerData(1, 2000, 500, -1, 0, hwnd, buffer, 0, 1),
+        timerlib::StopTimer(),
+        timerlib::StartRecord(1, hwnd, buffer, buffer, 0, -1, 0, 1),
+        timerlib::StopRecord(),
+        timerlib::EnableSound(1),
+        timerlib::DisableSound(),
+        timerlib::StartEcho(1, 1),
+        timerlib::StopEcho(),
+        timerlib::MidiMessage(0x643C90, 1),
+        timerlib::GoToTime(0, hwnd, buffer, 0),
+        timerlib::SetPending_WM_PERIOD(buffer, 0),
+        timerlib::SetPending_WM_TAKENEVENT(buffer, 0),
+        timerlib::SetPending_WM_INPUTEVENT(buffer, 0),
+    };
+    for (int answer : answers) EXPECT_EQ(answer, 0);
+    SendPortLevels(1, 0xCCCC, 0xCCCC);
+    SendRecordOptionWords(6, 3);
+    FreeMidiLibrary();
+    EXPECT_EQ(script.Records().size(), 1u);
+}
+
+TEST_F(MidiLibraryTest, InitializeDllRefusingUnloadsTheLibrarySilently) {
+    struct Case {
+        int answer;
+        bool withInit;
+    };
+    for (const Case& c : {Case{0, true}, Case{2, true}, Case{-1, true}, Case{1, false}}) {
+        SCOPED_TRACE(testing::Message() << c.answer << (c.withInit ? "" : " without InitializeDll"));
+        Fake fake(c.answer, c.withInit);
+        EXPECT_FALSE(LoadMidiLibrary(window.GetSafeHwnd(), "FakeTimer"));
+        EXPECT_FALSE(IsMidiLibraryLoaded());
+        EXPECT_EQ(Fake::initCalls, c.withInit ? 1 : 0);
+        EXPECT_EQ(timerlib::MidiMessage(1, 2), 0);
+        EXPECT_TRUE(Fake::messages.empty());
+        // Nothing holds the library any more.
+        HMODULE again = LoadLibrary("FakeTimer");
+        EXPECT_EQ(ly::GetLibraryLoadCount(again), 1);
+        FreeLibrary(again);
+    }
+    EXPECT_TRUE(script.Records().empty());
+}
+
+TEST_F(MidiLibraryTest, MissingEntriesAnswerZeroAndFreeingCallsBeforeFreeDll) {
+    Fake fake(1);
+    ASSERT_TRUE(LoadMidiLibrary(window.GetSafeHwnd(), "FakeTimer"));
+    EXPECT_TRUE(LoadMidiLibrary(window.GetSafeHwnd(), "FakeTimer"));  // once only
+    EXPECT_EQ(Fake::initCalls, 1);
+    EXPECT_EQ(timerlib::IsBufFull(nullptr), 1);
+    EXPECT_EQ(timerlib::StopTimer(), 0);
+    EXPECT_EQ(timerlib::MidiMessage(0x643C90, 2), 1);
+    FreeMidiLibrary();
+    EXPECT_EQ(Fake::beforeFreeCalls, 1);
+    EXPECT_EQ(timerlib::MidiMessage(0x643C90, 2), 0);
+    FreeMidiLibrary();
+    EXPECT_EQ(Fake::beforeFreeCalls, 1);
+    EXPECT_EQ(Fake::messages, (std::vector<std::pair<DWORD, DWORD>>{{0x643C90, 2}}));
+}
+
+TEST(CommandWords, PackersAndPortsAsTheTableGivesThem) {
+    struct Case {
+        const char* what;
+        DWORD word;
+        DWORD expected;
+    };
+    const Case cases[] = {
+        {"0x88 at 120 ticks per quarter", TimeBaseCommand(120), 0x8801E000},
+        {"PackCommandWord keeps 24 bits", PackCommandWord(0x89, 0x1234567), 0x89234567},
+        {"tempo", TempoCommand(500000), 0x8907A120},
+        {"PackCommand16", PackCommand16(0x8E, 42), 0x8E002A00},
+        {"PackCommand16 keeps 16 bits", PackCommand16(0x8A, 0x12345), 0x8A234500},
+        {"PackPortCommand", PackPortCommand(0x83, 3, 0xCCCC), 0x8303CCCC},
+        {"PackPortCommand masks port and value", PackPortCommand(0x84, 0x85, 0x1FFFF), 0x8405FFFF},
+        {"PackChannelCommand, negative value", PackChannelCommand(0x82, 2, 5, -3), 0x82025FFD},
+        {"PackChannelCommand masks the channel", PackChannelCommand(0x81, 1, 0x13, 0x86), 0x81013086},
+        {"PackPortCommand12", PackPortCommand12(0x82, 0xFFF, -24), 0x82FFFFE8},
+        {"general transposition", GeneralTranspositionCommand(-24), 0x82FFFFE8},
+        {"channel transposition", ChannelTranspositionCommand(1, 0, 12), 0x8201000C},
+        {"PackPortChannelKey", static_cast<DWORD>(PackPortChannelKey(3, 9)), 0x39},
+        {"PackPortChannelKey masks", static_cast<DWORD>(PackPortChannelKey(0x81, 0x1A)), 0x1A},
+        {"instrument moved", MoveChannelCommand(1, 2, 3, 9), 0x9C012039},
+        {"balance", BalanceCommand(80, 100), 0x9D050064},
+        {"time signature 6/8", TimeSignatureCommand(6, 3), 0x93060300},
+        {"jump", JumpCommand(1920), 0x96000780},
+        {"keyboard note-on on channel 9", KeyboardInputCommand(0x643C92), 0x9E643C99},
+        {"keyboard note-off on channel 9", KeyboardInputCommand(0x003C80), 0x9E003C89},
+        {"channel state", ChannelStateCommand(1, 0, 0x86), 0x81010086},
+        {"reset", ResetCommand(), 0x98000000},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.word, c.expected) << c.what;
+
+    struct Port {
+        int device;
+        int port;
+        DWORD mask;
+    };
+    for (const Port& p : {Port{-1, 0, 1}, Port{0, 1, 2}, Port{5, 6, 0x40}, Port{30, 31, 0x80000000}}) {
+        EXPECT_EQ(PortNumber(p.device), p.port) << p.device;
+        EXPECT_EQ(PortMaskBit(p.device), p.mask) << p.device;
+        EXPECT_EQ(PortMaskOf(p.device), p.mask) << p.device;
+        EXPECT_TRUE(PortMaskHas(p.device, p.mask)) << p.device;
+        EXPECT_TRUE(PortBitIsSet(p.device, p.mask | 0x10)) << p.device;
+        EXPECT_FALSE(PortMaskHas(p.device, ~p.mask)) << p.device;
+    }
+    // A device past the 32 bits has no bit (and is never taken for bit 0).
+    EXPECT_EQ(PortMaskBit(31), 0u);
+    EXPECT_FALSE(PortMaskHas(31, 0xFFFFFFFF));
+    EXPECT_EQ(PortMaskBit(-2), 0u);
+}
+
+TEST(CommandWords, SendersPassTheirWordsToMidiMessage) {
+    ly::MessageTarget window;
+    Fake fake(1);
+    ASSERT_TRUE(LoadMidiLibrary(window.GetSafeHwnd(), "FakeTimer"));
+    SendPortLevels(2, 0xCCCC, 0x8000);
+    SendPortLevels(3, 0x1FFFF, 0);  // levels past 16 bits are full
+    SendRecordOptionWords(6, 3);
+    SendRecordThruTarget(255, 255);
+    SendRecordThruTarget(1, 9);
+    const std::vector<std::pair<DWORD, DWORD>> expected = {
+        {0x8302CCCC, 0}, {0x84028000, 0}, {0x85020050, 0}, {0x8303FFFF, 0}, {0x84030000, 0},
+        {0x85030064, 0}, {0x91000600, 0}, {0x92000300, 0}, {0x977FF000, 0}, {0x97019000, 0},
+    };
+    EXPECT_EQ(Fake::messages, expected);
+}
+
+}  // namespace
