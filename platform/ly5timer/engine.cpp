@@ -65,6 +65,12 @@ bool Buffer::Take(ly5TimerEvent* e) {
     return true;
 }
 
+bool& Buffer::Pending(PendingKind kind) {
+    return kind == PendingKind::Period  ? pendingPeriod
+           : kind == PendingKind::Taken ? pendingTaken
+                                        : pendingInput;
+}
+
 void Buffer::Clear() {
     head = 0;
     count = 0;
@@ -87,7 +93,9 @@ bool Engine::Initialize(HWND window) {
         window_ = window;
         if (!thread_) {
             quit_ = false;
-            thread_ = AfxBeginThread(&Engine::ThreadMain, this, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
+            // The scheduler runs above the program's threads where the system lets it.
+            thread_ =
+                AfxBeginThread(&Engine::ThreadMain, this, THREAD_PRIORITY_TIME_CRITICAL, 0, CREATE_SUSPENDED);
             if (!thread_) return false;
             thread_->m_bAutoDelete = FALSE;
             thread_->ResumeThread();
@@ -789,12 +797,7 @@ DWORD Engine::NextTime(LY5BUFFER buffer) {
 
 int Engine::SetDirection(LY5BUFFER buffer, int direction) {
     std::lock_guard lock(mutex_);
-    Buffer* b = FindLocked(buffer);
-    if (!b) return 0;
-    const int previous = b->direction;
-    b->direction = direction < 0 ? -1 : 1;
-    NotifyLocked();
-    return previous;
+    return SetDirectionLocked(FindLocked(buffer), direction);
 }
 
 int Engine::GetDirection(LY5BUFFER buffer) {
@@ -805,7 +808,10 @@ int Engine::GetDirection(LY5BUFFER buffer) {
 
 int Engine::ChangeDirection(int direction) {
     std::lock_guard lock(mutex_);
-    Buffer* b = FindLocked(output_);
+    return SetDirectionLocked(FindLocked(output_), direction);
+}
+
+int Engine::SetDirectionLocked(Buffer* b, int direction) {
     if (!b) return 0;
     const int previous = b->direction;
     b->direction = direction < 0 ? -1 : 1;
@@ -817,9 +823,7 @@ int Engine::SetPending(LY5BUFFER buffer, PendingKind kind, int pending) {
     std::lock_guard lock(mutex_);
     Buffer* b = FindLocked(buffer);
     if (!b) return 0;
-    bool& flag = kind == PendingKind::Period  ? b->pendingPeriod
-                 : kind == PendingKind::Taken ? b->pendingTaken
-                                              : b->pendingInput;
+    bool& flag = b->Pending(kind);
     const bool previous = flag;
     flag = pending != 0;
     // A report held back while the flag was set may go now.
@@ -830,11 +834,7 @@ int Engine::SetPending(LY5BUFFER buffer, PendingKind kind, int pending) {
 int Engine::IsPending(LY5BUFFER buffer, PendingKind kind) {
     std::lock_guard lock(mutex_);
     Buffer* b = FindLocked(buffer);
-    if (!b) return 0;
-    const bool flag = kind == PendingKind::Period  ? b->pendingPeriod
-                      : kind == PendingKind::Taken ? b->pendingTaken
-                                                   : b->pendingInput;
-    return flag ? 1 : 0;
+    return b && b->Pending(kind) ? 1 : 0;
 }
 
 // ---- Timer and recording

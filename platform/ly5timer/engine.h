@@ -20,6 +20,8 @@ class CWinThread;
 
 namespace ly5 {
 
+enum class PendingKind { Period, Taken, Input };
+
 // A circular buffer of records.
 struct Buffer {
     explicit Buffer(size_t capacity) : ring(capacity) {}
@@ -38,9 +40,9 @@ struct Buffer {
     bool Put(const ly5TimerEvent& e);
     bool Take(ly5TimerEvent* e);
     void Clear();
+    // The buffer's flag for a kind of report: set while one is on its way to the program.
+    bool& Pending(PendingKind kind);
 };
-
-enum class PendingKind { Period, Taken, Input };
 
 class Engine {
 public:
@@ -166,6 +168,7 @@ private:
     void ReplaceDevices(std::vector<std::unique_ptr<OutputDevice>> outputs,
                         std::vector<std::unique_ptr<InputDevice>> inputs);
 
+    int SetDirectionLocked(Buffer* buffer, int direction);
     Buffer* FindLocked(LY5BUFFER buffer) const;
     Buffer* FindLocked(std::uintptr_t token) const;
 
