@@ -4,6 +4,9 @@
 #include <jack/jack.h>
 #include <rtmidi/RtMidi.h>
 
+#include <chrono>
+#include <thread>
+
 #include "platform/ly5timer/devices.h"
 
 namespace ly5 {
@@ -66,6 +69,9 @@ protected:
             if (index < 0) return false;
             out->openPort(static_cast<unsigned>(index), "out");
             if (!out->isPortOpen()) return false;
+            // A JACK connection takes effect from a later process cycle: what is sent before
+            // then is lost. Give it a few cycles once, when the port opens.
+            if (api_ == RtMidi::UNIX_JACK) std::this_thread::sleep_for(std::chrono::milliseconds(60));
             out_ = std::move(out);
             return true;
         } catch (const RtMidiError&) {
