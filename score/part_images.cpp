@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <system_error>
 #include <thread>
 
 #include "images/grey_levels.h"
@@ -132,8 +133,12 @@ bool PageImage::Load(const std::string& folder) {
     }
     Decoded decoded;
     if (ly::IsUiThread()) {
-        std::thread worker([&] { decoded = Decode(usable, pageIndex_); });
-        worker.join();
+        try {
+            std::thread worker([&] { decoded = Decode(usable, pageIndex_); });
+            worker.join();
+        } catch (const std::system_error&) {
+            decoded = Decode(usable, pageIndex_);  // no thread to be had: decode here
+        }
     } else {
         decoded = Decode(usable, pageIndex_);
     }
