@@ -5,9 +5,11 @@
 //
 // Coordinates given to drawing operations are page units (1/9144 inch) relative to the x origin
 // and staff positions; they become device pixels as px(x) = trunc((x + originX) x scale x 0.01).
+#include <array>
 #include <cstdint>
 #include <list>
 #include <map>
+#include <string>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -19,6 +21,8 @@ class CETextStyleMgr;
 class IPropertiesOwner;
 class LineStaff;
 class ScorePage;
+struct LayoutRecord;
+struct TextBlock;
 
 namespace ly {
 
@@ -109,6 +113,22 @@ struct PageRecord {
     std::vector<StaffRecord> staves;
     std::int32_t left = 0, top = 0, right = 0, bottom = 0;
     std::int32_t topMargin = 0, leftMargin = 0, bottomMargin = 0, rightMargin = 0;
+};
+
+// The articulation block of a chord: signed bytes whose sign gives the side (negative above,
+// positive below): 0 staccato, 1 accent, 2 soft accent, 3 turn, 4 tenuto, 5 mordent, 6 inverted
+// mordent, 8 bow (-1 down bow above, 1 below, -2 up bow above, 2 below), 9 "sf" (1) or "sfz" (2),
+// 13 and 14 the ornament accidentals (accidental codes).
+using ArticulationBlock = std::array<std::int8_t, 15>;
+
+// Something that draws a chord diagram (a guitar chord's drawer).
+class IChordDiagram {
+public:
+    virtual ~IChordDiagram() = default;
+    // Draws at (X, Y) in device pixels; mode 0 grid, marks and texts, 1 without the name, 2 the
+    // name only.
+    virtual void Draw(CDC* dc, int x, int y, int size, double scale, COLORREF gridColour, COLORREF markColour,
+                      std::uint32_t flags, int mode) = 0;
 };
 
 // The arguments of CScoreDrawContext::AddStaffRow.
@@ -267,7 +287,143 @@ public:
     void ResetClip();
     bool IsRangeVisible(const ly::RowRange* range, const RECT* rect) const;
 
+    // ---- symbol glyphs and texts at staff positions (x in page units from originX)
+    void DrawNoteHeadAt(std::int32_t x, int type, std::int32_t step, bool rightAligned, int shape);
+    void DrawGraceHeadAt(std::int32_t x, std::int32_t step, bool rightAligned);
+    void DrawAccidentalAt(std::int32_t x, std::int32_t step, int code);
+    void DrawSmallAccidentalAt(std::int32_t x, std::int32_t step, int code);
+    // A stem from the outer head to LENGTH beyond it (positive up from HIGHSTEP, else down from
+    // LOWSTEP), with the flags of TYPE and TREMOLO strokes.
+    void DrawStem(std::int32_t x, int type, std::int32_t lowStep, std::int32_t highStep, std::int32_t length,
+                  bool grace, int tremolo);
+    // The marks of BLOCK and the fermata stacked from the free places ABOVE and BELOW the chord.
+    void DrawArticulations(std::int32_t x, std::int32_t above, std::int32_t below,
+                           const ly::ArticulationBlock& block, int fermata);
+    void DrawDots(std::int32_t x, int dots, int count, const std::int32_t* steps);
+    void DrawRestAt(std::int32_t x, int type, std::int32_t step);
+    void DrawClefAt(int type, std::int32_t x, std::int32_t step, bool small);
+    void DrawKeySignatureAt(std::int32_t x, int accidental, int naturals, const std::int32_t* naturalSteps,
+                            int count, const std::int32_t* steps);
+    void DrawTimeSignatureAt(std::int32_t x, int numerator, int denominator);
+    void DrawDynamicsAt(std::int32_t x, std::int32_t position, int kind);
+    void DrawDynamicsTextAt(std::int32_t x, std::int32_t position, const std::string& text);
+    void DrawTempoWordAt(std::int32_t x, std::int32_t position, int kind);
+    void DrawTempoTextAt(std::int32_t x, std::int32_t position, const std::string& text);
+    void DrawExpressionAt(std::int32_t x, std::int32_t position, const std::string& text);
+    void DrawBreathAt(std::int32_t x, std::int32_t position);
+    void DrawPedalAt(std::int32_t x, std::int32_t position, int kind);
+    void DrawRehearsalAt(std::int32_t x, std::int32_t position, int kind);
+    void DrawMetronomeMarkAt(std::int32_t x, std::int32_t position, int beatType, int dots, int bpm);
+    void DrawTextBlockAt(std::int32_t x, std::int32_t position, const TextBlock& block);
+    void DrawGuitarChordAt(std::int32_t x, std::int32_t position, int size, ly::IChordDiagram& drawer,
+                           std::uint32_t flags, int mode);
+    void DrawJumpAt(std::int32_t x, std::int32_t position, int kind);
+    void DrawLyric(std::int32_t x, std::int32_t position, int line, int offset, const std::string& text);
+    void DrawLyricLine(std::int32_t xFrom, std::int32_t xTo, std::int32_t position, int line, int offset,
+                       const std::string& text, bool snap);
+
+    // ---- lines, curves and measure marks
+    // Device thicknesses: a hundredth of an inch, twice and three times that.
+    std::int32_t ThinLine() const;
+    std::int32_t GapLine() const;
+    std::int32_t ThickLine() const;
+    void DrawMeasureFrame(std::int32_t width, bool repeatLast, bool selected, bool error,
+                          bool fillBackground);
+    void DrawMultiRest(std::int32_t x, int count);
+    // KIND 1 grace chord, 2 whole or breve, 0 other.
+    void DrawLedgerLines(std::int32_t x, std::int32_t lowLeft, std::int32_t highLeft, std::int32_t lowRight,
+                         std::int32_t highRight, int kind);
+    // Barline KIND 1 to 8 at originX; PLAIN draws a single line through every row.
+    void DrawBarline(int kind, bool plain, bool atLineEnd);
+    // One stroke (device LEFT and WIDTH) through the rows of the line from the current (first) row.
+    void DrawBarlineStroke(std::int32_t left, std::int32_t width, bool connectAll);
+    // Repeat dots at device X in every visible row of the line.
+    void DrawRepeatDots(std::int32_t x);
+    // ENDINGS: bit n - 1 for ending n.
+    void DrawEnding(bool noEnd, bool noStart, std::uint32_t endings, bool hasEnd);
+    std::int32_t DrawMeasureNumber(int number);
+    void DrawBeams(int count, std::int32_t length, std::int32_t rise, std::int32_t x, std::int32_t clipFrom,
+                   std::int32_t clipTo, std::int32_t position, bool upward, bool thin);
+    void DrawTremoloBeams(int count, std::int32_t length, std::int32_t rise, std::int32_t x,
+                          std::int32_t clipFrom, std::int32_t clipTo, std::int32_t position, bool upward);
+    // A cubic Bezier through four device points, thickness in pixels.
+    static void DrawCurve(CDC* dc, const POINT points[4], int thickness);
+    // Four control points (x page units, staff positions).
+    void DrawSlur(const POINT points[4], std::int32_t clipFrom, std::int32_t clipTo);
+    void DrawTuplet(std::int32_t x0, std::int32_t position0, std::int32_t clipFrom, std::int32_t clipTo,
+                    std::int32_t x1, std::int32_t position1, const std::string& text, int kind);
+    void DrawHairpin(std::int32_t x0, std::int32_t clipFrom, std::int32_t clipTo, std::int32_t x1,
+                     bool crescendo, std::int32_t positionA, std::int32_t positionB);
+    void DrawDashedHookLine(std::int32_t x, std::int32_t clipFrom, std::int32_t clipTo, std::int32_t xEnd,
+                            std::int32_t position, std::int32_t hookPosition, std::int32_t gap);
+    void DrawOctaveLine(bool withText, std::int32_t x, std::int32_t clipFrom, std::int32_t clipTo,
+                        std::int32_t xEnd, bool alta, std::int32_t position);
+    void DrawCrescendoLine(std::int32_t x, std::int32_t position, bool crescendo, std::uint32_t flags,
+                           bool withLine, std::int32_t lineX, std::int32_t clipFrom, std::int32_t clipTo,
+                           std::int32_t xEnd);
+    void DrawTempoChangeLine(std::int32_t x, std::int32_t position, int kind, std::uint32_t flags,
+                             bool withLine, std::int32_t lineX, std::int32_t clipFrom, std::int32_t clipTo,
+                             std::int32_t xEnd);
+    void DrawTrillLine(bool withSign, std::int32_t x, std::int32_t clipFrom, std::int32_t clipTo,
+                       std::int32_t xEnd, std::int32_t position, int accidental);
+    // STEPS: x offsets of the pedal changes from CLIPFROM.
+    void DrawPedalLine(std::int32_t x, std::int32_t clipFrom, std::int32_t clipTo, std::int32_t xEnd,
+                       std::int32_t levelPosition, std::int32_t hookPosition,
+                       const std::vector<std::int32_t>& steps);
+    void DrawPedalLineKind7(std::int32_t x, std::int32_t clipFrom, std::int32_t clipTo, std::int32_t xEnd,
+                            std::int32_t positionA, std::int32_t positionB);
+    void DrawGlissando(std::int32_t x0, std::int32_t position0, std::int32_t x1, std::int32_t position1,
+                       std::int32_t clipFrom, std::int32_t clipTo);
+    void DrawArpeggio(std::int32_t x, LineStaff* topRow, std::int32_t topPosition, LineStaff* bottomRow,
+                      std::int32_t bottomPosition, bool arrow);
+    void DrawVoiceLink(std::int32_t x0, std::int32_t position0, std::int32_t x1, std::int32_t position1,
+                       bool dashed, int voiceIndex, std::uint32_t flags);
+    // A dashed line in device pixels.
+    void DrawDashes(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1, std::int32_t dash);
+
+    // ---- page, staff-group and editing marks
+    void DrawPageSheet(const ScorePage* page, bool imageBackground);
+    void DrawMargins(const ScorePage* page, std::int32_t top, std::int32_t bottom, std::int32_t left,
+                     std::int32_t right);
+    // ALIGN < 0 left, > 0 right, 0 centred between the margins.
+    void DrawPageNumber(const ScorePage* page, bool fromTop, std::int32_t offset, std::int32_t left,
+                        std::int32_t right, int align, int number);
+    void DrawPageImage(const ScorePage* page, CBitmap* bitmap, const RECT& clip);
+    void DrawTitle(std::int32_t y, const std::string& text);
+    void DrawComposer(std::int32_t y, const std::string& text);
+    void DrawStaffName(LineStaff* row, const std::string& text, std::int32_t x, bool abbreviated);
+    void DrawBrace(LineStaff* fromRow, LineStaff* toRow, bool bracketToo);
+    void DrawBracket(LineStaff* fromRow, LineStaff* toRow);
+    void DrawActiveRowsTint(LineStaff* fromRow, LineStaff* toRow);
+    void DrawSelectedRows(LineStaff* fromRow, LineStaff* toRow);
+    void DrawLayoutHandle(LayoutRecord& record);
+    void DrawLayoutLink(LayoutRecord& record);
+    CRect DrawRowMarker(std::int32_t x, std::int32_t dy);
+    void DrawVelocityBar(std::int32_t x, std::int32_t position);
+    void DrawTempoLevel(std::int32_t x0, std::int32_t x1, std::int32_t position);
+    void DrawTempoStep(std::int32_t x, std::int32_t position0, std::int32_t position1);
+    void DrawGhostHead(std::int32_t x, std::int32_t code);
+
 private:
+    // Binds the fonts to the device at the current row's spacing; false without a device.
+    bool PrepareFonts();
+    void FillBox(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom);
+    // The device clip region becomes the rectangle (logical pixels) until ResetClip.
+    void ClipToRect(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom);
+    void DrawBeamSegment(std::int32_t length, std::int32_t rise, std::int32_t x, std::int32_t clipFrom,
+                         std::int32_t clipTo, std::int32_t position, bool thin, bool shortened);
+    void DrawWordWithLine(bool crescendo, int kind, std::int32_t x, std::int32_t position,
+                          std::uint32_t flags, bool withLine, std::int32_t lineX, std::int32_t clipFrom,
+                          std::int32_t clipTo, std::int32_t xEnd);
+    void DrawHeaderText(int style, std::int32_t x, std::int32_t y, const std::string& text,
+                        bool rightAligned);
+    // The page record of PAGE, null when it is not registered.
+    const ly::PageRecord* PageOf(const ScorePage* page) const;
+    // Pixels of a page-unit value, without the origin.
+    std::int32_t PagePx(std::int32_t value) const { return PxLength(value); }
+    // Top line and bottom line of a registered row in pixels.
+    bool RowLines(LineStaff* row, std::int32_t& top, std::int32_t& bottom, std::int32_t& x);
+
     // The record of row index R of the current page after clamping, and the offset the
     // clamping adds; null without a current page or rows.
     const ly::StaffRecord* ClampedRow(int r, std::int32_t& offset) const;

@@ -2,6 +2,7 @@
 // The fonts of score drawing (the music font and the text fonts, cached per device and staff
 // size) and the glyph table that maps symbol numbers to character codes of the music font.
 #include <cstdint>
+#include <string>
 #include <thread>
 
 #include "platform/gdi.h"
@@ -110,6 +111,27 @@ extern const std::uint8_t kMetronomeFlags[9];
 std::uint8_t MetronomeNoteChar(int durationType);
 std::uint8_t MetronomeFlagChar(int durationType);
 
+// Accidental codes: 0x04 added asks for the accidental in parentheses.
+enum AccidentalCode : int {
+    kAccidentalNatural = 8,
+    kAccidentalFlat = 32,
+    kAccidentalDoubleFlat = 48,
+    kAccidentalSharp = 128,
+    kAccidentalDoubleSharp = 192,
+    kAccidentalParenthesised = 4,
+};
+// The glyph of an accidental code (normal or small); -1 for a code outside the table.
+int AccidentalGlyph(int code, bool small);
+
+// Articulation kinds: 0 staccato, 1 tenuto, 2 accent, 3 soft accent, 4 inverted mordent,
+// 5 mordent, 6 down bow, 7 up bow, 8 turn, 9 fermata. The glyph above or below; -1 outside.
+int ArticulationGlyph(int kind, bool above);
+
+// Words of notation; null for a kind outside the list.
+const char* DynamicsLetters(int kind);  // kinds 3 to 15: "ppp" ... "fp"
+const char* TempoWord(int kind);        // kinds 1 to 9: "Lento" ... "a tempo"
+const char* TempoChangeWord(int kind);  // kinds 3 "accel.", 4 "decel.", 9 "rit."
+
 // Settings of a text-style slot (5..10) in the document settings.
 struct TextStyleSlotSettings {
     std::int32_t faceId, boldId, italicId, underlineId, sizeId;
@@ -155,7 +177,61 @@ public:
     std::int32_t GetFontScale() const { return m_fontScale; }
     bool IsFontMade(int slot) const { return slot >= 0 && slot < ly::kScoreFontSlots && m_created[slot]; }
 
+    // ---- glyph operations: device pixels, s = the font scale. Each selects its font slot (0
+    // unless stated), sets its text alignment and draws; nothing without a device.
+    // A note head of SHAPE 1 to 5, else open or filled, centred on Y; right-aligned to X + WIDTH.
+    void DrawNoteHead(int x, int y, int shape, bool rightAligned, bool open, int width);
+    // A breve (TYPE 1) or whole (2) head, a quarter space outside X.
+    void DrawWholeHead(int x, int y, int type, bool rightAligned);
+    void DrawGraceHead(int x, int y, bool rightAligned, int width);
+    // COUNT flags at a stem tip Y.
+    void DrawFlags(int x, int y, int count, bool down);
+    void DrawGraceFlags(int x, int y, int count, bool down);
+    void DrawTremoloStrokes(int x, int y, int count, bool below);
+    void DrawDot(int x, int y);
+    void DrawAccidental(int x, int y, int code, bool rightAligned);
+    void DrawSmallAccidental(int x, int y, int code, bool rightAligned);
+    void DrawRest(int x, int y, int type);
+    // Clef TYPE 1 G, 2 F, 4 C, 10 percussion; SMALL for a clef change.
+    void DrawClef(int type, bool small, int x, int y);
+    void DrawArticulation(int x, int y, int kind, bool above);
+    void DrawTrillSign(int x, int y, int accidental);
+    void DrawTrillWave(int x, int y, int length);
+    void DrawBreathMark(int x, int y);
+    void DrawPedalMark(int x, int y, int kind);
+    void DrawRehearsalMark(int x, int y, int kind, bool letters);
+    void DrawSegno(int x, int y);
+    void DrawCoda(int x, int y);
+    void DrawRepeatLastMeasureSign(int x, int y);
+    void DrawMultiRestSign(int x, int y);
+    void DrawBracketEnd(bool upper, int x, int y);
+    void DrawDynamicsLetters(int x, int y, int kind);
+    void DrawDynamicsText(int x, int y, const std::string& text);
+    void DrawTempoText(int x, int y, const std::string& text);
+    void DrawExpressionText(int x, int y, const std::string& text);
+    void DrawHairpinWord(int x, int y, bool crescendo);
+    void DrawTempoChangeWord(int x, int y, int kind);
+    void DrawTempoWord(int x, int y, int kind);
+    void DrawOctaveText(int x, int y, bool alta);
+    // Numbers centred on X, the numerator standing on Y, the denominator two spaces lower; a
+    // denominator of 0 draws common (4) or cut (2) time.
+    void DrawTimeSignature(int x, int y, int numerator, int denominator);
+    void DrawTextCentred(int x, int y, int slot, const std::string& text);
+    void DrawTextLeft(int x, int y, int slot, const std::string& text);
+    void DrawTextRight(int x, int y, int slot, const std::string& text);
+    // "To Coda" ending at X, then a space and the coda sign.
+    void DrawToCoda(int x, int y);
+    // The beat note with its flag and dots standing on Y from X, then " = BPM".
+    void DrawMetronomeMark(int x, int y, int beatType, int dots, int bpm);
+    // Waves from BOTTOM up to TOP ending at X; ARROW adds a head pointing down.
+    void DrawArpeggioWave(int x, int top, int bottom, bool arrow);
+
 private:
+    // Glyph INDEX of slot 0 at (X, Y) with alignment ALIGN.
+    void DrawGlyph(int index, int x, int y, UINT align);
+    // TEXT in SLOT at (X, Y) with alignment ALIGN.
+    void DrawSlotText(int slot, int x, int y, const std::string& text, UINT align);
+
     void CheckThread() const;
     void DeleteFonts();
 

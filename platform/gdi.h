@@ -686,6 +686,11 @@ bool SaveDCAsPng(const CDC& dc, const std::string& path);
 // (a convenience for tests and off-screen drawing).
 bool CreateMemoryDC(CDC& dc, int width, int height, COLORREF fill = 0xFFFFFF);
 
+// Draws the WIDTH x HEIGHT part of BITMAP that starts at (XSRC, YSRC) at (X, Y) of DC, leaving
+// out every pixel of the colour TRANSPARENT (through monochrome masks and three blits).
+bool DrawTransparentBitmap(CDC* dc, CBitmap* bitmap, int x, int y, int width, int height,
+                           COLORREF transparent, int xSrc, int ySrc);
+
 // Font families the program can draw with (text faces and the music fonts found).
 std::vector<std::string> FontFamilies();
 // The program's folder of fonts (beside the executable).

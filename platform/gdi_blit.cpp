@@ -3,6 +3,7 @@
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
+#include <utility>
 
 #include "platform/gdi_log.h"
 #include "platform/gdi_private.h"
@@ -758,4 +759,44 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* bmi, UINT usage, void** bits, vo
     std::lock_guard<std::mutex> lock(ly::g_ownedMutex);
     ly::HandleOwned()[h] = std::move(bm);
     return h;
+}
+
+bool ly::DrawTransparentBitmap(CDC* dc, CBitmap* bitmap, int x, int y, int width, int height,
+                               COLORREF transparent, int xSrc, int ySrc) {
+    if (!dc || !bitmap || width <= 0 || height <= 0) return false;
+    CDC source, copy, objectMask, inverseMask;
+    CBitmap copyBits, objectBits, inverseBits;
+    if (!source.CreateCompatibleDC(dc) || !copy.CreateCompatibleDC(dc) ||
+        !objectMask.CreateCompatibleDC(dc) || !inverseMask.CreateCompatibleDC(dc))
+        return false;
+    if (!copyBits.CreateCompatibleBitmap(dc, width, height) ||
+        !objectBits.CreateBitmap(width, height, 1, 1, nullptr) ||
+        !inverseBits.CreateBitmap(width, height, 1, 1, nullptr))
+        return false;
+    CBitmap* oldSource = source.SelectObject(bitmap);
+    CBitmap* oldCopy = copy.SelectObject(&copyBits);
+    CBitmap* oldObject = objectMask.SelectObject(&objectBits);
+    CBitmap* oldInverse = inverseMask.SelectObject(&inverseBits);
+    copy.BitBlt(0, 0, width, height, &source, xSrc, ySrc, SRCCOPY);
+    // Pixels of the transparent colour become white in the object mask, all others black.
+    const COLORREF oldBk = copy.SetBkColor(transparent);
+    objectMask.BitBlt(0, 0, width, height, &copy, 0, 0, SRCCOPY);
+    copy.SetBkColor(oldBk);
+    inverseMask.BitBlt(0, 0, width, height, &objectMask, 0, 0, NOTSRCCOPY);
+    // Monochrome sources expand to black (0) and white (1) on the colour surfaces.
+    const COLORREF oldText = dc->SetTextColor(RGB(0, 0, 0));
+    const COLORREF oldTargetBk = dc->SetBkColor(RGB(255, 255, 255));
+    copy.SetTextColor(RGB(0, 0, 0));
+    copy.SetBkColor(RGB(255, 255, 255));
+    dc->BitBlt(x, y, width, height, &objectMask, 0, 0, SRCAND);    // clear where the bitmap is opaque
+    copy.BitBlt(0, 0, width, height, &inverseMask, 0, 0, SRCAND);  // blacken its transparent pixels
+    dc->BitBlt(x, y, width, height, &copy, 0, 0, SRCPAINT);        // paint the opaque pixels
+    dc->SetTextColor(oldText);
+    dc->SetBkColor(oldTargetBk);
+    for (auto [memory, old] : {std::pair<CDC*, CBitmap*>{&inverseMask, oldInverse},
+                               {&objectMask, oldObject},
+                               {&copy, oldCopy},
+                               {&source, oldSource}})
+        if (old) memory->SelectObject(old);
+    return true;
 }

@@ -764,6 +764,32 @@ TEST(Gdi, TransparentBlitThroughAMonochromeMask) {
     EXPECT_EQ(dst.GetPixel(3, 0), paper);
 }
 
+TEST(Gdi, DrawTransparentBitmapLeavesOutOneColour) {
+    const COLORREF paper = RGB(255, 255, 192), ink = RGB(20, 40, 200);
+    CDC dst;
+    ASSERT_TRUE(ly::CreateMemoryDC(dst, 6, 3, paper));
+    CBitmap image;
+    ASSERT_TRUE(image.CreateCompatibleBitmap(&dst, 5, 2));
+    {
+        CDC painter;
+        ASSERT_TRUE(painter.CreateCompatibleDC(&dst));
+        CBitmap* old = painter.SelectObject(&image);
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 5; ++x) painter.SetPixel(x, y, kWhite);
+        painter.SetPixel(2, 1, ink);
+        painter.SetPixel(4, 1, kBlack);
+        painter.SelectObject(old);
+    }
+    // The part from (1, 1), three pixels wide, drawn at (2, 2): white stays out.
+    ASSERT_TRUE(ly::DrawTransparentBitmap(&dst, &image, 2, 2, 3, 1, kWhite, 1, 1));
+    EXPECT_EQ(dst.GetPixel(2, 2), paper);
+    EXPECT_EQ(dst.GetPixel(3, 2), ink);
+    EXPECT_EQ(dst.GetPixel(4, 2), paper);
+    EXPECT_EQ(dst.GetPixel(5, 2), paper);
+    EXPECT_EQ(dst.GetPixel(3, 1), paper);
+    EXPECT_FALSE(ly::DrawTransparentBitmap(&dst, &image, 0, 0, 0, 1, kWhite, 0, 0));
+}
+
 TEST(Gdi, DibSectionSharesItsBitsWithDrawing) {
     struct {
         BITMAPINFOHEADER h;
