@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstring>
 #include <limits>
+#include <thread>
 
 #include "platform/messages.h"
 #include "platform/threads.h"
@@ -141,7 +142,14 @@ void Engine::Run() {
         const Nanos now = NowLocked();
         ProcessLocked(now);
         const Nanos next = NextDeadlineLocked(now);
-        if (wake_ || quit_ || next <= now) continue;
+        if (wake_ || quit_) continue;
+        if (next <= now) {
+            // More is due than one round sends: let the program's calls in between rounds.
+            lock.unlock();
+            std::this_thread::yield();
+            lock.lock();
+            continue;
+        }
         if (virtual_) {
             // The virtual clock steps from one due time to the next up to its target.
             if (next <= virtualTarget_) {
@@ -179,8 +187,12 @@ Nanos Engine::RealNow() const { return SteadyNanos() - g_realZero; }
 
 Nanos Engine::NowLocked() const { return virtual_ ? virtualNow_ : RealNow(); }
 
+bool Engine::ExternalLocked() const { return (options_ & LY5_OPTION_EXTERNAL_TIMER) != 0; }
+
 std::int64_t Engine::CurrentTickLocked(Nanos now) const {
     if (state_ != ClockState::Running) return frozenTick_;
+    // Under an external clock, 24 timing-clock messages make a quarter note.
+    if (ExternalLocked()) return anchorTick_ + externalPulses_ * ticksPerQuarter_ / 24;
     return anchorTick_ + FloorDiv(static_cast<Wide>(now - anchorTime_) * ticksPerQuarter_,
                                   static_cast<Wide>(usPerQuarter_) * 1000);
 }
@@ -193,6 +205,16 @@ Nanos Engine::TimeOfTickLocked(std::int64_t tick) const {
 void Engine::AnchorLocked(std::int64_t tick, Nanos time) {
     anchorTick_ = tick;
     anchorTime_ = time;
+    externalPulses_ = 0;
+}
+
+bool Engine::DueLocked(std::int64_t tick, Nanos now, Nanos* due) const {
+    if (ExternalLocked()) {
+        *due = now;
+        return tick <= CurrentTickLocked(now);
+    }
+    *due = TimeOfTickLocked(tick);
+    return *due <= now;
 }
 
 void Engine::StartClockLocked(std::int64_t tick, Nanos now) {
@@ -204,7 +226,8 @@ void Engine::StartClockLocked(std::int64_t tick, Nanos now) {
 }
 
 void Engine::SetTempoLocked(std::int64_t usPerQuarter, std::int64_t atTick, bool fromRecord, Nanos now) {
-    if (state_ != ClockState::Running) {
+    // An external clock keeps the tempo itself.
+    if (state_ != ClockState::Running || ExternalLocked()) {
         usPerQuarter_ = usPerQuarter;
         return;
     }
@@ -270,15 +293,15 @@ void Engine::RunDueLocked(Nanos now) {
         std::int64_t tick = 0;
         const TickEvent kind = NextTickEventLocked(&tick);
         if (kind == TickEvent::None) return;
-        const Nanos due = TimeOfTickLocked(tick);
-        if (due > now) return;
+        Nanos due = now;
+        if (!DueLocked(tick, now, &due)) return;
         for (auto& device : outputs_)
             if (device->IsOpen()) device->AdvanceTo(due);
         switch (kind) {
             case TickEvent::Tempo: {
                 const std::int64_t us = tempoAt_.begin()->second;
                 tempoAt_.erase(tempoAt_.begin());
-                AnchorLocked(tick, due);
+                if (!ExternalLocked()) AnchorLocked(tick, due);
                 usPerQuarter_ = us;
                 break;
             }
@@ -334,7 +357,7 @@ Nanos Engine::NextDeadlineLocked(Nanos now) const {
     if (state_ != ClockState::Running) return kNever;
     Nanos next = kNever;
     std::int64_t tick = 0;
-    if (NextTickEventLocked(&tick) != TickEvent::None) next = TimeOfTickLocked(tick);
+    if (!ExternalLocked() && NextTickEventLocked(&tick) != TickEvent::None) next = TimeOfTickLocked(tick);
     if (Buffer* out = FindLocked(output_); out && !out->pendingPeriod) next = std::min(next, nextPeriod_);
     return next;
 }
@@ -614,7 +637,18 @@ void Engine::HandleInputLocked(int device, DWORD word, bool fromProgram) {
     const Nanos now = NowLocked();
     word &= 0xFFFFFF;
     const DWORD status = word & 0xFF;
-    const bool recorded = recording_ && (fromProgram || Has(recordMask_, device));
+    if ((status == 0xF8 || status == 0xFA) && state_ == ClockState::Running && ExternalLocked()) {
+        // Timing clock moves an external clock on; Start takes it back to where it started.
+        if (status == 0xF8)
+            ++externalPulses_;
+        else
+            AnchorLocked(frozenTick_, now);
+        NotifyLocked();
+        return;
+    }
+    // Channel messages are recorded, and MIDI Stop (the recorder stops on it).
+    const bool recordable = (status >= 0x80 && status < 0xF0) || status == 0xFC;
+    const bool recorded = recording_ && recordable && (fromProgram || Has(recordMask_, device));
     if (recorded) {
         if (state_ == ClockState::WaitingForInput) {
             StartClockLocked(frozenTick_, now);

@@ -132,7 +132,11 @@ private:
     // Clock (under the lock).
     Nanos NowLocked() const;
     Nanos RealNow() const;
+    // Whether timing-clock input drives the clock (option bit 1) instead of the steady clock.
+    bool ExternalLocked() const;
     std::int64_t CurrentTickLocked(Nanos now) const;
+    // Whether TICK has come by NOW, and when it was due.
+    bool DueLocked(std::int64_t tick, Nanos now, Nanos* due) const;
     Nanos TimeOfTickLocked(std::int64_t tick) const;
     void AnchorLocked(std::int64_t tick, Nanos time);
     void SetTempoLocked(std::int64_t usPerQuarter, std::int64_t atTick, bool fromRecord, Nanos now);
@@ -187,7 +191,8 @@ private:
     ClockState state_ = ClockState::Stopped;
     std::int64_t anchorTick_ = 0;
     Nanos anchorTime_ = 0;
-    std::int64_t frozenTick_ = 0;
+    std::int64_t frozenTick_ = 0;      // standing still: the tick; running: where it started
+    std::int64_t externalPulses_ = 0;  // timing-clock messages since the anchor
     std::int64_t usPerQuarter_ = 500000;
     std::int64_t ticksPerQuarter_ = 120;
     std::map<std::int64_t, std::int64_t> tempoAt_;  // tick -> microseconds per quarter, still to come

@@ -97,7 +97,7 @@ protected:
             in->setErrorCallback(&QuietRtMidi, nullptr);
             const int index = FindPort(*in, Name());
             if (index < 0) return false;
-            in->ignoreTypes(true, true, true);
+            in->ignoreTypes(true, false, true);  // timing clock drives an external clock
             in->setCallback(&MidiSystemInput::Received, this);
             in->openPort(static_cast<unsigned>(index), "in");
             if (!in->isPortOpen()) return false;

@@ -202,6 +202,7 @@ TEST_F(TimerTest, InputBecomesARecordWithItsDeviceAndGoesThru) {
     ASSERT_EQ(lib.GetEvent(in, &r) & 0xFFFF, 1);
     EXPECT_EQ(r.time, 60u);
     EXPECT_EQ(r.message, 0x01643C90u);
+    EXPECT_EQ(lib.test->InjectInput(1, 0xF8), 1);  // timing clock is not recorded
     EXPECT_EQ(lib.GetEvent(in, &r) & 0xFFFF, 0);
     EXPECT_EQ(window.Take(WM_INPUTEVENT).size(), 1u);
     EXPECT_EQ(Times(Sent(1)), (std::vector<P>{{250'000, 0x643C93}}));
@@ -330,6 +331,32 @@ TEST_F(TimerTest, MetronomeClicksOnBeatsAndFollowsTheTimeSignature) {
                                                 {2'500'000, 77},
                                                 {3'000'000, 77},
                                                 {3'500'000, 76}}));
+}
+
+TEST_F(TimerTest, TimingClockInputDrivesAnExternalClock) {
+    DefaultTempo();
+    ASSERT_EQ(lib.StartEcho(0x1, 0), 1);  // input device 0 open
+    for (const ly5TimerEvent& e : {Record(0, NoteOn(1, 0, 60, 100)), Record(120, NoteOn(1, 0, 62, 100)),
+                                   Record(240, NoteOn(1, 0, 64, 100))})
+        ASSERT_EQ(lib.PutEvent(out, &e), 1);
+    ASSERT_EQ(lib.StartTimer(1, 2000, 500, -1, 0, window.hwnd(), out, LY5_OPTION_EXTERNAL_TIMER, 0x2), 1);
+    lib.test->AdvanceClock(2'000'000);  // time alone does not move it
+    EXPECT_EQ(NoteOns(Sent(0)), (std::vector<K>{{0, 60}}));
+    for (int i = 0; i < 23; ++i) lib.test->InjectInput(0, 0xF8);
+    lib.test->AdvanceClock(0);
+    EXPECT_TRUE(Sent(0).empty());
+    lib.test->InjectInput(0, 0xF8);  // a quarter note: 24 clocks
+    lib.test->AdvanceClock(0);
+    EXPECT_EQ(NoteOns(Sent(0)), (std::vector<K>{{2'000'000, 62}}));
+    // Start takes it back to where it started.
+    lib.test->InjectInput(0, 0xFA);
+    for (int i = 0; i < 12; ++i) lib.test->InjectInput(0, 0xF8);
+    window.Take(WM_PERIOD);
+    lib.SetPending_WM_PERIOD(out, 0);
+    lib.test->AdvanceClock(0);
+    auto period = window.Take(WM_PERIOD);
+    ASSERT_EQ(period.size(), 1u);
+    EXPECT_EQ(period[0].lParam, 60);
 }
 
 // The program's thread fills while the scheduler sends, on the real clock.
