@@ -82,37 +82,7 @@ void CPart::LoadBody(RecordReader& reader) {
     templates_.Read(reader);
     reader.ReadIdList(references_[kRowStaves]);
     reader.ReadIdList(references_[kRowBars]);
-    ReadPageImages(reader);
-}
-
-void CPart::ReadPageImages(RecordReader& reader) {
-    // Every slot is kept, the empty ones too.
-    const int count = reader.ReadU16();
-    if (count > std::max(reader.Remaining(), 0) / 4) {
-        reader.SetError();
-        return;
-    }
-    pageImages_.assign(std::size_t(count), PageImageSlot());
-    for (PageImageSlot& slot : pageImages_) {
-        reader.ReadStdString(slot.path);
-        slot.page = reader.ReadU16();
-        if (slot.path.empty()) slot.page = 0;
-    }
-}
-
-void CPart::WritePageImages(RecordWriter& writer) const {
-    writer.WriteBE(std::uint32_t(pageImages_.size()), 2);
-    for (const PageImageSlot& slot : pageImages_) {
-        writer.WriteStdString(slot.path);
-        writer.WriteBE(slot.path.empty() ? 0 : slot.page, 2);
-    }
-}
-
-bool CPart::SetPageImageSlot(int index, const std::string& path, std::int32_t page) {
-    if (index < 0 || page < 0 || page > 0xFFFF) return false;
-    if (std::size_t(index) >= pageImages_.size()) pageImages_.resize(std::size_t(index) + 1);
-    pageImages_[std::size_t(index)] = PageImageSlot{path, std::uint16_t(path.empty() ? 0 : page)};
-    return true;
+    pageImages_.Read(reader);
 }
 
 std::int32_t CPart::GetParam(int index) const {
@@ -269,7 +239,7 @@ void CPart::SaveRecord(RecordWriter& writer, bool markedOnly) {
         writer.WriteIdList({});
         writer.WriteIdList({});
     }
-    WritePageImages(writer);
+    pageImages_.Write(writer);
     writer.EndRecord();
     if (!grid_) return;
     grid_->SaveStaves(writer, markedOnly);

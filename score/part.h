@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "score/page_template.h"
+#include "score/part_images.h"
 #include "score/scoreobject.h"
 
 class CBarlineChunk;
@@ -31,12 +32,6 @@ public:
     };
     // Files from this version on store the header offsets.
     static constexpr std::uint16_t kFirstVersionWithOffsets = 523;
-    // One page-image slot of the part record: a file and a page in it (an empty path: none).
-    struct PageImageSlot {
-        std::string path;
-        std::uint16_t page = 0;
-        bool operator==(const PageImageSlot& other) const { return path == other.path && page == other.page; }
-    };
 
     explicit CPart(std::uint32_t id);
     // Destroys the grid with everything in it.
@@ -101,9 +96,14 @@ public:
     void SetName(CEditTransaction& transaction, const std::string& name);
     PageTemplateList& GetPageTemplates() { return templates_; }
     const PageTemplateList& GetPageTemplates() const { return templates_; }
-    const std::vector<PageImageSlot>& GetPageImageSlots() const { return pageImages_; }
-    // Sets slot INDEX (the list grows); a page index above 65535 is refused.
-    bool SetPageImageSlot(int index, const std::string& path, std::int32_t page);
+    // The scanned pages the part was recognised from, one slot per page of the part.
+    PageImageList& GetPageImages() { return pageImages_; }
+    const PageImageList& GetPageImages() const { return pageImages_; }
+    // The path and page index of the image of page INDEX; false when it has none.
+    bool GetPageImage(int index, std::string* path, std::int32_t* pageIndex) const {
+        return pageImages_.GetPageImage(index, path, pageIndex);
+    }
+    bool HasPageImages() const { return pageImages_.HasPageImages(); }
 
     // ---------------------------------------------------------------- grid
     int GetSystemCount() const;
@@ -122,9 +122,6 @@ private:
     void EnsureReferenceRows();
     void CreateGrid();
 
-    void ReadPageImages(RecordReader& reader);
-    void WritePageImages(RecordWriter& writer) const;
-
     CScore* score_ = nullptr;
     std::unique_ptr<CSystemManager> grid_;
     int partIndex_ = 0;
@@ -134,5 +131,5 @@ private:
     std::int32_t titleOffset_ = 0;
     std::int32_t creditsOffset_ = 0;
     PageTemplateList templates_;
-    std::vector<PageImageSlot> pageImages_;
+    PageImageList pageImages_;
 };

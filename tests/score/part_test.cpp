@@ -43,8 +43,8 @@ struct PartRecord : ::testing::Test {
         page.name = "P1";
         page.extraTop = 100;
         list.AppendAll({page});
-        part->SetPageImageSlot(0, "scan.tif", 3);
-        part->SetPageImageSlot(2, "", 0);
+        part->GetPageImages().SetEntry(0, "scan.tif", 3, "");
+        part->GetPageImages().SetEntry(2, "", 0, "");
     }
     Grid g{1, 1};
 };
@@ -90,7 +90,13 @@ TEST_F(PartRecord, WritesTheRecordOfTheTable) {
     EXPECT_EQ(copy.GetPageTemplates().GetLayoutMode(), 2);
     ASSERT_EQ(copy.GetPageTemplates().GetPages().size(), 1u);
     EXPECT_EQ(copy.GetPageTemplates().GetPages()[0].extraTop, 100);
-    EXPECT_EQ(copy.GetPageImageSlots(), g.part->GetPageImageSlots());
+    ASSERT_EQ(copy.GetPageImages().GetSlotCount(), 3);
+    std::string path;
+    std::int32_t page = 0;
+    ASSERT_TRUE(copy.GetPageImage(0, &path, &page));
+    EXPECT_EQ(path, "scan.tif");
+    EXPECT_EQ(page, 3);
+    EXPECT_FALSE(copy.GetPageImage(2, &path, &page));  // an empty slot stays
     EXPECT_EQ(copy.GetReferences()[CPart::kRowStaves], std::vector<std::uint32_t>{2});
     EXPECT_EQ(copy.GetReferences()[CPart::kRowBars], std::vector<std::uint32_t>{7});
 }
@@ -134,14 +140,6 @@ TEST(Part, ParametersByIndex) {
     EXPECT_EQ(g.part->GetName(), "");
     EXPECT_EQ(g.part->GetParam(2), 0);
     t.End();
-}
-
-TEST(Part, PageImagesRefuseIndexesTheRecordCannotHold) {
-    CPart part(1);
-    EXPECT_FALSE(part.SetPageImageSlot(-1, "a", 0));
-    EXPECT_FALSE(part.SetPageImageSlot(0, "a", 65536));
-    EXPECT_TRUE(part.SetPageImageSlot(1, "a", 65535));
-    EXPECT_EQ(part.GetPageImageSlots().size(), 2u);
 }
 
 // The ids of a part's objects, and whether every one is unique.

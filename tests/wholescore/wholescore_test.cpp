@@ -55,8 +55,8 @@ void BuildScore(gridtest::Grid& g) {
     page.name = "Recognized page 1";
     page.extraTop = 120;
     piano->GetPageTemplates().AppendAll({page});
-    piano->SetPageImageSlot(0, "scan/page1.tif", 0);
-    piano->SetPageImageSlot(2, "scan/page3.tif", 1);
+    piano->GetPageImages().SetEntry(0, "scan/page1.tif", 0, "");
+    piano->GetPageImages().SetEntry(2, "scan/page3.tif", 1, "");
     grid->GetStaff(0)->SetOssiaKind(CStaff::kOssiaAbove);
     grid->GetStaff(1)->StoreName("Right");
     grid->GetStaff(1)->StoreAbbreviation("R.");
@@ -152,7 +152,12 @@ std::string DescribeParts(CScore& score, gridtest::Document& doc) {
         for (int i = 0; i < 4; ++i) o << " " << part->GetParam(i);
         const PageTemplateList& templates = part->GetPageTemplates();
         o << " layout " << templates.GetLayoutMode() << " pages " << templates.GetPages().size();
-        for (const auto& slot : part->GetPageImageSlots()) o << " [" << slot.path << ":" << slot.page << "]";
+        for (int i = 0; i < part->GetPageImages().GetSlotCount(); ++i) {
+            std::string path;
+            std::int32_t page = 0;
+            part->GetPageImage(i, &path, &page);
+            o << " [" << path << ":" << page << "]";
+        }
         o << "\n";
         CSystemManager* grid = part->GetGrid();
         for (CStaff* staff : grid->GetStaves()) {
