@@ -514,3 +514,25 @@ bool COpPartDel::Execute() {
     score->RemovePartAt(score->IndexOfPart(part));
     return true;
 }
+
+COpPartPageTemplates::COpPartPageTemplates(CPart* part, const PageTemplateList& templates)
+    : newValue_(templates) {
+    SetFromPart(part);
+    if (part) oldValue_ = part->GetPageTemplates();
+}
+
+std::unique_ptr<COperation> COpPartPageTemplates::CreateInverse() {
+    std::unique_ptr<COpPartPageTemplates> inverse(new COpPartPageTemplates());
+    inverse->CopyPathFrom(*this);
+    inverse->newValue_ = oldValue_;
+    inverse->oldValue_ = newValue_;
+    return inverse;
+}
+
+bool COpPartPageTemplates::Execute() {
+    if (!EnsureResolved()) return false;
+    auto* part = As<CPart>(Object(ly::kScoreLevelPart));
+    if (!part) return false;
+    part->GetPageTemplates() = newValue_;
+    return true;
+}

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "operations/operation.h"
+#include "score/page_template.h"
 
 class CBarlineChunk;
 class CMeasure;
@@ -284,4 +285,16 @@ private:
     COpPartDel() = default;
     std::int32_t index_ = 0;
     std::uint32_t ids_[6] = {};
+};
+
+// The part's page layout and templates.
+class COpPartPageTemplates : public CScoreAtomOperation {
+public:
+    COpPartPageTemplates(CPart* part, const PageTemplateList& templates);
+    std::unique_ptr<COperation> CreateInverse() override;
+    bool Execute() override;
+
+private:
+    COpPartPageTemplates() = default;
+    PageTemplateList newValue_, oldValue_;
 };

@@ -4,13 +4,16 @@
 #include <unordered_set>
 
 #include "operations/edit_transaction.h"
+#include "platform/cstring.h"
 #include "records/recordstream.h"
 #include "score/barline.h"
 #include "score/grid_ops.h"
 #include "score/measure.h"
 #include "score/nativefile.h"
 #include "score/score.h"
+#include "score/scoredocument.h"
 #include "score/staff.h"
+#include "score/symbol_seams.h"
 #include "score/system.h"
 #include "score/system_manager.h"
 
@@ -337,4 +340,120 @@ void CPart::RemoveRedundantClefs(CEditTransaction& transaction) {
     if (!grid_) return;
     for (CStaff* staff : grid_->GetStaves())
         if (staff) staff->RemoveRedundantClefs(transaction);
+}
+
+// ---------------------------------------------------------------- new parts
+
+void CPart::SetPageTemplatesValue(CEditTransaction& transaction, const PageTemplateList& templates) {
+    transaction.Add(std::make_unique<COpPartPageTemplates>(this, templates));
+}
+
+void CPart::BuildFromScoreInfo(CEditTransaction& transaction, const NewPartDescription& d) {
+    if (!grid_) return;
+    SetParam(transaction, kParamTitleShown, d.titleShown ? 1 : 0);
+    SetParam(transaction, kParamCreditsShown, d.creditsShown ? 1 : 0);
+    SetName(transaction, d.partName);
+
+    // Bars: the part holds one; the others go in at index 1 with their barline before them.
+    const int bars = std::max(1, d.lines) * std::max(1, d.barsPerLine);
+    while (grid_->GetSystemCount() < bars)
+        if (!grid_->InsertSystem(transaction, 1, true)) break;
+    const std::int32_t gap =
+        std::int32_t((std::int64_t(d.secondDistance) - std::int64_t(d.firstDistance)) * 127 / 2);
+    for (int b = 0; b < grid_->GetSystemCount(); ++b) {
+        CSystem* bar = grid_->GetSystem(b);
+        bar->SetFavSysParam(transaction, 1, b == 0 ? kFirstBarIndent : 0);
+        bar->SetFavSysParam(transaction, 3, kLabelOffset);
+        bar->SetFavSysParam(transaction, 0, gap);
+    }
+
+    // Staves.
+    for (std::size_t i = 0; i < d.staves.size(); ++i) {
+        CStaff* staff = i == 0 ? grid_->GetStaff(0)
+                               : grid_->InsertStaffAt(transaction, CStaff::kNormal, grid_->GetStaffCount());
+        if (!staff) break;
+        staff->CreateMissingMeasures(transaction);
+        staff->ShowAllMeasures(transaction);
+        staff->SetBracketing(transaction, d.staves[i].groupWord);
+        staff->SetTemplate(transaction, d.staves[i].templateNumber);
+    }
+
+    // A time signature of 4/0 (common time) begins in the first bar.
+    if (ly::INewSymbolFactory* factory = ly::GetService<ly::NewSymbolFactoryService>())
+        if (CSystem* first = grid_->GetFirstSystem())
+            factory->InsertTimeSignature(transaction, first, transaction.NextObjectId(), 4, 0);
+    ApplyClefsAndKeys(transaction, d);
+    SetPageTemplatesValue(transaction, d.pageTemplates);
+    if (score_) score_->Paginate(this);
+
+    if (d.stereo && grid_->CountNormalStaves() == 2) {
+        int upper = 0, lower = 0;
+        grid_->GetNormalStaff(0, &upper);
+        grid_->GetNormalStaff(1, &lower);
+        grid_->SetPianoPan(transaction, grid_->GetStaff(lower), grid_->GetStaff(upper));
+    }
+}
+
+void CPart::ApplyClefsAndKeys(CEditTransaction& transaction, const NewPartDescription& d) {
+    if (!grid_) return;
+    ly::INewSymbolFactory* factory = ly::GetService<ly::NewSymbolFactoryService>();
+    for (int i = 0; i < grid_->GetStaffCount(); ++i) {
+        CStaff* staff = grid_->GetStaff(i);
+        // Tenths of a point to 1/9144 inch: x 12.7, truncated.
+        const auto top = std::int32_t(double(d.staffDistance) * 0.5 * 12.7);
+        const auto line = std::int32_t(double(d.noteSpace) * 12.7);
+        for (CMeasure* measure : staff->GetMeasures()) {
+            if (!measure) continue;
+            measure->SetParamValue(0, top);
+            measure->SetParamValue(1, top);
+            measure->SetParamValue(2, line);
+        }
+        CMeasure* first = staff->GetFirstMeasure();
+        const std::size_t entry =
+            d.instrumentKind == kOneClefKind && d.staves.size() > 1 ? 1 : std::size_t(i);
+        if (factory && first && d.setClefs && entry < d.staves.size())
+            factory->InsertClef(transaction, first, transaction.NextObjectId(), d.staves[entry].clefKind);
+        if (factory && first && d.instrumentKind != kOneClefKind && std::size_t(i) < d.staves.size()) {
+            const int key = d.staves[std::size_t(i)].key;
+            factory->InsertKeySignature(transaction, first, transaction.NextObjectId(), key < 0 ? -key : key,
+                                        key > 0 ? kSharps : kFlats);
+        }
+        staff->AfterLoad();
+    }
+}
+
+void CPart::FinishRecognition() {
+    if (!grid_) return;
+    ly::IScoreDocument* document = score_ ? score_->GetDocument() : nullptr;
+    CEditTransaction transaction(document, nullptr, score_ ? score_->GetIdCounter() : nullptr);
+    transaction.Begin(0);
+    std::vector<CStaff*> normal;
+    for (CStaff* staff : grid_->GetStaves())
+        if (staff && staff->GetOssiaKind() == CStaff::kNormal) normal.push_back(staff);
+    switch (normal.size()) {
+        case 1:
+            normal[0]->SetTemplate(transaction, 9);
+            break;
+        case 2:
+            normal[0]->SetTemplate(transaction, 0);
+            normal[1]->SetTemplate(transaction, 1);
+            grid_->SetTwoStaffBracketing(transaction);
+            grid_->SetPianoPan(transaction, normal[1], normal[0]);
+            break;
+        case 3:
+            normal[0]->SetTemplate(transaction, 21);
+            normal[1]->SetTemplate(transaction, 0);
+            normal[2]->SetTemplate(transaction, 1);
+            grid_->SetPianoPan(transaction, normal[2], normal[1]);
+            break;
+        default:
+            for (std::size_t i = 0; i < normal.size(); ++i) {
+                CString name, abbreviation;
+                name.Format(kPartNameFormat, int(i + 1));
+                abbreviation.Format(kPartAbbreviationFormat, int(i + 1));
+                normal[i]->SetNameAndAbbreviation(transaction, name, abbreviation);
+            }
+            break;
+    }
+    transaction.End();
 }

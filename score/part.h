@@ -19,10 +19,45 @@ class CSystemManager;
 class RecordReader;
 class RecordWriter;
 
+// What a new part is built from (the New Score dialog's choices, as its document hands them on).
+struct NewPartDescription {
+    struct Staff {
+        int templateNumber = 0;       // entry of the score's voice table
+        std::uint16_t groupWord = 7;  // staff-group flags
+        int clefKind = 1;
+        int key = 0;  // signed: sharps above 0, flats below
+    };
+    bool titleShown = true;
+    bool creditsShown = true;
+    std::string partName;
+    int lines = 1;
+    int barsPerLine = 4;
+    // The space between systems is (second - first) x 127 / 2: the two distances in points.
+    std::int32_t firstDistance = 0;
+    std::int32_t secondDistance = 0;
+    std::vector<Staff> staves{Staff{}};
+    bool stereo = false;  // pan a two-staff part like a piano
+    bool setClefs = true;
+    // 7: every staff takes the clef of staff 1 and no key signature.
+    int instrumentKind = 0;
+    // Staff distance and note space in tenths of a point.
+    std::int32_t staffDistance = 0;
+    std::int32_t noteSpace = 0;
+    PageTemplateList pageTemplates;
+};
+
 class CPart : public CScoreObject {
 public:
     // Reference rows of a loaded part.
     enum : std::size_t { kRowStaves = 0, kRowBars = 1, kRowCount = 2 };
+    // Undo names and texts.
+    static constexpr const char* kPartNameFormat = "Part %i";
+    static constexpr std::int32_t kFirstBarIndent = 6705;
+    static constexpr std::int32_t kLabelOffset = -3048;
+    static constexpr int kOneClefKind = 7;
+    static constexpr int kSharps = 128;
+    static constexpr int kFlats = 32;
+    static constexpr const char* kPartAbbreviationFormat = "Prt%i";
     // Parameters by index.
     enum Param : int {
         kParamTitleShown = 0,
@@ -114,6 +149,18 @@ public:
     std::int32_t RenumberBars();
     // Every staff drops the clefs that repeat the clef in force.
     void RemoveRedundantClefs(CEditTransaction& transaction);
+
+    // ---------------------------------------------------------------- new parts
+    // Builds a new part (holding its one staff and bar) from DESCRIPTION, every change an
+    // operation in TRANSACTION.
+    void BuildFromScoreInfo(CEditTransaction& transaction, const NewPartDescription& description);
+    // Spacing, clefs and key signatures of the staves from DESCRIPTION.
+    void ApplyClefsAndKeys(CEditTransaction& transaction, const NewPartDescription& description);
+    // Undoable: the page layout and templates of the part become those of TEMPLATES.
+    void SetPageTemplatesValue(CEditTransaction& transaction, const PageTemplateList& templates);
+    // After recognition: templates, bracketing and pan by the number of staves, or the staves
+    // named "Part 1", "Part 2"...
+    void FinishRecognition();
     // Reference rows for the old-version reader.
     void AddStaffReference(std::uint32_t id);
     void AddSystemReference(std::uint32_t id);

@@ -6,6 +6,7 @@
 
 #include "operations/edit_transaction.h"
 #include "operations/properties.h"
+#include "platform/datafiles.h"
 #include "platform/progress.h"
 #include "records/recordstream.h"
 #include "score/grid_ops.h"
@@ -80,6 +81,50 @@ CPart* CScore::InsertPart(CEditTransaction& transaction, int index) {
     CPart* part = FindPartById(ids[0]);
     transaction.End();
     return part;
+}
+
+CPart* CScore::InsertPartFromTemplate(CEditTransaction& transaction, int index,
+                                      const NewPartDescription& description) {
+    CPart* part = InsertPart(transaction, index);
+    if (!part) return nullptr;
+    transaction.Begin(kInsertPartName);
+    part->BuildFromScoreInfo(transaction, description);
+    transaction.End();
+    Paginate(nullptr);
+    return part;
+}
+
+void CScore::ApplyPageTemplates(CEditTransaction& transaction, const PageTemplateList& templates) {
+    for (CPart* part : parts_) part->SetPageTemplatesValue(transaction, templates);
+}
+
+bool CScore::CreateFromTemplate(ly::IScoreDocument* document, const NewScoreSettings& settings) {
+    document_ = document;
+    if (settings.templateIndex != NewScoreSettings::kCustomTemplate) {
+        // A template name that climbs out of the folder names no file.
+        const std::string path = ly::FindDataFile("Templates/" + settings.templateFile);
+        if (path.empty()) return false;
+        RecordReader reader(path, document);
+        if (!reader.LoadFile() || !Load(document, reader)) return false;
+    }
+    if (voices_.IsEmpty()) voices_.ResetToDefaults();
+    std::uint32_t* counter = GetIdCounter();
+    CEditTransaction transaction(document, nullptr, counter ? counter : &ownIdCounter_);
+    transaction.SetTargetScore(this);
+    if (settings.templateIndex == NewScoreSettings::kCustomTemplate && settings.part)
+        InsertPartFromTemplate(transaction, 0, *settings.part);
+    title_ = settings.title;
+    composer_ = settings.composer;
+    StoreDefaultTempo(settings.beatUnit, settings.dots, settings.tempo);
+    RenumberAllParts();
+    Paginate(nullptr);
+    if (settings.templateIndex != NewScoreSettings::kCustomTemplate && settings.part) {
+        transaction.Begin(0);
+        ApplyPageTemplates(transaction, settings.part->pageTemplates);
+        transaction.End();
+        Paginate(nullptr);
+    }
+    return true;
 }
 
 void CScore::RemovePartAt(int index) {

@@ -60,7 +60,7 @@ struct OldScoreReaderService {
 }  // namespace ly
 
 class PageTemplateList;
-struct tagScoreInfo;
+struct NewPartDescription;
 
 namespace ly {
 // Lays out the pages of a part (LONGVIEW: the long view's flow); installed by the page layout.
@@ -68,6 +68,20 @@ struct PartLayoutService {
     using Value = void (*)(CPart& part, bool longView);
 };
 }  // namespace ly
+
+// What a new score is made of: a template file, or (template 7) the custom part described.
+struct NewScoreSettings {
+    static constexpr int kCustomTemplate = 7;
+    int templateIndex = kCustomTemplate;
+    // The template's file in the "Templates" data folder.
+    std::string templateFile;
+    std::string title;
+    std::string composer;
+    std::int32_t beatUnit = 4;
+    std::int32_t dots = 0;
+    std::int32_t tempo = 120;
+    const NewPartDescription* part = nullptr;
+};
 
 class CScore : public CScoreObject {
 public:
@@ -138,6 +152,14 @@ public:
                       std::uint32_t measureId, std::uint32_t startBarlineId, std::uint32_t endBarlineId);
     // Undoable: a new part at INDEX with fresh ids; null when none was made.
     CPart* InsertPart(CEditTransaction& transaction, int index);
+    // The same, then the part is built from DESCRIPTION and every part is laid out.
+    CPart* InsertPartFromTemplate(CEditTransaction& transaction, int index,
+                                  const NewPartDescription& description);
+    // Every part takes the page layout and templates of TEMPLATES.
+    void ApplyPageTemplates(CEditTransaction& transaction, const PageTemplateList& templates);
+    // A new score for DOCUMENT from the New Score settings; false when a template file cannot be
+    // loaded.
+    bool CreateFromTemplate(ly::IScoreDocument* document, const NewScoreSettings& settings);
     // Takes the part at INDEX out and destroys it.
     void RemovePartAt(int index);
     // Renumbers the bars of every part.

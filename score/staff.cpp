@@ -6,6 +6,7 @@
 #include "records/recordstream.h"
 #include "score/grid_ops.h"
 #include "score/measure.h"
+#include "score/measure_ops.h"
 #include "score/midi_instrument.h"
 #include "score/part.h"
 #include "score/score.h"
@@ -390,6 +391,27 @@ void CStaff::SetTemplate(CEditTransaction& transaction, std::int32_t index) {
 
 void CStaff::SetBracketing(CEditTransaction& transaction, std::int32_t flags) {
     transaction.Add(std::make_unique<COpStaffBracketing>(this, flags));
+}
+
+void CStaff::SetPanAllVoices(CEditTransaction& transaction, int pan) {
+    ly::INewSymbolFactory* factory = ly::GetService<ly::NewSymbolFactoryService>();
+    ly::EditScope group(transaction, kChangeControllerName);
+    for (int v = 0; v < kVoices; ++v) {
+        CMeasure* first = GetFirstMeasure();
+        if (!first || !factory) continue;
+        ly::EditScope voice(transaction, kChangeControllerName);
+        factory->InsertControlChange(transaction, first, transaction.NextObjectId(), v, kPanController,
+                                     (pan & 127) << 7);
+    }
+}
+
+void CStaff::CreateMissingMeasures(CEditTransaction& transaction) {
+    if (grid_) grid_->CreateMissingMeasuresForStaff(grid_->IndexOfStaff(this), transaction);
+}
+
+void CStaff::ShowAllMeasures(CEditTransaction& transaction) {
+    for (CMeasure* measure : measures_)
+        if (measure && !measure->IsShown()) transaction.Add(std::make_unique<COpHideMeasure>(measure, false));
 }
 
 // ---------------------------------------------------------------- voices

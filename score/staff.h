@@ -40,6 +40,8 @@ public:
     static constexpr std::uint16_t kFirstVersionWithVoices = 521;
     static constexpr std::uint16_t kFirstVersionWithLevels = 527;
     static constexpr std::uint16_t kFirstVersionWithLevelFlags = 530;
+    static constexpr std::int32_t kChangeControllerName = 44147;  // "Change controller value"
+    static constexpr int kPanController = 10;
 
     explicit CStaff(std::uint32_t id);
     // Destroys the long symbols; lets go of the measures and of the voice instruments (deleting
@@ -190,6 +192,11 @@ public:
                                 const std::string& abbreviation);
     void SetTemplate(CEditTransaction& transaction, std::int32_t index);
     void SetBracketing(CEditTransaction& transaction, std::int32_t flags);
+    // A controller-10 event of PAN for each voice at the start of the first measure.
+    void SetPanAllVoices(CEditTransaction& transaction, int pan);
+    // Creates the measures missing in any bar, and shows every measure (both undoable).
+    void CreateMissingMeasures(CEditTransaction& transaction);
+    void ShowAllMeasures(CEditTransaction& transaction);
 
     // ---------------------------------------------------------------- file
     // The "staf" record, then the records of the long symbols (in selection mode the marked ones).

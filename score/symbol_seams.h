@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/services.h"
+
 class CEditTransaction;
 class CMeasure;
 class CMeasureChunk;
@@ -240,6 +242,30 @@ public:
     virtual void RemoveMeasure(CSystem* bar, bool discard, std::vector<CScoreObject*>* removed) = 0;
     // The first bar it governs, which owns it; null when none.
     virtual CSystem* GetFirstBar() const = 0;
+};
+
+// Makes the symbols a new part starts with and the controllers a staff's voices are panned with:
+// installed by the symbol classes and the MIDI chunks of the score. Each records its operations
+// in the open group of TRANSACTION, with ID for the new object.
+class INewSymbolFactory {
+public:
+    virtual ~INewSymbolFactory() = default;
+    // A time signature that begins in BAR.
+    virtual void InsertTimeSignature(CEditTransaction& transaction, CSystem* bar, std::uint32_t id,
+                                     int numerator, int denominator) = 0;
+    // A clef of KIND at position 0 of MEASURE.
+    virtual void InsertClef(CEditTransaction& transaction, CMeasure* measure, std::uint32_t id, int kind) = 0;
+    // A key signature of COUNT accidentals of KIND (128 sharps, 32 flats) in MEASURE.
+    virtual void InsertKeySignature(CEditTransaction& transaction, CMeasure* measure, std::uint32_t id,
+                                    int count, int kind) = 0;
+    // A controller event for VOICE at time 0 of MEASURE.
+    virtual void InsertControlChange(CEditTransaction& transaction, CMeasure* measure, std::uint32_t id,
+                                     int voice, int controller, int value) = 0;
+};
+
+// The application service of the factory (none: new parts start without these symbols).
+struct NewSymbolFactoryService {
+    using Value = INewSymbolFactory*;
 };
 
 }  // namespace ly

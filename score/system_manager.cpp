@@ -556,6 +556,27 @@ CMeasure* CSystemManager::CreateMeasure(int barIndex, int staffIndex, CEditTrans
     return bar->FindMeasureById(id);
 }
 
+void CSystemManager::SetPianoPan(CEditTransaction& transaction, CStaff* lower, CStaff* upper) {
+    if (lower) lower->SetPanAllVoices(transaction, 14);
+    if (upper) upper->SetPanAllVoices(transaction, 114);
+}
+
+void CSystemManager::SetTwoStaffBracketing(CEditTransaction& transaction) {
+    if (CountNormalStaves() != 2) return;
+    int seen = 0;
+    for (CStaff* staff : staves_) {
+        if (!staff) continue;
+        std::uint32_t word = staff->GetBracketing() & ~0x770u;
+        if (staff->GetOssiaKind() == CStaff::kNormal) {
+            word |= seen == 0 ? 768u : 1280u;
+            ++seen;
+        } else if (seen == 1) {
+            word |= 256u;
+        }
+        staff->SetBracketing(transaction, std::int32_t(word));
+    }
+}
+
 // ---------------------------------------------------------------- passes
 
 std::int32_t CSystemManager::RenumberBars() {

@@ -103,6 +103,12 @@ public:
     void CreateMissingMeasuresForStaff(int staffIndex, CEditTransaction& transaction);
     CMeasure* CreateMeasure(int barIndex, int staffIndex, CEditTransaction& transaction);
 
+    // Pan 14 on the lower staff, 114 on the upper one (every voice).
+    void SetPianoPan(CEditTransaction& transaction, CStaff* lower, CStaff* upper);
+    // With exactly two non-ossia staves: a grand-staff group of the two (their ossia staves
+    // below the first join it).
+    void SetTwoStaffBracketing(CEditTransaction& transaction);
+
     // ---------------------------------------------------------------- passes
     // Numbers the barlines from the first bar number; answers the last number.
     std::int32_t RenumberBars();
