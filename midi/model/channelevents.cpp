@@ -11,6 +11,7 @@
 #include "midi/model/midinote.h"
 #include "midi/model/midipart.h"
 #include "midi/model/miditrack.h"
+#include "midi/model/params.h"
 #include "operations/edit_transaction.h"
 #include "platform/cstring.h"
 #include "score/chunk.h"
@@ -399,6 +400,10 @@ CMidiTrackEvent* InsertMidiEventOfKind(CEditTransaction& transaction, CMidiMeasu
                                        std::int32_t offset, std::int32_t status, std::int32_t kind) {
     if (!measure) return nullptr;
     measure->SetRepeatLast(transaction, false);
+    // Tempo and time signatures live in the conductor track's measure of the column.
+    if (status == kStatusMeta && (kind == kMetaTempo || kind == kMetaTimeSignature) && measure->GetSystem() &&
+        measure->GetSystem()->GetFirstMeasure())
+        measure = measure->GetSystem()->GetFirstMeasure();
     const auto id = static_cast<std::int32_t>(transaction.NextObjectId());
     if (transaction.HasUndoList()) {
         auto op = std::make_unique<COpMidiEventIns>(measure, id, offset, status, kind);
@@ -556,4 +561,118 @@ std::string CMidiProgramChange::GetColumnTitle(int column) const {
 
 std::string CMidiProgramChange::GetColumnText(int column, int mode) const {
     return column == 5 ? GetCaption() : CMidiEvent::GetColumnText(column, mode);
+}
+
+// ================================================================ parameters
+
+namespace {
+
+// The value of a numeric parameter of COLUMN, or false for anything else.
+bool NumberOf(const CMidiParam* param, int column, std::int32_t& value) {
+    auto* numeric = dynamic_cast<const CMidiNumericParam*>(param);
+    if (!numeric || param->GetColumn() != column) return false;
+    value = numeric->GetValue();
+    return true;
+}
+
+}  // namespace
+
+CMidiParam* CMidiEvent::MakeParam(int column) {
+    if (column == 1) return new CMidiChannelParam(GetVoiceOrChannel(), this, 1, "");
+    return CMidiTrackEvent::MakeParam(column);
+}
+
+bool CMidiEvent::ApplyParam(CEditTransaction& transaction, CMidiParam* param) {
+    std::int32_t value = 0;
+    if (!NumberOf(param, 1, value)) return CMidiTrackEvent::ApplyParam(transaction, param);
+    auto* controller = dynamic_cast<CMidiControlEvent*>(this);
+    const bool fromScore = GetPeer() || (controller && controller->GetSource());
+    if (fromScore) {
+        {
+            ly::EditScope scope(transaction, 44095);
+            ChangeVoice(transaction, value % 4);
+        }
+        RefreshLinkedMeasure(transaction);
+    } else {
+        ly::EditScope scope(transaction, 44140);
+        ChangeChannel(transaction, value % 16);
+    }
+    return true;
+}
+
+CMidiParam* CMidiChannelPressure::MakeParam(int column) {
+    if (column == 5) return new CMidiNumericBoundParam(pressure_, 0, 127, this, 5, "");
+    return CMidiEvent::MakeParam(column);
+}
+
+bool CMidiChannelPressure::ApplyParam(CEditTransaction& transaction, CMidiParam* param) {
+    std::int32_t value = 0;
+    if (!NumberOf(param, 5, value)) return CMidiEvent::ApplyParam(transaction, param);
+    ly::EditScope scope(transaction, 44145);
+    ChangePressure(transaction, value);
+    return true;
+}
+
+CMidiParam* CMidiKeyPressure::MakeParam(int column) {
+    if (column == 4) return new CMidiPitchParam(key_, this, 4, "");
+    return CMidiChannelPressure::MakeParam(column);
+}
+
+bool CMidiKeyPressure::ApplyParam(CEditTransaction& transaction, CMidiParam* param) {
+    std::int32_t value = 0;
+    if (!NumberOf(param, 4, value)) return CMidiChannelPressure::ApplyParam(transaction, param);
+    ly::EditScope scope(transaction, 44146);
+    ChangeKey(transaction, value);
+    return true;
+}
+
+CMidiParam* CMidiControlEvent::MakeParam(int column) {
+    if (column == 5) return new CMidiNumericBoundParam(GetValue7(), 0, 127, this, 5, "");
+    if (column == 6 && Is14Bit()) return new CMidiNumericBoundParam(value_ & 0x7F, 0, 127, this, 6, "");
+    if (column == 0) return nullptr;
+    return CMidiEvent::MakeParam(column);
+}
+
+bool CMidiControlEvent::ApplyParam(CEditTransaction& transaction, CMidiParam* param) {
+    std::int32_t value = 0;
+    if (NumberOf(param, 5, value)) {
+        ly::EditScope scope(transaction, 44147);
+        ChangeValue(transaction, controller_, Is14Bit() ? ((value << 7) & 0x3FFF) | (value_ & 0x7F) : value);
+        return true;
+    }
+    if (Is14Bit() && NumberOf(param, 6, value)) {
+        ly::EditScope scope(transaction, 44147);
+        ChangeValue(transaction, controller_, (value_ & 0x3F80) | (value & 0x7F));
+        return true;
+    }
+    return CMidiEvent::ApplyParam(transaction, param);
+}
+
+CMidiParam* CMidiPitchBend::MakeParam(int column) {
+    if (column == 5) return new CMidiNumericBoundParam(bend_, -8192, 8191, this, 5, "");
+    return CMidiEvent::MakeParam(column);
+}
+
+bool CMidiPitchBend::ApplyParam(CEditTransaction& transaction, CMidiParam* param) {
+    std::int32_t value = 0;
+    if (!NumberOf(param, 5, value)) return CMidiEvent::ApplyParam(transaction, param);
+    ly::EditScope scope(transaction, 44148);
+    ChangeBend(transaction, value);
+    return true;
+}
+
+CMidiParam* CMidiProgramChange::MakeParam(int column) {
+    if (column == 5) return new CMidiInstrumentParam(GetValue(), this, 5, "");
+    // The program of the instrument stays where the score puts it.
+    CMidi* midi = GetMidi();
+    if ((column == 1 || column == 2) && instrumentProgram_ && midi && midi->GetScore()) return nullptr;
+    return CMidiEvent::MakeParam(column);
+}
+
+bool CMidiProgramChange::ApplyParam(CEditTransaction& transaction, CMidiParam* param) {
+    std::int32_t value = 0;
+    if (!NumberOf(param, 5, value)) return CMidiEvent::ApplyParam(transaction, param);
+    ly::EditScope scope(transaction, 44144);
+    ChangeProgram(transaction, value);
+    return true;
 }

@@ -17,6 +17,8 @@ public:
     std::int32_t GetStatus(int n) const override;
     bool IsIncluded(bool written) const override { return CMidiTrackEvent::IsIncluded(written); }
     std::string GetColumnText(int column, int mode) const override;
+    CMidiParam* MakeParam(int column) override;
+    bool ApplyParam(CEditTransaction& transaction, CMidiParam* param) override;
     void RebindInstrument(CEditTransaction& transaction) override;
     void Delete(CEditTransaction& transaction) override;
 
@@ -46,6 +48,8 @@ private:
 class CMidiChannelPressure : public CMidiEvent {
 public:
     explicit CMidiChannelPressure(std::int32_t id);
+    CMidiParam* MakeParam(int column) override;
+    bool ApplyParam(CEditTransaction& transaction, CMidiParam* param) override;
     std::string GetColumnTitle(int column) const override;
     std::string GetColumnText(int column, int mode) const override;
     CMidiTrackEvent* Clone() const override;
@@ -65,6 +69,8 @@ protected:
 class CMidiKeyPressure : public CMidiChannelPressure {
 public:
     explicit CMidiKeyPressure(std::int32_t id);
+    CMidiParam* MakeParam(int column) override;
+    bool ApplyParam(CEditTransaction& transaction, CMidiParam* param) override;
     std::string GetColumnTitle(int column) const override;
     std::string GetColumnText(int column, int mode) const override;
     CMidiTrackEvent* Clone() const override;
@@ -84,6 +90,8 @@ private:
 class CMidiControlEvent : public CMidiEvent, public ly::IControlSourceEvent {
 public:
     explicit CMidiControlEvent(std::int32_t id);
+    CMidiParam* MakeParam(int column) override;
+    bool ApplyParam(CEditTransaction& transaction, CMidiParam* param) override;
     std::string GetColumnTitle(int column) const override;
     std::string GetColumnText(int column, int mode) const override;
     ~CMidiControlEvent() override;
@@ -129,6 +137,8 @@ private:
 class CMidiPitchBend : public CMidiEvent {
 public:
     explicit CMidiPitchBend(std::int32_t id);
+    CMidiParam* MakeParam(int column) override;
+    bool ApplyParam(CEditTransaction& transaction, CMidiParam* param) override;
     std::string GetColumnTitle(int column) const override;
     std::string GetColumnText(int column, int mode) const override;
     CMidiTrackEvent* Clone() const override;
@@ -148,6 +158,8 @@ private:
 class CMidiProgramChange : public CMidiEvent {
 public:
     explicit CMidiProgramChange(std::int32_t id);
+    CMidiParam* MakeParam(int column) override;
+    bool ApplyParam(CEditTransaction& transaction, CMidiParam* param) override;
     std::string GetColumnTitle(int column) const override;
     std::string GetColumnText(int column, int mode) const override;
     CMidiTrackEvent* Clone() const override;

@@ -10,8 +10,13 @@
 #include "midi/model/midinote.h"
 #include "midi/model/midipart.h"
 #include "midi/model/miditrack.h"
+#include "midi/model/params.h"
 #include "midi/model/sysexevents.h"
 #include "operations/edit_transaction.h"
+#include "platform/cstring.h"
+#include "score/grid_ops.h"
+#include "score/midi_instrument.h"
+#include "score/staff.h"
 
 // ================================================================ CMidiMetaEvent
 
@@ -415,4 +420,572 @@ CMidiMetaEOT* InsertEndOfTrackEvent(CEditTransaction& transaction, CMidiMeasure*
         InsertMidiEventDirect(measure, id, offset, kStatusMeta, kMetaEndOfTrack);
     }
     return dynamic_cast<CMidiMetaEOT*>(measure->FindEventById(id));
+}
+
+// ================================================================ names
+
+std::string FormatMetaTypeName(std::int32_t type) {
+    struct Name {
+        std::int32_t type;
+        unsigned id;
+    };
+    static constexpr Name kNames[] = {
+        {0x00, 20506}, {0x01, 20507}, {0x02, 20508}, {0x03, 20509}, {0x04, 20510}, {0x05, 20511},
+        {0x06, 20512}, {0x07, 20513}, {0x08, 20542}, {0x09, 20541}, {0x20, 20514}, {0x21, 20540},
+        {0x2F, 20515}, {0x51, 20516}, {0x54, 20517}, {0x58, 20518}, {0x59, 20519}, {0x7F, 20520},
+    };
+    for (const Name& n : kNames)
+        if (n.type == type) return MidiString(n.id);
+    return MidiString(20521);
+}
+
+std::string KaraokeSyllable(const std::string& text, char& separator) {
+    if (text.empty()) {
+        separator = ' ';
+        return "_";
+    }
+    const char last = text.back();
+    separator = last == ' ' ? ' ' : '-';
+    // Only a closing blank or hyphen is the separator; a letter stays in the syllable.
+    if (last == ' ' || last == '-') return text.substr(0, text.size() - 1);
+    return text;
+}
+
+// ================================================================ columns, parameters, changes
+
+namespace {
+
+std::string Number(std::int64_t value) {
+    CString text;
+    text.Format("%d", static_cast<std::int32_t>(value));
+    return text;
+}
+
+// The value of a numeric parameter of COLUMN, or false for anything else.
+bool NumberOf(const CMidiParam* param, int column, std::int32_t& value) {
+    auto* numeric = dynamic_cast<const CMidiNumericParam*>(param);
+    if (!numeric || param->GetColumn() != column) return false;
+    value = numeric->GetValue();
+    return true;
+}
+
+std::string HexDump(const std::vector<std::uint8_t>& data) {
+    CMidiHexDataParam dump(static_cast<std::int32_t>(data.size()), data.data(), nullptr, 5, "");
+    return dump.Format();
+}
+
+// The bare event of a kind, inserted in the open group; then the kind's values.
+template <class Kind>
+Kind* InsertBare(CEditTransaction& transaction, CMidiMeasure* measure, std::int32_t offset,
+                 std::int32_t type) {
+    return dynamic_cast<Kind*>(InsertMidiEventOfKind(transaction, measure, offset, kStatusMeta, type));
+}
+
+bool InScoreLinkedColumn(const CMidiTrackEvent& e) {
+    CMidiSystem* column = e.GetSystem();
+    return column && column->IsLinked();
+}
+
+}  // namespace
+
+std::string CMidiMetaEvent::GetColumnTitle(int column) const {
+    return column == 5 ? MidiString(25026) : CMidiTrackEvent::GetColumnTitle(column);
+}
+
+std::string CMidiMetaEvent::GetColumnText(int column, int mode) const {
+    return column == 0 ? FormatMetaTypeName(type_) : CMidiTrackEvent::GetColumnText(column, mode);
+}
+
+CMidiParam* CMidiMetaEvent::MakeParam(int column) { return CMidiTrackEvent::MakeParam(column); }
+
+void CMidiMetaEvent::Delete(CEditTransaction& transaction) {
+    ly::EditScope scope(transaction, 44182);
+    RecordValues(transaction);
+    CMidiTrackEvent::Delete(transaction);
+}
+
+// ---------------------------------------------------------------- data
+
+std::string CMidiMetaData::GetColumnTitle(int column) const { return CMidiMetaEvent::GetColumnTitle(column); }
+
+std::string CMidiMetaData::GetColumnText(int column, int mode) const {
+    return column == 5 ? HexDump(data_) : CMidiMetaEvent::GetColumnText(column, mode);
+}
+
+CMidiParam* CMidiMetaData::MakeParam(int column) {
+    if (column == 5)
+        return new CMidiHexDataParam(static_cast<std::int32_t>(data_.size()), data_.data(), this, 5, "");
+    return CMidiMetaEvent::MakeParam(column);
+}
+
+bool CMidiMetaData::ApplyParam(CEditTransaction& transaction, CMidiParam* param) {
+    auto* hex = dynamic_cast<CMidiHexDataParam*>(param);
+    if (!hex || param->GetColumn() != 5) return CMidiMetaEvent::ApplyParam(transaction, param);
+    ly::EditScope scope(transaction, 44149);
+    ChangeData(transaction, hex->GetValue());
+    return true;
+}
+
+void CMidiMetaData::ChangeData(CEditTransaction& transaction, const std::vector<std::uint8_t>& data) {
+    if (data == data_) return;
+    transaction.Add(std::make_unique<COpMidiMetaDataChg>(this, data));
+}
+
+void CMidiMetaData::RecordValues(CEditTransaction& transaction) {
+    transaction.Add(std::make_unique<COpMidiMetaDataChg>(this, data_));
+}
+
+CMidiTrackEvent* CMidiMetaData::InsertCopy(CEditTransaction& transaction, CMidiMeasure* measure,
+                                           std::int32_t offset) {
+    return InsertMetaDataEvent(transaction, measure, offset, GetMetaType(), data_);
+}
+
+// ---------------------------------------------------------------- numbers
+
+std::string CMidiMetaNumber::GetColumnTitle(int column) const {
+    return CMidiMetaEvent::GetColumnTitle(column);
+}
+
+std::string CMidiMetaNumber::GetColumnText(int column, int mode) const {
+    return column == 5 ? Number(static_cast<std::int32_t>(value_))
+                       : CMidiMetaEvent::GetColumnText(column, mode);
+}
+
+CMidiParam* CMidiMetaNumber::MakeParam(int column) {
+    if (column == 5) return new CMidiNumericParam(static_cast<std::int32_t>(value_), this, 5, "");
+    return CMidiMetaEvent::MakeParam(column);
+}
+
+bool CMidiMetaNumber::ApplyParam(CEditTransaction& transaction, CMidiParam* param) {
+    std::int32_t value = 0;
+    if (!NumberOf(param, 5, value)) return CMidiMetaEvent::ApplyParam(transaction, param);
+    ly::EditScope scope(transaction, 44149);
+    ChangeValue(transaction, static_cast<std::uint32_t>(value));
+    return true;
+}
+
+void CMidiMetaNumber::ChangeValue(CEditTransaction& transaction, std::uint32_t value) {
+    if (value == value_) return;
+    transaction.Add(std::make_unique<COpMidiMetaNumberChg>(this, value));
+}
+
+void CMidiMetaNumber::RecordValues(CEditTransaction& transaction) {
+    transaction.Add(std::make_unique<COpMidiMetaNumberChg>(this, value_));
+}
+
+CMidiTrackEvent* CMidiMetaNumber::InsertCopy(CEditTransaction& transaction, CMidiMeasure* measure,
+                                             std::int32_t offset) {
+    return InsertMetaNumberEvent(transaction, measure, offset, GetMetaType(), value_);
+}
+
+// ---------------------------------------------------------------- SMPTE offset
+
+void CMidiMetaSMPTE::SetValues(const std::vector<std::uint8_t>& values) {
+    for (std::size_t i = 0; i < 5; ++i) values_[i] = i < values.size() ? values[i] : 0;
+}
+
+std::string CMidiMetaSMPTE::GetColumnTitle(int column) const {
+    if (column >= 5 && column <= 9) return MidiString(static_cast<unsigned>(25015 + column - 5));
+    return CMidiMetaEvent::GetColumnTitle(column);
+}
+
+std::string CMidiMetaSMPTE::GetColumnText(int column, int mode) const {
+    if (column >= 5 && column <= 9) return Number(values_[column - 5]);
+    return CMidiMetaEvent::GetColumnText(column, mode);
+}
+
+CMidiParam* CMidiMetaSMPTE::MakeParam(int column) {
+    static constexpr std::int32_t kMaximum[] = {127, 59, 59, 29, 99};
+    if (column >= 5 && column <= 9)
+        return new CMidiNumericBoundParam(values_[column - 5], 0, kMaximum[column - 5], this, column, "");
+    return CMidiMetaEvent::MakeParam(column);
+}
+
+bool CMidiMetaSMPTE::ApplyParam(CEditTransaction& transaction, CMidiParam* param) {
+    const int column = param ? param->GetColumn() : -1;
+    std::int32_t value = 0;
+    if (column < 5 || column > 9 || !NumberOf(param, column, value))
+        return CMidiMetaEvent::ApplyParam(transaction, param);
+    std::vector<std::uint8_t> values = GetValues();
+    values[static_cast<std::size_t>(column - 5)] = static_cast<std::uint8_t>(value);
+    ly::EditScope scope(transaction, 44150);
+    ChangeValues(transaction, values);
+    return true;
+}
+
+void CMidiMetaSMPTE::ChangeValues(CEditTransaction& transaction, const std::vector<std::uint8_t>& values) {
+    if (values == GetValues()) return;
+    transaction.Add(std::make_unique<COpMidiSMPTEChg>(this, values));
+}
+
+void CMidiMetaSMPTE::RecordValues(CEditTransaction& transaction) {
+    transaction.Add(std::make_unique<COpMidiSMPTEChg>(this, GetValues()));
+}
+
+CMidiTrackEvent* CMidiMetaSMPTE::InsertCopy(CEditTransaction& transaction, CMidiMeasure* measure,
+                                            std::int32_t offset) {
+    return InsertSMPTEOffsetEvent(transaction, measure, offset, GetValues());
+}
+
+// ---------------------------------------------------------------- texts
+
+std::string CMidiMetaText::GetColumnTitle(int column) const { return CMidiMetaEvent::GetColumnTitle(column); }
+
+std::string CMidiMetaText::GetColumnText(int column, int mode) const {
+    return column == 5 ? GetText() : CMidiMetaEvent::GetColumnText(column, mode);
+}
+
+CMidiParam* CMidiMetaText::MakeParam(int column) {
+    if (column == 5) return new CMidiStringParam(GetText(), this, 5, "");
+    return CMidiMetaEvent::MakeParam(column);
+}
+
+bool CMidiMetaText::ApplyParam(CEditTransaction& transaction, CMidiParam* param) {
+    auto* text = dynamic_cast<CMidiStringParam*>(param);
+    if (!text || param->GetColumn() != 5) return CMidiMetaEvent::ApplyParam(transaction, param);
+    if (text->GetValue() == GetText()) return false;
+    ly::EditScope scope(transaction, 44126);
+    ChangeText(transaction, text->GetValue());
+    return true;
+}
+
+void CMidiMetaText::ChangeText(CEditTransaction& transaction, const std::string& text) {
+    transaction.Add(std::make_unique<COpMidiTextChg>(this, text));
+}
+
+void CMidiMetaText::RecordValues(CEditTransaction& transaction) {
+    transaction.Add(std::make_unique<COpMidiTextChg>(this, GetText()));
+}
+
+CMidiTrackEvent* CMidiMetaText::InsertCopy(CEditTransaction& transaction, CMidiMeasure* measure,
+                                           std::int32_t offset) {
+    if (GetMetaType() == kMetaLyric) return InsertLyricEvent(transaction, measure, offset, GetText());
+    return InsertMetaTextEvent(transaction, measure, offset, GetMetaType(), GetText());
+}
+
+void CMidiTrackNameText::ChangeText(CEditTransaction& transaction, const std::string& text) {
+    CMidiTrack* track = GetTrack();
+    if (auto* staff = track ? dynamic_cast<CStaff*>(track->GetPeer()) : nullptr)
+        transaction.Add(std::make_unique<COpStaffNameAbbr>(staff, text, text));
+    CMidiMetaText::ChangeText(transaction, text);
+}
+
+std::string CMidiInstrumentNameText::GetText() const {
+    return instrument_ ? instrument_->GetName() : CMidiMetaText::GetText();
+}
+
+void CMidiInstrumentNameText::SetText(const std::string& text) {
+    CMidiMetaText::SetText(text);
+    if (instrument_) instrument_->SetName(text);
+}
+
+bool CMidiInstrumentNameText::WriteToBuffer(CMidiFileBuffer& buffer, int mode) const {
+    if (!instrument_) return CMidiMetaText::WriteToBuffer(buffer, mode);
+    const std::string name = GetText();
+    return buffer.PutByte(0xFF) && buffer.PutByte(0x20) && buffer.PutByte(1) &&
+           buffer.PutByte(static_cast<std::uint8_t>(instrument_->GetChannel())) && buffer.WriteVarLen(0) &&
+           buffer.PutByte(0xFF) && buffer.PutByte(kMetaInstrumentName) &&
+           buffer.WriteVarLen(static_cast<std::int32_t>(name.size())) &&
+           buffer.WriteBytes(static_cast<std::int32_t>(name.size()),
+                             reinterpret_cast<const std::uint8_t*>(name.data()));
+}
+
+std::vector<std::uint8_t> CMidiInstrumentNameText::SaveToBytes() const {
+    // The name itself, not the channel prefix in front of it.
+    const std::string name = GetText();
+    return {name.begin(), name.end()};
+}
+
+void CMidiInstrumentNameText::ChangeInstrument(CEditTransaction& transaction, CMidiInstrument* instrument) {
+    if (instrument == instrument_) return;
+    if (!transaction.HasUndoList()) {
+        instrument_ = instrument;
+        return;
+    }
+    transaction.Add(std::make_unique<COpMidiTextInstrChg>(this, instrument));
+}
+
+void CMidiInstrumentNameText::Delete(CEditTransaction& transaction) {
+    ly::EditScope scope(transaction, 44182);
+    RecordValues(transaction);
+    ChangeInstrument(transaction, nullptr);
+    CMidiTrackEvent::Delete(transaction);
+}
+
+CMidiTrackEvent* CMidiInstrumentNameText::InsertCopy(CEditTransaction& transaction, CMidiMeasure* measure,
+                                                     std::int32_t offset) {
+    return InsertInstrumentNameEvent(transaction, measure, offset, instrument_);
+}
+
+COpMidiTextInstrChg::COpMidiTextInstrChg(CMidiInstrumentNameText* event, CMidiInstrument* instrument)
+    : CMidiEventOperation(event) {
+    if (CMidiInstrument* old = event ? event->GetBoundInstrument() : nullptr) {
+        oldId_ = old->GetObjectId();
+        oldNone_ = false;
+    }
+    if (instrument) {
+        newId_ = instrument->GetObjectId();
+        newNone_ = false;
+    }
+}
+
+std::unique_ptr<COperation> COpMidiTextInstrChg::CreateInverse() {
+    std::unique_ptr<COpMidiTextInstrChg> inverse(new COpMidiTextInstrChg());
+    inverse->CopyPathFrom(*this);
+    inverse->oldId_ = newId_;
+    inverse->oldNone_ = newNone_;
+    inverse->newId_ = oldId_;
+    inverse->newNone_ = oldNone_;
+    return inverse;
+}
+
+bool COpMidiTextInstrChg::Execute() {
+    auto* event = Event<CMidiInstrumentNameText>();
+    if (!event) return false;
+    CMidi* midi = ResolvedMidi();
+    CMidiInstrumentList* list = midi ? midi->GetInstrumentList() : nullptr;
+    event->SetInstrument(newNone_ || !list ? nullptr : list->FindById(newId_));
+    return true;
+}
+
+// ---------------------------------------------------------------- key signature
+
+std::string CMidiMetaKeySignature::GetColumnTitle(int column) const {
+    if (column == 5) return MidiString(25013);
+    if (column == 6) return MidiString(25014);
+    return CMidiMetaEvent::GetColumnTitle(column);
+}
+
+std::string CMidiMetaKeySignature::GetColumnText(int column, int mode) const {
+    if (column == 5) return CMidiKeySignatureParam(const_cast<CMidiMetaKeySignature*>(this), 5, "").Format();
+    if (column == 6) return CMidiTonalityParam(const_cast<CMidiMetaKeySignature*>(this), 6, "").Format();
+    return CMidiMetaEvent::GetColumnText(column, mode);
+}
+
+CMidiParam* CMidiMetaKeySignature::MakeParam(int column) {
+    if (column == 5) return new CMidiKeySignatureParam(this, 5, "");
+    if (column == 6) return new CMidiTonalityParam(this, 6, "");
+    if (column == 2 && InScoreLinkedColumn(*this)) return nullptr;
+    return CMidiMetaEvent::MakeParam(column);
+}
+
+bool CMidiMetaKeySignature::ApplyParam(CEditTransaction& transaction, CMidiParam* param) {
+    std::int32_t value = 0;
+    if (NumberOf(param, 5, value)) {
+        ly::EditScope scope(transaction, 44069);
+        ChangeKey(transaction, value);
+        return true;
+    }
+    if (NumberOf(param, 6, value)) {
+        ly::EditScope scope(transaction, 44069);
+        ChangeMode(transaction, value);
+        return true;
+    }
+    return CMidiMetaEvent::ApplyParam(transaction, param);
+}
+
+void CMidiMetaKeySignature::ChangeKey(CEditTransaction& transaction, std::int32_t key) {
+    if (key == key_ || !GetMeasure()) return;
+    transaction.Add(std::make_unique<COpMidiKeySignatureChg>(this, MidiKeyValue{key, mode_}));
+}
+
+void CMidiMetaKeySignature::ChangeMode(CEditTransaction& transaction, std::int32_t mode) {
+    if (mode == mode_ || !GetMeasure()) return;
+    transaction.Add(std::make_unique<COpMidiKeySignatureChg>(this, MidiKeyValue{key_, mode}));
+}
+
+void CMidiMetaKeySignature::ChangeKeyAndMode(CEditTransaction& transaction, std::int32_t key,
+                                             std::int32_t mode) {
+    if ((key == key_ && mode == mode_) || !GetMeasure()) return;
+    transaction.Add(std::make_unique<COpMidiKeySignatureChg>(this, MidiKeyValue{key, mode}));
+}
+
+void CMidiMetaKeySignature::RecordValues(CEditTransaction& transaction) {
+    transaction.Add(std::make_unique<COpMidiKeySignatureChg>(this, MidiKeyValue{key_, mode_}));
+}
+
+CMidiTrackEvent* CMidiMetaKeySignature::InsertCopy(CEditTransaction& transaction, CMidiMeasure* measure,
+                                                   std::int32_t offset) {
+    return InsertKeySignatureEvent(transaction, measure, offset, key_, mode_);
+}
+
+// ---------------------------------------------------------------- tempo
+
+std::string CMidiTempo::GetColumnTitle(int column) const {
+    return column == 5 ? MidiString(25020) : CMidiMetaEvent::GetColumnTitle(column);
+}
+
+std::string CMidiTempo::GetColumnText(int column, int mode) const {
+    return column == 5 ? Number(GetBpm()) : CMidiMetaEvent::GetColumnText(column, mode);
+}
+
+CMidiParam* CMidiTempo::MakeParam(int column) {
+    if (column == 5) return new CMidiNumericBoundParam(GetBpm(), 1, 16777215, this, 5, "");
+    return CMidiMetaEvent::MakeParam(column);
+}
+
+bool CMidiTempo::ApplyParam(CEditTransaction& transaction, CMidiParam* param) {
+    std::int32_t bpm = 0;
+    if (!NumberOf(param, 5, bpm)) return CMidiMetaEvent::ApplyParam(transaction, param);
+    // A rate whose microseconds come out as 0 is refused.
+    if (bpm < 1 || 60000000 / bpm < 1) return false;
+    ly::EditScope scope(transaction, 44111);
+    ChangeTempo(transaction, 60000000 / bpm);
+    return true;
+}
+
+void CMidiTempo::ChangeTempo(CEditTransaction& transaction, std::int32_t microseconds) {
+    if (microseconds == microseconds_) return;
+    transaction.Add(std::make_unique<COpMidiTempoChg>(this, microseconds));
+}
+
+void CMidiTempo::RecordValues(CEditTransaction& transaction) {
+    transaction.Add(std::make_unique<COpMidiTempoChg>(this, microseconds_));
+}
+
+CMidiTrackEvent* CMidiTempo::InsertCopy(CEditTransaction& transaction, CMidiMeasure* measure,
+                                        std::int32_t offset) {
+    return InsertTempoEvent(transaction, measure, offset, microseconds_);
+}
+
+// ---------------------------------------------------------------- time signature
+
+std::string CMidiTimeSignature::GetColumnTitle(int column) const {
+    if (column >= 5 && column <= 8) return MidiString(static_cast<unsigned>(25022 + column - 5));
+    return CMidiMetaEvent::GetColumnTitle(column);
+}
+
+std::string CMidiTimeSignature::GetColumnText(int column, int mode) const {
+    const MidiTimeSignature v = GetValues();
+    switch (column) {
+        case 5:
+            return Number(v.numerator);
+        case 6:
+            return Number(v.denominator);
+        case 7:
+            return Number(v.clocks);
+        case 8:
+            return Number(v.thirtySeconds);
+        default:
+            return CMidiMetaEvent::GetColumnText(column, mode);
+    }
+}
+
+CMidiParam* CMidiTimeSignature::MakeParam(int column) {
+    const MidiTimeSignature v = GetValues();
+    switch (column) {
+        case 5:
+            return new CMidiMetrumNumerator(this, 5, "");
+        case 6:
+            return new CMidiMetrumDenominator(this, 6, "");
+        case 7:
+            return new CMidiNumericBoundParam(v.clocks, 0, 255, this, 7, "");
+        case 8:
+            return new CMidiNumericBoundParam(v.thirtySeconds, 0, 255, this, 8, "");
+        case 2:
+            if (InScoreLinkedColumn(*this)) return nullptr;
+            [[fallthrough]];
+        default:
+            return CMidiMetaEvent::MakeParam(column);
+    }
+}
+
+bool CMidiTimeSignature::ApplyParam(CEditTransaction& transaction, CMidiParam* param) {
+    const int column = param ? param->GetColumn() : -1;
+    std::int32_t value = 0;
+    if (column < 5 || column > 8 || !NumberOf(param, column, value))
+        return CMidiMetaEvent::ApplyParam(transaction, param);
+    MidiTimeSignature v = GetValues();
+    std::int32_t* fields[] = {&v.numerator, &v.denominator, &v.clocks, &v.thirtySeconds};
+    *fields[column - 5] = value;
+    ly::EditScope scope(transaction, 44068);
+    ChangeValues(transaction, v);
+    return true;
+}
+
+void CMidiTimeSignature::ChangeValues(CEditTransaction& transaction, const MidiTimeSignature& values) {
+    CMidiSystem* column = GetSystem();
+    if (!column || values == column->GetTimeSignature()) return;
+    // A column of a score bar takes its time signature from the bar (score side).
+    if (column->IsLinked()) return;
+    transaction.Add(std::make_unique<COpMidiTimeSignatureChg>(column, values));
+}
+
+CMidiTrackEvent* CMidiTimeSignature::InsertCopy(CEditTransaction& transaction, CMidiMeasure* measure,
+                                                std::int32_t offset) {
+    return InsertTimeSignatureEvent(transaction, measure, offset, GetValues());
+}
+
+// ================================================================ insertion
+
+CMidiMetaData* InsertMetaDataEvent(CEditTransaction& transaction, CMidiMeasure* measure, std::int32_t offset,
+                                   std::int32_t type, const std::vector<std::uint8_t>& bytes) {
+    ly::EditScope scope(transaction, 44181);
+    auto* e = InsertBare<CMidiMetaData>(transaction, measure, offset, type);
+    if (e) e->ChangeData(transaction, bytes);
+    return e;
+}
+
+CMidiMetaNumber* InsertMetaNumberEvent(CEditTransaction& transaction, CMidiMeasure* measure,
+                                       std::int32_t offset, std::int32_t type, std::uint32_t value) {
+    ly::EditScope scope(transaction, 44181);
+    auto* e = InsertBare<CMidiMetaNumber>(transaction, measure, offset, type);
+    if (e) e->ChangeValue(transaction, value);
+    return e;
+}
+
+CMidiMetaSMPTE* InsertSMPTEOffsetEvent(CEditTransaction& transaction, CMidiMeasure* measure,
+                                       std::int32_t offset, const std::vector<std::uint8_t>& values) {
+    ly::EditScope scope(transaction, 44181);
+    auto* e = InsertBare<CMidiMetaSMPTE>(transaction, measure, offset, 0x54);
+    if (e) e->ChangeValues(transaction, values);
+    return e;
+}
+
+CMidiMetaText* InsertMetaTextEvent(CEditTransaction& transaction, CMidiMeasure* measure, std::int32_t offset,
+                                   std::int32_t type, const std::string& text) {
+    ly::EditScope scope(transaction, 44181);
+    auto* e = InsertBare<CMidiMetaText>(transaction, measure, offset, type);
+    if (e && e->GetText() != text) e->ChangeText(transaction, text);
+    return e;
+}
+
+CMidiInstrumentNameText* InsertInstrumentNameEvent(CEditTransaction& transaction, CMidiMeasure* measure,
+                                                   std::int32_t offset, CMidiInstrument* instrument) {
+    ly::EditScope scope(transaction, 44181);
+    auto* e = InsertBare<CMidiInstrumentNameText>(transaction, measure, offset, kMetaInstrumentName);
+    if (e) e->ChangeInstrument(transaction, instrument);
+    return e;
+}
+
+CMidiLyricText* InsertLyricEvent(CEditTransaction& transaction, CMidiMeasure* measure, std::int32_t offset,
+                                 const std::string& text) {
+    ly::EditScope scope(transaction, 44181);
+    auto* e = InsertBare<CMidiLyricText>(transaction, measure, offset, kMetaLyric);
+    if (e && e->GetText() != text) e->ChangeText(transaction, text);
+    return e;
+}
+
+CMidiTempo* InsertTempoEvent(CEditTransaction& transaction, CMidiMeasure* measure, std::int32_t offset,
+                             std::int32_t microseconds) {
+    ly::EditScope scope(transaction, 44181);
+    auto* e = InsertBare<CMidiTempo>(transaction, measure, offset, kMetaTempo);
+    if (e) e->ChangeTempo(transaction, microseconds);
+    return e;
+}
+
+CMidiTimeSignature* InsertTimeSignatureEvent(CEditTransaction& transaction, CMidiMeasure* measure,
+                                             std::int32_t offset, const MidiTimeSignature& values) {
+    ly::EditScope scope(transaction, 44181);
+    auto* e = InsertBare<CMidiTimeSignature>(transaction, measure, offset, kMetaTimeSignature);
+    if (e) e->ChangeValues(transaction, values);
+    return e;
+}
+
+CMidiMetaKeySignature* InsertKeySignatureEvent(CEditTransaction& transaction, CMidiMeasure* measure,
+                                               std::int32_t offset, std::int32_t key, std::int32_t mode) {
+    ly::EditScope scope(transaction, 44181);
+    auto* e = InsertBare<CMidiMetaKeySignature>(transaction, measure, offset, kMetaKeySignature);
+    if (e) e->ChangeKeyAndMode(transaction, key, mode);
+    return e;
 }

@@ -322,3 +322,33 @@ private:
     int oldProgram_ = 0, program_ = 0;
     bool oldFlag_ = false, flag_ = false;
 };
+
+// ---------------------------------------------------------------- meta and system data
+
+// Swaps one value of an event (meta or system event data) between two states; GET and SET read
+// and store it.
+template <class E, class Value, Value (*Get)(const E&), void (*Set)(E&, const Value&)>
+class COpMidiValueChg : public CMidiEventOperation {
+public:
+    COpMidiValueChg(E* event, Value value) : CMidiEventOperation(event), new_(std::move(value)) {
+        if (event) old_ = Get(*event);
+    }
+    std::unique_ptr<COperation> CreateInverse() override {
+        std::unique_ptr<COpMidiValueChg> inverse(new COpMidiValueChg());
+        inverse->CopyPathFrom(*this);
+        inverse->old_ = new_;
+        inverse->new_ = old_;
+        return inverse;
+    }
+    bool Execute() override {
+        E* event = Event<E>();
+        if (!event) return false;
+        Set(*event, new_);
+        return true;
+    }
+
+private:
+    COpMidiValueChg() = default;
+    Value old_{};
+    Value new_{};
+};

@@ -691,8 +691,8 @@ void CMidiMeasure::DistributeEvents(CMidiTrack* const table[16], CMidiTrack* def
             if (type == kMetaTempo || type == kMetaTimeSignature) {
                 target = part ? part->GetFirstTrack() : nullptr;
             } else if (auto* name = dynamic_cast<CMidiInstrumentNameText*>(e);
-                       name && name->GetInstrument()) {
-                const int channel = name->GetInstrument()->GetChannel();
+                       name && name->GetBoundInstrument()) {
+                const int channel = name->GetBoundInstrument()->GetChannel();
                 if (channel >= 0 && channel < 16 && table[channel]) target = table[channel];
             }
         }

@@ -11,6 +11,7 @@
 #include "midi/model/midipart.h"
 #include "midi/model/miditrack.h"
 #include "midi/model/notegroup.h"
+#include "midi/model/params.h"
 #include "operations/edit_transaction.h"
 #include "platform/cstring.h"
 #include "score/midi_instrument.h"
@@ -669,4 +670,56 @@ void KeyToStepAndSharp(std::int32_t key, int& octave, int& step, bool& sharp) {
     if (p >= 5) ++p;
     sharp = (p % 2) != 0;
     step = p / 2;
+}
+
+// ================================================================ parameters
+
+CMidiParam* CMidiNote::MakeParam(int column) {
+    switch (column) {
+        case 3:
+            return new CMidiDurationParam(this, 3, "");
+        case 4:
+            return new CMidiPitchParam(key_, this, 4, "");
+        case 5:
+            return new CMidiNumericBoundParam(writtenOnVelocity_, 0, 127, this, 5, "", 10, 1283);
+        default:
+            return CMidiDurationEvent::MakeParam(column);
+    }
+}
+
+bool CMidiNote::ApplyParam(CEditTransaction& transaction, CMidiParam* param) {
+    auto* numeric = dynamic_cast<CMidiNumericParam*>(param);
+    const int column = param ? param->GetColumn() : -1;
+    if (numeric && column == 3 && dynamic_cast<CMidiDurationParam*>(param)) {
+        if (!GetMeasure()) return true;
+        ly::EditScope scope(transaction, 44153);
+        ChangeTiedDuration(transaction, numeric->GetValue());
+        if (!GetPeer()) RebindInstrument(transaction);
+        return true;
+    }
+    if (numeric && column == 4) {
+        ly::EditScope scope(transaction, 137);
+        ChangeKeyAndVelocity(transaction, numeric->GetValue(), onVelocity_);
+        return true;
+    }
+    if (numeric && column == 5) {
+        ly::EditScope scope(transaction, 44143);
+        ChangeKeyAndVelocity(transaction, key_, numeric->GetValue());
+        return true;
+    }
+    return CMidiDurationEvent::ApplyParam(transaction, param);
+}
+
+bool CMidiDurationEndEvent::ApplyParam(CEditTransaction& transaction, CMidiParam* param) {
+    auto* note = dynamic_cast<CMidiNote*>(owner_);
+    if (!param || !note) return false;
+    CMidiNote* head = note->GetTieHead();
+    if (param->GetColumn() != 2) return head->ApplyParam(transaction, param);
+    auto* time = dynamic_cast<CMidiTimeParam*>(param);
+    if (!time || !head->GetMeasure()) return false;
+    const std::int64_t duration = std::int64_t(time->GetValue()) - head->GetTickOf(param->GetMode());
+    CMidiDurationParam length(head, 3, "");
+    length.SetMode(param->GetMode());
+    length.StoreDuration(static_cast<std::int32_t>(std::clamp<std::int64_t>(duration, 0, INT32_MAX)));
+    return head->ApplyParam(transaction, &length);
 }

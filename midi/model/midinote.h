@@ -82,6 +82,8 @@ public:
     bool IsIncluded(bool written) const override;
     std::string GetColumnTitle(int column) const override;
     std::string GetColumnText(int column, int mode) const override;
+    CMidiParam* MakeParam(int column) override;
+    bool ApplyParam(CEditTransaction& transaction, CMidiParam* param) override;
     void Delete(CEditTransaction& transaction) override;
     CMidiTrackEvent* InsertCopy(CEditTransaction& transaction, CMidiMeasure* measure,
                                 std::int32_t offset) override;
@@ -183,6 +185,8 @@ public:
     std::uint32_t GetMessage(int n) const override;
     bool WriteToBuffer(CMidiFileBuffer& buffer, int mode) const override;
     bool IsIncluded(bool written) const override;
+    // Edits of a note-off go to the head of its note's tie chain; its time becomes a duration.
+    bool ApplyParam(CEditTransaction& transaction, CMidiParam* param) override;
 
     CMidiDurationEvent* GetOwner() const { return owner_; }
     void SetOwner(CMidiDurationEvent* owner) { owner_ = owner; }

@@ -88,6 +88,18 @@ void CMidiTrack::SetOwnName(const std::string& name) {
         staff->StoreName(name);
 }
 
+void CMidiTrack::SetName(CEditTransaction& transaction, const std::string& name) {
+    if (auto* staff = dynamic_cast<CStaff*>(GetPeer())) {
+        staff->SetNameAndAbbreviation(transaction, name, name);
+        return;
+    }
+    if (auto* first = dynamic_cast<CMidiMetaText*>(FindNextOfKind(nullptr, kStatusMeta, kMetaTrackName))) {
+        first->ChangeText(transaction, name);
+        return;
+    }
+    if (CMidiMeasure* m = measures_.First()) InsertMetaTextEvent(transaction, m, 0, kMetaTrackName, name);
+}
+
 void CMidiTrack::RefreshOwnName() {
     auto* first = dynamic_cast<CMidiMetaText*>(FindNextOfKind(nullptr, kStatusMeta, kMetaTrackName));
     SetOwnName(first ? first->GetText() : std::string());

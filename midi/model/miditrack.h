@@ -6,6 +6,7 @@
 #include <string>
 
 #include "midi/model/midibase.h"
+#include "midi/model/midimeasure.h"
 
 class CEditTransaction;
 class CMidi;
@@ -42,6 +43,8 @@ public:
     CMidiPart* GetPart() const { return part_; }
     CMidi* GetMidi() const;
     std::string GetName() const;
+    // Undoable: the staff's name and abbreviation, or the first track-name event's text.
+    void SetName(CEditTransaction& transaction, const std::string& name);
     const std::string& GetOwnName() const { return ownName_; }
     void SetOwnName(const std::string& name);
     void RefreshOwnName();

@@ -1,6 +1,9 @@
 #include "midi/model/sysexevents.h"
 
+#include "midi/model/channelevents.h"
 #include "midi/model/midifilebuffer.h"
+#include "midi/model/params.h"
+#include "operations/edit_transaction.h"
 
 CMidiSysExEvent::CMidiSysExEvent(std::int32_t id) : CMidiSysExEvent(id, kStatusSysEx, kStatusSysEx) {}
 
@@ -71,4 +74,80 @@ bool CMidiSysCommon::LoadFromBytes(const std::vector<std::uint8_t>& bytes) {
     CMidiSysExEvent::LoadFromBytes(bytes);
     TakeTypeFromData();
     return true;
+}
+
+std::string FormatSysMessageName(std::int32_t type) {
+    struct Name {
+        std::int32_t type;
+        unsigned id;
+    };
+    static constexpr Name kNames[] = {{0xF0, 20491}, {0xF1, 20493}, {0xF2, 20494}, {0xF3, 20495},
+                                      {0xF6, 20481}, {0xF7, 20482}, {0xF8, 20498}, {0xFA, 20500},
+                                      {0xFB, 20501}, {0xFC, 20502}, {0xFE, 20504}, {0xFF, 20505}};
+    for (const Name& n : kNames)
+        if (n.type == type) return MidiString(n.id);
+    return MidiString(20496);
+}
+
+std::string CMidiSysExEvent::GetColumnTitle(int column) const {
+    return column == 5 ? MidiString(25021) : CMidiTrackEvent::GetColumnTitle(column);
+}
+
+std::string CMidiSysExEvent::GetColumnText(int column, int mode) const {
+    if (column == 0) return FormatSysMessageName(type_);
+    if (column == 5) {
+        CMidiHexDataParam dump(static_cast<std::int32_t>(data_.size()), data_.data(), nullptr, 5, "");
+        return dump.Format();
+    }
+    return CMidiTrackEvent::GetColumnText(column, mode);
+}
+
+CMidiParam* CMidiSysExEvent::MakeParam(int column) {
+    if (column == 5)
+        return new CMidiHexDataParam(static_cast<std::int32_t>(data_.size()), data_.data(), this, 5, "");
+    return CMidiTrackEvent::MakeParam(column);
+}
+
+bool CMidiSysExEvent::ApplyParam(CEditTransaction& transaction, CMidiParam* param) {
+    auto* hex = dynamic_cast<CMidiHexDataParam*>(param);
+    if (!hex || param->GetColumn() != 5) return CMidiTrackEvent::ApplyParam(transaction, param);
+    ly::EditScope scope(transaction, 44149);
+    ChangeData(transaction, hex->GetValue());
+    return true;
+}
+
+void CMidiSysExEvent::ChangeData(CEditTransaction& transaction, const std::vector<std::uint8_t>& data) {
+    if (data == data_) return;
+    transaction.Add(std::make_unique<COpMidiSysExChg>(this, data));
+}
+
+void CMidiSysExEvent::Delete(CEditTransaction& transaction) {
+    ly::EditScope scope(transaction, 44182);
+    transaction.Add(std::make_unique<COpMidiSysExChg>(this, data_));
+    CMidiTrackEvent::Delete(transaction);
+}
+
+CMidiTrackEvent* CMidiSysExEvent::InsertCopy(CEditTransaction& transaction, CMidiMeasure* measure,
+                                             std::int32_t offset) {
+    if (GetStatusField() == kStatusSysCommon)
+        return InsertSysCommonEvent(transaction, type_, measure, offset, data_);
+    return InsertSysExEvent(transaction, measure, offset, data_);
+}
+
+CMidiSysExEvent* InsertSysExEvent(CEditTransaction& transaction, CMidiMeasure* measure, std::int32_t offset,
+                                  const std::vector<std::uint8_t>& bytes) {
+    ly::EditScope scope(transaction, 44181);
+    auto* e =
+        dynamic_cast<CMidiSysExEvent*>(InsertMidiEventOfKind(transaction, measure, offset, kStatusSysEx, 0));
+    if (e) e->ChangeData(transaction, bytes);
+    return e;
+}
+
+CMidiSysCommon* InsertSysCommonEvent(CEditTransaction& transaction, std::int32_t type, CMidiMeasure* measure,
+                                     std::int32_t offset, const std::vector<std::uint8_t>& bytes) {
+    ly::EditScope scope(transaction, 44181);
+    auto* e = dynamic_cast<CMidiSysCommon*>(
+        InsertMidiEventOfKind(transaction, measure, offset, kStatusSysCommon, type));
+    if (e) e->ChangeData(transaction, bytes);
+    return e;
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "midi/model/midi_ops.h"
 #include "midi/model/trackevent.h"
 
 class CMidiSysExEvent : public CMidiTrackEvent {
@@ -15,6 +16,15 @@ public:
     std::int32_t GetStatus(int n) const override { return type_; }
     std::uint32_t GetMessage(int n) const override { return 0; }
     bool WriteToBuffer(CMidiFileBuffer& buffer, int mode) const override;
+    std::string GetColumnTitle(int column) const override;
+    std::string GetColumnText(int column, int mode) const override;
+    CMidiParam* MakeParam(int column) override;
+    bool ApplyParam(CEditTransaction& transaction, CMidiParam* param) override;
+    // Records a data change to the present data before the base deletion (an undo brings it back).
+    void Delete(CEditTransaction& transaction) override;
+    CMidiTrackEvent* InsertCopy(CEditTransaction& transaction, CMidiMeasure* measure,
+                                std::int32_t offset) override;
+    void ChangeData(CEditTransaction& transaction, const std::vector<std::uint8_t>& data);
 
     // Reads LENGTH data bytes; false for a negative length or when fewer remain.
     virtual bool ReadData(std::int32_t length, CMidiFileBuffer& buffer);
@@ -48,3 +58,19 @@ private:
     // The first data byte becomes the message type.
     void TakeTypeFromData();
 };
+
+// The name of a system message type for lists ("Tune Request", ...; "Simple" for others).
+std::string FormatSysMessageName(std::int32_t type);
+// Undoable insertion; the event or null.
+CMidiSysExEvent* InsertSysExEvent(CEditTransaction& transaction, CMidiMeasure* measure, std::int32_t offset,
+                                  const std::vector<std::uint8_t>& bytes);
+CMidiSysCommon* InsertSysCommonEvent(CEditTransaction& transaction, std::int32_t type, CMidiMeasure* measure,
+                                     std::int32_t offset, const std::vector<std::uint8_t>& bytes);
+
+namespace midivalues {
+inline std::vector<std::uint8_t> SysData(const CMidiSysExEvent& e) { return e.GetData(); }
+inline void SetSysData(CMidiSysExEvent& e, const std::vector<std::uint8_t>& v) { e.SetData(v); }
+}  // namespace midivalues
+
+using COpMidiSysExChg = COpMidiValueChg<CMidiSysExEvent, std::vector<std::uint8_t>, &midivalues::SysData,
+                                        &midivalues::SetSysData>;

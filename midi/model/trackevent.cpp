@@ -6,6 +6,7 @@
 #include "midi/model/midipart.h"
 #include "midi/model/miditrack.h"
 #include "midi/model/notegroup.h"
+#include "midi/model/params.h"
 #include "operations/edit_transaction.h"
 #include "platform/cstring.h"
 
@@ -162,4 +163,18 @@ void CMidiTrackEvent::RemoveViewRect(const CMidiViewBase* view) { viewRects_.era
 
 ly::IPathObject* CMidiTrackEvent::GetPathOwner(int level) {
     return level == ly::kMidiLevelMeasure ? measure_ : nullptr;
+}
+
+CMidiParam* CMidiTrackEvent::MakeParam(int column) {
+    if (column == 2 && measure_) return new CMidiTimeParam(this, 2, "");
+    return nullptr;
+}
+
+bool CMidiTrackEvent::ApplyParam(CEditTransaction& transaction, CMidiParam* param) {
+    auto* time = dynamic_cast<CMidiTimeParam*>(param);
+    if (!time || param->GetColumn() != 2 || !measure_) return false;
+    ly::EditScope scope(transaction, 44152);
+    ChangeTime(transaction, time->GetValue());
+    if (measure_ && !measure_->GetMeasure()) RebindInstrument(transaction);
+    return true;
 }

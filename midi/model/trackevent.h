@@ -81,8 +81,9 @@ public:
     virtual bool WriteToBuffer(CMidiFileBuffer& buffer, int mode) const = 0;
     virtual bool IsIncluded(bool written) const;
     virtual int GetColumnCount() const { return 6; }
-    virtual CMidiParam* MakeParam(int column) { return nullptr; }
-    virtual bool ApplyParam(CEditTransaction& transaction, CMidiParam* param) { return false; }
+    // A new parameter for a column (owned by the caller), or null when it is not editable.
+    virtual CMidiParam* MakeParam(int column);
+    virtual bool ApplyParam(CEditTransaction& transaction, CMidiParam* param);
     virtual std::string GetColumnTitle(int column) const;
     virtual std::string GetColumnText(int column, int mode) const;
     virtual void RebindInstrument(CEditTransaction& transaction) {}
