@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "score/chunk.h"
+#include "score/symbol_seams.h"
 
 class CBarlineChunk;
 class CPart;
@@ -74,7 +75,7 @@ private:
 };
 
 // A barline ("brln").
-class CBarlineChunk : public CChunk {
+class CBarlineChunk : public CChunk, public ly::IBarlineChunk {
 public:
     enum Kind : int {
         kSingle = 1,
@@ -135,8 +136,11 @@ public:
     bool Release(CSystem* bar, ObjectList* released);
 
     // ---------------------------------------------------------------- values
-    int GetKind() const { return kind_; }
+    int GetKind() const override { return kind_; }
     void SetKind(int kind) { kind_ = kind; }
+    // The page-layout mark and the invisible flag, as the page flow and the hit layout read them.
+    int GetLayoutMark() const override { return breakMark_; }
+    bool IsInvisible() const override { return IsFlagged(); }
     std::uint32_t GetEndingNumbers() const { return endingNumbers_; }
     void SetEndingNumbersValue(std::uint32_t mask) { endingNumbers_ = mask; }
     bool HasEndingEnd() const { return endingEnd_; }
