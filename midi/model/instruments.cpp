@@ -17,8 +17,6 @@
 #include "score/staff.h"
 #include "score/voicetable.h"
 
-using ly::GetMidiServices;
-
 void CountInstrumentUser(CMidiInstrument& instrument, bool note) { instrument.AddUse(note); }
 
 void UncountInstrumentUser(CMidiInstrument& instrument, bool note) { instrument.RemoveUse(note); }
@@ -40,28 +38,29 @@ CMidi* GetInstrumentMidi(const CMidiInstrument& instrument) {
 
 void SetInstrumentCurrentProgram(CMidiInstrument& instrument, int program) {
     instrument.SetCurrentProgram(program);
-    if (ly::IMidiPortManager* ports = GetMidiServices().ports)
+    if (ly::IMidiPortManager* ports = ly::GetMidiPortManager())
         ports->SetInstrumentProgram(instrument.GetEffectiveProgram(), &instrument);
 }
 
 void SetInstrumentTransposition(CMidiInstrument& instrument, std::int32_t semitones) {
     instrument.SetTransposition(semitones);
-    if (ly::IMidiPortManager* ports = GetMidiServices().ports)
+    if (ly::IMidiPortManager* ports = ly::GetMidiPortManager())
         ports->SetInstrumentTransposition(instrument.GetStoredTransposition(), &instrument);
 }
 
 void SetInstrumentPan(CMidiInstrument& instrument, std::int32_t value) {
     instrument.SetPan(value);
-    if (ly::IMidiPortManager* ports = GetMidiServices().ports) ports->SetInstrumentPan(value, &instrument);
+    if (ly::IMidiPortManager* ports = ly::GetMidiPortManager()) ports->SetInstrumentPan(value, &instrument);
 }
 
 void SetInstrumentVolume(CMidiInstrument& instrument, std::int32_t value) {
     instrument.SetVolume(value);
-    if (ly::IMidiPortManager* ports = GetMidiServices().ports) ports->SetInstrumentVolume(value, &instrument);
+    if (ly::IMidiPortManager* ports = ly::GetMidiPortManager())
+        ports->SetInstrumentVolume(value, &instrument);
 }
 
 void LoadInstrumentFromPortSlot(CMidiInstrument& instrument) {
-    ly::IMidiPortManager* ports = GetMidiServices().ports;
+    ly::IMidiPortManager* ports = ly::GetMidiPortManager();
     if (!ports) return;
     const ly::MidiPortSlot slot = ports->GetSlot(instrument.GetPort(), instrument.GetChannel());
     instrument.SetCurrentProgram(slot.program);
@@ -109,13 +108,13 @@ std::int32_t ControllerLevel(const CMidiInstrument& instrument, const CMidiTrack
 
 void LoadInstrumentPan(CMidiInstrument& instrument, const CMidiTrack* track, std::int32_t tick) {
     instrument.StorePan(ControllerLevel(instrument, track, tick, 10, CMidiInstrument::kDefaultPan));
-    if (ly::IMidiPortManager* ports = GetMidiServices().ports)
+    if (ly::IMidiPortManager* ports = ly::GetMidiPortManager())
         ports->SetInstrumentPan(instrument.GetPan(), &instrument);
 }
 
 void LoadInstrumentVolume(CMidiInstrument& instrument, const CMidiTrack* track, std::int32_t tick) {
     instrument.StoreVolume(ControllerLevel(instrument, track, tick, 7, CMidiInstrument::kDefaultVolume));
-    if (ly::IMidiPortManager* ports = GetMidiServices().ports)
+    if (ly::IMidiPortManager* ports = ly::GetMidiPortManager())
         ports->SetInstrumentVolume(instrument.GetVolume(), &instrument);
 }
 
@@ -139,7 +138,7 @@ std::string GetInstrumentListName(const CMidiInstrument& instrument) {
 std::uint32_t GetInstrumentStaffColor(const CMidiInstrument& instrument) {
     const CStaff* staff = instrument.GetStaff();
     if (staff && staff->GetPart() && staff->GetScore()) {
-        const IPropertiesOwner* settings = GetMidiServices().programSettings;
+        const IPropertiesOwner* settings = ly::GetProgramSettings();
         const std::uint32_t mode = settings ? settings->GetSettingDword(160) & 3 : 0;
         if (mode == 1) return settings->GetPreferenceDword(1554 + instrument.GetVoice());
         if (mode == 2) {
@@ -148,7 +147,7 @@ std::uint32_t GetInstrumentStaffColor(const CMidiInstrument& instrument) {
         }
         return 0;
     }
-    if (ly::IMidiPortManager* ports = GetMidiServices().ports)
+    if (ly::IMidiPortManager* ports = ly::GetMidiPortManager())
         return ports->GetChannelColor(instrument.GetChannel());
     return 0;
 }
@@ -165,7 +164,7 @@ namespace {
 
 // Sends a controller through the playback window, bound to the instrument while it goes.
 void SendController(CMidiInstrument& instrument, int controller, std::int32_t value, bool msb) {
-    ly::IMidiPlayback* playback = GetMidiServices().playback;
+    ly::IMidiPlayback* playback = ly::GetMidiPlayback();
     if (!playback) return;
     CMidiControlEvent event(-1);
     event.SetData1(controller);
@@ -183,7 +182,7 @@ void SendController(CMidiInstrument& instrument, int controller, std::int32_t va
 void SendInstrumentAllNotesOff(CMidiInstrument& instrument) { SendController(instrument, 123, 0, false); }
 
 void SendInstrumentSetup(CMidiInstrument& instrument) {
-    ly::IMidiPlayback* playback = GetMidiServices().playback;
+    ly::IMidiPlayback* playback = ly::GetMidiPlayback();
     if (!playback) return;
     SendController(instrument, 121, 0, false);
     {
@@ -205,7 +204,7 @@ void SendInstrumentState(const CMidiInstrument& instrument) {
     if (instrument.IsPanChanged()) flags |= 4;
     if (instrument.IsVolumeChanged()) flags |= 2;
     if (instrument.IsSilenced()) flags |= 0x80;
-    if (ly::MidiMessageSink sink = GetMidiServices().timerMessage)
+    if (ly::MidiMessageSink sink = ly::GetService<ly::MidiMessageSinkService>())
         sink(PackChannelCommand(0x81, instrument.GetPort(), instrument.GetChannel(), flags), 0);
 }
 
@@ -322,7 +321,7 @@ bool InstrumentLess(const CMidiInstrument* a, const CMidiInstrument* b) {
 
 bool ValidateInstrumentList(CMidiInstrumentList& list) {
     if (!list.GetDocument()) return true;
-    ly::IMidiPortManager* ports = GetMidiServices().ports;
+    ly::IMidiPortManager* ports = ly::GetMidiPortManager();
     if (ports)
         for (CMidiInstrument* instrument : list.GetInstruments())
             if (ports->HasInstrument(instrument)) return false;
@@ -369,7 +368,7 @@ CMidiInstrument* FindInstrumentForTrackVoice(CEditTransaction& transaction, CMid
     const int channel = std::clamp(n, 0, 15);
     ValidateInstrumentList(list);
     if (CMidiInstrument* found = list.FindByChannel(channel)) return found;
-    ly::IMidiPortManager* ports = GetMidiServices().ports;
+    ly::IMidiPortManager* ports = ly::GetMidiPortManager();
     CMidiInstrument* instrument =
         InsertInstrument(transaction, GetListMidi(list), program, ports ? ports->GetFirstSelectedPort() : 0,
                          channel, percussion, true);

@@ -14,8 +14,6 @@
 #include "score/midi_instrument.h"
 #include "score/score.h"
 
-using ly::GetMidiServices;
-
 CMidi::CMidi() : CMidiRangeSelectionObject(0) {
     portLevels_.fill(kDefaultPortLevel);
     portLevels2_.fill(kDefaultPortLevel);
@@ -26,7 +24,7 @@ CMidi::~CMidi() {
         player_ = nullptr;
         player->Close(this);
     }
-    if (ly::IMidiPlayback* playback = GetMidiServices().playback) playback->StopPreviewOf(this);
+    if (ly::IMidiPlayback* playback = ly::GetMidiPlayback()) playback->StopPreviewOf(this);
     // The document is closing: the parts go without hints to its views.
     while (!parts_.empty()) {
         CMidiPart* part = parts_.back();
@@ -379,7 +377,7 @@ void CMidi::RescaleTicksPerQuarter(std::int32_t value) {
 
 ly::IMidiPlayer* CMidi::GetPlayer(bool withRecorder) {
     if (!player_) {
-        ly::MidiPlayerFactory factory = GetMidiServices().playerFactory;
+        ly::MidiPlayerFactory factory = ly::GetService<ly::MidiPlayerFactoryService>();
         if (!factory) return nullptr;
         player_ = factory(*this);
         if (!player_) return nullptr;
@@ -396,12 +394,12 @@ void CMidi::DetachPlayer() {
 }
 
 bool CMidi::IsPlaying() const {
-    ly::IMidiPlayback* playback = GetMidiServices().playback;
+    ly::IMidiPlayback* playback = ly::GetMidiPlayback();
     return player_ && playback && playback->IsPlayingPlayer(player_);
 }
 
 bool CMidi::IsRecording() const {
-    ly::IMidiPlayback* playback = GetMidiServices().playback;
+    ly::IMidiPlayback* playback = ly::GetMidiPlayback();
     return player_ && playback && playback->IsRecordingPlayer(player_);
 }
 
@@ -412,13 +410,13 @@ bool CMidi::IsShuttlePlaying() const { return IsPlaying() && player_->IsShuttleM
 bool CMidi::HasRecordView() const { return document_ && document_->HasRecordView(); }
 
 void CMidi::MakePlayerCurrent(ly::IMidiPlayer* player) {
-    ly::IMidiPlayback* playback = GetMidiServices().playback;
+    ly::IMidiPlayback* playback = ly::GetMidiPlayback();
     if (playback && playback->GetCurrentPlayer() != player) playback->SetPlayer(player);
 }
 
 void CMidi::StartPlaying(bool shuttle) {
     ly::IMidiPlayer* player = GetPlayer(false);
-    ly::IMidiPlayback* playback = GetMidiServices().playback;
+    ly::IMidiPlayback* playback = ly::GetMidiPlayback();
     if (!player || !playback) return;
     MakePlayerCurrent(player);
     player->SetShuttleMode(shuttle);
@@ -431,27 +429,27 @@ void CMidi::PlayShuttle() { StartPlaying(true); }
 
 void CMidi::Record(int mode) {
     ly::IMidiPlayer* player = GetPlayer(true);
-    ly::IMidiPlayback* playback = GetMidiServices().playback;
+    ly::IMidiPlayback* playback = ly::GetMidiPlayback();
     if (!player || !playback) return;
     MakePlayerCurrent(player);
     playback->Record(mode);
 }
 
 void CMidi::Pause() {
-    ly::IMidiPlayback* playback = GetMidiServices().playback;
+    ly::IMidiPlayback* playback = ly::GetMidiPlayback();
     if (IsPlaying() && playback->GetCurrentPlayer() == player_) playback->Stop();
 }
 
 void CMidi::Stop() {
     if (!player_) return;
-    ly::IMidiPlayback* playback = GetMidiServices().playback;
+    ly::IMidiPlayback* playback = ly::GetMidiPlayback();
     if (IsPlaying() && playback->GetCurrentPlayer() == player_) playback->Stop();
     player_->Reset();
 }
 
 void CMidi::StopForEdit() {
     if (!player_ || !IsPlaying() || IsRecording()) return;
-    ly::IMidiPlayback* playback = GetMidiServices().playback;
+    ly::IMidiPlayback* playback = ly::GetMidiPlayback();
     if (playback->GetCurrentPlayer() == player_) playback->Stop();
     player_->Reset();
 }
@@ -476,7 +474,7 @@ void CMidi::SetScore(CScore* score) {
     SetPeer(score);
     PrepareRebuild(dynamic_cast<ly::IMidiDocument*>(score->GetDocument()));
     ly::EnableMidiSync();
-    if (ly::IMidiRenderer* renderer = GetMidiServices().renderer) renderer->BuildMidiFromScore(score, this);
+    if (ly::IMidiRenderer* renderer = ly::GetMidiRenderer()) renderer->BuildMidiFromScore(score, this);
 }
 
 // ---------------------------------------------------------------- instruments
@@ -489,7 +487,7 @@ CMidiInstrument* CMidi::CreateInstrument() {
 CMidiInstrument* CMidi::CreateInstrumentForChannel(int channel) {
     CMidiInstrument* instrument = CreateInstrument();
     if (!instrument) return nullptr;
-    ly::IMidiPortManager* ports = GetMidiServices().ports;
+    ly::IMidiPortManager* ports = ly::GetMidiPortManager();
     const int port = ports ? ports->GetFirstSelectedPort() : 0;
     instrument->SetProgramOverride(0);
     instrument->SetTransposition(0);

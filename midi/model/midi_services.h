@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/services.h"
 #include "score/scoredocument.h"
 
 class CHint;
@@ -118,35 +119,33 @@ using MidiPlayerFactory = IMidiPlayer* (*)(CMidi& midi);
 // Hands a short message or private command word to the timer library.
 using MidiMessageSink = void (*)(std::uint32_t message, std::uint32_t ports);
 
-struct MidiServices {
-    IMidiPlayback* playback = nullptr;
-    IMidiPortManager* ports = nullptr;
-    IMidiRenderer* renderer = nullptr;
-    MidiPlayerFactory playerFactory = nullptr;
-    MidiMessageSink timerMessage = nullptr;
-    // The application's program settings (time and value display, colours), or null.
-    const IPropertiesOwner* programSettings = nullptr;
-    // Score/MIDI synchronisation: once switched on, it stays on.
-    bool midiSync = false;
+// The application services of the MIDI model's neighbours (none: the model works on its own).
+struct MidiPlaybackService {
+    using Value = IMidiPlayback*;
+};
+struct MidiPortManagerService {
+    using Value = IMidiPortManager*;
+};
+struct MidiRendererService {
+    using Value = IMidiRenderer*;
+};
+struct MidiPlayerFactoryService {
+    using Value = MidiPlayerFactory;
+};
+struct MidiMessageSinkService {
+    using Value = MidiMessageSink;
+};
+// Score/MIDI synchronisation: once switched on, it stays on.
+struct MidiSyncService {
+    using Value = bool;
 };
 
-// The installed services (one set per process).
-MidiServices& GetMidiServices();
-
-// Installs SERVICES for a scope and restores the former set when it ends.
-class ScopedMidiServices {
-public:
-    explicit ScopedMidiServices(const MidiServices& services);
-    ScopedMidiServices(const ScopedMidiServices&) = delete;
-    ScopedMidiServices& operator=(const ScopedMidiServices&) = delete;
-    ~ScopedMidiServices();
-
-private:
-    MidiServices saved_;
-};
-
+inline IMidiPlayback* GetMidiPlayback() { return GetService<MidiPlaybackService>(); }
+inline IMidiPortManager* GetMidiPortManager() { return GetService<MidiPortManagerService>(); }
+inline IMidiRenderer* GetMidiRenderer() { return GetService<MidiRendererService>(); }
+inline bool IsMidiSyncEnabled() { return GetService<MidiSyncService>(); }
 // Switches score/MIDI synchronisation on.
-void EnableMidiSync();
+inline void EnableMidiSync() { SetService<MidiSyncService>(true); }
 // A program setting read as an integer; DEFAULTVALUE without program settings.
 std::int32_t GetProgramSettingInt(std::int32_t id, std::int32_t defaultValue);
 

@@ -251,12 +251,12 @@ void CMidiMeasure::UnlinkEventPeers() {
 }
 
 void CMidiMeasure::RebuildScoreChunks(bool reapplyGroups) {
-    const ly::MidiServices& services = ly::GetMidiServices();
-    if (services.midiSync && services.renderer) {
+    ly::IMidiRenderer* renderer = ly::GetMidiRenderer();
+    if (ly::IsMidiSyncEnabled() && renderer) {
         MidiEventList copy;
         for (CMidiTrackEvent* e : events_)
             if (!e->GetGroup() && !e->GetEndOwner()) copy.push_back(e);
-        for (CMidiTrackEvent* e : copy) services.renderer->BuildChunkFromMidiEvent(e);
+        for (CMidiTrackEvent* e : copy) renderer->BuildChunkFromMidiEvent(e);
     }
     if (reapplyGroups)
         RenderPerformance();

@@ -306,14 +306,15 @@ CMidiChannelParam::CMidiChannelParam(std::int32_t value, CMidiTrackEvent* event,
 }
 
 std::vector<MidiParamItem> CMidiChannelParam::GetItems() const {
-    const ly::MidiServices& services = ly::GetMidiServices();
+    const IPropertiesOwner* settings = ly::GetProgramSettings();
+    ly::IMidiPortManager* ports = ly::GetMidiPortManager();
     std::vector<MidiParamItem> items;
     for (int i = GetMinimum(); i <= GetMaximum(); ++i) {
         std::uint32_t color = 0;
         if (voiceMode_)
-            color = services.programSettings ? services.programSettings->GetPreferenceDword(1554 + i) : 0;
-        else if (services.ports)
-            color = services.ports->GetChannelColor(i);
+            color = settings ? settings->GetPreferenceDword(1554 + i) : 0;
+        else if (ports)
+            color = ports->GetChannelColor(i);
         // One blank before a one-digit number.
         CString text;
         text.Format("%2u", static_cast<unsigned>(i + 1));

@@ -48,14 +48,9 @@ void TimerSink(std::uint32_t message, std::uint32_t ports) { g_timer.push_back(m
 
 struct WithOutput {
     Output output;
-    ly::ScopedMidiServices scope{Services(&output)};
-    static ly::MidiServices Services(Output* out) {
-        ly::MidiServices services = ly::GetMidiServices();
-        services.playback = out;
-        services.ports = out;
-        services.timerMessage = TimerSink;
-        return services;
-    }
+    ly::ScopedService<ly::MidiPlaybackService> playback{&output};
+    ly::ScopedService<ly::MidiPortManagerService> ports{&output};
+    ly::ScopedService<ly::MidiMessageSinkService> timer{TimerSink};
 };
 
 TEST(Instruments, EffectiveProgram) {

@@ -77,18 +77,13 @@ inline CMidiControlEvent* Controller(int id, int number, int value, int offset) 
 // Program settings with the time and value display items.
 struct ProgramSettings {
     IPropertiesOwner owner;
-    ly::ScopedMidiServices scope;
-    explicit ProgramSettings(int timeDisplay, int valueDisplay = 1) : scope(WithSettings(&owner)) {
+    ly::ScopedService<ly::ProgramSettingsService> scope{&owner};
+    explicit ProgramSettings(int timeDisplay, int valueDisplay = 1) {
         owner.NewSettingSet();
         owner.AddIntItem(1282, false, 0);
         owner.AddIntItem(1283, false, 1);
         owner.SetSettingInt(1282, timeDisplay);
         owner.SetSettingInt(1283, valueDisplay);
-    }
-    static ly::MidiServices WithSettings(const IPropertiesOwner* settings) {
-        ly::MidiServices services = ly::GetMidiServices();
-        services.programSettings = settings;
-        return services;
     }
 };
 
