@@ -124,6 +124,7 @@ enum MidiHintCode : int {
     kHintPartRemoving = 7,
     kHintPartRemoved = 8,
     kHintPartInserted = 9,
+    kHintSynchronize = 11,
     kHintNoteInstrumentsChanged = 19,
 };
 
@@ -178,4 +179,18 @@ public:
 
 private:
     CMidiPart* part_;
+};
+
+// Sent by a MIDI view that scrolled (while views are synchronised): the part it shows and the
+// tick it scrolled to; the other MIDI views of that part follow.
+class CSynchronizeHint : public CHint {
+public:
+    CSynchronizeHint(std::int32_t part, std::int32_t tick)
+        : CHint(kHintSynchronize), part_(part), tick_(tick) {}
+    std::int32_t GetPart() const { return part_; }
+    std::int32_t GetTick() const { return tick_; }
+
+private:
+    std::int32_t part_;
+    std::int32_t tick_;
 };
