@@ -2,6 +2,7 @@
 
 #include "score/chunk.h"
 #include "score/measure.h"
+#include "score/midichunks.h"
 #include "score/objectfactory.h"
 
 namespace {
@@ -21,6 +22,10 @@ bool CreateMeasureChunkByType(TypeTag type, std::uint32_t id, CMeasure* measure,
         return false;
     }
     chunk->SetPosition(position);
+    // Meta chunks take their meta type, system-exclusive chunks their status.
+    if (auto* midi = dynamic_cast<CMidiChunk*>(chunk);
+        midi && (type == tags::kMetaEvent || type == tags::kSysExEvent))
+        midi->SetCreationValue(creationValue);
     chunk->AttachToMeasure(measure);
     return true;
 }

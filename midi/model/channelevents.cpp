@@ -15,7 +15,9 @@
 #include "operations/edit_transaction.h"
 #include "platform/cstring.h"
 #include "score/chunk.h"
+#include "score/measure.h"
 #include "score/midi_instrument.h"
+#include "score/midichunks.h"
 
 std::int32_t Clamp7Bit(std::int32_t value) { return std::clamp(value, 0, 127); }
 
@@ -110,8 +112,12 @@ void CMidiEvent::RebindInstrument(CEditTransaction& transaction) {
 }
 
 void CMidiEvent::Delete(CEditTransaction& transaction) {
-    // Events of MIDI chunks are deleted with their chunk (score side).
     ly::EditScope scope(transaction, 44182);
+    // The event of a MIDI chunk goes with its chunk.
+    if (auto* chunk = dynamic_cast<CMidiChunk*>(GetPeer())) {
+        chunk->Delete(transaction);
+        return;
+    }
     ChangeInstrument(transaction, nullptr);
     CMidiTrackEvent::Delete(transaction);
 }
@@ -168,6 +174,8 @@ bool CMidiChannelPressure::ReadData(CMidiFileBuffer& buffer) {
 
 void CMidiChannelPressure::ChangePressure(CEditTransaction& transaction, std::int32_t pressure) {
     if (pressure == pressure_) return;
+    if (auto* chunk = dynamic_cast<CChanPressureChunk*>(GetPeer()))
+        return chunk->SetValue(transaction, pressure);
     transaction.Add(std::make_unique<COpMidiChannelPressureChg>(this, pressure));
 }
 
@@ -208,6 +216,7 @@ bool CMidiKeyPressure::ReadData(CMidiFileBuffer& buffer) {
 
 void CMidiKeyPressure::ChangeKey(CEditTransaction& transaction, std::int32_t key) {
     if (key == key_) return;
+    if (auto* chunk = dynamic_cast<CKeyPressureChunk*>(GetPeer())) return chunk->SetKey(transaction, key);
     transaction.Add(std::make_unique<COpMidiKeyPressureChg>(this, pressure_, key));
 }
 
@@ -322,6 +331,7 @@ bool CMidiPitchBend::ReadData(CMidiFileBuffer& buffer) {
 
 void CMidiPitchBend::ChangeBend(CEditTransaction& transaction, std::int32_t bend) {
     if (bend == bend_) return;
+    if (auto* chunk = dynamic_cast<CPitchBendChunk*>(GetPeer())) return chunk->SetValue(transaction, bend);
     transaction.Add(std::make_unique<COpMidiPitchBendChg>(this, bend));
 }
 
@@ -383,10 +393,13 @@ void CMidiProgramChange::ChangeProgram(CEditTransaction& transaction, int progra
             ChangeInstrumentProgram(transaction, *instrument, program);
         return;
     }
+    if (auto* chunk = dynamic_cast<CProgramChangeChunk*>(GetPeer()))
+        return chunk->SetProgram(transaction, program);
     transaction.Add(std::make_unique<COpMidiPChChg>(this, program, instrumentProgram_));
 }
 
 void CMidiProgramChange::Delete(CEditTransaction& transaction) {
+    if (dynamic_cast<CProgramChangeChunk*>(GetPeer())) return CMidiEvent::Delete(transaction);
     CMidiTrack* track = GetTrack();
     if (track && track->IsLinked() && instrumentProgram_) return;
     ly::EditScope scope(transaction, 44182);
@@ -422,6 +435,15 @@ CMidiTrackEvent* InsertMidiEventOfKind(CEditTransaction& transaction, CMidiMeasu
 
 namespace {
 
+// The event a chunk inserted into a linked measure made (a controller chunk drives its first).
+template <class Kind>
+Kind* EventOfChunk(CMidiChunk* chunk) {
+    if (!chunk) return nullptr;
+    if (auto* control = dynamic_cast<CControlEvChunk*>(chunk))
+        return dynamic_cast<Kind*>(control->GetFirstMidiEvent());
+    return dynamic_cast<Kind*>(chunk->GetPeer());
+}
+
 template <class Kind, class Apply>
 Kind* InsertChannelEvent(CEditTransaction& transaction, CMidiMeasure* measure, CMidiInstrument* instrument,
                          std::int32_t offset, std::int32_t status, Apply apply) {
@@ -435,9 +457,29 @@ Kind* InsertChannelEvent(CEditTransaction& transaction, CMidiMeasure* measure, C
 
 }  // namespace
 
+// A linked measure takes the event as a chunk of its score measure: the voice of the
+// instrument's staff link, the time in score units and a new id.
+template <class Kind, class Insert>
+Kind* InsertThroughScore(CEditTransaction& transaction, CMidiMeasure* measure, CMidiInstrument* instrument,
+                         std::int32_t offset, Insert insert) {
+    CMeasure* scoreMeasure = measure ? measure->GetMeasure() : nullptr;
+    CMidiSystem* column = measure ? measure->GetSystem() : nullptr;
+    if (!scoreMeasure || !column) return nullptr;
+    const int voice = instrument && instrument->GetStaff() ? instrument->GetVoice() : -1;
+    const std::uint32_t id = transaction.NextObjectId();
+    ly::EditScope scope(transaction, 44181);
+    return EventOfChunk<Kind>(insert(scoreMeasure, id, column->TicksToScoreTime(offset), voice));
+}
+
 CMidiChannelPressure* InsertChannelPressureEvent(CEditTransaction& transaction, CMidiMeasure* measure,
                                                  CMidiInstrument* instrument, std::int32_t offset,
                                                  std::int32_t pressure) {
+    if (measure && measure->GetMeasure())
+        return InsertThroughScore<CMidiChannelPressure>(
+            transaction, measure, instrument, offset,
+            [&](CMeasure* m, std::uint32_t id, std::int32_t time, int voice) {
+                return InsertChanPressureChunk(transaction, m, id, time, voice, pressure);
+            });
     return InsertChannelEvent<CMidiChannelPressure>(
         transaction, measure, instrument, offset, kStatusChannelPressure,
         [&](CMidiChannelPressure& e) { e.ChangePressure(transaction, pressure); });
@@ -446,6 +488,12 @@ CMidiChannelPressure* InsertChannelPressureEvent(CEditTransaction& transaction, 
 CMidiKeyPressure* InsertKeyPressureEvent(CEditTransaction& transaction, CMidiMeasure* measure,
                                          CMidiInstrument* instrument, std::int32_t offset,
                                          std::int32_t pressure, std::int32_t key) {
+    if (measure && measure->GetMeasure())
+        return InsertThroughScore<CMidiKeyPressure>(
+            transaction, measure, instrument, offset,
+            [&](CMeasure* m, std::uint32_t id, std::int32_t time, int voice) {
+                return InsertKeyPressureChunk(transaction, m, id, time, voice, pressure, key);
+            });
     return InsertChannelEvent<CMidiKeyPressure>(transaction, measure, instrument, offset, kStatusKeyPressure,
                                                 [&](CMidiKeyPressure& e) {
                                                     e.ChangePressure(transaction, pressure);
@@ -456,6 +504,12 @@ CMidiKeyPressure* InsertKeyPressureEvent(CEditTransaction& transaction, CMidiMea
 CMidiControlEvent* InsertControlEvent(CEditTransaction& transaction, CMidiMeasure* measure,
                                       CMidiInstrument* instrument, std::int32_t offset,
                                       std::int32_t controller, std::int32_t value) {
+    if (measure && measure->GetMeasure())
+        return InsertThroughScore<CMidiControlEvent>(
+            transaction, measure, instrument, offset,
+            [&](CMeasure* m, std::uint32_t id, std::int32_t time, int voice) {
+                return InsertControlEvChunk(transaction, m, id, time, voice, controller, value);
+            });
     return InsertChannelEvent<CMidiControlEvent>(
         transaction, measure, instrument, offset, kStatusController,
         [&](CMidiControlEvent& e) { e.ChangeValue(transaction, controller, value); });
@@ -463,6 +517,12 @@ CMidiControlEvent* InsertControlEvent(CEditTransaction& transaction, CMidiMeasur
 
 CMidiPitchBend* InsertPitchBendEvent(CEditTransaction& transaction, CMidiMeasure* measure,
                                      CMidiInstrument* instrument, std::int32_t offset, std::int32_t bend) {
+    if (measure && measure->GetMeasure())
+        return InsertThroughScore<CMidiPitchBend>(
+            transaction, measure, instrument, offset,
+            [&](CMeasure* m, std::uint32_t id, std::int32_t time, int voice) {
+                return InsertPitchBendChunk(transaction, m, id, time, voice, bend);
+            });
     return InsertChannelEvent<CMidiPitchBend>(transaction, measure, instrument, offset, kStatusPitchBend,
                                               [&](CMidiPitchBend& e) { e.ChangeBend(transaction, bend); });
 }
@@ -470,6 +530,12 @@ CMidiPitchBend* InsertPitchBendEvent(CEditTransaction& transaction, CMidiMeasure
 CMidiProgramChange* InsertProgramChangeEvent(CEditTransaction& transaction, CMidiMeasure* measure,
                                              CMidiInstrument* instrument, std::int32_t offset,
                                              bool instrumentProgram) {
+    if (measure && measure->GetMeasure() && !instrumentProgram)
+        return InsertThroughScore<CMidiProgramChange>(
+            transaction, measure, instrument, offset,
+            [&](CMeasure* m, std::uint32_t id, std::int32_t time, int voice) {
+                return InsertProgramChangeChunk(transaction, m, id, time, voice, 0);
+            });
     return InsertChannelEvent<CMidiProgramChange>(
         transaction, measure, instrument, offset, kStatusProgramChange, [&](CMidiProgramChange& e) {
             const int program = instrument ? instrument->GetEffectiveProgram() : 0;
@@ -624,6 +690,28 @@ bool CMidiKeyPressure::ApplyParam(CEditTransaction& transaction, CMidiParam* par
     ly::EditScope scope(transaction, 44146);
     ChangeKey(transaction, value);
     return true;
+}
+
+void CMidiControlEvent::Delete(CEditTransaction& transaction) {
+    // A controller of a MIDI chunk goes with its chunk.
+    if (auto* chunk = dynamic_cast<CMidiChunk*>(source_)) {
+        chunk->Delete(transaction);
+        return;
+    }
+    CMidiEvent::Delete(transaction);
+}
+
+void CMidiControlEvent::ChangeTime(CEditTransaction& transaction, std::int32_t tick) {
+    CMidiPart* part = GetPart();
+    if (!source_ || !part) return CMidiTrackEvent::ChangeTime(transaction, tick);
+    if (tick == GetTick()) return;
+    // The source moves the event: to the last column at or before the tick, when there is one.
+    if (auto* chunk = dynamic_cast<CMidiChunk*>(source_)) {
+        MoveChunkToTick(*chunk, *part, transaction, tick);
+        return;
+    }
+    CMidiSystem* column = part->FindSystemAt(tick, false);
+    if (column && column->GetStartTick() <= tick) source_->MoveToMidiSystem(column);
 }
 
 CMidiParam* CMidiControlEvent::MakeParam(int column) {

@@ -96,6 +96,9 @@ public:
     std::string GetColumnText(int column, int mode) const override;
     ~CMidiControlEvent() override;
     CMidiTrackEvent* Clone() const override;
+    // A controller of a score source is moved and deleted through its source.
+    void ChangeTime(CEditTransaction& transaction, std::int32_t tick) override;
+    void Delete(CEditTransaction& transaction) override;
     CMidiTrackEvent* InsertCopy(CEditTransaction& transaction, CMidiMeasure* measure,
                                 std::int32_t offset) override;
     std::int32_t GetSubType() const override { return controller_; }

@@ -14,8 +14,11 @@
 #include "midi/model/sysexevents.h"
 #include "operations/edit_transaction.h"
 #include "platform/cstring.h"
+#include "platform/encoding.h"
 #include "score/grid_ops.h"
+#include "score/measure.h"
 #include "score/midi_instrument.h"
+#include "score/midichunks.h"
 #include "score/staff.h"
 
 // ================================================================ CMidiMetaEvent
@@ -154,14 +157,11 @@ CMidiTrackEvent* CMidiMetaText::Clone() const {
 bool CMidiMetaText::ReadData(std::int32_t length, CMidiFileBuffer& buffer) {
     if (length < 0) return false;
     // Fewer bytes than declared give an empty text.
-    SetText(buffer.Remaining() >= length ? buffer.ReadTag(length) : std::string());
+    SetText(buffer.Remaining() >= length ? ly::Cp1252ToUtf8(buffer.ReadTag(length)) : std::string());
     return true;
 }
 
-std::vector<std::uint8_t> CMidiMetaText::DataBytes() const {
-    const std::string text = GetText();
-    return {text.begin(), text.end()};
-}
+std::vector<std::uint8_t> CMidiMetaText::DataBytes() const { return EncodeMetaText(GetText()); }
 
 CMidiTrackEvent* CMidiCopyrightText::Clone() const {
     auto* copy = CopyBase(*this, new CMidiCopyrightText(GetObjectId()));
@@ -500,6 +500,10 @@ CMidiParam* CMidiMetaEvent::MakeParam(int column) { return CMidiTrackEvent::Make
 
 void CMidiMetaEvent::Delete(CEditTransaction& transaction) {
     ly::EditScope scope(transaction, 44182);
+    if (auto* chunk = dynamic_cast<CMidiChunk*>(GetPeer())) {
+        chunk->Delete(transaction);
+        return;
+    }
     RecordValues(transaction);
     CMidiTrackEvent::Delete(transaction);
 }
@@ -526,8 +530,23 @@ bool CMidiMetaData::ApplyParam(CEditTransaction& transaction, CMidiParam* param)
     return true;
 }
 
+namespace {
+
+// A meta event of a meta chunk: the value goes to the event and the event's bytes to the chunk.
+template <class Apply>
+bool ChangeThroughChunk(CMidiMetaEvent& event, CEditTransaction& transaction, Apply apply) {
+    auto* chunk = dynamic_cast<CMetaEvChunk*>(event.GetPeer());
+    if (!chunk) return false;
+    apply();
+    chunk->SetData(transaction, event.SaveToBytes());
+    return true;
+}
+
+}  // namespace
+
 void CMidiMetaData::ChangeData(CEditTransaction& transaction, const std::vector<std::uint8_t>& data) {
     if (data == data_) return;
+    if (ChangeThroughChunk(*this, transaction, [&] { data_ = data; })) return;
     transaction.Add(std::make_unique<COpMidiMetaDataChg>(this, data));
 }
 
@@ -566,6 +585,7 @@ bool CMidiMetaNumber::ApplyParam(CEditTransaction& transaction, CMidiParam* para
 
 void CMidiMetaNumber::ChangeValue(CEditTransaction& transaction, std::uint32_t value) {
     if (value == value_) return;
+    if (ChangeThroughChunk(*this, transaction, [&] { value_ = value; })) return;
     transaction.Add(std::make_unique<COpMidiMetaNumberChg>(this, value));
 }
 
@@ -615,6 +635,7 @@ bool CMidiMetaSMPTE::ApplyParam(CEditTransaction& transaction, CMidiParam* param
 
 void CMidiMetaSMPTE::ChangeValues(CEditTransaction& transaction, const std::vector<std::uint8_t>& values) {
     if (values == GetValues()) return;
+    if (ChangeThroughChunk(*this, transaction, [&] { SetValues(values); })) return;
     transaction.Add(std::make_unique<COpMidiSMPTEChg>(this, values));
 }
 
@@ -650,6 +671,7 @@ bool CMidiMetaText::ApplyParam(CEditTransaction& transaction, CMidiParam* param)
 }
 
 void CMidiMetaText::ChangeText(CEditTransaction& transaction, const std::string& text) {
+    if (ChangeThroughChunk(*this, transaction, [&] { SetText(text); })) return;
     transaction.Add(std::make_unique<COpMidiTextChg>(this, text));
 }
 
@@ -681,7 +703,7 @@ void CMidiInstrumentNameText::SetText(const std::string& text) {
 
 bool CMidiInstrumentNameText::WriteToBuffer(CMidiFileBuffer& buffer, int mode) const {
     if (!instrument_) return CMidiMetaText::WriteToBuffer(buffer, mode);
-    const std::string name = GetText();
+    const std::string name = ly::Utf8ToCp1252(GetText());
     return buffer.PutByte(0xFF) && buffer.PutByte(0x20) && buffer.PutByte(1) &&
            buffer.PutByte(static_cast<std::uint8_t>(instrument_->GetChannel())) && buffer.WriteVarLen(0) &&
            buffer.PutByte(0xFF) && buffer.PutByte(kMetaInstrumentName) &&
@@ -692,8 +714,7 @@ bool CMidiInstrumentNameText::WriteToBuffer(CMidiFileBuffer& buffer, int mode) c
 
 std::vector<std::uint8_t> CMidiInstrumentNameText::SaveToBytes() const {
     // The name itself, not the channel prefix in front of it.
-    const std::string name = GetText();
-    return {name.begin(), name.end()};
+    return EncodeMetaText(GetText());
 }
 
 void CMidiInstrumentNameText::ChangeInstrument(CEditTransaction& transaction, CMidiInstrument* instrument) {
@@ -918,8 +939,30 @@ CMidiTrackEvent* CMidiTimeSignature::InsertCopy(CEditTransaction& transaction, C
 
 // ================================================================ insertion
 
+namespace {
+
+// A linked measure takes a meta event as a meta chunk of its score measure holding BYTES.
+template <class Kind>
+Kind* InsertMetaThroughScore(CEditTransaction& transaction, CMidiMeasure* measure, std::int32_t offset,
+                             std::int32_t type, const std::vector<std::uint8_t>& bytes) {
+    CMeasure* scoreMeasure = measure ? measure->GetMeasure() : nullptr;
+    CMidiSystem* column = measure ? measure->GetSystem() : nullptr;
+    if (!scoreMeasure || !column) return nullptr;
+    const std::uint32_t id = transaction.NextObjectId();
+    ly::EditScope scope(transaction, 44181);
+    CMetaEvChunk* chunk =
+        InsertMetaEvChunk(transaction, scoreMeasure, id, type, column->TicksToScoreTime(offset), bytes);
+    return chunk ? dynamic_cast<Kind*>(chunk->GetPeer()) : nullptr;
+}
+
+bool Linked(const CMidiMeasure* measure) { return measure && measure->GetMeasure(); }
+
+}  // namespace
+
 CMidiMetaData* InsertMetaDataEvent(CEditTransaction& transaction, CMidiMeasure* measure, std::int32_t offset,
                                    std::int32_t type, const std::vector<std::uint8_t>& bytes) {
+    if (Linked(measure))
+        return InsertMetaThroughScore<CMidiMetaData>(transaction, measure, offset, type, bytes);
     ly::EditScope scope(transaction, 44181);
     auto* e = InsertBare<CMidiMetaData>(transaction, measure, offset, type);
     if (e) e->ChangeData(transaction, bytes);
@@ -944,6 +987,9 @@ CMidiMetaSMPTE* InsertSMPTEOffsetEvent(CEditTransaction& transaction, CMidiMeasu
 
 CMidiMetaText* InsertMetaTextEvent(CEditTransaction& transaction, CMidiMeasure* measure, std::int32_t offset,
                                    std::int32_t type, const std::string& text) {
+    if (Linked(measure))
+        return InsertMetaThroughScore<CMidiMetaText>(transaction, measure, offset, type,
+                                                     EncodeMetaText(text));
     ly::EditScope scope(transaction, 44181);
     auto* e = InsertBare<CMidiMetaText>(transaction, measure, offset, type);
     if (e && e->GetText() != text) e->ChangeText(transaction, text);

@@ -2,8 +2,12 @@
 
 #include "midi/model/channelevents.h"
 #include "midi/model/midifilebuffer.h"
+#include "midi/model/midimeasure.h"
+#include "midi/model/midipart.h"
 #include "midi/model/params.h"
 #include "operations/edit_transaction.h"
+#include "score/measure.h"
+#include "score/midichunks.h"
 
 CMidiSysExEvent::CMidiSysExEvent(std::int32_t id) : CMidiSysExEvent(id, kStatusSysEx, kStatusSysEx) {}
 
@@ -118,11 +122,21 @@ bool CMidiSysExEvent::ApplyParam(CEditTransaction& transaction, CMidiParam* para
 
 void CMidiSysExEvent::ChangeData(CEditTransaction& transaction, const std::vector<std::uint8_t>& data) {
     if (data == data_) return;
+    // The chunk of a system event keeps the data without the type byte.
+    if (auto* chunk = dynamic_cast<CSysExEvChunk*>(GetPeer())) {
+        data_ = data;
+        chunk->SetData(transaction, data_);
+        return;
+    }
     transaction.Add(std::make_unique<COpMidiSysExChg>(this, data));
 }
 
 void CMidiSysExEvent::Delete(CEditTransaction& transaction) {
     ly::EditScope scope(transaction, 44182);
+    if (auto* chunk = dynamic_cast<CSysExEvChunk*>(GetPeer())) {
+        chunk->Delete(transaction);
+        return;
+    }
     transaction.Add(std::make_unique<COpMidiSysExChg>(this, data_));
     CMidiTrackEvent::Delete(transaction);
 }
@@ -134,8 +148,27 @@ CMidiTrackEvent* CMidiSysExEvent::InsertCopy(CEditTransaction& transaction, CMid
     return InsertSysExEvent(transaction, measure, offset, data_);
 }
 
+namespace {
+
+template <class Kind>
+Kind* InsertSysThroughScore(CEditTransaction& transaction, CMidiMeasure* measure, std::int32_t offset,
+                            std::int32_t status, const std::vector<std::uint8_t>& bytes) {
+    CMeasure* scoreMeasure = measure->GetMeasure();
+    CMidiSystem* column = measure->GetSystem();
+    if (!column) return nullptr;
+    const std::uint32_t id = transaction.NextObjectId();
+    ly::EditScope scope(transaction, 44181);
+    CSysExEvChunk* chunk =
+        InsertSysExEvChunk(transaction, scoreMeasure, id, status, column->TicksToScoreTime(offset), bytes);
+    return chunk ? dynamic_cast<Kind*>(chunk->GetPeer()) : nullptr;
+}
+
+}  // namespace
+
 CMidiSysExEvent* InsertSysExEvent(CEditTransaction& transaction, CMidiMeasure* measure, std::int32_t offset,
                                   const std::vector<std::uint8_t>& bytes) {
+    if (measure && measure->GetMeasure())
+        return InsertSysThroughScore<CMidiSysExEvent>(transaction, measure, offset, kStatusSysEx, bytes);
     ly::EditScope scope(transaction, 44181);
     auto* e =
         dynamic_cast<CMidiSysExEvent*>(InsertMidiEventOfKind(transaction, measure, offset, kStatusSysEx, 0));
@@ -145,6 +178,8 @@ CMidiSysExEvent* InsertSysExEvent(CEditTransaction& transaction, CMidiMeasure* m
 
 CMidiSysCommon* InsertSysCommonEvent(CEditTransaction& transaction, std::int32_t type, CMidiMeasure* measure,
                                      std::int32_t offset, const std::vector<std::uint8_t>& bytes) {
+    if (measure && measure->GetMeasure())
+        return InsertSysThroughScore<CMidiSysCommon>(transaction, measure, offset, type, bytes);
     ly::EditScope scope(transaction, 44181);
     auto* e = dynamic_cast<CMidiSysCommon*>(
         InsertMidiEventOfKind(transaction, measure, offset, kStatusSysCommon, type));

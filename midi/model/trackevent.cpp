@@ -9,6 +9,7 @@
 #include "midi/model/params.h"
 #include "operations/edit_transaction.h"
 #include "platform/cstring.h"
+#include "score/midichunks.h"
 
 CMidiTrackEvent::CMidiTrackEvent(std::int32_t id) : CMidiObject(id) {}
 
@@ -138,9 +139,23 @@ std::string CMidiTrackEvent::GetColumnText(int column, int mode) const {
     return {};
 }
 
+bool MoveChunkToTick(CMidiChunk& chunk, CMidiPart& part, CEditTransaction& transaction, std::int32_t tick) {
+    // The last column that starts at or before the tick; none: the chunk stays.
+    CMidiSystem* column = part.FindSystemAt(tick, false);
+    if (!column || column->GetStartTick() > tick) return false;
+    MidiChunkValues values = chunk.GetValues();
+    values.time = column->TicksToScoreTime(tick - column->GetStartTick());
+    chunk.RecordValuesChange(transaction, values);
+    chunk.MoveToSystem(transaction, column, values.voice);
+    return true;
+}
+
 void CMidiTrackEvent::ChangeTime(CEditTransaction& transaction, std::int32_t tick) {
     if (!measure_ || tick == GetTick()) return;
-    // An event with a score chunk is moved by its chunk (score side).
+    if (auto* chunk = dynamic_cast<CMidiChunk*>(GetPeer())) {
+        if (CMidiPart* part = GetPart()) MoveChunkToTick(*chunk, *part, transaction, tick);
+        return;
+    }
     auto op = std::make_unique<COpMidiEventTimeChg>(this, tick, false);
     transaction.Add(std::move(op));
     if (CMidiTrack* track = GetTrack()) track->UpdateEndOfTrack(transaction, false);

@@ -155,6 +155,11 @@ private:
     CMidiMeasure* measure_ = nullptr;
 };
 
+class CMidiChunk;
+// Moves a MIDI chunk to the column holding TICK with its time there (undoable); false when no
+// column starts at or before the tick.
+bool MoveChunkToTick(CMidiChunk& chunk, CMidiPart& part, CEditTransaction& transaction, std::int32_t tick);
+
 // The string-table text of ID, empty when the table has none.
 std::string MidiString(unsigned id);
 // The type name of a status for lists ("Note On", ...); empty for other statuses.
