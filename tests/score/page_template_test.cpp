@@ -215,7 +215,7 @@ TEST(PageTemplateList, CentredOnPortraitLegal) {
 }
 
 TEST(PageTemplateList, PerPageModesWithoutPerPageTemplatesGiveTheDefault) {
-    // Reachable from a file (the mode is read, the count is 0): the Part's min(n, count - 1)
+    // Reachable from a file (the mode is read, the count is 0): min(n, count - 1)
     // would index -1.
     for (int mode : {0, 5, 6, 0xFFFF}) {
         PageTemplateList list;
@@ -298,7 +298,7 @@ TEST(PageTemplate, DescriptionAndSizeText) {
         {0, 3, 1, 106920, 75600, "N (11.7 x 8.3 in., Landscape)", "11.7 x 8.3 in. (Landscape)"},
         {0, 1, 0, 75600, 106920, "N (A4, Portrait)", "8.3 x 11.7 in. (A4, Portrait)"},
         {1, 0, 1, 100584, 77724, "N (Letter, Landscape)", "279.4 x 215.9 mm (Letter, Landscape)"},
-        // Unbalanced in the Part: ", Portrait)" without " (", and ", )" after a paper name.
+        // Balanced: never ", Portrait)" without " (", nor ", )" after a paper name.
         {0, 4, 0, 77724, 100584, "N (Portrait)", "8.5 x 11.0 in. (Portrait)"},
         {0, 2, 2, 77724, 128016, "N (Legal)", "8.5 x 14.0 in. (Legal)"},
         {0, 4, 2, 77724, 100584, "N", "8.5 x 11.0 in."},
