@@ -14,6 +14,7 @@ namespace {
 struct InProcessLibrary {
     std::map<std::string, void*> procs;
     std::map<int, void*> ordinals;
+    std::string resourceFolder;  // built-in resources of a resource-only library
 };
 
 struct Module {
@@ -205,6 +206,20 @@ void UnregisterInProcessLibrary(std::string_view name) {
             ++m;
     }
     g_inProcess.erase(it);
+}
+
+void RegisterResourceLibrary(std::string_view name, std::string_view resourceFolder) {
+    std::string base = BaseName(name);
+    if (base.empty()) return;
+    std::lock_guard<std::mutex> lock(g_mutex);
+    InProcessLibrary& lib = g_inProcess[Lower(base)];
+    lib.resourceFolder = std::string(resourceFolder);
+}
+
+std::string ModuleResourceFolder(HMODULE module) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    Module* m = FindLocked(module);
+    return m && m->inProcess ? m->inProcess->resourceFolder : std::string();
 }
 
 int GetLibraryLoadCount(HMODULE module) {

@@ -54,6 +54,12 @@ void RegisterInProcessLibrary(std::string_view name, std::map<std::string, void*
                               std::map<int, void*> ordinals = {});
 void UnregisterInProcessLibrary(std::string_view name);
 
+// Registers a library that holds only resources: LoadLibrary of NAME gives a module whose
+// resources (cursors ...) are the built-in ones under RESOURCEFOLDER.
+void RegisterResourceLibrary(std::string_view name, std::string_view resourceFolder);
+// The resource folder of a module registered with RegisterResourceLibrary ("" for others).
+std::string ModuleResourceFolder(HMODULE module);
+
 // The load count of MODULE; 0 for a bad handle.
 int GetLibraryLoadCount(HMODULE module);
 

@@ -210,6 +210,7 @@ void DetachDC(CDC& dc) {
     d.printerPainter.reset();
     d.printer.reset();
     d.inDoc = false;
+    d.askOutput = false;
     d.extPainter = nullptr;
     d.kind = DeviceKind::None;
     d.printing = false;
@@ -910,6 +911,10 @@ int CDC::StartDoc(const DOCINFO* info) {
     if (info && info->lpszOutput && *info->lpszOutput) {
         d.printer->setOutputFormat(QPrinter::PdfFormat);
         d.printer->setOutputFileName(QString::fromUtf8(info->lpszOutput));
+    } else if (d.askOutput) {
+        std::string path = ly::AskPdfOutputPath(info && info->lpszDocName ? info->lpszDocName : "");
+        if (path.empty()) return -1;
+        d.printer->setOutputFileName(QString::fromStdString(path));
     }
     d.printerPainter = std::make_unique<QPainter>();
     if (!d.printerPainter->begin(d.printer.get())) {
@@ -987,7 +992,11 @@ bool CreatePrinterDC(CDC& dc, const PrintTarget& target) {
     DCImpl& d = dc.Impl();
     if (d.kind != DeviceKind::None) return false;
     std::unique_ptr<QPrinter> printer;
-    if (!target.pdfPath.empty()) {
+    const bool pdfPrinter = target.pdfPath.empty() && target.printerName == PdfPrinterName();
+    if (pdfPrinter) {
+        printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        printer->setOutputFormat(QPrinter::PdfFormat);
+    } else if (!target.pdfPath.empty()) {
         printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
         printer->setOutputFormat(QPrinter::PdfFormat);
         printer->setOutputFileName(QString::fromStdString(target.pdfPath));
@@ -1002,13 +1011,15 @@ bool CreatePrinterDC(CDC& dc, const PrintTarget& target) {
     printer->setResolution(dpi);
     printer->setPageSize(QPageSize(QSizeF(target.paperWidthMm, target.paperHeightMm), QPageSize::Millimeter));
     printer->setPageOrientation(target.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
-    if (!target.pdfPath.empty()) printer->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+    if (!target.pdfPath.empty() || pdfPrinter)
+        printer->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
     if (!target.docName.empty()) printer->setDocName(QString::fromStdString(target.docName));
     int res = printer->resolution();
     QPageLayout layout = printer->pageLayout();
     QRect paint = layout.paintRectPixels(res);
     QRect full = layout.fullRectPixels(res);
     d.kind = DeviceKind::Printer;
+    d.askOutput = pdfPrinter;
     d.printer = std::move(printer);
     d.printing = true;
     d.dpiX = d.dpiY = res;

@@ -182,6 +182,7 @@ struct DCImpl {
     std::unique_ptr<QPrinter> printer;
     std::unique_ptr<QPainter> printerPainter;
     bool inDoc = false;
+    bool askOutput = false;  // the PDF printer: the file is asked for when a document starts
     int pagesStarted = 0;
     QRect paperRect;  // device pixels, relative to the printable area's origin
 
@@ -210,6 +211,10 @@ struct DCImpl {
     }
     FontInstance& Font() const { return *st.font->font; }
 };
+
+// The PDF printer (platform/print.h): its name, and the file a document of it goes to.
+const char* PdfPrinterName();
+std::string AskPdfOutputPath(const std::string& docName);
 
 // Lets window code draw through a CDC on a painter (a widget's paint event): the device has SIZE
 // pixels and DPI dots per inch. Detach before the painter ends.

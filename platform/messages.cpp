@@ -75,6 +75,9 @@ Queue& queue() {
     return q;
 }
 
+std::atomic<detail::LoopFilter> g_loopFilter{nullptr};
+std::atomic<detail::TranslateHook> g_translateHook{nullptr};
+
 // Event-loop level at which a PeekMessage/GetMessage call lets the window system run, or -1.
 // A wake event met at that level leaves the posted messages to the call; a modal loop
 // opened meanwhile (a deeper level) still drains them.
@@ -173,7 +176,9 @@ void DispatchPosted(Item& item) {
     } else if (item.message == WM_QUIT && !item.hwnd) {
         HandleQuit(static_cast<int>(item.wParam));
     } else if (item.hwnd) {
-        CallTarget(item.hwnd, item.message, item.wParam, item.lParam);
+        MSG msg{item.hwnd, item.message, item.wParam, item.lParam, item.time};
+        detail::LoopFilter filter = g_loopFilter;
+        if (!filter || !filter(msg)) CallTarget(item.hwnd, item.message, item.wParam, item.lParam);
     }
 }
 
@@ -276,10 +281,13 @@ UINT_PTR SetTimerOnUi(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc) {
             KillTimerOnUi(hwnd, id);
             return;
         }
-        if (proc)
+        if (proc) {
             proc(hwnd, WM_TIMER, id, GetTickCount());
-        else
-            target->WindowProc(WM_TIMER, id, 0);
+        } else {
+            MSG msg{hwnd, WM_TIMER, id, 0, GetTickCount()};
+            detail::LoopFilter filter = g_loopFilter;
+            if (!filter || !filter(msg)) target->WindowProc(WM_TIMER, id, 0);
+        }
     });
     timers()[{hwnd, id}] = t;
     t->start();
@@ -398,6 +406,9 @@ void AttachEventLoop() {
     if (!queue().posted.empty() || !queue().sent.empty()) WakeLocked();
 }
 
+void SetLoopFilter(LoopFilter filter) { g_loopFilter = filter; }
+void SetTranslateHook(TranslateHook hook) { g_translateHook = hook; }
+
 void DetachEventLoop() {
     for (auto& [key, t] : timers()) delete t;
     timers().clear();
@@ -420,7 +431,9 @@ void DetachEventLoop() {
 using ly::Item;
 
 BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (hwnd && !ly::MessageTarget::FromHandle(hwnd)) return FALSE;
+    ly::MessageTarget* target = hwnd ? ly::MessageTarget::FromHandle(hwnd) : nullptr;
+    if (hwnd && !target) return FALSE;
+    if (target && target->DeliverPost(message, wParam, lParam)) return TRUE;
     Item item;
     item.hwnd = hwnd;
     item.message = message;
@@ -494,7 +507,10 @@ BOOL GetMessage(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax) {
     }
 }
 
-BOOL TranslateMessage(const MSG*) { return FALSE; }
+BOOL TranslateMessage(const MSG* msg) {
+    ly::detail::TranslateHook hook = ly::g_translateHook;
+    return hook ? hook(msg) : FALSE;
+}
 
 LRESULT DispatchMessage(const MSG* msg) {
     if (!msg || !ly::IsUiThread()) return 0;

@@ -106,6 +106,9 @@ public:
     virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
     // The window-system widget behind this target, if any (owner of boxes and dialogs).
     virtual void* NativeWidget() const { return nullptr; }
+    // A target that takes posted messages at once, without the queue (a window of another
+    // process), answers true.
+    virtual bool DeliverPost(UINT, WPARAM, LPARAM) { return false; }
 
     // The live target of a handle, or nullptr.
     static MessageTarget* FromHandle(HWND hwnd);
@@ -154,6 +157,13 @@ namespace detail {
 // it goes away). Done by the application start and end.
 void AttachEventLoop();
 void DetachEventLoop();
+// Hooks of the window layer. The message loop offers every message it takes for a window
+// (posted messages, WM_TIMER) to the filter, which returns true when it has dispatched it;
+// TranslateMessage asks the translate hook.
+using LoopFilter = bool (*)(MSG& msg);
+void SetLoopFilter(LoopFilter filter);
+using TranslateHook = BOOL (*)(const MSG* msg);
+void SetTranslateHook(TranslateHook hook);
 }  // namespace detail
 
 }  // namespace ly

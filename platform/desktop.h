@@ -1,0 +1,139 @@
+#pragma once
+// The desktop around the program: system colours and metrics, the work area, opening files and
+// addresses with the user's programs, global atoms, files dropped on a window, and the single
+// running instance.
+//
+// Single instance: a top-level window of a class the program registered is published to later
+// starts of the program by the same user through a local socket (in $XDG_RUNTIME_DIR/lyrano,
+// or /tmp/lyrano-<uid>, a folder only the user can enter). FindWindow with that class name in
+// a second instance gives a handle that stands for the first instance's window: ShowWindow and
+// SetForegroundWindow bring it to the front, and PostMessage with a global atom in wParam (and
+// lParam 0) hands the atom's text over, where it arrives as the same message with a global atom
+// of the receiving process. Nothing else crosses the socket.
+#include <string>
+#include <vector>
+
+#include "platform/wnd.h"
+
+// ---- system colours
+constexpr int COLOR_SCROLLBAR = 0;
+constexpr int COLOR_BACKGROUND = 1;
+constexpr int COLOR_ACTIVECAPTION = 2;
+constexpr int COLOR_INACTIVECAPTION = 3;
+constexpr int COLOR_MENU = 4;
+constexpr int COLOR_WINDOW = 5;
+constexpr int COLOR_WINDOWFRAME = 6;
+constexpr int COLOR_MENUTEXT = 7;
+constexpr int COLOR_WINDOWTEXT = 8;
+constexpr int COLOR_CAPTIONTEXT = 9;
+constexpr int COLOR_ACTIVEBORDER = 10;
+constexpr int COLOR_INACTIVEBORDER = 11;
+constexpr int COLOR_APPWORKSPACE = 12;
+constexpr int COLOR_HIGHLIGHT = 13;
+constexpr int COLOR_HIGHLIGHTTEXT = 14;
+constexpr int COLOR_BTNFACE = 15;
+constexpr int COLOR_BTNSHADOW = 16;
+constexpr int COLOR_GRAYTEXT = 17;
+constexpr int COLOR_BTNTEXT = 18;
+constexpr int COLOR_INACTIVECAPTIONTEXT = 19;
+constexpr int COLOR_BTNHIGHLIGHT = 20;
+constexpr int COLOR_3DDKSHADOW = 21;
+constexpr int COLOR_3DLIGHT = 22;
+constexpr int COLOR_INFOTEXT = 23;
+constexpr int COLOR_INFOBK = 24;
+constexpr int COLOR_HOTLIGHT = 26;
+constexpr int COLOR_MENUHILIGHT = 29;
+constexpr int COLOR_MENUBAR = 30;
+constexpr int COLOR_3DFACE = COLOR_BTNFACE;
+constexpr int COLOR_3DSHADOW = COLOR_BTNSHADOW;
+constexpr int COLOR_3DHIGHLIGHT = COLOR_BTNHIGHLIGHT;
+constexpr int COLOR_3DHILIGHT = COLOR_BTNHIGHLIGHT;
+constexpr int COLOR_BTNHILIGHT = COLOR_BTNHIGHLIGHT;
+
+DWORD GetSysColor(int index);
+// A stock brush of the colour (never deleted by the caller).
+HBRUSH GetSysColorBrush(int index);
+
+// ---- system metrics
+constexpr int SM_CXSCREEN = 0;
+constexpr int SM_CYSCREEN = 1;
+constexpr int SM_CXVSCROLL = 2;
+constexpr int SM_CYHSCROLL = 3;
+constexpr int SM_CYCAPTION = 4;
+constexpr int SM_CXBORDER = 5;
+constexpr int SM_CYBORDER = 6;
+constexpr int SM_CXDLGFRAME = 7;
+constexpr int SM_CYDLGFRAME = 8;
+constexpr int SM_CYVTHUMB = 9;
+constexpr int SM_CXHTHUMB = 10;
+constexpr int SM_CXICON = 11;
+constexpr int SM_CYICON = 12;
+constexpr int SM_CXCURSOR = 13;
+constexpr int SM_CYCURSOR = 14;
+constexpr int SM_CYMENU = 15;
+constexpr int SM_CXFULLSCREEN = 16;
+constexpr int SM_CYFULLSCREEN = 17;
+constexpr int SM_CYVSCROLL = 20;
+constexpr int SM_CXHSCROLL = 21;
+constexpr int SM_SWAPBUTTON = 23;
+constexpr int SM_CXMIN = 28;
+constexpr int SM_CYMIN = 29;
+constexpr int SM_CXSIZE = 30;
+constexpr int SM_CYSIZE = 31;
+constexpr int SM_CXFRAME = 32;
+constexpr int SM_CYFRAME = 33;
+constexpr int SM_CXDOUBLECLK = 36;
+constexpr int SM_CYDOUBLECLK = 37;
+constexpr int SM_CMOUSEBUTTONS = 43;
+constexpr int SM_CXEDGE = 45;
+constexpr int SM_CYEDGE = 46;
+constexpr int SM_CXSMICON = 49;
+constexpr int SM_CYSMICON = 50;
+constexpr int SM_CYSMCAPTION = 51;
+constexpr int SM_CXMAXIMIZED = 61;
+constexpr int SM_CYMAXIMIZED = 62;
+constexpr int SM_CXDRAG = 68;
+constexpr int SM_CYDRAG = 69;
+constexpr int SM_CXMENUCHECK = 71;
+constexpr int SM_CYMENUCHECK = 72;
+constexpr int SM_CXFIXEDFRAME = SM_CXDLGFRAME;
+constexpr int SM_CYFIXEDFRAME = SM_CYDLGFRAME;
+constexpr int SM_CXSIZEFRAME = SM_CXFRAME;
+constexpr int SM_CYSIZEFRAME = SM_CYFRAME;
+
+int GetSystemMetrics(int index);
+
+constexpr UINT SPI_GETWORKAREA = 0x0030;
+// SPI_GETWORKAREA: the part of the primary screen not covered by panels, into the RECT at PV.
+BOOL SystemParametersInfo(UINT action, UINT uiParam, PVOID pv, UINT winIni);
+
+// ---- opening files and addresses
+constexpr int SE_ERR_FNF = 2;
+constexpr int SE_ERR_NOASSOC = 31;
+// Opens FILE (a path or an address) with the user's program for it: a value above 32 on
+// success. A test script (kind "ShellOpen") records the request and answers with the queued
+// result (a non-zero answer counts as success); headless without a script nothing is opened
+// and SE_ERR_NOASSOC comes back. Only the verbs "open" and null are supported.
+HINSTANCE ShellExecute(HWND hwnd, LPCTSTR verb, LPCTSTR file, LPCTSTR parameters, LPCTSTR directory,
+                       int show);
+
+// ---- global atoms (text of at most 255 bytes, reference counted)
+ATOM GlobalAddAtom(LPCTSTR text);
+ATOM GlobalDeleteAtom(ATOM atom);  // 0 on success
+ATOM GlobalFindAtom(LPCTSTR text);
+UINT GlobalGetAtomName(ATOM atom, LPTSTR buffer, int size);
+
+// ---- dropped files (WM_DROPFILES)
+// With INDEX 0xFFFFFFFF the number of files; else copies path INDEX into BUFFER (SIZE bytes)
+// and returns its length (the size needed without a buffer).
+UINT DragQueryFile(HDROP drop, UINT index, LPTSTR buffer, UINT size);
+// The drop point in the client coordinates of the window; TRUE when it lies in the client.
+BOOL DragQueryPoint(HDROP drop, LPPOINT point);
+void DragFinish(HDROP drop);
+
+namespace ly {
+HDROP CreateDropHandle(const std::vector<std::string>& paths, POINT point);
+// Where the instance sockets live (tests use a temporary folder).
+void SetInstanceSocketFolder(const std::string& folder);
+std::string InstanceSocketFolder();
+}  // namespace ly
