@@ -44,6 +44,8 @@ void InitTestApplication(int& argc, char** argv) {
 
 void ShutdownApplication() {
     detail::DetachEventLoop();
+    // Widgets of windows destroyed inside their own events go now.
+    if (QCoreApplication::instance()) QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     g_app.reset();
 }
 
