@@ -224,9 +224,12 @@ void CBarlineChunk::LinkObject(CScoreObject* object) {
 
 bool CBarlineChunk::CheckLinks(const IdMap& map) const {
     if (references_.size() < kRowCount || references_[kRowBars].size() < 2) return true;
+    // A barline that no bar uses would be held by nothing.
+    bool used = false;
     for (std::size_t side = 0; side < 2; ++side) {
         auto it = map.find(references_[kRowBars][side]);
         if (it == map.end()) continue;
+        used = true;
         const ReferenceTable& bar = it->second->GetReferences();
         // The bar on the left ends at this barline, the bar on the right starts at it.
         const std::size_t at = side == 0 ? 1 : 0;
@@ -234,7 +237,7 @@ bool CBarlineChunk::CheckLinks(const IdMap& map) const {
             bar[CSystem::kRowBarlines][at] != GetObjectId())
             return false;
     }
-    return true;
+    return used;
 }
 
 void CBarlineChunk::CollectObjects(ObjectList& list) {

@@ -108,7 +108,7 @@ public:
     bool AcceptsReference(std::size_t row, const CScoreObject& object) const override;
     bool OwnsReferenceRow(std::size_t row) const override { return row == kRowJumps; }
     bool IsHeldThroughRow(std::size_t row) const override { return row == kRowBars; }
-    // Each bar that the barline names (and that is there) names the barline on that side.
+    // The barline names a bar that is there, and each such bar names it on that side.
     bool CheckLinks(const IdMap& map) const override;
     int GetToolId() const override;
     void PrepareReferenceRows() override;

@@ -201,10 +201,7 @@ ly::IPathObject* CStaff::GetPathOwner(int level) {
 
 CPart* CStaff::GetPart() const { return grid_ ? grid_->GetPart() : nullptr; }
 
-CScore* CStaff::GetScore() const {
-    CPart* part = GetPart();
-    return part ? part->GetScore() : nullptr;
-}
+CScore* CStaff::GetScore() const { return grid_ ? grid_->GetScore() : nullptr; }
 
 ly::IScoreDocument* CStaff::GetDocument() const {
     CScore* score = GetScore();
@@ -346,6 +343,37 @@ CStaff* CStaff::GetOssiaBelow(int n) const {
     const int count = CountOssiaBelow();
     if (count <= 0 || n < 0 || n >= count) return nullptr;
     return grid_->GetStaff(grid_->IndexOfStaff(this) + 1 + n);
+}
+
+CStaff* CStaff::InsertOssiaAbove(CEditTransaction& transaction, int n, const CStaff* source) {
+    const int count = CountOssiaAbove();
+    if (count < 0 || n < 0 || n > count) return nullptr;
+    if (n < count) return GetOssiaAbove(n);
+    return InsertOssia(transaction, kOssiaAbove, grid_->IndexOfStaff(this), source);
+}
+
+CStaff* CStaff::InsertOssiaBelow(CEditTransaction& transaction, int n, const CStaff* source) {
+    const int count = CountOssiaBelow();
+    if (count < 0 || n < 0 || n > count) return nullptr;
+    if (n < count) return GetOssiaBelow(n);
+    return InsertOssia(transaction, kOssiaBelow, grid_->IndexOfStaff(this) + count + 1, source);
+}
+
+CStaff* CStaff::InsertOssia(CEditTransaction& transaction, int kind, int index, const CStaff* source) {
+    if (!grid_ || !GetPart()) return nullptr;
+    // A fresh id: the counter moves on first.
+    const std::uint32_t id = transaction.NextObjectId();
+    transaction.Add(std::make_unique<COpStaffIns>(GetPart(), index, id, kind));
+    CStaff* ossia = grid_->FindStaffById(id);
+    if (!ossia) return nullptr;
+    ossia->CreateMissingMeasures(transaction);
+    const CMeasure* model = source ? source->GetFirstMeasure() : nullptr;
+    if (model)
+        for (CMeasure* measure : ossia->measures_)
+            if (measure)
+                for (int i = 0; i < 3; ++i)
+                    transaction.Add(std::make_unique<COpMeasureParam>(measure, i, model->GetParamValue(i)));
+    return ossia;
 }
 
 void CStaff::RelinkClefs() { RelinkMeasureChain(); }

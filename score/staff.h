@@ -119,6 +119,11 @@ public:
     // The n-th ossia above (from the topmost) or below (from the nearest), or null.
     CStaff* GetOssiaAbove(int n) const;
     CStaff* GetOssiaBelow(int n) const;
+    // The n-th ossia above (below); with N equal to the count a new one, directly above the staff
+    // (below its last ossia below), whose measures take the spacing of SOURCE's first measure.
+    // Null for an ossia staff and for N above the count.
+    CStaff* InsertOssiaAbove(CEditTransaction& transaction, int n, const CStaff* source);
+    CStaff* InsertOssiaBelow(CEditTransaction& transaction, int n, const CStaff* source);
 
     // ---------------------------------------------------------------- names and template
     // "Ossia (top)" / "Ossia (bottom)" for ossia staves; else the own name, else the template's.
@@ -208,6 +213,7 @@ public:
 
 private:
     void EnsureReferenceRows();
+    CStaff* InsertOssia(CEditTransaction& transaction, int kind, int index, const CStaff* source);
     void ReadVoiceBlock(RecordReader& reader, int voice);
     void WriteVoiceBlock(RecordWriter& writer, int voice) const;
 

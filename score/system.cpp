@@ -211,10 +211,7 @@ ly::IPathObject* CSystem::GetPathOwner(int level) {
 
 CPart* CSystem::GetPart() const { return grid_ ? grid_->GetPart() : nullptr; }
 
-CScore* CSystem::GetScore() const {
-    CPart* part = GetPart();
-    return part ? part->GetScore() : nullptr;
-}
+CScore* CSystem::GetScore() const { return grid_ ? grid_->GetScore() : nullptr; }
 
 const IPropertiesOwner* CSystem::GetSettings() const {
     CScore* score = GetScore();

@@ -37,6 +37,8 @@ CSystemManager::~CSystemManager() {
 
 std::uint32_t CSystemManager::NextId() { return idCounter_ ? ++*idCounter_ : 0; }
 
+CScore* CSystemManager::GetScore() const { return part_ ? part_->GetScore() : nullptr; }
+
 void CSystemManager::SetMarkedAll(bool marked) {
     for (CSystem* bar : bars_)
         if (bar) bar->SetMarked(marked);

@@ -37,6 +37,8 @@ public:
 
     CPart* GetPart() const { return part_; }
     void SetPart(CPart* part) { part_ = part; }
+    // The score of the part, or null.
+    CScore* GetScore() const;
     std::uint32_t* GetIdCounter() const { return idCounter_; }
     void SetIdCounter(std::uint32_t* counter) { idCounter_ = counter; }
     // The next id of the counter (0 without a counter).

@@ -90,7 +90,10 @@ TEST_F(BarlineRecord, RoundTrip) {
     EXPECT_EQ(jumpCopy->GetKind(), 3);
     EXPECT_EQ(jumpCopy->GetXOffset(), -150);
     ObjectList list{copy, jumpCopy};
-    ASSERT_TRUE(LinkObjects(list, nullptr));
+    EXPECT_FALSE(LinkObjects(list, nullptr));  // a barline that no bar uses is not loaded
+    IdMap map;
+    BuildIdMap(list, map);
+    for (CScoreObject* o : list) o->ResolveReferences(map);
     ASSERT_EQ(copy->GetJumps().size(), 1u);  // listed once although both sides name each other
     EXPECT_EQ(jumpCopy->GetBarline(), copy);
     delete copy;  // takes its jump with it

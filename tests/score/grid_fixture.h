@@ -18,36 +18,14 @@
 #include "score/staff.h"
 #include "score/system.h"
 #include "score/system_manager.h"
+#include "tests/support/record_bytes.h"
 #include "tests/support/score_document.h"
 
 namespace gridtest {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// Big-endian bytes written by hand.
-struct Out {
-    Bytes b;
-    Out& u8(std::uint32_t v) {
-        b.push_back(std::uint8_t(v));
-        return *this;
-    }
-    Out& u16(std::uint32_t v) { return u8(v >> 8).u8(v); }
-    Out& u32(std::uint32_t v) { return u16(v >> 16).u16(v); }
-    Out& str(const std::string& t) {
-        u16(std::uint32_t(t.size()));
-        for (char c : t) u8(std::uint8_t(c));
-        return *this;
-    }
-    Out& ids(std::vector<std::uint32_t> list) {
-        u16(std::uint32_t(list.size()));
-        for (auto id : list) u32(id);
-        return *this;
-    }
-    Out& raw(const Bytes& more) {
-        b.insert(b.end(), more.begin(), more.end());
-        return *this;
-    }
-};
+using lytest::Out;
 
 // The body of the first record of a writer's buffer.
 inline Bytes Body(const RecordWriter& w) {

@@ -15,6 +15,7 @@
 #include "score/part.h"
 #include "score/score.h"
 #include "score/scoredocument.h"
+#include "tests/support/record_bytes.h"
 #include "tests/support/score_document.h"
 #include "tests/support/test_support.h"
 
@@ -24,28 +25,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 // ------------------------------------------------------------ hand-written file bytes
 
-struct Out {
-    Bytes b;
-    Out& u8(std::uint32_t v) {
-        b.push_back(std::uint8_t(v));
-        return *this;
-    }
-    Out& u16(std::uint32_t v) { return u8(v >> 8).u8(v); }
-    Out& u32(std::uint32_t v) { return u16(v >> 16).u16(v); }
-    Out& tag(const char* t) {
-        for (int i = 0; i < 4; ++i) u8(std::uint8_t(t[i]));
-        return *this;
-    }
-    Out& ids(std::vector<std::uint32_t> list) {
-        u16(std::uint32_t(list.size()));
-        for (auto id : list) u32(id);
-        return *this;
-    }
-    Out& raw(const Bytes& more) {
-        b.insert(b.end(), more.begin(), more.end());
-        return *this;
-    }
-};
+using lytest::Out;
 
 Bytes Header(const char* magic = "ENF ", std::uint16_t version = 530) {
     return Out().tag(magic).u16(version).b;
@@ -65,25 +45,6 @@ Bytes Cat(std::initializer_list<Bytes> parts) {
     Bytes all;
     for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
     return all;
-}
-
-// The body of a new score's record after its part ids, with an empty voice table and no text
-// styles: empty title and composer, a quarter at 120, two empty settings blocks, no drum styles,
-// no current part, the default drum set, port levels 0xCCCC, drum pan 64 and volume 100, flag 0.
-Bytes ScoreBody() {
-    Out o;
-    o.u16(0).u16(0).u16(4).u8(0).u16(120);  // title, composer, tempo
-    o.u16(0).u16(0);                        // voice table: no entries, instrument list 0
-    o.u32(0);                               // text styles
-    o.u32(0).u32(0);                        // settings
-    o.u16(0);                               // drum styles
-    o.u32(0);                               // current part
-    for (int key :
-         {36, 61, 60, 63, 35, 37, 38, 42, 46, 44, 45, 69, 49, 51, 53, 74, 54, 55, 56, 76, 57, 75, 59, 79, 81})
-        o.u8(std::uint32_t(key));
-    for (int port = 0; port < 32; ++port) o.u16(0xCCCC).u16(0xCCCC);
-    o.u32(64).u32(100).u8(0);
-    return o.b;
 }
 
 // A "scor" record listing PARTS.
@@ -232,7 +193,7 @@ protected:
 };
 
 Bytes ScoreRecord(std::vector<std::uint32_t> parts, int length) {
-    return Record("scor", 1, Out().ids(std::move(parts)).raw(ScoreBody()).b, length);
+    return Record("scor", 1, Out().ids(std::move(parts)).raw(lytest::NewScoreBody()).b, length);
 }
 
 // An empty score, as the stand-in tests save it.
@@ -510,7 +471,7 @@ TEST_F(NativeFile, SaveWritesHeaderScoreRecordAndParts) {
     const Bytes expected = Cat({
         Bytes{'E',  'N',  'F',  ' ',  0x02, 0x12, 's',  'c',  'o',  'r',  0x00, 0xD5, 0x00,
               0x00, 0x00, 0x03, 0x00, 0x02, 0x00, 0x00, 0x00, 0x05, 0x00, 0x00, 0x00, 0x06},
-        ScoreBody(),
+        lytest::NewScoreBody(),
         Bytes{'p',  'a',  'r',  't',  0x00, 0x12, 0x00, 0x00, 0x00, 0x05, 0x01, 0x02, 0x00, 0x01, 0x00, 0x00,
               0x00, 0x14, 's',  't',  'a',  'f',  0x00, 0x12, 0x00, 0x00, 0x00, 0x14, 0x00, 0x00, 0x00, 0x01,
               0x00, 0x00, 0x00, 0x0C, 'm',  'e',  'a',  's',  0x00, 0x0E, 0x00, 0x00, 0x00, 0x0C, 0xA0, 0xB0,

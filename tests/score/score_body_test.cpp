@@ -9,26 +9,6 @@ using gridtest::Bytes;
 using gridtest::Grid;
 using gridtest::Out;
 
-// The body of a new score with an empty voice table and no text styles, as the table of the
-// score record gives it.
-Bytes NewScoreBody() {
-    Out o;
-    o.u32(0);                 // title and composer: empty
-    o.u16(4).u8(0).u16(120);  // a quarter at 120
-    o.u16(0).u16(0);          // voice table
-    o.u32(0);                 // text styles
-    o.u32(0).u32(0);          // settings: two empty blocks
-    o.u16(0);                 // drum styles
-    o.u32(0);                 // current part
-    for (int key :
-         {36, 61, 60, 63, 35, 37, 38, 42, 46, 44, 45, 69, 49, 51, 53, 74, 54, 55, 56, 76, 57, 75, 59, 79, 81})
-        o.u8(std::uint32_t(key));
-    for (int port = 0; port < 32; ++port) o.u16(0xCCCC).u16(0xCCCC);
-    o.u32(64).u32(100);  // drum pan and volume
-    o.u8(0);             // flag
-    return o.b;
-}
-
 void Empty(CScore& score) {
     score.GetVoiceTable() = VoiceTable(VoiceTable::Empty{});
     score.GetTextStyles().RemoveAll();
@@ -43,7 +23,7 @@ Bytes Saved(CScore& score) {
 TEST(ScoreBody, NewScoreDefaults) {
     CScore score;
     Empty(score);
-    EXPECT_EQ(Saved(score), NewScoreBody());
+    EXPECT_EQ(Saved(score), lytest::NewScoreBody());
 }
 
 TEST(ScoreBody, VersionGates) {

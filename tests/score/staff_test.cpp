@@ -216,6 +216,32 @@ TEST(Staff, OssiaStaves) {
     EXPECT_EQ(g.Staff(0)->CountOssiaAbove(), -1);
 }
 
+TEST(Staff, InsertingOssiaStaves) {
+    Grid g(3, 2);
+    g.Staff(0)->SetOssiaKind(CStaff::kOssiaAbove);
+    g.Staff(1)->SetOssiaKind(CStaff::kOssiaAbove);
+    CStaff* main = g.Staff(2);
+    main->GetFirstMeasure()->SetParamValue(0, 1111);
+    CEditTransaction t(&g.doc, nullptr, &g.doc.counter);
+    t.Begin(0);
+    EXPECT_EQ(main->GetOssiaAbove(2), nullptr);
+    EXPECT_EQ(main->InsertOssiaAbove(t, 1, main), g.Staff(1));  // the existing one
+    EXPECT_EQ(main->InsertOssiaAbove(t, 3, main), nullptr);
+    const std::uint32_t before = g.doc.counter;
+    CStaff* third = main->InsertOssiaAbove(t, 2, main);
+    ASSERT_NE(third, nullptr);
+    EXPECT_EQ(third->GetObjectId(), before + 1);  // a fresh id
+    EXPECT_EQ(g.Staff(2), third);                 // directly above the main staff
+    EXPECT_EQ(main->GetOssiaAbove(2), third);
+    EXPECT_EQ(third->GetOssiaKind(), CStaff::kOssiaAbove);
+    EXPECT_EQ(third->GetMeasureAt(1)->GetParamValue(0), 1111);
+    CStaff* below = main->InsertOssiaBelow(t, 0, main);
+    ASSERT_NE(below, nullptr);
+    EXPECT_EQ(main->GetOssiaBelow(0), below);
+    EXPECT_EQ(third->InsertOssiaAbove(t, 0, main), nullptr);  // an ossia has none
+    t.End();
+}
+
 TEST(Staff, AnyOtherOssiaKindReadsAsBelow) {
     BodyReader r(Out().u32(1).u32(0).str("").str("").u32(7).u32(0).u8(7).ids({}).ids({}).b, 520);
     CStaff staff(2);
