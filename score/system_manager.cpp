@@ -388,6 +388,9 @@ void CSystemManager::DetachSystem(CSystem* bar, bool keepEndBarline, ObjectList*
     bars_.erase(bars_.begin() + index);
     for (CStaff* staff : staves_)
         if (staff) staff->EraseMeasureSlot(index);
+    // The bar's measures leave the staves with it.
+    for (CMeasure* measure : bar->GetMeasures())
+        if (measure) measure->SetStaff(nullptr);
     bar->SetGrid(nullptr);
     bar->SetIndex(-1);
     RenumberBars();
