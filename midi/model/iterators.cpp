@@ -1,0 +1,463 @@
+#include "midi/model/iterators.h"
+
+#include <algorithm>
+
+#include "midi/model/midi.h"
+#include "midi/model/midimeasure.h"
+#include "midi/model/midipart.h"
+#include "midi/model/miditrack.h"
+#include "midi/model/playorder.h"
+#include "midi/model/trackevent.h"
+
+namespace {
+
+std::int32_t Clamp32(std::int64_t v) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
+}  // namespace
+
+// ================================================================ positions
+
+CMidiMeasure* GetPositionMeasure(const MidiPosition& position) {
+    if (position.marker) return position.marker;
+    return position.event ? position.event->GetMeasure() : nullptr;
+}
+
+CMidiPart* GetPositionPart(const MidiPosition& position) {
+    CMidiMeasure* measure = GetPositionMeasure(position);
+    CMidiTrack* track = measure ? measure->GetTrack() : nullptr;
+    return track ? track->GetPart() : nullptr;
+}
+
+std::int32_t GetPositionTick(const MidiPosition& position) {
+    if (position.marker) {
+        const std::int64_t start = position.marker->GetStartTick();
+        return Clamp32(position.event ? start + position.event->GetOffset() : start);
+    }
+    return position.event && position.event->GetMeasure() ? position.event->GetTick() : 0;
+}
+
+// ================================================================ track iterator
+
+CMidiTrackIterator::CMidiTrackIterator(bool forward, CMidiTrack* track, const PlayOrder* order,
+                                       bool ownsOrder)
+    : track_(track), order_(order), ownsOrder_(ownsOrder), forward_(forward) {}
+
+CMidiTrackIterator::~CMidiTrackIterator() {
+    if (ownsOrder_) delete order_;
+}
+
+CMidiMeasure* CMidiTrackIterator::MeasureIn(CMidiSystem* column) const {
+    CMidiMeasure* own = column ? column->GetMeasure(track_) : nullptr;
+    if (!own || !own->GetRepeatLast()) return own;
+    // A repeat measure plays the nearest earlier measure that is not one.
+    CMidiMeasure* source = own->GetPrev();
+    while (source && source->GetRepeatLast()) source = source->GetPrev();
+    return source ? source : own;
+}
+
+void CMidiTrackIterator::Enter(CMidiSystem* column, int index, std::int64_t start) {
+    column_ = column;
+    index_ = index;
+    start_ = start;
+    measure_ = MeasureIn(column);
+    node_ = -1;
+}
+
+std::int32_t CMidiTrackIterator::ColumnLength() const { return column_ ? column_->GetLength() : 0; }
+
+void CMidiTrackIterator::SetExhausted() {
+    position_ = {};
+    beforeFirst_ = false;
+    pending_ = false;
+    jumped_ = false;
+    column_ = nullptr;
+    measure_ = nullptr;
+    node_ = -1;
+    start_ = 0;
+}
+
+void CMidiTrackIterator::PositionAtNode() {
+    CMidiTrackEvent* event = measure_->GetEvents()[static_cast<std::size_t>(node_)];
+    CMidiMeasure* own = column_->GetMeasure(track_);
+    position_ = {own != measure_ ? own : nullptr, event, forward_ ? 1 : -1};
+}
+
+std::int32_t CMidiTrackIterator::GetTime(int which) const {
+    if (beforeFirst_) return forward_ ? kIteratorTimeMin : kIteratorTimeMax;
+    if (position_.IsEmpty()) return forward_ ? kIteratorTimeMax : kIteratorTimeMin;
+    if (!position_.event) return Clamp32(forward_ ? start_ : start_ + ColumnLength());
+    return Clamp32(start_ + position_.event->GetOffset(which));
+}
+
+bool CMidiTrackIterator::NextColumn() {
+    CMidiSystem* previous = column_;
+    if (order_) {
+        const int count = order_->GetCount();
+        int index;
+        std::int64_t start;
+        if (!previous) {
+            index = forward_ ? 0 : count - 1;
+            start = forward_ ? 0 : order_->GetStartTime(index);
+        } else {
+            index = index_ + (forward_ ? 1 : -1);
+            start = forward_ ? start_ + ColumnLength() : start_;
+        }
+        if (index < 0 || index >= count) return false;
+        CMidiSystem* column = order_->GetMidiSystem(index);
+        if (!column) return false;
+        if (previous && !forward_) start -= column->GetLength();
+        if (previous && column != (forward_ ? previous->GetNext() : previous->GetPrev())) jumped_ = true;
+        Enter(column, index, start);
+        return true;
+    }
+    CMidiPart* part = track_ ? track_->GetPart() : nullptr;
+    if (!part) return false;
+    CMidiSystem* column = previous ? (forward_ ? previous->GetNext() : previous->GetPrev())
+                                   : (forward_ ? part->GetFirstSystem() : part->GetLastSystem());
+    if (!column) return false;
+    Enter(column, -1, column->GetStartTick());
+    return true;
+}
+
+bool CMidiTrackIterator::Step() {
+    const bool wasPending = pending_;
+    pending_ = false;
+    if (!wasPending) {
+        if (!column_) {
+            if (!beforeFirst_) return false;
+        } else if (!jumped_) {
+            node_ += forward_ ? 1 : -1;
+        }
+    }
+    beforeFirst_ = false;
+    jumped_ = false;
+    auto valid = [&] { return measure_ && node_ >= 0 && node_ < measure_->GetEventCount(); };
+    if (column_ && valid()) {
+        PositionAtNode();
+        return true;
+    }
+    for (;;) {
+        if (!NextColumn()) {
+            SetExhausted();
+            return false;
+        }
+        node_ = forward_ ? 0 : (measure_ ? measure_->GetEventCount() - 1 : -1);
+        CMidiMeasure* own = column_->GetMeasure(track_);
+        if (jumped_ && own) {
+            // The play order jumps here: a marker first, the measure's events on the next step.
+            position_ = {own, nullptr, forward_ ? 1 : -1};
+            return true;
+        }
+        jumped_ = false;
+        if (valid()) {
+            PositionAtNode();
+            return true;
+        }
+    }
+}
+
+void CMidiTrackIterator::Seek(int which, std::int32_t tick) {
+    position_ = {};
+    beforeFirst_ = true;
+    jumped_ = false;
+    pending_ = true;
+    column_ = nullptr;
+    measure_ = nullptr;
+    // Running backward, the position is just before the tick.
+    const std::int64_t t = forward_ ? std::int64_t(tick) : std::int64_t(tick) - 1;
+    if (order_) {
+        const int count = order_->GetCount();
+        const std::int64_t total = order_->GetTotalLength();
+        int index;
+        if (count == 0 || (forward_ && t >= total) || (!forward_ && t < 0)) {
+            SetExhausted();
+            return;
+        }
+        index = t < 0 ? 0 : (t >= total ? count - 1 : order_->FindEntryAtTime(static_cast<std::int32_t>(t)));
+        CMidiSystem* column = order_->GetMidiSystem(index);
+        if (!column) {
+            SetExhausted();
+            return;
+        }
+        Enter(column, index, order_->GetStartTime(index));
+    } else {
+        CMidiPart* part = track_ ? track_->GetPart() : nullptr;
+        CMidiSystem* first = part ? part->GetFirstSystem() : nullptr;
+        if (!first || (forward_ && t >= part->GetEndTick()) || (!forward_ && t < first->GetStartTick())) {
+            SetExhausted();
+            return;
+        }
+        CMidiSystem* column =
+            t < first->GetStartTick()
+                ? first
+                : (t >= part->GetEndTick() ? part->GetLastSystem()
+                                           : part->FindSystemAt(static_cast<std::int32_t>(t), false));
+        if (!column) column = first;
+        Enter(column, -1, column->GetStartTick());
+    }
+    const std::int64_t offset = std::int64_t(tick) - start_;
+    const int n = measure_ ? measure_->GetEventCount() : 0;
+    if (forward_) {
+        node_ = 0;
+        while (node_ < n && measure_->GetEvents()[static_cast<std::size_t>(node_)]->GetOffset(which) < offset)
+            ++node_;
+    } else {
+        node_ = n - 1;
+        while (node_ >= 0 &&
+               measure_->GetEvents()[static_cast<std::size_t>(node_)]->GetOffset(which) >= offset)
+            --node_;
+    }
+}
+
+void CMidiTrackIterator::SetDirectionAndSeek(bool forward, int which, std::int32_t tick) {
+    forward_ = forward;
+    Seek(which, tick);
+}
+
+void CMidiTrackIterator::SeekWritten(int which, std::int32_t tick) {
+    if (!order_) {
+        Seek(which, tick);
+        return;
+    }
+    const int from = index_;
+    position_ = {};
+    beforeFirst_ = true;
+    jumped_ = false;
+    pending_ = true;
+    CMidiPart* part = track_ ? track_->GetPart() : nullptr;
+    CMidiSystem* column = part ? part->FindSystemAt(tick, false) : nullptr;
+    const int count = order_->GetCount();
+    int found = -1;
+    if (column) {
+        if (forward_) {
+            for (int i = std::max(from, 0); i < count && found < 0; ++i)
+                if (order_->GetMidiSystem(i) == column) found = i;
+            for (int i = 0; i < count && found < 0; ++i)
+                if (order_->GetMidiSystem(i) == column) found = i;
+        } else {
+            for (int i = from < 0 ? count - 1 : std::min(from, count - 1); i >= 0 && found < 0; --i)
+                if (order_->GetMidiSystem(i) == column) found = i;
+            for (int i = count - 1; i >= 0 && found < 0; --i)
+                if (order_->GetMidiSystem(i) == column) found = i;
+        }
+    }
+    if (found < 0) {
+        SetExhausted();
+        return;
+    }
+    Enter(column, found, order_->GetStartTime(found));
+    const std::int64_t offset = std::int64_t(tick) - column->GetStartTick();
+    const int n = measure_ ? measure_->GetEventCount() : 0;
+    if (forward_) {
+        node_ = 0;
+        while (node_ < n && measure_->GetEvents()[static_cast<std::size_t>(node_)]->GetOffset(which) < offset)
+            ++node_;
+    } else {
+        node_ = n - 1;
+        while (node_ >= 0 &&
+               measure_->GetEvents()[static_cast<std::size_t>(node_)]->GetOffset(which) >= offset)
+            --node_;
+    }
+}
+
+void CMidiTrackIterator::SetDirectionAndSeekWritten(bool forward, int which, std::int32_t tick) {
+    forward_ = forward;
+    SeekWritten(which, tick);
+}
+
+CMidiSystem* CMidiTrackIterator::GetSystem() const {
+    if (!column_) return nullptr;
+    if (order_) return order_->GetMidiSystem(index_ + (forward_ ? -1 : 1));
+    return forward_ ? column_->GetPrev() : column_->GetNext();
+}
+
+void CMidiTrackIterator::SetForward(bool forward) {
+    if (forward == forward_) return;
+    forward_ = forward;
+    jumped_ = false;
+    if (position_.count != 0) position_.count = forward ? 1 : -1;
+    // A marker's time is the other end of its column now; its measure's events come next.
+    if (position_.IsMarker()) node_ = forward_ ? -1 : (measure_ ? measure_->GetEventCount() : 0);
+}
+
+void CMidiTrackIterator::StepPast(const CMidiTrackEvent* event) {
+    if (position_.event == event && event) Step();
+}
+
+// ================================================================ flat iterator
+
+CMidiFlatIterator::CMidiFlatIterator(bool forward, CMidi* midi, bool usePlayOrders)
+    : forward_(forward), usePlayOrders_(usePlayOrders) {
+    if (!midi) return;
+    for (int p = 0; p < midi->GetPartCount(); ++p) {
+        CMidiPart* part = midi->GetPart(p);
+        for (int t = 0; t < part->GetTrackCount(); ++t) AddIterator(part->GetTrack(t));
+    }
+}
+
+CMidiFlatIterator::CMidiFlatIterator(bool forward, CMidiPart* part, const PlayOrder* order, bool ownsOrder)
+    : forward_(forward), usePlayOrders_(order != nullptr) {
+    if (!part) {
+        if (ownsOrder) delete order;
+        return;
+    }
+    if (order) {
+        if (ownsOrder)
+            ownedOrders_.emplace_back(part, std::unique_ptr<PlayOrder>(const_cast<PlayOrder*>(order)));
+        orders_.emplace_back(part, order);
+    }
+    for (int t = 0; t < part->GetTrackCount(); ++t) AddIterator(part->GetTrack(t));
+}
+
+CMidiFlatIterator::CMidiFlatIterator(bool forward, std::vector<CMidiTrack*> tracks, bool usePlayOrders)
+    : forward_(forward), usePlayOrders_(usePlayOrders) {
+    for (CMidiTrack* track : tracks)
+        if (track) AddIterator(track);
+}
+
+CMidiFlatIterator::~CMidiFlatIterator() {
+    // The track iterators share the orders: they go first.
+    iterators_.clear();
+}
+
+const PlayOrder* CMidiFlatIterator::OrderOf(const CMidiPart* part) {
+    for (const auto& [p, order] : orders_)
+        if (p == part) return order;
+    if (!usePlayOrders_ || !part) return nullptr;
+    std::unique_ptr<PlayOrder> built = part->BuildPlayOrder();
+    const PlayOrder* order = built.get();
+    if (built) ownedOrders_.emplace_back(part, std::move(built));
+    orders_.emplace_back(part, order);
+    return order;
+}
+
+void CMidiFlatIterator::AddIterator(CMidiTrack* track) {
+    iterators_.push_back(
+        std::make_unique<CMidiTrackIterator>(forward_, track, OrderOf(track->GetPart()), false));
+}
+
+bool CMidiFlatIterator::Before(const CMidiTrackIterator& a, const CMidiTrackIterator& b) const {
+    const std::int32_t ta = a.GetTime(which_), tb = b.GetTime(which_);
+    if (ta != tb) return ta < tb;
+    CMidiTrack* trackA = a.GetTrack();
+    CMidiTrack* trackB = b.GetTrack();
+    if (trackA && trackB && trackA->GetPart() == trackB->GetPart() && a.IsValid() && b.IsValid()) {
+        if (a.GetPlayOrder() || b.GetPlayOrder()) {
+            const int ia = a.GetPlayOrder() ? a.GetOrderIndex() : -1;
+            const int ib = b.GetPlayOrder() ? b.GetOrderIndex() : -1;
+            if (ia != ib) return ia < ib;
+        } else {
+            const int ca = a.GetColumn() ? a.GetColumn()->GetIndex() : -1;
+            const int cb = b.GetColumn() ? b.GetColumn()->GetIndex() : -1;
+            if (ca != cb) return ca < cb;
+        }
+        const bool ma = a.GetPosition().IsMarker(), mb = b.GetPosition().IsMarker();
+        if (ma != mb) return ma;
+    }
+    const int ga = trackA ? trackA->GetGlobalIndex() : -1;
+    const int gb = trackB ? trackB->GetGlobalIndex() : -1;
+    return ga < gb;
+}
+
+void CMidiFlatIterator::SortAll() {
+    std::stable_sort(iterators_.begin(), iterators_.end(),
+                     [&](const auto& a, const auto& b) { return Before(*a, *b); });
+}
+
+void CMidiFlatIterator::Replace(std::size_t i) {
+    std::unique_ptr<CMidiTrackIterator> moved = std::move(iterators_[i]);
+    iterators_.erase(iterators_.begin() + static_cast<std::ptrdiff_t>(i));
+    // After every iterator it is not before: equal ones keep their order.
+    auto at = std::upper_bound(iterators_.begin(), iterators_.end(), moved,
+                               [&](const auto& x, const auto& y) { return Before(*x, *y); });
+    iterators_.insert(at, std::move(moved));
+}
+
+CMidiTrackIterator* CMidiFlatIterator::GetCurrentIterator() const {
+    if (iterators_.empty()) return nullptr;
+    return forward_ ? iterators_.front().get() : iterators_.back().get();
+}
+
+void CMidiFlatIterator::CopyCurrent() {
+    CMidiTrackIterator* current = GetCurrentIterator();
+    position_ = current ? current->GetPosition() : MidiPosition{};
+}
+
+void CMidiFlatIterator::Seek(int which, std::int32_t tick) {
+    which_ = which;
+    for (auto& it : iterators_) it->Seek(which, tick);
+    SortAll();
+    CopyCurrent();
+}
+
+void CMidiFlatIterator::SetDirectionAndSeek(bool forward, int which, std::int32_t tick) {
+    forward_ = forward;
+    for (auto& it : iterators_) it->SetForward(forward);
+    Seek(which, tick);
+}
+
+bool CMidiFlatIterator::Step() {
+    if (iterators_.empty()) return false;
+    do {
+        const std::size_t i = forward_ ? 0 : iterators_.size() - 1;
+        iterators_[i]->Step();
+        Replace(i);
+    } while (GetCurrentIterator()->IsBeforeFirst());
+    CMidiTrackIterator* current = GetCurrentIterator();
+    if (current->GetPosition().IsMarker()) {
+        // All tracks of a part cross a jump together: one marker per part.
+        const CMidiPart* part = current->GetTrack() ? current->GetTrack()->GetPart() : nullptr;
+        for (auto& it : iterators_)
+            if (it.get() != current && it->GetTrack() && it->GetTrack()->GetPart() == part &&
+                it->GetPosition().IsMarker())
+                it->Step();
+        SortAll();
+    }
+    CopyCurrent();
+    return !GetCurrentIterator()->IsExhausted();
+}
+
+CMidiSystem* CMidiFlatIterator::GetColumn() const {
+    CMidiTrackIterator* current = GetCurrentIterator();
+    return current ? current->GetColumn() : nullptr;
+}
+
+std::int32_t CMidiFlatIterator::GetTime(int which) const {
+    CMidiTrackIterator* current = GetCurrentIterator();
+    if (!current) return forward_ ? kIteratorTimeMax : kIteratorTimeMin;
+    return current->GetTime(which);
+}
+
+bool CMidiFlatIterator::IsBeforeFirst() const {
+    CMidiTrackIterator* current = GetCurrentIterator();
+    return current && current->IsBeforeFirst();
+}
+
+bool CMidiFlatIterator::IsExhausted() const {
+    CMidiTrackIterator* current = GetCurrentIterator();
+    return !current || current->IsExhausted();
+}
+
+void CMidiFlatIterator::AddTrack(CMidiTrack* track) {
+    if (!track) return;
+    const std::int32_t now = GetTime(kModePerformed);
+    auto it = std::make_unique<CMidiTrackIterator>(forward_, track, OrderOf(track->GetPart()), false);
+    it->Seek(kModePerformed, now);
+    if (!it->IsValid()) it->Step();
+    iterators_.push_back(std::move(it));
+    Replace(iterators_.size() - 1);
+    CopyCurrent();
+}
+
+void CMidiFlatIterator::RemoveTrack(const CMidiTrack* track) {
+    std::erase_if(iterators_, [&](const auto& it) { return it->GetTrack() == track; });
+    CopyCurrent();
+}
+
+void CMidiFlatIterator::OnEventChanged(const CMidiTrackEvent* event) {
+    for (auto& it : iterators_) it->StepPast(event);
+    SortAll();
+    CopyCurrent();
+}
