@@ -1,6 +1,101 @@
 #include "platform/app_utils.h"
 
+#include <cstring>
+
+#include "platform/clipboard.h"
+#include "platform/desktop.h"
+#include "platform/frame.h"
 #include "platform/gdi.h"
+#include "platform/globalmem.h"
+#include "platform/profile_ids.h"
+#include "platform/stringtable.h"
+#include "platform/winapp.h"
+#include "platform/wnd.h"
+
+void GetDesktopWorkArea(RECT* rect) {
+    if (!rect) return;
+    *rect = RECT{0, 0, GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 28};
+    RECT area{};
+    if (SystemParametersInfo(SPI_GETWORKAREA, 0, &area, 0) && !IsRectEmpty(&area)) *rect = area;
+}
+
+bool SaveWindowRectById(UINT id, CWnd* window) {
+    if (!window || window->IsZoomed() || window->IsIconic()) return false;
+    CRect r;
+    window->GetWindowRect(&r);
+    return WriteProfileRectById(id, r);
+}
+
+bool RestoreWindowRectById(UINT id, CWnd* window) {
+    RECT stored{};
+    if (!window || !GetProfileRectById(id, stored)) return false;
+    CRect r(stored);
+    if (CWnd* parent = window->GetParent()) parent->ScreenToClient(&r);
+    RECT area{};
+    GetDesktopWorkArea(&area);
+    CRect placed;
+    // A rectangle wholly outside the work area (a screen that is gone) leaves the window alone.
+    if (!placed.IntersectRect(&r, &area)) return false;
+    window->SetWindowPos(nullptr, placed.left, placed.top, placed.Width(), placed.Height(),
+                         SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
+    return true;
+}
+
+namespace {
+
+bool SectionOf(UINT id, CString& section) {
+    std::optional<std::string> text = ly::LoadStringById(id);
+    if (!text) return false;
+    section = *text;
+    return true;
+}
+
+}  // namespace
+
+bool SaveBarStateById(UINT id, CFrameWnd* frame) {
+    CString section;
+    if (!frame || !SectionOf(id, section)) return false;
+    frame->SaveBarState(section);
+    return true;
+}
+
+bool LoadBarStateById(UINT id, CFrameWnd* frame) {
+    CString section;
+    if (!frame || !SectionOf(id, section)) return false;
+    frame->LoadBarState(section);
+    return true;
+}
+
+CString GetClipboardText() {
+    CString text;
+    if (!OpenClipboard(nullptr)) return text;
+    if (HANDLE data = GetClipboardData(CF_TEXT)) {
+        const SIZE_T size = GlobalSize(data);
+        if (const char* p = static_cast<const char*>(GlobalLock(data))) {
+            text = std::string(p, strnlen(p, size));
+            GlobalUnlock(data);
+        }
+    }
+    CloseClipboard();
+    return text;
+}
+
+bool SetClipboardText(const CString& text) {
+    CWnd* main = AfxGetMainWnd();
+    if (!OpenClipboard(main ? main->GetSafeHwnd() : nullptr)) return false;
+    EmptyClipboard();
+    bool ok = false;
+    if (HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, text.size() + 1)) {
+        if (char* p = static_cast<char*>(GlobalLock(block))) {
+            std::memcpy(p, text.c_str(), text.size() + 1);
+            GlobalUnlock(block);
+            ok = SetClipboardData(CF_TEXT, block) != nullptr;
+        }
+        if (!ok) GlobalFree(block);
+    }
+    CloseClipboard();
+    return ok;
+}
 
 namespace {
 
