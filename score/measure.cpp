@@ -349,7 +349,49 @@ CMeasureChunk* CMeasure::RelinkClefs(CMeasureChunk* carried) {
     }
     SetStartClef(start);
     SetEndClef(running);
+    ApplyClefAndKey();
     return running;
+}
+
+void CMeasure::ApplyClefAndKey() {
+    bool refreshBelow = false, refreshAbove = false;
+    CMeasureChunk* running = startClef_;
+    // Copies: a note that looks at the staff above or below may place a visiting slice there,
+    // which re-applies that measure's clef and key.
+    const ChunkList chunks = chunks_;
+    for (CMeasureChunk* chunk : chunks) {
+        const TypeTag tag = chunk->GetTypeTag();
+        if (tag == tags::kClef) {
+            running = chunk;
+            continue;
+        }
+        if (tag != tags::kVertical && tag != tags::kVisiting) continue;
+        auto* slice = dynamic_cast<ly::ISliceBase*>(chunk);
+        if (!slice) continue;
+        slice->SetClef(running == startClef_ ? nullptr : running);
+        if (tag == tags::kVisiting) {
+            if (slice->GetVisitingDirection() == 0x200000)
+                refreshBelow = true;
+            else
+                refreshAbove = true;
+        }
+    }
+    ly::AccidentalState state{};
+    if (auto* key = dynamic_cast<const ly::IKeySignatureChunk*>(key_)) key->FillAlterations(state);
+    for (CMeasureChunk* chunk : chunks) {
+        const TypeTag tag = chunk->GetTypeTag();
+        if (tag != tags::kVertical && tag != tags::kVisiting) continue;
+        if (auto* slice = dynamic_cast<ly::ISliceBase*>(chunk)) slice->ApplyAccidentalState(state);
+    }
+    ly::IScoreMidiBuilder* builder = ly::GetScoreMidiBuilder();
+    if (!builder || !GetPeer()) return;
+    builder->MarkMeasureChanged(GetPeer());
+    if (refreshBelow)
+        if (CMeasure* below = GetMeasureBelow(false))
+            if (below->GetPeer()) builder->MarkMeasureChanged(below->GetPeer());
+    if (refreshAbove)
+        if (CMeasure* above = GetMeasureAbove(false))
+            if (above->GetPeer()) builder->MarkMeasureChanged(above->GetPeer());
 }
 
 void CMeasure::RemoveRedundantClefs(CEditTransaction& transaction) {

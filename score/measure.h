@@ -88,6 +88,9 @@ public:
     // previous measure's end clef); the end clef becomes the clef in force.
     void RemoveRedundantClefs(CEditTransaction& transaction);
     void SetEndClef(CMeasureChunk* clef);
+    // Gives every slice the clef in force and the staff's accidental state (the key's alterations,
+    // then the accidentals met so far in the measure), and marks the MIDI measure changed.
+    void ApplyClefAndKey();
     void SetKeySignatureChunk(CChunk* key);
     CMeasureChunk* GetStartClef() const { return startClef_; }
     CMeasureChunk* GetEndClef() const { return endClef_; }

@@ -598,6 +598,8 @@ void CStaff::RelinkKeySignatures() {
         last->AddMeasure(measure);
     }
     if (last) last->SetNextKey(nullptr);
+    for (CMeasure* measure : measures_)
+        if (measure) measure->ApplyClefAndKey();
 }
 
 // ---------------------------------------------------------------- tests

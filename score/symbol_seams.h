@@ -3,6 +3,7 @@
 // note heads, the vertical slices that hold them, long symbols, clefs and key signatures. The
 // symbol classes implement these interfaces beside their chunk bases; the measure, the voice
 // order and the slice columns see the symbols only through them.
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -23,6 +24,10 @@ class RecordWriter;
 namespace ly {
 
 class INoteChunk;
+
+// The alterations in force on a staff, one per diatonic step: index octave x 7 + degree (C = 0 to
+// B = 6, octaves 0 to 10); 0 natural, 1 sharp, 2 double sharp, -1 flat, -2 double flat.
+using AccidentalState = std::array<std::int32_t, 77>;
 
 // Data object of a long symbol (beam, measured tremolo, ...).
 class ILongChunkData {
@@ -162,6 +167,19 @@ public:
     virtual void DrawLyricLinks(CScoreDrawContext& context, HitRect* previous, HitRect& own, HitRect* next) {}
 };
 
+// What a measure's clef-and-key pass asks of its slices ("vert" and "vis~").
+class ISliceBase {
+public:
+    virtual ~ISliceBase() = default;
+    // The clef in force at the slice (null: the measure's start clef).
+    virtual void SetClef(CMeasureChunk* clef) = 0;
+    // Applies the slice's accidentals to the staff's running STATE and lets its notes take their
+    // pitches from it.
+    virtual void ApplyAccidentalState(AccidentalState& state) = 0;
+    // The staff a visiting slice stands for (0x200000 above, 0x10000 below); 0 for a slice.
+    virtual std::int32_t GetVisitingDirection() const { return 0; }
+};
+
 // A clef: it keeps the measures whose start clef (list 0) or end clef (list 1) it is.
 class IClefChunk {
 public:
@@ -195,6 +213,8 @@ public:
     virtual int GetKeyKind() const { return 0; }
     // A change to this key is also shown at the end of the preceding staff row.
     virtual bool ShowsCourtesy() const { return false; }
+    // Fills STATE with the key's alterations in every octave.
+    virtual void FillAlterations(AccidentalState& state) const {}
     // The links to the previous and the next explicit key signature of the staff.
     virtual void SetPreviousKey(IKeySignatureChunk* key) = 0;
     virtual void SetNextKey(IKeySignatureChunk* key) = 0;

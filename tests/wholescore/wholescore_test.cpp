@@ -10,6 +10,14 @@
 
 #include "platform/interaction.h"
 #include "records/recordstream.h"
+#include "score/objectfactory.h"
+#include "symbols/clef.h"
+#include "symbols/note.h"
+#include "symbols/register.h"
+#include "symbols/rest.h"
+#include "symbols/signatures.h"
+#include "symbols/slice.h"
+#include "symbols/stem.h"
 #include "tests/score/grid_fixture.h"
 
 namespace {
@@ -17,6 +25,102 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 // ---------------------------------------------------------------- the score
+
+// The music of the piano's right hand and of the flute: slices with chords, rests, grace notes
+// and lyrics, clefs, key and time signatures.
+void BuildMusic(gridtest::Grid& g, CPart* flute) {
+    std::uint32_t& id = g.doc.counter;
+    auto slice = [&](CMeasure* m, std::int32_t position, bool grace = false) {
+        auto* v = new CVerticalEventChunk(++id);
+        v->SetPosition(position);
+        v->SetGrace(grace);
+        v->AttachToMeasure(m);
+        return v;
+    };
+    auto chord = [&](CVerticalEventChunk* v, int type, std::vector<std::int32_t> steps, int dots = 0) {
+        auto* c = new CStemChunk(++id, type, dots);
+        c->AttachToSlice(v);
+        for (std::int32_t step : steps) c->CreateNote(++id, step);
+        return c;
+    };
+    auto rest = [&](CVerticalEventChunk* v, int type, int dots = 0) {
+        auto* r = new CRestChunk(++id, type, dots);
+        r->AttachToSlice(v);
+        return r;
+    };
+    CSystemManager* grid = g.grid;
+    CStaff* right = grid->GetStaff(1);
+    CStaff* left = grid->GetStaff(2);
+    // Clefs: treble and bass at the start, an alto clef inside bar 2 of the left hand.
+    auto clef = [&](CMeasure* m, std::int32_t position, int kind) {
+        auto* c = new CClefChunk(++id);
+        c->SetKind(kind);
+        c->SetPosition(position);
+        c->AttachToMeasure(m);
+        return c;
+    };
+    clef(right->GetMeasureAt(0), 0, CClefChunk::kTreble);
+    clef(left->GetMeasureAt(0), 0, CClefChunk::kBass)->SetFlagged(1);
+    clef(left->GetMeasureAt(2), 0x4000, CClefChunk::kAlto);
+    // Two flats from bar 0, three sharps from bar 2 (shown at the end of the row before).
+    for (CStaff* staff : {right, left}) {
+        auto* flats = new CKeySignatureChunk(++id);
+        flats->AddMeasure(staff->GetMeasureAt(0));
+        flats->Set(2, CKeySignatureChunk::kFlats, false);
+        auto* sharps = new CKeySignatureChunk(++id);
+        sharps->AddMeasure(staff->GetMeasureAt(2));
+        sharps->Set(3, CKeySignatureChunk::kSharps, true);
+        staff->RelinkKeySignatures();
+    }
+    // 3/4 from bar 0, common time from bar 2.
+    auto* threeFour = new CTimeSignatureChunk(++id);
+    threeFour->Set(3, 4, true);
+    threeFour->AddMeasure(grid->GetSystem(0), true);
+    threeFour->AddMeasure(grid->GetSystem(1), true);
+    auto* common = new CTimeSignatureChunk(++id);
+    common->Set(4, 0, false);
+    common->SetFlagged(1);
+    for (int b = 2; b < 4; ++b) common->AddMeasure(grid->GetSystem(b), true);
+
+    CMeasure* m0 = right->GetMeasureAt(0);
+    CVerticalEventChunk* s0 = slice(m0, 0x0400);
+    CStemChunk* c0 = chord(s0, 4, {0x88000, 0x88002, 0x88004}, 1);
+    c0->GetNotes()[1]->SetParam(CNoteChunk::kParamAccidental, 8);
+    c0->GetNotes()[2]->SetParam(CNoteChunk::kParamVelocity, 101);
+    StemArticulations marks = c0->GetArticulations();
+    marks.bytes[StemArticulations::kStaccato] = 0xFF;
+    marks.bytes[StemArticulations::kSforzato] = 2;
+    marks.bytes[StemArticulations::kOrnamentAccidental1] = 128;
+    c0->SetArticulations(marks);
+    c0->SetParam(CDurationChunk::kParamFermata, -1);
+    rest(s0, 5)->SetBasePitch(0x88001);
+    s0->SetLyric(LyricSyllable("Ky", '-', 0), 0);
+    s0->SetLyric(LyricSyllable("Glo", ' ', 2), 2);
+    CVerticalEventChunk* grace = slice(m0, 0x3000, true);
+    chord(grace, 5, {0x88006});
+    CVerticalEventChunk* s1 = slice(m0, 0x4000);
+    CStemChunk* c1 = chord(s1, 4, {0x88005, 0x88006});
+    c1->SetStemLength(-1792);
+    c1->SetParam(CStemChunk::kParamBeamletRight, 0);
+    c1->GetNotes()[0]->SetParam(CNoteChunk::kParamHeadShape, 2);
+    ImageRegion region;
+    region.Set(0, 100, 200, 140, 230);
+    c1->GetNotes()[0]->SetImageRegion(region);
+    s1->SetLyric(LyricSyllable("ri", ' ', 0), 0);
+    CRestChunk* r1 = rest(s1, 4);
+    r1->SetPermanentVoice(1);
+    r1->SetFlagged(1);
+    CVerticalEventChunk* s2 = slice(m0, 0x6000);
+    chord(s2, 3, {0x88003});
+    rest(slice(right->GetMeasureAt(1), 0x4000), 2);
+    chord(slice(left->GetMeasureAt(2), 0x6000), 2, {0x88004, 0x88005, 0x88009});
+
+    CSystemManager* fluteGrid = flute->GetGrid();
+    CMeasure* f0 = fluteGrid->GetStaff(0)->GetMeasureAt(0);
+    clef(f0, 0, CClefChunk::kTreble);
+    CVerticalEventChunk* fs = slice(f0, 0x2000);
+    chord(fs, 6, {0x8800A}, 2)->GetNotes()[0]->SetParam(CNoteChunk::kParamAccidental, 128 | 4);
+}
 
 // Two parts: a piano part of an ossia staff and two staves over four bars, and a flute part of
 // one staff over two bars, with their barlines, jumps, measures, names, voices and page layout,
@@ -118,6 +222,7 @@ void BuildScore(gridtest::Grid& g) {
                                                               CBarlineChunk::kFinal);
     score.SetCurrentPart(flute);
     score.RenumberAllParts();
+    BuildMusic(g, flute);
 }
 
 // ---------------------------------------------------------------- its description
@@ -125,6 +230,49 @@ void BuildScore(gridtest::Grid& g) {
 // The parts: names, header values, page layout, staves with their voices, bars with their
 // measures and barlines with their jumps.
 std::string DescribeParts(CScore& score, gridtest::Document& doc);
+
+// The symbols of a measure: key signature, clefs in force, chunks with their voices and heads.
+void DescribeMeasure(std::ostream& o, CMeasure& m) {
+    if (auto* key = dynamic_cast<CKeySignatureChunk*>(m.GetKeySignatureChunk()))
+        o << "   key " << key->GetCount() << "/" << key->GetKind() << " " << key->ShowsCourtesy()
+          << key->IsFlagged() << m.OwnsKeySignature() << "\n";
+    auto kind = [](CMeasureChunk* c) { return c ? static_cast<CClefChunk*>(c)->GetKind() : 0; };
+    o << "   clefs " << kind(m.GetStartClef()) << " " << kind(m.GetEndClef()) << "\n";
+    for (CMeasureChunk* chunk : m.GetChunks()) {
+        o << "   @" << chunk->GetPosition() << " ";
+        if (auto* clef = dynamic_cast<CClefChunk*>(chunk))
+            o << "clef " << clef->GetKind() << clef->IsFlagged();
+        auto* slice = dynamic_cast<CVerticalEventChunk*>(chunk);
+        if (!slice) {
+            o << "\n";
+            continue;
+        }
+        o << "slice " << slice->IsGrace() << " t" << slice->GetStartTime();
+        for (const LyricSyllable& l : slice->GetLyrics())
+            o << " '" << l.text << "'" << l.separator << int(l.verse) << l.empty;
+        o << "\n";
+        for (int v = 0; v < 4; ++v) {
+            CDurationChunk* d = slice->GetVoiceChunk(v);
+            if (!d) continue;
+            o << "    " << v << ": " << d->GetDurationType() << "." << d->GetDots() << " v"
+              << int(d->GetVoiceNumber()) << " p" << d->GetPermanentVoice() << " f" << d->GetFermata() << "/"
+              << d->GetFermataTempo() << " " << d->IsFlagged();
+            if (auto* r = dynamic_cast<CRestChunk*>(d)) o << " rest " << r->GetRestPosition();
+            if (auto* c = dynamic_cast<CStemChunk*>(d)) {
+                o << " stem " << c->GetOwnStemLength() << " " << c->GetParam(CStemChunk::kParamBeamletRight)
+                  << " [";
+                for (std::uint8_t b : c->GetArticulations().bytes) o << int(b) << ",";
+                o << "]";
+                for (CNoteChunk* n : c->GetNotes())
+                    o << " (" << n->GetStep() << " " << n->GetAccidental() << " " << n->GetDiatonicIndex()
+                      << " " << n->GetKeyAlteration() << " " << n->GetVelocity() << " " << n->GetHeadShape()
+                      << " " << n->GetImageRegion().pageIndex << ":" << n->GetImageRegion().left << " "
+                      << n->GetPitch() << ")";
+            }
+            o << "\n";
+        }
+    }
+}
 
 std::string Describe(CScore& score, gridtest::Document& doc) {
     std::ostringstream o;
@@ -185,12 +333,16 @@ std::string DescribeParts(CScore& score, gridtest::Document& doc) {
         for (CSystem* bar : grid->GetSystems()) {
             o << "  bar " << bar->GetNominalWidth() << " " << bar->GetMultiRestCount();
             for (int i = 0; i < 6; ++i) o << " " << bar->GetParamValue(i);
+            if (auto* ts = dynamic_cast<CTimeSignatureChunk*>(bar->GetTimeSignatureChunk()))
+                o << " time " << ts->GetNumerator() << "/" << ts->GetDenominator() << " "
+                  << ts->ShowsCourtesy() << ts->IsFlagged() << bar->OwnsTimeSignature();
             for (CMeasure* m : bar->GetMeasures()) {
                 o << " [";
                 for (int i = 0; i < 4; ++i) o << m->GetParamValue(i) << " ";
                 o << m->IsShown() << m->IsRepeatLast() << "]";
             }
             o << "\n";
+            for (CMeasure* m : bar->GetMeasures()) DescribeMeasure(o, *m);
             describeBarline(bar->GetEndBarline());
         }
     }
@@ -214,6 +366,7 @@ bool Load(const Bytes& bytes, CScore& score, gridtest::Document& doc) {
 
 TEST(WholeScore, SavesLoadsAndSavesTheSameBytes) {
     ly::ScriptedInteractions quiet;
+    ly::ScopedService<ly::ScoreObjectCreatorService> symbols(&ly::CreateSymbolObject);
     gridtest::Grid original(3, 4);
     BuildScore(original);
     const Bytes first = Save(original.score);
@@ -238,6 +391,7 @@ TEST(WholeScore, SavesLoadsAndSavesTheSameBytes) {
 
 TEST(WholeScore, ACloneSavesLikeItsOriginal) {
     ly::ScriptedInteractions quiet;
+    ly::ScopedService<ly::ScoreObjectCreatorService> symbols(&ly::CreateSymbolObject);
     gridtest::Grid original(3, 4);
     BuildScore(original);
     gridtest::Document doc;

@@ -1,0 +1,338 @@
+#include "symbols/duration.h"
+
+#include <algorithm>
+
+#include "operations/edit_transaction.h"
+#include "operations/properties.h"
+#include "score/measure.h"
+#include "score/midi_seams.h"
+#include "score/score.h"
+#include "symbols/duration_ops.h"
+#include "symbols/slice.h"
+#include "symbols/spans.h"
+
+CDurationChunk::CDurationChunk(TypeTag tag, std::uint32_t id, int durationType, int dots)
+    : CChunk(tag, id), durationType_(durationType), dots_(ClampDots(dots)) {
+    fermataTempo_ =
+        std::int8_t(PreferenceIntOr(ly::GetProgramSettings(), kFermataTempoSetting, kDefaultFermataTempo));
+    imageRegion_.Init();
+}
+
+CDurationChunk::~CDurationChunk() {
+    std::vector<ly::ITupletSpan*> tuplets;
+    tuplets.swap(tuplets_);
+    for (ly::ITupletSpan* tuplet : tuplets) tuplet->DropMember(this);
+    if (midiFermata_) {
+        RefreshMidiMeasure(false);
+        midiFermata_.reset();
+        fermata_ = 0;
+    }
+}
+
+// ---------------------------------------------------------------- value and length
+
+std::int32_t CDurationChunk::TypeLength(int type) { return IsValidType(type) ? 0x54000 >> (type - 1) : 0; }
+
+std::int32_t CDurationChunk::WithDots(std::int32_t base, int dots) {
+    std::int32_t sum = 0, d = base;
+    for (int i = 0; i < dots; ++i) {
+        d >>= 1;
+        sum += d;
+    }
+    return base + sum;
+}
+
+std::int32_t CDurationChunk::GetDuration(bool written) const {
+    std::int64_t length = WithDots(TypeLength(durationType_), dots_);
+    for (const ly::ITupletSpan* tuplet : tuplets_) {
+        const int actual = tuplet->GetActualCount();
+        // A tuplet without a count leaves the length as it is.
+        if (actual <= 0) continue;
+        length = length * tuplet->GetNormalCount() / actual;
+    }
+    if (IsInTremolo()) length /= 2;
+    if (IsGrace()) return std::int32_t(length / 3);
+    if (!written) {
+        if (slice_) length -= slice_->GetTimeShift();
+        length -= graceDeduction_;
+    }
+    return std::int32_t(std::clamp<std::int64_t>(length, INT32_MIN, INT32_MAX));
+}
+
+std::int32_t CDurationChunk::GetDivisionCount() const {
+    std::int64_t count =
+        durationType_ >= 5 && IsValidType(durationType_) ? std::int64_t(1) << (durationType_ - 4) : 1;
+    count <<= dots_;
+    for (const ly::ITupletSpan* tuplet : tuplets_) {
+        const std::int64_t actual = tuplet->GetActualCount();
+        if (actual > 0) count = std::min<std::int64_t>(count * actual, INT32_MAX);
+    }
+    return std::int32_t(count);
+}
+
+std::int32_t CDurationChunk::GetLengthInDivisions(std::int32_t divisions) const {
+    if (!IsValidType(durationType_)) return 0;
+    std::int64_t base = durationType_ < 5 ? std::int64_t(divisions) << (4 - durationType_)
+                                          : std::int64_t(divisions) >> (durationType_ - 4);
+    std::int64_t length = base, d = base;
+    for (int i = 0; i < dots_; ++i) {
+        d >>= 1;
+        length += d;
+    }
+    for (const ly::ITupletSpan* tuplet : tuplets_) {
+        const int actual = tuplet->GetActualCount();
+        if (actual > 0) length = length * tuplet->GetNormalCount() / actual;
+    }
+    return std::int32_t(std::clamp<std::int64_t>(length, INT32_MIN, INT32_MAX));
+}
+
+bool CDurationChunk::GetTupletRatio(std::int32_t& actual, std::int32_t& normal) const {
+    if (tuplets_.empty()) return false;
+    actual = 1;
+    normal = 1;
+    for (const ly::ITupletSpan* tuplet : tuplets_) {
+        actual *= tuplet->GetActualCount();
+        normal *= tuplet->GetNormalCount();
+    }
+    return true;
+}
+
+ly::ITupletSpan* CDurationChunk::GetTuplet(int n) const {
+    return n >= 0 && n < int(tuplets_.size()) ? tuplets_[std::size_t(n)] : nullptr;
+}
+
+void CDurationChunk::AddTuplet(ly::ITupletSpan* tuplet) {
+    if (tuplet && std::find(tuplets_.begin(), tuplets_.end(), tuplet) == tuplets_.end())
+        tuplets_.push_back(tuplet);
+}
+
+void CDurationChunk::RemoveTuplet(ly::ITupletSpan* tuplet) {
+    tuplets_.erase(std::remove(tuplets_.begin(), tuplets_.end(), tuplet), tuplets_.end());
+}
+
+// ---------------------------------------------------------------- place in the slice
+
+std::int32_t CDurationChunk::GetSlicePosition() const { return slice_ ? slice_->GetPosition() : 0; }
+
+CMeasure* CDurationChunk::GetMeasure() const { return slice_ ? slice_->GetMeasure() : nullptr; }
+
+bool CDurationChunk::AttachToSlice(CVerticalEventChunk* slice) {
+    if (slice && slice == slice_) return true;
+    slice_ = slice;
+    if (!slice) return false;
+    int slot = slotIndex_;
+    if (!slice->AddVoiceChunk(this, slot)) {
+        slice_ = nullptr;
+        return false;
+    }
+    return true;
+}
+
+void CDurationChunk::DetachFromSlice(bool deleteAfter) {
+    if (slice_) slice_->RemoveVoiceChunk(this);
+    slice_ = nullptr;
+    slotIndex_ = -1;
+    if (deleteAfter) delete this;
+}
+
+void CDurationChunk::SetSlotIndex(int index) {
+    slotIndex_ = index;
+    if (voice_ == 0 && index >= 0) voice_ = std::uint8_t(index + 1);
+}
+
+std::int32_t CDurationChunk::GetStartTime() const { return slice_ ? slice_->GetStartTime() : 0; }
+
+std::int32_t CDurationChunk::GetWrittenStartTime() const {
+    return slice_ ? slice_->GetStartTime() - slice_->GetTimeShift() : 0;
+}
+
+bool CDurationChunk::IsHidden() const { return CChunk::IsHidden() || (slice_ && slice_->IsHidden()); }
+
+// ---------------------------------------------------------------- parameters
+
+std::int32_t CDurationChunk::GetParam(int index) const {
+    switch (index) {
+        case kParamDots:
+            return dots_;
+        case kParamVoice:
+            return voice_;
+        case kParamType:
+            return durationType_;
+        case kParamFermata:
+            return fermata_;
+        case kParamFermataTempo:
+            return fermataTempo_;
+        default:
+            return 0;
+    }
+}
+
+void CDurationChunk::SetParam(int index, std::int32_t value) {
+    switch (index) {
+        case kParamDots:
+            dots_ = ClampDots(value);
+            if (CDurationChunk* partner = GetTremoloPartner(); partner && partner->dots_ != dots_)
+                partner->SetParam(kParamDots, dots_);
+            if (CMeasure* measure = GetMeasure()) measure->RecomputeTimes();
+            return;
+        case kParamVoice:
+            voice_ = std::uint8_t(value);
+            if (slice_) slice_->RecomputeStemExtents();
+            return;
+        case kParamType:
+            durationType_ = value;
+            if (slice_) slice_->RecomputeStemExtents();
+            if (CDurationChunk* partner = GetTremoloPartner(); partner && partner->durationType_ != value)
+                partner->SetParam(kParamType, value);
+            return;
+        case kParamFermata:
+            fermata_ = std::int8_t(value);
+            UpdateMidiFermata();
+            return;
+        case kParamFermataTempo:
+            fermataTempo_ = std::int8_t(value);
+            if (midiFermata_) RefreshMidiMeasure(true);
+            return;
+        default:
+            return;
+    }
+}
+
+void CDurationChunk::UpdateMidiFermata() {
+    if (fermata_ != 0) {
+        if (midiFermata_) return;
+        CMeasure* measure = GetMeasure();
+        ly::IScoreMidiPerformance* performance = ly::GetScoreMidiPerformance();
+        if (!measure || !measure->GetMidiMeasure() || !performance) return;
+        midiFermata_ = performance->CreateGroup(ly::PerformanceGroupKind::kFermata, 0, *this);
+        if (midiFermata_) midiFermata_->CollectNotes(*this);
+        RefreshMidiMeasure(false);
+        return;
+    }
+    if (!midiFermata_) return;
+    RefreshMidiMeasure(false);
+    midiFermata_.reset();
+}
+
+void CDurationChunk::RefreshMidiMeasure(bool flush) const {
+    CMeasure* measure = GetMeasure();
+    CMidiSyncObject* midiMeasure = measure ? measure->GetMidiMeasure() : nullptr;
+    if (!midiMeasure) return;
+    if (ly::IScoreMidiBuilder* builder = ly::GetScoreMidiBuilder()) builder->MarkMeasureChanged(midiMeasure);
+    if (flush)
+        if (ly::IScoreMidiPerformance* performance = ly::GetScoreMidiPerformance())
+            performance->FlushUpdates(midiMeasure);
+}
+
+// ---------------------------------------------------------------- undoable changes
+
+void CDurationChunk::ChangeParam(CEditTransaction& transaction, int index, std::int32_t value) {
+    if (!transaction.HasUndoList()) {
+        SetParam(index, value);
+        return;
+    }
+    transaction.Add(std::make_unique<COpStemParamChg>(this, index, value));
+}
+
+void CDurationChunk::ChangeDots(CEditTransaction& transaction, int count, bool relative) {
+    const int dots = ClampDots(relative ? dots_ + count : count);
+    if (!transaction.HasUndoList()) {
+        SetParam(kParamDots, dots);
+        return;
+    }
+    ly::EditScope scope(transaction, kChangeDotsName);
+    transaction.Add(std::make_unique<COpStemParamChg>(this, kParamDots, dots));
+}
+
+void CDurationChunk::ChangeVoice(CEditTransaction& transaction, int voice) {
+    ChangeParam(transaction, kParamVoice, voice);
+}
+
+// ---------------------------------------------------------------- anchor passes
+
+void CDurationChunk::MoveSpanMarker(CEditTransaction& transaction, CMeasureChunk* marker,
+                                    std::int32_t position, bool end, bool allMeasures, bool keep) {
+    CMeasure* measure = GetMeasure();
+    if (!marker || !measure) return;
+    if (marker->GetMeasure() != measure) {
+        if (!allMeasures) return;
+    } else {
+        const bool keptSide = end ? marker->GetPosition() >= position : marker->GetPosition() <= position;
+        if (keptSide && keep) return;
+    }
+    marker->MoveToMeasure(transaction, measure, position);
+}
+
+void CDurationChunk::MoveEndAnchors(CEditTransaction& transaction, std::int32_t position, bool allMeasures,
+                                    bool keepLater) {
+    for (ly::ITupletSpan* tuplet : std::vector<ly::ITupletSpan*>(tuplets_)) {
+        auto* last = dynamic_cast<CDurationChunk*>(tuplet->GetLastMember());
+        if (!last || last->GetSlice() != slice_) continue;
+        MoveSpanMarker(transaction, tuplet->GetEndMarker(), position, true, allMeasures, keepLater);
+    }
+}
+
+void CDurationChunk::MoveStartAnchors(CEditTransaction& transaction, std::int32_t position, bool allMeasures,
+                                      bool keepLater) {
+    for (ly::ITupletSpan* tuplet : std::vector<ly::ITupletSpan*>(tuplets_)) {
+        auto* first = dynamic_cast<CDurationChunk*>(tuplet->GetFirstMember());
+        if (!first || first->GetSlice() != slice_) continue;
+        MoveSpanMarker(transaction, tuplet->GetStartMarker(), position, false, allMeasures,
+                       keepLater || tuplet->GetMemberCount() < 2);
+    }
+}
+
+// ---------------------------------------------------------------- records
+
+void CDurationChunk::PrepareReferenceRows() {
+    CChunk::PrepareReferenceRows();
+    references_[0].assign(1, 0);
+}
+
+void CDurationChunk::LoadBody(RecordReader& reader) {
+    PrepareReferenceRows();
+    references_[0][0] = reader.ReadU32();
+    slotIndex_ = std::int8_t(reader.ReadU8());
+    permanentVoice_ = std::int8_t(reader.ReadU8());
+    // The type is kept as stored: a type outside 1 to 9 lasts 0 and is written back unchanged.
+    durationType_ = reader.ReadU16();
+    dots_ = ClampDots(reader.ReadU8());
+    voice_ = reader.ReadU8();
+    fermata_ = std::int8_t(reader.ReadU8());
+    fermataTempo_ = std::int8_t(reader.ReadU8());
+    SetFlagged(reader.ReadU8() != 0 ? 1 : 0);
+    imageRegion_.Read(reader);
+}
+
+void CDurationChunk::SaveBody(RecordWriter& writer, bool selection) {
+    writer.WriteBE(slice_ ? slice_->GetObjectId() : 0, 4);
+    writer.WriteBE(std::uint8_t(slotIndex_), 1);
+    writer.WriteBE(std::uint8_t(permanentVoice_), 1);
+    writer.WriteBE(std::uint16_t(durationType_), 2);
+    writer.WriteBE(std::uint8_t(dots_), 1);
+    writer.WriteBE(voice_, 1);
+    writer.WriteBE(std::uint8_t(fermata_), 1);
+    writer.WriteBE(std::uint8_t(fermataTempo_), 1);
+    writer.WriteBE(IsFlagged() ? 1 : 0, 1);
+    imageRegion_.Write(writer);
+}
+
+bool CDurationChunk::AcceptsReference(std::size_t row, const CScoreObject& object) const {
+    if (row == 0)
+        return object.GetTypeTag() == tags::kVertical && dynamic_cast<const CVerticalEventChunk*>(&object);
+    return true;
+}
+
+void CDurationChunk::LinkObject(CScoreObject* object) {
+    // The slice that holds the chunk links it (and sets its slot); a slice naming a chunk it does
+    // not hold is not taken.
+    auto* slice = dynamic_cast<CVerticalEventChunk*>(object);
+    if (!slice || slice_ || references_.empty() || references_[0].empty() ||
+        references_[0][0] != slice->GetObjectId())
+        return;
+    for (int slot = 0; slot < CVerticalEventChunk::kSlots; ++slot)
+        if (slice->GetVoiceChunk(slot) == this) {
+            slice_ = slice;
+            slotIndex_ = slot;
+        }
+}

@@ -1,0 +1,170 @@
+#pragma once
+// A note head of a chord: its staff step, accidental, velocity, head shape and the ties and
+// glissandi at it. It computes the pitch it sounds from the clef, the key and the accidentals in
+// force, and can be spelled again to keep a pitch.
+#include <cstdint>
+#include <vector>
+
+#include "records/recordstream.h"
+#include "score/chunk.h"
+#include "score/symbol_seams.h"
+
+class CEditTransaction;
+class CStemChunk;
+class CVerticalEventChunk;
+
+namespace ly {
+class INoteLink;
+}
+
+class CNoteChunk : public CChunk, public ly::INoteChunk {
+public:
+    // Parameters by index.
+    enum Param : int { kParamAccidental = 0, kParamStep = 1, kParamVelocity = 2, kParamHeadShape = 3 };
+    // Reference rows: 0 the chord, 1 tie in, tie out, glissando in, glissando out.
+    static constexpr std::size_t kRowChord = 0;
+    static constexpr std::size_t kRowLinks = 1;
+    static constexpr int kDefaultVelocity = 85;
+    // Hit part of the accidental's rectangle.
+    static constexpr std::uint32_t kAccidentalPart = 0x100;
+    // Document setting "shared note heads".
+    static constexpr std::int32_t kSharedHeadsSetting = 8225;
+    // The middle line of the own staff: a tie of a head at or below it curves below.
+    static constexpr std::int32_t kMiddleLine = 0x8004;
+    // Undo names.
+    static constexpr std::int32_t kInsertAccidentalName = 44046;  // "Insert accidental"
+
+    struct AccidentalExtents {
+        std::int32_t above = 0, below = 0, width = 0;
+    };
+
+    CNoteChunk(std::uint32_t id, std::int32_t step, int accidental);
+    // Leaves its ties and glissandi.
+    ~CNoteChunk() override;
+
+    // ---------------------------------------------------------------- chord
+    CStemChunk* GetStem() const { return stem_; }
+    // False when the head already belongs to CHORD; else the chord takes it.
+    bool SetStem(CStemChunk* chord);
+    // Used by the chord only.
+    void SetStemLink(CStemChunk* chord) { stem_ = chord; }
+    CVerticalEventChunk* GetSlice() const;
+    // Removes the head from its chord, removes its MIDI note and destroys it.
+    void DestroyNote();
+
+    // ---------------------------------------------------------------- values
+    std::int32_t GetStep() const override { return step_; }
+    std::int32_t GetStaffBits() const;
+    int GetAccidental() const { return accidental_; }
+    bool IsLeftOfStem() const { return leftOfStem_ != 0; }
+    void SetLeftOfStem(bool left) { leftOfStem_ = left ? 1 : 0; }
+    int GetVelocity() const { return velocity_; }
+    int GetHeadShape() const { return headShape_; }
+    std::int32_t GetDiatonicIndex() const { return diatonicIndex_; }
+    std::int32_t GetKeyAlteration() const { return keyAlteration_; }
+    void SetDiatonicIndex(std::int32_t index) { diatonicIndex_ = index; }
+    void SetKeyAlteration(std::int32_t alteration) { keyAlteration_ = alteration; }
+    const ImageRegion& GetImageRegion() const { return imageRegion_; }
+    void SetImageRegion(const ImageRegion& region) { imageRegion_ = region; }
+    std::int32_t GetParam(int index) const;
+    void SetParam(int index, std::int32_t value);
+    // Stores the step; the chord re-places its heads; the heads tied to it take the same step.
+    void SetStep(std::int32_t step);
+    static AccidentalExtents GetAccidentalExtents(int code);
+    // The head's column in quarters of a head width.
+    std::int32_t GetHeadColumn() const;
+
+    // ---------------------------------------------------------------- undoable changes
+    void ChangeAccidental(CEditTransaction& transaction, int code);
+    void ChangeStep(CEditTransaction& transaction, std::int32_t step);
+    void ChangeVelocity(CEditTransaction& transaction, int velocity);
+    void ChangeHeadShape(CEditTransaction& transaction, int shape);
+    void ChangeParam(CEditTransaction& transaction, int index, std::int32_t value);
+
+    // ---------------------------------------------------------------- pitch
+    // The MIDI key the head sounds at STEP with accidental KIND; the plain step without a clef.
+    std::int32_t ComputePitch(std::int32_t step, int kind) const;
+    // The pitch of the head, taken at the first head of its tie chain unless OWNSTEP.
+    std::int32_t GetPitch(bool ownStep = false) const;
+    // Spells the head again so that it sounds KEY.
+    void SetPitch(int key, CEditTransaction& transaction);
+    // The head and the heads tied to it sound KEY; the other heads of the linked measures keep
+    // sounding as before.
+    void ChangeAlteration(int key, CEditTransaction& transaction);
+    // Spells the head to the pitch of its stored degree and alteration.
+    void RestorePitch(CEditTransaction& transaction);
+    void RefreshDiatonicIndex();
+    void RefreshKeyAlteration();
+    // The clef kind in force for the head's staff, 0 without a slice.
+    int GetClefKind() const;
+
+    // ---------------------------------------------------------------- ties and glissandi
+    ly::INoteLink* GetTieIn() const { return tieIn_; }
+    ly::INoteLink* GetTieOut() const { return tieOut_; }
+    ly::INoteLink* GetGlissandoIn() const { return glissandoIn_; }
+    ly::INoteLink* GetGlissandoOut() const { return glissandoOut_; }
+    void SetTie(ly::INoteLink* tie, bool incoming);
+    void SetGlissando(ly::INoteLink* glissando, bool incoming);
+    CNoteChunk* GetTiedFromNote() const;
+    CNoteChunk* GetTiedToNote() const;
+    // The head a tie from this one would end on, or null.
+    CNoteChunk* FindTieTarget() const;
+    bool HasTieCandidate() const;
+    CNoteChunk* FindTieSource() const;
+    CNoteChunk* FindGlissandoTarget() const;
+    bool HasGlissandoCandidate() const;
+    // Reference rows for the old-version reader.
+    void SetTieReference(bool incoming, std::uint32_t id);
+
+    // Whether this head and OTHER (a head of another voice) may be printed once.
+    bool CanShareHead(const CNoteChunk& other) const;
+    bool IsGrace() const;
+    std::int32_t GetStartTime() const;
+
+    // ---------------------------------------------------------------- seams of the score
+    ly::IDurationChunk* GetStemChunk() const override;
+    std::uint8_t GetSideByte() const override { return leftOfStem_; }
+    std::uint8_t GetAccidentalByte() const override { return std::uint8_t(accidental_); }
+    std::int32_t GetAccidentalColumn() const override { return accidentalColumn_; }
+    void SetAccidentalColumn(std::int32_t column) override { accidentalColumn_ = column; }
+    bool IsEqualHead(const ly::INoteChunk& other) const override;
+
+    // ---------------------------------------------------------------- chunk
+    bool IsHidden() const override;
+    bool IsFlagged() const override;
+    int GetVoice() const override;
+    int GetToolId() const override;
+    void Draw(CScoreDrawContext& context, HitRect& rect, std::uint32_t flags, std::int32_t extra) override;
+    void AddToLayout(LayoutRecordPool& pool, std::vector<std::int32_t>& list, HitRect& rect) override;
+    // The head's rectangles for a chord whose stem stands at STEMX.
+    void BuildHitRects(HitRectPool& pool, std::int32_t unit, std::int32_t stemX, std::int32_t accidentalX,
+                       std::vector<std::int32_t>& list);
+
+    // ---------------------------------------------------------------- records
+    void PrepareReferenceRows() override;
+    void LoadBody(RecordReader& reader) override;
+    void LinkObject(CScoreObject* object) override;
+    bool AcceptsReference(std::size_t row, const CScoreObject& object) const override;
+    void SaveBody(RecordWriter& writer, bool selection) override;
+
+private:
+    // The heads of the tie chain through this one (this one included), in chain order.
+    std::vector<CNoteChunk*> TieChain() const;
+    // The slice state used for the head's staff.
+    const ly::AccidentalState* StateForStaff(bool before) const;
+
+    CStemChunk* stem_ = nullptr;
+    std::int32_t step_;
+    std::uint8_t leftOfStem_ = 1;
+    std::int32_t accidental_;
+    std::int32_t accidentalColumn_ = 0;
+    std::int32_t diatonicIndex_ = 0;
+    std::int32_t keyAlteration_ = 0;
+    std::int32_t velocity_ = kDefaultVelocity;
+    std::int32_t headShape_ = 0;
+    ImageRegion imageRegion_;
+    ly::INoteLink* tieIn_ = nullptr;
+    ly::INoteLink* tieOut_ = nullptr;
+    ly::INoteLink* glissandoIn_ = nullptr;
+    ly::INoteLink* glissandoOut_ = nullptr;
+};

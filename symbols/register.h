@@ -1,0 +1,20 @@
+#pragma once
+// The symbol classes that the native file's reader creates by type tag. The program (and every
+// test or tool that reads score files) installs them once with RegisterSymbolClasses: a static
+// library's own initialisers are not relied on.
+#include <cstdint>
+
+#include "records/typetags.h"
+
+class CScoreObject;
+
+namespace ly {
+
+// The object for a record of TAG ("vert", "stem", "rest", "note", "clef", "kysg", "tmsg") with ID,
+// or null for any other tag.
+CScoreObject* CreateSymbolObject(TypeTag tag, std::uint32_t id);
+
+// Installs CreateSymbolObject as the score's object creator (an application service).
+void RegisterSymbolClasses();
+
+}  // namespace ly

@@ -1,0 +1,227 @@
+#pragma once
+// Vertical slices: everything of one staff's measure that starts at one moment. A slice ("vert")
+// holds up to four voices (chords or rests), the lyric syllables sung there and the accidental
+// state of the staff around it; a visiting slice ("vis~") stands for it in the staff above or
+// below, where some of its notes are drawn.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "score/chunk.h"
+#include "score/lyric_syllable.h"
+#include "score/symbol_seams.h"
+
+class CClefChunk;
+class CDC;
+class CDurationChunk;
+class CEditTransaction;
+class CStemChunk;
+class CVerticalEventChunk;
+class CVisitingVe;
+
+// What a slice and a visiting slice share: the clef in force and the accidental state of the
+// staff before and after the slice.
+class CVeBaseChunk : public CMeasureChunk, public ly::ISliceBase {
+public:
+    CVeBaseChunk(TypeTag tag, std::uint32_t id);
+    // Leaves its clef's list.
+    ~CVeBaseChunk() override;
+
+    // The clef link; without one the measure's clef in force; null when there is none (kind 1).
+    CClefChunk* GetClef() const;
+    // The kind of GetClef, 1 without a clef.
+    int GetClefKind() const;
+    CClefChunk* GetClefLink() const { return clef_; }
+    // Moves the slice from the old clef's list to the new one's.
+    void SetClef(CMeasureChunk* clef) override;
+    // Used by the clef when it goes away.
+    void ForgetClef() { clef_ = nullptr; }
+    const ly::AccidentalState& GetStateBefore() const { return before_; }
+    const ly::AccidentalState& GetStateAfter() const { return after_; }
+    // The slice whose voices this one shows (itself for a slice).
+    virtual CVerticalEventChunk* GetHostSlice() = 0;
+    // Draws the parts of the host's voices that lie in this slice's staff.
+    virtual void DrawInStaff(CScoreDrawContext& context) {}
+
+protected:
+    // Runs the host's stem voices over the notes with the staff bits STAFFBIT.
+    void ApplyAccidentalsOf(CVerticalEventChunk& host, std::int32_t staffBit, ly::AccidentalState& state);
+
+private:
+    CClefChunk* clef_ = nullptr;
+    ly::AccidentalState before_{};
+    ly::AccidentalState after_{};
+};
+
+class CVerticalEventChunk : public CVeBaseChunk, public ly::IVerticalEventChunk {
+public:
+    static constexpr int kSlots = 4;
+    // Reference row of the four voice ids and the arpeggio id.
+    static constexpr std::size_t kRowMembers = 1;
+    static constexpr int kMaxVerses = 255;
+    // Undo names.
+    static constexpr std::int32_t kDeleteName = 44044;    // "Delete vertical event"
+    static constexpr std::int32_t kSetLyricName = 44129;  // "Set lyric"
+
+    explicit CVerticalEventChunk(std::uint32_t id);
+    // Leaves its tempo lines, forgets its visiting slices and destroys its voices.
+    ~CVerticalEventChunk() override;
+
+    // ---------------------------------------------------------------- voices
+    CDurationChunk* GetVoiceChunk(int slot) const;
+    // Stores CHUNK in SLOT (the lowest free slot for -1; SLOT receives it); false for an
+    // occupied slot or a full slice.
+    bool AddVoiceChunk(CDurationChunk* chunk, int& slot);
+    void RemoveVoiceChunk(CDurationChunk* chunk);
+    // The chunk goes into slot A; what occupied A moves to B.
+    void PlaceVoice(CDurationChunk* chunk, int a, int b);
+    // New slot i receives old slot ORDER[i].
+    void PermuteVoices(const std::array<int, 4>& order);
+    bool HasVoices() const;
+    int FirstFreeVoiceSlot() const;
+    // The occupied slots ordered by their chunks' voice numbers; returns the count.
+    int OrderedVoiceSlots(std::array<int, 4>& slots) const;
+    std::int32_t GetVoiceDuration(int slot, bool written) const;
+    std::int32_t GetLongestDuration(bool written) const;
+    std::int32_t GetShortestDuration(bool written) const;
+    std::int32_t GetMaxVoiceExtent() const;
+    std::int32_t GetMinVoiceExtent() const;
+    // The largest left (accidental) and right (width) extents of the voices, 0 when none.
+    std::int32_t GetMaxLeftExtent() const;
+    std::int32_t GetMaxRightExtent() const;
+    std::int32_t GetImageLeft() const;
+    std::int32_t GetImageRight() const;
+    std::int32_t GetImageTop() const;
+    std::int32_t GetImageBottom() const;
+    // Voice numbers 10 to 13 in the left-to-right order of the voices' image regions.
+    void NumberVoicesByImage();
+
+    // ---------------------------------------------------------------- layout and timing
+    // The columns of the voices and of their accidentals.
+    void RecomputeStemExtents();
+    // The measure re-applies clef and key (also the measures of the visiting slices).
+    void RelayoutSlice();
+    void RefreshArpeggio() {}
+    std::int32_t GetTimeShift() const { return timeShift_; }
+    void ClearTimeShift();
+    CVerticalEventChunk* GetNext(bool withinMeasure, bool normalOnly) const;
+    CVerticalEventChunk* GetPrevious(bool withinMeasure, bool normalOnly) const;
+    bool IsGrace() const { return grace_; }
+    void SetGrace(bool grace) { grace_ = grace; }
+
+    // ---------------------------------------------------------------- staves above and below
+    // 0x200000 or 0x10000: that staff's clef (through its visiting slice, made when missing).
+    CClefChunk* GetClefForStaff(std::int32_t direction);
+    int GetClefKindForStaff(std::int32_t direction);
+    // The "after" (or "before") state for the staff (own staff for 0x80000).
+    const ly::AccidentalState& GetAccidentalStateForStaff(std::int32_t direction, bool before = false);
+    // Null for the own staff; else the existing visiting slice, or a new one when asked.
+    CVisitingVe* GetVisitingSlice(std::int32_t direction, bool create);
+    void ForgetVisitingSlice(const CVisitingVe* visiting);
+
+    // ---------------------------------------------------------------- lyrics
+    LyricSyllable GetLyric(int verse) const;
+    // False when the verse cannot be held (a count above 255).
+    bool SetLyric(const LyricSyllable& syllable, int verse);
+    void TrimLyrics();
+    int CountNonEmptyLyrics() const;
+    const std::vector<LyricSyllable>& GetLyrics() const { return lyrics_; }
+    std::int32_t GetLyricWidth(int verse) const;
+    // Measures every syllable with DC (in the lyric style when STYLES is given).
+    void MeasureLyricWidths(CDC* dc);
+    int GetEditedVerse() const { return editedVerse_; }
+    void SetEditedVerse(int verse) { editedVerse_ = verse; }
+
+    // ---------------------------------------------------------------- positions
+    // True when the slice may stand at POSITION; else LIMIT holds the nearest allowed one.
+    bool ValidatePosition(std::int32_t position, std::int32_t& limit) const override;
+    void SetPosition(std::int32_t position) override;
+    void UpdateDependents() override;
+
+    // ---------------------------------------------------------------- seams of the score
+    ly::IDurationChunk* GetSlotChunk(int slot) const override;
+    bool IsGraceSlice() const override { return grace_; }
+    std::int32_t GetStartTime() const override { return startTime_; }
+    void SetStartTime(std::int32_t time) override { startTime_ = time; }
+    std::int32_t GetGraceTimeTaken() const override { return timeShift_; }
+    void SetGraceTimeTaken(std::int32_t time) override { timeShift_ = time; }
+    int CountVoices(bool stemsOnly) const override;
+    ly::IVerticalEventChunk* FindPrevOrdinarySlice() const override;
+    ly::IVerticalEventChunk* FindNextSliceInStaff() const override;
+    int GetLyricCount() const override { return int(lyrics_.size()); }
+    bool HasSelectedParts(std::uint32_t tag) const override { return IsSelectedWith(int(tag)); }
+    void ApplyAccidentalState(ly::AccidentalState& state) override;
+    CVerticalEventChunk* GetHostSlice() override { return this; }
+
+    // ---------------------------------------------------------------- chunk
+    void Deselect() override;
+    void SetMarked(bool marked) override;
+    void RememberSelection() override;
+    bool IsSelectedWith(int tag) const override;
+    bool IsSelectedDeep() const override { return IsSelectedWith(0); }
+    CScoreObject* FindChild(std::uint32_t id) override;
+    void CollectObjects(ObjectList& list) override;
+    void ShowWithDependents() override;
+    bool AttachToMeasure(CMeasure* measure) override;
+    bool DetachFromMeasure(CMeasure* measure, bool destroy, ObjectList* removed) override;
+    bool DiscardIfEmpty(ObjectList* removed) override;
+    bool Delete(CEditTransaction& transaction) override;
+    // Keeps the voices' spanning-symbol markers beside the slice, moves it and its visiting slices.
+    void MoveTo(CEditTransaction& transaction, std::int32_t position) override;
+    int GetToolId() const override { return 0; }
+    void BuildHitRects(HitRectPool& pool, std::int32_t x, std::int32_t unit,
+                       std::vector<std::int32_t>& list) override;
+
+    // ---------------------------------------------------------------- records
+    void PrepareReferenceRows() override;
+    void LoadBody(RecordReader& reader) override;
+    void LinkObject(CScoreObject* object) override;
+    bool AcceptsReference(std::size_t row, const CScoreObject& object) const override;
+    bool OwnsReferenceRow(std::size_t row) const override { return row == kRowMembers; }
+    void SaveBody(RecordWriter& writer, bool selection) override;
+    void SaveChildren(RecordWriter& writer, bool selection) override;
+
+private:
+    friend class CVisitingVe;
+    // Recomputes the bar's times, the columns and the arpeggio after the voices changed.
+    void AfterVoicesChanged();
+    void LyricsResized();
+    ly::IVerticalEventChunk* FindSliceInMeasures(bool forward, bool normalOnly, bool withinMeasure) const;
+
+    std::array<CDurationChunk*, kSlots> voices_{};
+    CMeasureChunk* arpeggio_ = nullptr;
+    std::int32_t startTime_ = 0;
+    std::int32_t timeShift_ = 0;
+    bool grace_ = false;
+    int editedVerse_ = -1;
+    CVisitingVe* visitingAbove_ = nullptr;
+    CVisitingVe* visitingBelow_ = nullptr;
+    std::vector<LyricSyllable> lyrics_;
+};
+
+// A slice's stand-in in the staff above or below, anchoring the notes drawn there. It writes no
+// record, draws nothing itself and builds no hit rectangles.
+class CVisitingVe : public CVeBaseChunk {
+public:
+    CVisitingVe(std::uint32_t id, CVerticalEventChunk* host, std::int32_t direction);
+    // Clears the host's pointer to it.
+    ~CVisitingVe() override;
+
+    CVerticalEventChunk* GetHost() const { return host_; }
+    void ForgetHost() { host_ = nullptr; }
+    std::int32_t GetVisitingDirection() const override { return direction_; }
+    CVerticalEventChunk* GetHostSlice() override { return host_; }
+    void ApplyAccidentalState(ly::AccidentalState& state) override;
+
+    int GetToolId() const override { return 0; }
+    void BuildHitRects(HitRectPool& pool, std::int32_t x, std::int32_t unit,
+                       std::vector<std::int32_t>& list) override {}
+    void SaveRecord(RecordWriter& writer, bool selection) override {}
+    bool Delete(CEditTransaction& transaction) override;
+    void MoveTo(CEditTransaction& transaction, std::int32_t position) override;
+
+private:
+    CVerticalEventChunk* host_;
+    std::int32_t direction_;
+};

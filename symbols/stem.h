@@ -1,0 +1,240 @@
+#pragma once
+// A chord: a duration with note heads on a stem of a given length and direction, its marks, and
+// the links to the spanning symbols that start or end on it.
+#include <array>
+#include <climits>
+#include <cstdint>
+#include <vector>
+
+#include "symbols/duration.h"
+
+class CNoteChunk;
+
+namespace ly {
+class IChordGroup;
+class IOctaveSpan;
+class ISpanMembers;
+}  // namespace ly
+
+// The marks of a chord: bytes 0 to 6 placements (0 none, negative above, positive below) of
+// staccato, accent, soft accent, turn, tenuto, mordent and inverted mordent; 7 tremolo strokes;
+// 8 bowing (255 down bow, 254 up bow); 9 sforzato (1) or sforzando (2); 10 to 12 the staccato,
+// tenuto and accent percentages (bit 7: rule off); 13 and 14 the ornament's accidentals.
+struct StemArticulations {
+    enum : int {
+        kStaccato = 0,
+        kAccent = 1,
+        kSoftAccent = 2,
+        kTurn = 3,
+        kTenuto = 4,
+        kMordent = 5,
+        kInvertedMordent = 6,
+        kTremolo = 7,
+        kBowing = 8,
+        kSforzato = 9,
+        kStaccatoPercent = 10,
+        kTenutoPercent = 11,
+        kAccentPercent = 12,
+        kOrnamentAccidental1 = 13,
+        kOrnamentAccidental2 = 14,
+        kSize = 15,
+    };
+    // Program settings of the percentages and their registered defaults.
+    static constexpr std::int32_t kStaccatoSetting = 1068;
+    static constexpr std::int32_t kTenutoSetting = 1064;
+    static constexpr std::int32_t kAccentSetting = 1065;
+
+    std::array<std::uint8_t, kSize> bytes{};
+
+    // Clears the marks and loads the percentages from the settings.
+    void SetDefaults();
+    std::int8_t Placement(int index) const { return std::int8_t(bytes[std::size_t(index)]); }
+    // A mark (or the bowing, or the sforzato) above the chord; a mark below it.
+    bool HasMarkAbove() const;
+    bool HasMarkBelow() const;
+    bool operator==(const StemArticulations& other) const { return bytes == other.bytes; }
+};
+
+class CStemChunk : public CDurationChunk {
+public:
+    // Parameters on top of the duration's.
+    enum StemParam : int { kParamBeamletRight = 5, kParamStaccato = 6, kParamTenuto = 7, kParamAccent = 8 };
+    // Reference rows: 1 the beam and tremolo ids, 2 the note heads.
+    static constexpr std::size_t kRowGroups = 1;
+    static constexpr std::size_t kRowHeads = 2;
+    static constexpr std::int32_t kDefaultStemLength = 1792;
+    static constexpr std::int32_t kNoBeamLength = INT32_MAX;
+    // Version gates of the record.
+    static constexpr std::uint16_t kLastVersionWithoutSforzato = 512;
+    static constexpr std::uint16_t kFirstVersionWithOrnamentAccidentals = 517;
+    static constexpr std::uint16_t kLastVersionWithoutBeamletSide = 518;
+
+    // Side ranges: for each side (0 left, 1 right) the highest then the lowest step on the staff
+    // above, the own staff and the staff below.
+    struct SideRanges {
+        std::array<std::array<std::int32_t, 3>, 2> highest{};
+        std::array<std::array<std::int32_t, 3>, 2> lowest{};
+    };
+
+    CStemChunk(std::uint32_t id, int durationType, int dots);
+    // Removes its groups, leaves its beam, tremolo and spanning symbols and destroys its heads.
+    ~CStemChunk() override;
+
+    // ---------------------------------------------------------------- heads
+    const std::vector<CNoteChunk*>& GetNotes() const { return notes_; }
+    // Takes HEAD (its stem link becomes this chord), sorted by step.
+    void AddNote(CNoteChunk* head);
+    void RemoveNote(CNoteChunk* head);
+    // Makes a head directly (no operation) and builds its MIDI note.
+    CNoteChunk* CreateNote(std::uint32_t id, std::int32_t step);
+    CNoteChunk* FindNoteByStep(std::int32_t step) const;
+    CNoteChunk* FindNoteByPitch(int pitch) const;
+    CNoteChunk* GetNextNote(const CNoteChunk* head) const;
+    // Places the heads on the two sides of the stem.
+    void PlaceNoteHeads();
+    bool HasSecondHeads() const { return hasSecondHeads_ != 0; }
+    bool HasHeadsLeft() const;
+    bool HasHeadsRight() const;
+    const SideRanges& GetSideRanges() const { return sides_; }
+    std::int32_t GetMiddleStep() const { return (lowestStep_ + highestStep_) / 2; }
+    // Whether two chords of two voices can print their common heads once.
+    bool CanShareHeadsWith(const CStemChunk& other) const;
+    // Appends each head with the pitch it sounds now.
+    void CollectNoteData(std::vector<std::pair<CNoteChunk*, int>>& list) const;
+    // Writes the accidentals of the heads on the staff STAFFBIT into STATE (none under the
+    // percussion clef).
+    void ApplyAccidentals(ly::AccidentalState& state, std::int32_t staffBit, int clefKind) const;
+    // The heads on the staff STAFFBIT take their MIDI keys from the slice's state.
+    void RefreshPitches(std::int32_t staffBit) const;
+    void RefreshDiatonicIndexes(std::int32_t staffBit) const;
+    // Octave lines of kind 5 covering the chord less the others.
+    int GetOctaveShift() const;
+
+    // ---------------------------------------------------------------- stem
+    std::int32_t GetStemLength() const override;
+    std::int32_t GetOwnStemLength() const { return stemLength_; }
+    void SetStemLength(std::int32_t length);
+    std::int32_t GetBeamStemLength() const { return beamStemLength_; }
+    bool IsStemDown() const { return GetStemLength() <= 0; }
+    // X of the stem line for a staff space (the measure's line distance for -1).
+    std::int32_t GetStemX(std::int32_t staffSpace = -1) const;
+    // Head width: 9/8 of a staff space (9/16 for a grace chord).
+    std::int32_t HeadWidth(std::int32_t staffSpace) const;
+    void SetBeamStemLength(std::int32_t beamY);
+    std::int32_t GetStemTipY() const;
+    void GetBeamletCounts(int& left, int& right, bool noBeamlets) const;
+    std::int32_t GetFlagTop() const;
+    std::int32_t GetFlagBottom() const;
+    bool HasFlag() const;
+
+    // ---------------------------------------------------------------- marks and groups
+    const StemArticulations& GetArticulations() const { return articulations_; }
+    // Stores the block and remakes the MIDI groups of the marks.
+    void SetArticulations(const StemArticulations& block);
+    void SetBeam(ly::ILongChunkData* beam) { beam_ = beam; }
+    ly::ILongChunkData* GetBeam() const { return beam_; }
+    bool IsBeamed() const { return beam_ != nullptr; }
+    void SetTremolo(ly::ILongChunkData* tremolo) { tremolo_ = tremolo; }
+    void AddSlur(ly::ISpanMembers* slur);
+    void RemoveSlur(ly::ISpanMembers* slur);
+    void AddDynamicsLine(ly::ISpanMembers* line);
+    void RemoveDynamicsLine(ly::ISpanMembers* line);
+    void AddOctaveLine(ly::IOctaveSpan* line);
+    void RemoveOctaveLine(ly::IOctaveSpan* line);
+    void AddTrill(ly::ISpanMembers* trill);
+    void RemoveTrill(ly::ISpanMembers* trill);
+    ly::ISpanMembers* GetSlur(int n) const;
+    ly::ISpanMembers* GetTrill(int n) const;
+
+    // ---------------------------------------------------------------- duration
+    std::int32_t GetParam(int index) const override;
+    void SetParam(int index, std::int32_t value) override;
+    bool IsStem() const override { return true; }
+    bool IsGrace() const override;
+    bool IsInTremolo() const override { return tremolo_ != nullptr; }
+    void ShowWithDependents() override;
+    std::int32_t GetAccidentalExtent() const override;
+    std::int32_t GetWidth() const override;
+    std::int32_t GetTopY(int argument = 0) const override;
+    std::int32_t GetBottomY(int argument = 0) const override;
+    std::int32_t GetHighestStep() const override { return highestStep_; }
+    std::int32_t GetLowestStep() const override { return lowestStep_; }
+    bool IsOnStaffAbove() const override;
+    bool IsOnStaffBelow() const override;
+    bool IsOnOwnStaff() const override;
+    void ResortNoteHeads() override;
+    void RelayoutBeamAndSlice() override;
+    std::int32_t GetImageLeft() const override;
+    std::int32_t GetImageRight() const override;
+    std::int32_t GetImageTop() const override;
+    std::int32_t GetImageBottom() const override;
+    void BuildHitRects(HitRectPool& pool, std::int32_t unit, std::int32_t x,
+                       std::vector<std::int32_t>& list) override;
+    void DrawLedgerLines(CScoreDrawContext& context, int staffIndex) override;
+    void MoveEndAnchors(CEditTransaction& transaction, std::int32_t position, bool allMeasures,
+                        bool keepLater) override;
+    void MoveStartAnchors(CEditTransaction& transaction, std::int32_t position, bool allMeasures,
+                          bool keepLater) override;
+
+    // ---------------------------------------------------------------- seams of the score
+    std::int32_t GetLastHeadPos() const override;
+    std::int32_t GetFirstHeadPos() const override;
+    int GetNoteCount() const override { return int(notes_.size()); }
+    ly::INoteChunk* GetNote(int index) const override;
+    bool HasSideValues() const override { return hasSecondHeads_ != 0; }
+    const ly::ILongChunkData* GetBeamData() const override { return beam_; }
+    bool IsBeamStart() const override;
+    const ly::ILongChunkData* GetTremoloData() const override { return tremolo_; }
+    bool IsTremoloStart() const override;
+    const ly::IDurationChunk* GetTiedChord(int direction) const override;
+
+    // ---------------------------------------------------------------- chunk
+    void Select() override;
+    void Deselect() override;
+    void SetMarked(bool marked) override;
+    void AfterLoad() override;
+    void CollectObjects(ObjectList& list) override;
+    CScoreObject* FindChild(std::uint32_t id) override;
+    int GetToolId() const override;
+    void Draw(CScoreDrawContext& context, HitRect& rect, std::uint32_t flags, std::int32_t extra) override;
+    void AddToLayout(LayoutRecordPool& pool, std::vector<std::int32_t>& list, HitRect& rect) override;
+
+    // ---------------------------------------------------------------- records
+    void PrepareReferenceRows() override;
+    void LoadBody(RecordReader& reader) override;
+    void LinkObject(CScoreObject* object) override;
+    bool AcceptsReference(std::size_t row, const CScoreObject& object) const override;
+    bool OwnsReferenceRow(std::size_t row) const override { return row == kRowHeads; }
+    void SaveBody(RecordWriter& writer, bool selection) override;
+    void SaveChildren(RecordWriter& writer, bool selection) override;
+    // Reference rows for the old-version reader.
+    void AddHeadReference(std::uint32_t id);
+    void AddLongReference(std::uint32_t id);
+
+private:
+    friend class CNoteChunk;
+    // Inserts HEAD in step order (stable) without the refreshes.
+    void InsertSorted(CNoteChunk* head);
+    void RefreshExtremes();
+    // The chord's MIDI groups take its notes again.
+    void RefreshMidiGroups();
+    void RemakeMidiGroups();
+    ly::IChordGroup* BeamGroup() const;
+
+    std::int32_t beamletRight_ = 1;
+    std::vector<CNoteChunk*> notes_;
+    std::int32_t highestStep_ = 0;
+    std::int32_t lowestStep_ = 0;
+    SideRanges sides_{};
+    StemArticulations articulations_;
+    std::uint8_t hasSecondHeads_ = 0;
+    std::int32_t stemLength_ = kDefaultStemLength;
+    std::int32_t beamStemLength_ = kNoBeamLength;
+    ly::ILongChunkData* beam_ = nullptr;
+    ly::ILongChunkData* tremolo_ = nullptr;
+    std::vector<ly::ISpanMembers*> slurs_;
+    std::vector<ly::ISpanMembers*> dynamicsLines_;
+    std::vector<ly::IOctaveSpan*> octaveLines_;
+    std::vector<ly::ISpanMembers*> trills_;
+    std::vector<std::unique_ptr<ly::IMidiPerformanceGroup>> midiGroups_;
+};
