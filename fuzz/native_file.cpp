@@ -9,6 +9,7 @@
 #include "platform/profile.h"
 #include "records/recordstream.h"
 #include "score/score.h"
+#include "symbols/register.h"
 #include "tests/support/score_document.h"
 
 namespace {
@@ -26,6 +27,7 @@ std::vector<std::uint8_t> Saved(CScore& score) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     ly::SetInteractiveUi(false);
     ly::SetProfileStore(std::make_shared<ly::MemoryProfileStore>());
+    ly::RegisterSymbolClasses();
     // Loads run here as on the loading thread of a document: the calling thread is not the
     // user-interface thread, so a load does not wait for a message pump.
     std::thread([] { ly::SetUiThread(); }).join();
