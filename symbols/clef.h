@@ -24,6 +24,7 @@ public:
     static constexpr std::uint32_t kPartLineStart = 0x1;
     static constexpr std::uint32_t kPartSkipAtStart = 0x2;
     // Undo names.
+    static constexpr std::int32_t kInsertName = 44070;  // "Insert clef"
     static constexpr std::int32_t kDeleteName = 44071;  // "Delete clef"
 
     explicit CClefChunk(std::uint32_t id);
@@ -76,6 +77,9 @@ public:
     void Draw(CScoreDrawContext& context, HitRect& rect, std::uint32_t flags, std::int32_t extra) override;
     // A clef not at position 0 never moves to 0 or before (it goes to 1).
     void MoveTo(CEditTransaction& transaction, std::int32_t position) override;
+    // Undoable: the kind changes; the clef is deleted (its kind and visibility come back on undo).
+    void ChangeKind(CEditTransaction& transaction, int kind);
+    bool Delete(CEditTransaction& transaction) override;
 
     // ---------------------------------------------------------------- records
     void LoadBody(RecordReader& reader) override;
@@ -89,3 +93,7 @@ private:
     std::vector<CVeBaseChunk*> slices_;
     std::int32_t kind_ = kTreble;
 };
+
+// Records a new clef of kind 1 at POSITION of MEASURE; the clef, or null.
+CClefChunk* InsertClefChunk(CEditTransaction& transaction, CMeasure* measure, std::int32_t position,
+                            std::uint32_t id);

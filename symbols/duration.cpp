@@ -8,8 +8,10 @@
 #include "score/midi_seams.h"
 #include "score/score.h"
 #include "symbols/duration_ops.h"
+#include "symbols/rest.h"
 #include "symbols/slice.h"
 #include "symbols/spans.h"
+#include "symbols/stem.h"
 
 CDurationChunk::CDurationChunk(TypeTag tag, std::uint32_t id, int durationType, int dots)
     : CChunk(tag, id), durationType_(durationType), dots_(ClampDots(dots)) {
@@ -231,7 +233,43 @@ void CDurationChunk::ChangeParam(CEditTransaction& transaction, int index, std::
         SetParam(index, value);
         return;
     }
+    ly::EditScope scope(transaction, IsStem() ? kChangeNoteName : kChangeRestName);
     transaction.Add(std::make_unique<COpStemParamChg>(this, index, value));
+}
+
+void CDurationChunk::ChangeVisibility(CEditTransaction& transaction, bool hidden) {
+    ly::EditScope scope(transaction, kChangeVisibilityName);
+    transaction.Add(std::make_unique<COpHideDurationChunk>(this, hidden));
+}
+
+bool CDurationChunk::MoveToSlice(CEditTransaction& transaction, CVerticalEventChunk* slice) {
+    if (!slice || slice == slice_) return false;
+    // A full slice takes nothing: the chunk stays where it is and nothing is recorded.
+    const int slot = slice->FirstFreeVoiceSlot();
+    if (slot < 0) return false;
+    ly::EditScope scope(transaction, IsStem() ? kChangeNoteName : kChangeRestName);
+    return transaction.Add(std::make_unique<COpDurationChunkChangeVe>(this, slice, slot));
+}
+
+CRestChunk* InsertRestChunk(CEditTransaction& transaction, CVerticalEventChunk* slice, int slot, int type) {
+    if (!slice) return nullptr;
+    const std::uint32_t id = transaction.NextObjectId();
+    ly::EditScope scope(transaction, 44014);  // "Insert rest"
+    transaction.Add(std::make_unique<COpStemIns>(slice, slot, 1, type, id));
+    return dynamic_cast<CRestChunk*>(slice->FindChild(id));
+}
+
+CStemChunk* InsertStemChunk(CEditTransaction& transaction, CVerticalEventChunk* slice, int slot, int type) {
+    if (!slice) return nullptr;
+    if (slot >= 0) {
+        CDurationChunk* occupant = slice->GetVoiceChunk(slot);
+        if (auto* chord = dynamic_cast<CStemChunk*>(occupant)) return chord;
+        if (occupant) occupant->Delete(transaction);
+    }
+    const std::uint32_t id = transaction.NextObjectId();
+    ly::EditScope scope(transaction, 44010);  // "Insert note"
+    transaction.Add(std::make_unique<COpStemIns>(slice, slot, 0, type, id));
+    return dynamic_cast<CStemChunk*>(slice->FindChild(id));
 }
 
 void CDurationChunk::ChangeDots(CEditTransaction& transaction, int count, bool relative) {

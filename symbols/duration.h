@@ -12,6 +12,8 @@
 #include "score/symbol_seams.h"
 
 class CEditTransaction;
+class CRestChunk;
+class CStemChunk;
 class CVerticalEventChunk;
 
 namespace ly {
@@ -42,6 +44,8 @@ public:
     // Undo names.
     static constexpr std::int32_t kChangeDotsName = 44085;        // "Change number of dots"
     static constexpr std::int32_t kChangeVisibilityName = 44115;  // "Change chunk visibility"
+    static constexpr std::int32_t kChangeNoteName = 44158;        // "Change note"
+    static constexpr std::int32_t kChangeRestName = 44159;        // "Change rest"
 
     CDurationChunk(TypeTag tag, std::uint32_t id, int durationType, int dots);
     // Leaves its tuplets and withdraws its MIDI fermata.
@@ -113,6 +117,10 @@ public:
     // COUNT (added to the dots when RELATIVE), clamped to 0 to 6.
     void ChangeDots(CEditTransaction& transaction, int count, bool relative);
     void ChangeVoice(CEditTransaction& transaction, int voice);
+    // The chunk's flag (drawn as hidden), one undo step.
+    void ChangeVisibility(CEditTransaction& transaction, bool hidden);
+    // Into the first free slot of SLICE; false (nothing recorded) when all four are taken.
+    bool MoveToSlice(CEditTransaction& transaction, CVerticalEventChunk* slice);
 
     // ---------------------------------------------------------------- what the subclasses give
     virtual void ShowWithDependents() = 0;
@@ -204,3 +212,9 @@ private:
 constexpr int ClampDots(int dots) {
     return dots < 0 ? 0 : dots > CDurationChunk::kMaxDots ? CDurationChunk::kMaxDots : dots;
 }
+
+// Records a new rest of TYPE in SLOT of SLICE (its lowest free slot for -1); the rest, or null.
+CRestChunk* InsertRestChunk(CEditTransaction& transaction, CVerticalEventChunk* slice, int slot, int type);
+// Records a new chord of TYPE in SLOT of SLICE, replacing a rest there; an existing chord there
+// is returned as it is.
+CStemChunk* InsertStemChunk(CEditTransaction& transaction, CVerticalEventChunk* slice, int slot, int type);

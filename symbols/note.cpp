@@ -169,7 +169,31 @@ void CNoteChunk::ChangeParam(CEditTransaction& transaction, int index, std::int3
         SetParam(index, value);
         return;
     }
+    ly::EditScope scope(transaction, CDurationChunk::kChangeNoteName);
     transaction.Add(std::make_unique<COpNoteHeadParam>(this, index, value));
+}
+
+bool CNoteChunk::Delete(CEditTransaction& transaction) {
+    if (!transaction.HasUndoList()) {
+        DestroyNote();
+        return true;
+    }
+    ly::EditScope scope(transaction, kDeleteName);
+    ChangeParam(transaction, kParamAccidental, 0);
+    ChangeParam(transaction, kParamVelocity, 0);
+    ChangeParam(transaction, kParamHeadShape, 0);
+    transaction.Add(std::make_unique<COpNoteHeadDel>(this));
+    return true;
+}
+
+void CNoteChunk::DeleteAccidental(CEditTransaction& transaction) { ChangeAccidental(transaction, 0); }
+
+CNoteChunk* InsertNoteChunk(CEditTransaction& transaction, CStemChunk* chord, std::int32_t step) {
+    if (!chord) return nullptr;
+    const std::uint32_t id = transaction.NextObjectId();
+    ly::EditScope scope(transaction, 44007);  // "Add notehead"
+    transaction.Add(std::make_unique<COpNoteHeadIns>(chord, step, id));
+    return dynamic_cast<CNoteChunk*>(chord->FindChild(id));
 }
 
 void CNoteChunk::ChangeAccidental(CEditTransaction& transaction, int code) {

@@ -33,6 +33,7 @@ public:
     static constexpr std::int32_t kMiddleLine = 0x8004;
     // Undo names.
     static constexpr std::int32_t kInsertAccidentalName = 44046;  // "Insert accidental"
+    static constexpr std::int32_t kDeleteName = 44045;            // "Delete notehead"
 
     struct AccidentalExtents {
         std::int32_t above = 0, below = 0, width = 0;
@@ -80,6 +81,10 @@ public:
     void ChangeVelocity(CEditTransaction& transaction, int velocity);
     void ChangeHeadShape(CEditTransaction& transaction, int shape);
     void ChangeParam(CEditTransaction& transaction, int index, std::int32_t value);
+    // One undo step: accidental, velocity and head shape go to 0 (undo restores them), then the head.
+    bool Delete(CEditTransaction& transaction) override;
+    // The delete of a hit on the accidental: only the accidental goes.
+    void DeleteAccidental(CEditTransaction& transaction);
 
     // ---------------------------------------------------------------- pitch
     // The MIDI key the head sounds at STEP with accidental KIND; the plain step without a clef.
@@ -168,3 +173,6 @@ private:
     ly::INoteLink* glissandoIn_ = nullptr;
     ly::INoteLink* glissandoOut_ = nullptr;
 };
+
+// Records a new head at STEP in CHORD; the head, or null.
+CNoteChunk* InsertNoteChunk(CEditTransaction& transaction, CStemChunk* chord, std::int32_t step);

@@ -1,6 +1,8 @@
 #include "symbols/register.h"
 
+#include "score/midichunks.h"
 #include "score/objectfactory.h"
+#include "score/symbol_seams.h"
 #include "symbols/clef.h"
 #include "symbols/note.h"
 #include "symbols/rest.h"
@@ -31,6 +33,41 @@ CScoreObject* CreateSymbolObject(TypeTag tag, std::uint32_t id) {
     }
 }
 
-void RegisterSymbolClasses() { SetService<ScoreObjectCreatorService>(&CreateSymbolObject); }
+namespace {
+
+// The symbols a new part starts with, recorded in the caller's group.
+class NewSymbolFactory : public INewSymbolFactory {
+public:
+    void InsertTimeSignature(CEditTransaction& transaction, CSystem* bar, std::uint32_t id, int numerator,
+                             int denominator) override {
+        if (CTimeSignatureChunk* time = InsertTimeSignatureChunk(transaction, bar, id))
+            time->Change(transaction, numerator, denominator, true);
+    }
+    void InsertClef(CEditTransaction& transaction, CMeasure* measure, std::uint32_t id, int kind) override {
+        if (CClefChunk* clef = InsertClefChunk(transaction, measure, 0, id))
+            if (kind != CClefChunk::kTreble) clef->ChangeKind(transaction, kind);
+    }
+    void InsertKeySignature(CEditTransaction& transaction, CMeasure* measure, std::uint32_t id, int count,
+                            int kind) override {
+        if (CKeySignatureChunk* key = InsertKeySignatureChunk(transaction, id, measure))
+            key->Change(transaction, count, kind, false);
+    }
+    void InsertControlChange(CEditTransaction& transaction, CMeasure* measure, std::uint32_t id, int voice,
+                             int controller, int value) override {
+        InsertControlEvChunk(transaction, measure, id, 0, voice, controller, value);
+    }
+};
+
+}  // namespace
+
+INewSymbolFactory* GetNewSymbolFactory() {
+    static NewSymbolFactory factory;
+    return &factory;
+}
+
+void RegisterSymbolClasses() {
+    SetService<ScoreObjectCreatorService>(&CreateSymbolObject);
+    SetService<NewSymbolFactoryService>(GetNewSymbolFactory());
+}
 
 }  // namespace ly

@@ -14,7 +14,13 @@ namespace ly {
 // or null for any other tag.
 CScoreObject* CreateSymbolObject(TypeTag tag, std::uint32_t id);
 
-// Installs CreateSymbolObject as the score's object creator (an application service).
+class INewSymbolFactory;
+
+// The clefs, key and time signatures (and the controllers) a new part starts with.
+INewSymbolFactory* GetNewSymbolFactory();
+
+// Installs CreateSymbolObject as the score's object creator and the new-symbol factory
+// (application services).
 void RegisterSymbolClasses();
 
 }  // namespace ly

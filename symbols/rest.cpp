@@ -24,6 +24,7 @@ void CRestChunk::ChangeBasePitch(CEditTransaction& transaction, std::int32_t pos
         SetBasePitch(position);
         return;
     }
+    ly::EditScope scope(transaction, kChangeRestName);
     transaction.Add(std::make_unique<COpRestBasePitch>(this, position));
 }
 
@@ -83,8 +84,21 @@ bool CRestChunk::Delete(CEditTransaction& transaction) {
         DetachFromSlice(true);
         return true;
     }
-    // Without the operation catalogue a recorded deletion is not offered yet.
-    return false;
+    ly::EditScope scope(transaction, kDeleteRestName);
+    // The values first, so that undo brings the rest back as it was.
+    ChangeParam(transaction, kParamDots, 0);
+    ChangeParam(transaction, kParamVoice, 0);
+    ChangeParam(transaction, kParamFermata, 0);
+    ChangeParam(transaction, kParamFermataTempo, kDefaultFermataTempo);
+    ChangeVisibility(transaction, false);
+    ChangeBasePitch(transaction, kDefaultPosition);
+    transaction.Add(std::make_unique<COpStemDel>(this));
+    return true;
+}
+
+void CRestChunk::DeleteFermata(CEditTransaction& transaction) {
+    ly::EditScope scope(transaction, kDeleteArticulationName);
+    ChangeFermata(transaction, 0);
 }
 
 void CRestChunk::LoadBody(RecordReader& reader) {

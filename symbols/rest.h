@@ -55,6 +55,8 @@ public:
     void DragTo(const ChunkDrag& drag, std::int32_t x, std::int32_t value,
                 CEditTransaction& transaction) override;
     bool Delete(CEditTransaction& transaction) override;
+    // The delete of a hit on a fermata zone: the fermata goes, the rest stays.
+    void DeleteFermata(CEditTransaction& transaction);
 
     // ---------------------------------------------------------------- records
     void LoadBody(RecordReader& reader) override;

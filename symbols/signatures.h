@@ -21,6 +21,8 @@ public:
     static constexpr int kFirstFlatTool = 16490;
     // Hit-rectangle part of a signature at the start of a staff row.
     static constexpr std::uint32_t kPartLineStart = 0x1;
+    // Undo names.
+    static constexpr std::int32_t kChangeName = 44069;  // "Change key signature"
 
     explicit CKeySignatureChunk(std::uint32_t id);
     // Unlinks it from its neighbours and releases its measures.
@@ -31,6 +33,10 @@ public:
     bool IsSharps() const { return kind_ != kFlats; }
     // Stores the values and sets the first measure's MIDI key.
     void Set(int count, int kind, bool showCourtesy);
+    // Undoable changes.
+    void Change(CEditTransaction& transaction, int count, int kind, bool showCourtesy);
+    void ChangeVisibility(CEditTransaction& transaction, bool hidden);
+    bool Delete(CEditTransaction& transaction) override;
     // Staff positions (0 the bottom line) of the accidentals under a clef of CLEFKIND.
     static const std::array<std::int32_t, 7>& Positions(int clefKind, bool flats);
     // The naturals that cancel the previous key: their number and the index of the first of the
@@ -84,6 +90,8 @@ class CTimeSignatureChunk : public CChunk, public ly::ITimeSignatureChunk {
 public:
     static constexpr std::int32_t kWholeNote = 0x2A000;
     static constexpr int kOtherTool = 16497;
+    // Undo names.
+    static constexpr std::int32_t kChangeName = 44068;  // "Change time signature"
 
     explicit CTimeSignatureChunk(std::uint32_t id);
     // Clears the time-signature link of every bar it governs.
@@ -91,6 +99,10 @@ public:
 
     // Stores the values and updates the MIDI time signature of every bar it governs.
     void Set(int numerator, int denominator, bool showCourtesy);
+    // Undoable changes.
+    void Change(CEditTransaction& transaction, int numerator, int denominator, bool showCourtesy);
+    void ChangeVisibility(CEditTransaction& transaction, bool hidden);
+    bool Delete(CEditTransaction& transaction) override;
     // numerator x 0x2A000 / denominator; 0x2A000 for denominator 0.
     std::int32_t GetBarLength() const;
     // 0x2A000 / denominator; 0x2A000 / numerator for denominator 0.
@@ -128,3 +140,10 @@ private:
     std::int32_t numerator_ = 4;
     std::int32_t denominator_ = 0;
 };
+
+// Records a new key signature governing MEASURE (and the measures after it that shared the key in
+// force); the measure's key signature afterwards.
+CKeySignatureChunk* InsertKeySignatureChunk(CEditTransaction& transaction, std::uint32_t id,
+                                            CMeasure* measure);
+// Records a new time signature from BAR on; the bar's time signature afterwards.
+CTimeSignatureChunk* InsertTimeSignatureChunk(CEditTransaction& transaction, CSystem* bar, std::uint32_t id);

@@ -548,18 +548,6 @@ bool CVerticalEventChunk::DiscardIfEmpty(ObjectList* removed) {
     return true;
 }
 
-bool CVerticalEventChunk::Delete(CEditTransaction& transaction) {
-    // Recorded deletion (with its voices, grace flag and lyrics for undo) comes with the slice
-    // operations; without recording the slice and its voices go at once.
-    if (transaction.HasUndoList()) return false;
-    if (CMeasure* measure = GetMeasure()) {
-        DetachFromMeasure(measure, true, nullptr);
-    } else {
-        delete this;
-    }
-    return true;
-}
-
 void CVerticalEventChunk::MoveTo(CEditTransaction& transaction, std::int32_t position) {
     for (CDurationChunk* c : voices_) {
         if (!c) continue;

@@ -120,7 +120,35 @@ public:
     CVisitingVe* GetVisitingSlice(std::int32_t direction, bool create);
     void ForgetVisitingSlice(const CVisitingVe* visiting);
 
+    // ---------------------------------------------------------------- voice edits
+    // SLOT's voice gets the permanent voice SLOT; the others lose a permanent voice they hold
+    // in another slot.
+    void SetPermanentVoice(CEditTransaction& transaction, int slot);
+    // The voice order that the voice assignment computes, recorded when it is not the identity.
+    void ReassignVoices(CEditTransaction& transaction);
+    // At most four voices together and no beam shared.
+    bool CanMergeWith(const CVerticalEventChunk& other) const;
+    void MergeSelectedVoicesInto(CEditTransaction& transaction, CVerticalEventChunk& other);
+    void MergeAllVoicesInto(CEditTransaction& transaction, CVerticalEventChunk& other);
+    // The first two selected voices exchange their voice numbers (equal numbers: one of them gets
+    // the number plus 4).
+    void SwapSelectedVoices(CEditTransaction& transaction);
+    // Every selected voice goes into a new slice of its own between the neighbouring slices.
+    void SplitSelectedVoices(CEditTransaction& transaction);
+    // Deletes the selected voices (the slice too when none is left); the first remaining slot, -1.
+    int DeleteSelectedVoices(CEditTransaction& transaction);
+    // Marks the voices of SLOTS (the others unmarked when EXCLUSIVE).
+    void SelectVoices(const int* slots, int count, bool exclusive);
+    void ChangeGrace(CEditTransaction& transaction, bool grace);
+    std::int32_t GetAverageVelocity() const;
+    int CountNoteHeads() const;
+    void SetVelocity(CEditTransaction& transaction, int velocity);
+    bool AcceptsTool(std::uint32_t flags, std::uint32_t mode, int tool) const override;
+
     // ---------------------------------------------------------------- lyrics
+    // One undo step "Set lyric".
+    void ChangeLyric(CEditTransaction& transaction, int verse, const LyricSyllable& syllable);
+    void ChangeLyricText(CEditTransaction& transaction, int verse, const std::string& text, char separator);
     LyricSyllable GetLyric(int verse) const;
     // False when the verse cannot be held (a count above 255).
     bool SetLyric(const LyricSyllable& syllable, int verse);
@@ -202,6 +230,10 @@ private:
 
 // A slice's stand-in in the staff above or below, anchoring the notes drawn there. It writes no
 // record, draws nothing itself and builds no hit rectangles.
+// Records a new slice at POSITION of MEASURE; the slice, or null.
+CVerticalEventChunk* InsertVerticalEventChunk(CEditTransaction& transaction, CMeasure* measure,
+                                              std::int32_t position);
+
 class CVisitingVe : public CVeBaseChunk {
 public:
     CVisitingVe(std::uint32_t id, CVerticalEventChunk* host, std::int32_t direction);

@@ -3,11 +3,13 @@
 #include <algorithm>
 
 #include "drawing/hit_rects.h"
+#include "operations/edit_transaction.h"
 #include "operations/properties.h"
 #include "score/measure.h"
 #include "score/midi_seams.h"
 #include "score/score.h"
 #include "symbols/clef.h"
+#include "symbols/duration_ops.h"
 #include "symbols/hit_parts.h"
 #include "symbols/note.h"
 #include "symbols/pitch.h"
@@ -350,6 +352,41 @@ void CStemChunk::SetArticulations(const StemArticulations& block) {
     articulations_ = block;
     RemakeMidiGroups();
     RefreshMidiMeasure(true);
+}
+
+void CStemChunk::ChangeArticulations(CEditTransaction& transaction, const StemArticulations& block) {
+    if (!transaction.HasUndoList()) {
+        SetArticulations(block);
+        return;
+    }
+    ly::EditScope scope(transaction, kChangeArticulationName);
+    transaction.Add(std::make_unique<COpStemArticulationChg>(this, block));
+}
+
+void CStemChunk::ChangeStemHeight(CEditTransaction& transaction, std::int32_t height) {
+    if (!transaction.HasUndoList()) {
+        SetStemLength(height);
+        return;
+    }
+    ly::EditScope scope(transaction, kChangeNoteName);
+    transaction.Add(std::make_unique<COpStemHeight>(this, height));
+}
+
+bool CStemChunk::Delete(CEditTransaction& transaction) {
+    if (!transaction.HasUndoList()) {
+        DetachFromSlice(true);
+        return true;
+    }
+    ly::EditScope scope(transaction, kDeleteNoteName);
+    StemArticulations empty;
+    empty.bytes.fill(0);
+    ChangeArticulations(transaction, empty);
+    ChangeStemHeight(transaction, durationType_ < kHalf ? 0 : kDefaultStemLength);
+    for (int index = kParamDots; index <= kParamAccent; ++index)
+        if (index != kParamType) ChangeParam(transaction, index, 0);
+    for (CNoteChunk* head : std::vector<CNoteChunk*>(notes_)) head->Delete(transaction);
+    transaction.Add(std::make_unique<COpStemDel>(this));
+    return true;
 }
 
 void CStemChunk::RemakeMidiGroups() {

@@ -64,6 +64,9 @@ public:
     static constexpr std::size_t kRowHeads = 2;
     static constexpr std::int32_t kDefaultStemLength = 1792;
     static constexpr std::int32_t kNoBeamLength = INT32_MAX;
+    // Undo names.
+    static constexpr std::int32_t kChangeArticulationName = 44041;  // "Change articulation"
+    static constexpr std::int32_t kDeleteNoteName = 44048;          // "Delete note"
     // Version gates of the record.
     static constexpr std::uint16_t kLastVersionWithoutSforzato = 512;
     static constexpr std::uint16_t kFirstVersionWithOrnamentAccidentals = 517;
@@ -131,6 +134,11 @@ public:
     const StemArticulations& GetArticulations() const { return articulations_; }
     // Stores the block and remakes the MIDI groups of the marks.
     void SetArticulations(const StemArticulations& block);
+    // Undoable: the block; the stem height.
+    void ChangeArticulations(CEditTransaction& transaction, const StemArticulations& block);
+    void ChangeStemHeight(CEditTransaction& transaction, std::int32_t height);
+    // One undo step: marks, height and parameters to their defaults, the heads, then the chord.
+    bool Delete(CEditTransaction& transaction) override;
     void SetBeam(ly::ILongChunkData* beam) { beam_ = beam; }
     ly::ILongChunkData* GetBeam() const { return beam_; }
     bool IsBeamed() const { return beam_ != nullptr; }

@@ -1,0 +1,246 @@
+// Vertical slices: voice slots, positions, splitting and merging, visiting slices, lyrics and the
+// "vert" record.
+#include <gtest/gtest.h>
+
+#include "tests/symbols/symbol_fixture.h"
+
+namespace {
+
+using symtest::Below;
+using symtest::Own;
+
+TEST(SliceVoices, AFifthVoiceIsRefused) {
+    symtest::Score s;
+    CVerticalEventChunk* slice = s.AddSlice(s.Measure(0, 0), 0x1000);
+    for (int i = 0; i < 4; ++i) ASSERT_NE(s.AddRest(slice, 4), nullptr);
+    EXPECT_EQ(slice->FirstFreeVoiceSlot(), -1);
+    EXPECT_EQ(s.AddRest(slice, 4), nullptr);
+    auto* extra = new CRestChunk(++s.doc.counter, 4, 0);
+    int slot = -1;
+    EXPECT_FALSE(slice->AddVoiceChunk(extra, slot));
+    EXPECT_EQ(extra->GetSlice(), nullptr);
+    delete extra;
+    EXPECT_EQ(slice->CountVoices(false), 4);
+    EXPECT_EQ(slice->CountVoices(true), 0);
+}
+
+TEST(SliceVoices, AnOccupiedSlotRefusesAndAFreeOneTakesTheVoice) {
+    symtest::Score s;
+    CVerticalEventChunk* slice = s.AddSlice(s.Measure(0, 0), 0x1000);
+    CRestChunk* a = s.AddRest(slice, 4, 0, 2);
+    EXPECT_EQ(s.AddRest(slice, 4, 0, 2), nullptr);
+    CStemChunk* b = s.AddChord(slice, 5, {Own(3)});
+    EXPECT_EQ(b->GetSlotIndex(), 0);
+    EXPECT_EQ(slice->GetShortestDuration(true), 21504);
+    EXPECT_EQ(slice->GetLongestDuration(true), 43008);
+    // Voice numbers order the slots.
+    a->SetVoiceNumber(1);
+    b->SetVoiceNumber(2);
+    std::array<int, 4> slots{};
+    ASSERT_EQ(slice->OrderedVoiceSlots(slots), 2);
+    EXPECT_EQ(slots[0], 2);
+    EXPECT_EQ(slots[1], 0);
+}
+
+TEST(SlicePositions, AMoveStopsAGapBeforeTheNextSlice) {
+    symtest::Score s;
+    CMeasure* m = s.Measure(0, 0);
+    m->SetUnitSpace(593);  // a gap of 0x400 in a bar of 21336
+    ASSERT_EQ(m->GetMinSliceGapPos(), 0x400);
+    CVerticalEventChunk* slice = s.AddSlice(m, 0x4000);
+    s.AddSlice(m, 0x5000);
+    s.AddSlice(m, 0x2000);
+    std::int32_t limit = 0;
+    EXPECT_FALSE(slice->ValidatePosition(0x4C00, limit));
+    EXPECT_EQ(limit, 0x4B00);
+    EXPECT_TRUE(slice->ValidatePosition(0x4B00, limit));
+    EXPECT_FALSE(slice->ValidatePosition(0x2400, limit));
+    EXPECT_EQ(limit, 0x2500);
+}
+
+TEST(SliceSplit, SelectedVoicesGoIntoSlicesOfTheirOwn) {
+    symtest::Score s;
+    CMeasure* m = s.Measure(0, 0);
+    s.AddSlice(m, 0x2000);
+    s.AddSlice(m, 0x6000);
+    CVerticalEventChunk* slice = s.AddSlice(m, 0x4000);
+    for (std::int32_t step : {Own(0), Own(4), Own(8)}) s.AddChord(slice, 4, {step})->Select();
+    s.direct.Begin(0);
+    slice->SplitSelectedVoices(s.direct);
+    s.direct.End();
+    std::vector<std::int32_t> positions;
+    for (CMeasureChunk* chunk : m->GetChunks())
+        if (auto* v = dynamic_cast<CVerticalEventChunk*>(chunk); v && v->HasVoices())
+            positions.push_back(v->GetPosition());
+    EXPECT_EQ(positions, (std::vector<std::int32_t>{0x3555, 0x3C71, 0x438D}));
+    EXPECT_FALSE(slice->HasVoices());
+}
+
+TEST(SliceSplit, MergedVoicesJoinTheOtherSliceAndComeBackOnUndo) {
+    symtest::Score s;
+    CMeasure* m = s.Measure(0, 0);
+    CVerticalEventChunk* a = s.AddSlice(m, 0x2000);
+    CVerticalEventChunk* b = s.AddSlice(m, 0x2100);
+    CStemChunk* chord = s.AddChord(a, 4, {Own(2)});
+    s.AddRest(b, 4);
+    chord->Select();
+    ASSERT_TRUE(a->CanMergeWith(*b));
+    CUndoList undo;
+    CEditTransaction transaction(&s.doc, &undo, &s.doc.counter);
+    transaction.Begin(0);
+    a->MergeSelectedVoicesInto(transaction, *b);
+    transaction.End();
+    EXPECT_EQ(chord->GetSlice(), b);
+    EXPECT_EQ(chord->GetSlotIndex(), 1);
+    EXPECT_EQ(chord->GetVoiceNumber(), 5);
+    ASSERT_TRUE(undo.Undo());
+    // Undo finds the chord again by its id in the slice it went to.
+    auto* back = dynamic_cast<CStemChunk*>(a->GetVoiceChunk(0));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back, chord);
+    EXPECT_EQ(back->GetVoiceNumber(), 1);
+}
+
+// A move into a full slice records nothing and leaves the chunk in its slice.
+TEST(SliceSplit, AFullSliceTakesNoVoice) {
+    symtest::Score s;
+    CMeasure* m = s.Measure(0, 0);
+    CVerticalEventChunk* full = s.AddSlice(m, 0x2000);
+    for (int i = 0; i < 4; ++i) s.AddRest(full, 4);
+    CVerticalEventChunk* from = s.AddSlice(m, 0x4000);
+    CStemChunk* chord = s.AddChord(from, 4, {Own(2)});
+    CUndoList undo;
+    CEditTransaction transaction(&s.doc, &undo, &s.doc.counter);
+    EXPECT_FALSE(chord->MoveToSlice(transaction, full));
+    EXPECT_EQ(chord->GetSlice(), from);
+    EXPECT_EQ(undo.UndoCount(), 0u);
+}
+
+TEST(SliceVisiting, CrossStaffHeadsTakeTheClefOfTheirStaff) {
+    symtest::Score s(2);
+    s.AddClef(s.Measure(1, 0), 0, CClefChunk::kBass);
+    CVerticalEventChunk* slice = s.AddSlice(s.Measure(0, 0), 0x3000);
+    CStemChunk* chord = s.AddChord(slice, 4, {Below(8), Own(0)});
+    // The bass staff's top line is A3.
+    EXPECT_EQ(chord->GetNotes()[0]->GetPitch(), 57);
+    EXPECT_EQ(chord->GetNotes()[1]->GetPitch(), 64);
+    CVisitingVe* visiting = slice->GetVisitingSlice(ly::kStaffBelowBit, false);
+    ASSERT_NE(visiting, nullptr);
+    EXPECT_EQ(visiting->GetMeasure(), s.Measure(1, 0));
+    EXPECT_EQ(visiting->GetPosition(), 0x3000);
+    // A bass-staff accidental earlier in that bar carries to the visiting note.
+    CStemChunk* bass = s.AddChord(s.AddSlice(s.Measure(1, 0), 0x1000), 4, {Own(8)});
+    bass->GetNotes()[0]->SetParam(CNoteChunk::kParamAccidental, ly::kFlat);
+    EXPECT_EQ(chord->GetNotes()[0]->GetPitch(), 56);
+    // The slice leaves with its visiting slice.
+    EXPECT_TRUE(slice->Delete(s.direct));
+    for (CMeasureChunk* chunk : s.Measure(1, 0)->GetChunks()) EXPECT_NE(chunk->GetTypeTag(), tags::kVisiting);
+}
+
+struct LyricPerformance : ly::IScoreMidiPerformance {
+    void BuildLyricEvent(ly::IVerticalEventChunk&, CMidiSyncObject*) override { ++lyricEvents; }
+    int lyricEvents = 0;
+};
+
+TEST(SliceLyrics, VersesGrowTrimAndOnlyVerseZeroMakesMidi) {
+    symtest::Score s;
+    CVerticalEventChunk* slice = s.AddSlice(s.Measure(0, 0), 0x1000);
+    LyricPerformance performance;
+    ly::ScopedService<ly::ScoreMidiPerformanceService> guard(&performance);
+    CMidiSyncObject midiMeasure;
+    s.Measure(0, 0)->SetPeer(&midiMeasure);
+    slice->SetLyric(LyricSyllable("la", ' ', 0), 0);
+    EXPECT_EQ(performance.lyricEvents, 1);
+    EXPECT_TRUE(slice->SetLyric(LyricSyllable(), 3));
+    EXPECT_EQ(slice->GetLyricCount(), 1);
+    slice->SetLyric(LyricSyllable("lo", '-', 3), 3);
+    EXPECT_EQ(slice->GetLyricCount(), 4);
+    EXPECT_TRUE(slice->GetLyric(1).empty);
+    EXPECT_TRUE(slice->GetLyric(2).empty);
+    EXPECT_EQ(slice->CountNonEmptyLyrics(), 2);
+    EXPECT_EQ(s.Measure(0, 0)->GetLyricVerseCount(), 4);
+    slice->SetLyric(LyricSyllable(), 3);
+    EXPECT_EQ(slice->GetLyricCount(), 1);
+    EXPECT_EQ(s.Measure(0, 0)->GetLyricVerseCount(), 1);
+    EXPECT_EQ(performance.lyricEvents, 1);
+    EXPECT_EQ(slice->GetLyric(9).text, "");
+    s.Measure(0, 0)->SetPeer(nullptr);
+}
+
+// The record counts its verses in one byte: a 256th verse would wrap the count.
+TEST(SliceLyrics, VerseCountStaysWithinOneByte) {
+    symtest::Score s;
+    CVerticalEventChunk* slice = s.AddSlice(s.Measure(0, 0), 0x1000);
+    EXPECT_TRUE(slice->SetLyric(LyricSyllable("x", ' ', 254), 254));
+    EXPECT_FALSE(slice->SetLyric(LyricSyllable("y", ' ', 255), 255));
+    EXPECT_EQ(slice->GetLyricCount(), 255);
+    gridtest::Bytes body = symtest::RecordBody(*slice);
+    EXPECT_EQ(body[8 + 1 + 20], 255);
+}
+
+TEST(SliceLyrics, ChangeLyricIsOneUndoStep) {
+    symtest::Score s;
+    CVerticalEventChunk* slice = s.AddSlice(s.Measure(0, 0), 0x1000);
+    CUndoList undo;
+    CEditTransaction transaction(&s.doc, &undo, &s.doc.counter);
+    slice->ChangeLyricText(transaction, 1, "Ah", '_');
+    EXPECT_EQ(slice->GetLyric(1).text, "Ah");
+    EXPECT_EQ(undo.UndoCount(), 1u);
+    ASSERT_TRUE(undo.Undo());
+    EXPECT_EQ(slice->GetLyricCount(), 0);
+}
+
+TEST(SliceRecord, BodyFromTheTable) {
+    symtest::Score s;
+    CVerticalEventChunk* slice = s.AddSlice(s.Measure(0, 0), 0x1800, true);
+    CStemChunk* chord = s.AddChord(slice, 5, {Own(4)}, 0, 2);
+    slice->SetLyric(LyricSyllable("do", '-', 0), 0);
+    slice->SetLyric(LyricSyllable("re", ' ', 2), 2);
+    gridtest::Out expected;
+    expected.u32(s.Measure(0, 0)->GetObjectId()).u32(0x1800).u8(1);
+    expected.u32(0).u32(0).u32(chord->GetObjectId()).u32(0).u32(0).u8(3);
+    expected.u8(0).u8(0).u8('-').str("do").u8(1).u8(0).u8(2).u8(' ').str("re");
+    EXPECT_EQ(symtest::RecordBody(*slice), expected.b);
+    // Only the marked voices are written for a selection.
+    gridtest::Bytes selected = symtest::RecordBody(*slice, true);
+    EXPECT_EQ(selected[17], 0);
+}
+
+TEST(SliceRecord, AfterLoadingAnEmptySlotStaysEmpty) {
+    symtest::Score s;
+    CVerticalEventChunk* slice = s.AddSlice(s.Measure(0, 0), 0x1000);
+    s.AddRest(slice, 4, 0, 3);
+    CScore loaded;
+    gridtest::Document doc;
+    doc.score = &loaded;
+    RecordWriter writer;
+    s.score.Save(writer);
+    RecordReader reader(writer, &doc);
+    ASSERT_TRUE(loaded.Load(&doc, reader));
+    CMeasure* m = loaded.GetPart(0)->GetGrid()->GetSystem(0)->GetMeasure(0);
+    auto* back = dynamic_cast<CVerticalEventChunk*>(m->GetChunks().at(0));
+    ASSERT_NE(back, nullptr);
+    for (int slot = 0; slot < 3; ++slot) EXPECT_EQ(back->GetVoiceChunk(slot), nullptr);
+    ASSERT_NE(back->GetVoiceChunk(3), nullptr);
+    EXPECT_EQ(back->GetVoiceChunk(3)->GetSlotIndex(), 3);
+    EXPECT_EQ(back->GetVoiceChunk(3)->GetSlice(), back);
+}
+
+TEST(SliceTools, GraceSlicesTakeOnlyShortNotes) {
+    symtest::Score s;
+    CVerticalEventChunk* grace = s.AddSlice(s.Measure(0, 0), 0x1000, true);
+    CVerticalEventChunk* normal = s.AddSlice(s.Measure(0, 0), 0x2000);
+    constexpr std::uint32_t kInsert = 0x10, kAnyOther = 0x1000;
+    EXPECT_FALSE(grace->AcceptsTool(kInsert | kAnyOther, 0, 16530));
+    EXPECT_TRUE(normal->AcceptsTool(kInsert, 0, 16530));
+    for (int tool = 16422; tool <= 16430; ++tool)
+        EXPECT_FALSE(grace->AcceptsTool(kInsert | kAnyOther, 0, tool));
+    EXPECT_TRUE(normal->AcceptsTool(kInsert, 0, 16425));
+    for (int tool = 16400; tool <= 16408; ++tool)
+        EXPECT_EQ(grace->AcceptsTool(kInsert | kAnyOther, 0, tool), tool >= 16404 && tool <= 16406) << tool;
+    EXPECT_TRUE(grace->AcceptsTool(kInsert, 0, 16527));
+    EXPECT_TRUE(grace->AcceptsTool(kAnyOther, 0, 999));
+    EXPECT_FALSE(grace->AcceptsTool(0, 0, 999));
+}
+
+}  // namespace
