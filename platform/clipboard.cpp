@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/gdi.h"
+#include "platform/gdi_private.h"
 
 namespace {
 
@@ -29,64 +30,22 @@ ClipboardState& State() {
 
 QClipboard* System() { return QGuiApplication::instance() ? QGuiApplication::clipboard() : nullptr; }
 
-std::uint32_t Read32(const BYTE* p) {
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-std::uint16_t Read16(const BYTE* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-
-// A picture of a packed DIB (uncompressed, 1, 4, 8, 24 or 32 bits); null when it is not one.
+// A picture of a packed DIB, drawn by the device layer; null when it is not one it can draw.
 QImage DibToImage(const BYTE* data, std::size_t size) {
-    if (size < sizeof(BITMAPINFOHEADER)) return {};
-    const std::uint32_t headerSize = Read32(data);
-    const std::int32_t width = static_cast<std::int32_t>(Read32(data + 4));
-    const std::int32_t height = static_cast<std::int32_t>(Read32(data + 8));
-    const int bpp = Read16(data + 14);
-    const std::uint32_t compression = Read32(data + 16);
-    std::uint32_t colours = Read32(data + 32);
-    if (headerSize < 40 || headerSize > size || width <= 0 || height == 0 || height == INT32_MIN ||
-        compression != BI_RGB)
+    const std::size_t bits = ly::PackedDibBitsOffset(data, size);
+    if (!bits) return {};
+    BITMAPINFOHEADER h;
+    std::memcpy(&h, data, sizeof h);
+    const int width = h.biWidth;
+    const int height = h.biHeight < 0 ? -h.biHeight : h.biHeight;
+    CDC dc;
+    if (!ly::CreateMemoryDC(dc, width, height)) return {};
+    if (StretchDIBits(dc.m_hDC, 0, 0, width, height, 0, 0, width, height, data + bits,
+                      reinterpret_cast<const BITMAPINFO*>(data), DIB_RGB_COLORS,
+                      SRCCOPY) == static_cast<int>(GDI_ERROR))
         return {};
-    if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24 && bpp != 32) return {};
-    if (bpp <= 8 && (colours == 0 || colours > (1u << bpp))) colours = 1u << bpp;
-    if (bpp > 8) colours = 0;
-    const std::int64_t rows = height < 0 ? -static_cast<std::int64_t>(height) : height;
-    const std::int64_t stride = DibStride(width, bpp);
-    const std::int64_t bitsAt =
-        static_cast<std::int64_t>(headerSize) + 4 * static_cast<std::int64_t>(colours);
-    if (width > 65535 || rows > 65535 || bitsAt + stride * rows > static_cast<std::int64_t>(size)) return {};
-    std::vector<QRgb> palette;
-    for (std::uint32_t i = 0; i < colours; ++i) {
-        const BYTE* q = data + headerSize + 4 * i;
-        palette.push_back(qRgb(q[2], q[1], q[0]));
-    }
-    QImage img(width, static_cast<int>(rows), QImage::Format_RGB32);
-    if (img.isNull()) return {};
-    for (std::int64_t y = 0; y < rows; ++y) {
-        const BYTE* row = data + bitsAt + stride * (height > 0 ? rows - 1 - y : y);
-        auto* out = reinterpret_cast<QRgb*>(img.scanLine(static_cast<int>(y)));
-        for (int x = 0; x < width; ++x) {
-            switch (bpp) {
-                case 1:
-                    out[x] = palette[(row[x / 8] >> (7 - x % 8)) & 1];
-                    break;
-                case 4: {
-                    unsigned idx = (row[x / 2] >> (x % 2 ? 0 : 4)) & 0xF;
-                    out[x] = idx < palette.size() ? palette[idx] : qRgb(0, 0, 0);
-                    break;
-                }
-                case 8:
-                    out[x] = row[x] < palette.size() ? palette[row[x]] : qRgb(0, 0, 0);
-                    break;
-                case 24:
-                    out[x] = qRgb(row[3 * x + 2], row[3 * x + 1], row[3 * x]);
-                    break;
-                default:
-                    out[x] = qRgb(row[4 * x + 2], row[4 * x + 1], row[4 * x]);
-                    break;
-            }
-        }
-    }
-    return img;
+    const QImage* pixels = dc.Impl().Pixels();
+    return pixels ? pixels->convertToFormat(QImage::Format_RGB32) : QImage();
 }
 
 // A 24-bit bottom-up packed DIB of IMG.

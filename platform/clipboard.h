@@ -21,7 +21,8 @@ BOOL CloseClipboard();
 // Empties the clipboard; the opener becomes its owner. FALSE when not open.
 BOOL EmptyClipboard();
 // Puts DATA (a movable global block) on the clipboard as FORMAT; the clipboard owns it from then
-// on. Null when the clipboard is not open or the block or format is bad.
+// on. Null when the clipboard is not open, was not emptied since it was opened, or the block
+// or format is bad.
 HANDLE SetClipboardData(UINT format, HANDLE data);
 // The data of FORMAT as a block that belongs to the clipboard; null when there is none.
 HANDLE GetClipboardData(UINT format);

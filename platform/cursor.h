@@ -59,8 +59,9 @@ struct ICONINFO {
 // there is none. System cursors with INSTANCE null and an IDC_ id.
 HCURSOR LoadCursor(HINSTANCE instance, LPCTSTR name);
 HICON LoadIcon(HINSTANCE instance, LPCTSTR name);
-// IMAGE_ICON / IMAGE_CURSOR at CX by CY (0: the image's own size), or IMAGE_BITMAP (an
-// HBITMAP); with LR_LOADFROMFILE NAME is a file path.
+// IMAGE_ICON / IMAGE_CURSOR at CX by CY (0: the image's own size; LR_SHARED without a size
+// gives the shared handle); with LR_LOADFROMFILE NAME is an image file's path. Bitmaps are not
+// loaded here (null).
 HANDLE LoadImage(HINSTANCE instance, LPCTSTR name, UINT type, int cx, int cy, UINT flags);
 HCURSOR SetCursor(HCURSOR cursor);
 HCURSOR GetCursor();

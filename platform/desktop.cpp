@@ -94,6 +94,7 @@ ATOM FindAtomLocked(const std::string& text) {
 struct DropData {
     std::vector<std::string> paths;
     POINT point{};
+    bool inClient = true;
 };
 std::map<std::uintptr_t, std::unique_ptr<DropData>>& Drops() {
     static std::map<std::uintptr_t, std::unique_ptr<DropData>> m;
@@ -255,11 +256,12 @@ std::map<std::string, RemoteWindow*>& Remotes() {
 
 }  // namespace
 
-HDROP CreateDropHandle(const std::vector<std::string>& paths, POINT point) {
+HDROP CreateDropHandle(const std::vector<std::string>& paths, POINT point, bool inClient) {
     static std::uintptr_t next = 0x50000;
     auto d = std::make_unique<DropData>();
     d->paths = paths;
     d->point = point;
+    d->inClient = inClient;
     std::uintptr_t token = (next += 8);
     Drops()[token] = std::move(d);
     return reinterpret_cast<HDROP>(token);
@@ -536,7 +538,7 @@ BOOL DragQueryPoint(HDROP drop, LPPOINT point) {
     ly::DropData* d = ly::DropOf(drop);
     if (!d || !point) return FALSE;
     *point = d->point;
-    return TRUE;
+    return d->inClient ? TRUE : FALSE;
 }
 
 void DragFinish(HDROP drop) { ly::Drops().erase(reinterpret_cast<std::uintptr_t>(drop)); }

@@ -132,7 +132,8 @@ BOOL DragQueryPoint(HDROP drop, LPPOINT point);
 void DragFinish(HDROP drop);
 
 namespace ly {
-HDROP CreateDropHandle(const std::vector<std::string>& paths, POINT point);
+// A drop of PATHS at POINT (client coordinates), for WM_DROPFILES; DragFinish frees it.
+HDROP CreateDropHandle(const std::vector<std::string>& paths, POINT point, bool inClient = true);
 // Where the instance sockets live (tests use a temporary folder).
 void SetInstanceSocketFolder(const std::string& folder);
 std::string InstanceSocketFolder();

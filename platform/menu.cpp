@@ -37,6 +37,14 @@ struct MenuData {
     bool popup = false;
     CMenu* permanent = nullptr;
     std::unique_ptr<CMenu> temporary;
+    MenuData() = default;
+    MenuData(const MenuData&) = delete;
+    MenuData& operator=(const MenuData&) = delete;
+    // The objects no longer name the menu (they may outlive the table at exit).
+    ~MenuData() {
+        if (temporary) temporary->m_hMenu = nullptr;
+        if (permanent) permanent->m_hMenu = nullptr;
+    }
 };
 
 std::map<std::uintptr_t, std::unique_ptr<MenuData>>& Menus() {
@@ -486,12 +494,15 @@ QString QtText(const std::string& text) { return QString::fromStdString(text); }
 
 void FillQMenu(QMenu* qm, HMENU menu, HWND owner, bool sys);
 
-QMenu* MakeQMenu(HMENU menu, HWND owner, QWidget* parent, bool sys, int indexInParent, HMENU parentMenu) {
+// A popup of MENU for OWNER; a popup of the menu bar BARMENU is announced with the bar's handle.
+QMenu* MakeQMenu(HMENU menu, HWND owner, QWidget* parent, bool sys, int indexInParent, HMENU parentMenu,
+                 HMENU barMenu = nullptr) {
     auto* qm = new QMenu(parent);
-    QObject::connect(qm, &QMenu::aboutToShow, qm, [qm, menu, owner, sys, indexInParent, parentMenu] {
+    QObject::connect(qm, &QMenu::aboutToShow, qm, [qm, menu, owner, sys, indexInParent, parentMenu, barMenu] {
         WindowEventScope scope;
         if (Record(owner)) {
-            if (!parentMenu) ::SendMessage(owner, WM_INITMENU, reinterpret_cast<WPARAM>(menu), 0);
+            if (!parentMenu)
+                ::SendMessage(owner, WM_INITMENU, reinterpret_cast<WPARAM>(barMenu ? barMenu : menu), 0);
             ::SendMessage(owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu),
                           MAKELPARAM(static_cast<WORD>(indexInParent < 0 ? 0 : indexInParent), sys ? 1 : 0));
         }
@@ -580,7 +591,7 @@ void RebuildMenuBar(WindowRecord& rec) {
         if (it.flags & MF_SEPARATOR) continue;
         const bool enabled = !(it.flags & (MF_GRAYED | MF_DISABLED));
         if (it.flags & MF_POPUP) {
-            QMenu* qm = MakeQMenu(it.sub, owner, bar, false, static_cast<int>(i), nullptr);
+            QMenu* qm = MakeQMenu(it.sub, owner, bar, false, static_cast<int>(i), nullptr, rec.menu);
             qm->setTitle(QtText(it.text));
             bar->addMenu(qm)->setEnabled(enabled);
         } else {
@@ -925,6 +936,7 @@ int TranslateAccelerator(HWND hwnd, HACCEL table, MSG* msg) {
 IMPLEMENT_DYNCREATE(CMenu, CObject)
 
 CMenu::~CMenu() {
+    if (!m_hMenu) return;
     if (MenuData* d = Data(m_hMenu); d && d->permanent == this) d->permanent = nullptr;
 }
 

@@ -277,7 +277,9 @@ void CView::OnEndPrintPreview(CDC* dc, CPrintInfo* info, POINT, CPreviewView* pr
     preview->SetDlgCtrlID(AFX_IDW_PANE_SAVE + 1);
     if (frame) {
         frame->OnSetPreviewMode(FALSE, preview->State());
-        frame->SetActiveView(this);
+        frame->SetActiveView(preview->State()->viewActiveOld);
+        // The view lives in a child frame of the main one: it becomes active there again.
+        if (frame != GetParentFrame()) OnActivateView(TRUE, this, this);
     }
     preview->DestroyWindow();
     if (frame) {
@@ -304,6 +306,7 @@ void CView::OnFilePrintPreview() {
     context.m_pCurrentFrame = frame;
     if (!preview->Create(nullptr, nullptr, WS_CHILD, rc, frame, AFX_IDW_PANE_SAVE + 1, &context)) return;
     state->preview = preview->m_hWnd;
+    state->viewActiveOld = frame->GetActiveView();
     frame->OnSetPreviewMode(TRUE, state);
     preview->SetDlgCtrlID(AFX_IDW_PANE_FIRST);
     preview->ShowWindow(SW_SHOW);

@@ -117,6 +117,7 @@ struct CPrintPreviewState {
         hidden;  // windows hidden for the preview, and whether they were visible
     HMENU menu = nullptr;
     HWND preview = nullptr;
+    CView* viewActiveOld = nullptr;  // the frame's active view before the preview
 };
 
 // ---- printers

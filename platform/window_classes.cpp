@@ -477,6 +477,8 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
                 if (::SendMessage(r->parent, WM_SETCURSOR, wp, lp)) return TRUE;
                 if (!(r = Record(hwnd))) return TRUE;
             }
+            // A parent asked about its child's area leaves the cursor to the child.
+            if (reinterpret_cast<HWND>(wp) != hwnd) return FALSE;
             if (LOWORD(lp) == HTCLIENT && r->cls && r->cls->cursor) {
                 ::SetCursor(r->cls->cursor);
                 return TRUE;

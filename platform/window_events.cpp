@@ -205,7 +205,8 @@ void FocusLeft(HWND hwnd) {
     if (Record(hwnd)) ::SendMessage(hwnd, WM_KILLFOCUS, 0, 0);
 }
 
-bool HandleDrop(HWND hwnd, QEvent* e) {
+// A drop of files on WIDGET (the window's client or frame widget).
+bool HandleDrop(HWND hwnd, QWidget* widget, QEvent* e) {
     WindowRecord* r = Record(hwnd);
     if (!r || !r->acceptFiles) return false;
     if (e->type() == QEvent::DragEnter || e->type() == QEvent::DragMove) {
@@ -222,8 +223,10 @@ bool HandleDrop(HWND hwnd, QEvent* e) {
         for (const QUrl& u : d->mimeData()->urls())
             if (u.isLocalFile()) paths.push_back(u.toLocalFile().toStdString());
         if (paths.empty()) return false;
-        POINT pt{d->position().toPoint().x(), d->position().toPoint().y()};
-        HDROP drop = CreateDropHandle(paths, pt);
+        QPoint at = d->position().toPoint();
+        if (r->client && widget != r->client) at = r->client->mapFrom(widget, at);
+        POINT pt{at.x(), at.y()};
+        HDROP drop = CreateDropHandle(paths, pt, !r->client || r->client->rect().contains(at));
         d->acceptProposedAction();
         ::PostMessage(hwnd, WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0);
         return true;
@@ -343,7 +346,7 @@ bool HandleInputEvent(HWND hwnd, QWidget* widget, QEvent* e) {
         case QEvent::DragEnter:
         case QEvent::DragMove:
         case QEvent::Drop:
-            return HandleDrop(hwnd, e);
+            return HandleDrop(hwnd, widget, e);
         case QEvent::ContextMenu:
             return true;  // WM_CONTEXTMENU comes from the right button's release
         default:
@@ -434,7 +437,7 @@ bool NcWidget::event(QEvent* e) {
         case QEvent::DragEnter:
         case QEvent::DragMove:
         case QEvent::Drop:
-            if (HandleDrop(hwnd_, e)) return true;
+            if (HandleDrop(hwnd_, this, e)) return true;
             break;
         case QEvent::KeyPress:
         case QEvent::KeyRelease:

@@ -105,8 +105,9 @@ protected:
 
 class TestTemplate : public CMultiDocTemplate {
 public:
-    TestTemplate(const CRuntimeClass* frame = RUNTIME_CLASS(TestChild))
-        : CMultiDocTemplate(200, RUNTIME_CLASS(TestDoc), frame, RUNTIME_CLASS(TestView)) {
+    TestTemplate(const CRuntimeClass* frame = RUNTIME_CLASS(TestChild),
+                 const CRuntimeClass* view = RUNTIME_CLASS(TestView))
+        : CMultiDocTemplate(200, RUNTIME_CLASS(TestDoc), frame, view) {
         m_strDocStrings = "\nTest\nTest\nTest Files (*.tst)\n.tst;.tes\nTest.Document\nTest Document";
         MapRouted([this](UINT id, std::function<void()> f) { MapCommand(id, std::move(f)); }, kTemplate,
                   "template");

@@ -5,8 +5,6 @@
 #include <QPainter>
 #include <QWidget>
 
-#include <spawn.h>
-#include <sys/wait.h>
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -14,8 +12,6 @@
 #include "platform/gdi.h"
 #include "platform/gdi_private.h"
 #include "tests/support/test_support.h"
-
-extern char** environ;
 
 using ly::CRecordingDC;
 
@@ -48,17 +44,6 @@ QRect InkBox(const CDC& dc, int w, int h) {
 }
 
 QImage Snapshot(const CDC& dc) { return dc.Impl().Pixels()->copy(); }
-
-int RunProgram(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 }  // namespace
 
@@ -652,7 +637,7 @@ TEST(Gdi, TwoPagePdfRendersBack) {
     ASSERT_TRUE(std::filesystem::exists(pdf));
 
     std::string prefix = (tmp / "page").string();
-    ASSERT_EQ(RunProgram({"pdftoppm", "-r", "30", "-png", pdf, prefix}), 0);
+    ASSERT_EQ(lytest::RunProgram({"pdftoppm", "-r", "30", "-png", pdf, prefix}), 0);
     for (int page = 1; page <= 2; ++page) {
         QImage img(QString::fromStdString(prefix + "-" + std::to_string(page) + ".png"));
         ASSERT_FALSE(img.isNull()) << page;

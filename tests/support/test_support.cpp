@@ -1,8 +1,13 @@
 #include "tests/support/test_support.h"
 
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
 #include <cstdlib>
 #include <stdexcept>
+
+extern char** environ;
 
 namespace lytest {
 
@@ -33,6 +38,18 @@ ScopedEnv::~ScopedEnv() {
         setenv(name_.c_str(), old_.c_str(), 1);
     else
         unsetenv(name_.c_str());
+}
+
+int RunProgram(const std::vector<std::string>& args) {
+    if (args.empty()) return -1;
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 std::filesystem::path OutputDir() {

@@ -2,6 +2,7 @@
 // Helpers shared by the tests.
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace lytest {
 
@@ -33,6 +34,10 @@ private:
     std::string old_;
     bool had_ = false;
 };
+
+// Runs a program (looked up on PATH) with ARGS (ARGS[0] is the program) and waits for it: its
+// exit code, -1 when it could not start or did not exit.
+int RunProgram(const std::vector<std::string>& args);
 
 // Where test output meant for people (PNG, PDF) goes: <build>/test-output, created on demand.
 std::filesystem::path OutputDir();

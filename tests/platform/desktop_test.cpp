@@ -1,0 +1,263 @@
+// The desktop: system colours and metrics, opening files with the user's programs, global
+// atoms, files dropped on the main window, and the single running instance.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
+
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/desktop.h"
+#include "platform/gdi.h"
+#include "tests/platform/framework_fixture.h"
+#include "tests/support/test_support.h"
+
+extern char** environ;
+
+namespace {
+
+using lytest::RecordingWnd;
+
+TEST(Desktop, SystemColoursAndMetrics) {
+    EXPECT_EQ(GetSysColor(COLOR_WINDOW), RGB(255, 255, 255));
+    EXPECT_EQ(GetSysColor(COLOR_WINDOWTEXT), RGB(0, 0, 0));
+    EXPECT_EQ(GetSysColor(COLOR_3DFACE), GetSysColor(COLOR_BTNFACE));
+    HBRUSH face = GetSysColorBrush(COLOR_BTNFACE);
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(GetSysColorBrush(COLOR_BTNFACE), face);
+    CDC dc;
+    ASSERT_TRUE(ly::CreateMemoryDC(dc, 4, 4));
+    dc.SelectObject(CGdiObject::FromHandle(face));
+    dc.PatBlt(0, 0, 4, 4, PATCOPY);
+    EXPECT_EQ(dc.GetPixel(1, 1), GetSysColor(COLOR_BTNFACE));
+
+    EXPECT_GT(GetSystemMetrics(SM_CXSCREEN), 0);
+    EXPECT_GT(GetSystemMetrics(SM_CYSCREEN), 0);
+    EXPECT_GT(GetSystemMetrics(SM_CXVSCROLL), 0);
+    EXPECT_EQ(GetSystemMetrics(SM_CXVSCROLL), GetSystemMetrics(SM_CYHSCROLL));
+    EXPECT_EQ(GetSystemMetrics(SM_CXICON), 32);
+    EXPECT_EQ(GetSystemMetrics(SM_CXSMICON), 16);
+    EXPECT_EQ(GetSystemMetrics(12345), 0);
+    RECT work;
+    ASSERT_TRUE(SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0));
+    EXPECT_GT(work.right - work.left, 0);
+    EXPECT_LE(work.right - work.left, GetSystemMetrics(SM_CXSCREEN));
+    EXPECT_FALSE(SystemParametersInfo(0x1234, 0, &work, 0));
+}
+
+TEST(Desktop, OpeningFilesAnswersFromTheScript) {
+    auto code = [](HINSTANCE h) { return static_cast<int>(reinterpret_cast<std::intptr_t>(h)); };
+    {
+        ly::ScriptedInteractions script;
+        script.Queue("ShellOpen", 1);
+        script.Queue("ShellOpen", 0);
+        EXPECT_GT(
+            code(ShellExecute(nullptr, "open", "https://example.org/manual", nullptr, nullptr, SW_SHOW)), 32);
+        EXPECT_EQ(code(ShellExecute(nullptr, nullptr, "/music/a.pdf", nullptr, nullptr, SW_SHOW)),
+                  SE_ERR_NOASSOC);
+        EXPECT_EQ(code(ShellExecute(nullptr, "print", "/music/a.pdf", nullptr, nullptr, SW_SHOW)),
+                  SE_ERR_NOASSOC);
+        EXPECT_EQ(code(ShellExecute(nullptr, "open", "", nullptr, nullptr, SW_SHOW)), SE_ERR_FNF);
+        auto records = script.Records("ShellOpen");
+        ASSERT_EQ(records.size(), 2u);
+        EXPECT_EQ(records[0].text, "https://example.org/manual");
+        EXPECT_EQ(records[1].text, "/music/a.pdf");
+        EXPECT_EQ(records[1].caption, "open");
+    }
+    // A test program without a script opens nothing.
+    EXPECT_EQ(code(ShellExecute(nullptr, "open", "https://example.org", nullptr, nullptr, SW_SHOW)),
+              SE_ERR_NOASSOC);
+}
+
+TEST(Desktop, GlobalAtomsAreCountedAndNamed) {
+    ATOM a = GlobalAddAtom("C:\\Music\\Score.enf");
+    ASSERT_GE(a, 0xC000);
+    EXPECT_EQ(GlobalAddAtom("C:\\Music\\Score.enf"), a);
+    EXPECT_EQ(GlobalFindAtom("C:\\Music\\Score.enf"), a);
+    char name[64];
+    EXPECT_EQ(GlobalGetAtomName(a, name, sizeof name), 18u);
+    EXPECT_STREQ(name, "C:\\Music\\Score.enf");
+    EXPECT_EQ(GlobalGetAtomName(a, name, 6), 5u);
+    EXPECT_STREQ(name, "C:\\Mu");
+    EXPECT_EQ(GlobalDeleteAtom(a), 0);
+    EXPECT_EQ(GlobalFindAtom("C:\\Music\\Score.enf"), a);  // one reference left
+    EXPECT_EQ(GlobalDeleteAtom(a), 0);
+    EXPECT_EQ(GlobalFindAtom("C:\\Music\\Score.enf"), 0);
+    EXPECT_EQ(GlobalGetAtomName(a, name, sizeof name), 0u);
+    EXPECT_EQ(GlobalAddAtom(""), 0);
+    EXPECT_EQ(GlobalAddAtom(std::string(256, 'x').c_str()), 0);
+}
+
+struct Dropping : lytest::Framework {};
+
+TEST_F(Dropping, FilesDroppedOnTheMainWindowOpen) {
+    lytest::TempDir dir;
+    const std::string a = (dir / "first.tst").string();
+    const std::string b = (dir / "second.tst").string();
+    std::ofstream(a) << "a";
+    std::ofstream(b) << "b";
+    QWidget* client = lytest::ClientOf(main->m_hWnd);
+    QMimeData mime;
+    mime.setUrls(
+        {QUrl::fromLocalFile(QString::fromStdString(a)), QUrl::fromLocalFile(QString::fromStdString(b))});
+    // The window system announces a drag before it drops.
+    auto dragAndDrop = [&] {
+        QDragEnterEvent enter(QPoint(30, 40), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(client, &enter);
+        QDropEvent drop(QPointF(30, 40), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(client, &drop);
+        ly::PumpMessages();
+        return enter.isAccepted() && drop.isAccepted();
+    };
+    EXPECT_FALSE(dragAndDrop());
+    EXPECT_EQ(app.GetOpenDocumentCount(), 0);  // the window does not take files yet
+
+    main->DragAcceptFiles(TRUE);
+    EXPECT_TRUE(main->GetExStyle() & WS_EX_ACCEPTFILES);
+    EXPECT_TRUE(dragAndDrop());
+    ASSERT_EQ(app.GetOpenDocumentCount(), 2);
+    EXPECT_EQ(Title(main), "second.tst - Lyrano Test");
+}
+
+TEST(Desktop, DropHandlesListTheirFilesAndPoint) {
+    HDROP drop = ly::CreateDropHandle({"/a/one.enf", "/b/two.mid"}, POINT{5, 6});
+    EXPECT_EQ(DragQueryFile(drop, 0xFFFFFFFF, nullptr, 0), 2u);
+    EXPECT_EQ(DragQueryFile(drop, 1, nullptr, 0), 10u);
+    char buf[8];
+    EXPECT_EQ(DragQueryFile(drop, 0, buf, sizeof buf), 7u);
+    EXPECT_STREQ(buf, "/a/one.");
+    EXPECT_EQ(DragQueryFile(drop, 2, buf, sizeof buf), 0u);
+    POINT pt;
+    EXPECT_TRUE(DragQueryPoint(drop, &pt));
+    EXPECT_EQ(pt.x, 5);
+    EXPECT_EQ(pt.y, 6);
+    DragFinish(drop);
+    EXPECT_EQ(DragQueryFile(drop, 0xFFFFFFFF, nullptr, 0), 0u);
+    HDROP outside = ly::CreateDropHandle({"/x"}, POINT{-3, 2}, false);
+    EXPECT_FALSE(DragQueryPoint(outside, &pt));
+    DragFinish(outside);
+}
+
+// ---- the single instance
+
+constexpr UINT kOpenFileMessage = 0x8001;
+constexpr const char* kClass = "LyTestSingleInstance";
+constexpr const char* kSecondEnv = "LYTEST_SECOND_INSTANCE_FOLDER";
+
+// Sends raw bytes to the socket of the published window.
+void SendRaw(const std::string& path, const std::string& bytes) {
+    int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
+    ::close(fd);
+}
+
+// What the second start of the program does: find the first one's window, bring it to the
+// front and hand it a file name. Run in a process of its own by the test below.
+void ActAsSecondInstance(const char* folder) {
+    ly::SetInstanceSocketFolder(folder);
+    HWND first = ::FindWindow(kClass, nullptr);
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(::IsWindow(first));  // a window of the other process
+    ::ShowWindow(first, SW_SHOWNORMAL);
+    ::SetForegroundWindow(first);
+    ATOM atom = ::GlobalAddAtom("/music/Score one.enf");
+    EXPECT_TRUE(::PostMessage(first, kOpenFileMessage, atom, 0));
+    ::GlobalDeleteAtom(atom);
+    // Nothing else crosses: a message out of the program's range, other parameters.
+    ::PostMessage(first, WM_CLOSE, 0, 0);
+    ::PostMessage(first, kOpenFileMessage, 5, 7);
+    ::PostMessage(first, kOpenFileMessage + 1, 0xBEEF, 0);  // not an atom
+    ::SendMessage(first, kOpenFileMessage, 0, 0);
+}
+
+TEST(SingleInstance, ASecondStartHandsItsFileToTheFirst) {
+    if (const char* folder = std::getenv(kSecondEnv)) {
+        ActAsSecondInstance(folder);
+        return;
+    }
+    lytest::TempDir dir;
+    ly::SetInstanceSocketFolder(dir.path().string());
+    WNDCLASS wc;
+    wc.lpfnWndProc = ::DefWindowProc;
+    wc.lpszClassName = kClass;
+    ASSERT_TRUE(::RegisterClass(&wc));
+    RecordingWnd first;
+    ASSERT_TRUE(first.CreateEx(0, kClass, "First", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, nullptr, nullptr));
+    first.ShowWindow(SW_MINIMIZE);
+    EXPECT_TRUE(first.IsIconic());
+    const std::string socket = (dir / (std::string(kClass) + ".sock")).string();
+    ASSERT_TRUE(std::filesystem::exists(socket));
+    EXPECT_EQ(std::filesystem::status(socket).permissions() & std::filesystem::perms::others_all,
+              std::filesystem::perms::none);
+    // In its own process the class names the window itself.
+    EXPECT_EQ(::FindWindow(kClass, nullptr), first.m_hWnd);
+
+    // Malformed requests are ignored; the good line after them is taken.
+    SendRaw(socket, "hello\npost 10\tlow\npost 8001\npost 8001\t\npost zz\tx\npost 8001\t" +
+                        std::string(300, 'y') + "\npost 8002\tgood one\n");
+    SendRaw(socket, std::string(5000, 'z') + "\npost 8002\ttoo late\n");
+
+    std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    std::string filter = "--gtest_filter=SingleInstance.ASecondStartHandsItsFileToTheFirst";
+    std::vector<char*> argv{self.data(), filter.data(), nullptr};
+    lytest::ScopedEnv env(kSecondEnv, dir.path().c_str());
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv.data(), environ), 0);
+    int status = -1;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    bool exited = false;
+    while (std::chrono::steady_clock::now() < deadline) {
+        QCoreApplication::processEvents();
+        ly::PumpMessages();
+        if (!exited && ::waitpid(pid, &status, WNOHANG) == pid) exited = true;
+        if (exited && first.Count(kOpenFileMessage) > 0) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    for (int i = 0; i < 20; ++i) {  // whatever else might still come
+        QCoreApplication::processEvents();
+        ly::PumpMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(exited);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+    std::vector<std::pair<UINT, std::string>> arrived;
+    for (const lytest::Logged& l : first.log) {
+        if (l.message < WM_USER || l.message > 0xBFFF) continue;
+        char name[300] = "";
+        ::GlobalGetAtomName(static_cast<ATOM>(l.wParam), name, sizeof name);
+        EXPECT_EQ(l.lParam, 0);
+        arrived.emplace_back(l.message, name);
+        ::GlobalDeleteAtom(static_cast<ATOM>(l.wParam));
+    }
+    EXPECT_EQ(arrived, (std::vector<std::pair<UINT, std::string>>{
+                           {0x8002, "good one"}, {kOpenFileMessage, "/music/Score one.enf"}}));
+    EXPECT_EQ(first.Count(WM_CLOSE), 0);
+    EXPECT_FALSE(first.IsIconic());  // brought to the front
+
+    first.DestroyWindow();
+    EXPECT_FALSE(std::filesystem::exists(socket));
+    ly::SetInstanceSocketFolder("");
+    ::UnregisterClass(kClass, nullptr);
+}
+
+}  // namespace
