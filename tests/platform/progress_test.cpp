@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QWidget>
 
@@ -18,6 +20,7 @@
 
 #include "platform/messages.h"
 #include "platform/threads.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -298,6 +301,76 @@ TEST(ProgressDialog, TextLineIsHandedOverWhole) {
         const int n = std::stoi(t.substr(5));
         EXPECT_EQ(t, "Page " + std::to_string(n) + std::string(static_cast<size_t>(n % 50), '.'));
     }
+}
+
+// The dialog as it appears (under Xvfb: scripts/screenshots.sh), saved for people to look at:
+// test-output/progress_dialog.png and progress_dialog_lines.png.
+QImage Shot(QWidget* w) {
+    QImage image;
+    if (QScreen* screen = w->screen()) image = screen->grabWindow(w->winId()).toImage();
+    if (image.isNull() || image.width() < 10) image = w->grab().toImage();
+    return image;
+}
+
+// Runs JOB with the real dialog and saves a picture of it once it has shown its progress.
+template <class Job>
+QImage ShootDialog(Job& job, std::atomic<bool>& shot) {
+    ly::SetInteractiveUi(true);
+    QImage image;
+    DWORD seenAt = 0;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->windowTitle() != " Please Wait" || !w->isVisible() || shot) continue;
+            if (!seenAt) seenAt = GetTickCount();
+            if (GetTickCount() - seenAt < 700) continue;  // after a tick that shows the progress
+            image = Shot(w);
+            shot = true;
+        }
+    });
+    poll.start();
+    job.Run();
+    poll.stop();
+    ly::SetInteractiveUi(false);
+    return image;
+}
+
+TEST(ProgressDialog, Screenshot) {
+    std::atomic<bool> shot{false};
+    CProgressJob job(
+        [&](CProgressJob* j, void*) {
+            j->SetText("Loading \"Etude.enf\"");
+            j->PushStage(10);
+            j->Step(4);
+            while (!shot) Sleep(5);
+            return 0;
+        },
+        nullptr);
+    const QImage image = ShootDialog(job, shot);
+    ASSERT_FALSE(image.isNull());
+    EXPECT_TRUE(image.save(QString::fromStdString((lytest::OutputDir() / "progress_dialog.png").string())));
+}
+
+TEST(MultithreadProgressDialog, Screenshot) {
+    std::atomic<bool> shot{false};
+    CMultithreadProgressJob job(
+        4, 8,
+        [&](CMultithreadProgressJob* j, void*) {
+            for (int i = 0; i < 4; ++i) {
+                j->GetLine(i)->SetText("Page " + std::to_string(i + 1));
+                j->GetLine(i)->PushStage(4);
+                j->GetLine(i)->Step(i + 1);
+            }
+            j->CountUnit();
+            while (!shot) Sleep(5);
+            return 0;
+        },
+        nullptr);
+    const QImage image = ShootDialog(job, shot);
+    ASSERT_FALSE(image.isNull());
+    EXPECT_TRUE(
+        image.save(QString::fromStdString((lytest::OutputDir() / "progress_dialog_lines.png").string())));
 }
 
 }  // namespace
