@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+class CEditTransaction;
 class CMidiSyncObject;
 class IControlChange;
 
@@ -31,9 +32,12 @@ public:
     virtual int GetEventVoice(int index) const = 0;
     virtual int GetController() const = 0;
     virtual int GetEventValue(int index) const = 0;
-    virtual void SetValue(int value) = 0;
+    // The value of event INDEX was edited on the MIDI side: the source takes it (undoably).
+    virtual void SetValue(CEditTransaction& transaction, int index, int value) = 0;
     virtual std::int32_t GetTime() const = 0;
-    virtual void MoveToMidiSystem(CMidiSyncObject* midiSystem) = 0;
+    // The source's event was moved to TIME in the MIDI bar MIDISYSTEM: the source follows it.
+    virtual void MoveToMidiSystem(CEditTransaction& transaction, CMidiSyncObject* midiSystem,
+                                  std::int32_t time) = 0;
 
     // Appends the event when it is not listed yet and makes this its source.
     void AddEvent(ly::IControlSourceEvent* event, int value);

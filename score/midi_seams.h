@@ -31,6 +31,9 @@ public:
     virtual void CreateMidiMeasureForScoreMeasure(CMeasure* measure, CMidiSyncObject* midiSystem) = 0;
     // Removes a score measure's MIDI peer.
     virtual void RemoveMidiMeasure(CMeasure* measure) = 0;
+    // Refreshes a tempo event from its tempo source (UpdateTempoEventFromSource); nothing for a
+    // peer that is not a tempo event.
+    virtual void UpdateTempoEventFromSource(CMidiSyncObject* event) {}
     // The MIDI measure has to be rebuilt from its score measure (the slice times changed).
     virtual void MarkMeasureChanged(CMidiSyncObject* midiMeasure) {}
     // The bar's MIDI column takes the bar's own-time-signature switch.

@@ -219,11 +219,9 @@ void CControlEvChunk::SetValue(CEditTransaction& transaction, std::int32_t value
     RecordValuesChange(transaction, changed);
 }
 
-void CControlEvChunk::MoveToMidiSystem(CMidiSyncObject* midiSystem) {
-    if (CEditTransaction* transaction = DocumentTransaction(*this)) {
-        ly::EditScope scope(*transaction, 0);
-        MoveToSystem(*transaction, midiSystem, GetValues().voice);
-    }
+void CControlEvChunk::MoveToMidiSystem(CEditTransaction& transaction, CMidiSyncObject* midiSystem,
+                                       std::int32_t) {
+    MoveToSystem(transaction, midiSystem, GetValues().voice);
 }
 
 void CControlEvChunk::LoadExtra(RecordReader& reader) {

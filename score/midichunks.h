@@ -103,10 +103,14 @@ public:
     int GetController() const override { return GetValues().parameter; }
     int GetEventValue(int index) const override { return GetValues().value; }
     // Through the document's transaction when there is one, else at once.
-    void SetValue(int value) override;
+    void SetValue(int value);
     void SetValue(CEditTransaction& transaction, std::int32_t value);
+    void SetValue(CEditTransaction& transaction, int index, int value) override {
+        SetValue(transaction, value);
+    }
     std::int32_t GetTime() const override { return CMidiChunk::GetTime(); }
-    void MoveToMidiSystem(CMidiSyncObject* midiSystem) override;
+    void MoveToMidiSystem(CEditTransaction& transaction, CMidiSyncObject* midiSystem,
+                          std::int32_t time) override;
     ly::IControlSourceEvent* GetFirstMidiEvent() const {
         return GetEvents().empty() ? nullptr : GetEvents().front();
     }

@@ -297,7 +297,7 @@ void CMidiControlEvent::ChangeValue(CEditTransaction& transaction, std::int32_t 
     if (controller == controller_ && value == value_) return;
     if (source_) {
         // The source changes the value of the event's item; it renders the event again.
-        source_->SetValue(value);
+        source_->SetValue(transaction, sourceItem_, value);
         return;
     }
     transaction.Add(std::make_unique<COpMidiControlChg>(this, controller, value));
@@ -711,7 +711,9 @@ void CMidiControlEvent::ChangeTime(CEditTransaction& transaction, std::int32_t t
         return;
     }
     CMidiSystem* column = part->FindSystemAt(tick, false);
-    if (column && column->GetStartTick() <= tick) source_->MoveToMidiSystem(column);
+    if (column && column->GetStartTick() <= tick)
+        source_->MoveToMidiSystem(transaction, column,
+                                  column->TicksToScoreTime(tick - column->GetStartTick()));
 }
 
 CMidiParam* CMidiControlEvent::MakeParam(int column) {

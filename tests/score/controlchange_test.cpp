@@ -22,9 +22,9 @@ struct Source : IControlChange {
     int GetEventVoice(int) const override { return 0; }
     int GetController() const override { return 7; }
     int GetEventValue(int) const override { return 0; }
-    void SetValue(int) override {}
+    void SetValue(CEditTransaction&, int, int) override {}
     std::int32_t GetTime() const override { return 0; }
-    void MoveToMidiSystem(CMidiSyncObject*) override {}
+    void MoveToMidiSystem(CEditTransaction&, CMidiSyncObject*, std::int32_t) override {}
 };
 
 TEST(ControlChange, EachEventOnceAndReleasedAtTheEnd) {
