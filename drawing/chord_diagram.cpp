@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -144,6 +147,129 @@ void CGuitarChordChunkDrawer::DrawBarre(int fromString, int toString, int fret) 
         const POINT arc[4] = {{a, y}, {a + v / 3 + j, y - o - j}, {b - v / 3 - j, y - o - j}, {b, y}};
         dc->PolyBezier(arc, 4);
     }
+}
+
+CGuitarChordChunkDrawer::CGuitarChordChunkDrawer(CGuitarChunkData* c, std::string n, const LOGFONT& font,
+                                                 COLORREF colour)
+    : chord(c), name(std::move(n)), nameFont(font), ownColour(colour) {}
+
+void CGuitarChordChunkDrawer::CompleteSize() {
+    if (!chord) return;
+    if ((chord->size & 0x0F) == 0) chord->size = std::uint8_t(chord->size | 5);
+    if ((chord->size & 0xF0) == 0) chord->size = std::uint8_t(chord->size | 0x60);
+}
+
+void CGuitarChordChunkDrawer::Draw(CDC* d, int x, int y, int diagramSize, double zoom,
+                                   std::vector<std::int32_t>* stringXs, std::vector<std::int32_t>* lineYs,
+                                   COLORREF grid, COLORREF mark, std::uint32_t flags, int type) {
+    dc = d;
+    size = diagramSize;
+    scale = zoom;
+    gridColour = grid;
+    markColour = mark;
+    textColour = flags == kOwnTextColour ? ownColour : grid;
+    if (!dc || !chord) return;
+    // The record is completed first, so that the diagram is placed for what is drawn.
+    CompleteSize();
+    strings = chord->GetStringCount();
+    rows = chord->GetLineCount();
+    const std::int32_t S = StringSpacing(), F = FretSpacing();
+    const std::int32_t left = x - static_cast<std::int32_t>((strings - 1) * 0.5 * S);
+    const std::int32_t top = y - F * (rows - 1);
+    x0 = left;
+    y0 = top;
+    if (type == kDiagramAndName || type == kDiagramOnly) {
+        DrawGrid(stringXs, lineYs);
+        for (int i = 0; i < strings; ++i) {
+            const std::uint16_t e = chord->strings[i];
+            const int fret = e & CGuitarChunkData::kFretMask;
+            const int markKind = (e & CGuitarChunkData::kMarkMask) >> 4;
+            if (markKind != 0 && fret < rows) {
+                if (markKind == 1 && fret > 0)
+                    DrawFingerDot(i, fret);
+                else if (markKind == 1)
+                    DrawOpenMark(i);
+                else if (markKind == 2)
+                    DrawMutedMark(i);
+            }
+            const int barreFret = (e & CGuitarChunkData::kBarreFretMask) >> 8;
+            const int barreEnd = (e & CGuitarChunkData::kBarreEndMask) >> 12;
+            if ((e & CGuitarChunkData::kBarreStart) && barreFret < rows && i < barreEnd)
+                DrawBarre(i, barreEnd, barreFret);
+        }
+        DrawFretLabel(left, top);
+    }
+    if (type == kDiagramAndName)
+        DrawName(left, top - static_cast<std::int32_t>(1.5 * F));
+    else if (type == kNameOnly)
+        DrawName(left, top + 4 * F);
+}
+
+void CGuitarChordChunkDrawer::DrawCentered(CDC* d, int x, int y, int diagramSize, double zoom, COLORREF grid,
+                                           COLORREF mark, std::uint32_t flags) {
+    scale = zoom;
+    size = diagramSize;
+    CompleteSize();
+    const int lines = chord ? chord->GetLineCount() : rows;
+    Draw(d, x, y + (lines - 1) * FretSpacing() / 2, diagramSize, zoom, nullptr, nullptr, grid, mark, flags,
+         kDiagramAndName);
+}
+
+void CGuitarChordChunkDrawer::DrawFromLeft(CDC* d, int x, int y, int diagramSize, double zoom, COLORREF grid,
+                                           COLORREF mark, std::uint32_t flags) {
+    scale = zoom;
+    size = diagramSize;
+    CompleteSize();
+    const int lines = chord ? chord->GetLineCount() : rows;
+    const int count = chord ? chord->GetStringCount() : strings;
+    Draw(d, x + static_cast<int>((count - 1) * 0.5 * StringSpacing()), y + (lines - 1) * FretSpacing() / 2,
+         diagramSize, zoom, nullptr, nullptr, grid, mark, flags, kDiagramAndName);
+}
+
+void CGuitarChordChunkDrawer::DrawFretLabel(std::int32_t left, std::int32_t top) {
+    const int base = chord->baseFret & 0x0F;
+    if (base <= 1) return;
+    const std::int32_t S = StringSpacing();
+    LOGFONT lf{};
+    lf.lfHeight = static_cast<LONG>(2.128 * S);
+    lf.lfWeight = nameFont.lfWeight;
+    lf.lfItalic = nameFont.lfItalic;
+    std::memcpy(lf.lfFaceName, nameFont.lfFaceName, sizeof lf.lfFaceName);
+    lf.lfFaceName[LF_FACESIZE - 1] = 0;
+    CFont font;
+    font.CreateFontIndirect(&lf);
+    ScopedTextFont scope(dc, &font);
+    char text[16];
+    std::snprintf(text, sizeof text, "%dfr.", base);
+    std::int32_t baseline = top;
+    GLYPHMETRICS gm{};
+    if (dc->GetGlyphOutline(static_cast<UINT>(static_cast<unsigned char>(text[0])), GGO_METRICS, &gm, 0,
+                            nullptr, nullptr) != GDI_ERROR)
+        baseline = top + gm.gmptGlyphOrigin.y / 2;
+    dc->SetTextAlign(TA_BASELINE | TA_LEFT);
+    dc->SetTextColor(textColour);
+    dc->SetBkMode(TRANSPARENT);
+    dc->TextOut(left + static_cast<std::int32_t>((strings - 0.5) * S), baseline, text,
+                static_cast<int>(std::strlen(text)));
+}
+
+void CGuitarChordChunkDrawer::DrawName(std::int32_t left, std::int32_t baseline) {
+    if (name.empty()) return;
+    const std::int32_t S = StringSpacing();
+    LOGFONT lf{};
+    lf.lfHeight = static_cast<LONG>(std::abs(static_cast<double>(nameFont.lfHeight)) / 13.0 * S * 2.66);
+    lf.lfWeight = nameFont.lfWeight;
+    lf.lfItalic = nameFont.lfItalic;
+    std::memcpy(lf.lfFaceName, nameFont.lfFaceName, sizeof lf.lfFaceName);
+    lf.lfFaceName[LF_FACESIZE - 1] = 0;
+    CFont font;
+    font.CreateFontIndirect(&lf);
+    ScopedTextFont scope(dc, &font);
+    dc->SetTextAlign(TA_BASELINE | TA_CENTER);
+    dc->SetTextColor(textColour);
+    dc->SetBkMode(TRANSPARENT);
+    dc->TextOut(left + static_cast<std::int32_t>((strings * 0.5 - 0.5) * S) + 1, baseline, name.c_str(),
+                static_cast<int>(name.size()));
 }
 
 ScopedTextFont::ScopedTextFont(CDC* dc, CFont* font) : dc_(dc), font_(font) {

@@ -10,8 +10,10 @@
 
 class CEditTransaction;
 class CMeasure;
+class CPasteAssociationsMap;
 class RecordReader;
 class RecordWriter;
+struct PasteOptions;
 
 namespace ly {
 
@@ -156,7 +158,12 @@ public:
     virtual void SetPosition(std::int32_t position) { position_ = position; }
     virtual void UpdateDependents() {}
     virtual bool IsSelectedWith(int argument) const { return IsSelected(); }
-    virtual void PasteInto() {}
+    // Records the copy of this chunk in TARGET at the chunk's position + OFFSET, enters it in MAP
+    // against this chunk's id and answers it; null for a chunk that is not pasted this way.
+    virtual CMeasureChunk* PasteInto(CMeasure& target, CEditTransaction& transaction,
+                                     CPasteAssociationsMap& map, PasteOptions* options, std::int32_t offset) {
+        return nullptr;
+    }
     // The chunk's time in score units from the start of its bar.
     virtual std::int32_t GetTime() const;
 

@@ -1,0 +1,35 @@
+#pragma once
+// What pasting hands the pasted chunks: the map from source object ids to their pasted copies,
+// and the text styles of a copy between scores.
+#include <cstdint>
+#include <map>
+#include <set>
+#include <unordered_map>
+
+class CScoreObject;
+
+class CPasteAssociationsMap {
+public:
+    // The pasted copy of the object SOURCEID is OBJECT (a later entry replaces an earlier one).
+    void MapToPastedObject(std::uint32_t sourceId, CScoreObject* object) { map_[sourceId] = object; }
+    // The copy of SOURCEID, or null.
+    CScoreObject* FindPastedObject(std::uint32_t sourceId) const {
+        auto it = map_.find(sourceId);
+        return it == map_.end() ? nullptr : it->second;
+    }
+    std::size_t GetCount() const { return map_.size(); }
+
+private:
+    std::unordered_map<std::uint32_t, CScoreObject*> map_;
+};
+
+inline void MapToPastedObject(CPasteAssociationsMap& map, std::uint32_t sourceId, CScoreObject* object) {
+    map.MapToPastedObject(sourceId, object);
+}
+
+// The options of a measure copy that texts read: the source score's text-style indexes mapped to
+// the target's, and the set of target styles the pasted texts use.
+struct PasteOptions {
+    std::map<std::int32_t, std::int32_t> styleMap;
+    std::set<std::int32_t> usedStyles;
+};
