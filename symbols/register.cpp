@@ -4,11 +4,16 @@
 #include "score/objectfactory.h"
 #include "score/symbol_seams.h"
 #include "symbols/clef.h"
+#include "symbols/dynamics.h"
+#include "symbols/guitar_chord.h"
+#include "symbols/marks.h"
 #include "symbols/note.h"
 #include "symbols/rest.h"
 #include "symbols/signatures.h"
 #include "symbols/slice.h"
 #include "symbols/stem.h"
+#include "symbols/tempo_marks.h"
+#include "symbols/text_chunk.h"
 
 namespace ly {
 
@@ -28,6 +33,25 @@ CScoreObject* CreateSymbolObject(TypeTag tag, std::uint32_t id) {
             return new CKeySignatureChunk(id);
         case tags::kTimeSignature:
             return new CTimeSignatureChunk(id);
+        // Placed marks; those of a kind start with kind 0 (the record sets it).
+        case tags::kBreath:
+            return new CBreathChunk(id);
+        case tags::kPedal:
+            return new CPedalChunk(id, 0);
+        case tags::kRehearsal:
+            return new CRehearsalChunk(id, 0);
+        case tags::kExpression:
+            return new CExpressionChunk(id);
+        case tags::kTempoMark:
+            return new CTempoMarkChunk(id);
+        case tags::kTempoSymbol:
+            return new CTempoSymbolChunk(id, 0);
+        case tags::kDynamics:
+            return new CDynaSymbolChunk(id, 0);
+        case tags::kText:
+            return new CTextChunk(id);
+        case tags::kGuitarChord:
+            return new CGuitarChordChunk(id);
         default:
             return nullptr;
     }
