@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <system_error>
 #include <thread>
@@ -39,38 +40,48 @@ struct Decoded {
     int dpi = 0;
 };
 
-// Reads page PAGEINDEX of the file and makes it bilevel.
+// Reads page PAGEINDEX of the file and makes it bilevel. Anything thrown while decoding (memory
+// running out on a large file) fails the load: it must not end a worker thread, nor the reading
+// of a score.
 Decoded Decode(const std::string& path, std::int32_t pageIndex) {
     Decoded out;
-    if (auto observe = ly::GetService<ly::PageImageDecodeObserverService>()) observe(path);
-    int code = 0;
-    ly::ImageShell* list = ly::OpenImageFile(path, &code);
-    if (!list) return out;
-    out.pageCount = ly::GetImageCount(list);
+    ly::ImageShell* list = nullptr;
     ly::RasterImage* copy = nullptr;
-    if (pageIndex < out.pageCount) {
-        const ly::RasterImage* page = ly::GetImageAt(list, pageIndex);
-        int width = 0, height = 0;
-        ly::GetImageSize(page, &width, &height);
-        copy = ly::CropImage(page, 0, 0, width, height);
-    }
-    ly::FreeImageList(list);
-    if (!copy) return out;
-    out.dpi = ly::GetImageXDpi(copy);
-    if (ly::GetImageBitCount(copy) == 24) copy = ly::ConvertToGreyImage(copy);
-    if (copy && ly::GetImageBitCount(copy) != 1) {
-        ly::RasterImage* cell = copy;
-        const bool ok = ly::GetImageBitCount(copy) == 8 &&
-                        ly::ThresholdImageHandle(&cell, ly::AutoThresholdLevel(copy)) == ly::kImageOk &&
-                        ly::NormalizeBilevelHandle(&cell, nullptr) == ly::kImageOk &&
-                        ly::InvertImage(copy) == ly::kImageOk;
-        if (!ok) {
-            ly::FreeImage(copy);
-            copy = nullptr;
+    try {
+        if (auto observe = ly::GetService<ly::PageImageDecodeObserverService>()) observe(path);
+        int code = 0;
+        list = ly::OpenImageFile(path, &code);
+        if (!list) return out;
+        out.pageCount = ly::GetImageCount(list);
+        if (pageIndex < out.pageCount) {
+            const ly::RasterImage* page = ly::GetImageAt(list, pageIndex);
+            int width = 0, height = 0;
+            ly::GetImageSize(page, &width, &height);
+            copy = ly::CropImage(page, 0, 0, width, height);
         }
+        ly::FreeImageList(list);
+        list = nullptr;
+        if (!copy) return out;
+        out.dpi = ly::GetImageXDpi(copy);
+        if (ly::GetImageBitCount(copy) == 24) copy = ly::ConvertToGreyImage(copy);
+        if (copy && ly::GetImageBitCount(copy) != 1) {
+            ly::RasterImage* cell = copy;
+            const bool ok = ly::GetImageBitCount(copy) == 8 &&
+                            ly::ThresholdImageHandle(&cell, ly::AutoThresholdLevel(copy)) == ly::kImageOk &&
+                            ly::NormalizeBilevelHandle(&cell, nullptr) == ly::kImageOk &&
+                            ly::InvertImage(copy) == ly::kImageOk;
+            if (!ok) {
+                ly::FreeImage(copy);
+                copy = nullptr;
+            }
+        }
+        out.image = copy;
+        return out;
+    } catch (const std::exception&) {
+        ly::FreeImageList(list);
+        ly::FreeImage(copy);
+        return Decoded{};
     }
-    out.image = copy;
-    return out;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <mutex>
+#include <new>
 #include <thread>
 
 #include "images/image_files.h"
@@ -278,6 +279,23 @@ TEST(PageImages, ImagesAreDecodedOffTheUserInterfaceThread) {
     std::thread loader([&] { EXPECT_TRUE(list.AddPageImage(1, (dir / "page.tif").string(), 1, "")); });
     loader.join();
     EXPECT_EQ(onUiThread, (std::vector<bool>{false, false}));
+}
+
+TEST(PageImages, AFailureWhileDecodingLeavesTheRecordUnloaded) {
+    lytest::TempDir dir;
+    SavePage(dir / "page.tif", 40, 40, 300);
+    // Memory running out while a page is decoded, on a worker thread and on the loading thread.
+    ly::ScopedService<ly::PageImageDecodeObserverService> observe(
+        [](const std::string&) { throw std::bad_alloc(); });
+    PageImageList list;
+    ASSERT_TRUE(ly::IsUiThread());
+    EXPECT_FALSE(list.AddPageImage(0, (dir / "page.tif").string(), 1, ""));
+    std::thread loader([&] { EXPECT_FALSE(list.AddPageImage(1, (dir / "page.tif").string(), 1, "")); });
+    loader.join();
+    for (int i : {0, 1}) {
+        ASSERT_NE(list.GetSlot(i), nullptr);
+        EXPECT_FALSE(list.GetSlot(i)->IsLoaded());
+    }
 }
 
 }  // namespace
