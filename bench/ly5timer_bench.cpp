@@ -1,5 +1,7 @@
 // Emission jitter of the timer library on the real clock: 10,000 records at 1,000 a second,
-// the program refilling on the library's requests; sent time minus due time per record.
+// the program refilling on the library's requests; sent time minus due time per record. The
+// argument is the buffer's size in records: 4096 is refilled during the run, 16384 holds every
+// record from the start (the program's thread then only answers the reports).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -26,6 +28,7 @@ public:
 };
 
 void BM_TimerEmissionJitter(benchmark::State& state) {
+    const int bufferSize = static_cast<int>(state.range(0));
     constexpr DWORD kRecords = 10000;
     Window window;
     if (!LoadMidiLibrary(window.GetSafeHwnd())) {
@@ -45,7 +48,7 @@ void BM_TimerEmissionJitter(benchmark::State& state) {
         // A tick is a millisecond: 1000 ticks a quarter at 1,000,000 microseconds a quarter.
         timerlib::MidiMessage(TimeBaseCommand(1000), 0);
         timerlib::MidiMessage(TempoCommand(1000000), 0xFFFFFFFF);
-        LY5BUFFER buffer = timerlib::AllocCircularBuffer(4096);
+        LY5BUFFER buffer = timerlib::AllocCircularBuffer(bufferSize);
         DWORD next = 0;
         auto fill = [&] {
             while (next < kRecords && !timerlib::IsBufFull(buffer)) {
@@ -99,6 +102,11 @@ void BM_TimerEmissionJitter(benchmark::State& state) {
     state.counters["max_us"] = jitterUs.back();
     state.counters["min_us"] = jitterUs.front();
 }
-BENCHMARK(BM_TimerEmissionJitter)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TimerEmissionJitter)
+    ->Arg(4096)
+    ->Arg(16384)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
