@@ -141,8 +141,8 @@ public:
     int GetToolId() const override;
     void Draw(CScoreDrawContext& context, HitRect& rect, std::uint32_t flags, std::int32_t extra) override;
     void AddToLayout(LayoutRecordPool& pool, std::vector<std::int32_t>& list, HitRect& rect) override;
-    // The head's rectangles for a chord whose stem stands at STEMX.
-    void BuildHitRects(HitRectPool& pool, std::int32_t unit, std::int32_t stemX, std::int32_t accidentalX,
+    // The head's rectangles for a chord whose stem stands at STEMX and whose slice at SLICEX.
+    void BuildHitRects(HitRectPool& pool, std::int32_t unit, std::int32_t stemX, std::int32_t sliceX,
                        std::vector<std::int32_t>& list);
 
     // ---------------------------------------------------------------- records

@@ -9,7 +9,7 @@ namespace ly {
 inline constexpr int kScale[7] = {0, 2, 4, 5, 7, 9, 11};
 
 // Accidental codes (0x04 added: in parentheses).
-enum AccidentalCode : int {
+enum AccidentalValue : int {
     kAccidentalNone = 0,
     kNatural = 8,
     kFlat = 32,

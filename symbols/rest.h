@@ -25,6 +25,10 @@ public:
     CRestChunk(std::uint32_t id, int durationType, int dots);
 
     std::int32_t GetRestPosition() const { return position_; }
+    // Where the dots stand: one step above the position, three for a 32nd and shorter.
+    std::int32_t DotStep() const;
+    // How far right of the rest its dots begin, for a staff spacing.
+    static std::int32_t DotOffset(int type, std::int32_t spacing);
     // Stores the position and recomputes the slice's columns.
     void SetBasePitch(std::int32_t position);
     void ChangeBasePitch(CEditTransaction& transaction, std::int32_t position);

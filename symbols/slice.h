@@ -181,6 +181,13 @@ public:
     bool HasSelectedParts(std::uint32_t tag) const override { return IsSelectedWith(int(tag)); }
     void ApplyAccidentalState(ly::AccidentalState& state) override;
     CVerticalEventChunk* GetHostSlice() override { return this; }
+    // The slice's lyric handle: a rectangle under the staff where its syllables stand.
+    void BuildLyricHitRects(HitRectPool& pool, std::int32_t x, std::int32_t unit,
+                            std::vector<std::int32_t>& list) override;
+    // The syllables of every verse with their hyphens and extenders towards the neighbours.
+    void DrawLyricLinks(CScoreDrawContext& context, HitRect* previous, HitRect& own, HitRect* next) override;
+    // Staff position of the first verse's line.
+    static constexpr std::int32_t kLyricPosition = 0x87FF800;
 
     // ---------------------------------------------------------------- chunk
     void Deselect() override;
@@ -200,6 +207,7 @@ public:
     int GetToolId() const override { return 0; }
     void BuildHitRects(HitRectPool& pool, std::int32_t x, std::int32_t unit,
                        std::vector<std::int32_t>& list) override;
+    void AddToLayout(LayoutRecordPool& pool, std::vector<std::int32_t>& list, HitRect& rect) override;
 
     // ---------------------------------------------------------------- records
     void PrepareReferenceRows() override;

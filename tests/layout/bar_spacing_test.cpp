@@ -1,0 +1,161 @@
+// Bar spacing: entries by time, positions from widths and times, moves of slices and other chunks,
+// and bar widths kept in proportion through a change of page format.
+#include <gtest/gtest.h>
+
+#include "layout/bar_spacing.h"
+#include "tests/symbols/symbol_fixture.h"
+
+namespace {
+
+using symtest::Own;
+
+struct Spacing : symtest::Score {
+    Spacing(int staves = 1, int bars = 1) : symtest::Score(staves, bars) { direct.Begin(0); }
+    ~Spacing() { direct.End(); }
+};
+
+TEST(BarSpacing, ThePartsExample) {
+    Spacing s;
+    CMeasure* m = s.Measure(0, 0);
+    for (std::int32_t p : {0x0100, 0x2000, 0x4000, 0x6000}) s.AddRest(s.AddSlice(m, p), 4);
+    ASSERT_EQ(s.Bar(0)->GetContentLength(), 0x2A000u);
+    BarSpacer spacer(s.Bar(0), s.direct);
+    spacer.AddEntry(0, 0x200, 0x100, 0, 0);
+    spacer.AddEntry(0xA800, 0x100, 0x100, 0, 0);
+    spacer.AddEntry(0x1F800, 0x100, 0x180, 0, 0);
+    spacer.AddEntry(0x15000, 0x80, 0x100, 0, 0);
+    // A second staff's slice at the same time widens the entry.
+    spacer.AddEntry(0x15000, 0x100, 0x40, 1, 0x3000);
+    ASSERT_TRUE(spacer.ComputePositions());
+    std::vector<std::int32_t> xs;
+    for (const auto& e : spacer.GetEntries()) xs.push_back(e.x);
+    EXPECT_EQ(xs, (std::vector<std::int32_t>{0x200, 0x21A0, 0x4140, 0x60E0}));
+    EXPECT_EQ(spacer.GetEntries()[2].oldPositions[1], 0x3000);
+}
+
+TEST(BarSpacing, MapPositionInterpolatesBetweenTheStaffsSlices) {
+    Spacing s;
+    BarSpacer spacer(s.Bar(0), s.direct);
+    spacer.AddEntry(0, 0, 0, 0, 0x1000);
+    spacer.AddEntry(0x15000, 0, 0, 0, 0x3000);
+    spacer.Entries()[0].x = 0x1800;
+    spacer.Entries()[1].x = 0x3400;
+    EXPECT_EQ(spacer.MapPosition(0, 0x2000), 0x2600);
+    EXPECT_EQ(spacer.MapPosition(0, 0x3000), 0x3400);
+    EXPECT_EQ(spacer.MapPosition(0, 0x0800), 0x0C00);
+    EXPECT_EQ(spacer.MapPosition(0, 0x5000), 0x3400 + 0x2000 * (0x8000 - 0x3400) / 0x5000);
+}
+
+// A position before the first slice, which stands at 0, has lower and upper points at 0.
+TEST(BarSpacing, EqualOldPositionsDoNotDivideByZero) {
+    Spacing s;
+    BarSpacer spacer(s.Bar(0), s.direct);
+    spacer.AddEntry(0, 0, 0, 0, 0);
+    spacer.Entries()[0].x = 0x300;
+    EXPECT_EQ(spacer.MapPosition(0, -5), 0x300);
+}
+
+TEST(BarSpacing, SlicesOfAllStavesLineUpAndOtherChunksFollow) {
+    Spacing s(2);
+    CMeasure* top = s.Measure(0, 0);
+    CMeasure* bottom = s.Measure(1, 0);
+    top->SetUnitSpace(400);
+    bottom->SetUnitSpace(400);
+    CVerticalEventChunk* a = s.AddSlice(top, 0x1000);
+    s.AddChord(a, 3, {Own(4)});
+    CVerticalEventChunk* b = s.AddSlice(top, 0x3000);
+    s.AddChord(b, 3, {Own(4)});
+    CVerticalEventChunk* c = s.AddSlice(bottom, 0x0800);
+    s.AddRest(c, 4);
+    CVerticalEventChunk* d = s.AddSlice(bottom, 0x5000);
+    s.AddRest(d, 3, 1);
+    CClefChunk* clef = s.AddClef(top, 0x2000, CClefChunk::kBass);
+    ASSERT_TRUE(BarSpacer(s.Bar(0), s.direct).Run());
+    // Both staves start at time 0 and the top staff's second slice is at a half: the bottom
+    // staff's half rest at a quarter has its own place.
+    EXPECT_EQ(a->GetPosition(), c->GetPosition());
+    EXPECT_LT(c->GetPosition(), d->GetPosition());
+    EXPECT_LT(d->GetPosition(), b->GetPosition());
+    EXPECT_EQ(clef->GetPosition(), a->GetPosition() + (b->GetPosition() - a->GetPosition()) / 2);
+}
+
+TEST(BarSpacing, AWholeBarRestGoesToTheMiddle) {
+    Spacing s;
+    CVerticalEventChunk* slice = s.AddSlice(s.Measure(0, 0), 0x0400);
+    s.AddRest(slice, 2);
+    ASSERT_TRUE(BarSpacer(s.Bar(0), s.direct).Run());
+    EXPECT_EQ(slice->GetPosition(), 0x4000);
+}
+
+TEST(BarSpacing, AnOverfullBarIsLeftAlone) {
+    Spacing s;
+    CMeasure* m = s.Measure(0, 0);
+    m->SetUnitSpace(20000);
+    std::vector<CVerticalEventChunk*> slices;
+    for (std::int32_t p : {0x1000, 0x3000, 0x5000, 0x7000}) {
+        slices.push_back(s.AddSlice(m, p));
+        s.AddChord(slices.back(), 4, {Own(0), Own(1)});
+    }
+    EXPECT_FALSE(BarSpacer(s.Bar(0), s.direct).Run());
+    EXPECT_EQ(slices[2]->GetPosition(), 0x5000);
+}
+
+TEST(BarSpacing, APickupBarIsSpacedOverItsTimeSignature) {
+    Spacing s(1, 2);
+    s.AddTime(0, 3, 4);
+    CVerticalEventChunk* slice = s.AddSlice(s.Measure(0, 0), 0x1000);
+    s.AddRest(slice, 4);
+    CVerticalEventChunk* second = s.AddSlice(s.Measure(0, 0), 0x2000);
+    s.AddRest(second, 4);
+    BarSpacer spacer(s.Bar(0), s.direct);
+    ASSERT_TRUE(spacer.Run());
+    // Two quarters of a 3/4 bar: the second quarter stands a third of the way in.
+    EXPECT_EQ(second->GetPosition(), 0x8000 / 3);
+    s.Bar(0)->SetParam(CSystem::kParamMidiFlag, 0);
+    ASSERT_TRUE(BarSpacer(s.Bar(0), s.direct).Run());
+    EXPECT_EQ(second->GetPosition(), 0x4000);
+}
+
+struct Lines : IPartLines {
+    explicit Lines(CSystemManager* grid) : grid(grid) {}
+    void LayoutPages() override {
+        // Two bars a line; the lines are as wide as WIDTH.
+        lines.clear();
+        for (int i = 0; i < grid->GetSystemCount(); i += 2) {
+            std::vector<CSystem*> bars{grid->GetSystem(i)};
+            if (i + 1 < grid->GetSystemCount()) bars.push_back(grid->GetSystem(i + 1));
+            lines.push_back(bars);
+        }
+    }
+    int GetLineCount() const override { return int(lines.size()); }
+    std::int32_t GetLineWidth(int line) const override { return width; }
+    std::vector<CSystem*> GetLineBars(int line) const override { return lines[std::size_t(line)]; }
+    int FindLineOfBar(const CSystem* bar) const override {
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            for (CSystem* b : lines[i])
+                if (b == bar) return int(i);
+        return -1;
+    }
+    CSystemManager* grid;
+    std::int32_t width = 40000;
+    std::vector<std::vector<CSystem*>> lines;
+};
+
+TEST(BarWidths, BarsKeepTheirShareOfTheLine) {
+    Spacing s(1, 4);
+    s.Bar(0)->SetWidth(10000);
+    s.Bar(1)->SetWidth(30000);
+    s.Bar(2)->SetWidth(20000);
+    s.Bar(3)->SetWidth(20000);
+    Lines lines(s.grid);
+    BarWidthSnapshot snapshot(nullptr, s.part, lines);
+    snapshot.Capture();
+    ASSERT_EQ(snapshot.GetCapture().size(), 2u);
+    lines.width = 60000;
+    snapshot.Apply(s.direct);
+    EXPECT_EQ(s.Bar(0)->GetNominalWidth(), 15000);
+    EXPECT_EQ(s.Bar(1)->GetNominalWidth(), 45000);
+    EXPECT_EQ(s.Bar(3)->GetNominalWidth(), 30000);
+}
+
+}  // namespace
