@@ -1,7 +1,6 @@
 #include "platform/app.h"
 
 #include <QApplication>
-#include <QMainWindow>
 
 #include <cstdlib>
 #include <memory>
@@ -12,23 +11,6 @@
 namespace ly {
 namespace {
 std::unique_ptr<QApplication> g_app;
-
-// The main window as a message target: owner of boxes, closed by WM_CLOSE.
-class MainWindowTarget : public MessageTarget {
-public:
-    explicit MainWindowTarget(QMainWindow* window) : window_(window) {}
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-        if (message == WM_CLOSE) {
-            window_->close();
-            return 0;
-        }
-        return MessageTarget::WindowProc(message, wParam, lParam);
-    }
-    void* NativeWidget() const override { return window_; }
-
-private:
-    QMainWindow* window_;
-};
 }  // namespace
 
 void InitApplication(int& argc, char** argv) {
@@ -47,18 +29,6 @@ void ShutdownApplication() {
     // Widgets of windows destroyed inside their own events go now.
     if (QCoreApplication::instance()) QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     g_app.reset();
-}
-
-int RunMainWindow(const std::string& title) {
-    QMainWindow w;
-    w.setWindowTitle(QString::fromStdString(title));
-    w.resize(1024, 768);
-    MainWindowTarget target(&w);
-    SetMainWindowHandle(target.GetSafeHwnd());
-    w.show();
-    int rc = QApplication::exec();
-    SetMainWindowHandle(nullptr);
-    return rc;
 }
 
 }  // namespace ly

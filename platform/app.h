@@ -1,7 +1,5 @@
 #pragma once
 // Process-wide start of the windowing system and the main loop.
-#include <string>
-
 namespace ly {
 
 // Starts the windowing system for this process (once; safe to call again) and makes the
@@ -14,8 +12,5 @@ void InitTestApplication(int& argc, char** argv);
 
 // Ends the windowing system started by InitApplication (before main returns).
 void ShutdownApplication();
-
-// Shows an empty main window titled TITLE and runs the main loop until it closes.
-int RunMainWindow(const std::string& title);
 
 }  // namespace ly

@@ -4,11 +4,13 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QStyle>
+#include <QThread>
 #include <QUrl>
 
 #include <fcntl.h>
@@ -107,8 +109,6 @@ DropData* DropOf(HDROP h) {
 }
 
 // ---------------------------------------------------------------- single instance
-
-std::string g_socketFolder;
 
 std::string SafeName(const std::string& className) {
     std::string out;
@@ -267,10 +267,29 @@ HDROP CreateDropHandle(const std::vector<std::string>& paths, POINT point, bool 
     return reinterpret_cast<HDROP>(token);
 }
 
-void SetInstanceSocketFolder(const std::string& folder) { g_socketFolder = folder; }
+bool SaveWindowPicture(HWND hwnd, const std::string& path) {
+    WindowRecord* r = Record(hwnd);
+    QWidget* w = r ? r->outer.data() : nullptr;
+    if (!w) return false;
+    QCoreApplication::sendPostedEvents();
+    return w->grab().toImage().save(QString::fromStdString(path), "PNG");
+}
+
+bool SaveScreenPicture(const std::string& path) {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return false;
+    // A window system of its own (X) shows windows a moment after they are made.
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 300) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(10);
+    }
+    return screen->grabWindow(0).toImage().save(QString::fromStdString(path), "PNG");
+}
 
 std::string InstanceSocketFolder() {
-    if (!g_socketFolder.empty()) return g_socketFolder;
+    if (std::string folder = GetService<InstanceSocketFolderService>(); !folder.empty()) return folder;
     if (!IsInteractiveUi()) return {};  // headless tests publish only where they say
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     if (runtime && runtime[0] == '/') return std::string(runtime) + "/lyrano";

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/services.h"
 #include "platform/wnd.h"
 
 // ---- system colours
@@ -134,7 +135,16 @@ void DragFinish(HDROP drop);
 namespace ly {
 // A drop of PATHS at POINT (client coordinates), for WM_DROPFILES; DragFinish frees it.
 HDROP CreateDropHandle(const std::vector<std::string>& paths, POINT point, bool inClient = true);
-// Where the instance sockets live (tests use a temporary folder).
-void SetInstanceSocketFolder(const std::string& folder);
+// Pictures for people: a PNG file of the top-level window HWND as it shows now (frame, menu
+// bar, bars and children included), or of the whole primary screen. False when it could not
+// be written.
+bool SaveWindowPicture(HWND hwnd, const std::string& path);
+bool SaveScreenPicture(const std::string& path);
+// Where the instance sockets live: the folder this service names (tests give a temporary
+// folder of their own), else $XDG_RUNTIME_DIR/lyrano or /tmp/lyrano-<uid>; a test program
+// without the service publishes nothing ("").
+struct InstanceSocketFolderService {
+    using Value = std::string;
+};
 std::string InstanceSocketFolder();
 }  // namespace ly

@@ -7,6 +7,7 @@
 #include "platform/cursor.h"
 #include "platform/desktop.h"
 #include "platform/input.h"
+#include "platform/interaction.h"
 #include "platform/menu.h"
 #include "platform/print.h"
 #include "platform/stringtable.h"
@@ -44,6 +45,11 @@ CFrameWnd::CFrameWnd() {
     MapCommandEx(ID_VIEW_TOOLBAR, ID_VIEW_TOOLBAR, [this](UINT id) { return OnBarCheck(id); });
     MapUpdateUI(ID_VIEW_STATUS_BAR, [this](CCmdUI* ui) { OnUpdateControlBarMenu(ui); });
     MapUpdateUI(ID_VIEW_TOOLBAR, [this](CCmdUI* ui) { OnUpdateControlBarMenu(ui); });
+    // The lock-key panes of the status bar show while their key is on.
+    for (auto [id, vk] : {std::pair<UINT, int>{ID_INDICATOR_CAPS, VK_CAPITAL},
+                          {ID_INDICATOR_NUM, VK_NUMLOCK},
+                          {ID_INDICATOR_SCRL, VK_SCROLL}})
+        MapUpdateUI(id, [vk = vk](CCmdUI* ui) { ui->Enable((::GetKeyState(vk) & 1) != 0); });
 }
 
 CFrameWnd::~CFrameWnd() {
@@ -336,6 +342,7 @@ void CFrameWnd::OnDestroy() {
     CWinApp* app = AfxGetApp();
     if (app && app->m_pMainWnd == this) {
         app->m_pMainWnd = nullptr;
+        if (ly::MainWindowHandle() == m_hWnd) ly::SetMainWindowHandle(nullptr);
         ::PostQuitMessage(0);
     }
     CWnd::OnDestroy();

@@ -75,7 +75,6 @@ Queue& queue() {
     return q;
 }
 
-std::atomic<detail::LoopFilter> g_loopFilter{nullptr};
 std::atomic<detail::TranslateHook> g_translateHook{nullptr};
 
 // Event-loop level at which a PeekMessage/GetMessage call lets the window system run, or -1.
@@ -177,7 +176,7 @@ void DispatchPosted(Item& item) {
         HandleQuit(static_cast<int>(item.wParam));
     } else if (item.hwnd) {
         MSG msg{item.hwnd, item.message, item.wParam, item.lParam, item.time};
-        detail::LoopFilter filter = g_loopFilter;
+        auto filter = GetService<MessageLoopService>().filter;
         if (!filter || !filter(msg)) CallTarget(item.hwnd, item.message, item.wParam, item.lParam);
     }
 }
@@ -285,7 +284,7 @@ UINT_PTR SetTimerOnUi(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc) {
             proc(hwnd, WM_TIMER, id, GetTickCount());
         } else {
             MSG msg{hwnd, WM_TIMER, id, 0, GetTickCount()};
-            detail::LoopFilter filter = g_loopFilter;
+            auto filter = GetService<MessageLoopService>().filter;
             if (!filter || !filter(msg)) target->WindowProc(WM_TIMER, id, 0);
         }
     });
@@ -406,7 +405,6 @@ void AttachEventLoop() {
     if (!queue().posted.empty() || !queue().sent.empty()) WakeLocked();
 }
 
-void SetLoopFilter(LoopFilter filter) { g_loopFilter = filter; }
 void SetTranslateHook(TranslateHook hook) { g_translateHook = hook; }
 
 void DetachEventLoop() {

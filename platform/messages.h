@@ -16,6 +16,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "platform/services.h"
 #include "platform/wintypes.h"
 
 #ifndef LY_HAS_HWND
@@ -157,14 +158,28 @@ namespace detail {
 // it goes away). Done by the application start and end.
 void AttachEventLoop();
 void DetachEventLoop();
-// Hooks of the window layer. The message loop offers every message it takes for a window
-// (posted messages, WM_TIMER) to the filter, which returns true when it has dispatched it;
-// TranslateMessage asks the translate hook.
-using LoopFilter = bool (*)(MSG& msg);
-void SetLoopFilter(LoopFilter filter);
+// TranslateMessage asks the window layer's translate hook.
 using TranslateHook = BOOL (*)(const MSG* msg);
 void SetTranslateHook(TranslateHook hook);
 }  // namespace detail
+
+// The application object's part in the message loop, a service the application object
+// installs while it lives (platform/services.h):
+// - filter: every posted message and WM_TIMER for a window, before it is dispatched; true when
+//   it took care of the message itself;
+// - preTranslate: every input message before its window gets it; TRUE when it was consumed
+//   (without one, the window and its parents' PreTranslateMessage are asked);
+// - afterMessage: after each message taken (the idle bookkeeping);
+// - onException: a window procedure threw; without it the error is written to the error output.
+struct MessageLoopHooks {
+    bool (*filter)(MSG& msg) = nullptr;
+    BOOL (*preTranslate)(MSG* msg) = nullptr;
+    void (*afterMessage)(const MSG* msg) = nullptr;
+    void (*onException)(std::exception_ptr error, const MSG* msg) = nullptr;
+};
+struct MessageLoopService {
+    using Value = MessageLoopHooks;
+};
 
 }  // namespace ly
 

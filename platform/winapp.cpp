@@ -78,9 +78,8 @@ CWinApp::CWinApp(LPCTSTR appName) {
     m_appName = appName ? std::string(appName) : ly::ApplicationTitle();
     m_pszAppName = m_appName.c_str();
     m_hInstance = ly::ProgramInstance();
-    ly::SetLoopHooks({&AppLoop::PreTranslate, &AppLoop::After});
-    ly::detail::SetLoopFilter(&AppLoop::Filter);
-    ly::SetWndProcExceptionHandler(&AppLoop::OnException);
+    ly::SetService<ly::MessageLoopService>(
+        {&AppLoop::Filter, &AppLoop::PreTranslate, &AppLoop::After, &AppLoop::OnException});
     MapCommand(ID_APP_EXIT, [this] { OnAppExit(); });
     MapCommandEx(ID_FILE_MRU_FILE1, ID_FILE_MRU_FILE16, [this](UINT id) { return OnOpenRecentFile(id); });
     MapUpdateUI(ID_FILE_MRU_FILE1, [this](CCmdUI* ui) {
@@ -98,9 +97,7 @@ CWinApp::~CWinApp() {
     m_pRecentFileList = nullptr;
     if (g_app == this) {
         g_app = nullptr;
-        ly::SetLoopHooks({});
-        ly::detail::SetLoopFilter(nullptr);
-        ly::SetWndProcExceptionHandler(nullptr);
+        ly::SetService<ly::MessageLoopService>({});
     }
 }
 
@@ -117,8 +114,11 @@ int CWinApp::Run() {
     QMetaObject::Connection idle;
     if (QAbstractEventDispatcher* d = QAbstractEventDispatcher::instance())
         idle = QObject::connect(d, &QAbstractEventDispatcher::aboutToBlock, [] { AppLoop::Idle(); });
+    // Boxes asked without an owner belong to the main window.
+    if (m_pMainWnd) ly::SetMainWindowHandle(m_pMainWnd->GetSafeHwnd());
     const int code = QApplication::exec();
     QObject::disconnect(idle);
+    ly::SetMainWindowHandle(nullptr);
     const int result = ExitInstance();
     return code != 0 ? code : result;
 }

@@ -24,7 +24,6 @@ namespace {
 
 HWND g_focus = nullptr;
 bool g_settingFocus = false;
-LoopHooks g_hooks;
 thread_local const MSG* t_keyMsg = nullptr;
 thread_local bool t_translate = false;
 MSG g_lastMsg{};
@@ -251,9 +250,6 @@ bool HandleToolTip(HWND hwnd, QWidget* widget, QHelpEvent* e) {
 
 // ---------------------------------------------------------------- pipeline
 
-void SetLoopHooks(LoopHooks hooks) { g_hooks = hooks; }
-const LoopHooks& GetLoopHooks() { return g_hooks; }
-
 BOOL DefaultPreTranslate(MSG* msg) { return CWnd::WalkPreTranslateTree(nullptr, msg); }
 
 namespace {
@@ -269,8 +265,9 @@ BOOL TranslateHook(const MSG* msg) {
 void DeliverOne(MSG& m) {
     g_lastMsg = m;
     BOOL consumed = FALSE;
+    const MessageLoopHooks hooks = GetService<MessageLoopService>();
     try {
-        consumed = g_hooks.preTranslate ? g_hooks.preTranslate(&m) : DefaultPreTranslate(&m);
+        consumed = hooks.preTranslate ? hooks.preTranslate(&m) : DefaultPreTranslate(&m);
     } catch (...) {
         ReportWindowProcException(std::current_exception(), &m);
         consumed = TRUE;
@@ -279,7 +276,7 @@ void DeliverOne(MSG& m) {
         ::DispatchMessage(&m);
         t_translate = true;
     }
-    if (g_hooks.afterMessage) g_hooks.afterMessage(&m);
+    if (hooks.afterMessage) hooks.afterMessage(&m);
 }
 }  // namespace
 

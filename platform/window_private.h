@@ -200,13 +200,6 @@ QScrollBar* MakeScrollBar(HWND owner, ScrollState& state, QWidget* parent, Qt::O
 void ApplyScrollState(ScrollState& state);
 // Pre-translation used when no application object exists.
 BOOL DefaultPreTranslate(MSG* msg);
-// Application hooks (set by CWinApp).
-struct LoopHooks {
-    BOOL (*preTranslate)(MSG* msg) = nullptr;
-    void (*afterMessage)(const MSG* msg) = nullptr;  // the idle bookkeeping
-};
-void SetLoopHooks(LoopHooks hooks);
-const LoopHooks& GetLoopHooks();
 
 // Keyboard state kept from the input seen (GetKeyState).
 void SetKeyDown(int vk, bool down);

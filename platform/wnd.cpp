@@ -16,7 +16,6 @@ namespace ly {
 namespace {
 
 thread_local std::vector<MSG> t_current;
-WndProcExceptionHandler g_exceptionHandler = nullptr;
 
 CScrollBar* ScrollBarOf(HWND hwnd) {
     CWnd* w = hwnd ? CWnd::FromHandle(hwnd) : nullptr;
@@ -42,8 +41,8 @@ LRESULT CallObjectProc(CWnd* wnd, HWND hwnd, UINT message, WPARAM wParam, LPARAM
 }
 
 void ReportWindowProcException(std::exception_ptr error, const MSG* msg) {
-    if (g_exceptionHandler) {
-        g_exceptionHandler(error, msg);
+    if (auto handler = GetService<MessageLoopService>().onException) {
+        handler(error, msg);
         return;
     }
     try {
@@ -54,8 +53,6 @@ void ReportWindowProcException(std::exception_ptr error, const MSG* msg) {
         std::fprintf(stderr, "lyrano: message 0x%x: unknown exception\n", msg ? msg->message : 0u);
     }
 }
-
-void SetWndProcExceptionHandler(WndProcExceptionHandler handler) { g_exceptionHandler = handler; }
 
 }  // namespace ly
 

@@ -901,9 +901,8 @@ namespace ly {
 // The module handle of the running program (AfxGetInstanceHandle).
 HINSTANCE ProgramInstance();
 // A window procedure that threw: the exception is caught where the message entered the
-// window and handed to the handler set here (the application's ProcessWndProcException);
-// without one it is written to the error output.
+// window and handed to the message loop's onException (the application's
+// ProcessWndProcException, ly::MessageLoopService); without one it is written to the error
+// output.
 void ReportWindowProcException(std::exception_ptr error, const MSG* msg);
-using WndProcExceptionHandler = void (*)(std::exception_ptr error, const MSG* msg);
-void SetWndProcExceptionHandler(WndProcExceptionHandler handler);
 }  // namespace ly

@@ -1,11 +1,7 @@
-#include "platform/app.h"
-#include "platform/interaction.h"
-#include "symbols/register.h"
+#include "platform/winapp.h"
+#include "shell/lyrano_app.h"
 
 int main(int argc, char** argv) {
-    ly::InitApplication(argc, argv);
-    ly::RegisterSymbolClasses();
-    int rc = ly::RunMainWindow(ly::ApplicationTitle());
-    ly::ShutdownApplication();
-    return rc;
+    CLyrano4App app;
+    return AfxWinMain(argc, argv);
 }

@@ -173,7 +173,7 @@ void SendRaw(const std::string& path, const std::string& bytes) {
 // What the second start of the program does: find the first one's window, bring it to the
 // front and hand it a file name. Run in a process of its own by the test below.
 void ActAsSecondInstance(const char* folder) {
-    ly::SetInstanceSocketFolder(folder);
+    ly::SetService<ly::InstanceSocketFolderService>(folder);
     HWND first = ::FindWindow(kClass, nullptr);
     ASSERT_NE(first, nullptr);
     EXPECT_TRUE(::IsWindow(first));  // a window of the other process
@@ -195,7 +195,7 @@ TEST(SingleInstance, ASecondStartHandsItsFileToTheFirst) {
         return;
     }
     lytest::TempDir dir;
-    ly::SetInstanceSocketFolder(dir.path().string());
+    ly::ScopedService<ly::InstanceSocketFolderService> folder(dir.path().string());
     WNDCLASS wc;
     wc.lpfnWndProc = ::DefWindowProc;
     wc.lpszClassName = kClass;
@@ -256,7 +256,6 @@ TEST(SingleInstance, ASecondStartHandsItsFileToTheFirst) {
 
     first.DestroyWindow();
     EXPECT_FALSE(std::filesystem::exists(socket));
-    ly::SetInstanceSocketFolder("");
     ::UnregisterClass(kClass, nullptr);
 }
 

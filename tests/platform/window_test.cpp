@@ -491,12 +491,15 @@ TEST_F(Windows, HandlerExceptionsAreCaughtAndReported) {
     };
     static int reported = 0;
     reported = 0;
-    ly::SetWndProcExceptionHandler([](std::exception_ptr, const MSG* msg) {
+    ly::MessageLoopHooks hooks;
+    hooks.onException = [](std::exception_ptr, const MSG* msg) {
         if (msg && msg->message == WM_USER + 9) ++reported;
-    });
-    EXPECT_EQ(w.SendMessage(WM_USER + 9), 0);
+    };
+    {
+        ly::ScopedService<ly::MessageLoopService> guard(hooks);
+        EXPECT_EQ(w.SendMessage(WM_USER + 9), 0);
+    }
     EXPECT_EQ(reported, 1);
-    ly::SetWndProcExceptionHandler(nullptr);
     EXPECT_TRUE(::IsWindow(w.m_hWnd));
 }
 

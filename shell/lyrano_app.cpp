@@ -1,0 +1,27 @@
+#include "shell/lyrano_app.h"
+
+#include "platform/interaction.h"
+#include "shell/main_frame.h"
+#include "symbols/register.h"
+
+namespace {
+constexpr UINT kMainFrameResource = 128;
+}  // namespace
+
+CLyrano4App::CLyrano4App() : CWinApp(ly::ApplicationTitle().c_str()) {}
+
+BOOL CLyrano4App::InitInstance() {
+    ly::RegisterSymbolClasses();
+    SetRegistryKey("Halvorn");
+    LoadStdProfileSettings(4);
+    auto* frame = new CMainFrame;
+    // A frame whose window could not be made has deleted itself with its window.
+    if (!frame->LoadFrame(kMainFrameResource)) return FALSE;
+    m_pMainWnd = frame;
+    frame->DragAcceptFiles();
+    frame->ShowWindow(m_nCmdShow);
+    frame->UpdateWindow();
+    return TRUE;
+}
+
+CMainFrame* CLyrano4App::MainFrame() const { return dynamic_cast<CMainFrame*>(m_pMainWnd); }

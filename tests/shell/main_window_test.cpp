@@ -1,0 +1,100 @@
+// The main window of the program: an MDI frame with the main menu, its accelerators and the
+// status bar; a picture of it for people.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/desktop.h"
+#include "platform/interaction.h"
+#include "platform/menu.h"
+#include "platform/messages.h"
+#include "platform/profile.h"
+#include "shell/lyrano_app.h"
+#include "shell/main_frame.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+// The width and height of a PNG file, from its header.
+std::pair<std::uint32_t, std::uint32_t> PngSize(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    unsigned char head[24] = {};
+    in.read(reinterpret_cast<char*>(head), sizeof head);
+    if (!in || head[1] != 'P' || head[2] != 'N' || head[3] != 'G') return {0, 0};
+    auto be = [&](int at) {
+        return (std::uint32_t{head[at]} << 24) | (std::uint32_t{head[at + 1]} << 16) |
+               (std::uint32_t{head[at + 2]} << 8) | head[at + 3];
+    };
+    return {be(16), be(20)};
+}
+
+struct MainWindow : ::testing::Test {
+    ly::ScopedMemoryProfile profile;
+    ly::ScriptedInteractions script;
+    CLyrano4App app;
+    void TearDown() override {
+        if (app.m_pMainWnd) app.m_pMainWnd->DestroyWindow();
+        MSG msg;
+        while (::PeekMessage(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+        }
+        ly::PumpMessages();
+    }
+};
+
+TEST_F(MainWindow, IsAnMdiFrameWithTheMainMenuAndTheStatusBar) {
+    ASSERT_TRUE(app.InitInstance());
+    CMainFrame* frame = app.MainFrame();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(frame->IsWindowVisible());
+    EXPECT_NE(frame->m_hWndMDIClient, nullptr);
+    CString title;
+    frame->GetWindowText(title);
+    EXPECT_EQ(title, ly::ApplicationTitle());
+
+    HMENU menu = ::GetMenu(frame->m_hWnd);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(::GetMenuItemCount(menu), 5);
+    EXPECT_EQ(::GetMenuState(menu, 57665, MF_BYCOMMAND), 0u);  // Exit
+    ACCEL keys[8];
+    EXPECT_EQ(::CopyAcceleratorTable(frame->m_hAccelTable, keys, 8), 3);
+    EXPECT_TRUE(frame->GetExStyle() & WS_EX_ACCEPTFILES);
+
+    CStatusBar& bar = frame->StatusBar();
+    ASSERT_TRUE(::IsWindow(bar.m_hWnd));
+    EXPECT_EQ(bar.GetCount(), 4);
+    EXPECT_EQ(bar.GetItemID(1), ID_INDICATOR_CAPS);
+    ly::PumpMessages();
+    app.OnIdle(0);
+    EXPECT_EQ(bar.GetPaneText(0), "Ready");
+    EXPECT_EQ(bar.GetPaneText(1), "CAP");
+    EXPECT_TRUE(bar.GetPaneStyle(1) & SBPS_DISABLED);  // Caps Lock is off: the pane is blank
+
+    // Exit closes the main window.
+    HWND hwnd = frame->m_hWnd;
+    frame->SendMessage(WM_COMMAND, 57665, 0);
+    ly::PumpMessages();
+    EXPECT_FALSE(::IsWindow(hwnd));
+    EXPECT_EQ(app.m_pMainWnd, nullptr);
+}
+
+TEST_F(MainWindow, PictureForPeople) {
+    ASSERT_TRUE(app.InitInstance());
+    CMainFrame* frame = app.MainFrame();
+    ASSERT_NE(frame, nullptr);
+    frame->MoveWindow(0, 0, 1024, 720);
+    ly::PumpMessages();
+    app.OnIdle(0);
+    frame->UpdateWindow();
+    const auto window = lytest::OutputDir() / "main_window.png";
+    ASSERT_TRUE(ly::SaveWindowPicture(frame->m_hWnd, window.string()));
+    auto [w, h] = PngSize(window);
+    EXPECT_GE(w, 1024u);
+    EXPECT_GE(h, 720u);
+    // What the screen shows (under Xvfb: the X server's own picture).
+    EXPECT_TRUE(ly::SaveScreenPicture((lytest::OutputDir() / "main_window_screen.png").string()));
+}
+
+}  // namespace
