@@ -247,6 +247,8 @@ public:
 
     // ---- selection
     void SelectStaff(LineStaff* row);
+    // Makes a registered page current (no row selected); nothing for a page not registered.
+    void SelectPage(const ScorePage* page);
     // Selects ROW and answers its staff height in pixels, (lines - 1) x spacing.
     std::int32_t SelectStaffOf(LineStaff* row);
     // originX = the current row's left edge; answers it and the row's record (null when none).

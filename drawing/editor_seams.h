@@ -63,6 +63,8 @@ public:
     virtual bool ShowsTempo() const = 0;
     // Which graphical controller the rows show.
     virtual std::uint8_t GetControllerDisplay() const = 0;
+    // The palette set's edit-mode word (EditModeBits).
+    virtual std::uint32_t GetEditMode() const { return 0; }
     // Compared with the score's stamp: a difference asks for re-synchronisation.
     virtual std::uint32_t GetLayoutStamp() const = 0;
     // The row is drawn as the active one (program setting 65 "Show active staff" and the

@@ -21,7 +21,7 @@ void AddBarlineHitRect(CMeasure& measure, HitRectPool& pool, bool isStart, std::
     pool[i].Set(chunk, left, kBarlineRectBottom, right, kBarlineRectTop, x);
     pool[i].flags = flags;
     secondary.push_back(i);
-    if (lastRow && barline) barline->AddJumpHitRects(pool, x, d, main);
+    if (lastRow && barline) barline->AddJumpHitRects(pool, x, d, main, lineStart, lineEnd);
     if (lineStart && barline && IsRepeatStartKind(barline->GetKind())) {
         const std::int32_t at = x + entry.afterTime;
         i = pool.Take();

@@ -8,6 +8,8 @@
 #include "drawing/measure_hits.h"
 #include "operations/properties.h"
 #include "score/measure.h"
+#include "score/part.h"
+#include "score/score.h"
 #include "score/symbol_seams.h"
 
 namespace {
@@ -69,6 +71,42 @@ void LineStaff::AddMeasure(CMeasure* measure) {
     }
     measure->SetUnitSpace(lineDistance_);
     measures_.push_back(measure);
+}
+
+void LineStaff::CorrectGroupStart(const ly::ILayoutStaff* above, std::uint32_t member, std::uint32_t start) {
+    if (!(flags_ & member) || (flags_ & start)) return;
+    // From the row's own staff upwards: the group's start staff before the row above's staff, or
+    // no staff above at all, makes this row the start.
+    for (const ly::ILayoutStaff* s = above ? staff_ : nullptr;; s = s->GetPrevLayoutStaff()) {
+        if (s == above && s) return;  // the row above's own bits are not examined
+        if (!s || (s->GetBracketing() & start)) {
+            flags_ |= start;
+            return;
+        }
+    }
+}
+
+void LineStaff::CorrectGroupEnd(const ly::ILayoutStaff* below, std::uint32_t member, std::uint32_t end) {
+    if (!(flags_ & member) || (flags_ & end)) return;
+    for (const ly::ILayoutStaff* s = below ? staff_ : nullptr;; s = s->GetNextLayoutStaff()) {
+        if (s == below && s) return;
+        if (!s || (s->GetBracketing() & end)) {
+            flags_ |= end;
+            return;
+        }
+    }
+}
+
+void LineStaff::CorrectGroupFlags(const ly::ILayoutStaff* above, const ly::ILayoutStaff* below) {
+    static constexpr std::uint32_t kGroups[3][3] = {
+        {ly::kGroupBarlineMember, ly::kGroupBarlineStart, ly::kGroupBarlineEnd},
+        {ly::kGroupBraceMember, ly::kGroupBraceStart, ly::kGroupBraceEnd},
+        {ly::kGroupGrandMember, ly::kGroupGrandStart, ly::kGroupGrandEnd},
+    };
+    for (const auto& g : kGroups) {
+        CorrectGroupStart(above, g[0], g[1]);
+        CorrectGroupEnd(below, g[0], g[2]);
+    }
 }
 
 bool LineStaff::HasVoice(int voice) const {
@@ -439,6 +477,7 @@ void ScoreLine::SetWidth(std::int32_t width) {
     for (LineBarEntry& e : bars_) {
         // One integer formula with a 64-bit product: nominal x bar area / nominal sum.
         const std::int64_t nominal = e.bar->GetNominalWidth();
+        // Both factors fit 32 bits, so the product fits 64; the sum may pass 32 bits.
         const std::int64_t actual = nominalSum_ > 0 ? nominal * barArea_ / nominalSum_
                                                     : std::int64_t(barArea_) / std::int64_t(bars_.size());
         e.bar->SetActualWidth(std::int32_t(std::clamp<std::int64_t>(actual, INT32_MIN, INT32_MAX)));
@@ -479,6 +518,15 @@ void ScoreLine::BuildRows(ScorePools& pools) {
         rows_.push_back(std::move(row));
     }
     cachedHeight_ = 0;
+    CorrectGroupFlags();
+}
+
+void ScoreLine::CorrectGroupFlags() {
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        const ly::ILayoutStaff* above = i > 0 ? rows_[i - 1]->GetStaff() : nullptr;
+        const ly::ILayoutStaff* below = i + 1 < rows_.size() ? rows_[i + 1]->GetStaff() : nullptr;
+        rows_[i]->CorrectGroupFlags(above, below);
+    }
 }
 
 void ScoreLine::LayOutBars() {
@@ -945,3 +993,55 @@ ScoreLine* FindLineOfBar(const std::vector<ScoreLine*>& lines, const ly::ILayout
     }
     return nullptr;
 }
+
+// ---------------------------------------------------------------- a part's pages
+
+PartPageList::~PartPageList() {
+    // Pages first: their rows hand their records back to the pools.
+    pages_.clear();
+}
+
+ScorePage* PartPageList::GetPage(int index) const {
+    return index >= 0 && index < int(pages_.size()) ? pages_[std::size_t(index)].get() : nullptr;
+}
+
+ScorePage* PartPageList::Append(std::unique_ptr<ScorePage> page) {
+    pages_.push_back(std::move(page));
+    return pages_.back().get();
+}
+
+std::vector<ScoreLine*> PartPageList::CollectLines() const {
+    std::vector<ScoreLine*> lines;
+    for (const auto& page : pages_)
+        for (const auto& line : page->GetLines()) lines.push_back(line.get());
+    return lines;
+}
+
+bool PartPageList::FindLineOfBar(int barIndex, ly::LineSpan& span) const {
+    const ScoreLine* line = FindLineOfBarNumber(CollectLines(), barIndex);
+    if (!line) return false;
+    span.firstBar = line->GetFirstBar()->GetBarIndex();
+    span.barCount = line->GetBarCount();
+    span.width = line->GetBarAreaWidth();
+    return true;
+}
+
+void PartPageList::NumberPages(int first) {
+    for (const auto& page : pages_) page->SetListIndex(first++);
+}
+
+namespace ly {
+
+ScorePools& ScorePoolsOf(CScore& score) {
+    auto* layout = dynamic_cast<ScoreLayout*>(score.GetLayoutState());
+    if (!layout) {
+        score.SetLayoutState(std::make_unique<ScoreLayout>());
+        layout = static_cast<ScoreLayout*>(score.GetLayoutState());
+    }
+    layout->pools.documentSettings = score.GetSettings();
+    return layout->pools;
+}
+
+PartPageList* PagesOf(const CPart& part) { return dynamic_cast<PartPageList*>(part.GetPages()); }
+
+}  // namespace ly

@@ -4,6 +4,7 @@
 // never stored.
 //
 // Lengths are layout units (1/9144 inch); vertical values inside a row are staff positions.
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -13,7 +14,12 @@
 #include "score/layout_seams.h"
 #include "score/page_template.h"
 
+class CEditTransaction;
+class CChunk;
 class CMeasure;
+class CPart;
+class CScore;
+class CStaff;
 class CScoreDrawContext;
 class ControllerHandlePool;
 class IPropertiesOwner;
@@ -70,6 +76,10 @@ struct ScorePools {
 // Document setting of the lyrics: 0 "Show and Print", 1 "Don't show or print".
 inline constexpr std::int32_t kLyricAppearanceSetting = 8247;
 
+namespace ly {
+class IScoreEditorState;
+}
+
 // One staff row of a line.
 class LineStaff {
 public:
@@ -101,6 +111,36 @@ public:
     void SetFlags(std::uint32_t flags) { flags_ = flags | ly::kGroupBarlineMember; }
     CMeasure* GetFirstMeasurePlacement() const { return measures_.empty() ? nullptr : measures_.front(); }
     bool HasVoice(int voice) const;
+
+    // ---- staff groups
+    // A member row of the group becomes its start when the group's start staff lies between the
+    // row above's staff (ABOVE, null for the first row) and this row's staff, or above all rows.
+    void CorrectGroupStart(const ly::ILayoutStaff* above, std::uint32_t member, std::uint32_t start);
+    void CorrectGroupEnd(const ly::ILayoutStaff* below, std::uint32_t member, std::uint32_t end);
+    // Start, then end, of the barline, brace and grand-staff groups.
+    void CorrectGroupFlags(const ly::ILayoutStaff* above, const ly::ILayoutStaff* below);
+
+    // ---- drawing (EDITOR null when printing)
+    // The measures' frames along the row.
+    void Draw(CScoreDrawContext& context, const ly::IScoreEditorState* editor, const RECT* clip,
+              std::int32_t extra);
+    // Every main-list rectangle draws its chunk.
+    void DrawHitRects(CScoreDrawContext& context, const ly::IScoreEditorState* editor, const RECT* clip);
+    void DrawSecondaryRects(CScoreDrawContext& context, const RECT* clip);
+    void DrawLyricLinks(CScoreDrawContext& context);
+    void DrawHandles(CScoreDrawContext& context);
+
+    // ---- edits (recorded in the caller's open transaction)
+    // The measures of the row keep two of their spacing values and take A as the gap above
+    // (First), the gap below, or the staff-line distance (Last).
+    void SetMeasureSpacingFirst(CEditTransaction& transaction, std::int32_t a);
+    void SetMeasureSpacing(CEditTransaction& transaction, std::int32_t a);
+    void SetMeasureSpacingLast(CEditTransaction& transaction, std::int32_t a);
+    // Metronome marks, tempo words and texts go to the measures of OTHER (same count only).
+    void MoveTextsTo(CEditTransaction& transaction, LineStaff& other);
+    // The row's content leaves the line: texts are rescued, adjacent ossia rows and the row are
+    // cleared and hidden.
+    void DeleteStaff(CEditTransaction& transaction);
 
     // View geometry (layout units in the view's page coordinates).
     std::int32_t GetLeftX() const { return leftX_; }
@@ -224,6 +264,50 @@ public:
     void RebuildRows();
     // The horizontal passes, then every row rebuilds its hit lists and handles.
     void UpdateStaves(bool keepHits);
+    // Every row corrects its group flags for the staves the line does not show.
+    void CorrectGroupFlags();
+
+    // ---- drawing (EDITOR null when printing)
+    // Brackets, braces and staff names, then the rows and their symbols.
+    void Draw(CScoreDrawContext& context, const ly::IScoreEditorState* editor, const RECT* clip);
+    // A tint behind all rows, and bars along every row (while a dialog works on the line).
+    void DrawActiveTint(CScoreDrawContext& context);
+    void DrawSelectionBars(CScoreDrawContext& context);
+
+    // ---- edits (recorded in the caller's open transaction)
+    // Every bar keeps the width the page gave it (ResizeBars) or grows so that the bars together
+    // grow by EXTRA (StretchBars).
+    void ResizeBars(CEditTransaction& transaction);
+    void StretchBars(CEditTransaction& transaction, std::int32_t extra);
+    // The staff's measures are shown (hidden and emptied) over the line, or from the line to the
+    // end of the part; clearing takes the adjacent ossia staves of the staff along.
+    void ShowStaffMeasures(CEditTransaction& transaction, int staffNumber, bool toEndOfPart);
+    void ClearStaffWithOssias(CEditTransaction& transaction, int staffNumber, bool toEndOfPart);
+    void SetStaffSpacing(CEditTransaction& transaction, int rowIndex, std::int32_t gapAbove,
+                         std::int32_t gapBelow, std::int32_t lineDistance, bool toEndOfPart);
+    // Bar parameter 0 (over the line or to the end of the part), 3 or 4 on the line's bars.
+    void SetBarParam(CEditTransaction& transaction, int param, std::int32_t value, bool fromFirstBarOfPart);
+    // Parameter 4 of the line's first bar.
+    void SetFirstBarHeaderGap(CEditTransaction& transaction, std::int32_t value);
+    // Every bar but the first takes SOURCE's measure spacing and parameters 0 to 4.
+    void CopyBarParamsFrom(CEditTransaction& transaction, const ly::ILayoutBar& source);
+    // CopyBarParamsFrom the bar after the line (the line's own first bar at the end of the part).
+    void AlignWithNextLine(CEditTransaction& transaction);
+    // The same, then the first bar's left (right) indent becomes VALUE.
+    void AlignWithNextLineLeftIndent(CEditTransaction& transaction, std::int32_t value);
+    void AlignWithNextLineRightIndent(CEditTransaction& transaction, std::int32_t value);
+    // Splits the line at BARLINE, standing at X in the line: the part from it on rises beside the
+    // part before it. Nothing without a bar on both sides.
+    void SplitAtBarline(CEditTransaction& transaction, CChunk& barline, std::int32_t x);
+    // TABLE (100 staves x 4 voices): 1 where a row of the line uses the voice.
+    void CollectVoiceUse(std::int32_t* table) const;
+    // True when the neighbouring line holds as many bars; otherwise the user is told why.
+    bool CanMergeWithPrevious() const;
+    bool CanMergeWithNext() const;
+    // The staff row edit of the score view: shows the staff next to ROW, or inserts a normal
+    // (TYPE 0) or ossia (1 above, 2 below) staff; the staff, or null when ROW is not in the line.
+    CStaff* InsertStaffNear(CEditTransaction& transaction, LineStaff& row, bool below, int type,
+                            std::int32_t x);
 
     // ---- rows
     const std::vector<std::unique_ptr<LineStaff>>& GetRows() const { return rows_; }
@@ -242,7 +326,11 @@ public:
     ly::ILayoutBar* GetLastBar() const { return bars_.empty() ? nullptr : bars_.back().bar; }
     ly::ILayoutBar* GetBar(int i) const;
     int GetBarCount() const { return int(bars_.size()); }
-    std::int32_t GetNominalWidthSum() const { return nominalSum_; }
+    std::int32_t GetNominalWidthSum() const {
+        return std::int32_t(nominalSum_ > INT32_MAX   ? INT32_MAX
+                            : nominalSum_ < INT32_MIN ? INT32_MIN
+                                                      : nominalSum_);
+    }
     std::int32_t GetBarAreaWidth() const { return barArea_; }
     std::int32_t GetLeftIndent() const { return leftIndent_; }
     std::int32_t GetRightIndent() const { return rightIndent_; }
@@ -296,7 +384,7 @@ private:
     StaffAnchorPool* anchorPool_;
     std::vector<std::int32_t> anchors_;
     std::int32_t cachedHeight_ = 0;
-    std::int32_t nominalSum_ = 0;
+    std::int64_t nominalSum_ = 0;
     std::int32_t barArea_ = 0;
     std::int32_t leftIndent_ = 0;
     std::int32_t rightIndent_ = 0;
@@ -360,6 +448,16 @@ public:
     void UpdateGeometry(CScoreDrawContext& context);
     void UpdateRowGeometry(CScoreDrawContext& context);
 
+    // The page's place in the score's list of all pages.
+    int GetListIndex() const { return listIndex_; }
+    void SetListIndex(int index) { listIndex_ = index; }
+
+    // ---- drawing (EDITOR null when printing and in previews); the page must be registered
+    // with CONTEXT.
+    void Draw(CScoreDrawContext& context, const ly::IScoreEditorState* editor, const RECT* clip);
+    // The paper in the image-page colour and, when given, the scanned page over it.
+    void DrawBackground(CScoreDrawContext& context, CBitmap* image, const RECT& clip);
+
 private:
     PageTemplate template_;
     std::vector<std::unique_ptr<ScoreLine>> lines_;
@@ -368,7 +466,48 @@ private:
     ly::ILayoutPart* part_;
     std::int32_t titleHeight_ = 0;
     std::int32_t creditsHeight_ = 0;
+    int listIndex_ = -1;
 };
+
+// The pages a part's page flow made, owned by the part. A part without a score keeps the pools
+// of its rows here (after the pages in destruction).
+class PartPageList : public ly::PartPages {
+public:
+    PartPageList() = default;
+    explicit PartPageList(std::unique_ptr<ScorePools> ownPools) : ownPools_(std::move(ownPools)) {}
+    ~PartPageList() override;
+
+    int GetPageCount() const override { return int(pages_.size()); }
+    ScorePage* GetPage(int index) const override;
+    bool FindLineOfBar(int barIndex, ly::LineSpan& span) const override;
+    void NumberPages(int first) override;
+
+    ScorePage* Append(std::unique_ptr<ScorePage> page);
+    ScorePools* GetOwnPools() const { return ownPools_.get(); }
+    // Every line of every page, in page order.
+    std::vector<ScoreLine*> CollectLines() const;
+    // Every line from bar BARINDEX on deletes its row of STAFF (LineStaff::DeleteStaff).
+    void DeleteStaffFrom(CEditTransaction& transaction, const ly::ILayoutStaff* staff, int barIndex);
+    // Every line aligns its bars with the next line.
+    void AlignAll(CEditTransaction& transaction);
+
+private:
+    std::unique_ptr<ScorePools> ownPools_;
+    std::vector<std::unique_ptr<ScorePage>> pages_;
+};
+
+// What the score keeps for the page model: the pools of all its rows.
+class ScoreLayout : public ly::ScoreLayoutState {
+public:
+    ScorePools pools;
+};
+
+namespace ly {
+// The pools of SCORE's rows (made on first use), with the score's document settings.
+ScorePools& ScorePoolsOf(CScore& score);
+// The part's laid-out pages, null before the first layout.
+PartPageList* PagesOf(const CPart& part);
+}  // namespace ly
 
 // Line lookups over a part's line list.
 // The first line whose first and last bars' indexes enclose BARINDEX; null when none.

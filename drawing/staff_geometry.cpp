@@ -121,6 +121,14 @@ void CScoreDrawContext::SelectStaff(LineStaff* row) {
     m_currentRow = row;
 }
 
+void CScoreDrawContext::SelectPage(const ScorePage* page) {
+    const int index = FindPage(page);
+    if (index < 0) return;
+    m_currentPage = index;
+    m_currentStaff = -1;
+    m_currentRow = nullptr;
+}
+
 const StaffRecord* CScoreDrawContext::GetCurrentStaffRecord() const {
     if (m_currentPage < 0 || m_currentPage >= static_cast<int>(m_pages.size())) return nullptr;
     const auto& staves = m_pages[static_cast<std::size_t>(m_currentPage)].staves;

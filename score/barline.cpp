@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "operations/edit_transaction.h"
+#include "platform/services.h"
 #include "records/recordstream.h"
 #include "score/grid_ops.h"
 #include "score/part.h"
@@ -10,6 +11,15 @@
 #include "score/system_manager.h"
 
 namespace {
+
+// The tool-test flag that accepts any tool, and the edit-mode bits the tool tests read.
+constexpr std::uint32_t kToolForced = 0x01;
+constexpr std::uint32_t kModeInsert = 0x10;
+constexpr std::uint32_t kModeDeleteGroup = 0x40;
+constexpr std::uint32_t kModePaste = 0x1000;
+constexpr std::uint32_t kModePasteReplace = 0x2000;
+constexpr std::uint32_t kModeHiddenUsable = 0x10000;
+constexpr std::uint32_t kModeProperties = 0x100000;
 
 // Palette tools of the barline kinds and of the jump kinds.
 int BarlineToolId(int kind) {
@@ -78,6 +88,30 @@ CJumpChunk::~CJumpChunk() {
 
 int CJumpChunk::GetToolId() const { return JumpToolId(kind_); }
 
+bool CJumpChunk::AcceptsTool(std::uint32_t flags, std::uint32_t mode, int tool) const {
+    if (flags & kToolForced) return true;
+    const bool jumpTool = (tool >= 16462 && tool <= 16467) || (tool >= 16470 && tool <= 16472) ||
+                          tool == 16559 || tool == 16560;
+    if ((mode & kModeDeleteGroup) && (tool == 0 || jumpTool)) return true;
+    return (mode & kModeInsert) && (mode & kModeHiddenUsable) && tool == 0;
+}
+
+void CJumpChunk::Draw(CScoreDrawContext& context, HitRect& rect, std::uint32_t flags, std::int32_t extra) {
+    if (ly::IChunkPainter* painter = ly::GetService<ly::ChunkPainterService>())
+        painter->Draw(*this, context, rect, flags, extra);
+}
+
+void CJumpChunk::AddToLayout(LayoutRecordPool& pool, std::vector<std::int32_t>& list, HitRect& rect) {
+    if (ly::IChunkPainter* painter = ly::GetService<ly::ChunkPainterService>())
+        painter->AddToLayout(*this, pool, list, rect);
+}
+
+void CJumpChunk::DragTo(const ChunkDrag& drag, std::int32_t x, std::int32_t value,
+                        CEditTransaction& transaction) {
+    if (ly::IChunkPainter* painter = ly::GetService<ly::ChunkPainterService>())
+        painter->DragTo(*this, drag, x, value, transaction);
+}
+
 void CJumpChunk::PrepareReferenceRows() { references_.assign(1, std::vector<std::uint32_t>(1, 0)); }
 
 void CJumpChunk::SetBarlineRef(std::uint32_t id) {
@@ -144,6 +178,41 @@ CBarlineChunk::~CBarlineChunk() {
 }
 
 int CBarlineChunk::GetToolId() const { return BarlineToolId(kind_); }
+
+bool CBarlineChunk::AcceptsTool(std::uint32_t flags, std::uint32_t mode, int tool) const {
+    if (flags & kToolForced) return true;
+    if (mode & kModeDeleteGroup) {
+        if (tool == 0 || (tool >= 16456 && tool <= 16461)) return HasBarsOnBothSides();
+        if (tool == 16468) return endingNumbers_ != 0;
+        if (tool == 16469) return endingEnd_;
+    }
+    if ((mode & kModeInsert) && ((tool >= 16456 && tool <= 16472) || tool == 16559 || tool == 16560))
+        return true;
+    if (mode & (kModePaste | kModePasteReplace | kModeProperties)) return true;
+    return (mode & kModeInsert) && (mode & kModeHiddenUsable) && tool == 0;
+}
+
+void CBarlineChunk::Draw(CScoreDrawContext& context, HitRect& rect, std::uint32_t flags, std::int32_t extra) {
+    if (ly::IChunkPainter* painter = ly::GetService<ly::ChunkPainterService>())
+        painter->Draw(*this, context, rect, flags, extra);
+}
+
+void CBarlineChunk::AddToLayout(LayoutRecordPool& pool, std::vector<std::int32_t>& list, HitRect& rect) {
+    if (ly::IChunkPainter* painter = ly::GetService<ly::ChunkPainterService>())
+        painter->AddToLayout(*this, pool, list, rect);
+}
+
+void CBarlineChunk::DragTo(const ChunkDrag& drag, std::int32_t x, std::int32_t value,
+                           CEditTransaction& transaction) {
+    if (ly::IChunkPainter* painter = ly::GetService<ly::ChunkPainterService>())
+        painter->DragTo(*this, drag, x, value, transaction);
+}
+
+void CBarlineChunk::AddJumpHitRects(HitRectPool& pool, std::int32_t x, std::int32_t unit,
+                                    std::vector<std::int32_t>& list, bool atLineStart, bool atLineEnd) {
+    if (ly::IChunkPainter* painter = ly::GetService<ly::ChunkPainterService>())
+        painter->AddAttachedHitRects(*this, pool, x, unit, list, atLineStart, atLineEnd);
+}
 
 void CBarlineChunk::PrepareReferenceRows() {
     references_.assign(kRowCount, {});

@@ -41,6 +41,12 @@ public:
     ~CJumpChunk() override;
 
     int GetToolId() const override;
+    bool AcceptsTool(std::uint32_t flags, std::uint32_t mode, int tool) const override;
+    // Drawing, handles and drags go through the installed chunk painter.
+    void Draw(CScoreDrawContext& context, HitRect& rect, std::uint32_t flags, std::int32_t extra) override;
+    void AddToLayout(LayoutRecordPool& pool, std::vector<std::int32_t>& list, HitRect& rect) override;
+    void DragTo(const ChunkDrag& drag, std::int32_t x, std::int32_t value,
+                CEditTransaction& transaction) override;
     void LoadBody(RecordReader& reader) override;
     void SaveBody(RecordWriter& writer, bool selection) override;
     void PrepareReferenceRows() override;
@@ -116,6 +122,14 @@ public:
     // The records of the attached jumps.
     void SaveChildren(RecordWriter& writer, bool selection) override;
     CScoreObject* FindChild(std::uint32_t id) override;
+    bool AcceptsTool(std::uint32_t flags, std::uint32_t mode, int tool) const override;
+    // Drawing, handles and drags go through the installed chunk painter.
+    void Draw(CScoreDrawContext& context, HitRect& rect, std::uint32_t flags, std::int32_t extra) override;
+    void AddToLayout(LayoutRecordPool& pool, std::vector<std::int32_t>& list, HitRect& rect) override;
+    void DragTo(const ChunkDrag& drag, std::int32_t x, std::int32_t value,
+                CEditTransaction& transaction) override;
+    void AddJumpHitRects(HitRectPool& pool, std::int32_t x, std::int32_t unit,
+                         std::vector<std::int32_t>& list, bool atLineStart, bool atLineEnd) override;
 
     // ---------------------------------------------------------------- grid
     // The bar the barline ends (on its left) and the bar it starts (on its right).

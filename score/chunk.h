@@ -56,6 +56,33 @@ struct ChunkDrag {
     LayoutRecord* record = nullptr;
 };
 
+namespace ly {
+
+// Draws, lays out and drags the chunks of the score model whose drawing belongs to the drawing
+// layer (barlines and jump marks); the drawing layer installs it. Symbol classes above the drawing
+// layer override CChunk's own operations instead.
+class IChunkPainter {
+public:
+    virtual ~IChunkPainter() = default;
+    virtual void Draw(CChunk& chunk, CScoreDrawContext& context, HitRect& rect, std::uint32_t flags,
+                      std::int32_t extra) = 0;
+    virtual void AddToLayout(CChunk& chunk, LayoutRecordPool& pool, std::vector<std::int32_t>& list,
+                             HitRect& rect) = 0;
+    virtual void DragTo(CChunk& chunk, const ChunkDrag& drag, std::int32_t x, std::int32_t value,
+                        CEditTransaction& transaction) = 0;
+    // The rectangles of what hangs on CHUNK (a barline's jump marks) at X on a row of line
+    // distance UNIT, appended to LIST.
+    virtual void AddAttachedHitRects(CChunk& chunk, HitRectPool& pool, std::int32_t x, std::int32_t unit,
+                                     std::vector<std::int32_t>& list, bool atLineStart, bool atLineEnd) = 0;
+};
+
+// The application service of the painter (none: those chunks are neither drawn nor dragged).
+struct ChunkPainterService {
+    using Value = IChunkPainter*;
+};
+
+}  // namespace ly
+
 class CChunk : public CScoreObject {
 public:
     CChunk(TypeTag tag, std::uint32_t id);

@@ -374,6 +374,36 @@ bool COpBarlineParam::Execute() {
     return true;
 }
 
+COpJumpSymbolPos::COpJumpSymbolPos(CJumpChunk* jump, std::int32_t placement, std::int32_t xOffset)
+    : CBarlineOperation(jump ? jump->GetBarline() : nullptr),
+      jumpId_(jump ? jump->GetObjectId() : 0),
+      newPlacement_(placement),
+      newOffset_(xOffset) {
+    if (jump) {
+        oldPlacement_ = jump->GetPlacement();
+        oldOffset_ = jump->GetXOffset();
+    }
+}
+
+std::unique_ptr<COperation> COpJumpSymbolPos::CreateInverse() {
+    std::unique_ptr<COpJumpSymbolPos> inverse(new COpJumpSymbolPos());
+    inverse->CopyPathFrom(*this);
+    inverse->jumpId_ = jumpId_;
+    inverse->newPlacement_ = oldPlacement_;
+    inverse->newOffset_ = oldOffset_;
+    inverse->oldPlacement_ = newPlacement_;
+    inverse->oldOffset_ = newOffset_;
+    return inverse;
+}
+
+bool COpJumpSymbolPos::Execute() {
+    CBarlineChunk* barline = ResolveBarline();
+    CJumpChunk* jump = barline ? barline->FindAttached(jumpId_) : nullptr;
+    if (!jump) return false;
+    jump->SetPosition(newPlacement_, newOffset_);
+    return true;
+}
+
 COpBarlineAltRepeatNum::COpBarlineAltRepeatNum(CBarlineChunk* barline, std::uint32_t mask)
     : CBarlineOperation(barline), newValue_(mask) {
     oldValue_ = barline ? barline->GetEndingNumbers() : 0;

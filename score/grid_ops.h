@@ -9,6 +9,7 @@
 #include "score/page_template.h"
 
 class CBarlineChunk;
+class CJumpChunk;
 class CMeasure;
 class CPart;
 class CScore;
@@ -230,6 +231,19 @@ public:
 private:
     COpBarlineAltRepeatEnd() = default;
     bool newValue_ = false, oldValue_ = false;
+};
+
+// The placement and x offset of a jump mark (found through its barline).
+class COpJumpSymbolPos : public CBarlineOperation {
+public:
+    COpJumpSymbolPos(CJumpChunk* jump, std::int32_t placement, std::int32_t xOffset);
+    std::unique_ptr<COperation> CreateInverse() override;
+    bool Execute() override;
+
+private:
+    COpJumpSymbolPos() = default;
+    std::uint32_t jumpId_ = 0;
+    std::int32_t newPlacement_ = 0, newOffset_ = 0, oldPlacement_ = 0, oldOffset_ = 0;
 };
 
 // ---------------------------------------------------------------- parts

@@ -4,6 +4,7 @@
 // classes implement these interfaces beside their other bases.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "score/grid_seams.h"
 
@@ -48,6 +49,9 @@ public:
     virtual bool IsStaffHidden() const = 0;
     // Index among the part's shown staves, -1 when hidden.
     virtual int GetShownIndex() const = 0;
+    // The part's staff before and after this one (null at the ends).
+    virtual ILayoutStaff* GetPrevLayoutStaff() const { return nullptr; }
+    virtual ILayoutStaff* GetNextLayoutStaff() const { return nullptr; }
 };
 
 // The time signature in force in a bar, by value.
@@ -81,6 +85,36 @@ public:
     virtual bool GetTimeSignature(TimeSignatureValue& out) const = 0;
     // The next bar of the part, or null.
     virtual ILayoutBar* GetNextBar() const = 0;
+};
+
+// Where a line of the laid-out part lies in the part's bars.
+struct LineSpan {
+    int firstBar = 0;  // index of the line's first bar
+    int barCount = 0;
+    // The line's width: the page's usable width less the first bar's left and right indents.
+    std::int32_t width = 0;
+};
+
+// The pages of a part as the page flow made them. The part owns them (and deletes them before its
+// grid); the page model provides the object.
+class PartPages {
+public:
+    virtual ~PartPages() = default;
+    virtual int GetPageCount() const = 0;
+    // Null outside the list.
+    virtual ScorePage* GetPage(int index) const = 0;
+    // The first line, in page order, whose first and last bars' indexes enclose BARINDEX; false
+    // when no line holds it.
+    virtual bool FindLineOfBar(int barIndex, LineSpan& span) const = 0;
+    // Tells every page its place in the score's list of all pages, from FIRST on.
+    virtual void NumberPages(int first) = 0;
+};
+
+// What the score keeps for the page model of all its parts (the pools that rows take their records
+// from). The score deletes it after its parts.
+class ScoreLayoutState {
+public:
+    virtual ~ScoreLayoutState() = default;
 };
 
 // A part as its pages read it.

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "operations/edit_transaction.h"
+#include "score/chunk_ops.h"
 #include "score/measure_ops.h"
 #include "score/midi_seams.h"
 #include "score/staff.h"
@@ -914,5 +915,38 @@ void CMeasure::SaveRecord(RecordWriter& writer, bool selectionOnly) {
         if (ownClef) ownClef->SaveRecord(writer, true);
         for (CMeasureChunk* chunk : taken) chunk->SaveRecord(writer, true);
         if (ownsKey && key_->IsMarked()) key_->SaveRecord(writer, true);
+    }
+}
+
+// ---------------------------------------------------------------- edits
+
+namespace {
+constexpr std::int32_t kChangeMeasureName = 44000;
+}  // namespace
+
+void CMeasure::SetVisible(CEditTransaction& transaction, bool visible) {
+    transaction.Begin(kChangeMeasureName);
+    transaction.Add(std::make_unique<COpHideMeasure>(this, !visible));
+    transaction.End();
+}
+
+void CMeasure::Clear(CEditTransaction& transaction, bool hide) {
+    // Each chunk deletes itself; a chunk that stays in the list ends the walk.
+    while (!chunks_.empty()) {
+        CMeasureChunk* first = chunks_.front();
+        const std::size_t before = chunks_.size();
+        if (!first->Delete(transaction) || (chunks_.size() == before && chunks_.front() == first)) break;
+    }
+    if (repeatLast_) transaction.Add(std::make_unique<COpMeasureMakeRepeatLast>(this, false));
+    if (hide) SetVisible(transaction, false);
+}
+
+void CMeasure::MoveTextsTo(CEditTransaction& transaction, CMeasure* target) {
+    if (!target || target == this) return;
+    const ChunkList chunks = chunks_;
+    for (CMeasureChunk* chunk : chunks) {
+        const TypeTag tag = chunk->GetTypeTag();
+        if (tag == tags::kTempoMark || tag == tags::kTempoSymbol || tag == tags::kText)
+            transaction.Add(std::make_unique<COpMeasureChunkChangeMeasure>(chunk, target));
     }
 }

@@ -188,6 +188,12 @@ public:
     // Undoable parameter changes.
     void SetParam(CEditTransaction& transaction, int index, std::int32_t value);
     void SetSpacing(CEditTransaction& transaction, std::int32_t top, std::int32_t bottom, std::int32_t line);
+    // Shows or hides the measure, in an undo step of its own.
+    void SetVisible(CEditTransaction& transaction, bool visible);
+    // Deletes every chunk, turns the repeat-last sign off and, with HIDE, hides the measure.
+    void Clear(CEditTransaction& transaction, bool hide);
+    // Moves the metronome marks, tempo words and texts into TARGET (keeping their positions).
+    void MoveTextsTo(CEditTransaction& transaction, CMeasure* target);
     std::int32_t GetUnitSpace() const { return unitSpace_; }
     void SetUnitSpace(std::int32_t value) { unitSpace_ = value; }
     bool IsShown() const { return shown_; }

@@ -9,10 +9,12 @@
 #include "score/barline.h"
 #include "score/grid_ops.h"
 #include "score/measure.h"
+#include "score/measure_ops.h"
 #include "score/nativefile.h"
 #include "score/score.h"
 #include "score/scoredocument.h"
 #include "score/staff.h"
+#include "score/staff_groups.h"
 #include "score/symbol_seams.h"
 #include "score/system.h"
 #include "score/system_manager.h"
@@ -456,4 +458,133 @@ void CPart::FinishRecognition() {
             break;
     }
     transaction.End();
+}
+
+// ---------------------------------------------------------------- pages
+
+int CPart::GetPageCount() const { return pages_ ? pages_->GetPageCount() : 0; }
+
+ScorePage* CPart::GetPage(int index) const { return pages_ ? pages_->GetPage(index) : nullptr; }
+
+int CPart::IndexOfPage(const ScorePage* page) const {
+    const int count = GetPageCount();
+    for (int i = 0; i < count; ++i)
+        if (page && GetPage(i) == page) return i;
+    return -1;
+}
+
+void CPart::AppendPagesTo(std::vector<ScorePage*>& pages) const {
+    const int count = GetPageCount();
+    for (int i = 0; i < count; ++i) pages.push_back(GetPage(i));
+}
+
+void CPart::SetPages(std::unique_ptr<ly::PartPages> pages) {
+    pages_.reset();
+    pages_ = std::move(pages);
+}
+
+void CPart::LayoutPages(bool longView) {
+    if (auto layout = ly::GetService<ly::PartLayoutService>()) layout(*this, longView);
+}
+
+void CPart::Reformat() {
+    if (score_) score_->Paginate(this);
+}
+
+ScorePage* CPart::GetPrevPage(const ScorePage* page) const {
+    const int i = IndexOfPage(page);
+    return i > 0 ? GetPage(i - 1) : nullptr;
+}
+
+ScorePage* CPart::GetNextPage(const ScorePage* page) const {
+    const int i = IndexOfPage(page);
+    return i >= 0 ? GetPage(i + 1) : nullptr;
+}
+
+bool CPart::IsFirstPage(const ScorePage* page) const { return page && GetFirstPage() == page; }
+
+bool CPart::GetPageImage(int pageIndex, std::string& path) const {
+    return pageImages_.GetPageImage(pageIndex, &path, nullptr);
+}
+
+int CPart::GetStaffCount() const { return grid_ ? grid_->GetStaffCount() : 0; }
+
+ly::ILayoutStaff* CPart::GetLayoutStaff(int index) const { return grid_ ? grid_->GetStaff(index) : nullptr; }
+
+int CPart::GetNormalStaffIndex(int n) const {
+    if (!grid_) return 0;
+    int index = grid_->GetStaffCount();
+    grid_->GetNormalStaff(n, &index);
+    return index;
+}
+
+// ---------------------------------------------------------------- layout edits
+
+void CPart::SetBarsPerLine(CEditTransaction& transaction, int first, int last, int count) {
+    if (!grid_) return;
+    if (count < 2) count = 1;
+    last = std::min(last, grid_->GetSystemCount() - 1);
+    if (first < 1) first = 0;
+    for (std::int64_t c = first; c <= last; c += count) {
+        ly::LineSpan span;
+        if (!pages_ || !pages_->FindLineOfBar(int(c), span)) return;
+        const std::int32_t width = span.width / count;
+        CSystem* bar = grid_->GetSystem(span.firstBar);
+        for (int k = 0; k < count && bar; ++k, bar = bar->GetNext()) bar->Resize(transaction, width);
+        Reformat();
+    }
+}
+
+namespace {
+
+// A bar appended after SOURCE: its width, its shown measures and SOURCE's parameters.
+void PrepareAppendedBar(CSystem& bar, const CSystem& source, std::int32_t width,
+                        CEditTransaction& transaction) {
+    bar.Resize(transaction, width);
+    for (CMeasure* measure : bar.GetMeasures())
+        if (measure && !measure->IsOnOssiaStaff() && !measure->IsShown())
+            transaction.Add(std::make_unique<COpHideMeasure>(measure, false));
+    source.CopyParamsTo(bar, transaction, true);
+}
+
+}  // namespace
+
+void CPart::AppendBars(CEditTransaction& transaction, int count, int pieces) {
+    if (!grid_ || grid_->GetSystemCount() == 0) return;
+    if (pieces < 1) pieces = 1;
+    const CSystem* source = grid_->GetLastSystem();
+    for (int r = 0; r < count; ++r) {
+        CSystem* bar = grid_->InsertSystem(transaction, grid_->GetSystemCount(), false);
+        if (!bar) break;
+        PrepareAppendedBar(*bar, *source, kAppendedBarWidth, transaction);
+        Reformat();
+        const std::int32_t width = bar->GetActualWidth() / pieces;
+        bar->Resize(transaction, width);
+        const int at = bar->GetIndex();
+        for (int p = 1; p < pieces; ++p) {
+            CSystem* more = grid_->InsertSystem(transaction, at + p, false);
+            if (!more) break;
+            PrepareAppendedBar(*more, *source, width, transaction);
+        }
+    }
+    Reformat();
+}
+
+CStaff* CPart::InsertStaff(CEditTransaction& transaction, int index, int ossiaKind, CStaff* neighbour) {
+    if (!grid_) return nullptr;
+    transaction.Begin(kCreateStaffName);
+    StaffBracketList groups;
+    groups.Build(*this);
+    const int at = std::clamp(index, 0, grid_->GetStaffCount());
+    const std::uint32_t id = transaction.NextObjectId();
+    transaction.Add(std::make_unique<COpStaffIns>(this, at, id, ossiaKind));
+    CStaff* staff = grid_->FindStaffById(id);
+    if (staff) {
+        grid_->CreateMeasuresForNewStaff(transaction, id, neighbour);
+        staff->HideAllMeasures(transaction);
+        groups.InsertStaff(at, staff, neighbour);
+        groups.Apply(transaction);
+    }
+    transaction.End();
+    return staff;
 }

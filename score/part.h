@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "score/layout_seams.h"
 #include "score/page_template.h"
 #include "score/part_images.h"
 #include "score/scoreobject.h"
@@ -46,7 +47,7 @@ struct NewPartDescription {
     PageTemplateList pageTemplates;
 };
 
-class CPart : public CScoreObject {
+class CPart : public CScoreObject, public ly::ILayoutPart {
 public:
     // Reference rows of a loaded part.
     enum : std::size_t { kRowStaves = 0, kRowBars = 1, kRowCount = 2 };
@@ -67,6 +68,9 @@ public:
     };
     // Files from this version on store the header offsets.
     static constexpr std::uint16_t kFirstVersionWithOffsets = 523;
+    // A bar appended by AppendBars first gets this width, so that it fills a line of its own.
+    static constexpr std::int32_t kAppendedBarWidth = 429496729;
+    static constexpr std::int32_t kCreateStaffName = 44112;  // "Create staff"
 
     explicit CPart(std::uint32_t id);
     // Destroys the grid with everything in it.
@@ -150,6 +154,41 @@ public:
     // Every staff drops the clefs that repeat the clef in force.
     void RemoveRedundantClefs(CEditTransaction& transaction);
 
+    // ---------------------------------------------------------------- pages
+    // The pages the last layout made (owned by the part).
+    int GetPageCount() const;
+    ScorePage* GetPage(int index) const;
+    ScorePage* GetFirstPage() const { return GetPage(0); }
+    ScorePage* GetLastPage() const { return GetPage(GetPageCount() - 1); }
+    int IndexOfPage(const ScorePage* page) const;
+    void AppendPagesTo(std::vector<ScorePage*>& pages) const;
+    ly::PartPages* GetPages() const { return pages_.get(); }
+    // Replaces the pages (the old ones are deleted first).
+    void SetPages(std::unique_ptr<ly::PartPages> pages);
+    // The page flow of the installed page layout; nothing without one.
+    void LayoutPages(bool longView);
+    // Asks the score to lay the part out again.
+    void Reformat();
+
+    // ly::ILayoutPart
+    ScorePage* GetPrevPage(const ScorePage* page) const override;
+    ScorePage* GetNextPage(const ScorePage* page) const override;
+    bool IsFirstPage(const ScorePage* page) const override;
+    bool GetPageImage(int pageIndex, std::string& path) const override;
+    int GetStaffCount() const override;
+    ly::ILayoutStaff* GetLayoutStaff(int index) const override;
+    int GetNormalStaffIndex(int n) const override;
+
+    // ---------------------------------------------------------------- layout edits
+    // Resizes the bars from FIRST to LAST so that COUNT of them share each line, laying the part
+    // out again after every line.
+    void SetBarsPerLine(CEditTransaction& transaction, int first, int last, int count);
+    // Appends COUNT times a bar followed by PIECES - 1 more, the PIECES bars sharing one line.
+    void AppendBars(CEditTransaction& transaction, int count, int pieces);
+    // A new staff of OSSIAKIND at INDEX next to NEIGHBOUR (or null), its measures hidden, joining
+    // the neighbour's groups; null when none was made.
+    CStaff* InsertStaff(CEditTransaction& transaction, int index, int ossiaKind, CStaff* neighbour);
+
     // ---------------------------------------------------------------- new parts
     // Builds a new part (holding its one staff and bar) from DESCRIPTION, every change an
     // operation in TRANSACTION.
@@ -170,7 +209,9 @@ private:
     void CreateGrid();
 
     CScore* score_ = nullptr;
+    // Declared after the grid: deleted before it (rows hand records back through its chunks).
     std::unique_ptr<CSystemManager> grid_;
+    std::unique_ptr<ly::PartPages> pages_;
     int partIndex_ = 0;
     std::string name_;
     bool titleShown_ = false;

@@ -15,6 +15,7 @@
 #include "score/midi_seams.h"
 #include "score/nativefile.h"
 #include "score/part.h"
+#include "score/score_table_ops.h"
 #include "score/scoredocument.h"
 #include "score/system_manager.h"
 
@@ -24,13 +25,40 @@ CScore::CScore(std::uint32_t id) : CScoreObject(tags::kScore, id) {
     styles_.SetDefaults();
 }
 
-CScore::~CScore() { DeleteParts(); }
+CScore::~CScore() {
+    DeleteParts();
+    layoutState_.reset();
+}
 
 void CScore::DeleteParts() {
+    pages_.clear();
     for (CPart* part : parts_) delete part;
     parts_.clear();
     currentPart_ = nullptr;
 }
+
+void CScore::RebuildPageList() {
+    pages_.clear();
+    std::size_t count = 0;
+    for (const CPart* part : parts_) count += std::size_t(part->GetPageCount());
+    pages_.reserve(count);
+    for (const CPart* part : parts_) {
+        if (ly::PartPages* pages = part->GetPages()) pages->NumberPages(int(pages_.size()));
+        part->AppendPagesTo(pages_);
+    }
+}
+
+int CScore::IndexOfPage(const ScorePage* page) const {
+    for (std::size_t i = 0; i < pages_.size(); ++i)
+        if (pages_[i] == page) return int(i);
+    return -1;
+}
+
+void CScore::SetParam(CEditTransaction& transaction, int index, bool value) {
+    transaction.Add(std::make_unique<COpScoreParam>(this, index, value));
+}
+
+void CScore::SetLayoutState(std::unique_ptr<ly::ScoreLayoutState> state) { layoutState_ = std::move(state); }
 
 std::uint32_t* CScore::GetIdCounter() const { return document_ ? document_->GetIdCounter() : nullptr; }
 
@@ -134,6 +162,7 @@ void CScore::RemovePartAt(int index) {
     if (currentPart_ == part) currentPart_ = nullptr;
     delete part;
     RenumberPartIndexes();
+    RebuildPageList();
 }
 
 std::unique_ptr<CScore> CScore::Clone(ly::IScoreDocument* document, CPart* part) {

@@ -60,7 +60,11 @@ struct OldScoreReaderService {
 }  // namespace ly
 
 class PageTemplateList;
+class ScorePage;
 struct NewPartDescription;
+namespace ly {
+class ScoreLayoutState;
+}
 
 namespace ly {
 // Lays out the pages of a part (LONGVIEW: the long view's flow); installed by the page layout.
@@ -127,6 +131,8 @@ public:
     bool GetParamFlag(int index) const { return index == 0 && flag_; }
     // Stores the flag for index 0; another index is answered back and nothing stored.
     int SetParamFlag(int index, bool value);
+    // Undoable form.
+    void SetParam(CEditTransaction& transaction, int index, bool value);
     // Output-port volume levels (WHICH 0 or 1) of port 0 to 31; 0 outside.
     std::uint16_t GetPortLevel(int which, int port) const;
     void SetPortLevel(int which, int port, std::uint16_t level);
@@ -199,6 +205,14 @@ public:
     void UpdateStaffMetrics(CDC* dc);
     // Lays out the given part, or every part.
     void Paginate(CPart* part);
+    // The pages of every part in part order; each page learns its place in the list.
+    void RebuildPageList();
+    const std::vector<ScorePage*>& GetPages() const { return pages_; }
+    // Index in the list of all pages, -1 when absent.
+    int IndexOfPage(const ScorePage* page) const;
+    // What the page model keeps for the score (made by the page model on first use).
+    ly::ScoreLayoutState* GetLayoutState() const { return layoutState_.get(); }
+    void SetLayoutState(std::unique_ptr<ly::ScoreLayoutState> state);
     // Removes the clefs that change nothing, in every part (after an old file is read).
     void RemoveUselessClefs(CEditTransaction& transaction, CProgressJob* job);
     // Every part's staves relink their clef chains; every bar recomputes its times.
@@ -228,6 +242,9 @@ private:
     std::string composer_;
     bool flag_ = false;
     std::vector<CPart*> parts_;
+    std::vector<ScorePage*> pages_;
+    // Deleted after the parts (their chunks hand records back to its pools).
+    std::unique_ptr<ly::ScoreLayoutState> layoutState_;
     CPart* currentPart_ = nullptr;
     std::uint32_t storedCurrentPartId_ = 0;
     std::uint32_t ownIdCounter_ = 0;

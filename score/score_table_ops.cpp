@@ -1,5 +1,7 @@
 #include "score/score_table_ops.h"
 
+#include "score/score.h"
+
 namespace {
 
 ly::IScoreTables* TablesOf(ly::IPathObject* score) { return dynamic_cast<ly::IScoreTables*>(score); }
@@ -56,5 +58,29 @@ bool COpScoreVoicesChange::Execute() {
     ly::IScoreTables* tables = TablesOf(m_score);
     if (!tables) return false;
     tables->SetVoiceTable(*m_new);
+    return true;
+}
+
+// ---------------------------------------------------------------- flag parameter
+
+COpScoreParam::COpScoreParam(ly::IPathObject* score, int index, bool value) : index_(index), new_(value) {
+    m_score = score;
+    if (const auto* s = dynamic_cast<const CScore*>(score)) old_ = s->GetParamFlag(index);
+}
+
+std::unique_ptr<COperation> COpScoreParam::CreateInverse() {
+    std::unique_ptr<COpScoreParam> inverse(new COpScoreParam());
+    inverse->m_score = m_score;
+    inverse->index_ = index_;
+    inverse->old_ = new_;
+    inverse->new_ = old_;
+    return inverse;
+}
+
+bool COpScoreParam::Execute() {
+    if (!EnsureResolved()) return false;
+    auto* score = dynamic_cast<CScore*>(m_score);
+    if (!score) return false;
+    score->SetParamFlag(index_, new_);
     return true;
 }

@@ -61,3 +61,18 @@ private:
     std::unique_ptr<VoiceTable> m_old;
     std::unique_ptr<VoiceTable> m_new;
 };
+
+// The score's flag parameter (index 0).
+class COpScoreParam : public CScoreAtomOperation {
+public:
+    // SCORE is the score's path root (a CScore).
+    COpScoreParam(ly::IPathObject* score, int index, bool value);
+    std::unique_ptr<COperation> CreateInverse() override;
+    bool Execute() override;
+
+private:
+    COpScoreParam() = default;
+    int index_ = 0;
+    bool old_ = false;
+    bool new_ = false;
+};

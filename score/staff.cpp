@@ -442,6 +442,23 @@ void CStaff::ShowAllMeasures(CEditTransaction& transaction) {
         if (measure && !measure->IsShown()) transaction.Add(std::make_unique<COpHideMeasure>(measure, false));
 }
 
+void CStaff::HideAllMeasures(CEditTransaction& transaction) {
+    for (CMeasure* measure : measures_)
+        if (measure) measure->SetVisible(transaction, false);
+}
+
+void CStaff::ApplyToShownMeasures(CEditTransaction& transaction) {
+    auto shown =
+        std::find_if(measures_.begin(), measures_.end(), [](const CMeasure* m) { return m && m->IsShown(); });
+    if (shown == measures_.end()) return;
+    const CMeasure& model = **shown;
+    if (model.GetParamValue(2) == -1) return;
+    for (auto it = measures_.begin(); it != shown; ++it)
+        if (*it)
+            (*it)->SetSpacing(transaction, model.GetParamValue(0), model.GetParamValue(1),
+                              model.GetParamValue(2));
+}
+
 // ---------------------------------------------------------------- voices
 
 bool CStaff::HasPercussionClef() const {

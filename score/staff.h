@@ -79,6 +79,8 @@ public:
     int GetShownIndex() const override;
     CStaff* GetNext() const;
     CStaff* GetPrev() const;
+    ly::ILayoutStaff* GetPrevLayoutStaff() const override { return GetPrev(); }
+    ly::ILayoutStaff* GetNextLayoutStaff() const override { return GetNext(); }
     // Sets grid and index, gives the measure list COUNT empty entries and creates the voice
     // instruments.
     void AttachToGrid(CSystemManager* grid, int index, int count);
@@ -202,6 +204,9 @@ public:
     // Creates the measures missing in any bar, and shows every measure (both undoable).
     void CreateMissingMeasures(CEditTransaction& transaction);
     void ShowAllMeasures(CEditTransaction& transaction);
+    void HideAllMeasures(CEditTransaction& transaction);
+    // The measures before the first shown one take its spacing values.
+    void ApplyToShownMeasures(CEditTransaction& transaction);
 
     // ---------------------------------------------------------------- file
     // The "staf" record, then the records of the long symbols (in selection mode the marked ones).

@@ -231,9 +231,9 @@ public:
     virtual int GetLayoutMark() const = 0;
     virtual bool IsInvisible() const = 0;
     // The hit rectangles of the jump marks attached to the barline, at X on a row of line
-    // distance UNIT, appended to LIST.
+    // distance UNIT, appended to LIST; ATLINESTART and ATLINEEND tell where the barline stands.
     virtual void AddJumpHitRects(HitRectPool& pool, std::int32_t x, std::int32_t unit,
-                                 std::vector<std::int32_t>& list) {}
+                                 std::vector<std::int32_t>& list, bool atLineStart, bool atLineEnd) {}
 };
 
 // A metronome mark.

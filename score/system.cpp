@@ -476,6 +476,18 @@ void CSystem::SetFavSysParam(CEditTransaction& transaction, int index, std::int3
     transaction.Add(std::make_unique<COpSystemFavSysParam>(this, index, value));
 }
 
+void CSystem::CopyParamsTo(CSystem& other, CEditTransaction& transaction, bool keepHeaderGap) const {
+    for (std::size_t i = 0; i < measures_.size(); ++i) {
+        const CMeasure* from = measures_[i];
+        CMeasure* to = other.GetMeasure(int(i));
+        if (from && to && to != from)
+            to->SetSpacing(transaction, from->GetParamValue(0), from->GetParamValue(1),
+                           from->GetParamValue(2));
+    }
+    const int last = keepHeaderGap ? 3 : 4;
+    for (int p = 0; p <= last; ++p) other.SetFavSysParam(transaction, p, params_[p]);
+}
+
 // ---------------------------------------------------------------- time signature
 
 void CSystem::SetTimeSignatureChunk(CChunk* chunk) {

@@ -164,6 +164,9 @@ public:
     // Undoable forms.
     void Resize(CEditTransaction& transaction, std::int32_t width);
     void SetFavSysParam(CEditTransaction& transaction, int index, std::int32_t value);
+    // OTHER's measures take the spacing of this bar's measures staff by staff; OTHER takes
+    // parameters 0 to 3, and 4 unless KEEPHEADERGAP.
+    void CopyParamsTo(CSystem& other, CEditTransaction& transaction, bool keepHeaderGap) const;
     std::int32_t GetTempo() const { return tempo_; }
     void SetTempo(std::int32_t bpm) { tempo_ = bpm; }
 

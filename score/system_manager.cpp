@@ -10,6 +10,7 @@
 #include "score/barline.h"
 #include "score/grid_ops.h"
 #include "score/measure.h"
+#include "score/measure_ops.h"
 #include "score/part.h"
 #include "score/score.h"
 #include "score/staff.h"
@@ -559,6 +560,35 @@ CMeasure* CSystemManager::CreateMeasure(int barIndex, int staffIndex, CEditTrans
     const std::uint32_t id = transaction.NextObjectId();
     transaction.Add(std::make_unique<COpMeasureCreate>(staff, bar, id));
     return bar->FindMeasureById(id);
+}
+
+void CSystemManager::CreateMeasuresForNewStaff(CEditTransaction& transaction, std::uint32_t staffId,
+                                               const CStaff* neighbour) {
+    int index = 0;
+    CStaff* staff = FindStaffById(staffId, &index);
+    if (!staff) return;
+    const int other = neighbour ? IndexOfStaff(neighbour) : kNotFound;
+    for (CSystem* bar : bars_) {
+        if (!bar) continue;
+        const std::uint32_t id = transaction.NextObjectId();
+        transaction.Add(std::make_unique<COpMeasureCreate>(staff, bar, id));
+        CMeasure* created = bar->FindMeasureById(id);
+        const CMeasure* model = other != kNotFound ? bar->GetMeasure(other) : nullptr;
+        if (!created || !model) continue;
+        created->SetSpacing(transaction, model->GetParamValue(0), model->GetParamValue(1),
+                            model->GetParamValue(2));
+        if (model->IsShown() != created->IsShown())
+            transaction.Add(std::make_unique<COpHideMeasure>(created, !model->IsShown()));
+        if (model->IsRepeatLast()) transaction.Add(std::make_unique<COpMeasureMakeRepeatLast>(created, true));
+    }
+    const CMeasure* first = neighbour ? neighbour->GetFirstMeasure() : nullptr;
+    const CMeasureChunk* clef = first ? first->GetStartClef() : nullptr;
+    const auto* kind = dynamic_cast<const ly::IClefChunk*>(clef);
+    ly::INewSymbolFactory* factory = ly::GetService<ly::NewSymbolFactoryService>();
+    if (kind && clef->GetMeasure() == first && clef->GetPosition() == 0 && factory &&
+        staff->GetFirstMeasure())
+        factory->InsertClef(transaction, staff->GetFirstMeasure(), transaction.NextObjectId(),
+                            kind->GetClefKind());
 }
 
 void CSystemManager::SetPianoPan(CEditTransaction& transaction, CStaff* lower, CStaff* upper) {

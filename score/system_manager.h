@@ -104,6 +104,11 @@ public:
     CStaff* InsertStaffAt(CEditTransaction& transaction, int ossiaKind, int index);
     void CreateMissingMeasuresForStaff(int staffIndex, CEditTransaction& transaction);
     CMeasure* CreateMeasure(int barIndex, int staffIndex, CEditTransaction& transaction);
+    // The measures of the new staff STAFFID in every bar; with NEIGHBOUR each takes the spacing,
+    // visibility and repeat-last sign of the neighbour's measure, and the first the clef that
+    // begins the neighbour's first measure.
+    void CreateMeasuresForNewStaff(CEditTransaction& transaction, std::uint32_t staffId,
+                                   const CStaff* neighbour);
 
     // Pan 14 on the lower staff, 114 on the upper one (every voice).
     void SetPianoPan(CEditTransaction& transaction, CStaff* lower, CStaff* upper);

@@ -1,5 +1,6 @@
 #include "shell/lyrano_app.h"
 
+#include "layout/page_flow.h"
 #include "platform/interaction.h"
 #include "shell/main_frame.h"
 #include "symbols/register.h"
@@ -12,6 +13,7 @@ CLyrano4App::CLyrano4App() : CWinApp(ly::ApplicationTitle().c_str()) {}
 
 BOOL CLyrano4App::InitInstance() {
     ly::RegisterSymbolClasses();
+    ly::InstallPageLayout();
     SetRegistryKey("Halvorn");
     LoadStdProfileSettings(4);
     auto* frame = new CMainFrame;

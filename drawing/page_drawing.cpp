@@ -1,0 +1,289 @@
+// Drawing of a laid-out page: the paper, margins, page number, title and credits, then every line
+// with its brackets, braces and staff names, the frames of its measures and every symbol through
+// the rows' hit rectangles.
+#include <string>
+
+#include "drawing/draw_context.h"
+#include "drawing/editor_seams.h"
+#include "drawing/page_model.h"
+#include "operations/properties.h"
+#include "platform/cstring.h"
+#include "score/measure.h"
+#include "score/part.h"
+#include "score/score.h"
+#include "score/staff.h"
+
+namespace {
+
+// Document settings of the page numbers and names, with their defaults.
+constexpr std::int32_t kPartNamesSetting = 8240;         // 0 names and abbreviations, 1 names only,
+                                                         // 2 part numbers, 3 none
+constexpr std::int32_t kPageNumbersSetting = 8244;       // 0 all pages, 1 without first page, 2 none
+constexpr std::int32_t kPageNumberAcrossSetting = 8245;  // left, right, middle, inside, outside
+constexpr std::int32_t kPageNumberUpDownSetting = 8246;  // 0 top, 1 bottom
+constexpr std::int32_t kRhythmErrorsSetting = 8252;      // "Display Rhythmic Errors"
+constexpr std::int32_t kShowMarginsSetting = 66;         // program setting "Show margins"
+// Colour flags a row adds for its symbols in Nudge mode and while hidden symbols can be used.
+constexpr std::uint32_t kNudgeColourFlag = 4096;
+constexpr std::uint32_t kHiddenUsableColourFlag = 8192;
+
+const CPart* PartOf(const ScorePage* page) {
+    return page ? dynamic_cast<const CPart*>(page->GetPart()) : nullptr;
+}
+const CScore* ScoreOf(const ScorePage* page) {
+    const CPart* part = PartOf(page);
+    return part ? part->GetScore() : nullptr;
+}
+
+std::int32_t DocumentSetting(const ScorePage* page, std::int32_t id, std::int32_t fallback) {
+    const CScore* score = ScoreOf(page);
+    return score ? score->GetPreferenceInt(id, fallback) : fallback;
+}
+
+bool PlainOutput(const ly::IScoreEditorState* editor) {
+    return !editor || editor->IsPrinting() || editor->IsPrintLike();
+}
+
+// The x origin of PAGE's content: the paper's left edge plus the left margin.
+std::int32_t ContentLeft(CScoreDrawContext& context, const ScorePage& page) {
+    const int index = context.FindPage(&page);
+    return context.GetPageOriginUnits(index).x + page.GetTemplate().leftMargin;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- page
+
+void ScorePage::Draw(CScoreDrawContext& context, const ly::IScoreEditorState* editor, const RECT* clip) {
+    if (context.FindPage(this) < 0) return;
+    context.SelectPage(this);
+    const PageTemplate& t = template_;
+    if (editor) {
+        context.DrawPageSheet(this, false);
+        const IPropertiesOwner* program = ly::GetProgramSettings();
+        const bool showMargins = program && program->GetPreferenceBool(kShowMarginsSetting);
+        const CPart* part = PartOf(this);
+        const bool centred = part && part->GetPageTemplates().GetLayoutMode() == ly::kLayoutCentredOnPaper;
+        if ((showMargins && !editor->IsPrinting() && !editor->IsPrintLike()) ||
+            (centred && editor->IsPrintLike() && !editor->IsPrinting()))
+            context.DrawMargins(this, t.topMargin, t.bottomMargin, t.leftMargin, t.rightMargin);
+    }
+
+    const std::int32_t numbers = DocumentSetting(this, kPageNumbersSetting, 2);
+    if (numbers == 0 || (numbers == 1 && pageIndex_ != 0)) {
+        const bool fromTop = DocumentSetting(this, kPageNumberUpDownSetting, 1) == 0;
+        int align = 0;
+        switch (DocumentSetting(this, kPageNumberAcrossSetting, 2)) {
+            case 0:
+                align = -1;
+                break;
+            case 1:
+                align = 1;
+                break;
+            case 3:
+                align = t.index == ly::kTemplateLeft ? 1 : -1;
+                break;
+            case 4:
+                align = t.index == ly::kTemplateLeft ? -1 : 1;
+                break;
+            default:
+                break;
+        }
+        context.DrawPageNumber(this, fromTop, fromTop ? t.topMargin : t.bottomMargin, t.leftMargin,
+                               t.rightMargin, align, pageIndex_ + 1);
+        context.SelectPage(this);
+    }
+
+    const CPart* part = PartOf(this);
+    const CScore* score = ScoreOf(this);
+    if (titleHeight_ != 0 && score) {
+        std::string title = score->GetTitle();
+        if (score->GetPartCount() > 1 && part && !part->GetName().empty()) title += " - " + part->GetName();
+        context.DrawTitle((part ? part->GetParam(CPart::kParamTitleOffset) : 0) + titleHeight_, title);
+    }
+    if (creditsHeight_ != 0 && score)
+        context.DrawComposer(
+            (part ? part->GetParam(CPart::kParamCreditsOffset) : 0) + creditsHeight_ + titleHeight_,
+            score->GetComposer());
+
+    context.SetOriginX(ContentLeft(context, *this));
+    if (editor && editor->GetCurrentPage() == this) {
+        if (ScoreLine* current = editor->GetCurrentLine(); current && current->GetPage() == this) {
+            if (editor->IsActiveLineMode()) current->DrawActiveTint(context);
+            if (editor->ShowsRowBars()) current->DrawSelectionBars(context);
+        }
+    }
+    for (const auto& line : lines_) line->Draw(context, editor, clip);
+}
+
+void ScorePage::DrawBackground(CScoreDrawContext& context, CBitmap* image, const RECT& clip) {
+    context.DrawPageSheet(this, true);
+    if (image) context.DrawPageImage(this, image, clip);
+}
+
+// ---------------------------------------------------------------- line
+
+void ScoreLine::DrawActiveTint(CScoreDrawContext& context) {
+    if (!rows_.empty()) context.DrawActiveRowsTint(rows_.front().get(), rows_.back().get());
+}
+
+void ScoreLine::DrawSelectionBars(CScoreDrawContext& context) {
+    if (!rows_.empty()) context.DrawSelectedRows(rows_.front().get(), rows_.back().get());
+}
+
+void ScoreLine::Draw(CScoreDrawContext& context, const ly::IScoreEditorState* editor, const RECT* clip) {
+    if (rows_.empty()) return;
+    context.BeginChunk(ly::kColourFullStrength, -1, 0);
+
+    // Brackets and braces; an end without a start in the line draws from the first row.
+    std::size_t bracketFrom = 0, braceFrom = 0;
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        const std::uint32_t f = rows_[i]->GetFlags();
+        if (f & ly::kGroupBraceStart) bracketFrom = i;
+        if (f & ly::kGroupBraceEnd) context.DrawBracket(rows_[bracketFrom].get(), rows_[i].get());
+        if (f & ly::kGroupGrandStart) braceFrom = i;
+        if (f & ly::kGroupGrandEnd) {
+            bool bracketToo = false;
+            for (std::size_t k = braceFrom; k <= i; ++k)
+                if (rows_[k]->GetFlags() &
+                    (ly::kGroupBraceMember | ly::kGroupBraceStart | ly::kGroupBraceEnd))
+                    bracketToo = true;
+            context.DrawBrace(rows_[braceFrom].get(), rows_[i].get(), bracketToo);
+        }
+    }
+
+    // Staff names.
+    const ScorePage* page = page_;
+    const std::int32_t names = DocumentSetting(page, kPartNamesSetting, 1);
+    const std::int32_t nameX = (page ? page->GetTemplate().leftMargin : 0) + nameOffset_;
+    const bool full = ShowsStaffNames() && names <= 2;
+    for (const auto& row : rows_) {
+        if (row->IsHidden()) continue;
+        const auto* staff = dynamic_cast<const CStaff*>(row->GetStaff());
+        if (!staff) continue;
+        if (full) {
+            context.DrawStaffName(row.get(), staff->GetName(), nameX, false);
+        } else if (names == 0) {
+            context.DrawStaffName(row.get(), staff->GetAbbreviation(), nameX, true);
+        } else if (names == 2) {
+            CString number;
+            number.Format("%i.", row->GetShownIndex() + 1);
+            context.DrawStaffName(row.get(), number.str(), nameX, true);
+        }
+    }
+
+    context.PushOrigin();
+    context.SetOriginX(context.GetOriginX() + leftIndent_);
+    for (const auto& row : rows_) row->Draw(context, editor, clip, 0);
+    const bool lyrics = rows_.front()->AreLyricsShown();
+    for (const auto& row : rows_) {
+        row->DrawHitRects(context, editor, clip);
+        if (lyrics) row->DrawLyricLinks(context);
+    }
+    rows_.back()->DrawSecondaryRects(context, clip);
+    if (editor && editor->GetCurrentLine() == this) {
+        const std::uint32_t mode = editor->GetEditMode();
+        LineStaff* current = editor->GetCurrentRow();
+        if ((mode & ly::kEditModeNudge) && current && IndexOfStaffRow(current) >= 0)
+            current->DrawHandles(context);
+        if (mode & ly::kEditModeProperties) UpdateStaffAnchorRects(context);
+    }
+    context.PopOrigin();
+    context.EndChunk(1);
+}
+
+// ---------------------------------------------------------------- row
+
+void LineStaff::Draw(CScoreDrawContext& context, const ly::IScoreEditorState* editor, const RECT* clip,
+                     std::int32_t extra) {
+    context.PushOrigin();
+    context.SelectStaff(this);
+    const auto [origin, record] = context.UseRowOrigin();
+    if (!record) {
+        context.PopOrigin();
+        return;
+    }
+    if (!hitsBuilt_) {
+        BuildHitRects(line_ ? line_->GetBarEntries() : std::vector<LineBarEntry>{}, false);
+        std::vector<ly::RowRange> ranges;
+        for (const OssiaRange& o : ossiaRanges_) ranges.push_back({o.left, o.right});
+        context.SetRowRanges(ranges);
+    }
+    const double scale = context.GetScale();
+    if (scale != 0.0) {
+        topY_ = std::int32_t(record->top * 100.0 / scale);
+        bottomY_ = std::int32_t((record->top + (record->lines - 1) * record->spacing) * 100.0 / scale);
+    }
+    leftX_ = rightX_ = origin;
+    const bool ossia = IsOssia();
+    if (ossia) context.ClipToRowRanges(record->visibleRanges);
+
+    if (editor && (editor->GetEditMode() & ly::kEditModeNudge) && editor->GetCurrentRow() == this) {
+        if (!layoutBuilt_) BuildLayoutRecords();
+        for (std::int32_t i : layoutRecords_)
+            if (LayoutRecord* record = pools_->layoutRecords.Get(i);
+                record && record->pool && record->GetPartner())
+                context.DrawLayoutLink(*record);
+    }
+
+    const bool plain = PlainOutput(editor);
+    const std::uint32_t flags = ly::RowColourFlags(plain, !plain && editor->IsActiveRow(this));
+    context.BeginChunk(flags, -1, 0);
+    const bool errors = DocumentSetting(line_ ? line_->GetPage() : nullptr, kRhythmErrorsSetting, 1) != 0;
+    for (CMeasure* m : measures_) {
+        const std::int32_t width = m->GetBarWidth();
+        context.DrawMeasureFrame(width, m->IsRepeatLast(), !plain && m->IsWholeSelected(),
+                                 !plain && errors && m->HasRhythmError(), !plain);
+        if (const ly::IMeasureBar* bar = m->GetBar(); bar && bar->GetMultiRestCount() > 0)
+            context.DrawMultiRest(width / 2, bar->GetMultiRestCount());
+        context.SetOriginX(context.GetOriginX() + width);
+        rightX_ += width;
+    }
+    context.PopOrigin();
+    context.EndChunk(1);
+    if (ossia) context.ResetClip();
+}
+
+void LineStaff::DrawHitRects(CScoreDrawContext& context, const ly::IScoreEditorState* editor,
+                             const RECT* clip) {
+    context.SelectStaff(this);
+    const bool plain = PlainOutput(editor);
+    std::uint32_t flags = ly::RowColourFlags(plain, !plain && editor->IsActiveRow(this));
+    if (!plain) {
+        const std::uint32_t mode = editor->GetEditMode();
+        if (mode & ly::kEditModeNudge) flags |= kNudgeColourFlag;
+        if (mode & ly::kEditModeHiddenUsable) flags |= kHiddenUsableColourFlag;
+    }
+    const std::vector<std::int32_t> indexes = mainHits_;
+    for (std::int32_t i : indexes)
+        if (HitRect* rect = pools_->hitRects.Get(i); rect && rect->pool) rect->Draw(context, flags, clip, 0);
+}
+
+void LineStaff::DrawSecondaryRects(CScoreDrawContext& context, const RECT* clip) {
+    context.SelectStaff(this);
+    const std::uint32_t flags = clip ? ly::kColourFullStrength : ly::kColourPlainBlack;
+    const std::vector<std::int32_t> indexes = secondaryHits_;
+    for (std::int32_t i : indexes)
+        if (HitRect* rect = pools_->hitRects.Get(i); rect && rect->pool) rect->Draw(context, flags, clip, 0);
+}
+
+void LineStaff::DrawLyricLinks(CScoreDrawContext& context) {
+    context.SelectStaff(this);
+    HitRectPool& pool = pools_->hitRects;
+    for (std::size_t i = 0; i < lyricHits_.size(); ++i) {
+        HitRect* previous = i > 0 ? pool.Get(lyricHits_[i - 1]) : nullptr;
+        HitRect* next = i + 1 < lyricHits_.size() ? pool.Get(lyricHits_[i + 1]) : nullptr;
+        if (HitRect* own = pool.Get(lyricHits_[i])) own->DrawLyricLink(context, previous, next);
+    }
+}
+
+void LineStaff::DrawHandles(CScoreDrawContext& context) {
+    context.SelectStaff(this);
+    context.PushOrigin();
+    context.UseRowOrigin();
+    if (!layoutBuilt_) BuildLayoutRecords();
+    for (std::int32_t i : layoutRecords_)
+        if (LayoutRecord* record = pools_->layoutRecords.Get(i); record && record->pool)
+            context.DrawLayoutHandle(*record);
+    context.PopOrigin();
+}

@@ -1,0 +1,65 @@
+#pragma once
+// A score of one part laid out by the page flow, with letter pages of half-inch margins and the
+// page layout installed for the test.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "drawing/barline_drawing.h"
+#include "drawing/page_model.h"
+#include "layout/page_flow.h"
+#include "platform/services.h"
+#include "score/score.h"
+#include "tests/score/grid_fixture.h"
+
+namespace layouttest {
+
+// Layout units of the pages and staves made here.
+inline constexpr std::int32_t kLetterUsable = 77724 - 2 * 4572;    // 68580
+inline constexpr std::int32_t kRowHeight = 2286 + 4 * 609 + 2286;  // 7008
+
+// Sets (registering it when needed) the document preference ID of GRID's document.
+inline void SetPreference(gridtest::Grid& grid, std::int32_t id, std::int32_t value) {
+    CPropertySet* set = grid.doc.settings.GetPreferenceSet();
+    auto* item = dynamic_cast<CPropertyItem_int*>(set->Find(id));
+    if (!item) {
+        auto made = std::make_unique<CPropertyItem_int>();
+        made->SetId(id);
+        item = made.get();
+        set->Insert(std::move(made));
+    }
+    item->SetValue(value);
+}
+
+struct LaidOut : gridtest::Grid {
+    LaidOut(int staves, int bars) : gridtest::Grid(staves, bars) {
+        PageTemplateList templates;
+        PageTemplate letter;
+        letter.SetDefaults();
+        for (int i = 0; i < 4; ++i) templates.SetTemplate(i, letter);
+        templates.SetLayoutMode(ly::kLayoutLooseLeaf);
+        part->GetPageTemplates() = templates;
+    }
+
+    void Layout(bool longView = false) { ly::LayoutPages(*part, longView); }
+    ScorePage* Page(int i) const { return part->GetPage(i); }
+    // The bar indexes of the lines of page I.
+    std::vector<std::vector<int>> Lines(int page) const {
+        std::vector<std::vector<int>> lines;
+        for (const auto& line : Page(page)->GetLines()) {
+            std::vector<int> bars;
+            for (const LineBarEntry& e : line->GetBarEntries()) bars.push_back(e.bar->GetBarIndex());
+            lines.push_back(bars);
+        }
+        return lines;
+    }
+    void SetBreakMark(int afterBar, int mark) {
+        Bar(afterBar)->GetEndBarline()->SetParam(CBarlineChunk::kParamBreakMark, mark);
+    }
+
+    ly::BarlinePainter barlinePainter;
+    ly::ScopedService<ly::PartLayoutService> flow{&ly::LayoutPages};
+    ly::ScopedService<ly::ChunkPainterService> painter{&barlinePainter};
+};
+
+}  // namespace layouttest
