@@ -38,6 +38,8 @@ public:
     virtual void MarkMeasureChanged(CMidiSyncObject* midiMeasure) {}
     // The bar's MIDI column takes the bar's own-time-signature switch.
     virtual void SetOwnTimeSignature(CMidiSyncObject* midiSystem, bool on) {}
+    // The bar's MIDI column stands for COUNT bars (a multi-measure rest; below 1 it stands for one).
+    virtual void SetBarCount(CMidiSyncObject* midiSystem, std::int32_t count) {}
     // The two volume levels of the 32 output ports held by the score's MIDI peer; false when it
     // holds none.
     virtual bool GetPortLevels(CMidiSyncObject* midi, std::uint16_t levels[2][32]) { return false; }

@@ -507,6 +507,8 @@ bool CSystem::OwnsTimeSignature() const {
 void CSystem::SetMultiRestCount(std::int32_t count) {
     multiRestCount_ = count;
     if (grid_) grid_->RenumberBars();
+    if (CMidiSyncObject* column = GetPeer())
+        if (ly::IScoreMidiBuilder* builder = ly::GetScoreMidiBuilder()) builder->SetBarCount(column, count);
 }
 
 // ---------------------------------------------------------------- tests

@@ -179,7 +179,7 @@ public:
     std::int32_t GetTimeSignatureWidth(std::int32_t w) const override {
         return OwnsTimeSignature() ? 2 * w : 0;
     }
-    // Stores the count and renumbers the grid's bars.
+    // Stores the count, renumbers the grid's bars and tells the bar's MIDI column.
     void SetMultiRestCount(std::int32_t count);
 
     // ---------------------------------------------------------------- tests and passes

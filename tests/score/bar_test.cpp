@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "score/grid_ops.h"
+#include "score/midi_seams.h"
 #include "score/nativefile.h"
 #include "tests/score/grid_fixture.h"
 
@@ -85,6 +86,37 @@ TEST(Bar, WidthsAndNeighbours) {
     g.Bar(1)->GetEndBarline()->SetParam(CBarlineChunk::kParamBreakMark, CBarlineChunk::kKeepTogether);
     EXPECT_EQ(g.Bar(0)->GetChainedWidth(), 21336 + 8000 + 21336);
     EXPECT_TRUE(g.Bar(1)->HasKeepWithPreviousMark());
+}
+
+// The MIDI side as the renderer installs it: records what the bars tell their columns.
+struct ColumnBuilder : ly::IScoreMidiBuilder {
+    bool IsTrackEvent(CMidiSyncObject*) const override { return false; }
+    void MoveEventToMeasure(CMidiSyncObject*, CMidiSyncObject*) override {}
+    void TakeEventOut(CMidiSyncObject*, CMidiSyncObject*, bool) override {}
+    void BuildMidiFromChunk(CMeasureChunk*, CMidiSyncObject*) override {}
+    void RemoveChunkControlEvents(CMeasureChunk*, bool) override {}
+    void CreateMidiMeasureForScoreMeasure(CMeasure*, CMidiSyncObject*) override {}
+    void RemoveMidiMeasure(CMeasure*) override {}
+    void SetBarCount(CMidiSyncObject* column, std::int32_t count) override {
+        counts.emplace_back(column, count);
+    }
+    std::vector<std::pair<CMidiSyncObject*, std::int32_t>> counts;
+};
+
+TEST(Bar, AMultiRestTellsTheMidiColumnHowManyBarsItPlays) {
+    Grid g(1, 3);
+    ColumnBuilder builder;
+    ly::ScopedService<ly::ScoreMidiBuilderService> scope{&builder};
+    CMidiSyncObject column;
+    g.Bar(1)->SetPeer(&column);
+    g.Bar(1)->SetMultiRestCount(4);
+    EXPECT_EQ(g.Bar(2)->GetStartBarline()->GetBarNumber(), 6);
+    ASSERT_EQ(builder.counts.size(), 1u);
+    EXPECT_EQ(builder.counts[0].first, &column);
+    EXPECT_EQ(builder.counts[0].second, 4);
+    g.Bar(2)->SetMultiRestCount(3);  // a bar without a MIDI column tells nobody
+    EXPECT_EQ(builder.counts.size(), 1u);
+    g.Bar(1)->UnlinkMidiPeer();
 }
 
 TEST(Bar, UndoableWidthAndParameter) {
