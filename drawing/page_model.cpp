@@ -30,6 +30,11 @@ ly::IKeySignatureChunk* KeyOf(const CMeasure* measure) {
 // Clef width at staff space D: a full-size clef at the start of a staff row.
 std::int32_t ClefWidth(std::int32_t d) { return d * 7 / 2; }
 
+// Sums and differences of lengths read from a file, held to 32 bits.
+std::int32_t Held32(std::int64_t v) {
+    return std::int32_t(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- staff anchors
@@ -473,7 +478,7 @@ void ScoreLine::AppendBar(ly::ILayoutBar* bar) {
 }
 
 void ScoreLine::SetWidth(std::int32_t width) {
-    barArea_ = width - leftIndent_ - rightIndent_;
+    barArea_ = Held32(std::int64_t(width) - leftIndent_ - rightIndent_);
     for (LineBarEntry& e : bars_) {
         // One integer formula with a 64-bit product: nominal x bar area / nominal sum.
         const std::int64_t nominal = e.bar->GetNominalWidth();
@@ -853,7 +858,7 @@ ScorePage::~ScorePage() = default;
 bool ScorePage::AddLine(std::unique_ptr<ScoreLine>& line, ScorePools& pools) {
     if (!line) return false;
     const PageTemplate& t = template_;
-    line->SetWidth(t.paperWidth - t.rightMargin - t.leftMargin);
+    line->SetWidth(GetUsableWidth());
     line->BuildRows(pools);
     const std::int64_t usable = std::int64_t(t.paperHeight) - t.bottomMargin - t.topMargin;
     const std::int32_t height = line->GetHeight();
@@ -866,7 +871,7 @@ bool ScorePage::AddLine(std::unique_ptr<ScoreLine>& line, ScorePools& pools) {
         line->ShrinkGaps(std::int32_t(std::int64_t(height) + t.topMargin + t.bottomMargin - t.paperHeight));
     ScoreLine* placed = line.get();
     lines_.push_back(std::move(line));
-    usedHeight_ += placed->GetHeight();
+    usedHeight_ = Held32(std::int64_t(usedHeight_) + placed->GetHeight());
     placed->SetPage(this);
     placed->LayOutBars();
     return true;
@@ -874,8 +879,12 @@ bool ScorePage::AddLine(std::unique_ptr<ScoreLine>& line, ScorePools& pools) {
 
 void ScorePage::FitHeightToContent() {
     if (lines_.empty()) return;
-    template_.paperHeight = titleHeight_ + creditsHeight_ + template_.topMargin + template_.bottomMargin +
-                            lines_.front()->GetHeight();
+    template_.paperHeight = Held32(std::int64_t(titleHeight_) + creditsHeight_ + template_.topMargin +
+                                   template_.bottomMargin + lines_.front()->GetHeight());
+}
+
+std::int32_t ScorePage::GetUsableWidth() const {
+    return Held32(std::int64_t(template_.paperWidth) - template_.leftMargin - template_.rightMargin);
 }
 
 int ScorePage::IndexOfLine(const ScoreLine* line) const {

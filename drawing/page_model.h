@@ -415,9 +415,8 @@ public:
     ly::ILayoutPart* GetPart() const { return part_; }
     ScorePage* GetNextPage() const { return part_ ? part_->GetNextPage(this) : nullptr; }
     SIZE GetPaperSize() const { return {template_.paperWidth, template_.paperHeight}; }
-    std::int32_t GetUsableWidth() const {
-        return template_.paperWidth - template_.leftMargin - template_.rightMargin;
-    }
+    // Paper width less both margins.
+    std::int32_t GetUsableWidth() const;
     bool IsFirstPage() const { return part_ && part_->IsFirstPage(this); }
     bool GetPageImage(std::string& path) const { return part_ && part_->GetPageImage(pageIndex_, path); }
     std::int32_t GetUsedHeight() const { return usedHeight_; }

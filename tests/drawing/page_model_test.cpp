@@ -87,6 +87,33 @@ TEST(ScorePage, AFirstLineTallerThanThePageShrinksItsGaps) {
     EXPECT_EQ(page->GetLines().front()->GetHeight(), 782 + 2436 + 782 + 1000);
 }
 
+TEST(ScorePage, LengthsFromADamagedFileStayWithin32Bits) {
+    // Margins, indents and gaps come from the file: their sums and differences pass 32 bits.
+    Flow f(1, 2);
+    for (const auto& bar : f.part.bars) {
+        bar->params[1] = INT32_MIN;  // left and right indent
+        bar->params[2] = INT32_MIN;
+        bar->GetMeasure(0)->SetParamValue(0, INT32_MIN);  // gaps above and below the staff
+        bar->GetMeasure(0)->SetParamValue(1, INT32_MIN);
+    }
+    PageTemplate t = Letter();
+    t.paperWidth = INT32_MAX;
+    t.leftMargin = INT32_MIN;
+    t.rightMargin = -1;
+    t.topMargin = -10000;
+    ScorePage* page = f.NewPage(t);
+    EXPECT_EQ(page->GetUsableWidth(), INT32_MAX);
+    for (int b = 0; b < 2; ++b) {
+        auto line = f.Line(b, b);
+        EXPECT_TRUE(page->AddLine(line, f.pools)) << b;
+    }
+    EXPECT_EQ(page->GetLines().front()->GetBarAreaWidth(), INT32_MAX);
+    EXPECT_EQ(page->GetLines().front()->GetHeight(), INT32_MIN);
+    EXPECT_EQ(page->GetUsedHeight(), INT32_MIN);
+    page->FitHeightToContent();
+    EXPECT_EQ(page->GetTemplate().paperHeight, INT32_MIN);
+}
+
 TEST(ScoreLine, ShrinkGapsDoesNothingWhenTheGapsCannotAbsorbTheExcess) {
     Flow f(1, 1);
     auto line = f.Line(0, 0);
