@@ -57,7 +57,8 @@ status=0
 fresh="$build/work/$target.min"
 rm -rf "$fresh"
 mkdir -p "$fresh"
-if "$fuzzer" -merge=1 -timeout=10 -rss_limit_mb=2048 "$fresh" "$corpus" "$work" >"$build/work/$target.merge.log" 2>&1; then
+if "$fuzzer" -merge=1 -timeout=10 -rss_limit_mb=2048 -artifact_prefix="$build/work/$target.merge-" \
+  "$fresh" "$corpus" "$work" >"$build/work/$target.merge.log" 2>&1; then
   find "$corpus" -maxdepth 1 -type f ! -name 'seed-*' ! -name 'crash-*' ! -name 'leak-*' \
     ! -name 'timeout-*' ! -name 'oom-*' -delete
   cp -n "$fresh"/* "$corpus"/ 2>/dev/null || true
