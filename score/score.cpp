@@ -500,9 +500,10 @@ bool CScore::LoadRecords(CProgressJob* job) {
         const bool read = oldReader ? oldReader->Read(reader, *this, list, partIds)
                                     : ReadCurrentFile(reader, list, partIds);
         if (!read) return fail(ScoreLoadError::kDamaged);
+        // A part listed twice would be held twice; id 0 names no part.
         std::unordered_set<std::uint32_t> seen;
         for (std::uint32_t id : partIds)
-            if (!seen.insert(id).second) return fail(ScoreLoadError::kDamaged);
+            if (id != 0 && !seen.insert(id).second) return fail(ScoreLoadError::kDamaged);
         BuildIdMap(list, map);
         for (std::uint32_t id : partIds) {
             auto found = map.find(id);
@@ -528,7 +529,7 @@ bool CScore::LoadRecords(CProgressJob* job) {
             attached = true;
             if (object->GetTypeTag() != tags::kPart) return;
             auto* part = dynamic_cast<CPart*>(object);
-            if (!part) return;
+            if (!part || part->GetObjectId() == 0) return;  // id 0 names no part: nothing holds it
             part->AttachToScore(this);
             for (std::size_t i = 0; i < partIds.size(); ++i)
                 if (partIds[i] == part->GetObjectId()) parts_[i] = part;

@@ -95,7 +95,8 @@ void SortObjectsByTypeOrder(ObjectList& list) {
 }
 
 void BuildIdMap(const ObjectList& list, IdMap& map) {
-    for (CScoreObject* o : list) map[o->GetObjectId()] = o;
+    for (CScoreObject* o : list)
+        if (o->GetObjectId() != 0) map[o->GetObjectId()] = o;
 }
 
 void AssignFreshIds(const ObjectList& list, std::uint32_t& counter) {

@@ -127,7 +127,8 @@ protected:
 
 // Sorts by ascending type rank; objects of equal rank keep their order.
 void SortObjectsByTypeOrder(ObjectList& list);
-// map[id] := object for every object, later ones replacing earlier ones.
+// map[id] := object for every object, later ones replacing earlier ones. Id 0 stands for "no
+// object" in every reference: an object stored with id 0 is not entered, so nothing links to it.
 void BuildIdMap(const ObjectList& list, IdMap& map);
 // Gives every object the next id of the counter, in list order.
 void AssignFreshIds(const ObjectList& list, std::uint32_t& counter);

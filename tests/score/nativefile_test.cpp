@@ -416,6 +416,28 @@ TEST_F(NativeFile, ShortBodiesReadZerosAndTheLoadGoesOn) {
     }
 }
 
+TEST_F(NativeFile, IdZeroNamesNoObject) {
+    // A staff whose list names id 0 (as a body cut short reads it) and a measure stored with id 0:
+    // nothing links them, and the measure is freed with the load (the leak checker watches).
+    const Bytes file =
+        Cat({Header(), Record("scor", 1, Out().ids({5}).b), Record("part", 5, Out().u16(0).ids({20}).b),
+             Record("staf", 20, Out().u16(0).ids({0}).b), Record("meas", 0, Out().u32(7).b)});
+    CScore score;
+    ASSERT_TRUE(LoadBytes(file, score));
+    auto* staff = dynamic_cast<TStaff*>(PartAt(score, 0)->children.at(0));
+    ASSERT_TRUE(staff);
+    EXPECT_TRUE(staff->children.empty());
+
+    // Zeros in the part list name no part, however many; a part stored with id 0 takes no slot.
+    const Bytes parts =
+        Cat({Header(), Record("scor", 1, Out().ids({0, 5, 0}).b), Record("part", 0, Out().u16(0).ids({}).b),
+             Record("part", 5, Out().u16(0x55).ids({}).b)});
+    CScore other;
+    ASSERT_TRUE(LoadBytes(parts, other));
+    ASSERT_EQ(other.GetPartCount(), 1);
+    EXPECT_EQ(PartAt(other, 0)->marker, 0x55);
+}
+
 TEST_F(NativeFile, CutAndCorruptedFilesNeverCrash) {
     const Bytes good = GoodFile();
     auto check = [&](const Bytes& file, const std::string& what) {
