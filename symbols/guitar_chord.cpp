@@ -206,8 +206,11 @@ bool CGuitarChordChunk::SameShape(const CGuitarChunkData& other) const {
     const int lowest = LowestFret(record_), otherLowest = LowestFret(other);
     for (int i = 0; i < strings; ++i) {
         const std::uint16_t a = record_.strings[i], b = other.strings[i];
-        if ((a & CGuitarChunkData::kMarkMask) != (b & CGuitarChunkData::kMarkMask)) return false;
-        if ((a & CGuitarChunkData::kFretMask) - lowest != (b & CGuitarChunkData::kFretMask) - otherLowest)
+        const int mark = a & CGuitarChunkData::kMarkMask;
+        if (mark != (b & CGuitarChunkData::kMarkMask)) return false;
+        // Played strings, open ones included, move with the pattern; a muted string has no fret.
+        if (mark == CGuitarChunkData::kMarkPlayed &&
+            (a & CGuitarChunkData::kFretMask) - lowest != (b & CGuitarChunkData::kFretMask) - otherLowest)
             return false;
     }
     return (other.baseFret & 0x0F) + otherLowest - 1 >= lowest - 1;

@@ -12,12 +12,17 @@
 #include "records/recordstream.h"
 #include "score/objectfactory.h"
 #include "symbols/clef.h"
+#include "symbols/dynamics.h"
+#include "symbols/guitar_chord.h"
+#include "symbols/marks.h"
 #include "symbols/note.h"
 #include "symbols/register.h"
 #include "symbols/rest.h"
 #include "symbols/signatures.h"
 #include "symbols/slice.h"
 #include "symbols/stem.h"
+#include "symbols/tempo_marks.h"
+#include "symbols/text_chunk.h"
 #include "tests/score/grid_fixture.h"
 
 namespace {
@@ -122,6 +127,54 @@ void BuildMusic(gridtest::Grid& g, CPart* flute) {
     chord(fs, 6, {0x8800A}, 2)->GetNotes()[0]->SetParam(CNoteChunk::kParamAccidental, 128 | 4);
 }
 
+// The placed marks: one of each kind, with the values their records keep.
+void BuildMarks(gridtest::Grid& g, CPart* flute) {
+    std::uint32_t& counter = g.doc.counter;
+    CStaff* right = g.grid->GetStaff(1);
+    auto add = [](CMeasureChunk* chunk, CMeasure* m, std::int32_t position) {
+        chunk->SetPosition(position);
+        chunk->AttachToMeasure(m);
+    };
+    CMeasure* m0 = right->GetMeasureAt(0);
+    CMeasure* m1 = right->GetMeasureAt(1);
+    auto* breath = new CBreathChunk(++counter);
+    add(breath, m0, 0x7800);
+    breath->SetPlacement(0x8800D00);
+    add(new CPedalChunk(++counter, 1), g.grid->GetStaff(2)->GetMeasureAt(0), 0);
+    add(new CPedalChunk(++counter, 0), g.grid->GetStaff(2)->GetMeasureAt(1), 0x7000);
+    auto* rehearsal = new CRehearsalChunk(++counter, 2);
+    rehearsal->SetFlagged(1);
+    add(rehearsal, m1, 0);
+    auto* expression = new CExpressionChunk(++counter);
+    expression->SetText("espress.");
+    expression->UpdateTextLength();
+    add(expression, m1, 0x1000);
+    auto* metronome = new CTempoMarkChunk(++counter);
+    metronome->SetTempo(4, 1, 88, false);
+    add(metronome, m0, 0);
+    auto* word = new CTempoSymbolChunk(++counter, 5);
+    word->SetTempo(152);
+    word->SetText("Allegro vivace");
+    add(word, m0, 0x100);
+    auto* dynamic = new CDynaSymbolChunk(++counter, 6);
+    dynamic->ApplyVolume(77);
+    dynamic->SetPlacement(0x017FF900);  // measured on the staff below
+    add(dynamic, m1, 0x2000);
+    auto* text = new CTextChunk(++counter);
+    TextBlock block;
+    block.lines = {"Con moto", "", "ma non troppo"};
+    block.styleIndex = 3;
+    text->SetText(nullptr, block);
+    add(text, m0, 0x800);
+    auto* chord = new CGuitarChordChunk(++counter);
+    chord->SetChord(0x44, 0x85, "m", "7", "(b5)");
+    chord->SetFingerDot(0, 2);
+    chord->SetBarre(0, 5);
+    chord->SetStringFret(3, 3, 0x10);
+    chord->SetDisplayMode(2);
+    add(chord, flute->GetGrid()->GetStaff(0)->GetMeasureAt(1), 0x4000);
+}
+
 // Two parts: a piano part of an ossia staff and two staves over four bars, and a flute part of
 // one staff over two bars, with their barlines, jumps, measures, names, voices and page layout,
 // and the score's own data.
@@ -223,6 +276,7 @@ void BuildScore(gridtest::Grid& g) {
     score.SetCurrentPart(flute);
     score.RenumberAllParts();
     BuildMusic(g, flute);
+    BuildMarks(g, flute);
 }
 
 // ---------------------------------------------------------------- its description
@@ -230,6 +284,31 @@ void BuildScore(gridtest::Grid& g) {
 // The parts: names, header values, page layout, staves with their voices, bars with their
 // measures and barlines with their jumps.
 std::string DescribeParts(CScore& score, gridtest::Document& doc);
+
+// A placed mark: its tag, placement and the values its record keeps.
+void DescribeMark(std::ostream& o, CMeasureChunk* chunk) {
+    auto* mark = dynamic_cast<CMeasureSimplePosChunk*>(chunk);
+    if (!mark) return;
+    o << TypeTagText(mark->GetTypeTag()) << " " << std::hex << mark->GetPlacement() << std::dec << " "
+      << mark->IsFlagged() << " '" << mark->GetText() << "'";
+    if (auto* simple = dynamic_cast<CSimpleMeasureChunk*>(mark))
+        o << " kind " << simple->GetKind() << " width " << simple->GetWidth() << " value "
+          << simple->GetValue();
+    if (auto* metronome = dynamic_cast<CTempoMarkChunk*>(mark)) {
+        std::int32_t unit, dots, bpm;
+        metronome->GetTempo(unit, dots, bpm);
+        o << " " << unit << "." << dots << "=" << bpm << " shown " << metronome->IsShown();
+    }
+    if (auto* text = dynamic_cast<CTextChunk*>(mark)) {
+        o << " style " << text->GetTextBlock().styleIndex;
+        for (const std::string& line : text->GetTextBlock().lines) o << " [" << line << "]";
+    }
+    if (auto* chord = dynamic_cast<CGuitarChordChunk*>(mark)) {
+        o << " " << chord->GetChordName() << " display " << chord->GetDisplayMode() << " size "
+          << int(chord->GetRecord().size) << " fret " << int(chord->GetRecord().baseFret);
+        for (std::uint16_t e : chord->GetRecord().strings) o << " " << e;
+    }
+}
 
 // The symbols of a measure: key signature, clefs in force, chunks with their voices and heads.
 void DescribeMeasure(std::ostream& o, CMeasure& m) {
@@ -242,6 +321,7 @@ void DescribeMeasure(std::ostream& o, CMeasure& m) {
         o << "   @" << chunk->GetPosition() << " ";
         if (auto* clef = dynamic_cast<CClefChunk*>(chunk))
             o << "clef " << clef->GetKind() << clef->IsFlagged();
+        DescribeMark(o, chunk);
         auto* slice = dynamic_cast<CVerticalEventChunk*>(chunk);
         if (!slice) {
             o << "\n";
