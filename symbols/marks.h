@@ -148,6 +148,7 @@ public:
     int GetEventVoice(int index) const override { return GetKind() == 1 ? (index / 2) % 4 : index % 4; }
     int GetController() const override { return kController; }
     int GetEventValue(int index) const override { return GetKind() == 1 && (index & 1) ? 127 : 0; }
+    using CSimpleMeasureChunk::SetValue;
     void SetValue(CEditTransaction& transaction, int index, int value) override {}
     std::int32_t GetTime() const override { return CMeasureChunk::GetTime(); }
     void MoveToMidiSystem(CEditTransaction& transaction, CMidiSyncObject* midiSystem,

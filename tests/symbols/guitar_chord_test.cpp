@@ -343,7 +343,9 @@ TEST(GuitarChord, DrawnDiagrams) {
     EXPECT_EQ(labels, 1);
     // The label stands right of the diagram.
     for (const std::string& c : dc.Calls())
-        if (c.find("5fr.") != std::string::npos) EXPECT_GT(std::stoi(c.substr(8)), xs.back()) << c;
+        if (c.find("5fr.") != std::string::npos) {
+            EXPECT_GT(std::stoi(c.substr(8)), xs.back()) << c;
+        }
     record.baseFret = 1;
     dc.ClearCalls();
     drawer.Draw(&dc, 200, 300, 100, 1.0, 0, 0, 0, CGuitarChordChunkDrawer::kDiagramAndName);
