@@ -257,6 +257,19 @@ void CMeasureChunk::SetUncommonName(CEditTransaction& transaction, const std::st
     transaction.Add(std::make_unique<COpMeasureChunkSetUncommonName>(this, text));
 }
 
+ly::IVerticalEventChunk* CMeasureChunk::AsVerticalEvent() {
+    return GetTypeTag() == tags::kVertical ? dynamic_cast<ly::IVerticalEventChunk*>(this) : nullptr;
+}
+
+const ly::IVerticalEventChunk* CMeasureChunk::AsVerticalEvent() const {
+    return GetTypeTag() == tags::kVertical ? dynamic_cast<const ly::IVerticalEventChunk*>(this) : nullptr;
+}
+
+ly::ISliceBase* CMeasureChunk::AsSliceBase() {
+    const TypeTag tag = GetTypeTag();
+    return tag == tags::kVertical || tag == tags::kVisiting ? dynamic_cast<ly::ISliceBase*>(this) : nullptr;
+}
+
 std::int32_t CMeasureChunk::GetTime() const {
     if (!measure_) return 0;
     const ChunkList& list = measure_->GetChunks();
@@ -266,7 +279,7 @@ std::int32_t CMeasureChunk::GetTime() const {
     for (auto it = self; it != list.begin();) {
         --it;
         if ((*it)->GetTypeTag() != tags::kVertical) continue;
-        if (auto* slice = dynamic_cast<const ly::IVerticalEventChunk*>(*it)) {
+        if (const ly::IVerticalEventChunk* slice = (*it)->AsVerticalEvent()) {
             a = (*it)->GetPosition();
             b = slice->GetStartTime();
             break;
@@ -276,7 +289,7 @@ std::int32_t CMeasureChunk::GetTime() const {
     std::int64_t c = measure_->GetBarLength();
     for (auto it = self + 1; it != list.end(); ++it) {
         if ((*it)->GetTypeTag() != tags::kVertical) continue;
-        if (auto* slice = dynamic_cast<const ly::IVerticalEventChunk*>(*it)) {
+        if (const ly::IVerticalEventChunk* slice = (*it)->AsVerticalEvent()) {
             d = (*it)->GetPosition();
             c = slice->GetStartTime();
             break;

@@ -36,6 +36,11 @@ public:
 
 }  // namespace ly
 
+namespace ly {
+class ISliceBase;
+class IVerticalEventChunk;
+}  // namespace ly
+
 class CChunk;
 class CScoreDrawContext;
 class HitRect;
@@ -165,6 +170,11 @@ public:
 
     virtual bool IsLongPiece() const { return false; }
     virtual bool IsLongPieceTag(TypeTag tag) const;
+    // The chunk as a vertical slice, and as a slice or visiting slice; null for other chunks. The
+    // symbol classes answer without a cast across their bases.
+    virtual ly::IVerticalEventChunk* AsVerticalEvent();
+    virtual const ly::IVerticalEventChunk* AsVerticalEvent() const;
+    virtual ly::ISliceBase* AsSliceBase();
     virtual void ShowWithDependents() { Show(); }
     virtual void SetText(const std::string& text) {}
     virtual std::string GetText() const { return {}; }

@@ -14,8 +14,7 @@
 namespace {
 
 const ly::IVerticalEventChunk* AsSlice(const CMeasureChunk* chunk) {
-    if (!chunk || chunk->GetTypeTag() != tags::kVertical) return nullptr;
-    return dynamic_cast<const ly::IVerticalEventChunk*>(chunk);
+    return chunk ? chunk->AsVerticalEvent() : nullptr;
 }
 
 bool TagMatches(const CScoreObject* object, TypeTag tag) { return tag == 0 || object->GetTypeTag() == tag; }
@@ -367,7 +366,7 @@ void CMeasure::ApplyClefAndKey() {
             continue;
         }
         if (tag != tags::kVertical && tag != tags::kVisiting) continue;
-        auto* slice = dynamic_cast<ly::ISliceBase*>(chunk);
+        ly::ISliceBase* slice = chunk->AsSliceBase();
         if (!slice) continue;
         slice->SetClef(running == startClef_ ? nullptr : running);
         if (tag == tags::kVisiting) {
@@ -382,7 +381,7 @@ void CMeasure::ApplyClefAndKey() {
     for (CMeasureChunk* chunk : chunks) {
         const TypeTag tag = chunk->GetTypeTag();
         if (tag != tags::kVertical && tag != tags::kVisiting) continue;
-        if (auto* slice = dynamic_cast<ly::ISliceBase*>(chunk)) slice->ApplyAccidentalState(state);
+        if (ly::ISliceBase* slice = chunk->AsSliceBase()) slice->ApplyAccidentalState(state);
     }
     ly::IScoreMidiBuilder* builder = ly::GetScoreMidiBuilder();
     if (!builder || !GetPeer()) return;

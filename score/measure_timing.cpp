@@ -114,7 +114,8 @@ void CMeasure::TimeGraceOnBeat() {
     for (std::size_t i = 0; i < chunks_.size(); ++i) {
         ly::IVerticalEventChunk* grace = SliceAt(i, false);
         if (!grace || !grace->IsGraceSlice() || Time(grace->GetStartTime()) != kUnset) continue;
-        auto* next = dynamic_cast<ly::IVerticalEventChunk*>(FindNextVertical(chunks_[i]));
+        CMeasureChunk* nextChunk = FindNextVertical(chunks_[i]);
+        ly::IVerticalEventChunk* next = nextChunk ? nextChunk->AsVerticalEvent() : nullptr;
         if (!next) continue;
         grace->SetStartTime(next->GetStartTime());
         Time longest = 0;

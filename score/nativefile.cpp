@@ -42,6 +42,7 @@ bool ReadObjects(RecordReader& reader, ObjectList& list) {
 bool CheckReferences(const ObjectList& list, const IdMap& map, const CScoreObject* partOwner,
                      const std::vector<std::uint32_t>* partIds) {
     std::unordered_map<const CScoreObject*, const CScoreObject*> ownerOf;
+    ownerOf.reserve(list.size());
     auto claim = [&](const CScoreObject* owner, const CScoreObject* child) {
         if (owner == child) return false;
         auto [it, inserted] = ownerOf.emplace(child, owner);
@@ -69,6 +70,7 @@ bool CheckReferences(const ObjectList& list, const IdMap& map, const CScoreObjec
         if (!object->CheckLinks(map)) return false;
     // No ownership cycles: every chain of owners ends.
     std::unordered_map<const CScoreObject*, int> state;  // 1 on the current chain, 2 done
+    state.reserve(ownerOf.size());
     for (const auto& entry : ownerOf) {
         std::vector<const CScoreObject*> chain;
         const CScoreObject* o = entry.first;
@@ -91,6 +93,7 @@ ObjectList FindUnheldObjects(const ObjectList& list, const IdMap& map,
     // ownership tree: one object that nobody owns, owning the rest.
     const std::size_t n = list.size();
     std::unordered_map<const CScoreObject*, std::size_t> index;
+    index.reserve(n);
     for (std::size_t i = 0; i < n; ++i) index.emplace(list[i], i);
     std::vector<std::size_t> parent(n + 1);
     for (std::size_t i = 0; i <= n; ++i) parent[i] = i;

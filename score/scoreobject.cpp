@@ -95,6 +95,7 @@ void SortObjectsByTypeOrder(ObjectList& list) {
 }
 
 void BuildIdMap(const ObjectList& list, IdMap& map) {
+    map.reserve(map.size() + list.size());
     for (CScoreObject* o : list)
         if (o->GetObjectId() != 0) map[o->GetObjectId()] = o;
 }

@@ -32,9 +32,11 @@ CSystem::CSystem(std::uint32_t id, int staffCount, CSystemManager* grid, int ind
 CSystem::~CSystem() {
     if (auto* ts = AsTimeSignature(timeSignature_)) {
         timeSignature_ = nullptr;
+        timeSignatureSeam_ = nullptr;
         ts->RemoveMeasure(this, true, nullptr);
     }
     timeSignature_ = nullptr;
+    timeSignatureSeam_ = nullptr;
     ReleaseBarline(true, nullptr);
     ReleaseBarline(false, nullptr);
     std::vector<CMeasure*> measures;
@@ -303,8 +305,7 @@ void CSystem::ReorderMeasures(const std::vector<CStaff*>& staves) {
 }
 
 std::int32_t CSystem::GetTimeSignatureLength() const {
-    auto* ts = AsTimeSignature(timeSignature_);
-    return ts ? ts->GetMeasureLength() : kWholeNote;
+    return timeSignatureSeam_ ? timeSignatureSeam_->GetMeasureLength() : kWholeNote;
 }
 
 void CSystem::SetMeasureAt(int staffIndex, CMeasure* measure) {
@@ -497,6 +498,7 @@ void CSystem::SetTimeSignatureChunk(CChunk* chunk) {
         if (auto* ts = AsTimeSignature(old)) ts->RemoveMeasure(this, false, nullptr);
     }
     timeSignature_ = chunk;
+    timeSignatureSeam_ = AsTimeSignature(chunk);
 }
 
 bool CSystem::OwnsTimeSignature() const {

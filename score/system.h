@@ -12,6 +12,9 @@
 #include "score/scoreobject.h"
 
 class CBarlineChunk;
+namespace ly {
+class ITimeSignatureChunk;
+}
 class CChunk;
 class CEditTransaction;
 class CMeasure;
@@ -225,4 +228,6 @@ private:
     CBarlineChunk* startBarline_ = nullptr;
     CBarlineChunk* endBarline_ = nullptr;
     CChunk* timeSignature_ = nullptr;
+    // The same signature as the symbols see it (kept with the pointer above).
+    ly::ITimeSignatureChunk* timeSignatureSeam_ = nullptr;
 };

@@ -22,6 +22,15 @@ void SortByBarIndex(std::vector<CMeasure*>& list) {
         std::stable_sort(list.begin(), list.end(), ByBarIndex);
 }
 
+// Adds MEASURE to a list kept sorted by bar index: at the end when it comes last (the usual case
+// of a staff relinked from its first bar on), else sorted in.
+void AddSorted(std::vector<CMeasure*>& list, CMeasure* measure) {
+    if (std::find(list.begin(), list.end(), measure) != list.end()) return;
+    const bool last = list.empty() || !ByBarIndex(measure, list.back());
+    list.push_back(measure);
+    if (!last) SortByBarIndex(list);
+}
+
 }  // namespace
 
 CClefChunk::CClefChunk(std::uint32_t id) : CMeasureChunk(tags::kClef, id) {}
@@ -69,22 +78,15 @@ std::int32_t CClefChunk::GetStep(int degree, std::int32_t octave) const {
 
 // ---------------------------------------------------------------- governed lists
 
-void CClefChunk::SortLists() {
-    SortByBarIndex(startMeasures_);
-    SortByBarIndex(endMeasures_);
-}
-
 void CClefChunk::AddMeasure(CMeasure* measure, int list) {
-    std::vector<CMeasure*>& target = list ? endMeasures_ : startMeasures_;
-    if (measure && std::find(target.begin(), target.end(), measure) == target.end())
-        target.push_back(measure);
-    SortLists();
+    if (measure) AddSorted(list ? endMeasures_ : startMeasures_, measure);
 }
 
 void CClefChunk::RemoveMeasure(CMeasure* measure, int list) {
+    // Taking a measure out leaves a sorted list sorted.
     std::vector<CMeasure*>& target = list ? endMeasures_ : startMeasures_;
-    target.erase(std::remove(target.begin(), target.end(), measure), target.end());
-    SortLists();
+    auto it = std::find(target.begin(), target.end(), measure);
+    if (it != target.end()) target.erase(it);
 }
 
 void CClefChunk::AddSlice(CVeBaseChunk* slice) {

@@ -86,8 +86,6 @@ public:
     void SaveBody(RecordWriter& writer, bool selection) override;
 
 private:
-    void SortLists();
-
     std::vector<CMeasure*> startMeasures_;
     std::vector<CMeasure*> endMeasures_;
     std::vector<CVeBaseChunk*> slices_;

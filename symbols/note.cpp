@@ -129,6 +129,7 @@ void CNoteChunk::SetStep(std::int32_t step) {
     step_ = step;
     if (stem_) {
         stem_->ResortNoteHeads();
+        stem_->EnsureVisitingSlices();
         stem_->RelayoutBeamAndSlice();
     }
     // A tie chain moves as one.

@@ -263,15 +263,18 @@ void CTimeSignatureChunk::SortBars() {
 void CTimeSignatureChunk::AddMeasure(CSystem* bar, bool sort) {
     if (!bar) return;
     bar->SetTimeSignatureChunk(this);
-    if (std::find(bars_.begin(), bars_.end(), bar) == bars_.end()) bars_.push_back(bar);
+    if (std::find(bars_.begin(), bars_.end(), bar) == bars_.end()) {
+        const bool last = bars_.empty() || bar->GetBarIndex() >= bars_.back()->GetBarIndex();
+        bars_.push_back(bar);
+        if (sort && !last) SortBars();
+    }
     UpdateMidiTime(bar);
-    if (sort) SortBars();
 }
 
 void CTimeSignatureChunk::RemoveMeasure(CSystem* bar, bool discard, std::vector<CScoreObject*>* removed) {
     if (bar && bar->GetTimeSignatureChunk() == this) bar->SetTimeSignatureChunk(nullptr);
-    bars_.erase(std::remove(bars_.begin(), bars_.end(), bar), bars_.end());
-    SortBars();
+    // Taking a bar out leaves a sorted list sorted.
+    if (auto it = std::find(bars_.begin(), bars_.end(), bar); it != bars_.end()) bars_.erase(it);
     UpdateMidiTime(bar);
     if (!discard || !bars_.empty()) return;
     if (removed) removed->push_back(this);

@@ -50,11 +50,12 @@ void CVeBaseChunk::ApplyAccidentalsOf(CVerticalEventChunk& host, std::int32_t st
     before_ = state;
     const int kind = GetClefKind();
     for (int slot = 0; slot < CVerticalEventChunk::kSlots; ++slot)
-        if (auto* stem = dynamic_cast<CStemChunk*>(host.GetVoiceChunk(slot)))
-            stem->ApplyAccidentals(state, staffBit, kind);
+        if (CDurationChunk* voice = host.GetVoiceChunk(slot); voice && voice->IsStem())
+            static_cast<CStemChunk*>(voice)->ApplyAccidentals(state, staffBit, kind);
     after_ = state;
     for (int slot = 0; slot < CVerticalEventChunk::kSlots; ++slot)
-        if (auto* stem = dynamic_cast<CStemChunk*>(host.GetVoiceChunk(slot))) stem->RefreshPitches(staffBit);
+        if (CDurationChunk* voice = host.GetVoiceChunk(slot); voice && voice->IsStem())
+            static_cast<CStemChunk*>(voice)->RefreshPitches(staffBit);
 }
 
 // ---------------------------------------------------------------- slice

@@ -41,6 +41,7 @@ public:
     const ly::AccidentalState& GetStateAfter() const { return after_; }
     // The slice whose voices this one shows (itself for a slice).
     virtual CVerticalEventChunk* GetHostSlice() = 0;
+    ly::ISliceBase* AsSliceBase() override { return this; }
     // Draws the parts of the host's voices that lie in this slice's staff.
     virtual void DrawInStaff(CScoreDrawContext& context) {}
 
@@ -181,6 +182,8 @@ public:
     bool HasSelectedParts(std::uint32_t tag) const override { return IsSelectedWith(int(tag)); }
     void ApplyAccidentalState(ly::AccidentalState& state) override;
     CVerticalEventChunk* GetHostSlice() override { return this; }
+    ly::IVerticalEventChunk* AsVerticalEvent() override { return this; }
+    const ly::IVerticalEventChunk* AsVerticalEvent() const override { return this; }
     // The slice's lyric handle: a rectangle under the staff where its syllables stand.
     void BuildLyricHitRects(HitRectPool& pool, std::int32_t x, std::int32_t unit,
                             std::vector<std::int32_t>& list) override;

@@ -110,10 +110,20 @@ void CStemChunk::RefreshExtremes() {
     highestStep_ = notes_.back()->GetStep();
 }
 
+void CStemChunk::EnsureVisitingSlices() {
+    CVerticalEventChunk* slice = GetSlice();
+    if (!slice) return;
+    for (CNoteChunk* head : notes_) {
+        const std::int32_t bits = head->GetStaffBits();
+        if (bits == ly::kStaffAboveBit || bits == ly::kStaffBelowBit) slice->GetVisitingSlice(bits, true);
+    }
+}
+
 void CStemChunk::AddNote(CNoteChunk* head) {
     if (!head) return;
     head->SetStemLink(this);
     InsertSorted(head);
+    EnsureVisitingSlices();
     RefreshExtremes();
     PlaceNoteHeads();
     if (ly::IChordGroup* beam = BeamGroup()) beam->DistributeStems();
@@ -661,7 +671,10 @@ void CStemChunk::SetMarked(bool marked) {
     for (CNoteChunk* head : notes_) head->SetMarked(marked);
 }
 
-void CStemChunk::AfterLoad() { ResortNoteHeads(); }
+void CStemChunk::AfterLoad() {
+    ResortNoteHeads();
+    EnsureVisitingSlices();
+}
 
 void CStemChunk::CollectObjects(ObjectList& list) {
     for (CNoteChunk* head : notes_) head->CollectObjects(list);

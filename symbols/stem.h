@@ -110,6 +110,8 @@ public:
     // The heads on the staff STAFFBIT take their MIDI keys from the slice's state.
     void RefreshPitches(std::int32_t staffBit) const;
     void RefreshDiatonicIndexes(std::int32_t staffBit) const;
+    // The slice has a visiting slice on every other staff that holds one of the heads.
+    void EnsureVisitingSlices();
     // Octave lines of kind 5 covering the chord less the others.
     int GetOctaveShift() const;
 

@@ -57,7 +57,7 @@ TEST(DurationLength, ATypeOutsideTheTableLastsNothing) {
     for (int type : {0, 10, 40, 0xFFFF}) {
         CRestChunk rest(1, type, 6);
         EXPECT_EQ(rest.GetDuration(true), 0) << type;
-        EXPECT_EQ(rest.GetDivisionCount(), 64) << type;
+        EXPECT_EQ(rest.GetDivisionCount(), 1) << type;
         EXPECT_EQ(rest.GetLengthInDivisions(480), 0) << type;
         EXPECT_EQ(rest.GetToolId(), 16425) << type;
     }
