@@ -9,22 +9,64 @@
 #include "platform/files.h"
 #include "platform/interaction.h"
 #include "records/recordstream.h"
+#include "score/barline.h"
+#include "score/measure.h"
 #include "score/objectfactory.h"
+#include "score/part.h"
+#include "score/score.h"
+#include "score/scoredocument.h"
+#include "score/staff.h"
+#include "score/system.h"
+#include "score/system_manager.h"
 #include "symbols/clef.h"
 #include "symbols/note.h"
 #include "symbols/register.h"
 #include "symbols/signatures.h"
 #include "symbols/slice.h"
 #include "symbols/stem.h"
-#include "tests/score/grid_fixture.h"
 
 namespace {
 
 constexpr int kStaves = 4;
 constexpr int kBars = 400;
 
+// A score document with nothing but its object-id counter.
+struct Document : ly::IScoreDocument {
+    std::uint32_t counter = 0;
+    CScore* score = nullptr;
+    std::uint32_t* GetIdCounter() override { return &counter; }
+    ly::IPathObject* GetEditScore() override { return score; }
+    ly::IPathObject* GetEditMidi() override { return nullptr; }
+    void MarkModified() override {}
+    void OnUndoableAction() override {}
+    CUndoList* GetUndoList() override { return nullptr; }
+    CEditTransaction* GetEditTransaction() override { return nullptr; }
+};
+
+// A score of one part with a grid of kStaves x kBars.
+struct Grid {
+    Grid() {
+        doc.score = &score;
+        score.SetDocument(&doc);
+        part = new CPart(++doc.counter);
+        score.AddPart(part);
+        part->InitEmpty(&score);
+        grid = part->GetGrid();
+        for (int s = 0; s < kStaves; ++s) grid->AddStaff(0, CStaff::kNormal, s);
+        for (int b = 0; b < kBars; ++b)
+            grid->InsertSystemAt(b, CSystem::kDefaultWidth, CBarlineChunk::kSingle);
+    }
+    CSystem* Bar(int i) const { return grid->GetSystem(i); }
+    CStaff* Staff(int i) const { return grid->GetStaff(i); }
+
+    Document doc;
+    CScore score;
+    CPart* part = nullptr;
+    CSystemManager* grid = nullptr;
+};
+
 struct BigScore {
-    BigScore() : creator(&ly::CreateSymbolObject), grid(kStaves, kBars) {
+    BigScore() : creator(&ly::CreateSymbolObject) {
         std::uint32_t& id = grid.doc.counter;
         for (int staff = 0; staff < kStaves; ++staff) {
             CStaff* s = grid.Staff(staff);
@@ -63,7 +105,7 @@ struct BigScore {
     ~BigScore() { std::remove(path.c_str()); }
 
     ly::ScopedService<ly::ScoreObjectCreatorService> creator;
-    gridtest::Grid grid;
+    Grid grid;
     std::string path;
 };
 
@@ -93,7 +135,7 @@ void BM_LoadScoreFile(benchmark::State& state) {
     int notes = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto doc = std::make_unique<gridtest::Document>();
+        auto doc = std::make_unique<Document>();
         auto loaded = std::make_unique<CScore>();
         doc->score = loaded.get();
         state.ResumeTiming();
