@@ -62,8 +62,9 @@ std::int32_t CDurationChunk::GetDuration(bool written) const {
 }
 
 std::int32_t CDurationChunk::GetDivisionCount() const {
-    std::int64_t count =
-        durationType_ >= 5 && IsValidType(durationType_) ? std::int64_t(1) << (durationType_ - 4) : 1;
+    // A type outside the table (from a file) needs no division.
+    if (!IsValidType(durationType_)) return 1;
+    std::int64_t count = durationType_ >= 5 ? std::int64_t(1) << (durationType_ - 4) : 1;
     count <<= dots_;
     for (const ly::ITupletSpan* tuplet : tuplets_) {
         const std::int64_t actual = tuplet->GetActualCount();
