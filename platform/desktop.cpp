@@ -186,26 +186,13 @@ std::map<HWND, Published>& PublishedWindows() {
 }
 
 void HandleRequest(HWND hwnd, const std::string& request) {
-    std::size_t b = 0;
-    while (b < request.size()) {
-        std::size_t e = request.find('\n', b);
-        if (e == std::string::npos) break;
-        std::string line = request.substr(b, e - b);
-        b = e + 1;
+    for (const InstanceRequest& r : ParseInstanceRequests(request)) {
         if (!Record(hwnd)) return;
-        if (line == "show") {
+        if (r.show) {
             if (::IsIconic(hwnd)) ::ShowWindow(hwnd, SW_RESTORE);
             ::SetForegroundWindow(hwnd);
-        } else if (line.rfind("post ", 0) == 0) {
-            std::size_t tab = line.find('\t');
-            if (tab == std::string::npos) continue;
-            char* end = nullptr;
-            unsigned long msg = std::strtoul(line.c_str() + 5, &end, 16);
-            if (end != line.c_str() + tab || msg < kFirstRemoteMessage || msg > kLastRemoteMessage) continue;
-            std::string text = line.substr(tab + 1);
-            if (text.empty() || text.size() > 255) continue;
-            ATOM atom = ::GlobalAddAtom(text.c_str());
-            if (atom) ::PostMessage(hwnd, static_cast<UINT>(msg), atom, 0);
+        } else if (ATOM atom = ::GlobalAddAtom(r.text.c_str())) {
+            ::PostMessage(hwnd, r.message, atom, 0);
         }
     }
 }
@@ -224,7 +211,6 @@ void AcceptOne(HWND hwnd, int listenFd) {
         request.append(buf, static_cast<size_t>(n));
     }
     ::close(fd);
-    if (request.size() > kMaxRequest) request.resize(kMaxRequest);
     HandleRequest(hwnd, request);
 }
 
@@ -255,6 +241,38 @@ std::map<std::string, RemoteWindow*>& Remotes() {
 }
 
 }  // namespace
+
+std::vector<InstanceRequest> ParseInstanceRequests(std::string_view bytes) {
+    std::vector<InstanceRequest> out;
+    bytes = bytes.substr(0, kMaxRequest);
+    std::size_t b = 0;
+    for (std::size_t e; (e = bytes.find('\n', b)) != std::string_view::npos; b = e + 1) {
+        const std::string_view line = bytes.substr(b, e - b);
+        if (line == "show") {
+            out.push_back(InstanceRequest{true, 0, {}});
+            continue;
+        }
+        if (line.substr(0, 5) != "post ") continue;
+        const std::size_t tab = line.find('\t');
+        if (tab == std::string_view::npos || tab == 5 || tab > 9) continue;
+        UINT message = 0;
+        bool hex = true;
+        for (char c : line.substr(5, tab - 5)) {
+            const int digit = c >= '0' && c <= '9'   ? c - '0'
+                              : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                              : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                     : -1;
+            if (digit < 0) hex = false;
+            message = message * 16 + static_cast<UINT>(digit < 0 ? 0 : digit);
+        }
+        const std::string_view text = line.substr(tab + 1);
+        if (!hex || message < kFirstRemoteMessage || message > kLastRemoteMessage || text.empty() ||
+            text.size() > 255 || text.find('\0') != std::string_view::npos)
+            continue;
+        out.push_back(InstanceRequest{false, message, std::string(text)});
+    }
+    return out;
+}
 
 HDROP CreateDropHandle(const std::vector<std::string>& paths, POINT point, bool inClient) {
     static std::uintptr_t next = 0x50000;

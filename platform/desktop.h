@@ -11,6 +11,7 @@
 // lParam 0) hands the atom's text over, where it arrives as the same message with a global atom
 // of the receiving process. Nothing else crosses the socket.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/services.h"
@@ -135,6 +136,17 @@ void DragFinish(HDROP drop);
 namespace ly {
 // A drop of PATHS at POINT (client coordinates), for WM_DROPFILES; DragFinish frees it.
 HDROP CreateDropHandle(const std::vector<std::string>& paths, POINT point, bool inClient = true);
+// One request of another start of the program, read from the instance socket: bring the
+// window to the front, or post MESSAGE with a global atom of TEXT.
+struct InstanceRequest {
+    bool show = false;
+    UINT message = 0;
+    std::string text;
+};
+// The requests in BYTES (only the first 1024 bytes count): lines "show" and "post <message in
+// hex>\t<text>" for a program message (0x0400-0xBFFF) and a text of 1 to 255 bytes without a
+// zero byte; every other line, and an unended last one, is skipped.
+std::vector<InstanceRequest> ParseInstanceRequests(std::string_view bytes);
 // Pictures for people: a PNG file of the top-level window HWND as it shows now (frame, menu
 // bar, bars and children included), or of the whole primary screen. False when it could not
 // be written.

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Fails when an include points up a layer (cmake/layers.txt), closes a cycle between folders,
-or names a Qt or libtiff header outside platform/."""
+names a Qt or libtiff header outside platform/ or in a public platform header, or reaches a
+platform-private header (platform/*_private.h, platform/*_widgets.h) from outside platform/."""
 import os
 import re
 import sys
@@ -20,6 +21,11 @@ def layer_of(path):
             if best is None or len(name) > len(best):
                 best = name
     return best
+
+
+def private(path):
+    """Whether a platform header is for platform code only (it may name Qt)."""
+    return path.startswith("platform/") and path.endswith(("_private.h", "_widgets.h"))
 
 
 def sources():
@@ -51,7 +57,11 @@ for path in sorted(sources()):
             backing = re.match(r"Q[A-Za-z]", target) or re.match(r"tiff(io|conf|vers)?\.h", target)
             if backing and layer_of(path) != "platform" and not path.startswith("tests/platform/"):
                 errors.append(f"{where}: a Qt or libtiff header outside platform/")
+            elif backing and path.startswith("platform/") and path.endswith(".h") and not private(path):
+                errors.append(f"{where}: a Qt or libtiff header in a public platform header")
             continue
+        if private(target) and layer_of(path) != "platform" and not path.startswith("tests/platform/"):
+            errors.append(f"{where}: a platform-private header outside platform/")
         if "/" not in target:
             continue  # a header of the same folder
         if target.startswith("tests/"):

@@ -154,6 +154,23 @@ TEST(Desktop, DropHandlesListTheirFilesAndPoint) {
 
 // ---- the single instance
 
+TEST(SingleInstance, RequestsAreShowAndShortPostsOfProgramMessages) {
+    auto requests = ly::ParseInstanceRequests(
+        std::string_view("show\npost 8001\t/music/a.enf\npost BFFF\tupper\npost 3ff\tlow\npost c000\thigh\n"
+                         "post 8001\t\npost 8001\npost 80011\tlong\npost 8g01\tx\npost 8001\ta\0b\nSHOW\n"
+                         "post 8002\tunended",
+                         157));
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_TRUE(requests[0].show);
+    EXPECT_EQ(requests[1].message, 0x8001u);
+    EXPECT_EQ(requests[1].text, "/music/a.enf");
+    EXPECT_EQ(requests[2].message, 0xBFFFu);
+    EXPECT_EQ(requests[2].text, "upper");
+    EXPECT_TRUE(ly::ParseInstanceRequests(std::string(2000, 'x') + "\nshow\n").empty());
+    EXPECT_EQ(ly::ParseInstanceRequests("post 8001\t" + std::string(255, 'y') + "\n").size(), 1u);
+    EXPECT_TRUE(ly::ParseInstanceRequests("post 8001\t" + std::string(256, 'y') + "\n").empty());
+}
+
 constexpr UINT kOpenFileMessage = 0x8001;
 constexpr const char* kClass = "LyTestSingleInstance";
 constexpr const char* kSecondEnv = "LYTEST_SECOND_INSTANCE_FOLDER";
