@@ -337,33 +337,35 @@ void CControlBar::CalcInsideRect(CRect& rect, BOOL horz) const {
     }
 }
 
+namespace {
+// The place of a bar of SIZE aligned to ALIGN's side of the free rectangle R, taken from R.
+CRect TakeBarPlace(RECT& r, DWORD align, CSize size) {
+    if (align & CBRS_ORIENT_HORZ) {
+        const int h = std::min<LONG>(size.cy, r.bottom - r.top);
+        if (align & CBRS_ALIGN_TOP) {
+            r.top += h;
+            return CRect(r.left, r.top - h, r.right, r.top);
+        }
+        r.bottom -= h;
+        return CRect(r.left, r.bottom, r.right, r.bottom + h);
+    }
+    const int w = std::min<LONG>(size.cx, r.right - r.left);
+    if (align & CBRS_ALIGN_LEFT) {
+        r.left += w;
+        return CRect(r.left - w, r.top, r.left, r.bottom);
+    }
+    r.right -= w;
+    return CRect(r.right, r.top, r.right + w, r.bottom);
+}
+}  // namespace
+
 LRESULT CControlBar::OnSizeParent(AFX_SIZEPARENTPARAMS* layout) {
     if (!layout || !Visible(this)) return 0;
     const DWORD align = m_dwStyle & CBRS_ALIGN_ANY;
     if (!align) return 0;
     const bool horz = (align & CBRS_ORIENT_HORZ) != 0;
     CSize size = CalcFixedLayout(layout->bStretch, horz ? TRUE : FALSE);
-    RECT& r = layout->rect;
-    CRect place;
-    if (horz) {
-        const int h = std::min<LONG>(size.cy, r.bottom - r.top);
-        if (align & CBRS_ALIGN_TOP) {
-            place = CRect(r.left, r.top, r.right, r.top + h);
-            r.top += h;
-        } else {
-            place = CRect(r.left, r.bottom - h, r.right, r.bottom);
-            r.bottom -= h;
-        }
-    } else {
-        const int w = std::min<LONG>(size.cx, r.right - r.left);
-        if (align & CBRS_ALIGN_LEFT) {
-            place = CRect(r.left, r.top, r.left + w, r.bottom);
-            r.left += w;
-        } else {
-            place = CRect(r.right - w, r.top, r.right, r.bottom);
-            r.right -= w;
-        }
-    }
+    const CRect place = TakeBarPlace(layout->rect, align, size);
     MoveWindow(&place);
     return 0;
 }
@@ -464,27 +466,7 @@ LRESULT CDockBar::OnSizeParent(AFX_SIZEPARENTPARAMS* layout) {
     if (!layout || m_bFloating) return 0;
     const bool horz = IsHorz();
     CSize size = CalcFixedLayout(TRUE, horz ? TRUE : FALSE);
-    RECT& r = layout->rect;
-    CRect place;
-    if (horz) {
-        const int h = std::min<LONG>(size.cy, r.bottom - r.top);
-        if (m_dwStyle & CBRS_ALIGN_TOP) {
-            place = CRect(r.left, r.top, r.right, r.top + h);
-            r.top += h;
-        } else {
-            place = CRect(r.left, r.bottom - h, r.right, r.bottom);
-            r.bottom -= h;
-        }
-    } else {
-        const int w = std::min<LONG>(size.cx, r.right - r.left);
-        if (m_dwStyle & CBRS_ALIGN_LEFT) {
-            place = CRect(r.left, r.top, r.left + w, r.bottom);
-            r.left += w;
-        } else {
-            place = CRect(r.right - w, r.top, r.right, r.bottom);
-            r.right -= w;
-        }
-    }
+    const CRect place = TakeBarPlace(layout->rect, m_dwStyle & CBRS_ALIGN_ANY, size);
     MoveWindow(&place);
     LayoutRows(CRect(0, 0, place.Width(), place.Height()));
     return 0;

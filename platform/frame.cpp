@@ -492,12 +492,7 @@ CMDIFrameWnd::CMDIFrameWnd() {
     MapUpdateUIRange(ID_WINDOW_NEW, ID_WINDOW_TILE_VERT,
                      [this](CCmdUI* ui) { ui->Enable(MDIGetActive() != nullptr); });
     MapCommandRange(AFX_IDM_FIRST_MDICHILD, AFX_IDM_FIRST_MDICHILD + 0xFE, [this](UINT id) {
-        ly::WindowRecord* r = ly::Record(m_hWndMDIClient);
-        if (!r) return;
-        std::vector<HWND> kids;
-        for (HWND c : r->children)
-            if (::IsWindowVisible(c)) kids.push_back(c);
-        std::sort(kids.begin(), kids.end());
+        const std::vector<HWND> kids = ShownChildren();
         std::size_t i = id - AFX_IDM_FIRST_MDICHILD;
         if (i < kids.size())
             ::SendMessage(m_hWndMDIClient, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(kids[i]), 0);
@@ -635,6 +630,15 @@ void CMDIFrameWnd::OnUpdateFrameTitle(BOOL addToTitle) {
 
 void CMDIFrameWnd::RecalcLayout(BOOL notify) { CFrameWnd::RecalcLayout(notify); }
 
+std::vector<HWND> CMDIFrameWnd::ShownChildren() const {
+    std::vector<HWND> kids;
+    if (ly::WindowRecord* r = ly::Record(m_hWndMDIClient))
+        for (HWND c : r->children)
+            if (::IsWindowVisible(c)) kids.push_back(c);
+    std::sort(kids.begin(), kids.end());
+    return kids;
+}
+
 void CMDIFrameWnd::OnInitMenuPopup(CMenu* popup, UINT index, BOOL sysMenu) {
     CFrameWnd::OnInitMenuPopup(popup, index, sysMenu);
     if (sysMenu || !popup || popup->m_hMenu != m_hWindowMenu) return;
@@ -648,12 +652,8 @@ void CMDIFrameWnd::OnInitMenuPopup(CMenu* popup, UINT index, BOOL sysMenu) {
     if (last >= 0 && popup->GetMenuItemID(last) == 0)
         popup->DeleteMenu(static_cast<UINT>(last), MF_BYPOSITION);
     ly::WindowRecord* r = ly::Record(m_hWndMDIClient);
-    if (!r) return;
-    std::vector<HWND> kids;
-    for (HWND c : r->children)
-        if (::IsWindowVisible(c)) kids.push_back(c);
-    std::sort(kids.begin(), kids.end());
-    if (kids.empty()) return;
+    const std::vector<HWND> kids = ShownChildren();
+    if (!r || kids.empty()) return;
     popup->AppendMenu(MF_SEPARATOR);
     HWND active = r->mdiActive;
     for (std::size_t i = 0; i < kids.size() && i < 9; ++i) {

@@ -159,6 +159,10 @@ protected:
     void OnDestroy() override;
     void OnSize(UINT type, int cx, int cy) override;
     HMENU m_hWindowMenu = nullptr;
+
+private:
+    // The shown child frames, in the order of the window menu's list.
+    std::vector<HWND> ShownChildren() const;
 };
 
 class CMDIChildWnd : public CFrameWnd {

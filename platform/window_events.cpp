@@ -353,7 +353,7 @@ bool HandleInputEvent(HWND hwnd, QWidget* widget, QEvent* e) {
 
 // ---------------------------------------------------------------- client widget
 
-ClientWidget::ClientWidget(WindowRecord* rec, QWidget* parent) : QWidget(parent), hwnd_(rec->Handle()) {
+ClientWidget::ClientWidget(WindowRecord* rec, QWidget* parent) : WindowWidget(rec, parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
     setAttribute(Qt::WA_InputMethodEnabled, false);
@@ -396,8 +396,6 @@ void ClientWidget::paintEvent(QPaintEvent* e) {
 }
 
 // ---------------------------------------------------------------- non-client widget
-
-NcWidget::NcWidget(WindowRecord* rec, QWidget* parent) : QWidget(parent), hwnd_(rec->Handle()) {}
 
 bool NcWidget::event(QEvent* e) {
     WindowRecord* r = Record(hwnd_);

@@ -6,37 +6,38 @@
 
 namespace ly {
 
-// The non-client container of a window: menu bar, own scroll bars, border, and the client.
-// For a top-level window it is the window; it turns closing, activation, state changes and
-// dropped files into messages.
-class NcWidget : public QWidget {
+// A widget of a window: it knows the window's handle until the window lets it go.
+class WindowWidget : public QWidget {
 public:
-    NcWidget(WindowRecord* rec, QWidget* parent);
+    WindowWidget(WindowRecord* rec, QWidget* parent) : QWidget(parent), hwnd_(rec->Handle()) {}
     void Detach() { hwnd_ = nullptr; }
     HWND Hwnd() const { return hwnd_; }
 
 protected:
+    HWND hwnd_;
+};
+
+// The non-client container of a window: menu bar, own scroll bars, border, and the client.
+// For a top-level window it is the window; it turns closing, activation, state changes and
+// dropped files into messages.
+class NcWidget : public WindowWidget {
+public:
+    using WindowWidget::WindowWidget;
+
+protected:
     bool event(QEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
-
-private:
-    HWND hwnd_;
 };
 
 // The client area of a painted window: shows the window's surface and turns input into
 // messages.
-class ClientWidget : public QWidget {
+class ClientWidget : public WindowWidget {
 public:
     ClientWidget(WindowRecord* rec, QWidget* parent);
-    void Detach() { hwnd_ = nullptr; }
-    HWND Hwnd() const { return hwnd_; }
 
 protected:
     bool event(QEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
-
-private:
-    HWND hwnd_;
 };
 
 // Input of any widget that stands for window HWND (controls made by a class builder) turned
