@@ -53,14 +53,9 @@ void CDocument::SetPathName(LPCTSTR path, BOOL addToMRU) {
         if (CWinApp* app = AfxGetApp()) app->AddToRecentFileList(m_strPathName.c_str());
 }
 
-POSITION CDocument::GetFirstViewPosition() const { return m_viewList.empty() ? nullptr : ly::PositionOf(0); }
+POSITION CDocument::GetFirstViewPosition() const { return ly::FirstPositionIn(m_viewList); }
 
-CView* CDocument::GetNextView(POSITION& pos) const {
-    std::size_t i = ly::IndexOf(pos);
-    CView* v = i < m_viewList.size() ? m_viewList[i] : nullptr;
-    pos = i + 1 < m_viewList.size() ? ly::PositionOf(i + 1) : nullptr;
-    return v;
-}
+CView* CDocument::GetNextView(POSITION& pos) const { return ly::NextIn(m_viewList, pos); }
 
 void CDocument::AddView(CView* view) {
     if (!view || std::find(m_viewList.begin(), m_viewList.end(), view) != m_viewList.end()) return;
@@ -605,16 +600,9 @@ CMultiDocTemplate::~CMultiDocTemplate() {
     if (m_hAccelTable) ::DestroyAcceleratorTable(m_hAccelTable);
 }
 
-POSITION CMultiDocTemplate::GetFirstDocPosition() const {
-    return m_docList.empty() ? nullptr : ly::PositionOf(0);
-}
+POSITION CMultiDocTemplate::GetFirstDocPosition() const { return ly::FirstPositionIn(m_docList); }
 
-CDocument* CMultiDocTemplate::GetNextDoc(POSITION& pos) const {
-    std::size_t i = ly::IndexOf(pos);
-    CDocument* d = i < m_docList.size() ? m_docList[i] : nullptr;
-    pos = i + 1 < m_docList.size() ? ly::PositionOf(i + 1) : nullptr;
-    return d;
-}
+CDocument* CMultiDocTemplate::GetNextDoc(POSITION& pos) const { return ly::NextIn(m_docList, pos); }
 
 void CMultiDocTemplate::AddDocument(CDocument* doc) {
     CDocTemplate::AddDocument(doc);

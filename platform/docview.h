@@ -234,7 +234,17 @@ public:
 };
 
 namespace ly {
-// POSITION values for iterating over vectors: index + 1, null past the end.
-inline POSITION PositionOf(std::size_t index) { return reinterpret_cast<POSITION>(index + 1); }
-inline std::size_t IndexOf(POSITION pos) { return reinterpret_cast<std::size_t>(pos) - 1; }
+// POSITION values for iterating over a vector of pointers: index + 1, null past the end.
+template <class T>
+POSITION FirstPositionIn(const std::vector<T*>& list) {
+    return list.empty() ? nullptr : reinterpret_cast<POSITION>(std::size_t{1});
+}
+// The element at POS (null past the end); POS moves to the next one.
+template <class T>
+T* NextIn(const std::vector<T*>& list, POSITION& pos) {
+    const std::size_t i = reinterpret_cast<std::size_t>(pos) - 1;
+    T* item = i < list.size() ? list[i] : nullptr;
+    pos = i + 1 < list.size() ? reinterpret_cast<POSITION>(i + 2) : nullptr;
+    return item;
+}
 }  // namespace ly

@@ -321,16 +321,9 @@ void CWinApp::AddDocTemplate(CDocTemplate* tmpl) {
     m_templates.push_back(tmpl);
 }
 
-POSITION CWinApp::GetFirstDocTemplatePosition() const {
-    return m_templates.empty() ? nullptr : ly::PositionOf(0);
-}
+POSITION CWinApp::GetFirstDocTemplatePosition() const { return ly::FirstPositionIn(m_templates); }
 
-CDocTemplate* CWinApp::GetNextDocTemplate(POSITION& pos) const {
-    std::size_t i = ly::IndexOf(pos);
-    CDocTemplate* t = i < m_templates.size() ? m_templates[i] : nullptr;
-    pos = i + 1 < m_templates.size() ? ly::PositionOf(i + 1) : nullptr;
-    return t;
-}
+CDocTemplate* CWinApp::GetNextDocTemplate(POSITION& pos) const { return ly::NextIn(m_templates, pos); }
 
 CDocument* CWinApp::OpenDocumentFile(LPCTSTR path) {
     if (!path || !*path) return nullptr;
