@@ -208,6 +208,8 @@ public:
     CStatusBar();
     ~CStatusBar() override;
 
+    using CWnd::Create;
+    using CWnd::CreateEx;
     BOOL Create(CWnd* parent, DWORD style = WS_CHILD | WS_VISIBLE | CBRS_BOTTOM,
                 UINT id = AFX_IDW_STATUS_BAR);
     BOOL CreateEx(CWnd* parent, DWORD ctrlStyle = 0, DWORD style = WS_CHILD | WS_VISIBLE | CBRS_BOTTOM,

@@ -242,6 +242,53 @@ std::map<std::string, RemoteWindow*>& Remotes() {
 
 }  // namespace
 
+namespace {
+
+// The desktop (level 0) and the shell's desktop windows: "Progman" (1), its view (2) and the
+// view's list (3), the last two covering the work area.
+class ShellWindow : public MessageTarget {
+public:
+    explicit ShellWindow(int level) : level_(level) {}
+    int Level() const { return level_; }
+
+private:
+    int level_;
+};
+
+ShellWindow* Shell(int level) {
+    static auto* windows = new std::vector<std::unique_ptr<ShellWindow>>();  // kept for the process
+    if (windows->empty())
+        for (int i = 0; i < 4; ++i) windows->push_back(std::make_unique<ShellWindow>(i));
+    return (*windows)[static_cast<size_t>(level)].get();
+}
+
+ShellWindow* ShellOf(HWND hwnd) {
+    if (!hwnd) return nullptr;
+    for (int i = 0; i < 4; ++i)
+        if (Shell(i)->GetSafeHwnd() == hwnd) return Shell(i);
+    return nullptr;
+}
+
+}  // namespace
+
+HWND ShellDesktopWindow(const std::string& className) {
+    return EqualsNoCase(className, "Progman") ? Shell(1)->GetSafeHwnd() : nullptr;
+}
+
+bool ShellWindowRect(HWND hwnd, RECT* rect, bool client) {
+    ShellWindow* w = ShellOf(hwnd);
+    if (!w || !rect) return false;
+    QRect g = PrimaryScreen(w->Level() >= 2);
+    if (client) g.moveTopLeft(QPoint(0, 0));
+    *rect = RECT{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
+    return true;
+}
+
+HWND ShellWindowChild(HWND hwnd) {
+    ShellWindow* w = ShellOf(hwnd);
+    return w && w->Level() >= 1 && w->Level() < 3 ? Shell(w->Level() + 1)->GetSafeHwnd() : nullptr;
+}
+
 std::vector<InstanceRequest> ParseInstanceRequests(std::string_view bytes) {
     std::vector<InstanceRequest> out;
     bytes = bytes.substr(0, kMaxRequest);
@@ -519,6 +566,33 @@ HINSTANCE ShellExecute(HWND, LPCTSTR verb, LPCTSTR file, LPCTSTR, LPCTSTR, int) 
     if (!url.isValid()) return result(SE_ERR_FNF);
     return result(QDesktopServices::openUrl(url) ? 42 : SE_ERR_NOASSOC);
 }
+
+HWND GetDesktopWindow() { return ly::Shell(0)->GetSafeHwnd(); }
+
+// ---------------------------------------------------------------- special folders and sound
+
+BOOL SHGetSpecialFolderPath(HWND, LPTSTR path, int folder, BOOL create) {
+    if (!path || folder != CSIDL_FONTS) return FALSE;
+    const std::string fonts = ly::GetProgramFolder() + "/fonts";
+    if (create) ::mkdir(fonts.c_str(), 0755);
+    struct stat st {};
+    if (::stat(fonts.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || fonts.size() >= MAX_PATH) return FALSE;
+    std::memcpy(path, fonts.c_str(), fonts.size() + 1);
+    return TRUE;
+}
+
+BOOL PlaySound(LPCTSTR sound, HMODULE, DWORD flags) {
+    std::string name;
+    if (sound && IS_INTRESOURCE(sound))
+        name = "resource:" + std::to_string(reinterpret_cast<std::uintptr_t>(sound));
+    else if (sound)
+        name = sound;
+    auto sink = ly::GetService<ly::SoundService>();
+    return sink ? sink(name, flags) : TRUE;
+}
+
+BOOL InitCommonControls() { return TRUE; }
+BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX* init) { return init ? TRUE : FALSE; }
 
 // ---------------------------------------------------------------- atoms
 

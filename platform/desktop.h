@@ -10,6 +10,7 @@
 // SetForegroundWindow bring it to the front, and PostMessage with a global atom in wParam (and
 // lParam 0) hands the atom's text over, where it arrives as the same message with a global atom
 // of the receiving process. Nothing else crosses the socket.
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -118,6 +119,41 @@ constexpr int SE_ERR_NOASSOC = 31;
 // and SE_ERR_NOASSOC comes back. Only the verbs "open" and null are supported.
 HINSTANCE ShellExecute(HWND hwnd, LPCTSTR verb, LPCTSTR file, LPCTSTR parameters, LPCTSTR directory,
                        int show);
+
+// The desktop window: its rectangle is the primary screen. FindWindow("Progman") gives the
+// shell's desktop window, whose first child's first child covers the work area.
+HWND GetDesktopWindow();
+
+// ---- special folders: CSIDL_FONTS is the folder the program's fonts are loaded from (fonts/
+// in the program folder). PATH holds MAX_PATH bytes.
+constexpr int CSIDL_FONTS = 0x0014;
+BOOL SHGetSpecialFolderPath(HWND hwnd, LPTSTR path, int folder, BOOL create);
+
+// ---- sound: PlaySound hands the sound (a path, "resource:<id>" for a resource id, "" to stop)
+// and the flags to the sound service; without one nothing sounds and the call succeeds.
+constexpr DWORD SND_SYNC = 0x0000;
+constexpr DWORD SND_ASYNC = 0x0001;
+constexpr DWORD SND_NODEFAULT = 0x0002;
+constexpr DWORD SND_LOOP = 0x0008;
+constexpr DWORD SND_NOSTOP = 0x0010;
+constexpr DWORD SND_PURGE = 0x0040;
+constexpr DWORD SND_NOWAIT = 0x00002000;
+constexpr DWORD SND_FILENAME = 0x00020000;
+constexpr DWORD SND_RESOURCE = 0x00040004;
+BOOL PlaySound(LPCTSTR sound, HMODULE module, DWORD flags);
+namespace ly {
+struct SoundService {
+    using Value = std::function<BOOL(const std::string& sound, DWORD flags)>;
+};
+}  // namespace ly
+
+// ---- common controls: nothing to prepare here (the window system's controls are ready).
+struct INITCOMMONCONTROLSEX {
+    DWORD dwSize = sizeof(INITCOMMONCONTROLSEX);
+    DWORD dwICC = 0;
+};
+BOOL InitCommonControls();
+BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX* init);
 
 // ---- global atoms (text of at most 255 bytes, reference counted)
 ATOM GlobalAddAtom(LPCTSTR text);

@@ -22,6 +22,7 @@ public:
 
     // A dynamic splitter with one pane (a view of CONTEXT's view class) of id
     // AFX_IDW_PANE_FIRST; panes never get smaller than MINSIZE.
+    using CWnd::Create;
     BOOL Create(CWnd* parent, int maxRows, int maxCols, SIZE minSize, CCreateContext* context,
                 DWORD style = WS_CHILD | WS_VISIBLE | WS_HSCROLL | WS_VSCROLL | SPLS_DYNAMIC_SPLIT,
                 UINT id = AFX_IDW_PANE_FIRST);

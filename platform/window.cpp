@@ -604,7 +604,7 @@ HWND GetAncestorTopLevel(HWND hwnd) {
 
 HWND GetWindow(HWND hwnd, UINT cmd) {
     WindowRecord* r = Record(hwnd);
-    if (!r) return nullptr;
+    if (!r) return cmd == GW_CHILD ? ly::ShellWindowChild(hwnd) : nullptr;
     if (cmd == GW_CHILD) return r->children.empty() ? nullptr : r->children.front();
     if (cmd == GW_OWNER) return r->owner;
     std::vector<HWND> siblings;
@@ -941,7 +941,8 @@ BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {
 
 BOOL GetWindowRect(HWND hwnd, LPRECT rect) {
     WindowRecord* r = Record(hwnd);
-    if (!r || !r->outer || !rect) return FALSE;
+    if (!r) return ly::ShellWindowRect(hwnd, rect, false) ? TRUE : FALSE;
+    if (!r->outer || !rect) return FALSE;
     QRect g = r->outer->geometry();
     if (!r->outer->isWindow() && r->outer->parentWidget())
         g.moveTopLeft(r->outer->parentWidget()->mapToGlobal(g.topLeft()));
@@ -951,7 +952,8 @@ BOOL GetWindowRect(HWND hwnd, LPRECT rect) {
 
 BOOL GetClientRect(HWND hwnd, LPRECT rect) {
     WindowRecord* r = Record(hwnd);
-    if (!r || !rect) return FALSE;
+    if (!r) return ly::ShellWindowRect(hwnd, rect, true) ? TRUE : FALSE;
+    if (!rect) return FALSE;
     QSize s = r->ClientSize();
     *rect = RECT{0, 0, s.width(), s.height()};
     return TRUE;

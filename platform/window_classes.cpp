@@ -629,6 +629,8 @@ LPCTSTR AfxRegisterWndClass(UINT classStyle, HCURSOR cursor, HBRUSH background, 
 
 HWND FindWindow(LPCTSTR className, LPCTSTR windowName) {
     if (HWND h = ly::FindLocalWindow(className, windowName)) return h;
+    if (className && !windowName)
+        if (HWND shell = ly::ShellDesktopWindow(className)) return shell;
     if (className && !windowName) return ly::FindOtherInstanceWindow(className);
     return nullptr;
 }

@@ -177,6 +177,11 @@ void PublishInstanceWindow(HWND hwnd, const std::string& className);
 void WithdrawInstanceWindow(HWND hwnd);
 // ShowWindow / SetForegroundWindow of a window of another instance; false for other handles.
 bool ShowRemoteWindow(HWND hwnd, int cmdShow);
+// The desktop and the shell's desktop windows ("Progman", its view and the view's list): handles
+// that answer their rectangles (the screen; the work area) and their first child.
+HWND ShellDesktopWindow(const std::string& className);
+bool ShellWindowRect(HWND hwnd, RECT* rect, bool client);
+HWND ShellWindowChild(HWND hwnd);
 // The icon of a top-level widget.
 void ApplyWindowIcon(QWidget* widget, HICON icon);
 // Before an MDI child is destroyed: the next child becomes the active one.

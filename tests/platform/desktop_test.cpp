@@ -23,6 +23,7 @@
 
 #include "platform/desktop.h"
 #include "platform/gdi.h"
+#include "platform/paths.h"
 #include "tests/platform/framework_fixture.h"
 #include "tests/support/test_support.h"
 
@@ -57,6 +58,54 @@ TEST(Desktop, SystemColoursAndMetrics) {
     EXPECT_GT(work.right - work.left, 0);
     EXPECT_LE(work.right - work.left, GetSystemMetrics(SM_CXSCREEN));
     EXPECT_FALSE(SystemParametersInfo(0x1234, 0, &work, 0));
+}
+
+TEST(Desktop, TheDesktopAndTheShellsWindowsGiveTheScreenAndTheWorkArea) {
+    RECT screen;
+    ASSERT_TRUE(::GetWindowRect(::GetDesktopWindow(), &screen));
+    EXPECT_EQ(screen.right - screen.left, GetSystemMetrics(SM_CXSCREEN));
+    EXPECT_EQ(screen.bottom - screen.top, GetSystemMetrics(SM_CYSCREEN));
+    HWND progman = ::FindWindow("Progman", nullptr);
+    ASSERT_NE(progman, nullptr);
+    HWND view = ::GetWindow(progman, GW_CHILD);
+    ASSERT_NE(view, nullptr);
+    HWND list = ::GetWindow(view, GW_CHILD);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(::GetWindow(list, GW_CHILD), nullptr);
+    RECT area, work;
+    ASSERT_TRUE(::GetWindowRect(list, &area));
+    ASSERT_TRUE(SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0));
+    EXPECT_EQ(CRect(area), CRect(work));
+    EXPECT_EQ(::FindWindow("Progman", "Program Manager"), nullptr);
+}
+
+TEST(Desktop, SoundsGoToTheSoundService) {
+    EXPECT_TRUE(PlaySound(MAKEINTRESOURCE(200), nullptr, SND_RESOURCE | SND_ASYNC));  // no service: silent
+    std::vector<std::pair<std::string, DWORD>> played;
+    {
+        ly::ScopedService<ly::SoundService> sink([&](const std::string& sound, DWORD flags) {
+            played.emplace_back(sound, flags);
+            return played.size() != 1 ? TRUE : FALSE;  // the first one fails
+        });
+        EXPECT_FALSE(PlaySound(MAKEINTRESOURCE(200), nullptr, SND_RESOURCE | SND_ASYNC | SND_NOWAIT));
+        EXPECT_TRUE(PlaySound("/sounds/click.wav", nullptr, SND_FILENAME));
+        EXPECT_TRUE(PlaySound(nullptr, nullptr, 0));
+    }
+    EXPECT_EQ(played, (std::vector<std::pair<std::string, DWORD>>{
+                          {"resource:200", SND_RESOURCE | SND_ASYNC | SND_NOWAIT},
+                          {"/sounds/click.wav", SND_FILENAME},
+                          {"", 0}}));
+}
+
+TEST(Desktop, TheFontsFolderIsTheProgramsAndCommonControlsNeedNothing) {
+    char path[MAX_PATH];
+    ASSERT_TRUE(SHGetSpecialFolderPath(nullptr, path, CSIDL_FONTS, FALSE));
+    EXPECT_EQ(std::string(path), ly::GetProgramFolder() + "/fonts");
+    EXPECT_FALSE(SHGetSpecialFolderPath(nullptr, path, 0x0005, FALSE));  // no other folder
+    EXPECT_TRUE(InitCommonControls());
+    INITCOMMONCONTROLSEX init;
+    init.dwICC = 0xFF;
+    EXPECT_TRUE(InitCommonControlsEx(&init));
 }
 
 TEST(Desktop, OpeningFilesAnswersFromTheScript) {
