@@ -239,9 +239,10 @@ template <class T>
 POSITION FirstPositionIn(const std::vector<T*>& list) {
     return list.empty() ? nullptr : reinterpret_cast<POSITION>(std::size_t{1});
 }
-// The element at POS (null past the end); POS moves to the next one.
+// The element at POS (null past the end or for a null POS); POS moves to the next one.
 template <class T>
 T* NextIn(const std::vector<T*>& list, POSITION& pos) {
+    if (!pos) return nullptr;
     const std::size_t i = reinterpret_cast<std::size_t>(pos) - 1;
     T* item = i < list.size() ? list[i] : nullptr;
     pos = i + 1 < list.size() ? reinterpret_cast<POSITION>(i + 2) : nullptr;

@@ -139,6 +139,13 @@ TEST_F(Framework, TwoViewsOfADocumentGetHintsAndNumberedTitles) {
     TestView* first = ViewOf(doc, 0);
     TestView* second = ViewOf(doc, 1);
     ASSERT_NE(second, nullptr);
+    // Walking the views ends after the last and stays ended.
+    POSITION pos = doc->GetFirstViewPosition();
+    EXPECT_EQ(doc->GetNextView(pos), first);
+    EXPECT_EQ(doc->GetNextView(pos), second);
+    EXPECT_EQ(pos, nullptr);
+    EXPECT_EQ(doc->GetNextView(pos), nullptr);
+    EXPECT_EQ(pos, nullptr);
     EXPECT_EQ(Title(first->GetParentFrame()), "Test1:1");
     EXPECT_EQ(Title(second->GetParentFrame()), "Test1:2");
     first->updates.clear();
