@@ -32,6 +32,21 @@ HitRect* RectOnRow(const CChunk& chunk, const LineStaff* row) {
 
 }  // namespace
 
+BarlineAppearance AppearanceOf(const CBarlineChunk& barline, const HitRect& rect, const ScoreLine& line) {
+    BarlineAppearance a;
+    const bool repeatSign = (rect.flags & kHitRepeatAfterSignatures) != 0;
+    a.kind = repeatSign ? CBarlineChunk::kRepeatStart : barline.GetKind();
+    a.opening = !repeatSign && barline.GetBarAfter() && barline.GetBarAfter() == line.GetFirstBar();
+    a.closing = barline.GetBarBefore() && barline.GetBarBefore() == line.GetLastBar();
+    const int appearance = DocumentSetting(barline, kBarNumberAppearanceSetting, 2);
+    const bool numberFirst = DocumentSetting(barline, kNumberFirstMeasureSetting, 1) != 0;
+    a.number = IsBarNumberShown(barline, appearance, numberFirst, a.opening, a.closing, repeatSign);
+    // At a line's opening a repeat's ending starts with the sign after the signatures.
+    a.endings = a.opening && IsRepeatStartKind(barline.GetKind()) ? 0u : barline.GetEndingNumbers();
+    a.endingEnd = !repeatSign && barline.HasEndingEnd();
+    return a;
+}
+
 void DrawBarline(CBarlineChunk& barline, CScoreDrawContext& context, HitRect& rect, std::uint32_t flags,
                  bool all) {
     LineStaff* row = rect.row;
@@ -39,26 +54,16 @@ void DrawBarline(CBarlineChunk& barline, CScoreDrawContext& context, HitRect& re
     if (!line) return;
     // Drawn once through all rows of the line, from the rectangle on the last row.
     if (!all && line->GetLastStaff() != row) return;
+    const BarlineAppearance a = AppearanceOf(barline, rect, *line);
     LineStaff* previous = context.GetCurrentRow();
     context.BeginChunk(flags | kColourFullStrength, -1, 0);
     context.SelectStaff(line->GetFirstStaff());
     context.PushOrigin();
     context.SetOriginX(context.GetOriginX() + rect.value);
-    const bool repeatSign = (rect.flags & kHitRepeatAfterSignatures) != 0;
-    const int kind = repeatSign ? CBarlineChunk::kRepeatStart : barline.GetKind();
-    const bool opening = !repeatSign && barline.GetBarAfter() && barline.GetBarAfter() == line->GetFirstBar();
-    const bool closing = barline.GetBarBefore() && barline.GetBarBefore() == line->GetLastBar();
-    context.DrawBarline(kind, opening, closing);
-
+    context.DrawBarline(a.kind, a.opening, a.closing);
     if (LineStaff* shown = line->GetFirstVisibleStaff()) context.SelectStaff(shown);
-    const int appearance = DocumentSetting(barline, kBarNumberAppearanceSetting, 2);
-    const bool numberFirst = DocumentSetting(barline, kNumberFirstMeasureSetting, 1) != 0;
-    if (IsBarNumberShown(barline, appearance, numberFirst, opening, closing, repeatSign))
-        context.DrawMeasureNumber(barline.GetBarNumber());
-    std::uint32_t endings = barline.GetEndingNumbers();
-    if (opening && IsRepeatStartKind(barline.GetKind())) endings = 0;  // drawn after the signatures
-    context.DrawEnding(opening, closing, endings, !repeatSign && barline.HasEndingEnd());
-
+    if (a.number) context.DrawMeasureNumber(barline.GetBarNumber());
+    context.DrawEnding(a.opening, a.closing, a.endings, a.endingEnd);
     context.PopOrigin();
     if (previous) context.SelectStaff(previous);
     context.EndChunk(1);

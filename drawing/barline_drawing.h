@@ -9,6 +9,7 @@
 
 class CBarlineChunk;
 class CJumpChunk;
+class ScoreLine;
 
 namespace ly {
 
@@ -31,6 +32,17 @@ public:
     void AddAttachedHitRects(CChunk& chunk, HitRectPool& pool, std::int32_t x, std::int32_t unit,
                              std::vector<std::int32_t>& list, bool atLineStart, bool atLineEnd) override;
 };
+
+// How a barline appears for one of its rectangles on a line.
+struct BarlineAppearance {
+    int kind = 0;               // the kind drawn (a start repeat for the sign after the signatures)
+    bool opening = false;       // drawn as the line's opening (a single line through every row)
+    bool closing = false;       // drawn as the line's closing
+    bool number = false;        // the bar number is drawn
+    std::uint32_t endings = 0;  // numbers of the ending bracket that starts here
+    bool endingEnd = false;     // an ending bracket ends here
+};
+BarlineAppearance AppearanceOf(const CBarlineChunk& barline, const HitRect& rect, const ScoreLine& line);
 
 // The barline drawn once through all rows of its line (unless ALL, only for the rectangle on the
 // line's last row), its bar number and ending bracket; with ALL its jumps too.

@@ -65,9 +65,12 @@ void ScoreLine::ResizeBars(CEditTransaction& transaction) {
 }
 
 void ScoreLine::StretchBars(CEditTransaction& transaction, std::int32_t extra) {
-    const double factor = barArea_ != 0 ? (double(barArea_) + extra) / double(barArea_) : 1.0;
-    for (CSystem* bar : LineBars(*this, false))
-        bar->Resize(transaction, std::int32_t(bar->GetActualWidth() * factor));
+    // Width x (area + extra) / area, in that order.
+    for (CSystem* bar : LineBars(*this, false)) {
+        double width = bar->GetActualWidth();
+        if (barArea_ != 0) width = width * (double(barArea_) + extra) / double(barArea_);
+        bar->Resize(transaction, std::int32_t(std::clamp(width, double(INT32_MIN), double(INT32_MAX))));
+    }
 }
 
 void ScoreLine::ShowStaffMeasures(CEditTransaction& transaction, int staffNumber, bool toEndOfPart) {
@@ -301,19 +304,4 @@ void LineStaff::DeleteStaff(CEditTransaction& transaction) {
         for (CMeasure* m : rows[std::size_t(i)]->GetMeasures()) m->Clear(transaction, true);
     for (CMeasure* m : measures_) m->Clear(transaction, true);
     transaction.End();
-}
-
-// ---------------------------------------------------------------- a part's lines
-
-void PartPageList::DeleteStaffFrom(CEditTransaction& transaction, const ly::ILayoutStaff* staff,
-                                   int barIndex) {
-    for (ScoreLine* line : CollectLines()) {
-        const ly::ILayoutBar* first = line->GetFirstBar();
-        if (!first || first->GetBarIndex() < barIndex) continue;
-        if (LineStaff* row = line->FindRowOfStaff(staff)) row->DeleteStaff(transaction);
-    }
-}
-
-void PartPageList::AlignAll(CEditTransaction& transaction) {
-    for (ScoreLine* line : CollectLines()) line->AlignWithNextLine(transaction);
 }

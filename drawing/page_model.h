@@ -485,10 +485,6 @@ public:
     ScorePools* GetOwnPools() const { return ownPools_.get(); }
     // Every line of every page, in page order.
     std::vector<ScoreLine*> CollectLines() const;
-    // Every line from bar BARINDEX on deletes its row of STAFF (LineStaff::DeleteStaff).
-    void DeleteStaffFrom(CEditTransaction& transaction, const ly::ILayoutStaff* staff, int barIndex);
-    // Every line aligns its bars with the next line.
-    void AlignAll(CEditTransaction& transaction);
 
 private:
     std::unique_ptr<ScorePools> ownPools_;

@@ -386,7 +386,8 @@ void CPart::BuildFromScoreInfo(CEditTransaction& transaction, const NewPartDescr
             factory->InsertTimeSignature(transaction, first, transaction.NextObjectId(), 4, 0);
     ApplyClefsAndKeys(transaction, d);
     SetPageTemplatesValue(transaction, d.pageTemplates);
-    if (score_) score_->Paginate(this);
+    Reformat();
+    SetBarsPerLine(transaction, 0, grid_->GetSystemCount() - 1, d.barsPerLine);
 
     if (d.stereo && grid_->CountNormalStaves() == 2) {
         int upper = 0, lower = 0;

@@ -8,6 +8,8 @@
 #include "drawing/barline_drawing.h"
 #include "drawing/page_model.h"
 #include "layout/page_flow.h"
+#include "operations/edit_transaction.h"
+#include "operations/undo_list.h"
 #include "platform/services.h"
 #include "score/score.h"
 #include "tests/score/grid_fixture.h"
@@ -60,6 +62,20 @@ struct LaidOut : gridtest::Grid {
     ly::BarlinePainter barlinePainter;
     ly::ScopedService<ly::PartLayoutService> flow{&ly::LayoutPages};
     ly::ScopedService<ly::ChunkPainterService> painter{&barlinePainter};
+};
+
+// The score's file bytes.
+inline std::vector<std::uint8_t> SaveBytes(CScore& score) {
+    RecordWriter writer;
+    score.Save(writer);
+    return std::vector<std::uint8_t>(writer.GetBuffer(), writer.GetBuffer() + writer.GetLength());
+}
+
+// An undo history and a transaction that records into it.
+struct Undoable {
+    explicit Undoable(gridtest::Grid& grid) : transaction(&grid.doc, &undo, &grid.doc.counter) {}
+    CUndoList undo;
+    CEditTransaction transaction;
 };
 
 }  // namespace layouttest

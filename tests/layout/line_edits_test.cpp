@@ -1,0 +1,223 @@
+// Edits phrased in terms of laid-out lines and rows, the part's bars-per-line and appended bars:
+// what they record, in which order, and that every one undoes to the same file bytes.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+#include "platform/interaction.h"
+#include "score/grid_ops.h"
+#include "score/measure_ops.h"
+#include "tests/layout/layout_fixture.h"
+
+namespace {
+
+using layouttest::LaidOut;
+using layouttest::Undoable;
+using Lines = std::vector<std::vector<int>>;
+
+ScoreLine& LineOf(LaidOut& part, int page, int line) {
+    return *part.Page(page)->GetLines()[std::size_t(line)];
+}
+
+// The kinds of the operations of the open group, in order.
+std::vector<std::string> Recorded(const CEditTransaction& transaction) {
+    std::vector<std::string> kinds;
+    if (const CMultiOperation* group = transaction.GetOpenGroup())
+        for (const auto& op : group->GetMembers()) {
+            std::string name = typeid(*op).name();
+            kinds.push_back(name.substr(name.find("COp")));
+        }
+    return kinds;
+}
+
+TEST(LineEdits, StretchingByNothingKeepsEveryWidth) {
+    LaidOut part(1, 4);
+    part.Layout();
+    Undoable edit(part);
+    edit.transaction.Begin(0);
+    LineOf(part, 0, 0).StretchBars(edit.transaction, 0);
+    EXPECT_EQ(Recorded(edit.transaction).size(), 3u);
+    for (int b = 0; b < 3; ++b) EXPECT_EQ(part.Bar(b)->GetNominalWidth(), layouttest::kLetterUsable / 3);
+    edit.transaction.End();
+    // Stretching by 300 spreads it over the bars in proportion.
+    part.Layout();
+    edit.transaction.Begin(0);
+    LineOf(part, 0, 0).StretchBars(edit.transaction, 300);
+    edit.transaction.End();
+    EXPECT_EQ(part.Bar(0)->GetNominalWidth(), std::int32_t(22860 * (68580.0 + 300) / 68580));
+}
+
+TEST(LineEdits, AligningTheLastLineUsesItsOwnFirstBar) {
+    LaidOut part(1, 4);
+    part.Bar(3)->SetParam(ly::kBarTopGap, 900);
+    part.Bar(0)->SetParam(ly::kBarTopGap, 400);
+    part.Layout();
+    Undoable edit(part);
+    edit.transaction.Begin(0);
+    LineOf(part, 0, 0).AlignWithNextLine(edit.transaction);  // from the next line's first bar
+    LineOf(part, 0, 1).AlignWithNextLine(edit.transaction);  // a line of one bar: nothing to copy
+    edit.transaction.End();
+    EXPECT_EQ(part.Bar(0)->GetParamValue(ly::kBarTopGap), 400);
+    EXPECT_EQ(part.Bar(1)->GetParamValue(ly::kBarTopGap), 900);
+    EXPECT_EQ(part.Bar(2)->GetParamValue(ly::kBarTopGap), 900);
+    LaidOut last(1, 3);
+    last.Bar(0)->SetParam(ly::kBarNameOffset, -2000);
+    last.Layout();
+    Undoable again(last);
+    again.transaction.Begin(0);
+    LineOf(last, 0, 0).AlignWithNextLine(again.transaction);
+    again.transaction.End();
+    EXPECT_EQ(last.Bar(2)->GetParamValue(ly::kBarNameOffset), -2000);
+}
+
+TEST(LineEdits, VoiceUseLeavesOutStavesFrom100On) {
+    LaidOut part(101, 1);
+    part.Layout();
+    std::vector<std::int32_t> table(400, 7);
+    LineOf(part, 0, 0).CollectVoiceUse(table.data());
+    EXPECT_EQ(table, std::vector<std::int32_t>(400, 0));
+}
+
+TEST(LineEdits, LinesOfDifferentBarCountsAreNotMerged) {
+    LaidOut part(1, 7);  // lines of 3, 3 and 1 bars
+    part.Layout();
+    ly::ScriptedInteractions script;
+    EXPECT_TRUE(LineOf(part, 0, 0).CanMergeWithNext());
+    EXPECT_TRUE(script.Records("MessageBox").empty());
+    EXPECT_FALSE(LineOf(part, 0, 1).CanMergeWithNext());
+    EXPECT_FALSE(LineOf(part, 0, 2).CanMergeWithPrevious());
+    const auto boxes = script.Records("MessageBox");
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_NE(boxes[0].text.find("Numbers of barlines in systems aren't equal"), std::string::npos);
+}
+
+TEST(LineEdits, SplittingALineRecordsInItsOrder) {
+    LaidOut part(2, 3);
+    part.Layout();
+    ScoreLine& line = LineOf(part, 0, 0);
+    const std::int32_t height = line.GetHeight();
+    Undoable edit(part);
+    edit.transaction.Begin(0);
+    line.SplitAtBarline(edit.transaction, *part.Bar(0)->GetStartBarline(), 0);  // no bar on its left
+    EXPECT_TRUE(Recorded(edit.transaction).empty());
+    line.SplitAtBarline(edit.transaction, *part.Bar(1)->GetStartBarline(), 22860);
+    const std::vector<std::string> expected = {
+        "COpSystemFavSysParam", "COpSystemFavSysParam", "COpSystemResize", "COpSystemResize",
+        "COpSystemFavSysParam", "COpMeasureParam",      "COpMeasureParam", "COpMeasureParam",
+        "COpMeasureParam",      "COpMeasureParam",      "COpMeasureParam", "COpMeasureParam",
+        "COpMeasureParam"};
+    EXPECT_EQ(Recorded(edit.transaction), expected);
+    edit.transaction.End();
+    EXPECT_EQ(part.Bar(1)->GetParamValue(ly::kBarLeftIndent), 22860 + 1800);
+    EXPECT_EQ(part.Bar(0)->GetParamValue(ly::kBarRightIndent), 68580 - 22860 + 1800);
+    EXPECT_EQ(part.Bar(1)->GetNominalWidth(), CSystem::kDefaultWidth - 1800);
+    EXPECT_EQ(part.Bar(1)->GetParamValue(ly::kBarHeaderGap), -height);
+}
+
+TEST(LineEdits, ClearingAStaffTakesItsAdjacentOssiaStaves) {
+    LaidOut part(1, 2);
+    // Ossia above, the staff, ossia below, another staff, its ossia below.
+    part.grid->AddStaff(0, CStaff::kOssiaAbove, 0);
+    part.grid->AddStaff(0, CStaff::kOssiaBelow, 2);
+    part.grid->AddStaff(0, CStaff::kNormal, 3);
+    part.grid->AddStaff(0, CStaff::kOssiaBelow, 4);
+    CEditTransaction direct(&part.doc, nullptr, &part.doc.counter);
+    direct.Begin(0);
+    for (int s = 0; s < 5; ++s) part.grid->CreateMissingMeasuresForStaff(s, direct);
+    direct.End();
+    for (int b = 0; b < 2; ++b)
+        for (int s = 0; s < 5; ++s) part.Bar(b)->GetMeasure(s)->SetShown(true);
+    part.Layout();
+    Undoable edit(part);
+    edit.transaction.Begin(0);
+    LineOf(part, 0, 0).ClearStaffWithOssias(edit.transaction, 1, false);
+    edit.transaction.End();
+    for (int s = 0; s < 5; ++s) EXPECT_EQ(part.Bar(0)->GetMeasure(s)->IsShown(), s >= 3) << s;
+}
+
+TEST(LineEdits, BarsPerLine) {
+    LaidOut part(1, 7);
+    part.Layout();
+    Undoable edit(part);
+    edit.transaction.Begin(0);
+    part.part->SetBarsPerLine(edit.transaction, 0, 6, 2);
+    edit.transaction.End();
+    EXPECT_EQ(part.Lines(0), (Lines{{0, 1}, {2, 3}, {4, 5}, {6}}));
+    EXPECT_EQ(part.Bar(0)->GetNominalWidth(), layouttest::kLetterUsable / 2);
+    edit.transaction.Begin(0);
+    part.part->SetBarsPerLine(edit.transaction, -5, 99, 0);  // one bar per line
+    edit.transaction.End();
+    EXPECT_EQ(part.Lines(0), (Lines{{0}, {1}, {2}, {3}, {4}, {5}, {6}}));
+}
+
+TEST(LineEdits, AppendedBarsShareALine) {
+    LaidOut part(2, 2);
+    part.Layout();
+    Undoable edit(part);
+    edit.transaction.Begin(0);
+    part.part->AppendBars(edit.transaction, 2, 4);
+    edit.transaction.End();
+    ASSERT_EQ(part.grid->GetSystemCount(), 10);
+    // Each new bar filled a line of its own and was cut into four; the first one of them then
+    // finds room on the line before.
+    for (int b = 2; b < 10; ++b)
+        EXPECT_EQ(part.Bar(b)->GetNominalWidth(), layouttest::kLetterUsable / 4) << b;
+    EXPECT_EQ(part.Lines(0), (Lines{{0, 1, 2}, {3, 4, 5, 6}, {7, 8, 9}}));
+    // Pieces below 1: one bar per repetition, each on a line of its own.
+    edit.transaction.Begin(0);
+    part.part->AppendBars(edit.transaction, 2, 0);
+    edit.transaction.End();
+    EXPECT_EQ(part.grid->GetSystemCount(), 12);
+    EXPECT_EQ(part.Bar(11)->GetNominalWidth(), layouttest::kLetterUsable);
+}
+
+// Every edit, recorded in a group of its own, is taken back to the same file bytes.
+TEST(LineEdits, EveryEditUndoesToTheSameBytes) {
+    using Edit = std::function<void(LaidOut&, CEditTransaction&)>;
+    const std::vector<std::pair<const char*, Edit>> edits = {
+        {"resize", [](LaidOut& p, CEditTransaction& t) { LineOf(p, 0, 0).ResizeBars(t); }},
+        {"stretch", [](LaidOut& p, CEditTransaction& t) { LineOf(p, 0, 0).StretchBars(t, -500); }},
+        {"show", [](LaidOut& p, CEditTransaction& t) { LineOf(p, 0, 0).ShowStaffMeasures(t, 1, true); }},
+        {"clear", [](LaidOut& p, CEditTransaction& t) { LineOf(p, 0, 0).ClearStaffWithOssias(t, 0, true); }},
+        {"spacing", [](LaidOut& p,
+                       CEditTransaction& t) { LineOf(p, 0, 0).SetStaffSpacing(t, 1, 1000, 900, 500, true); }},
+        {"top gap", [](LaidOut& p, CEditTransaction& t) { LineOf(p, 0, 0).SetBarParam(t, 0, 333, true); }},
+        {"header", [](LaidOut& p, CEditTransaction& t) { LineOf(p, 0, 1).SetFirstBarHeaderGap(t, 444); }},
+        {"align",
+         [](LaidOut& p, CEditTransaction& t) { LineOf(p, 0, 0).AlignWithNextLineLeftIndent(t, 99); }},
+        {"split",
+         [](LaidOut& p, CEditTransaction& t) {
+             LineOf(p, 0, 0).SplitAtBarline(t, *p.Bar(1)->GetStartBarline(), 20000);
+         }},
+        {"row spacing",
+         [](LaidOut& p, CEditTransaction& t) {
+             LineOf(p, 0, 0).GetRows()[0]->SetMeasureSpacingLast(t, 700);
+         }},
+        {"delete staff",
+         [](LaidOut& p, CEditTransaction& t) { LineOf(p, 0, 0).GetRows()[1]->DeleteStaff(t); }},
+        {"insert staff",
+         [](LaidOut& p, CEditTransaction& t) {
+             LineOf(p, 0, 0).InsertStaffNear(t, *LineOf(p, 0, 0).GetRows()[0], false, CStaff::kOssiaAbove, 0);
+         }},
+        {"bars per line", [](LaidOut& p, CEditTransaction& t) { p.part->SetBarsPerLine(t, 0, 5, 2); }},
+        {"append", [](LaidOut& p, CEditTransaction& t) { p.part->AppendBars(t, 1, 2); }},
+    };
+    for (const auto& [name, edit] : edits) {
+        LaidOut part(2, 6);
+        part.Bar(1)->GetMeasure(1)->SetShown(false);
+        part.Layout();
+        const auto before = layouttest::SaveBytes(part.score);
+        Undoable undoable(part);
+        undoable.transaction.Begin(0);
+        edit(part, undoable.transaction);
+        undoable.transaction.End();
+        EXPECT_NE(layouttest::SaveBytes(part.score), before) << name;
+        ASSERT_TRUE(undoable.undo.Undo()) << name;
+        EXPECT_EQ(layouttest::SaveBytes(part.score), before) << name;
+    }
+}
+
+}  // namespace
