@@ -32,11 +32,51 @@ void AddBarlineHitRect(CMeasure& measure, HitRectPool& pool, bool isStart, std::
 }
 
 void AddMeasureHitRects(CMeasure& measure, HitRectPool& pool, std::int32_t x, std::int32_t d,
-                        std::vector<std::int32_t>& main, bool showHidden) {
+                        std::vector<std::int32_t>& main, bool showHidden, bool lineStart) {
     // A copy: a chunk may reorder the list while it lays out.
     const ChunkList chunks = measure.GetChunks();
-    for (CMeasureChunk* chunk : chunks)
+    for (CMeasureChunk* chunk : chunks) {
+        if (lineStart && chunk->GetTypeTag() == tags::kClef && chunk->GetPosition() == 0) continue;
         if (showHidden || !chunk->IsFlagged()) chunk->BuildHitRects(pool, x, d, main);
+    }
+}
+
+void AddSignatureHitRects(CMeasure& measure, HitRectPool& pool, std::int32_t x, std::int32_t d,
+                          std::vector<std::int32_t>& main, const LineBarEntry& entry, bool lineStart,
+                          bool lineEnd, bool showHidden) {
+    auto shown = [&](const CChunk* chunk) { return chunk && (showHidden || !chunk->IsFlagged()); };
+    CMeasureChunk* startClef = measure.GetStartClef();
+    auto* clef = dynamic_cast<IClefChunk*>(startClef);
+    const int clefKind = clef ? clef->GetClefKind() : 0;
+    if (lineStart && clef && shown(startClef))
+        clef->BuildPartHitRects(pool, x + entry.opening, d, main, kSymbolPartLineStart);
+    CChunk* keyChunk = measure.GetKeySignatureChunk();
+    if (auto* key = dynamic_cast<IKeySignatureChunk*>(keyChunk);
+        key && shown(keyChunk) && (lineStart || measure.OwnsKeySignature()))
+        key->BuildPartHitRects(pool, x + entry.afterBarline, d, main, lineStart ? kSymbolPartLineStart : 0,
+                               clefKind);
+    CChunk* timeChunk = measure.GetBarTimeSignature();
+    if (auto* time = dynamic_cast<ITimeSignatureChunk*>(timeChunk);
+        time && shown(timeChunk) && entry.bar && entry.bar->GetTimeSignatureWidth(d) != 0)
+        time->BuildPartHitRects(pool, x + entry.afterKey, d, main, 0);
+    if (!lineEnd) return;
+
+    // Courtesy signatures after the line's closing barline, in the room the closing pass kept.
+    const std::int32_t end = x + measure.GetBarWidth();
+    const ILayoutBar* next = entry.bar ? entry.bar->GetNextBar() : nullptr;
+    if (entry.timeReserve > 0 && next)
+        if (auto* time = dynamic_cast<ITimeSignatureChunk*>(next->GetTimeSignatureChunk()))
+            time->BuildPartHitRects(pool, end - entry.timeReserve, d, main, 0);
+    const CMeasure* following = measure.GetNextInStaff();
+    if (entry.keyReserve <= entry.timeReserve || !following || !following->OwnsKeySignature()) return;
+    auto* coming = dynamic_cast<IKeySignatureChunk*>(following->GetKeySignatureChunk());
+    const auto* own = dynamic_cast<const IKeySignatureChunk*>(keyChunk);
+    if (!coming || !coming->ShowsCourtesy() ||
+        (own && own->GetKeyCount() == coming->GetKeyCount() && own->GetKeyKind() == coming->GetKeyKind()))
+        return;
+    const auto* endClef = dynamic_cast<const IClefChunk*>(measure.GetEndClef());
+    coming->BuildPartHitRects(pool, end - entry.keyReserve, d, main, 0,
+                              endClef ? endClef->GetClefKind() : clefKind);
 }
 
 void CollectVerticalHits(CMeasure& measure, HitRectPool& pool, std::int32_t x, std::int32_t d,

@@ -22,9 +22,16 @@ inline constexpr std::int32_t kBarlineRectTop = 0x8800900;
 void AddBarlineHitRect(CMeasure& measure, HitRectPool& pool, bool isStart, std::int32_t x, std::int32_t d,
                        std::vector<std::int32_t>& main, std::vector<std::int32_t>& secondary, bool lastRow,
                        bool lineStart, bool lineEnd, const LineBarEntry& entry, bool showHidden);
-// Every chunk of the measure at X into MAIN; flagged chunks only when hidden symbols are shown.
+// Every chunk of the measure at X into MAIN; flagged chunks only when hidden symbols are shown. At
+// a row's start (LINESTART) a clef at position 0 is left to the row's opening.
 void AddMeasureHitRects(CMeasure& measure, HitRectPool& pool, std::int32_t x, std::int32_t d,
-                        std::vector<std::int32_t>& main, bool showHidden);
+                        std::vector<std::int32_t>& main, bool showHidden, bool lineStart = false);
+// The clef and signatures a measure at X shows besides its chunks, at the places the line's passes
+// gave ENTRY: at a row's start the clef and key in force; the key the measure owns; the time
+// signature its bar owns; at a row's end (LINEEND) the next bar's courtesy signatures.
+void AddSignatureHitRects(CMeasure& measure, HitRectPool& pool, std::int32_t x, std::int32_t d,
+                          std::vector<std::int32_t>& main, const LineBarEntry& entry, bool lineStart,
+                          bool lineEnd, bool showHidden);
 // The lyric rectangles of the measure's slices at X into LYRIC.
 void CollectVerticalHits(CMeasure& measure, HitRectPool& pool, std::int32_t x, std::int32_t d,
                          std::vector<std::int32_t>& lyric);

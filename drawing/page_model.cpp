@@ -263,7 +263,9 @@ void LineStaff::BuildHitRects(const std::vector<LineBarEntry>& bars, bool keepMa
             if (i == 0)
                 ly::AddBarlineHitRect(m, pool, true, x, d, mainHits_, secondaryHits_, lastRow, true, false,
                                       entry, showHidden);
-            ly::AddMeasureHitRects(m, pool, x, d, mainHits_, showHidden);
+            ly::AddSignatureHitRects(m, pool, x, d, mainHits_, entry, i == 0, i + 1 == measures_.size(),
+                                     showHidden);
+            ly::AddMeasureHitRects(m, pool, x, d, mainHits_, showHidden, i == 0);
         }
         // Lyrics get no rectangles when they are neither shown nor printed, on either path.
         if (lyrics) ly::CollectVerticalHits(m, pool, x, d, lyricHits_);

@@ -190,6 +190,10 @@ public:
     virtual int GetClefKind() const = 0;
     virtual void AddMeasure(CMeasure* measure, int list) = 0;
     virtual void RemoveMeasure(CMeasure* measure, int list) = 0;
+    // The clef's rectangle for a part of a staff row (kSymbolPartLineStart: the clef in force at
+    // the row's start, at X), appended to LIST.
+    virtual void BuildPartHitRects(HitRectPool& pool, std::int32_t x, std::int32_t unit,
+                                   std::vector<std::int32_t>& list, std::uint32_t part) {}
 };
 
 // A key signature shared by the run of measures it governs; the first of them owns it.
@@ -218,7 +222,14 @@ public:
     // The links to the previous and the next explicit key signature of the staff.
     virtual void SetPreviousKey(IKeySignatureChunk* key) = 0;
     virtual void SetNextKey(IKeySignatureChunk* key) = 0;
+    // The signature's rectangle at X (at a row's start without cancelling naturals), drawn with
+    // the clef kind CLEFKIND, appended to LIST.
+    virtual void BuildPartHitRects(HitRectPool& pool, std::int32_t x, std::int32_t unit,
+                                   std::vector<std::int32_t>& list, std::uint32_t part, int clefKind) {}
 };
+
+// Parts of a clef's or signature's hit rectangle that a staff row asks for.
+inline constexpr std::uint32_t kSymbolPartLineStart = 0x1;  // in force at the start of the row
 
 // A barline between two bars.
 class IBarlineChunk {
@@ -262,6 +273,9 @@ public:
     virtual void RemoveMeasure(CSystem* bar, bool discard, std::vector<CScoreObject*>* removed) = 0;
     // The first bar it governs, which owns it; null when none.
     virtual CSystem* GetFirstBar() const = 0;
+    // The signature's rectangle at X, appended to LIST.
+    virtual void BuildPartHitRects(HitRectPool& pool, std::int32_t x, std::int32_t unit,
+                                   std::vector<std::int32_t>& list, std::uint32_t part) {}
 };
 
 // Makes the symbols a new part starts with and the controllers a staff's voices are panned with:

@@ -21,7 +21,7 @@ public:
     static constexpr int kFirstTool = 16447;
     static constexpr int kPercussionTool = 16553;
     // Hit-rectangle parts: drawn at the start of a staff row; skip a clef at position 0.
-    static constexpr std::uint32_t kPartLineStart = 0x1;
+    static constexpr std::uint32_t kPartLineStart = ly::kSymbolPartLineStart;
     static constexpr std::uint32_t kPartSkipAtStart = 0x2;
     // Undo names.
     static constexpr std::int32_t kInsertName = 44070;  // "Insert clef"
@@ -73,6 +73,10 @@ public:
     // The rectangle with a part (kPartLineStart at the start of a staff row).
     void BuildHitRects(HitRectPool& pool, std::int32_t x, std::int32_t unit, std::vector<std::int32_t>& list,
                        std::uint32_t part);
+    void BuildPartHitRects(HitRectPool& pool, std::int32_t x, std::int32_t unit,
+                           std::vector<std::int32_t>& list, std::uint32_t part) override {
+        BuildHitRects(pool, x, unit, list, part);
+    }
     void AddToLayout(LayoutRecordPool& pool, std::vector<std::int32_t>& list, HitRect& rect) override;
     void Draw(CScoreDrawContext& context, HitRect& rect, std::uint32_t flags, std::int32_t extra) override;
     // A clef not at position 0 never moves to 0 or before (it goes to 1).

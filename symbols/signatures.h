@@ -20,7 +20,7 @@ public:
     static constexpr int kFirstSharpTool = 16483;
     static constexpr int kFirstFlatTool = 16490;
     // Hit-rectangle part of a signature at the start of a staff row.
-    static constexpr std::uint32_t kPartLineStart = 0x1;
+    static constexpr std::uint32_t kPartLineStart = ly::kSymbolPartLineStart;
     // Undo names.
     static constexpr std::int32_t kChangeName = 44069;  // "Change key signature"
 
@@ -69,6 +69,10 @@ public:
     // The rectangle at X with the clef kind in force (which Draw reads).
     void BuildHitRects(HitRectPool& pool, std::int32_t x, std::int32_t unit, std::vector<std::int32_t>& list,
                        std::uint32_t part, int clefKind);
+    void BuildPartHitRects(HitRectPool& pool, std::int32_t x, std::int32_t unit,
+                           std::vector<std::int32_t>& list, std::uint32_t part, int clefKind) override {
+        BuildHitRects(pool, x, unit, list, part, clefKind);
+    }
     void Draw(CScoreDrawContext& context, HitRect& rect, std::uint32_t flags, std::int32_t extra) override;
 
     // ---------------------------------------------------------------- records
@@ -126,6 +130,10 @@ public:
     void AfterLoad() override;
     void BuildHitRects(HitRectPool& pool, std::int32_t x, std::int32_t unit, std::vector<std::int32_t>& list,
                        std::uint32_t part);
+    void BuildPartHitRects(HitRectPool& pool, std::int32_t x, std::int32_t unit,
+                           std::vector<std::int32_t>& list, std::uint32_t part) override {
+        BuildHitRects(pool, x, unit, list, part);
+    }
     void Draw(CScoreDrawContext& context, HitRect& rect, std::uint32_t flags, std::int32_t extra) override;
 
     // ---------------------------------------------------------------- records
