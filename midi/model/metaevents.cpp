@@ -120,18 +120,21 @@ CMidiMetaNumber::CMidiMetaNumber(std::int32_t id, std::int32_t width, std::int32
 CMidiTrackEvent* CMidiMetaNumber::Clone() const {
     auto* copy = CopyBase(*this, new CMidiMetaNumber(GetObjectId(), width_, GetMetaType()));
     copy->value_ = value_;
+    copy->hasValue_ = hasValue_;
     return copy;
 }
 
 bool CMidiMetaNumber::ReadData(std::int32_t length, CMidiFileBuffer& buffer) {
     if (length < width_ || buffer.Remaining() < width_) return false;
     value_ = 0;
+    hasValue_ = true;
     for (int i = 0; i < width_; ++i) value_ = (value_ << 8) | static_cast<std::uint32_t>(buffer.GetByte());
     return true;
 }
 
 std::vector<std::uint8_t> CMidiMetaNumber::DataBytes() const {
     std::vector<std::uint8_t> bytes;
+    if (!hasValue_) return bytes;
     for (int i = width_ - 1; i >= 0; --i) bytes.push_back(static_cast<std::uint8_t>(value_ >> (8 * i)));
     return bytes;
 }
@@ -585,7 +588,7 @@ bool CMidiMetaNumber::ApplyParam(CEditTransaction& transaction, CMidiParam* para
 
 void CMidiMetaNumber::ChangeValue(CEditTransaction& transaction, std::uint32_t value) {
     if (value == value_) return;
-    if (ChangeThroughChunk(*this, transaction, [&] { value_ = value; })) return;
+    if (ChangeThroughChunk(*this, transaction, [&] { SetValue(value); })) return;
     transaction.Add(std::make_unique<COpMidiMetaNumberChg>(this, value));
 }
 

@@ -120,7 +120,16 @@ public:
     bool ReadData(std::int32_t length, CMidiFileBuffer& buffer) override;
     std::int32_t GetWidth() const { return width_; }
     std::uint32_t GetValue() const { return value_; }
-    void SetValue(std::uint32_t value) { value_ = value; }
+    void SetValue(std::uint32_t value) {
+        value_ = value;
+        hasValue_ = true;
+    }
+    // A number event read without data bytes keeps none and writes none.
+    bool HasValue() const { return hasValue_; }
+    void ClearValue() {
+        value_ = 0;
+        hasValue_ = false;
+    }
     std::string GetColumnTitle(int column) const override;
     std::string GetColumnText(int column, int mode) const override;
     CMidiParam* MakeParam(int column) override;
@@ -136,6 +145,7 @@ protected:
 private:
     std::int32_t width_;
     std::uint32_t value_ = 0;
+    bool hasValue_ = true;
 };
 
 class CMidiMetaSMPTE : public CMidiMetaEvent {

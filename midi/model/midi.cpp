@@ -65,6 +65,15 @@ std::int32_t CMidi::NextObjectId() {
     return counter ? static_cast<std::int32_t>(++*counter) : 0;
 }
 
+CMidiInstrumentList* CMidi::MakeOwnInstrumentList() {
+    if (!ownInstruments_) {
+        madeInstruments_ = std::make_unique<CMidiInstrumentList>();
+        madeInstruments_->SetMidi(this);
+        ownInstruments_ = madeInstruments_.get();
+    }
+    return ownInstruments_;
+}
+
 CMidiInstrumentList* CMidi::GetInstrumentList() const {
     return document_ ? document_->GetInstrumentList() : ownInstruments_;
 }

@@ -4,6 +4,7 @@
 // play range, port levels, transposition, swing style) and the play controls.
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,8 @@ public:
     std::int32_t NextObjectId();
     CMidiInstrumentList* GetInstrumentList() const;
     void SetOwnInstrumentList(CMidiInstrumentList* list) { ownInstruments_ = list; }
+    // The list of a document-less CMidi: the one set, else one it makes and owns.
+    CMidiInstrumentList* MakeOwnInstrumentList();
     // A new instrument in the document's list (null without a document).
     CMidiInstrument* CreateInstrument();
     // A new locked instrument for CHANNEL on the first selected port (null without a document).
@@ -157,6 +160,7 @@ private:
 
     ly::IMidiDocument* document_ = nullptr;
     CMidiInstrumentList* ownInstruments_ = nullptr;
+    std::unique_ptr<CMidiInstrumentList> madeInstruments_;
     std::int32_t ticksPerQuarter_ = kDefaultTicksPerQuarter;
     int fileFormat_ = 1;
     std::vector<CMidiPart*> parts_;

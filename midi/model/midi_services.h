@@ -16,7 +16,6 @@ class CMidiInstrumentList;
 class CMidiTrack;
 class CMidiTrackEvent;
 class CScore;
-class IPropertiesOwner;
 
 namespace ly {
 
@@ -25,15 +24,13 @@ class IMidiDocument : public IScoreDocument {
 public:
     ~IMidiDocument() override = default;
     // The document's instrument list (never null for a document).
-    virtual CMidiInstrumentList* GetInstrumentList() = 0;
+    CMidiInstrumentList* GetInstrumentList() override = 0;
     // Passes a hint with CODE to every MIDI view and the console (sender null).
     virtual void UpdateMidiViews(int code, CHint* hint) = 0;
     // Whether a per-track MIDI view is the recording target.
     virtual bool HasRecordView() { return false; }
     // Whether the document holds a score of its own (not only a MIDI file).
     virtual bool HasOwnScore() { return false; }
-    // The document settings (read through GetPreference...), or null.
-    virtual const IPropertiesOwner* GetDocumentSettings() { return nullptr; }
 };
 
 // The player of one MIDI document.

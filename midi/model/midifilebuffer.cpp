@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <limits>
 #include <new>
 #include <stdexcept>
 
 #include "platform/cstring.h"
+#include "platform/paths.h"
 
 CMidiFileBuffer::CMidiFileBuffer(std::int32_t count, const std::uint8_t* bytes) {
     if (count > 0 && Resize(count)) std::memcpy(data_.data(), bytes, static_cast<std::size_t>(count));
@@ -143,3 +147,30 @@ int CMidiFileBuffer::GetByte() {
 }
 
 void CMidiFileBuffer::SetPosition(std::int32_t position) { position_ = std::clamp(position, 0, length_); }
+
+bool CMidiFileBuffer::LoadFromFile() {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path path(ly::ToUsablePath(fileName_));
+    // Only plain files: a device or a pipe could block the read.
+    if (!fs::is_regular_file(path, ec)) return false;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    if (size < 0 || size > std::numeric_limits<std::int32_t>::max()) return false;
+    in.seekg(0, std::ios::beg);
+    if (!Resize(static_cast<std::int32_t>(size))) return false;
+    if (size > 0 && !in.read(reinterpret_cast<char*>(data_.data()), size)) return false;
+    position_ = 0;
+    return true;
+}
+
+bool CMidiFileBuffer::SaveToFile(bool replace) {
+    std::ofstream out(ly::ToUsablePath(fileName_),
+                      std::ios::binary | (replace ? std::ios::trunc : std::ios::app));
+    if (!out) return false;
+    if (length_ > 0) out.write(reinterpret_cast<const char*>(data_.data()), length_);
+    out.flush();
+    return static_cast<bool>(out);
+}

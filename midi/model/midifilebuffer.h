@@ -31,6 +31,10 @@ public:
     bool WriteVarLen(std::int32_t value);
     bool WriteTag(const std::string& text);
     void SetError(unsigned id);
+    // Reads the named file whole into the buffer; false when it is not a readable plain file.
+    bool LoadFromFile();
+    // Writes the valid bytes to the named file, replacing it or appended; false on failure.
+    bool SaveToFile(bool replace);
 
     // One byte at the position (advancing); -1 at the end.
     int GetByte();
@@ -41,6 +45,7 @@ public:
     const std::uint8_t* GetData() const { return data_.data(); }
     std::vector<std::uint8_t> GetBytes() const { return {data_.begin(), data_.begin() + length_}; }
     const std::string& GetFileName() const { return fileName_; }
+    void SetFileName(std::string name) { fileName_ = std::move(name); }
     const std::string& GetErrorText() const { return errorText_; }
     void ClearError() { errorText_.clear(); }
 

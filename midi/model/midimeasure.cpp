@@ -137,12 +137,13 @@ CMidiMeasure::CMidiMeasure(std::int32_t id) : CMidiRangeSelectionObject(id) {}
 CMidiMeasure::~CMidiMeasure() {
     if (CMidiPart* part = GetPart()) part->RemoveChangedMeasure(this);
     DetachAllGroups();
+    // From the back: each event leaves the end of the list.
     while (!events_.empty()) {
-        CMidiTrackEvent* e = events_.front();
+        CMidiTrackEvent* e = events_.back();
         if (e->GetMeasure() == this)
             e->DetachFromMeasure(this, true);
         else
-            events_.erase(events_.begin());
+            events_.pop_back();
     }
     UnlinkScorePeer();
 }
@@ -312,10 +313,23 @@ bool CMidiMeasure::AddEvent(CMidiTrackEvent* event) {
         SortEvents(kModePerformed);
         return true;
     }
-    events_.push_back(event);
-    SortMidiEvents(events_, MidiEventLess);
-    CountInstrumentUse(event, true);
+    InsertAttachedEvent(event);
     return true;
+}
+
+void CMidiMeasure::InsertAttachedEvent(CMidiTrackEvent* event) {
+    // The list is in event order, whose first key is the offset: the event goes after every
+    // event of its offset that it is not before (where a stable sort puts it).
+    const std::int32_t offset = event->GetOffset();
+    auto from = std::partition_point(events_.begin(), events_.end(),
+                                     [&](const CMidiTrackEvent* x) { return x->GetOffset() < offset; });
+    auto to = std::partition_point(from, events_.end(),
+                                   [&](const CMidiTrackEvent* x) { return x->GetOffset() <= offset; });
+    // Those it is before come last among them: the search starts from their end.
+    auto at = to;
+    while (at != from && MidiEventLess(event, *(at - 1))) --at;
+    events_.insert(at, event);
+    CountInstrumentUse(event, true);
 }
 
 void CMidiMeasure::InsertEventSorted(CMidiTrackEvent* event, CMidiTrackEvent* hint) {
@@ -339,10 +353,11 @@ void CMidiMeasure::InsertEventSorted(CMidiTrackEvent* event, CMidiTrackEvent* hi
 bool CMidiMeasure::RemoveEvent(CMidiTrackEvent* event, bool destroy) {
     if (!event) return false;
     if (event->GetMeasure() == this) return event->DetachFromMeasure(this, destroy);
-    if (Contains(event)) {
+    // An event is listed once: the search starts at the end, where removals mostly are.
+    if (auto it = std::find(events_.rbegin(), events_.rend(), event); it != events_.rend()) {
         if (CMidi* midi = GetPart() ? GetPart()->GetMidi() : nullptr)
             if (ly::IMidiPlayer* player = midi->PeekPlayer()) player->OnEventChanged(event);
-        std::erase(events_, event);
+        events_.erase(std::next(it).base());
         CountInstrumentUse(event, false);
     }
     if (destroy) delete event;

@@ -94,6 +94,8 @@ public:
 
     // ---------------------------------------------------------------- events
     bool AddEvent(CMidiTrackEvent* event);
+    // Lists an event that has just made this its measure (not yet in the list), in order.
+    void InsertAttachedEvent(CMidiTrackEvent* event);
     void InsertEventSorted(CMidiTrackEvent* event, CMidiTrackEvent* hint);
     bool RemoveEvent(CMidiTrackEvent* event, bool destroy);
     void DetachAllEvents(bool destroy);

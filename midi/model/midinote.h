@@ -148,6 +148,7 @@ public:
     void ChangeVelocity(CEditTransaction& transaction, std::int32_t velocity) {
         ChangeKeyAndVelocity(transaction, key_, velocity);
     }
+    void MarkTeardown() override { destroying_ = true; }
     void ChangeTiedTime(CEditTransaction& transaction, std::int32_t tick, std::int32_t duration);
     void ChangeTiedDuration(CEditTransaction& transaction, std::int32_t duration);
     CMidiNote* InsertCopyWithDuration(CEditTransaction& transaction, CMidiMeasure* measure,

@@ -290,7 +290,8 @@ ly::IPathObject* CMidiPart::FindPathChild(int level, ly::ObjectId id) {
 // ---------------------------------------------------------------- columns
 
 CMidiSystem* CMidiPart::GetSystemAt(int index) const {
-    if (index < 0) return nullptr;
+    if (index < 0 || index >= columns_.Count()) return nullptr;
+    if (index == columns_.Count() - 1) return columns_.Last();
     CMidiSystem* c = columns_.First();
     while (c && index-- > 0) c = c->GetNext();
     return c;
@@ -318,6 +319,14 @@ std::int32_t CMidiPart::CountSystems() const {
 CMidiSystem* CMidiPart::FindSystemAt(std::int32_t tick, bool strict) const {
     CMidiSystem* first = columns_.First();
     if (!first) return nullptr;
+    // The columns that qualify are a leading run (starts never decrease): a tick in the later
+    // half is found from the end.
+    CMidiSystem* last = columns_.Last();
+    if (std::int64_t(tick) * 2 >= std::int64_t(first->GetStartTick()) + last->GetStartTick()) {
+        CMidiSystem* c = last;
+        while (c && !(strict ? c->GetStartTick() < tick : c->GetStartTick() <= tick)) c = c->GetPrev();
+        return c ? c : first;
+    }
     CMidiSystem* found = nullptr;
     for (CMidiSystem* c = first; c; c = c->GetNext()) {
         if (strict ? c->GetStartTick() < tick : c->GetStartTick() <= tick)

@@ -26,6 +26,9 @@ CMidiTrack::CMidiTrack(std::int32_t id, CMidiPart* part, bool conductor)
     : CMidiRangeSelectionObject(id), part_(part), conductor_(conductor) {}
 
 CMidiTrack::~CMidiTrack() {
+    // Tie chains go whole: no piece looks for its chain's end while the others go.
+    for (CMidiMeasure* m = measures_.First(); m; m = m->GetNext())
+        for (CMidiTrackEvent* e : m->GetEvents()) e->MarkTeardown();
     while (CMidiMeasure* m = measures_.First()) {
         measures_.Remove(m);
         if (part_) part_->RemoveChangedMeasure(m);
@@ -142,7 +145,8 @@ CMidiMeasure* CMidiTrack::NextMeasure(const CMidiMeasure* measure) const {
 }
 
 CMidiMeasure* CMidiTrack::GetMeasureByIndex(int n) const {
-    if (n < 0) return nullptr;
+    if (n < 0 || n >= measures_.Count()) return nullptr;
+    if (n == measures_.Count() - 1) return measures_.Last();
     CMidiMeasure* m = measures_.First();
     while (m && n-- > 0) m = m->GetNext();
     return m;

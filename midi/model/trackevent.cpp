@@ -45,7 +45,7 @@ bool CMidiTrackEvent::AttachToMeasure(CMidiMeasure* measure) {
     // An event stands in one list only: it leaves its former measure first.
     if (measure_) DetachFromMeasure(measure_, false);
     measure_ = measure;
-    if (measure) measure->AddEvent(this);
+    if (measure) measure->InsertAttachedEvent(this);
     return true;
 }
 

@@ -66,6 +66,8 @@ public:
     // Controllers: the controller number; meta events: the meta type; others 0.
     virtual std::int32_t GetSubType() const { return 0; }
     virtual bool HasEndEvent() const { return false; }
+    // The event goes with its whole track: a note then keeps no chain up while its pieces go.
+    virtual void MarkTeardown() {}
     virtual CMidiTrackEvent* Self() { return this; }
     virtual bool SetOffset(std::int32_t offset);
     virtual bool SetWrittenOffset(std::int32_t offset);

@@ -1,0 +1,105 @@
+// Standard MIDI Files: the reader on any bytes; a file it reads is written again, the written
+// file reads, and a second round keeps the same events at the same ticks (events at one tick
+// may change places, and note-offs the velocity they carry).
+#include <algorithm>
+#include <vector>
+
+#include "fuzz/fuzz_target.h"
+#include "midi/model/midi.h"
+#include "midi/model/midifilereader.h"
+#include "midi/model/midifilewriter.h"
+#include "midi/model/midimeasure.h"
+#include "midi/model/miditrack.h"
+#include "platform/interaction.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+// Per chunk, its events as (tick, bytes), sorted.
+using Events = std::vector<std::vector<std::pair<std::uint32_t, Bytes>>>;
+
+Bytes Written(CMidi& midi) {
+    CMidiFileWriter writer(&midi);
+    lyfuzz::Check(writer.Build(false), "a model that was read cannot be written");
+    return writer.GetBytes();
+}
+
+std::uint32_t VarLen(const Bytes& b, std::size_t& i) {
+    std::uint32_t v = 0;
+    for (int n = 0; n < 4 && i < b.size(); ++n) {
+        const std::uint8_t x = b[i++];
+        v = (v << 7) | (x & 0x7F);
+        if (!(x & 0x80)) break;
+    }
+    return v;
+}
+
+// The events of a file the writer made (every message with its status byte).
+Events Parse(const Bytes& file) {
+    Events out;
+    std::size_t i = 14;
+    while (i + 8 <= file.size()) {
+        const std::size_t length = std::size_t(file[i + 4]) << 24 | std::size_t(file[i + 5]) << 16 |
+                                   std::size_t(file[i + 6]) << 8 | file[i + 7];
+        i += 8;
+        const std::size_t end = std::min(file.size(), i + length);
+        auto& chunk = out.emplace_back();
+        std::uint32_t tick = 0;
+        while (i < end) {
+            tick += VarLen(file, i);
+            const std::size_t start = i;
+            const std::uint8_t status = file[i++];
+            if (status == 0xFF) {
+                ++i;
+                i += VarLen(file, i);
+            } else if (status == 0xF0 || status == 0xF7) {
+                i += VarLen(file, i);
+            } else {
+                i += (status & 0xE0) == 0xC0 ? 1 : 2;
+            }
+            i = std::min(i, end);
+            Bytes event(file.begin() + std::ptrdiff_t(start), file.begin() + std::ptrdiff_t(i));
+            // A note-off carries its note's velocity: which of two notes of one key it ends the
+            // file cannot tell, so that byte may change with the pairing.
+            if ((status & 0xF0) == 0x80 && event.size() == 3) event[2] = 0;
+            chunk.emplace_back(tick, std::move(event));
+        }
+        std::sort(chunk.begin(), chunk.end());
+        i = end;
+    }
+    return out;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    ly::SetInteractiveUi(false);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size > (1u << 24)) return 0;
+    CMidi midi;
+    CMidiFileReader reader(static_cast<std::int32_t>(size), data);
+    // Lower limits keep each run short; their paths are the same.
+    reader.SetLimits(1 << 12, 1 << 12);
+    if (!reader.Read(&midi)) {
+        lyfuzz::Check(midi.GetPartCount() == 0, "a refused file left parts behind");
+        return 0;
+    }
+    // Large models (many notes split over many bars) are read and released only: the round
+    // below would take the fuzzer's time for sizes it learns nothing more from.
+    std::size_t events = 0;
+    for (CMidiTrack* t = midi.GetFirstTrack(); t; t = midi.GetNextTrack(t))
+        for (CMidiMeasure* m = t->GetFirstMeasure(); m; m = m->GetNext())
+            events += std::size_t(m->GetEventCount());
+    if (events > 4000) return 0;
+    const Bytes written = Written(midi);
+    CMidi again;
+    CMidiFileReader back(static_cast<std::int32_t>(written.size()), written.data());
+    lyfuzz::Check(back.Read(&again), "a written file does not read");
+    lyfuzz::Check(!back.HasDroppedChunk(), "a written file loses a chunk");
+    lyfuzz::Check(Parse(Written(again)) == Parse(written),
+                  "a written file writes other events after reading");
+    return 0;
+}
