@@ -137,6 +137,105 @@ void ScriptedInteractions::Record(Interaction interaction) {
     records_.push_back(std::move(interaction));
 }
 
+void ScriptedInteractions::QueueDialog(DialogAnswer answer) {
+    std::lock_guard lock(mutex_);
+    dialogs_.push_back(std::move(answer));
+}
+
+std::optional<DialogAnswer> ScriptedInteractions::TakeDialog(const std::string& name) {
+    std::lock_guard lock(mutex_);
+    for (auto it = dialogs_.begin(); it != dialogs_.end(); ++it) {
+        if (!it->dialog.empty() && it->dialog != name) continue;
+        DialogAnswer a = std::move(*it);
+        dialogs_.erase(it);
+        return a;
+    }
+    return std::nullopt;
+}
+
+int ScriptedInteractions::PendingDialogs() const {
+    std::lock_guard lock(mutex_);
+    return static_cast<int>(dialogs_.size());
+}
+
+DialogAnswer& DialogAnswer::SetText(int control, std::string text) {
+    DialogStep s;
+    s.kind = DialogStep::Kind::SetText;
+    s.control = control;
+    s.text = std::move(text);
+    steps.push_back(std::move(s));
+    return *this;
+}
+
+DialogAnswer& DialogAnswer::Check(int control, int state) {
+    DialogStep s;
+    s.kind = DialogStep::Kind::Check;
+    s.control = control;
+    s.value = state;
+    steps.push_back(std::move(s));
+    return *this;
+}
+
+DialogAnswer& DialogAnswer::Select(int control, int index) {
+    DialogStep s;
+    s.kind = DialogStep::Kind::Select;
+    s.control = control;
+    s.value = index;
+    steps.push_back(std::move(s));
+    return *this;
+}
+
+DialogAnswer& DialogAnswer::SelectItems(int control, std::vector<int> items) {
+    DialogStep s;
+    s.kind = DialogStep::Kind::SelectItems;
+    s.control = control;
+    s.items = std::move(items);
+    steps.push_back(std::move(s));
+    return *this;
+}
+
+DialogAnswer& DialogAnswer::SetPos(int control, int pos) {
+    DialogStep s;
+    s.kind = DialogStep::Kind::SetPos;
+    s.control = control;
+    s.value = pos;
+    steps.push_back(std::move(s));
+    return *this;
+}
+
+DialogAnswer& DialogAnswer::Spin(int control, int clicks) {
+    DialogStep s;
+    s.kind = DialogStep::Kind::Spin;
+    s.control = control;
+    s.value = clicks;
+    steps.push_back(std::move(s));
+    return *this;
+}
+
+DialogAnswer& DialogAnswer::Press(int control) {
+    DialogStep s;
+    s.kind = DialogStep::Kind::Press;
+    s.control = control;
+    steps.push_back(std::move(s));
+    return *this;
+}
+
+DialogAnswer& DialogAnswer::Key(UINT virtualKey) {
+    DialogStep s;
+    s.kind = DialogStep::Kind::Key;
+    s.value = static_cast<int>(virtualKey);
+    steps.push_back(std::move(s));
+    return *this;
+}
+
+DialogAnswer& DialogAnswer::Run(std::function<void(HWND)> fn) {
+    DialogStep s;
+    s.kind = DialogStep::Kind::Run;
+    s.run = std::move(fn);
+    steps.push_back(std::move(s));
+    return *this;
+}
+
 std::vector<Interaction> ScriptedInteractions::Records() const {
     std::lock_guard lock(mutex_);
     return records_;

@@ -1,6 +1,6 @@
 #pragma once
-// Blocking interactions with the user (message boxes; later dialogs and file dialogs) and the
-// script that answers them in tests.
+// Blocking interactions with the user (message boxes, dialogs, file, folder, colour and font
+// dialogs, progress jobs, popup menus) and the script that answers them in tests.
 //
 // Every blocking interaction asks ly::ScriptedInteractions::Current() first: when a script is
 // installed it takes the next answer queued for its kind (or its default answer), records
@@ -8,6 +8,7 @@
 // shown, unless the application runs headless for tests (ly::SetInteractiveUi(false)), where
 // the default answer is taken.
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -86,6 +87,56 @@ struct Interaction {
     int result = 0;                       // the answer (button id, dialog result, job result)
     std::string reply;                    // the answer's text, for kinds that return one
     std::vector<ProgressEvent> progress;  // the reports of a progress job
+    std::map<int, std::string> controls;  // a dialog's controls' texts when it ended, by id
+    std::string error;                    // a step of the script that could not be done
+};
+
+// One thing a test script does in a dialog, the way the user does it (with the focus changes
+// and notifications the user's input brings).
+struct DialogStep {
+    enum class Kind { SetText, Check, Select, SelectItems, SetPos, Spin, Press, Key, Run };
+    Kind kind = Kind::Press;
+    int control = 0;
+    std::string text;
+    int value = 0;
+    std::vector<int> items;
+    std::function<void(HWND dialog)> run;
+};
+
+// The answer to one dialog: the dialog's name and the steps taken in it. A dialog made from a
+// layout is named by its id ("305"); the common dialogs by "FileOpen", "FileSave",
+// "BrowseForFolder", "Color" and "Font" (their controls by the Windows ids: file name 1152,
+// filter list 1136, folder 1137, read-only box 1040; colour red 706, green 707, blue 708; font
+// face 1136, style 1137, size 1138, colour 1139, strike-out 1040, underline 1041). An empty name
+// answers whatever dialog comes next.
+struct DialogAnswer {
+    std::string dialog;
+    std::vector<DialogStep> steps;
+
+    DialogAnswer() = default;
+    explicit DialogAnswer(UINT templateId) : dialog(std::to_string(templateId)) {}
+    explicit DialogAnswer(std::string name) : dialog(std::move(name)) {}
+
+    // Types TEXT into an edit (or a combo box's edit; a drop-down list selects the entry that
+    // starts with it), replacing what it holds.
+    DialogAnswer& SetText(int control, std::string text);
+    // Clicks a check box until it shows STATE (0, 1, 2), or clicks a radio button.
+    DialogAnswer& Check(int control, int state = 1);
+    // Chooses entry INDEX of a combo box, list box, list view or tab control (the position of a
+    // trackbar or scroll bar).
+    DialogAnswer& Select(int control, int index);
+    // Selects exactly these entries of a multiple-selection list box or list view.
+    DialogAnswer& SelectItems(int control, std::vector<int> items);
+    // Drags a trackbar or scroll bar to POS; an up-down control is clicked until it shows POS.
+    DialogAnswer& SetPos(int control, int pos);
+    // Clicks an up-down control's up arrow CLICKS times (its down arrow when negative).
+    DialogAnswer& Spin(int control, int clicks);
+    // Clicks a button (IDOK and IDCANCEL work also without a button: Enter and Esc).
+    DialogAnswer& Press(int control);
+    // Presses and releases a key (VK_RETURN, VK_ESCAPE, VK_TAB ...) in the focused control.
+    DialogAnswer& Key(UINT virtualKey);
+    // Anything else, with the dialog's window.
+    DialogAnswer& Run(std::function<void(HWND dialog)> fn);
 };
 
 struct ScriptedAnswer {
@@ -107,6 +158,10 @@ public:
     void Queue(const std::string& kind, int result, std::string reply = {});
     // Shorthand for Queue("MessageBox", answer).
     void QueueMessageBox(int answer) { Queue("MessageBox", answer); }
+    // The answer to a dialog; dialogs take the first queued answer with their name (or none).
+    void QueueDialog(DialogAnswer answer);
+    std::optional<DialogAnswer> TakeDialog(const std::string& name);
+    int PendingDialogs() const;
 
     // The next answer queued for KIND, removed from the queue.
     std::optional<ScriptedAnswer> Take(const std::string& kind);
@@ -122,6 +177,7 @@ public:
 private:
     mutable std::mutex mutex_;
     std::map<std::string, std::deque<ScriptedAnswer>> answers_;
+    std::deque<DialogAnswer> dialogs_;
     std::vector<Interaction> records_;
     ScriptedInteractions* previous_;
 };

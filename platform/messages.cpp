@@ -389,6 +389,12 @@ void RunOnUiThread(const std::function<void()>& fn) {
     SendAndWait(std::move(item));
 }
 
+bool HasTimer(HWND hwnd) {
+    auto& m = timers();
+    auto it = m.lower_bound({hwnd, 0});
+    return it != m.end() && it->first.hwnd == hwnd;
+}
+
 int PendingMessageCount() {
     std::lock_guard lock(queue().mutex);
     return static_cast<int>(queue().posted.size());

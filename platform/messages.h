@@ -152,6 +152,8 @@ auto CallOnUiThread(F&& fn) -> std::invoke_result_t<F&> {
 
 // Number of posted messages waiting.
 int PendingMessageCount();
+// Whether HWND has a timer running (user-interface thread).
+bool HasTimer(HWND hwnd);
 
 namespace detail {
 // Ties the queue to the window system's event loop (after it exists) and unties it (before

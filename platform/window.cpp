@@ -150,8 +150,8 @@ void WindowRecord::LayoutNonClient() {
     int border = 0;
     if (exStyle & WS_EX_CLIENTEDGE)
         border = 2;
-    else if (style & WS_BORDER || exStyle & WS_EX_STATICEDGE)
-        border = 1;
+    else if ((style & WS_BORDER || exStyle & WS_EX_STATICEDGE) && frame.isNull())
+        border = 1;  // a window with a frame outside its widgets has its border there
     r.adjust(border, border, -border, -border);
     if (menuBar && menuBar->isVisibleTo(nc)) {
         int h = menuBar->sizeHint().height();
@@ -255,6 +255,7 @@ void DefaultBuild(WindowRecord& rec, const CREATESTRUCT& cs, QWidget* parentWidg
 Qt::WindowFlags TopLevelFlags(DWORD style, DWORD exStyle) {
     Qt::WindowFlags f = Qt::Window;
     if (exStyle & WS_EX_TOOLWINDOW) f = Qt::Tool;
+    if (exStyle & WS_EX_DLGMODALFRAME) f = Qt::Dialog;
     if ((style & WS_POPUP) && (style & WS_CAPTION) != WS_CAPTION) f |= Qt::FramelessWindowHint;
     if (exStyle & WS_EX_TOPMOST) f |= Qt::WindowStaysOnTopHint;
     return f;
@@ -428,10 +429,11 @@ HWND CreateWindowEx(DWORD exStyle, LPCTSTR className, LPCTSTR windowName, DWORD 
     if (!child && !rec->mdiChild && !cls->system) ly::PublishInstanceWindow(hwnd, cls->name);
 
     // Position.
-    QRect r = child || rec->mdiChild ? QRect(x == CW_USEDEFAULT ? 0 : x, y == CW_USEDEFAULT ? 0 : y,
-                                             width == CW_USEDEFAULT ? 0 : std::max(0, width),
-                                             height == CW_USEDEFAULT ? 0 : std::max(0, height))
-                                     : ly::DefaultTopLevelRect(x, y, width, height);
+    QRect r = child || rec->mdiChild
+                  ? QRect(x == CW_USEDEFAULT ? 0 : x, y == CW_USEDEFAULT ? 0 : y,
+                          width == CW_USEDEFAULT ? 0 : std::max(0, width),
+                          height == CW_USEDEFAULT ? 0 : std::max(0, height))
+                  : ly::DefaultTopLevelRect(x, y, width, height).marginsRemoved(rec->frame);
     if (rec->mdiChild && (x == CW_USEDEFAULT || width == CW_USEDEFAULT) && parentRec->client) {
         QSize area = parentRec->client->size();
         int step = 24 * static_cast<int>(parentRec->children.size() % 6);
@@ -895,9 +897,11 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
         // Child windows: parent client coordinates.
         pos = g.topLeft();
     }
-    if (!(wp.flags & SWP_NOMOVE)) pos = QPoint(wp.x, wp.y);
+    const QMargins& m = r->frame;
+    if (!(wp.flags & SWP_NOMOVE)) pos = QPoint(wp.x + m.left(), wp.y + m.top());
     QSize size = g.size();
-    if (!(wp.flags & SWP_NOSIZE)) size = QSize(std::max(0, wp.cx), std::max(0, wp.cy));
+    if (!(wp.flags & SWP_NOSIZE))
+        size = QSize(std::max(0, wp.cx - m.left() - m.right()), std::max(0, wp.cy - m.top() - m.bottom()));
     if (!(wp.flags & SWP_NOMOVE) || !(wp.flags & SWP_NOSIZE)) {
         if (r->maximized && r->subWindow) r->subWindow->showNormal();
         r->outer->setGeometry(QRect(pos, size));
@@ -946,6 +950,7 @@ BOOL GetWindowRect(HWND hwnd, LPRECT rect) {
     QRect g = r->outer->geometry();
     if (!r->outer->isWindow() && r->outer->parentWidget())
         g.moveTopLeft(r->outer->parentWidget()->mapToGlobal(g.topLeft()));
+    g = g.marginsAdded(r->frame);
     *rect = RECT{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
     return TRUE;
 }

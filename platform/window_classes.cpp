@@ -9,6 +9,7 @@
 #include <cstring>
 #include <map>
 
+#include "platform/controls.h"
 #include "platform/cursor.h"
 #include "platform/desktop.h"
 #include "platform/input.h"
@@ -341,6 +342,7 @@ void EnsureSystemClasses() {
     view.cursor = LoadCursor(nullptr, IDC_ARROW);
     view.background = reinterpret_cast<HBRUSH>(static_cast<std::uintptr_t>(COLOR_WINDOW + 1));
     RegisterSystemClass(view);
+    EnsureControlClasses();
 }
 
 // Before an MDI child goes: the next child becomes active (the child learns that it is

@@ -9,6 +9,7 @@
 // window (the default) keeps its pixels in SURFACE: WM_PAINT and GetDC draw there, the client
 // widget shows it. Classes with a builder (the MDI client, controls) make their own widgets.
 #include <QImage>
+#include <QMargins>
 #include <QPointer>
 #include <QRegion>
 #include <QWidget>
@@ -130,6 +131,10 @@ public:
     ScrollState vscroll;
     // Text of a tool tip at a client point (empty: none).
     std::function<std::string(POINT)> tooltip;
+
+    // A top-level window's border and caption around its widgets (dialogs): its window
+    // rectangle is the widgets' rectangle grown by these.
+    QMargins frame;
 
     QSize lastSize{-1, -1};
     QPoint lastPos{INT_MIN, INT_MIN};

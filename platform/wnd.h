@@ -786,6 +786,25 @@ public:
     // Updates the CCmdUI state of every child control (by its id) through TARGET.
     void UpdateDialogControls(CCmdTarget* target, BOOL disableIfNoHandler);
 
+    // ---- controls of a dialog (platform/dialog.h)
+    void SetDlgItemText(int id, LPCTSTR text);
+    int GetDlgItemText(int id, LPTSTR buffer, int size) const;
+    int GetDlgItemText(int id, CString& text) const;
+    void SetDlgItemInt(int id, UINT value, BOOL isSigned = TRUE);
+    UINT GetDlgItemInt(int id, BOOL* translated = nullptr, BOOL isSigned = TRUE) const;
+    void CheckDlgButton(int id, UINT check);
+    UINT IsDlgButtonChecked(int id) const;
+    void CheckRadioButton(int first, int last, int check);
+    // The id of the checked button among FIRST..LAST, 0 for none.
+    int GetCheckedRadioButton(int first, int last);
+    LRESULT SendDlgItemMessage(int id, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+    CWnd* GetNextDlgTabItem(CWnd* control, BOOL previous = FALSE) const;
+    CWnd* GetNextDlgGroupItem(CWnd* control, BOOL previous = FALSE) const;
+
+    // ---- data exchange with the controls (platform/ddx.h): FALSE when a value failed.
+    BOOL UpdateData(BOOL saveAndValidate = TRUE);
+    virtual void DoDataExchange(class CDataExchange* dx);
+
 protected:
     // ---- message handlers (the base ones do the default handling)
     virtual int OnCreate(LPCREATESTRUCT cs);
