@@ -23,8 +23,10 @@ class QPaintEvent;
 namespace ly {
 
 // What reaches the window layer from WIDGET: mouse (unless MOUSE is false), wheel, keys and
-// focus become messages of HWND.
-void InstallControlInput(HWND hwnd, QWidget* widget, bool mouse = true);
+// focus become messages of HWND. DELIVER hands an event back to the widget (a scroll area's
+// viewport: its view's viewportEvent); by default the widget's own event().
+void InstallControlInput(HWND hwnd, QWidget* widget, bool mouse = true,
+                         std::function<void(QEvent*)> deliver = nullptr);
 // For an input message in a control's procedure: lets the widget handle the event it came from.
 // True when there was one.
 bool ForwardInput(HWND hwnd, UINT message);

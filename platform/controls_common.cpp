@@ -69,6 +69,7 @@ public:
     ListViewWidget(HWND hwnd, QWidget* parent) : QTreeWidget(parent), hwnd_(hwnd) {}
     ListViewState state;
     ListViewDelegate* delegate = nullptr;
+    void ViewportEvent(QEvent* e) { viewportEvent(e); }
 
 private:
     HWND hwnd_;
@@ -144,7 +145,7 @@ void BuildListView(WindowRecord& rec, const CREATESTRUCT& cs) {
     v->viewport()->setFocusProxy(v);
     rec.painted = false;
     InstallControlInput(h, v, false);
-    InstallControlInput(h, v->viewport(), true);
+    InstallControlInput(h, v->viewport(), true, [v](QEvent* e) { v->ViewportEvent(e); });
     QObject::connect(v, &QTreeWidget::itemSelectionChanged, v, [h] { ReportStates(h); });
     QObject::connect(v, &QTreeWidget::currentItemChanged, v, [h] { ReportStates(h); });
     QObject::connect(v->header(), &QHeaderView::sectionClicked, v, [h](int column) {
@@ -1216,10 +1217,10 @@ bool UserSetPos(HWND control, int pos) {
 bool UserSelect(HWND control, int index) {
     WindowRecord* r = Record(control);
     if (!r || !::IsWindowEnabled(control)) return false;
-    if (TabOf(r)) {
-        if (!UserChangesTab(control, index))
-            return TabOf(Record(control)) && TabOf(Record(control))->bar->currentIndex() == index;
-        TabOf(Record(control))->bar->setCurrentIndex(index);
+    if (TabWidget* t = TabOf(r)) {
+        // The click happens; the parent may refuse the change.
+        if (index < 0 || index >= t->bar->count()) return false;
+        if (UserChangesTab(control, index) && (t = TabOf(Record(control)))) t->bar->setCurrentIndex(index);
         return true;
     }
     if (ListViewWidget* v = ListViewOf(r)) {

@@ -30,8 +30,8 @@ struct NativeInput {
     HWND hwnd;
     QPointer<QWidget> widget;
     QEvent* event;
+    const std::function<void(QEvent*)>* deliver;
     bool forwarded = false;
-    bool charPending = false;  // a typing key: handed back with its WM_CHAR
 };
 thread_local std::vector<NativeInput*> t_native;
 
@@ -80,7 +80,10 @@ NativeInput* Current(HWND hwnd) {
 void Deliver(NativeInput& ni) {
     if (ni.forwarded || !ni.widget) return;
     ni.forwarded = true;
-    static_cast<QObject*>(ni.widget.data())->event(ni.event);
+    if (ni.deliver && *ni.deliver)
+        (*ni.deliver)(ni.event);
+    else
+        static_cast<QObject*>(ni.widget.data())->event(ni.event);
 }
 
 // A key event that types text (a printable character without Ctrl).
@@ -96,7 +99,8 @@ bool TypesText(const QEvent* e) {
 
 class InputFilter : public QObject {
 public:
-    InputFilter(HWND hwnd, bool mouse, QObject* parent) : QObject(parent), hwnd_(hwnd), mouse_(mouse) {}
+    InputFilter(HWND hwnd, bool mouse, std::function<void(QEvent*)> deliver, QObject* parent)
+        : QObject(parent), hwnd_(hwnd), mouse_(mouse), deliver_(std::move(deliver)) {}
 
     bool eventFilter(QObject* o, QEvent* e) override {
         if (!Record(hwnd_) || !o->isWidgetType()) return false;
@@ -116,16 +120,18 @@ public:
                     return false;
             }
         }
-        NativeInput ni{hwnd_, w, e};
+        NativeInput ni{hwnd_, w, e, &deliver_};
         t_native.push_back(&ni);
         HandleInputEvent(hwnd_, w, e);
         t_native.pop_back();
+        e->accept();  // handled here: not passed on to the parent widgets
         return true;
     }
 
 private:
     HWND hwnd_;
     bool mouse_;
+    std::function<void(QEvent*)> deliver_;
 };
 
 std::map<std::string, QString>& QtFamilies() {
@@ -142,24 +148,18 @@ thread_local PaintRequest* t_paint = nullptr;
 
 }  // namespace
 
-void InstallControlInput(HWND hwnd, QWidget* widget, bool mouse) {
+void InstallControlInput(HWND hwnd, QWidget* widget, bool mouse, std::function<void(QEvent*)> deliver) {
     if (!widget) return;
-    widget->installEventFilter(new InputFilter(hwnd, mouse, widget));
+    widget->setAttribute(Qt::WA_NoMousePropagation);
+    widget->installEventFilter(new InputFilter(hwnd, mouse, std::move(deliver), widget));
     widget->setProperty("lyHwnd", QVariant::fromValue(reinterpret_cast<quintptr>(hwnd)));
 }
 
 bool ForwardInput(HWND hwnd, UINT message) {
     NativeInput* ni = Current(hwnd);
     if (!ni || !Matches(ni->event, message)) return false;
-    if (message == WM_KEYDOWN || message == WM_SYSKEYDOWN) {
-        if (TypesText(ni->event) && message == WM_KEYDOWN) {
-            ni->charPending = true;
-            return true;
-        }
-    } else if (message == WM_CHAR || message == WM_SYSCHAR) {
-        if (!ni->charPending) return true;  // handed back with the key already
-        ni->charPending = false;
-    }
+    // A key that types waits for its character (a subclass may swallow that).
+    if (message == WM_KEYDOWN && TypesText(ni->event)) return true;
     Deliver(*ni);
     return true;
 }

@@ -66,6 +66,7 @@ class TextEdit : public QPlainTextEdit {
 public:
     using QPlainTextEdit::QPlainTextEdit;
     EditState state;
+    void ViewportEvent(QEvent* e) { viewportEvent(e); }
 };
 
 EditState* StateOf(WindowRecord* r) {
@@ -257,7 +258,7 @@ void BuildEdit(WindowRecord& rec, const CREATESTRUCT& cs) {
         rec.client = t->viewport();
         t->viewport()->setFocusProxy(t);
         InstallControlInput(h, t, false);
-        InstallControlInput(h, t->viewport(), true);
+        InstallControlInput(h, t->viewport(), true, [t](QEvent* e) { t->ViewportEvent(e); });
         QObject::connect(t->document(), &QTextDocument::contentsChanged, t, [h, t] {
             if (t->state.setting) return;
             WindowEventScope scope;

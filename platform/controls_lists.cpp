@@ -223,12 +223,8 @@ void BuildCombo(WindowRecord& rec, const CREATESTRUCT& cs) {
             if (Record(h)) NotifyCommand(h, CBN_EDITCHANGE);
         });
     }
+    // The user's choice by the mouse, the keyboard or the wheel.
     QObject::connect(c, QOverload<int>::of(&QComboBox::activated), c, [h](int i) { ComboUserChose(h, i); });
-    QObject::connect(c, QOverload<int>::of(&QComboBox::currentIndexChanged), c, [h, c](int i) {
-        // A change by the keyboard or the wheel on the closed list.
-        if (c->state.setting || c->view()->isVisible()) return;
-        if (i != c->state.lastIndex) ComboUserChose(h, i);
-    });
 }
 
 int FieldHeight(WindowRecord* r) {
@@ -456,6 +452,7 @@ public:
     ListWidget(HWND hwnd, QWidget* parent) : QListWidget(parent), hwnd_(hwnd) {}
     ListState state;
     EntryDelegate* delegate = nullptr;
+    void ViewportEvent(QEvent* e) { viewportEvent(e); }
 
 private:
     HWND hwnd_;
@@ -519,7 +516,7 @@ void BuildList(WindowRecord& rec, const CREATESTRUCT& cs) {
     l->viewport()->setFocusProxy(l);
     rec.painted = false;
     InstallControlInput(h, l, false);
-    InstallControlInput(h, l->viewport(), true);
+    InstallControlInput(h, l->viewport(), true, [l](QEvent* e) { l->ViewportEvent(e); });
     QObject::connect(l, &QListWidget::itemSelectionChanged, l, [h, l] {
         if (l->state.setting) return;
         WindowRecord* r = Record(h);
