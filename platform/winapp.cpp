@@ -4,12 +4,12 @@
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
-#include <QFileDialog>
 #include <QThread>
 
 #include <algorithm>
 
 #include "platform/app.h"
+#include "platform/commdlg.h"
 #include "platform/cursor.h"
 #include "platform/docview.h"
 #include "platform/frame.h"
@@ -377,66 +377,45 @@ int CWinApp::GetOpenDocumentCount() {
     return n;
 }
 
-BOOL CWinApp::DoPromptFileName(CString& name, UINT titleId, DWORD, BOOL open, CDocTemplate* tmpl) {
+BOOL CWinApp::DoPromptFileName(CString& name, UINT titleId, DWORD flags, BOOL open, CDocTemplate* tmpl) {
     CString title;
     AfxLoadString(titleId, title);
-    // Filters "Name (*.ext)" of the templates, the asked one first, then all files.
-    std::vector<std::pair<std::string, std::string>> filters;
+    // Filters "Name (*.ext)" of the templates, the asked one first, then all files; the asked
+    // template's first extension is the default one.
+    std::string filter;
+    std::string defExt;
     auto add = [&](CDocTemplate* t) {
         CString filterName;
         CString filterExt;
-        if (t->GetDocString(filterName, CDocTemplate::filterName) &&
-            t->GetDocString(filterExt, CDocTemplate::filterExt)) {
-            std::string patterns;
-            std::size_t b = 0;
-            while (b <= filterExt.size()) {
-                std::size_t e = filterExt.find(';', b);
-                std::string ext = filterExt.substr(b, e == std::string::npos ? std::string::npos : e - b);
-                if (!ext.empty()) patterns += (patterns.empty() ? "*" : " *") + ext;
-                if (e == std::string::npos) break;
-                b = e + 1;
+        if (!t->GetDocString(filterName, CDocTemplate::filterName) ||
+            !t->GetDocString(filterExt, CDocTemplate::filterExt))
+            return;
+        std::string patterns;
+        std::size_t b = 0;
+        for (;;) {
+            std::size_t e = filterExt.find(';', b);
+            std::string ext = filterExt.substr(b, e == std::string::npos ? std::string::npos : e - b);
+            if (!ext.empty()) {
+                patterns += (patterns.empty() ? "*" : ";*") + ext;
+                if (t == tmpl && defExt.empty()) defExt = ext[0] == '.' ? ext.substr(1) : ext;
             }
-            filters.emplace_back(filterName, patterns);
+            if (e == std::string::npos) break;
+            b = e + 1;
         }
+        filter += filterName + "|" + patterns + "|";
     };
     if (tmpl) add(tmpl);
     for (CDocTemplate* t : m_templates)
         if (t != tmpl && open) add(t);
     CString all;
     if (!AfxLoadString(kIdsAllFilter, all)) all = "All Files (*.*)";
-    filters.emplace_back(all, "*");
-    std::string filterText;
-    for (auto& [n, p] : filters) filterText += n + "|" + p + "\n";
-
-    if (ly::ScriptedInteractions* script = ly::ScriptedInteractions::Current()) {
-        auto answer = script->Take("FileDialog");
-        ly::Interaction rec;
-        rec.kind = "FileDialog";
-        rec.caption = title;
-        rec.text = filterText;
-        rec.type = open ? 1 : 0;
-        rec.result = answer ? answer->result : IDCANCEL;
-        rec.reply = answer ? answer->reply : std::string();
-        script->Record(rec);
-        if (rec.result != IDOK || rec.reply.empty()) return FALSE;
-        name = rec.reply;
-        return TRUE;
-    }
-    if (!ly::IsInteractiveUi() || !QApplication::instance()) return FALSE;
-    QStringList qfilters;
-    for (auto& [n, p] : filters)
-        qfilters << QString::fromStdString(n.find('(') == std::string::npos ? n + " (" + p + ")" : n)
-                        .replace(";", " ");
-    QWidget* parent = m_pMainWnd ? static_cast<QWidget*>(ly::Record(m_pMainWnd->m_hWnd)
-                                                             ? ly::Record(m_pMainWnd->m_hWnd)->NativeWidget()
-                                                             : nullptr)
-                                 : nullptr;
-    QString chosen = open ? QFileDialog::getOpenFileName(parent, QString::fromStdString(title),
-                                                         QString::fromStdString(name), qfilters.join(";;"))
-                          : QFileDialog::getSaveFileName(parent, QString::fromStdString(title),
-                                                         QString::fromStdString(name), qfilters.join(";;"));
-    if (chosen.isEmpty()) return FALSE;
-    name = chosen.toStdString();
+    filter += all + "|*.*||";
+    CFileDialog dlg(open, defExt.empty() ? nullptr : defExt.c_str(), name.c_str(),
+                    flags | OFN_HIDEREADONLY | (open ? OFN_FILEMUSTEXIST : OFN_OVERWRITEPROMPT),
+                    filter.c_str(), m_pMainWnd);
+    dlg.m_ofn.lpstrTitle = title.c_str();
+    if (dlg.DoModal() != IDOK) return FALSE;
+    name = dlg.GetPathName();
     return TRUE;
 }
 

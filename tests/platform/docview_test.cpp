@@ -230,7 +230,7 @@ TEST_F(Framework, ClosingAModifiedDocumentAsksToSave) {
     TempDir dir;
     const std::string path = (dir / "saved.tst").string();
     script.QueueMessageBox(IDYES);
-    script.Queue("FileDialog", IDOK, path);
+    script.QueueDialog(ly::DialogAnswer("FileSave").SetText(1152, path).Press(IDOK));
     frame->SendMessage(WM_CLOSE);
     EXPECT_EQ(app.GetOpenDocumentCount(), 0);
     EXPECT_TRUE(std::filesystem::exists(path));
