@@ -170,8 +170,6 @@ bool SendLine(const std::string& path, const std::string& line) {
 }
 
 constexpr size_t kMaxRequest = 1024;
-constexpr UINT kFirstRemoteMessage = 0x0400;
-constexpr UINT kLastRemoteMessage = 0xBFFF;
 
 // The window of this instance published under a class name.
 struct Published {
@@ -220,8 +218,8 @@ public:
     explicit RemoteWindow(std::string path) : path_(std::move(path)) {}
     bool DeliverPost(UINT message, WPARAM wParam, LPARAM lParam) override {
         char name[256];
-        if (lParam == 0 && message >= kFirstRemoteMessage && message <= kLastRemoteMessage &&
-            wParam <= 0xFFFF && ::GlobalGetAtomName(static_cast<ATOM>(wParam), name, sizeof name) > 0 &&
+        if (lParam == 0 && message == kInstanceOpenMessage && wParam <= 0xFFFF &&
+            ::GlobalGetAtomName(static_cast<ATOM>(wParam), name, sizeof name) > 0 &&
             !std::strchr(name, '\n')) {
             char head[32];
             std::snprintf(head, sizeof head, "post %x\t", message);
@@ -313,8 +311,8 @@ std::vector<InstanceRequest> ParseInstanceRequests(std::string_view bytes) {
             message = message * 16 + static_cast<UINT>(digit < 0 ? 0 : digit);
         }
         const std::string_view text = line.substr(tab + 1);
-        if (!hex || message < kFirstRemoteMessage || message > kLastRemoteMessage || text.empty() ||
-            text.size() > 255 || text.find('\0') != std::string_view::npos)
+        if (!hex || message != kInstanceOpenMessage || text.empty() || text.size() > 255 ||
+            text.find('\0') != std::string_view::npos)
             continue;
         out.push_back(InstanceRequest{false, message, std::string(text)});
     }

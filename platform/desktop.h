@@ -7,9 +7,9 @@
 // starts of the program by the same user through a local socket (in $XDG_RUNTIME_DIR/lyrano,
 // or /tmp/lyrano-<uid>, a folder only the user can enter). FindWindow with that class name in
 // a second instance gives a handle that stands for the first instance's window: ShowWindow and
-// SetForegroundWindow bring it to the front, and PostMessage with a global atom in wParam (and
-// lParam 0) hands the atom's text over, where it arrives as the same message with a global atom
-// of the receiving process. Nothing else crosses the socket.
+// SetForegroundWindow bring it to the front, and PostMessage of ly::kInstanceOpenMessage with a
+// global atom in wParam (and lParam 0) hands the atom's text over, where it arrives as the same
+// message with a global atom of the receiving process. Nothing else crosses the socket.
 #include <functional>
 #include <string>
 #include <string_view>
@@ -172,6 +172,9 @@ void DragFinish(HDROP drop);
 namespace ly {
 // A drop of PATHS at POINT (client coordinates), for WM_DROPFILES; DragFinish frees it.
 HDROP CreateDropHandle(const std::vector<std::string>& paths, POINT point, bool inClient = true);
+// The one message a later start of the program posts to the first one, with its command line
+// (the file to open) as a global atom in wParam.
+constexpr UINT kInstanceOpenMessage = 0x0801;
 // One request of another start of the program, read from the instance socket: bring the
 // window to the front, or post MESSAGE with a global atom of TEXT.
 struct InstanceRequest {
@@ -180,8 +183,8 @@ struct InstanceRequest {
     std::string text;
 };
 // The requests in BYTES (only the first 1024 bytes count): lines "show" and "post <message in
-// hex>\t<text>" for a program message (0x0400-0xBFFF) and a text of 1 to 255 bytes without a
-// zero byte; every other line, and an unended last one, is skipped.
+// hex>\t<text>" for kInstanceOpenMessage and a text of 1 to 255 bytes without a zero byte; every
+// other line, and an unended last one, is skipped.
 std::vector<InstanceRequest> ParseInstanceRequests(std::string_view bytes);
 // Pictures for people: a PNG file of the top-level window HWND as it shows now (frame, menu
 // bar, bars and children included), or of the whole primary screen. False when it could not

@@ -203,24 +203,24 @@ TEST(Desktop, DropHandlesListTheirFilesAndPoint) {
 
 // ---- the single instance
 
-TEST(SingleInstance, RequestsAreShowAndShortPostsOfProgramMessages) {
+TEST(SingleInstance, RequestsAreShowAndShortPostsOfTheOpenFileMessage) {
     auto requests = ly::ParseInstanceRequests(
-        std::string_view("show\npost 8001\t/music/a.enf\npost BFFF\tupper\npost 3ff\tlow\npost c000\thigh\n"
-                         "post 8001\t\npost 8001\npost 80011\tlong\npost 8g01\tx\npost 8001\ta\0b\nSHOW\n"
-                         "post 8002\tunended",
-                         157));
+        std::string_view("show\npost 801\t/music/a.enf\npost 0801\tupper\npost 3ff\tlow\npost c000\thigh\n"
+                         "post 801\t\npost 801\npost 8011\tlong\npost 8g1\tx\npost 801\ta\0b\nSHOW\n"
+                         "post 804\tpointer\npost 802\tdialog\npost 8001\tother\npost 801\tunended",
+                         199));
     ASSERT_EQ(requests.size(), 3u);
     EXPECT_TRUE(requests[0].show);
-    EXPECT_EQ(requests[1].message, 0x8001u);
+    EXPECT_EQ(requests[1].message, 0x801u);
     EXPECT_EQ(requests[1].text, "/music/a.enf");
-    EXPECT_EQ(requests[2].message, 0xBFFFu);
+    EXPECT_EQ(requests[2].message, 0x801u);
     EXPECT_EQ(requests[2].text, "upper");
     EXPECT_TRUE(ly::ParseInstanceRequests(std::string(2000, 'x') + "\nshow\n").empty());
-    EXPECT_EQ(ly::ParseInstanceRequests("post 8001\t" + std::string(255, 'y') + "\n").size(), 1u);
-    EXPECT_TRUE(ly::ParseInstanceRequests("post 8001\t" + std::string(256, 'y') + "\n").empty());
+    EXPECT_EQ(ly::ParseInstanceRequests("post 801\t" + std::string(255, 'y') + "\n").size(), 1u);
+    EXPECT_TRUE(ly::ParseInstanceRequests("post 801\t" + std::string(256, 'y') + "\n").empty());
 }
 
-constexpr UINT kOpenFileMessage = 0x8001;
+constexpr UINT kOpenFileMessage = ly::kInstanceOpenMessage;
 constexpr const char* kClass = "LyTestSingleInstance";
 constexpr const char* kSecondEnv = "LYTEST_SECOND_INSTANCE_FOLDER";
 
@@ -248,8 +248,11 @@ void ActAsSecondInstance(const char* folder) {
     ATOM atom = ::GlobalAddAtom("/music/Score one.enf");
     EXPECT_TRUE(::PostMessage(first, kOpenFileMessage, atom, 0));
     ::GlobalDeleteAtom(atom);
-    // Nothing else crosses: a message out of the program's range, other parameters.
+    // Nothing else crosses: other messages (even with an atom), other parameters.
     ::PostMessage(first, WM_CLOSE, 0, 0);
+    ATOM other = ::GlobalAddAtom("not a file");
+    ::PostMessage(first, kOpenFileMessage + 3, other, 0);
+    ::GlobalDeleteAtom(other);
     ::PostMessage(first, kOpenFileMessage, 5, 7);
     ::PostMessage(first, kOpenFileMessage + 1, 0xBEEF, 0);  // not an atom
     ::SendMessage(first, kOpenFileMessage, 0, 0);
@@ -277,10 +280,11 @@ TEST(SingleInstance, ASecondStartHandsItsFileToTheFirst) {
     // In its own process the class names the window itself.
     EXPECT_EQ(::FindWindow(kClass, nullptr), first.m_hWnd);
 
-    // Malformed requests are ignored; the good line after them is taken.
-    SendRaw(socket, "hello\npost 10\tlow\npost 8001\npost 8001\t\npost zz\tx\npost 8001\t" +
-                        std::string(300, 'y') + "\npost 8002\tgood one\n");
-    SendRaw(socket, std::string(5000, 'z') + "\npost 8002\ttoo late\n");
+    // Malformed requests and other messages are ignored; the good line after them is taken.
+    SendRaw(socket, "hello\npost 10\tlow\npost 801\npost 801\t\npost zz\tx\npost 801\t" +
+                        std::string(300, 'y') + "\npost 804\tread as a pointer\npost 802\tdialog\n" +
+                        "post 8002\tother\npost 801\tgood one\n");
+    SendRaw(socket, std::string(5000, 'z') + "\npost 801\ttoo late\n");
 
     std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     std::string filter = "--gtest_filter=SingleInstance.ASecondStartHandsItsFileToTheFirst";
@@ -316,7 +320,7 @@ TEST(SingleInstance, ASecondStartHandsItsFileToTheFirst) {
         ::GlobalDeleteAtom(static_cast<ATOM>(l.wParam));
     }
     EXPECT_EQ(arrived, (std::vector<std::pair<UINT, std::string>>{
-                           {0x8002, "good one"}, {kOpenFileMessage, "/music/Score one.enf"}}));
+                           {kOpenFileMessage, "good one"}, {kOpenFileMessage, "/music/Score one.enf"}}));
     EXPECT_EQ(first.Count(WM_CLOSE), 0);
     EXPECT_FALSE(first.IsIconic());  // brought to the front
 
