@@ -85,7 +85,9 @@ public:
     // The procedure messages go to when no object is attached (the class's or a replacement).
     WNDPROC proc = nullptr;
     CWnd* permanent = nullptr;
-    bool routed = false;  // messages go to the permanent object
+    // Messages go to the permanent object, when there is one: the window was made by an object
+    // or subclassed (it stays so across Detach and Attach).
+    bool routed = false;
     std::unique_ptr<CWnd> temporary;
     const WindowClass* cls = nullptr;
     std::string className;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <vector>
 
 #include "platform/desktop.h"
@@ -16,6 +17,23 @@ namespace ly {
 namespace {
 
 thread_local std::vector<MSG> t_current;
+
+// On a thread other than the user-interface thread, objects stand for windows on that thread
+// alone (Attach, FromHandle there): the window's record, which the user-interface thread owns,
+// is never touched.
+struct ThreadHandles {
+    std::map<HWND, CWnd*> permanent;
+    std::map<HWND, std::unique_ptr<CWnd>> temporary;
+    void ClearTemporary() {
+        for (auto& [h, w] : temporary) w->m_hWnd = nullptr;
+        temporary.clear();
+    }
+    ~ThreadHandles() { ClearTemporary(); }
+};
+ThreadHandles& WorkerHandles() {
+    thread_local ThreadHandles handles;
+    return handles;
+}
 
 CScrollBar* ScrollBarOf(HWND hwnd) {
     CWnd* w = hwnd ? CWnd::FromHandle(hwnd) : nullptr;
@@ -65,6 +83,10 @@ IMPLEMENT_DYNAMIC(CScrollBar, CWnd)
 CWnd::CWnd() = default;
 
 CWnd::~CWnd() {
+    if (m_hWnd && !ly::IsUiThread()) {
+        Detach();
+        return;
+    }
     if (m_hWnd && Record(m_hWnd) && Record(m_hWnd)->permanent == this) {
         HWND h = m_hWnd;
         WindowRecord* r = Record(h);
@@ -76,11 +98,26 @@ CWnd::~CWnd() {
 }
 
 CWnd* CWnd::FromHandlePermanent(HWND hwnd) {
+    if (!ly::IsUiThread()) {
+        auto& map = ly::WorkerHandles().permanent;
+        auto it = map.find(hwnd);
+        return it == map.end() ? nullptr : it->second;
+    }
     WindowRecord* r = Record(hwnd);
     return r ? r->permanent : nullptr;
 }
 
 CWnd* CWnd::FromHandle(HWND hwnd) {
+    if (!ly::IsUiThread()) {
+        if (CWnd* w = FromHandlePermanent(hwnd)) return w;
+        if (!::IsWindow(hwnd)) return nullptr;
+        auto& t = ly::WorkerHandles().temporary[hwnd];
+        if (!t) {
+            t = std::make_unique<CWnd>();
+            t->m_hWnd = hwnd;
+        }
+        return t.get();
+    }
     WindowRecord* r = Record(hwnd);
     if (!r) return nullptr;
     if (r->permanent) return r->permanent;
@@ -95,6 +132,10 @@ CWnd* CWnd::FromHandle(HWND hwnd) {
 }
 
 void CWnd::DeleteTempMap() {
+    if (!ly::IsUiThread()) {
+        ly::WorkerHandles().ClearTemporary();
+        return;
+    }
     for (HWND h : ly::AllWindows()) {
         WindowRecord* r = Record(h);
         if (r && r->temporary) {
@@ -105,25 +146,38 @@ void CWnd::DeleteTempMap() {
 }
 
 BOOL CWnd::Attach(HWND hwnd) {
+    if (!ly::IsUiThread()) {
+        auto& map = ly::WorkerHandles().permanent;
+        if (m_hWnd || !::IsWindow(hwnd) || map.count(hwnd)) return FALSE;
+        map[hwnd] = this;
+        m_hWnd = hwnd;
+        return TRUE;
+    }
     WindowRecord* r = Record(hwnd);
     if (!r || r->permanent || m_hWnd) return FALSE;
     r->permanent = this;
-    r->routed = false;
+    // A window whose messages went to an object (made by one, or subclassed) sends them to
+    // this one now.
+    if (r->routed && !m_pfnSuper) m_pfnSuper = r->proc == ::DefWindowProc ? nullptr : r->proc;
     m_hWnd = hwnd;
     return TRUE;
 }
 
 HWND CWnd::Detach() {
     HWND h = m_hWnd;
-    if (WindowRecord* r = Record(h); r && r->permanent == this) {
-        r->permanent = nullptr;
-        r->routed = false;
+    if (!ly::IsUiThread()) {
+        auto& map = ly::WorkerHandles().permanent;
+        if (auto it = map.find(h); it != map.end() && it->second == this) map.erase(it);
+        m_hWnd = nullptr;
+        return h;
     }
+    if (WindowRecord* r = Record(h); r && r->permanent == this) r->permanent = nullptr;
     m_hWnd = nullptr;
     return h;
 }
 
 BOOL CWnd::SubclassWindow(HWND hwnd) {
+    if (!ly::IsUiThread()) return FALSE;
     WindowRecord* r = Record(hwnd);
     if (!r || !Attach(hwnd)) return FALSE;
     PreSubclassWindow();
@@ -141,6 +195,7 @@ BOOL CWnd::SubclassDlgItem(UINT id, CWnd* parent) {
 
 HWND CWnd::UnsubclassWindow() {
     m_pfnSuper = nullptr;
+    if (WindowRecord* r = Record(m_hWnd); r && r->permanent == this && ly::IsUiThread()) r->routed = false;
     return Detach();
 }
 

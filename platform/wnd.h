@@ -623,7 +623,10 @@ public:
     static CWnd* FromHandlePermanent(HWND hwnd);
     // Frees the temporary objects made by FromHandle for handles without a permanent object.
     static void DeleteTempMap();
-    // Makes this the permanent object of HWND (which has none); FALSE otherwise.
+    // Makes this the permanent object of HWND (which has none); FALSE otherwise. A window made
+    // by an object (or subclassed) sends its messages to the object attached now. On a thread
+    // other than the user-interface thread, Attach, Detach and FromHandle concern that thread
+    // alone: the object stands for the window there (to post or send to it).
     BOOL Attach(HWND hwnd);
     HWND Detach();
     // Attach, and route the window's messages through this object before its old procedure.

@@ -6,6 +6,7 @@
 #include <QScrollBar>
 
 #include <memory>
+#include <thread>
 
 #include "platform/cursor.h"
 #include "platform/desktop.h"
@@ -467,6 +468,55 @@ TEST_F(Windows, ClassesSubclassingAndTemporaryObjects) {
     ::DestroyWindow(h);
     EXPECT_TRUE(UnregisterClass("LyTestCounting", nullptr));
     EXPECT_STREQ(AfxRegisterWndClass(CS_DBLCLKS), AfxRegisterWndClass(CS_DBLCLKS));
+}
+
+TEST_F(Windows, ObjectsCanTradeTheirWindows) {
+    // Two panes swap their windows: each window's messages then reach the other object.
+    RecordingWnd a;
+    RecordingWnd b;
+    ASSERT_TRUE(Child(a, CRect(0, 0, 10, 10), 1));
+    ASSERT_TRUE(Child(b, CRect(0, 10, 10, 20), 2));
+    HWND ha = a.Detach();
+    HWND hb = b.Detach();
+    ::SendMessage(ha, WM_USER + 3, 0, 0);  // no object now: nobody logs it
+    ASSERT_TRUE(a.Attach(hb));
+    ASSERT_TRUE(b.Attach(ha));
+    ::SendMessage(ha, WM_USER + 3, 0, 0);
+    ::SendMessage(hb, WM_USER + 4, 0, 0);
+    EXPECT_EQ(b.Sequence({WM_USER + 3, WM_USER + 4}), std::vector<UINT>{WM_USER + 3});
+    EXPECT_EQ(a.Sequence({WM_USER + 3, WM_USER + 4}), std::vector<UINT>{WM_USER + 4});
+    EXPECT_EQ(CWnd::FromHandle(ha), &b);
+}
+
+TEST_F(Windows, AnotherThreadsObjectStandsForTheWindowOnThatThreadOnly) {
+    top.log.clear();
+    const HWND h = top.m_hWnd;
+    BOOL attached = FALSE;
+    bool sawUiObject = true;
+    std::thread worker([&] {
+        // A temporary object of its own that it posts through, then lets go.
+        CWnd proxy;
+        attached = proxy.Attach(h);
+        proxy.PostMessage(WM_USER + 20, 1, 0);
+        proxy.Detach();
+        // What FromHandle gives there is not the user-interface thread's object either.
+        CWnd* temp = CWnd::FromHandle(h);
+        sawUiObject = temp == &top || CWnd::FromHandlePermanent(h) == &top;
+        if (temp) {
+            temp->PostMessage(WM_USER + 20, 2, 0);
+            temp->Detach();
+        }
+        CWnd::DeleteTempMap();
+    });
+    worker.join();
+    EXPECT_TRUE(attached);
+    EXPECT_FALSE(sawUiObject);
+    ly::PumpUntil([&] { return top.Count(WM_USER + 20) == 2; }, 2000);
+    EXPECT_EQ(top.Count(WM_USER + 20), 2);
+    // The window still belongs to its object here.
+    EXPECT_EQ(CWnd::FromHandlePermanent(h), &top);
+    top.SendMessage(WM_USER + 21);
+    EXPECT_EQ(top.Count(WM_USER + 21), 1);
 }
 
 TEST_F(Windows, FindWindowFindsTopLevelWindowsByClassAndTitle) {
