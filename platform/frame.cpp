@@ -792,6 +792,16 @@ BOOL CMDIChildWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT*
         if (result) *result = 0;
         return TRUE;
     }
+    if (message == WM_SETTEXT) {
+        LRESULT r = 0;
+        if (!CFrameWnd::OnWndMsg(message, wParam, lParam, &r)) r = DefWindowProc(message, wParam, lParam);
+        if (result) *result = r;
+        // The caption of the maximized active child shows in the MDI frame's.
+        BOOL maximized = FALSE;
+        CMDIFrameWnd* frame = GetMDIFrame();
+        if (frame && frame->MDIGetActive(&maximized) == this && maximized) frame->OnUpdateFrameTitle(TRUE);
+        return TRUE;
+    }
     return CFrameWnd::OnWndMsg(message, wParam, lParam, result);
 }
 

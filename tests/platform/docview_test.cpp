@@ -180,7 +180,11 @@ TEST_F(Framework, ChildActivationSwitchesTheActiveViewAndTitles) {
     main->MDIMaximize(fa);
     EXPECT_TRUE(fa->IsZoomed());
     EXPECT_EQ(Title(main), "Lyrano Test - [Test1]");
+    a->SetTitle("Renamed");  // saved under another name, say
+    EXPECT_EQ(Title(fa), "Renamed");
+    EXPECT_EQ(Title(main), "Lyrano Test - [Renamed]");
     main->MDIRestore(fa);
+    EXPECT_EQ(Title(main), "Renamed - Lyrano Test");
     // Closing the active child makes the other one active.
     fa->SendMessage(WM_CLOSE);
     EXPECT_EQ(Active(), fb);
