@@ -151,10 +151,41 @@ void CJumpChunk::LinkObject(CScoreObject* object) {
     if (auto* barline = dynamic_cast<CBarlineChunk*>(object)) AttachToBarline(barline);
 }
 
-void CJumpChunk::AttachToBarline(CBarlineChunk* barline) {
+void CJumpChunk::AttachToBarline(CBarlineChunk* barline, int index) {
     if (barline_ && barline_ != barline) barline_->DetachJump(this);
     barline_ = barline;
-    if (barline) barline->AttachJump(this);
+    if (barline) barline->AttachJump(this, index);
+}
+
+void CJumpChunk::SetHidden(CEditTransaction& transaction, bool hidden) {
+    ly::EditScope scope(transaction, kVisibilityName);
+    transaction.Add(std::make_unique<COpHideJumpSymbol>(this, hidden));
+}
+
+void CJumpChunk::SetPosition(CEditTransaction& transaction, std::int32_t placement, std::int32_t xOffset) {
+    transaction.Add(std::make_unique<COpJumpSymbolPos>(this, placement, xOffset));
+}
+
+CJumpChunk* CJumpChunk::CopyTo(CBarlineChunk* barline, CEditTransaction& transaction) const {
+    if (!barline) return nullptr;
+    ly::EditScope scope(transaction, kInsertName);
+    const std::uint32_t id = transaction.NextObjectId();
+    transaction.Add(std::make_unique<COpJumpSymbolIns>(barline, id, kind_));
+    CJumpChunk* copy = barline->FindAttached(id);
+    if (copy) copy->SetHidden(transaction, IsFlagged());
+    return copy;
+}
+
+bool CJumpChunk::Delete(CEditTransaction& transaction) {
+    if (!transaction.HasUndoList()) {
+        Detach(true);
+        return true;
+    }
+    ly::EditScope scope(transaction, kDeleteName);
+    SetPosition(transaction, placement_, xOffset_);
+    SetHidden(transaction, false);
+    transaction.Add(std::make_unique<COpJumpSymbolDel>(this));
+    return true;
 }
 
 void CJumpChunk::Detach(bool deleteIt) {
@@ -459,9 +490,12 @@ void CBarlineChunk::MergeFrom(CBarlineChunk& other) {
 
 // ---------------------------------------------------------------- jumps
 
-void CBarlineChunk::AttachJump(CJumpChunk* jump) {
+void CBarlineChunk::AttachJump(CJumpChunk* jump, int index) {
     if (!jump || std::find(jumps_.begin(), jumps_.end(), jump) != jumps_.end()) return;
-    jumps_.push_back(jump);
+    if (index < 0 || index >= int(jumps_.size()))
+        jumps_.push_back(jump);
+    else
+        jumps_.insert(jumps_.begin() + index, jump);
 }
 
 void CBarlineChunk::DetachJump(CJumpChunk* jump) {
@@ -472,6 +506,10 @@ CJumpChunk* CBarlineChunk::FindAttached(std::uint32_t id) const {
     for (CJumpChunk* jump : jumps_)
         if (jump->GetObjectId() == id) return jump;
     return nullptr;
+}
+
+void CBarlineChunk::DeleteJumps(CEditTransaction& transaction) {
+    for (CJumpChunk* jump : std::vector<CJumpChunk*>(jumps_)) jump->Delete(transaction);
 }
 
 CJumpChunk* CBarlineChunk::GetAttached(int n) const {

@@ -35,6 +35,10 @@ public:
     static constexpr std::int32_t kDefaultPlacement = 0x8800E00;
     // Reference row of a loaded jump: the barline id.
     static constexpr std::size_t kRowBarline = 0;
+    // Undo names.
+    static constexpr std::int32_t kInsertName = 44083;      // "Insert jump symbol"
+    static constexpr std::int32_t kDeleteName = 44084;      // "Delete jump symbol"
+    static constexpr std::int32_t kVisibilityName = 44115;  // "Change chunk visibility"
 
     explicit CJumpChunk(std::uint32_t id = 0, int kind = kSegno);
     // Leaves its barline's list.
@@ -64,10 +68,16 @@ public:
         xOffset_ = xOffset;
     }
     CBarlineChunk* GetBarline() const { return barline_; }
-    // Sets the barline and joins its list.
-    void AttachToBarline(CBarlineChunk* barline);
+    // Sets the barline and joins its list (at INDEX of it; beyond the list: at its end).
+    void AttachToBarline(CBarlineChunk* barline, int index = -1);
     // Leaves the barline's list and forgets it; deletes itself when asked.
     void Detach(bool deleteIt);
+    // Undoable changes: the display flag, the place, a copy on another barline (the copy or
+    // null), and the deletion (one undo step that brings place and flag back).
+    void SetHidden(CEditTransaction& transaction, bool hidden);
+    void SetPosition(CEditTransaction& transaction, std::int32_t placement, std::int32_t xOffset);
+    CJumpChunk* CopyTo(CBarlineChunk* barline, CEditTransaction& transaction) const;
+    bool Delete(CEditTransaction& transaction) override;
     // The barline id kept for linking (paste).
     void SetBarlineRef(std::uint32_t id);
     std::uint32_t GetBarlineRef() const;
@@ -190,10 +200,13 @@ public:
 
     // ---------------------------------------------------------------- jumps
     const std::vector<CJumpChunk*>& GetJumps() const { return jumps_; }
-    void AttachJump(CJumpChunk* jump);
+    // Appends JUMP, or puts it at INDEX of the list.
+    void AttachJump(CJumpChunk* jump, int index = -1);
     // Removes every occurrence.
     void DetachJump(CJumpChunk* jump);
     CJumpChunk* FindAttached(std::uint32_t id) const;
+    // Deletes every attached jump undoably.
+    void DeleteJumps(CEditTransaction& transaction);
     CJumpChunk* GetAttached(int n) const;
     bool HasJump(int kind) const;
     CJumpChunk* FindJump(int kind) const;

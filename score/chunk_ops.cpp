@@ -12,9 +12,29 @@ CMeasure* AsMeasure(ly::IPathObject* object) { return dynamic_cast<CMeasure*>(ob
 
 }  // namespace
 
+bool IsMeasureChunkTypeCreated(TypeTag type) {
+    switch (type) {
+        case tags::kPitchBend:
+        case tags::kChanPressure:
+        case tags::kControlEvent:
+        case tags::kKeyPressure:
+        case tags::kMetaEvent:
+        case tags::kProgramChange:
+        case tags::kPedalStep:
+        case tags::kSysExEvent:
+        case tags::kTempoMark:
+        case tags::kText:
+        case tags::kVertical:
+            return true;
+        default:
+            return false;
+    }
+}
+
 bool CreateMeasureChunkByType(TypeTag type, std::uint32_t id, CMeasure* measure, std::int32_t position,
                               std::int32_t creationValue) {
-    if (!measure) return false;
+    // Symbols of a slice and the marks of a kind have insertions of their own.
+    if (!measure || !IsMeasureChunkTypeCreated(type)) return false;
     CScoreObject* object = CreateScoreObjectByTag(type, id);
     auto* chunk = dynamic_cast<CMeasureChunk*>(object);
     if (!chunk) {
@@ -30,13 +50,19 @@ bool CreateMeasureChunkByType(TypeTag type, std::uint32_t id, CMeasure* measure,
     return true;
 }
 
+void RestoreChunkPlace(CMeasure* measure, std::uint32_t id, int index) {
+    if (!measure || index < 0) return;
+    if (auto* chunk = dynamic_cast<CMeasureChunk*>(measure->FindChunkById(id)))
+        measure->PlaceChunkAt(chunk, index);
+}
+
 // ---------------------------------------------------------------- hide
 
 COpHideChunk::COpHideChunk(CChunk* chunk, bool hide) : CScoreAtomOperation(1) {
     if (auto* mc = dynamic_cast<CMeasureChunk*>(chunk)) SetFromMeasure(mc->GetMeasure());
     SetLevel(ly::kScoreLevelChunk, chunk);
     m_resolved = true;
-    oldHidden_ = chunk && chunk->IsHidden();
+    oldHidden_ = chunk && chunk->IsFlagged();
     newHidden_ = hide;
 }
 
@@ -52,10 +78,7 @@ bool COpHideChunk::Execute() {
     if (!EnsureResolved()) return false;
     auto* chunk = dynamic_cast<CChunk*>(Object(ly::kScoreLevelChunk));
     if (!chunk) return false;
-    if (newHidden_)
-        chunk->Hide();
-    else
-        chunk->Show();
+    chunk->SetFlagged(newHidden_ ? 1 : 0);
     return true;
 }
 
@@ -68,6 +91,7 @@ COpMeasureChunkMove::COpMeasureChunkMove(CMeasureChunk* chunk, std::int32_t posi
     SetLevel(ly::kScoreLevelChunk, chunk);
     oldPosition_ = chunk ? chunk->GetPosition() : 0;
     newPosition_ = position;
+    oldIndex_ = chunk && chunk->GetMeasure() ? chunk->GetMeasure()->IndexOf(chunk) : -1;
 }
 
 std::unique_ptr<COperation> COpMeasureChunkMove::CreateInverse() {
@@ -76,6 +100,7 @@ std::unique_ptr<COperation> COpMeasureChunkMove::CreateInverse() {
     inverse->CopyPathFrom(*this);
     inverse->oldPosition_ = newPosition_;
     inverse->newPosition_ = oldPosition_;
+    inverse->placeIndex_ = oldIndex_;
     return inverse;
 }
 
@@ -86,6 +111,8 @@ bool COpMeasureChunkMove::Execute() {
     chunk->SetPosition(newPosition_);
     if (CMeasure* measure = chunk->GetMeasure()) {
         measure->SortChunks();
+        if (placeIndex_ >= 0) measure->PlaceChunkAt(chunk, placeIndex_);
+        measure->ApplyClefAndKey();
         if (ly::IMeasureBar* bar = measure->GetBar()) bar->RecomputeTimes();
     }
     return true;
@@ -100,6 +127,7 @@ bool COpMeasureChunkMove::Merge(std::unique_ptr<COperation> other) {
     auto* move = dynamic_cast<COpMeasureChunkMove*>(other.get());
     if (!move) return false;
     newPosition_ = move->newPosition_;
+    placeIndex_ = move->placeIndex_;
     return true;
 }
 
@@ -110,6 +138,7 @@ COpMeasureChunkChangeMeasure::COpMeasureChunkChangeMeasure(CMeasureChunk* chunk,
     SetFromMeasure(chunk ? chunk->GetMeasure() : nullptr);
     SetLevel(ly::kScoreLevelChunk, chunk);
     SetFromMeasure(destIds_, destObjects_, destination);
+    oldIndex_ = chunk && chunk->GetMeasure() ? chunk->GetMeasure()->IndexOf(chunk) : -1;
 }
 
 void COpMeasureChunkChangeMeasure::ClearResolved() {
@@ -125,6 +154,7 @@ std::unique_ptr<COperation> COpMeasureChunkChangeMeasure::CreateInverse() {
     inverse->m_ids[ly::kScoreLevelChunk] = chunkId;
     inverse->destIds_ = m_ids;
     for (int k = ly::kScoreLevelChunk; k < ly::kScorePathLevels; ++k) inverse->destIds_[k] = 0;
+    inverse->placeIndex_ = oldIndex_;
     return inverse;
 }
 
@@ -142,6 +172,7 @@ bool COpMeasureChunkChangeMeasure::Execute() {
     if (!chunk || !destination) return false;
     if (source && chunk->GetMeasure() == source) chunk->DetachFromMeasure(source, false, nullptr);
     chunk->AttachToMeasure(destination);
+    if (placeIndex_ >= 0) destination->PlaceChunkAt(chunk, placeIndex_);
     // After the move the own path no longer names the chunk's measure.
     CScoreAtomOperation::ClearResolved();
     destObjects_.fill(nullptr);
@@ -157,6 +188,7 @@ COpMeasureChunkDel::COpMeasureChunkDel(CMeasureChunk* chunk) : CScoreAtomOperati
         position_ = chunk->GetPosition();
         type_ = chunk->GetTypeTag();
         creationValue_ = std::int32_t(chunk->GetMidiValue());
+        index_ = chunk->GetMeasure() ? chunk->GetMeasure()->IndexOf(chunk) : -1;
     }
 }
 
@@ -166,6 +198,7 @@ std::unique_ptr<COperation> COpMeasureChunkDel::CreateInverse() {
     inverse->position_ = position_;
     inverse->type_ = type_;
     inverse->creationValue_ = creationValue_;
+    inverse->index_ = index_;
     return inverse;
 }
 
@@ -202,8 +235,11 @@ std::unique_ptr<COperation> COpMeasureChunkIns::CreateInverse() {
 bool COpMeasureChunkIns::Execute() {
     if (!EnsureResolved()) return false;
     CMeasure* measure = AsMeasure(Object(ly::kScoreLevelMeasure));
-    if (!measure || measure->FindChunkById(m_ids[ly::kScoreLevelChunk])) return false;
-    return CreateMeasureChunkByType(type_, m_ids[ly::kScoreLevelChunk], measure, position_, creationValue_);
+    const std::uint32_t id = m_ids[ly::kScoreLevelChunk];
+    if (!measure || measure->FindChunkById(id)) return false;
+    if (!CreateMeasureChunkByType(type_, id, measure, position_, creationValue_)) return false;
+    RestoreChunkPlace(measure, id, index_);
+    return true;
 }
 
 // ---------------------------------------------------------------- custom text

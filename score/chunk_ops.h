@@ -11,7 +11,7 @@ class CChunk;
 class CMeasure;
 class CMeasureChunk;
 
-// Shows or hides a chunk.
+// Shows or hides a chunk: its display flag, which the file keeps.
 class COpHideChunk : public CScoreAtomOperation {
 public:
     COpHideChunk(CChunk* chunk, bool hide);
@@ -41,6 +41,10 @@ private:
     COpMeasureChunkMove() : CScoreAtomOperation(1) {}
     std::int32_t oldPosition_ = 0;
     std::int32_t newPosition_ = 0;
+    // The chunk's place in the list before the move, and where a move back puts it among the
+    // chunks at its position (-1: after them).
+    std::int32_t oldIndex_ = -1;
+    std::int32_t placeIndex_ = -1;
 };
 
 // Moves a chunk into another measure, keeping its position.
@@ -55,6 +59,10 @@ private:
     COpMeasureChunkChangeMeasure() : CScoreAtomOperation(1) {}
     PathIds destIds_{};
     PathObjects destObjects_{};
+    // The chunk's place in the source list, and where it goes in the destination's (-1: after
+    // the chunks at its position).
+    std::int32_t oldIndex_ = -1;
+    std::int32_t placeIndex_ = -1;
 };
 
 // Deletes a chunk; the inverse re-creates a bare chunk of the same kind and id.
@@ -70,6 +78,7 @@ private:
     std::int32_t position_ = 0;
     TypeTag type_ = 0;
     std::int32_t creationValue_ = 0;
+    std::int32_t index_ = -1;  // the place in the measure's list
 };
 
 // Creates a bare chunk of a kind with a given id at a position in a measure.
@@ -86,6 +95,7 @@ private:
     std::int32_t position_ = 0;
     TypeTag type_ = 0;
     std::int32_t creationValue_ = 0;
+    std::int32_t index_ = -1;  // the place an undone deletion gives back; -1: after its position's chunks
 };
 
 // Replaces the symbol's standard text with a custom one.
@@ -101,7 +111,13 @@ private:
     std::string oldText_;
 };
 
-// Creates a measure chunk of TYPE with ID at POSITION and attaches it to MEASURE; false for a
-// kind that cannot be created.
+// Whether CreateMeasureChunkByType makes chunks of TYPE: slices, metronome marks, texts, pedal
+// steps and the MIDI event chunks.
+bool IsMeasureChunkTypeCreated(TypeTag type);
+// Creates a measure chunk of TYPE with ID at POSITION and attaches it to MEASURE; false for
+// another type or a kind that cannot be created.
 bool CreateMeasureChunkByType(TypeTag type, std::uint32_t id, CMeasure* measure, std::int32_t position,
                               std::int32_t creationValue);
+// Puts the chunk ID of MEASURE back at INDEX of its list, among the chunks at its position (an
+// undone deletion or move).
+void RestoreChunkPlace(CMeasure* measure, std::uint32_t id, int index);

@@ -312,6 +312,81 @@ bool COpSystemResize::Merge(std::unique_ptr<COperation> other) {
     return true;
 }
 
+COpSystemSetMultiRest::COpSystemSetMultiRest(CSystem* bar, std::int32_t count) : newCount_(count) {
+    SetFromBar(bar, true);
+    oldCount_ = bar ? bar->GetMultiRestCount() : 0;
+}
+
+std::unique_ptr<COperation> COpSystemSetMultiRest::CreateInverse() {
+    std::unique_ptr<COpSystemSetMultiRest> inverse(new COpSystemSetMultiRest());
+    inverse->CopyPathFrom(*this);
+    inverse->newCount_ = oldCount_;
+    inverse->oldCount_ = newCount_;
+    return inverse;
+}
+
+bool COpSystemSetMultiRest::Execute() {
+    if (!EnsureResolved()) return false;
+    auto* bar = As<CSystem>(Object(ly::kScoreLevelBar));
+    if (!bar) return false;
+    bar->SetMultiRestCount(newCount_);
+    return true;
+}
+
+COpSwapMeasures::COpSwapMeasures(CStaff* firstStaff, CSystem* firstBar, CStaff* secondStaff,
+                                 CSystem* secondBar) {
+    SetFromStaff(firstStaff);
+    SetFromBar(firstBar, false);
+    SetFromStaff(secondIds_, secondObjects_, secondStaff);
+    SetFromBar(secondIds_, secondObjects_, secondBar, false);
+}
+
+void COpSwapMeasures::ClearResolved() {
+    CScoreAtomOperation::ClearResolved();
+    secondObjects_.fill(nullptr);
+}
+
+std::unique_ptr<COperation> COpSwapMeasures::CreateInverse() {
+    std::unique_ptr<COpSwapMeasures> inverse(new COpSwapMeasures());
+    inverse->CopyPathFrom(*this);
+    inverse->secondIds_ = secondIds_;
+    inverse->secondIds_[ly::kScoreLevelPart] = m_ids[ly::kScoreLevelPart];
+    return inverse;
+}
+
+bool COpSwapMeasures::Execute() {
+    if (!EnsureResolved()) return false;
+    // The second cell is looked up every time.
+    PathObjects second{};
+    const bool found = ResolvePath(GetScore(), secondIds_, second);
+    secondObjects_.fill(nullptr);
+    if (!found) return false;
+    auto* part = As<CPart>(Object(ly::kScoreLevelPart));
+    auto* staffA = As<CStaff>(Object(ly::kScoreLevelStaff));
+    auto* barA = As<CSystem>(Object(ly::kScoreLevelBar));
+    auto* staffB = As<CStaff>(second[ly::kScoreLevelStaff]);
+    auto* barB = As<CSystem>(second[ly::kScoreLevelBar]);
+    CSystemManager* grid = part ? part->GetGrid() : nullptr;
+    if (!grid || !staffA || !barA || !staffB || !barB || barA->GetGrid() != grid || barB->GetGrid() != grid)
+        return false;
+    grid->SwapStaffMeasures(staffA, grid->IndexOfSystem(barA), staffB, grid->IndexOfSystem(barB));
+    // Each measure takes the clef and key in force at its new place (a key that begins in it goes
+    // with it), so that the swap back gives every staff its links again.
+    for (CMeasure* measure : {barA->GetMeasure(staffA->GetIndex()), barB->GetMeasure(staffB->GetIndex())}) {
+        auto* key =
+            measure ? dynamic_cast<ly::IKeySignatureChunk*>(measure->GetKeySignatureChunk()) : nullptr;
+        if (!key) continue;
+        key->RemoveMeasure(measure, false, nullptr);  // its list is kept in bar order
+        key->AddMeasure(measure);
+    }
+    for (CStaff* staff : {staffA, staffB}) {
+        staff->RelinkClefs();
+        staff->RelinkKeySignatures();
+        if (staffA == staffB) break;
+    }
+    return true;
+}
+
 COpSystemFavSysParam::COpSystemFavSysParam(CSystem* bar, int index, std::int32_t value)
     : newValue_(value), index_(index) {
     SetFromBar(bar, true);
@@ -374,36 +449,6 @@ bool COpBarlineParam::Execute() {
     return true;
 }
 
-COpJumpSymbolPos::COpJumpSymbolPos(CJumpChunk* jump, std::int32_t placement, std::int32_t xOffset)
-    : CBarlineOperation(jump ? jump->GetBarline() : nullptr),
-      jumpId_(jump ? jump->GetObjectId() : 0),
-      newPlacement_(placement),
-      newOffset_(xOffset) {
-    if (jump) {
-        oldPlacement_ = jump->GetPlacement();
-        oldOffset_ = jump->GetXOffset();
-    }
-}
-
-std::unique_ptr<COperation> COpJumpSymbolPos::CreateInverse() {
-    std::unique_ptr<COpJumpSymbolPos> inverse(new COpJumpSymbolPos());
-    inverse->CopyPathFrom(*this);
-    inverse->jumpId_ = jumpId_;
-    inverse->newPlacement_ = oldPlacement_;
-    inverse->newOffset_ = oldOffset_;
-    inverse->oldPlacement_ = newPlacement_;
-    inverse->oldOffset_ = newOffset_;
-    return inverse;
-}
-
-bool COpJumpSymbolPos::Execute() {
-    CBarlineChunk* barline = ResolveBarline();
-    CJumpChunk* jump = barline ? barline->FindAttached(jumpId_) : nullptr;
-    if (!jump) return false;
-    jump->SetPosition(newPlacement_, newOffset_);
-    return true;
-}
-
 COpBarlineAltRepeatNum::COpBarlineAltRepeatNum(CBarlineChunk* barline, std::uint32_t mask)
     : CBarlineOperation(barline), newValue_(mask) {
     oldValue_ = barline ? barline->GetEndingNumbers() : 0;
@@ -443,6 +488,126 @@ bool COpBarlineAltRepeatEnd::Execute() {
     if (!barline) return false;
     barline->SetEndingEndValue(newValue_);
     RenumberPart();
+    return true;
+}
+
+// ---------------------------------------------------------------- jumps
+
+CJumpOperation::CJumpOperation(CJumpChunk* jump) : CBarlineOperation(jump ? jump->GetBarline() : nullptr) {
+    SetLevel(ly::kScoreLevelChild, jump);
+}
+
+CJumpChunk* CJumpOperation::ResolveJump() {
+    CBarlineChunk* barline = ResolveBarline();
+    return barline ? barline->FindAttached(m_ids[ly::kScoreLevelChild]) : nullptr;
+}
+
+COpJumpSymbolPos::COpJumpSymbolPos(CJumpChunk* jump, std::int32_t placement, std::int32_t xOffset)
+    : CJumpOperation(jump), newPlacement_(placement), newOffset_(xOffset) {
+    m_mergeKey = kMergeKey;
+    if (jump) {
+        oldPlacement_ = jump->GetPlacement();
+        oldOffset_ = jump->GetXOffset();
+    }
+}
+
+std::unique_ptr<COperation> COpJumpSymbolPos::CreateInverse() {
+    std::unique_ptr<COpJumpSymbolPos> inverse(new COpJumpSymbolPos());
+    inverse->m_mergeKey = kMergeKey;
+    inverse->CopyPathFrom(*this);
+    inverse->newPlacement_ = oldPlacement_;
+    inverse->newOffset_ = oldOffset_;
+    inverse->oldPlacement_ = newPlacement_;
+    inverse->oldOffset_ = newOffset_;
+    return inverse;
+}
+
+bool COpJumpSymbolPos::Execute() {
+    CJumpChunk* jump = ResolveJump();
+    if (!jump) return false;
+    jump->SetPosition(newPlacement_, newOffset_);
+    return true;
+}
+
+bool COpJumpSymbolPos::CanMerge(const COperation& other) const {
+    auto* move = dynamic_cast<const COpJumpSymbolPos*>(&other);
+    return move && IsSameTarget(other) && newPlacement_ == move->oldPlacement_ &&
+           newOffset_ == move->oldOffset_;
+}
+
+bool COpJumpSymbolPos::Merge(std::unique_ptr<COperation> other) {
+    auto* move = dynamic_cast<COpJumpSymbolPos*>(other.get());
+    if (!move) return false;
+    newPlacement_ = move->newPlacement_;
+    newOffset_ = move->newOffset_;
+    return true;
+}
+
+COpHideJumpSymbol::COpHideJumpSymbol(CJumpChunk* jump, bool hidden)
+    : CJumpOperation(jump), newHidden_(hidden) {
+    oldHidden_ = jump && jump->IsFlagged();
+}
+
+std::unique_ptr<COperation> COpHideJumpSymbol::CreateInverse() {
+    std::unique_ptr<COpHideJumpSymbol> inverse(new COpHideJumpSymbol());
+    inverse->CopyPathFrom(*this);
+    inverse->newHidden_ = oldHidden_;
+    inverse->oldHidden_ = newHidden_;
+    return inverse;
+}
+
+bool COpHideJumpSymbol::Execute() {
+    CJumpChunk* jump = ResolveJump();
+    if (!jump) return false;
+    jump->SetFlagged(newHidden_ ? 1 : 0);
+    return true;
+}
+
+COpJumpSymbolIns::COpJumpSymbolIns(CBarlineChunk* barline, std::uint32_t id, int kind)
+    : CJumpOperation(), kind_(kind) {
+    SetFromPart(PartOfBarline(barline));
+    SetLevel(ly::kScoreLevelChunk, barline);
+    m_ids[ly::kScoreLevelChild] = id;
+}
+
+std::unique_ptr<COperation> COpJumpSymbolIns::CreateInverse() {
+    std::unique_ptr<COpJumpSymbolDel> inverse(new COpJumpSymbolDel());
+    inverse->CopyPathFrom(*this);
+    inverse->kind_ = kind_;
+    inverse->index_ = index_;
+    return inverse;
+}
+
+bool COpJumpSymbolIns::Execute() {
+    CBarlineChunk* barline = ResolveBarline();
+    const std::uint32_t id = m_ids[ly::kScoreLevelChild];
+    if (!barline || id == 0 || barline->FindAttached(id)) return false;
+    auto* jump = new CJumpChunk(id, kind_);
+    jump->AttachToBarline(barline, index_);
+    return true;
+}
+
+COpJumpSymbolDel::COpJumpSymbolDel(CJumpChunk* jump) : CJumpOperation(jump) {
+    if (!jump) return;
+    kind_ = jump->GetKind();
+    if (CBarlineChunk* barline = jump->GetBarline()) {
+        const auto& jumps = barline->GetJumps();
+        index_ = std::int32_t(std::find(jumps.begin(), jumps.end(), jump) - jumps.begin());
+    }
+}
+
+std::unique_ptr<COperation> COpJumpSymbolDel::CreateInverse() {
+    std::unique_ptr<COpJumpSymbolIns> inverse(new COpJumpSymbolIns());
+    inverse->CopyPathFrom(*this);
+    inverse->kind_ = kind_;
+    inverse->index_ = index_;
+    return inverse;
+}
+
+bool COpJumpSymbolDel::Execute() {
+    CJumpChunk* jump = ResolveJump();
+    if (!jump) return false;
+    jump->Detach(true);
     return true;
 }
 

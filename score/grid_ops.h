@@ -171,6 +171,33 @@ private:
     std::int32_t oldWidth_ = 0, newWidth_ = 0;
 };
 
+// The multi-measure-rest count of a bar.
+class COpSystemSetMultiRest : public CScoreAtomOperation {
+public:
+    COpSystemSetMultiRest(CSystem* bar, std::int32_t count);
+    std::unique_ptr<COperation> CreateInverse() override;
+    bool Execute() override;
+
+private:
+    COpSystemSetMultiRest() = default;
+    std::int32_t newCount_ = 0, oldCount_ = 0;
+};
+
+// Exchanges the measure of (first staff, first bar) with that of (second staff, second bar); the
+// inverse is the same exchange.
+class COpSwapMeasures : public CScoreAtomOperation {
+public:
+    COpSwapMeasures(CStaff* firstStaff, CSystem* firstBar, CStaff* secondStaff, CSystem* secondBar);
+    std::unique_ptr<COperation> CreateInverse() override;
+    bool Execute() override;
+    void ClearResolved() override;
+
+private:
+    COpSwapMeasures() = default;
+    PathIds secondIds_{};
+    PathObjects secondObjects_{};
+};
+
 // Bar parameter 0 to 5.
 class COpSystemFavSysParam : public CScoreAtomOperation {
 public:
@@ -233,17 +260,70 @@ private:
     bool newValue_ = false, oldValue_ = false;
 };
 
-// The placement and x offset of a jump mark (found through its barline).
-class COpJumpSymbolPos : public CBarlineOperation {
+// An operation on a jump mark: the barline's path with the jump's id at level 5.
+class CJumpOperation : public CBarlineOperation {
+protected:
+    CJumpOperation() = default;
+    explicit CJumpOperation(CJumpChunk* jump);
+    // The jump, or null when the path, the barline or the jump cannot be found.
+    CJumpChunk* ResolveJump();
+};
+
+// The placement and x offset of a jump mark; successive moves of one mark merge.
+class COpJumpSymbolPos : public CJumpOperation {
 public:
+    static constexpr std::int32_t kMergeKey = 6;
     COpJumpSymbolPos(CJumpChunk* jump, std::int32_t placement, std::int32_t xOffset);
+    std::unique_ptr<COperation> CreateInverse() override;
+    bool Execute() override;
+    bool CanMerge(const COperation& other) const override;
+    bool Merge(std::unique_ptr<COperation> other) override;
+
+private:
+    COpJumpSymbolPos() = default;
+    std::int32_t newPlacement_ = 0, newOffset_ = 0, oldPlacement_ = 0, oldOffset_ = 0;
+};
+
+// The display flag of a jump mark.
+class COpHideJumpSymbol : public CJumpOperation {
+public:
+    COpHideJumpSymbol(CJumpChunk* jump, bool hidden);
     std::unique_ptr<COperation> CreateInverse() override;
     bool Execute() override;
 
 private:
-    COpJumpSymbolPos() = default;
-    std::uint32_t jumpId_ = 0;
-    std::int32_t newPlacement_ = 0, newOffset_ = 0, oldPlacement_ = 0, oldOffset_ = 0;
+    COpHideJumpSymbol() = default;
+    bool oldHidden_ = false, newHidden_ = false;
+};
+
+// Creates a jump mark of a kind with the path's level-5 id on the barline, at a place of its
+// list (beyond the list: at its end).
+class COpJumpSymbolIns : public CJumpOperation {
+public:
+    COpJumpSymbolIns(CBarlineChunk* barline, std::uint32_t id, int kind);
+    std::unique_ptr<COperation> CreateInverse() override;
+    bool Execute() override;
+
+private:
+    friend class COpJumpSymbolDel;
+    COpJumpSymbolIns() = default;
+    std::int32_t kind_ = 0;
+    std::int32_t index_ = -1;
+};
+
+// Takes a jump mark off its barline and destroys it; the inverse puts a new one of its kind and
+// id back at its place in the barline's list.
+class COpJumpSymbolDel : public CJumpOperation {
+public:
+    explicit COpJumpSymbolDel(CJumpChunk* jump);
+    std::unique_ptr<COperation> CreateInverse() override;
+    bool Execute() override;
+
+private:
+    friend class COpJumpSymbolIns;
+    COpJumpSymbolDel() = default;
+    std::int32_t kind_ = 0;
+    std::int32_t index_ = -1;
 };
 
 // ---------------------------------------------------------------- parts

@@ -302,6 +302,17 @@ int CMeasure::IndexOf(const CMeasureChunk* chunk) const {
     return -1;
 }
 
+bool CMeasure::PlaceChunkAt(CMeasureChunk* chunk, int index) {
+    const int from = IndexOf(chunk);
+    if (from < 0 || index < 0 || index >= int(chunks_.size()) || index == from) return false;
+    for (int i = std::min(from, index); i <= std::max(from, index); ++i)
+        if (chunks_[std::size_t(i)]->GetPosition() != chunk->GetPosition()) return false;
+    chunks_.erase(chunks_.begin() + from);
+    chunks_.insert(chunks_.begin() + index, chunk);
+    if (bar_) bar_->RecomputeTimes();
+    return true;
+}
+
 void CMeasure::InsertChunk(CMeasureChunk* chunk) {
     if (!chunk) return;
     // A chunk new to the measure attaches itself, which comes back here as its owner.
@@ -867,6 +878,10 @@ void CMeasure::SetParamValue(int index, std::int32_t value) {
 
 void CMeasure::SetParam(CEditTransaction& transaction, int index, std::int32_t value) {
     transaction.Add(std::make_unique<COpMeasureParam>(this, index, value));
+}
+
+void CMeasure::SetImageRegion(CEditTransaction& transaction, const ImageRegion& region) {
+    transaction.Add(std::make_unique<COpMeasureRecogRect>(this, region));
 }
 
 void CMeasure::SetSpacing(CEditTransaction& transaction, std::int32_t top, std::int32_t bottom,

@@ -78,6 +78,11 @@ public:
     void InsertChunk(CMeasureChunk* chunk);
     bool RemoveChunk(CMeasureChunk* chunk, bool destroy, ObjectList* removed);
     void SortChunks() { SortChunksByPosition(chunks_); }
+    // Moves CHUNK to INDEX of the list when every chunk on the way stands at its position (the
+    // list stays in position order); true when it moved.
+    bool PlaceChunkAt(CMeasureChunk* chunk, int index);
+    // The chunk's index in the list, -1 when it is not there.
+    int IndexOf(const CMeasureChunk* chunk) const;
     const ChunkList& GetChunks() const { return chunks_; }
 
     void SetStartClef(CMeasureChunk* clef);
@@ -204,6 +209,7 @@ public:
     void SetRepeatLast(bool on) { repeatLast_ = on; }
     const ImageRegion& GetImageRegion() const { return region_; }
     void SetImageRegion(const ImageRegion& region) { region_ = region; }
+    void SetImageRegion(CEditTransaction& transaction, const ImageRegion& region);
     std::int32_t GetLyricVerseCount() const { return lyricVerses_; }
     std::int32_t GetDrawX() const { return drawX_; }
     std::int32_t GetLength() const { return length_; }
@@ -223,7 +229,6 @@ private:
     friend class CMeasureChunk;
     void EnsureReferenceRows();
     bool Contains(const CMeasureChunk* chunk) const;
-    int IndexOf(const CMeasureChunk* chunk) const;
     ly::IVerticalEventChunk* SliceAt(std::size_t index, bool ordinaryOnly) const;
     int IndexOfSliceHolding(const ly::IDurationChunk* chunk) const;
     void UnregisterClefsAndKey(ObjectList* removed);

@@ -71,3 +71,27 @@ bool COpMeasureMakeRepeatLast::Execute() {
     measure->SetRepeatLast(on_);
     return true;
 }
+
+// ---------------------------------------------------------------- image region
+
+COpMeasureRecogRect::COpMeasureRecogRect(CMeasure* measure, const ImageRegion& region)
+    : CScoreAtomOperation(0), new_(region) {
+    SetFromMeasure(measure);
+    if (measure) old_ = measure->GetImageRegion();
+}
+
+std::unique_ptr<COperation> COpMeasureRecogRect::CreateInverse() {
+    std::unique_ptr<COpMeasureRecogRect> inverse(new COpMeasureRecogRect());
+    inverse->CopyPathFrom(*this);
+    inverse->new_ = old_;
+    inverse->old_ = new_;
+    return inverse;
+}
+
+bool COpMeasureRecogRect::Execute() {
+    if (!EnsureResolved()) return false;
+    auto* measure = dynamic_cast<CMeasure*>(Object(ly::kScoreLevelMeasure));
+    if (!measure) return false;
+    measure->SetImageRegion(new_);
+    return true;
+}

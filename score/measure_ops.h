@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "operations/operation.h"
+#include "records/recordstream.h"
 
 class CMeasure;
 
@@ -45,4 +46,17 @@ private:
     COpMeasureMakeRepeatLast() : CScoreAtomOperation(0) {}
     bool on_ = false;
     bool old_ = false;
+};
+
+// The region of a page image where a measure was recognised (page index -1: none).
+class COpMeasureRecogRect : public CScoreAtomOperation {
+public:
+    COpMeasureRecogRect(CMeasure* measure, const ImageRegion& region);
+    std::unique_ptr<COperation> CreateInverse() override;
+    bool Execute() override;
+
+private:
+    COpMeasureRecogRect() : CScoreAtomOperation(0) {}
+    ImageRegion old_;
+    ImageRegion new_;
 };

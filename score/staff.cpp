@@ -610,9 +610,10 @@ void CStaff::RelinkKeySignatures() {
             lastChunk = keyChunk;
             continue;
         }
-        if (!last || keyChunk == lastChunk) continue;
+        if (keyChunk == lastChunk) continue;
+        // Before the staff's first key signature no key is in force.
         if (key) key->RemoveMeasure(measure, false, nullptr);
-        last->AddMeasure(measure);
+        if (last) last->AddMeasure(measure);
     }
     if (last) last->SetNextKey(nullptr);
     for (CMeasure* measure : measures_)

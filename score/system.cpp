@@ -513,6 +513,18 @@ void CSystem::SetMultiRestCount(std::int32_t count) {
         if (ly::IScoreMidiBuilder* builder = ly::GetScoreMidiBuilder()) builder->SetBarCount(column, count);
 }
 
+void CSystem::SetMultiRest(CEditTransaction& transaction, std::int32_t count) {
+    ly::EditScope scope(transaction, kMultiRestName);
+    if (count != 0) {
+        for (CMeasure* measure : measures_) {
+            if (!measure) continue;
+            for (CMeasureChunk* chunk : ChunkList(measure->GetChunks()))
+                if (chunk->GetTypeTag() == tags::kVertical) chunk->Delete(transaction);
+        }
+    }
+    transaction.Add(std::make_unique<COpSystemSetMultiRest>(this, count));
+}
+
 // ---------------------------------------------------------------- tests
 
 bool CSystem::IsEmpty() const {

@@ -38,6 +38,8 @@ public:
     // Parameter indexes; 5 is the MIDI flag.
     static constexpr int kParamCount = 6;
     static constexpr int kParamMidiFlag = 5;
+    // Undo name of a multi-measure rest.
+    static constexpr std::int32_t kMultiRestName = 44088;  // "Insert multi-measure rest symbol"
     // Document preference "Time Signature": 1 plays all measures as written.
     static constexpr std::int32_t kTimeSignatureModeSetting = 8321;
     // Reference rows of a loaded bar.
@@ -184,6 +186,8 @@ public:
     }
     // Stores the count, renumbers the grid's bars and tells the bar's MIDI column.
     void SetMultiRestCount(std::int32_t count);
+    // Undoable, in one undo step: a count other than 0 first deletes the bar's slices.
+    void SetMultiRest(CEditTransaction& transaction, std::int32_t count);
 
     // ---------------------------------------------------------------- tests and passes
     bool IsEmpty() const;

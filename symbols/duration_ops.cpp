@@ -183,6 +183,7 @@ std::unique_ptr<COperation> COpStemIns::CreateInverse() {
     inverse->slot_ = slot_;
     inverse->rest_ = kind_;
     inverse->type_ = type_;
+    inverse->region_ = region_;
     return inverse;
 }
 
@@ -191,6 +192,7 @@ bool COpStemIns::Execute() {
     auto* slice = As<CVerticalEventChunk>(Object(ly::kScoreLevelChunk));
     CDurationChunk* chunk = CreateDurationInSlice(slice, slot_, kind_, type_, m_ids[ly::kScoreLevelChild]);
     if (!chunk) return false;
+    chunk->SetImageRegion(region_);
     slot_ = chunk->GetSlotIndex();
     return true;
 }
@@ -201,6 +203,7 @@ COpStemDel::COpStemDel(CDurationChunk* chunk) : CScoreAtomOperation(2) {
     slot_ = chunk->GetSlotIndex();
     rest_ = chunk->GetTypeTag() == tags::kRest ? 1 : 0;
     type_ = chunk->GetDurationType();
+    region_ = chunk->GetImageRegion();
 }
 
 std::unique_ptr<COperation> COpStemDel::CreateInverse() {
@@ -209,6 +212,7 @@ std::unique_ptr<COperation> COpStemDel::CreateInverse() {
     inverse->slot_ = slot_;
     inverse->kind_ = rest_;
     inverse->type_ = type_;
+    inverse->region_ = region_;
     return inverse;
 }
 
@@ -230,25 +234,31 @@ std::unique_ptr<COperation> COpNoteHeadIns::CreateInverse() {
     std::unique_ptr<COpNoteHeadDel> inverse(new COpNoteHeadDel());
     inverse->CopyPathFrom(*this);
     inverse->step_ = step_;
+    inverse->region_ = region_;
     return inverse;
 }
 
 bool COpNoteHeadIns::Execute() {
     if (!EnsureResolved()) return false;
     auto* chord = As<CStemChunk>(Object(ly::kScoreLevelChild));
-    return AddNoteHeadToChord(chord, step_, m_ids[ly::kScoreLevelGrandchild]) != nullptr;
+    CNoteChunk* head = AddNoteHeadToChord(chord, step_, m_ids[ly::kScoreLevelGrandchild]);
+    if (!head) return false;
+    head->SetImageRegion(region_);
+    return true;
 }
 
 COpNoteHeadDel::COpNoteHeadDel(CNoteChunk* head) : CScoreAtomOperation(3) {
     FillDurationPath(*this, head ? head->GetStem() : nullptr);
     SetLevel(ly::kScoreLevelGrandchild, head);
     step_ = head ? head->GetStep() : 0;
+    if (head) region_ = head->GetImageRegion();
 }
 
 std::unique_ptr<COperation> COpNoteHeadDel::CreateInverse() {
     std::unique_ptr<COpNoteHeadIns> inverse(new COpNoteHeadIns());
     inverse->CopyPathFrom(*this);
     inverse->step_ = step_;
+    inverse->region_ = region_;
     return inverse;
 }
 
@@ -257,6 +267,45 @@ bool COpNoteHeadDel::Execute() {
     auto* head = As<CNoteChunk>(Object(ly::kScoreLevelGrandchild));
     if (!head) return false;
     head->DestroyNote();
+    return true;
+}
+
+// ---------------------------------------------------------------- change of chord
+
+COpNoteHeadChgStem::COpNoteHeadChgStem(CNoteChunk* head, CStemChunk* destination) : CScoreAtomOperation(3) {
+    FillDurationPath(*this, head ? head->GetStem() : nullptr);
+    SetLevel(ly::kScoreLevelGrandchild, head);
+    CVerticalEventChunk* slice = destination ? destination->GetSlice() : nullptr;
+    SetFromMeasure(destIds_, destObjects_, slice ? slice->GetMeasure() : nullptr);
+    SetLevel(destIds_, destObjects_, ly::kScoreLevelChunk, slice);
+    SetLevel(destIds_, destObjects_, ly::kScoreLevelChild, destination);
+}
+
+void COpNoteHeadChgStem::ClearResolved() {
+    CScoreAtomOperation::ClearResolved();
+    destObjects_.fill(nullptr);
+}
+
+std::unique_ptr<COperation> COpNoteHeadChgStem::CreateInverse() {
+    std::unique_ptr<COpNoteHeadChgStem> inverse(new COpNoteHeadChgStem());
+    inverse->SetScore(GetScore());
+    // The head now stands in the destination chord; it goes back to the first one.
+    inverse->m_ids = destIds_;
+    inverse->m_ids[ly::kScoreLevelGrandchild] = m_ids[ly::kScoreLevelGrandchild];
+    inverse->destIds_ = m_ids;
+    inverse->destIds_[ly::kScoreLevelGrandchild] = 0;
+    return inverse;
+}
+
+bool COpNoteHeadChgStem::Execute() {
+    if (!EnsureResolved()) return false;
+    PathObjects destination{};
+    const bool found = ResolvePath(GetScore(), destIds_, destination);
+    destObjects_.fill(nullptr);
+    auto* head = As<CNoteChunk>(Object(ly::kScoreLevelGrandchild));
+    auto* chord = found ? As<CStemChunk>(destination[ly::kScoreLevelChild]) : nullptr;
+    if (!head || !chord || head->GetStem() == chord) return false;
+    head->SetStem(chord);
     return true;
 }
 
@@ -384,7 +433,9 @@ bool COpStemArticulationChg::Execute() {
 COpStemHeight::COpStemHeight(CStemChunk* chord, std::int32_t height) : CScoreAtomOperation(2), new_(height) {
     m_mergeKey = kMergeKey;
     FillDurationPath(*this, chord);
-    old_ = chord && chord->GetDurationType() >= CDurationChunk::kHalf ? chord->GetOwnStemLength() : 0;
+    // The stored height: 0 for a note made without a stem, and what a note keeps when its type
+    // changed, so that undo gives it back.
+    old_ = chord ? chord->GetOwnStemLength() : 0;
 }
 
 std::unique_ptr<COperation> COpStemHeight::CreateInverse() {

@@ -91,9 +91,11 @@ private:
     std::int32_t slot_ = -1;
     std::int32_t type_ = 0;
     std::int32_t kind_ = 0;
+    ImageRegion region_;  // where an undone deletion's symbol was recognised
 };
 
-// Takes a duration symbol out of its slice and destroys it.
+// Takes a duration symbol out of its slice and destroys it (the inverse gives the new one the
+// image region it was recognised in).
 class COpStemDel : public CScoreAtomOperation {
 public:
     explicit COpStemDel(CDurationChunk* chunk);
@@ -106,6 +108,7 @@ private:
     std::int32_t slot_ = -1;
     std::int32_t rest_ = 0;
     std::int32_t type_ = 0;
+    ImageRegion region_;
 };
 
 // Creates a note head with the path's level-6 id at a step in the chord.
@@ -119,6 +122,7 @@ private:
     friend class COpNoteHeadDel;
     COpNoteHeadIns() : CScoreAtomOperation(2) {}
     std::int32_t step_ = 0;
+    ImageRegion region_;  // where an undone deletion's head was recognised
 };
 
 class COpNoteHeadDel : public CScoreAtomOperation {
@@ -131,6 +135,21 @@ private:
     friend class COpNoteHeadIns;
     COpNoteHeadDel() : CScoreAtomOperation(3) {}
     std::int32_t step_ = 0;
+    ImageRegion region_;
+};
+
+// Moves a note head to another chord (looked up at every execution); the head keeps its id.
+class COpNoteHeadChgStem : public CScoreAtomOperation {
+public:
+    COpNoteHeadChgStem(CNoteChunk* head, CStemChunk* destination);
+    std::unique_ptr<COperation> CreateInverse() override;
+    bool Execute() override;
+    void ClearResolved() override;
+
+private:
+    COpNoteHeadChgStem() : CScoreAtomOperation(3) {}
+    PathIds destIds_{};
+    PathObjects destObjects_{};
 };
 
 // Moves a duration symbol into a slot of another slice (looked up at every execution).

@@ -1,5 +1,6 @@
 #include "symbols/mark_ops.h"
 
+#include "score/chunk_ops.h"
 #include "score/measure.h"
 #include "symbols/dynamics.h"
 #include "symbols/guitar_chord.h"
@@ -19,10 +20,15 @@ void DestroyChunk(CMeasureChunk* chunk) {
         delete chunk;
 }
 
-// Attaches a new chunk at POSITION of MEASURE.
-void AttachNew(CMeasureChunk* chunk, CMeasure* measure, std::int32_t position) {
+// Attaches a new chunk at POSITION of MEASURE, at INDEX of its list among the chunks there.
+void AttachNew(CMeasureChunk* chunk, CMeasure* measure, std::int32_t position, int index) {
     chunk->SetPosition(position);
     chunk->AttachToMeasure(measure);
+    RestoreChunkPlace(measure, chunk->GetObjectId(), index);
+}
+
+int IndexInMeasure(const CMeasureChunk* chunk) {
+    return chunk && chunk->GetMeasure() ? chunk->GetMeasure()->IndexOf(chunk) : -1;
 }
 
 }  // namespace
@@ -131,6 +137,7 @@ std::unique_ptr<COperation> COpSimpleMeasureChunkIns::CreateInverse() {
     inverse->tag_ = tag_;
     inverse->kind_ = kind_;
     inverse->position_ = position_;
+    inverse->index_ = index_;
     return inverse;
 }
 
@@ -140,7 +147,7 @@ bool COpSimpleMeasureChunkIns::Execute() {
     if (!measure || measure->FindChunkById(m_ids[ly::kScoreLevelChunk])) return false;
     CSimpleMeasureChunk* chunk = CreateSimpleMeasureChunk(tag_, m_ids[ly::kScoreLevelChunk], kind_);
     if (!chunk) return false;
-    AttachNew(chunk, measure, position_);
+    AttachNew(chunk, measure, position_, index_);
     return true;
 }
 
@@ -150,6 +157,7 @@ COpSimpleMeasureChunkDel::COpSimpleMeasureChunkDel(CSimpleMeasureChunk* chunk) :
         tag_ = chunk->GetTypeTag();
         kind_ = chunk->GetKind();
         position_ = chunk->GetPosition();
+        index_ = IndexInMeasure(chunk);
     }
 }
 
@@ -159,6 +167,7 @@ std::unique_ptr<COperation> COpSimpleMeasureChunkDel::CreateInverse() {
     inverse->tag_ = tag_;
     inverse->kind_ = kind_;
     inverse->position_ = position_;
+    inverse->index_ = index_;
     return inverse;
 }
 
@@ -184,6 +193,7 @@ std::unique_ptr<COperation> COpGuitarChordChunkIns::CreateInverse() {
     std::unique_ptr<COpGuitarChordChunkDel> inverse(new COpGuitarChordChunkDel());
     inverse->CopyPathFrom(*this);
     inverse->position_ = position_;
+    inverse->index_ = index_;
     return inverse;
 }
 
@@ -191,19 +201,21 @@ bool COpGuitarChordChunkIns::Execute() {
     if (!EnsureResolved()) return false;
     CMeasure* measure = AsMeasure(Object(ly::kScoreLevelMeasure));
     if (!measure || measure->FindChunkById(m_ids[ly::kScoreLevelChunk])) return false;
-    AttachNew(new CGuitarChordChunk(m_ids[ly::kScoreLevelChunk]), measure, position_);
+    AttachNew(new CGuitarChordChunk(m_ids[ly::kScoreLevelChunk]), measure, position_, index_);
     return true;
 }
 
 COpGuitarChordChunkDel::COpGuitarChordChunkDel(CGuitarChordChunk* chunk) : CScoreAtomOperation(1) {
     ly::SetChunkPath(*this, chunk);
     if (chunk) position_ = chunk->GetPosition();
+    index_ = IndexInMeasure(chunk);
 }
 
 std::unique_ptr<COperation> COpGuitarChordChunkDel::CreateInverse() {
     std::unique_ptr<COpGuitarChordChunkIns> inverse(new COpGuitarChordChunkIns());
     inverse->CopyPathFrom(*this);
     inverse->position_ = position_;
+    inverse->index_ = index_;
     return inverse;
 }
 

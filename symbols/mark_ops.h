@@ -205,6 +205,7 @@ private:
     TypeTag tag_ = 0;
     std::int32_t kind_ = 0;
     std::int32_t position_ = 0;
+    std::int32_t index_ = -1;  // the place an undone deletion gives back
 };
 
 // Deletes a mark of a kind; the inverse re-creates it from tag, kind, id and position.
@@ -220,6 +221,7 @@ private:
     TypeTag tag_ = 0;
     std::int32_t kind_ = 0;
     std::int32_t position_ = 0;
+    std::int32_t index_ = -1;  // the place in the measure's list
 };
 
 // Creates a guitar chord with a cleared record with a given id at a position in a measure.
@@ -233,6 +235,7 @@ private:
     friend class COpGuitarChordChunkDel;
     COpGuitarChordChunkIns() : CScoreAtomOperation(0) {}
     std::int32_t position_ = 0;
+    std::int32_t index_ = -1;  // the place an undone deletion gives back
 };
 
 // Deletes a guitar chord; the inverse re-creates it at its position.
@@ -246,4 +249,5 @@ private:
     friend class COpGuitarChordChunkIns;
     COpGuitarChordChunkDel() : CScoreAtomOperation(1) {}
     std::int32_t position_ = 0;
+    std::int32_t index_ = -1;  // the place in the measure's list
 };

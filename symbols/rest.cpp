@@ -92,6 +92,8 @@ bool CRestChunk::Delete(CEditTransaction& transaction) {
     ChangeParam(transaction, kParamFermataTempo, kDefaultFermataTempo);
     ChangeVisibility(transaction, false);
     ChangeBasePitch(transaction, kDefaultPosition);
+    if (GetPermanentVoice() != -1)
+        transaction.Add(std::make_unique<COpDurationChunkPermanentVoice>(this, -1));
     transaction.Add(std::make_unique<COpStemDel>(this));
     return true;
 }

@@ -1,5 +1,6 @@
 #include "symbols/signature_ops.h"
 
+#include "score/chunk_ops.h"
 #include "score/measure.h"
 #include "score/staff.h"
 #include "score/system.h"
@@ -57,7 +58,8 @@ std::unique_ptr<COperation> COpTimeSignatureIns::CreateInverse() {
 bool COpTimeSignatureIns::Execute() {
     if (!EnsureResolved()) return false;
     CSystem* bar = BarOf(Object(ly::kScoreLevelBar));
-    if (!bar) return false;
+    // A bar that begins a signature keeps it: the old one would be left governing nothing.
+    if (!bar || bar->OwnsTimeSignature()) return false;
     auto* time = new CTimeSignatureChunk(m_ids[ly::kScoreLevelChunk]);
     CTimeSignatureChunk* old = TimeOf(bar);
     for (CSystem* b = bar; b && TimeOf(b) == old; b = b->GetNext()) {
@@ -160,7 +162,8 @@ std::unique_ptr<COperation> COpKeySignatureIns::CreateInverse() {
 bool COpKeySignatureIns::Execute() {
     if (!EnsureResolved()) return false;
     CMeasure* measure = MeasureOf(Object(ly::kScoreLevelMeasure));
-    if (!measure) return false;
+    // A measure that begins a key signature keeps it: the old one would be left governing nothing.
+    if (!measure || measure->OwnsKeySignature()) return false;
     auto* key = new CKeySignatureChunk(m_ids[ly::kScoreLevelChunk]);
     key->AddMeasure(measure);
     RelinkKeys(measure);
@@ -249,6 +252,7 @@ COpClefIns::COpClefIns(CMeasure* measure, std::int32_t position, std::uint32_t i
 std::unique_ptr<COperation> COpClefIns::CreateInverse() {
     auto inverse = SamePath(*this, new COpClefDel());
     inverse->position_ = position_;
+    inverse->index_ = index_;
     return inverse;
 }
 
@@ -259,6 +263,7 @@ bool COpClefIns::Execute() {
     auto* clef = new CClefChunk(m_ids[ly::kScoreLevelChunk]);
     clef->SetPosition(position_);
     clef->AttachToMeasure(measure);
+    RestoreChunkPlace(measure, clef->GetObjectId(), index_);
     RelinkClefs(measure);
     return true;
 }
@@ -267,11 +272,13 @@ COpClefDel::COpClefDel(CClefChunk* clef) : CScoreAtomOperation(1) {
     SetFromMeasure(clef ? clef->GetMeasure() : nullptr);
     SetLevel(ly::kScoreLevelChunk, clef);
     position_ = clef ? clef->GetPosition() : 0;
+    index_ = clef && clef->GetMeasure() ? clef->GetMeasure()->IndexOf(clef) : -1;
 }
 
 std::unique_ptr<COperation> COpClefDel::CreateInverse() {
     auto inverse = SamePath(*this, new COpClefIns());
     inverse->position_ = position_;
+    inverse->index_ = index_;
     return inverse;
 }
 

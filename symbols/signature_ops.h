@@ -128,6 +128,7 @@ private:
     friend struct SignatureOpAccess;
     COpClefIns() : CScoreAtomOperation(0) {}
     std::int32_t position_ = 0;
+    std::int32_t index_ = -1;  // the place an undone deletion gives back
 };
 
 class COpClefDel : public CScoreAtomOperation {
@@ -141,6 +142,7 @@ private:
     friend struct SignatureOpAccess;
     COpClefDel() : CScoreAtomOperation(1) {}
     std::int32_t position_ = 0;
+    std::int32_t index_ = -1;  // the place in the measure's list
 };
 
 class COpClefChg : public CScoreAtomOperation {

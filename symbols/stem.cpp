@@ -96,12 +96,20 @@ ly::IChordGroup* CStemChunk::BeamGroup() const { return dynamic_cast<ly::IChordG
 
 // ---------------------------------------------------------------- heads
 
+namespace {
+
+// Heads go up by step; heads on one step by id, so that a head taken out and put back (undo)
+// finds its place again.
+bool HeadBefore(const CNoteChunk* a, const CNoteChunk* b) {
+    if (a->GetStep() != b->GetStep()) return a->GetStep() < b->GetStep();
+    return a->GetObjectId() < b->GetObjectId();
+}
+
+}  // namespace
+
 void CStemChunk::InsertSorted(CNoteChunk* head) {
     if (std::find(notes_.begin(), notes_.end(), head) != notes_.end()) return;
-    auto at = std::upper_bound(
-        notes_.begin(), notes_.end(), head,
-        [](const CNoteChunk* a, const CNoteChunk* b) { return a->GetStep() < b->GetStep(); });
-    notes_.insert(at, head);
+    notes_.insert(std::upper_bound(notes_.begin(), notes_.end(), head, HeadBefore), head);
 }
 
 void CStemChunk::RefreshExtremes() {
@@ -394,6 +402,10 @@ bool CStemChunk::Delete(CEditTransaction& transaction) {
     ChangeStemHeight(transaction, durationType_ < kHalf ? 0 : kDefaultStemLength);
     for (int index = kParamDots; index <= kParamAccent; ++index)
         if (index != kParamType) ChangeParam(transaction, index, 0);
+    // Shown and in no permanent voice, so that undo brings both back.
+    if (IsFlagged()) ChangeVisibility(transaction, false);
+    if (GetPermanentVoice() != -1)
+        transaction.Add(std::make_unique<COpDurationChunkPermanentVoice>(this, -1));
     for (CNoteChunk* head : std::vector<CNoteChunk*>(notes_)) head->Delete(transaction);
     transaction.Add(std::make_unique<COpStemDel>(this));
     return true;
@@ -546,8 +558,7 @@ bool CStemChunk::IsOnOwnStaff() const {
 }
 
 void CStemChunk::ResortNoteHeads() {
-    std::stable_sort(notes_.begin(), notes_.end(),
-                     [](const CNoteChunk* a, const CNoteChunk* b) { return a->GetStep() < b->GetStep(); });
+    std::stable_sort(notes_.begin(), notes_.end(), HeadBefore);
     RefreshExtremes();
     PlaceNoteHeads();
 }

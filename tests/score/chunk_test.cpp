@@ -307,7 +307,7 @@ TEST(MeasureChunkOps, DeleteIsOneUndoStepWithOrWithoutAnOpenLevel) {
         SCOPED_TRACE(levelOpen ? "inside the caller's level" : "no level open");
         Tree t;
         mfakes::Chunk* a = t.cell.Add(tags::kText, 5, 0x180);
-        a->Hide();
+        a->SetFlagged(1);
         CUndoList undo;
         CEditTransaction txn(nullptr, &undo, nullptr);
         txn.SetTargetScore(&t.root);
@@ -326,7 +326,7 @@ TEST(MeasureChunkOps, DeleteIsOneUndoStepWithOrWithoutAnOpenLevel) {
         auto* back = dynamic_cast<CMeasureChunk*>(t.cell.measure->FindChunkById(5));
         ASSERT_NE(back, nullptr);
         EXPECT_EQ(back->GetPosition(), 0x180);
-        EXPECT_TRUE(back->IsHidden());  // the hidden state before the deletion comes back
+        EXPECT_TRUE(back->IsFlagged());  // the hidden state before the deletion comes back
         EXPECT_FALSE(undo.CanUndo());
     }
 }
@@ -339,15 +339,16 @@ TEST(MeasureChunkOps, HideInItsOwnGroup) {
     txn.SetTargetScore(&t.root);
     // Alone: a step of its own, named "Change chunk visibility".
     a->SetHidden(txn, true);
-    EXPECT_TRUE(a->IsHidden());
+    EXPECT_TRUE(a->IsFlagged());
+    EXPECT_FALSE(a->IsHidden());  // the drag state is not the user's
     EXPECT_FALSE(txn.IsOpen());
     ASSERT_EQ(undo.GetGroupCount(), 1u);
     EXPECT_EQ(undo.GetGroup(0)->GetNameId(), 44115);
     EXPECT_EQ(undo.GetGroup(0)->GetCount(), 1u);
     ASSERT_TRUE(undo.Undo());
-    EXPECT_FALSE(a->IsHidden());
+    EXPECT_FALSE(a->IsFlagged());
     ASSERT_TRUE(undo.Redo());
-    EXPECT_TRUE(a->IsHidden());
+    EXPECT_TRUE(a->IsFlagged());
     // Inside an open level: part of the caller's step.
     txn.Begin(7);
     a->SetHidden(txn, false);
@@ -356,7 +357,7 @@ TEST(MeasureChunkOps, HideInItsOwnGroup) {
     txn.End();
     ASSERT_EQ(undo.GetGroupCount(), 2u);
     EXPECT_EQ(undo.GetGroup(1)->GetNameId(), 7);
-    EXPECT_FALSE(a->IsHidden());
+    EXPECT_FALSE(a->IsFlagged());
 }
 
 }  // namespace

@@ -104,7 +104,7 @@ TEST(Dynamics, DeletingAndUndoingRestoresEverything) {
     mark->SetText("dolce p");
     mark->ApplyVolume(70);
     mark->SetPlacement(0x87FF800);
-    mark->Hide();
+    mark->SetFlagged(1);
     const Bytes before = BodyOf(*mark);
     mark->Delete(f.txn);
     EXPECT_EQ(f.M(1)->FindChunkById(id), nullptr);
@@ -116,7 +116,7 @@ TEST(Dynamics, DeletingAndUndoingRestoresEverything) {
     EXPECT_EQ(back->GetVolume(), 70);
     EXPECT_EQ(back->GetText(), "dolce p");
     EXPECT_EQ(back->GetWidth(), 7);
-    EXPECT_TRUE(back->IsHidden());
+    EXPECT_TRUE(back->IsFlagged());
 }
 
 TEST(Dynamics, DeletingWithoutAnUndoListDeletesAtOnce) {

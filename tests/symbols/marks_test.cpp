@@ -255,7 +255,7 @@ TEST(PlacedMarks, DeletingAnExpressionAndUndoing) {
     expression->SetText("espressivo");
     expression->UpdateTextLength();
     expression->SetPlacement(0x87FFA00);
-    expression->Hide();
+    expression->SetFlagged(1);
     const Bytes before = BodyOf(*expression);
 
     expression->Delete(f.txn);
@@ -266,7 +266,7 @@ TEST(PlacedMarks, DeletingAnExpressionAndUndoing) {
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->GetText(), "espressivo");
     EXPECT_EQ(back->GetPlacement(), 0x87FFA00u);
-    EXPECT_TRUE(back->IsHidden());
+    EXPECT_TRUE(back->IsFlagged());
     EXPECT_EQ(BodyOf(*back), before);
     ASSERT_TRUE(f.undo.Redo());
     EXPECT_EQ(f.M(0)->FindChunkById(id), nullptr);

@@ -215,7 +215,7 @@ TEST(Clef, DeleteAndUndoBringBackKindAndPlace) {
     CClefChunk* clef = InsertClefChunk(transaction, s.Measure(0, 1), 0x2000, transaction.NextObjectId());
     ASSERT_NE(clef, nullptr);
     clef->ChangeKind(transaction, CClefChunk::kAlto);
-    clef->Hide();
+    clef->SetFlagged(1);
     const std::uint32_t id = clef->GetObjectId();
     EXPECT_EQ(s.Measure(0, 1)->GetEndClef(), clef);
     EXPECT_TRUE(clef->Delete(transaction));
@@ -225,7 +225,7 @@ TEST(Clef, DeleteAndUndoBringBackKindAndPlace) {
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->GetKind(), CClefChunk::kAlto);
     EXPECT_EQ(back->GetPosition(), 0x2000);
-    EXPECT_TRUE(back->IsHidden());
+    EXPECT_TRUE(back->IsFlagged());
     EXPECT_EQ(s.Measure(0, 1)->GetEndClef(), back);
 }
 

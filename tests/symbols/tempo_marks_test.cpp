@@ -192,7 +192,7 @@ TEST(TempoWord, DeletingAndUndoing) {
     word->SetText("Vivace");
     word->SetTempo(170);
     word->SetPlacement(0x8801500);
-    word->Hide();
+    word->SetFlagged(1);
     const Bytes before = BodyOf(*word);
     word->Delete(f.txn);
     EXPECT_EQ(f.M(2)->FindChunkById(id), nullptr);
@@ -200,7 +200,7 @@ TEST(TempoWord, DeletingAndUndoing) {
     auto* back = dynamic_cast<CTempoSymbolChunk*>(f.M(2)->FindChunkById(id));
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(BodyOf(*back), before);
-    EXPECT_TRUE(back->IsHidden());
+    EXPECT_TRUE(back->IsFlagged());
     ASSERT_TRUE(f.undo.Redo());
     EXPECT_EQ(f.M(2)->FindChunkById(id), nullptr);
 }
