@@ -24,8 +24,9 @@
 #include "symbols/tempo_marks.h"
 #include "symbols/text_chunk.h"
 #include "tests/score/grid_fixture.h"
+#include "tests/wholescore/whole_score.h"
 
-namespace {
+namespace wholescore {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -488,4 +489,4 @@ TEST(WholeScore, ACloneSavesLikeItsOriginal) {
     EXPECT_EQ(loaded.GetPartCount(), 2);
 }
 
-}  // namespace
+}  // namespace wholescore
