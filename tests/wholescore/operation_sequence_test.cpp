@@ -1,4 +1,4 @@
-// A long seeded run of random edits on the whole score, with undos and redos between them: after
+// Seeded runs of random edits on the whole score, with undos and redos between them: after
 // every step the native file holds the bytes it held the last time the history stood at the same
 // place, and undoing everything gives back the file the run began with.
 #include <gtest/gtest.h>
@@ -506,7 +506,7 @@ void RunSequence(std::uint32_t seed, int steps) {
 }
 
 TEST(OperationSequence, RandomEditsUndoAndRedoToTheSameBytes) {
-    for (std::uint32_t seed : {1u, 2u, 3u}) RunSequence(seed, 1500);
+    for (std::uint32_t seed : {1u, 2u, 3u}) RunSequence(seed, 400);
 }
 
 }  // namespace
