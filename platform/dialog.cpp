@@ -37,6 +37,15 @@ DialogState* StateOf(HWND hwnd) {
     return it == States().end() ? nullptr : &it->second;
 }
 
+// Whether H is shown inside its top-level window (itself and the child windows holding it have
+// WS_VISIBLE), so that the dialog manager can find it before the dialog itself is shown.
+bool ShownInTopLevel(HWND h) {
+    if (!h || !Record(h)) return false;
+    for (WindowRecord* r = Record(h); r && (r->style & WS_CHILD); r = Record(r->parent))
+        if (!(r->style & WS_VISIBLE)) return false;
+    return true;
+}
+
 bool IsDialogWindow(HWND hwnd) { return StateOf(hwnd) != nullptr && ::IsWindow(hwnd); }
 
 // A layout's child dialog (a property page) whose controls take part in its parent's keyboard
@@ -52,7 +61,7 @@ void CollectControls(HWND parent, std::vector<HWND>& out) {
     if (!r) return;
     for (HWND c : r->children) {
         if (IsControlParent(c)) {
-            if (::IsWindowVisible(c) && ::IsWindowEnabled(c)) CollectControls(c, out);
+            if (ShownInTopLevel(c) && ::IsWindowEnabled(c)) CollectControls(c, out);
             continue;
         }
         out.push_back(c);
@@ -65,7 +74,7 @@ std::vector<HWND> Controls(HWND dialog) {
     return out;
 }
 
-bool Usable(HWND h) { return ::IsWindowVisible(h) && ::IsWindowEnabled(h); }
+bool Usable(HWND h) { return ShownInTopLevel(h) && ::IsWindowEnabled(h); }
 
 DWORD StyleOf(HWND h) {
     WindowRecord* r = Record(h);

@@ -452,6 +452,37 @@ TEST(DialogKeys, TabAndArrowsMoveTheFocus) {
     EXPECT_EQ(seen, (std::vector<int>{1000, 1001, 1004, 1002, 1005, 1, 1005}));
 }
 
+TEST(DialogKeys, TheFirstUsableTabStopStartsFocusedWithItsTextSelected) {
+    struct Case {
+        const char* firstEdit;  // the style of the first edit
+        int focused;
+    };
+    const Case cases[] = {
+        {"WS_TABSTOP", 1000},
+        {"WS_TABSTOP | WS_DISABLED", 1001},
+        {"WS_TABSTOP | NOT WS_VISIBLE", 1001},
+        {"0", 1001},
+    };
+    for (const Case& c : cases) {
+        const std::string text = std::string("DIALOG 9002\nSIZE 100, 60\n") +
+                                 "CONTROL EDIT, 1000, \"Violin\", 7, 7, 60, 12, " + c.firstEdit + "\n" +
+                                 "CONTROL EDIT, 1001, \"Cello\", 7, 23, 60, 12, WS_TABSTOP\n" +
+                                 "CONTROL BUTTON, 1, \"OK\", 7, 40, 40, 14, BS_DEFPUSHBUTTON | WS_TABSTOP\n";
+        CDialog dlg;
+        dlg.InitModalIndirect(Layout(text.c_str()));
+        ly::ScriptedInteractions script;
+        script.QueueDialog(ly::DialogAnswer(9002).Run([&](HWND h) {
+            HWND edit = ::GetDlgItem(h, c.focused);
+            EXPECT_EQ(::GetFocus(), edit) << c.firstEdit;
+            DWORD s = 0, e = 0;
+            ::SendMessage(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&s), reinterpret_cast<LPARAM>(&e));
+            EXPECT_EQ(s, 0u) << c.firstEdit;
+            EXPECT_EQ(e, static_cast<DWORD>(::GetWindowTextLength(edit))) << c.firstEdit;
+        }));
+        EXPECT_EQ(dlg.DoModal(), IDOK);
+    }
+}
+
 // ---------------------------------------------------------------- modeless, controls at run time
 
 TEST(DialogModeless, CreateShowsItAndDestroyWindowEndsIt) {
