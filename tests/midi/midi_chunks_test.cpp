@@ -224,6 +224,55 @@ TEST_F(Linked, MetaTextThroughTheScore) {
     EXPECT_EQ(marker->GetText(), "Fine");
 }
 
+TEST_F(Linked, AChunkMovedToAnotherMeasureTakesItsEventAlongAndBack) {
+    transaction.Begin(1);
+    CProgramChangeChunk* chunk =
+        InsertProgramChangeChunk(transaction, Score(0), transaction.NextObjectId(), 0x100, 0, 41);
+    transaction.End();
+    ASSERT_NE(chunk, nullptr);
+    auto* event = dynamic_cast<CMidiTrackEvent*>(chunk->GetMidiEvent());
+    ASSERT_NE(event, nullptr);
+    EXPECT_EQ(event->GetMeasure(), Midi(0));
+    transaction.Begin(1);
+    chunk->ChangeMeasure(transaction, Score(1));
+    transaction.End();
+    EXPECT_EQ(chunk->GetMidiEvent(), event);
+    EXPECT_EQ(event->GetMeasure(), Midi(1));
+    ASSERT_TRUE(undo.Undo());
+    EXPECT_EQ(chunk->GetMeasure(), Score(0));
+    EXPECT_EQ(chunk->GetPosition(), 0);
+    EXPECT_EQ(chunk->GetMidiEvent(), event);
+    EXPECT_EQ(event->GetMeasure(), Midi(0));
+    ASSERT_TRUE(undo.Redo());
+    EXPECT_EQ(event->GetMeasure(), Midi(1));
+}
+
+TEST_F(Linked, ADeletedMetaChunkComesBackWithItsTypeAndData) {
+    transaction.Begin(1);
+    CMetaEvChunk* chunk =
+        InsertMetaTextChunk(transaction, Score(0), transaction.NextObjectId(), 6, 0x200, "Coda");
+    transaction.End();
+    ASSERT_NE(chunk, nullptr);
+    const std::uint32_t id = chunk->GetObjectId();
+    transaction.Begin(1);
+    chunk->Delete(transaction);
+    transaction.End();
+    EXPECT_EQ(Score(0)->FindChunkById(id), nullptr);
+    EXPECT_EQ(Midi(0)->FindNextOfKind(nullptr, kStatusMeta, 6), nullptr);
+    ASSERT_TRUE(undo.Undo());
+    auto* back = dynamic_cast<CMetaEvChunk*>(Score(0)->FindChunkById(id));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->GetValues().type, 6);
+    EXPECT_EQ(back->GetText(), "Coda");
+    auto* marker = dynamic_cast<CMidiMetaText*>(back->GetMidiEvent());
+    ASSERT_NE(marker, nullptr);
+    EXPECT_EQ(marker->GetMetaType(), 6);
+    EXPECT_EQ(marker->GetText(), "Coda");
+    EXPECT_EQ(marker->GetMeasure(), Midi(0));
+    ASSERT_TRUE(undo.Redo());
+    EXPECT_EQ(Score(0)->FindChunkById(id), nullptr);
+}
+
 TEST_F(Linked, PayloadsBeyondTheRecordAreRefused) {
     transaction.Begin(1);
     std::vector<std::uint8_t> big(0x10000, 0x41);

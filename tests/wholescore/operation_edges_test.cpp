@@ -107,6 +107,28 @@ TEST(OperationEdges, AHiddenChordWithAStemAndAnImageRegionComesBackWhole) {
     EXPECT_EQ(Differences(before, Save(e.Score())), "");
 }
 
+TEST(OperationEdges, ARestGivenAFreeSlotByTheSliceIsUndoneAndRedoneThere) {
+    Edited e;
+    CVerticalEventChunk* slice = e.Slice(3);
+    int free = -1;
+    for (int v = CVerticalEventChunk::kSlots - 1; v >= 0; --v)
+        if (!slice->GetVoiceChunk(v)) free = v;
+    ASSERT_GE(free, 0);
+    CRestChunk* rest = nullptr;
+    Step(e, [&] { rest = InsertRestChunk(e.txn, slice, -1, 6); });
+    ASSERT_NE(rest, nullptr);
+    const std::uint32_t id = rest->GetObjectId();
+    EXPECT_EQ(rest->GetSlotIndex(), free);
+    ASSERT_TRUE(e.undo.Undo());
+    EXPECT_EQ(slice->FindChild(id), nullptr);
+    EXPECT_EQ(slice->GetVoiceChunk(free), nullptr);
+    ASSERT_TRUE(e.undo.Redo());
+    ASSERT_NE(slice->GetVoiceChunk(free), nullptr);
+    EXPECT_EQ(slice->GetVoiceChunk(free)->GetObjectId(), id);
+    ASSERT_TRUE(e.undo.Undo());
+    EXPECT_EQ(slice->FindChild(id), nullptr);
+}
+
 TEST(OperationEdges, AStemHeightChangeOnAWholeNoteRecordsHeightZero) {
     Edited e;
     CStemChunk* whole = e.Voice<CStemChunk>(e.Nth<CVerticalEventChunk>(e.M(e.Piano(), 2, 2)), 0);
@@ -133,6 +155,20 @@ TEST(OperationEdges, BarDeleteAndUndoAtItsIndexWithItsBarline) {
     EXPECT_EQ(back->GetStartBarline()->GetObjectId(), barlineId);
     for (std::size_t s = 0; s < measureIds.size(); ++s)
         EXPECT_EQ(back->GetMeasure(int(s))->GetObjectId(), measureIds[s]);
+}
+
+TEST(OperationEdges, UndoingARenameGivesBackTheEmptyOwnName) {
+    Edited e;
+    CStaff* staff = e.Staff(e.Flute(), 0);
+    const std::string shown = e.Score().GetVoiceTable().GetName(staff->GetTemplateIndex());
+    Step(e, [&] { staff->SetNameAndAbbreviation(e.txn, shown, ""); });
+    EXPECT_EQ(staff->GetOwnName(), "");
+    EXPECT_EQ(staff->GetName(), shown);
+    Step(e, [&] { staff->SetNameAndAbbreviation(e.txn, "Traverso", ""); });
+    EXPECT_EQ(staff->GetOwnName(), "Traverso");
+    ASSERT_TRUE(e.undo.Undo());
+    EXPECT_EQ(staff->GetOwnName(), "");
+    EXPECT_EQ(staff->GetName(), shown);
 }
 
 TEST(OperationEdges, ADragLeavesOneResizePerBar) {

@@ -138,6 +138,7 @@ const std::vector<Case>& Catalogue() {
          }},
         {"first of three midi chunks deleted",
          [](Edited& e) { e.Nth<CMidiChunk>(e.M(e.Piano(), 1, 1))->Delete(e.txn); }},
+        {"meta event deleted", [](Edited& e) { e.First<CMetaEvChunk>()->Delete(e.txn); }},
         {"midi chunk changed",
          [](Edited& e) { e.Nth<CMidiChunk>(e.M(e.Piano(), 1, 1), 1)->SetVoice(e.txn, 3); }},
         {"slice inserted", [](Edited& e) { InsertVerticalEventChunk(e.txn, e.M(e.Piano(), 2, 1), 0x2000); }},
