@@ -6,6 +6,8 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 #include <QStyledItemDelegate>
 
 #include <algorithm>
@@ -125,6 +127,7 @@ struct ComboState {
     int dropHeight = 0;
     int setting = 0;
     int limit = 0;
+    int fieldHeight = 0;  // the selection field's entry height, set for owner-drawn combo boxes
 };
 
 class ComboWidget : public QComboBox {
@@ -144,6 +147,33 @@ public:
         QComboBox::hidePopup();
         WindowEventScope scope;
         if (Record(hwnd_)) NotifyCommand(hwnd_, CBN_CLOSEUP);
+    }
+
+protected:
+    // An owner-drawn drop-down list has its selection field drawn by the owner.
+    void paintEvent(QPaintEvent* e) override {
+        if (!delegate || !delegate->ownerDraw || isEditable()) {
+            QComboBox::paintEvent(e);
+            return;
+        }
+        QStylePainter p(this);
+        QStyleOptionComboBox opt;
+        initStyleOption(&opt);
+        opt.currentText.clear();
+        opt.currentIcon = QIcon();
+        p.drawComplexControl(QStyle::CC_ComboBox, opt);
+        const QRect field =
+            style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, this);
+        if (field.isEmpty()) return;
+        QImage image(field.size(), QImage::Format_RGB32);
+        image.fill(palette().color(QPalette::Base));
+        UINT st = ODS_COMBOBOXEDIT;
+        if (hasFocus()) st |= ODS_SELECTED | ODS_FOCUS;
+        if (!isEnabled()) st |= ODS_DISABLED;
+        const int i = currentIndex();
+        const ULONG_PTR data = i >= 0 ? static_cast<ULONG_PTR>(itemData(i, kDataRole).value<quintptr>()) : 0;
+        OwnerDraw(hwnd_, ODT_COMBOBOX, i, ODA_DRAWENTIRE, st, data, image);
+        p.drawImage(field.topLeft(), image);
     }
 
 private:
@@ -227,8 +257,10 @@ void BuildCombo(WindowRecord& rec, const CREATESTRUCT& cs) {
     QObject::connect(c, QOverload<int>::of(&QComboBox::activated), c, [h](int i) { ComboUserChose(h, i); });
 }
 
+// The window's height: the selection field's entry and its frame.
 int FieldHeight(WindowRecord* r) {
     ComboWidget* c = ComboOf(r);
+    if (c && c->delegate->ownerDraw) return c->state.fieldHeight + 6;
     return std::max(c ? c->sizeHint().height() : 0, FontLineHeight(r->font) + 8);
 }
 
@@ -243,6 +275,13 @@ LRESULT ComboProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         case WM_CREATE: {
             ApplyFont(r->outer, nullptr);
             c->delegate->itemHeight = FontLineHeight(r->font) + 2;
+            // Owner-drawn: the selection field, then the entries, are measured once, here.
+            if (c->delegate->ownerDraw) {
+                c->state.fieldHeight =
+                    std::max(1, OwnerMeasure(hwnd, ODT_COMBOBOX, -1, 0, c->delegate->itemHeight));
+                c->delegate->itemHeight =
+                    std::max(1, OwnerMeasure(hwnd, ODT_COMBOBOX, 0, 0, c->delegate->itemHeight));
+            }
             // The window is as high as the selection field; the rest of the height is the list's.
             QRect g = r->outer->geometry();
             c->state.dropHeight = g.height();
@@ -252,7 +291,8 @@ LRESULT ComboProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         case WM_SETFONT: {
             LRESULT res = ControlDefProc(hwnd, msg, wp, lp);
             if ((r = Record(hwnd)) && (c = ComboOf(r))) {
-                c->delegate->itemHeight = FontLineHeight(r->font) + 2;
+                // Owner-drawn entries keep the heights their owner gave.
+                if (!c->delegate->ownerDraw) c->delegate->itemHeight = FontLineHeight(r->font) + 2;
                 QRect g = r->outer->geometry();
                 r->outer->setGeometry(g.x(), g.y(), g.width(), FieldHeight(r));
             }
@@ -410,9 +450,10 @@ LRESULT ComboProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
             return TRUE;
         }
         case CB_GETITEMHEIGHT:
-            return static_cast<int>(wp) == -1 ? r->outer->height() : c->delegate->itemHeight;
+            return static_cast<int>(wp) == -1 ? r->outer->height() - 6 : c->delegate->itemHeight;
         case CB_SETITEMHEIGHT:
             if (static_cast<int>(wp) == -1) {
+                c->state.fieldHeight = static_cast<int>(lp);
                 QRect g = r->outer->geometry();
                 r->outer->setGeometry(g.x(), g.y(), g.width(), static_cast<int>(lp) + 6);
             } else {
@@ -555,11 +596,16 @@ LRESULT ListProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         case WM_CREATE:
             ApplyFont(r->outer, nullptr);
             l->delegate->itemHeight = FontLineHeight(r->font);
+            // Entries of one owner-drawn height are measured once, here.
+            if (l->delegate->ownerDraw && !l->delegate->variable)
+                l->delegate->itemHeight =
+                    std::max(1, OwnerMeasure(hwnd, ODT_LISTBOX, 0, 0, l->delegate->itemHeight));
             return 0;
         case WM_SETFONT: {
             LRESULT res = ControlDefProc(hwnd, msg, wp, lp);
             if ((r = Record(hwnd)) && (l = ListOf(r))) {
-                l->delegate->itemHeight = FontLineHeight(r->font);
+                // Owner-drawn entries keep the height their owner gave.
+                if (!l->delegate->ownerDraw) l->delegate->itemHeight = FontLineHeight(r->font);
                 Relayout(l);
             }
             return res;

@@ -6,7 +6,9 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QScrollBar>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -210,6 +212,38 @@ TEST_F(Parent, ButtonThatPaintsItself) {
 }
 
 // ---------------------------------------------------------------- statics
+
+// Bitmap buttons and bitmap statics show the picture they were handed and give it back.
+TEST_F(Parent, PicturesOnButtonsAndStatics) {
+    std::vector<std::uint32_t> red(16 * 16, 0x00FF0000u);  // BGRx rows: pure red
+    CBitmap first, second;
+    ASSERT_TRUE(first.CreateBitmap(16, 16, 1, 32, red.data()));
+    ASSERT_TRUE(second.CreateBitmap(16, 16, 1, 32, red.data()));
+    struct Case {
+        const char* cls;
+        DWORD style;
+        UINT set, get;
+        QPoint red;  // a pixel of the picture in the control
+    };
+    const Case cases[] = {
+        {"BUTTON", BS_PUSHBUTTON | BS_BITMAP, BM_SETIMAGE, BM_GETIMAGE, QPoint(70, 15)},  // centred
+        {"STATIC", SS_BITMAP, STM_SETIMAGE, STM_GETIMAGE, QPoint(8, 8)},                  // top left
+        {"STATIC", SS_BITMAP | SS_CENTERIMAGE, STM_SETIMAGE, STM_GETIMAGE, QPoint(70, 15)},
+    };
+    UINT id = 330;
+    for (const Case& c : cases) {
+        HWND h = Make(c.cls, c.style, id++);
+        const auto a = reinterpret_cast<LPARAM>(first.GetSafeHandle());
+        const auto b = reinterpret_cast<LPARAM>(second.GetSafeHandle());
+        EXPECT_EQ(::SendMessage(h, c.set, IMAGE_BITMAP, a), 0) << c.cls;
+        EXPECT_EQ(::SendMessage(h, c.set, IMAGE_BITMAP, b), a) << c.cls;  // the one it replaced
+        EXPECT_EQ(::SendMessage(h, c.get, IMAGE_BITMAP, 0), b) << c.cls;
+        const QImage shown = WidgetOf(h)->grab().toImage();
+        EXPECT_EQ(shown.pixelColor(c.red), QColor(255, 0, 0)) << c.cls << " " << c.style;
+        ::DestroyWindow(h);
+    }
+    EXPECT_TRUE(Take().empty());
+}
 
 TEST_F(Parent, StaticsReportClicksOnlyWhenAsked) {
     HWND plain = Make("STATIC", SS_LEFT, 400, "&Name:");
@@ -437,6 +471,139 @@ TEST_F(Parent, ListBoxMultipleAndExtendedSelection) {
         ::DestroyWindow(l);
         Take();  // its focus loss as it goes
     }
+}
+
+// Owner-drawn lists of one height ask their owner for it once, when they are made (a combo box
+// for its selection field, then for its entries), and keep it when a font is set.
+TEST_F(Parent, OwnerDrawnFixedListsAreMeasuredWhenMade) {
+    struct Measure {
+        UINT type, id;
+        int item;
+        bool operator==(const Measure&) const = default;
+    };
+    std::vector<Measure> measured;
+    std::vector<std::string> drawn;
+    top.hook = [&](UINT msg, WPARAM, LPARAM lp, LRESULT*) {
+        if (msg == WM_MEASUREITEM) {
+            auto* mis = reinterpret_cast<MEASUREITEMSTRUCT*>(lp);
+            measured.push_back({mis->CtlType, mis->CtlID, static_cast<int>(mis->itemID)});
+            mis->itemHeight = static_cast<int>(mis->itemID) == -1 ? 19
+                              : mis->CtlType == ODT_LISTBOX       ? 23
+                                                                  : 17;
+            return true;
+        }
+        if (msg == WM_DRAWITEM) {
+            auto* dis = reinterpret_cast<DRAWITEMSTRUCT*>(lp);
+            drawn.push_back(std::to_string(dis->CtlID) + ":" + std::to_string(static_cast<int>(dis->itemID)) +
+                            ":" + std::to_string(dis->itemData) + ":" + std::to_string(dis->rcItem.bottom) +
+                            ((dis->itemState & ODS_COMBOBOXEDIT) ? " field" : ""));
+            CDC::FromHandle(dis->hDC)->FillSolidRect(&dis->rcItem, RGB(0, 0, 255));
+            return true;
+        }
+        return false;
+    };
+    CFont big;
+    ASSERT_TRUE(big.CreatePointFont(200, "MS Shell Dlg"));
+    const WPARAM font = reinterpret_cast<WPARAM>(big.GetSafeHandle());
+
+    HWND l = Make("LISTBOX", LBS_OWNERDRAWFIXED | WS_BORDER, 720, "", CRect(10, 10, 150, 110));
+    EXPECT_EQ(measured, (std::vector<Measure>{{ODT_LISTBOX, 720, 0}}));
+    for (int i = 0; i < 3; ++i) ::SendMessage(l, LB_ADDSTRING, 0, 40 + i);  // no strings: item data
+    ::SendMessage(l, WM_SETFONT, font, TRUE);
+    EXPECT_EQ(measured.size(), 1u);
+    EXPECT_EQ(::SendMessage(l, LB_GETITEMHEIGHT, 0, 0), 23);
+    EXPECT_EQ(::SendMessage(l, LB_GETITEMDATA, 2, 0), 42);
+    RECT item{};
+    ::SendMessage(l, LB_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&item));
+    EXPECT_EQ(item.top, 23);
+    EXPECT_EQ(item.bottom, 46);
+    const QImage list = WidgetOf(l)->grab().toImage();
+    EXPECT_NE(std::find(drawn.begin(), drawn.end(), "720:1:41:23"), drawn.end());
+    EXPECT_EQ(list.pixelColor(40, 40), QColor(0, 0, 255));
+
+    measured.clear();
+    drawn.clear();
+    HWND c = Make("COMBOBOX", CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED, 730, "", CRect(10, 150, 150, 300));
+    EXPECT_EQ(measured, (std::vector<Measure>{{ODT_COMBOBOX, 730, -1}, {ODT_COMBOBOX, 730, 0}}));
+    ::SendMessage(c, CB_ADDSTRING, 0, 77);
+    ::SendMessage(c, CB_SETCURSEL, 0, 0);
+    ::SendMessage(c, WM_SETFONT, font, TRUE);
+    EXPECT_EQ(measured.size(), 2u);
+    EXPECT_EQ(::SendMessage(c, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0), 19);
+    EXPECT_EQ(::SendMessage(c, CB_GETITEMHEIGHT, 0, 0), 17);
+    CRect rc;
+    ::GetWindowRect(c, &rc);
+    EXPECT_EQ(rc.Height(), 25);  // the field's entry and the frame
+    const QImage field = WidgetOf(c)->grab().toImage();
+    ASSERT_FALSE(drawn.empty());
+    EXPECT_EQ(drawn.back().substr(0, 9), "730:0:77:");
+    EXPECT_NE(drawn.back().find(" field"), std::string::npos);
+    EXPECT_EQ(field.pixelColor(10, rc.Height() / 2), QColor(0, 0, 255));
+
+    // Plain lists take their height from the font.
+    HWND plain = Make("LISTBOX", WS_BORDER, 740, "", CRect(160, 10, 300, 110));
+    ::SendMessage(plain, WM_SETFONT, font, TRUE);
+    EXPECT_GT(::SendMessage(plain, LB_GETITEMHEIGHT, 0, 0), 23);
+    EXPECT_EQ(measured.size(), 2u);
+}
+
+// ---------------------------------------------------------------- scroll bars
+
+// A scroll-bar control keeps its range, page and position, and tells its parent what the user
+// does, with its own handle; the position moves only when the parent sets it.
+TEST_F(Parent, ScrollBarKeepsItsRangeAndReportsTheUsersScrolling) {
+    CScrollBar bar;
+    ASSERT_TRUE(bar.Create(WS_CHILD | WS_VISIBLE | SBS_HORZ, CRect(10, 10, 200, 27), &top, 750));
+    bar.SetScrollRange(0, 100);
+    SCROLLINFO page{};
+    page.cbSize = sizeof page;
+    page.fMask = SIF_PAGE;
+    page.nPage = 10;
+    bar.SetScrollInfo(&page);
+    EXPECT_EQ(bar.GetScrollLimit(), 91);
+    struct Case {
+        int set, old, now;
+    };
+    const Case cases[] = {{50, 0, 50}, {-5, 50, 0}, {200, 0, 91}, {30, 91, 30}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(bar.SetScrollPos(c.set), c.old) << c.set;
+        EXPECT_EQ(bar.GetScrollPos(), c.now) << c.set;
+    }
+    int lo = -1, hi = -1;
+    bar.GetScrollRange(&lo, &hi);
+    EXPECT_EQ(lo, 0);
+    EXPECT_EQ(hi, 100);
+    EXPECT_TRUE(Take().empty());  // setting it tells nobody
+
+    auto* widget = static_cast<QScrollBar*>(WidgetOf(bar.m_hWnd));
+    ASSERT_NE(widget, nullptr);
+    struct Action {
+        QAbstractSlider::SliderAction action;
+        UINT code;
+    };
+    const Action actions[] = {{QAbstractSlider::SliderSingleStepAdd, SB_LINEDOWN},
+                              {QAbstractSlider::SliderSingleStepSub, SB_LINEUP},
+                              {QAbstractSlider::SliderPageStepAdd, SB_PAGEDOWN},
+                              {QAbstractSlider::SliderPageStepSub, SB_PAGEUP},
+                              {QAbstractSlider::SliderToMinimum, SB_TOP},
+                              {QAbstractSlider::SliderToMaximum, SB_BOTTOM}};
+    for (const Action& a : actions) {
+        widget->triggerAction(a.action);
+        Notes n = Take();
+        ASSERT_EQ(n.size(), 2u) << a.code;
+        EXPECT_EQ(n[0].substr(0, n[0].find('@')), "h" + std::to_string(a.code));
+        EXPECT_EQ(n[1], "h8@0");  // SB_ENDSCROLL
+        EXPECT_EQ(bar.GetScrollPos(), 30) << a.code;
+    }
+    // Dragging the thumb (a test script's position): track, position, end.
+    ASSERT_TRUE(ly::UserSetPos(bar.m_hWnd, 70));
+    EXPECT_EQ(Take(), (Notes{"h5@70", "h4@70", "h8@0"}));
+
+    CScrollBar vertical;
+    ASSERT_TRUE(vertical.Create(WS_CHILD | WS_VISIBLE | SBS_VERT, CRect(210, 10, 227, 200), &top, 751));
+    vertical.SetScrollRange(0, 10);
+    ASSERT_TRUE(ly::UserSetPos(vertical.m_hWnd, 4));
+    EXPECT_EQ(Take(), (Notes{"v5@4", "v4@4", "v8@0"}));
 }
 
 // ---------------------------------------------------------------- list views

@@ -575,6 +575,41 @@ TEST(DialogItems, NumbersChecksAndRadioButtons) {
     EXPECT_EQ(script.Records("Dialog")[0].error, "");
 }
 
+// Owner-drawn lists of a layout are measured by the dialog as they are made; the dialog's font,
+// set afterwards, leaves their heights alone.
+TEST(DialogItems, OwnerDrawnListsKeepTheHeightsTheDialogGave) {
+    struct Measuring : CDialog {
+        std::vector<std::string> asked;
+        Measuring() {
+            InitModalIndirect(
+                Layout("DIALOG 9010\n"
+                       "SIZE 200, 120\n"
+                       "FONT 8, \"MS Shell Dlg\"\n"
+                       "CONTROL LISTBOX, 1100, \"\", 7, 7, 80, 80, LBS_OWNERDRAWFIXED | WS_BORDER\n"
+                       "CONTROL COMBOBOX, 1101, \"\", 100, 7, 80, 60, CBS_DROPDOWNLIST | "
+                       "CBS_OWNERDRAWFIXED | CBS_HASSTRINGS\n"
+                       "CONTROL BUTTON, 1, \"OK\", 140, 100, 50, 14, BS_DEFPUSHBUTTON\n"));
+        }
+        void OnMeasureItem(int id, LPMEASUREITEMSTRUCT mis) override {
+            asked.push_back(std::to_string(id) + ":" + std::to_string(static_cast<int>(mis->itemID)));
+            mis->itemHeight = id == 1100 ? 30 : static_cast<int>(mis->itemID) == -1 ? 16 : 21;
+        }
+    } dlg;
+    ly::ScriptedInteractions script;
+    script.QueueDialog(
+        ly::DialogAnswer(9010)
+            .Run([](HWND h) {
+                EXPECT_EQ(::SendMessage(::GetDlgItem(h, 1100), LB_GETITEMHEIGHT, 0, 0), 30);
+                EXPECT_EQ(::SendMessage(::GetDlgItem(h, 1101), CB_GETITEMHEIGHT, 0, 0), 21);
+                EXPECT_EQ(::SendMessage(::GetDlgItem(h, 1101), CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0),
+                          16);
+            })
+            .Press(IDOK));
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(dlg.asked, (std::vector<std::string>{"1100:0", "1101:-1", "1101:0"}));
+    EXPECT_EQ(script.Records("Dialog")[0].error, "");
+}
+
 TEST(DialogScript, StepsThatCannotBeDoneAreReported) {
     ly::ScriptedInteractions script;
     SettingsDialog dlg;

@@ -140,6 +140,20 @@ TEST_F(Printing, AnUnknownPageCountPrintsTheFirstPage) {
     EXPECT_EQ(Pages(pdf).size(), 1u);
 }
 
+TEST_F(Printing, PrintSetupChoosesThePrinterOfLaterJobs) {
+    script.Queue("PrintDialog", IDCANCEL, "Elsewhere");
+    script.Queue("PrintDialog", IDOK, "Elsewhere");
+    app.OnFilePrintSetup();
+    EXPECT_EQ(app.m_strPrinterName, "PDF995");  // cancelled: unchanged
+    app.OnFilePrintSetup();
+    EXPECT_EQ(app.m_strPrinterName, "Elsewhere");
+    auto dialogs = script.Records("PrintDialog");
+    ASSERT_EQ(dialogs.size(), 2u);
+    EXPECT_EQ(dialogs[1].type, 1);         // the setup form, without pages
+    EXPECT_EQ(dialogs[1].text, "PDF995");  // it opens on the printer in use
+    app.m_strPrinterName = ly::PdfPrinterName();
+}
+
 TEST_F(Printing, DirectPrintingAsksNoDialog) {
     const std::string pdf = (tmp / "direct.pdf").string();
     script.Queue("PdfOutputFile", IDOK, pdf);
