@@ -307,6 +307,110 @@ TEST(DialogData, TooLongTextFailsWithTheLimitInTheMessage) {
     EXPECT_EQ(typed.name, "Harpsich");
 }
 
+// Unsigned and floating-point text, combo box index and text, list index.
+class ChoicesDialog : public CDialog {
+public:
+    ChoicesDialog() {
+        InitModalIndirect(
+            Layout("DIALOG 9002\n"
+                   "CAPTION \"Choices\"\n"
+                   "SIZE 200, 120\n"
+                   "CONTROL EDIT, 1200, \"\", 7, 7, 40, 12, WS_BORDER | WS_TABSTOP\n"
+                   "CONTROL EDIT, 1201, \"\", 7, 22, 40, 12, WS_BORDER | WS_TABSTOP\n"
+                   "CONTROL COMBOBOX, 1202, \"\", 60, 7, 60, 60, CBS_DROPDOWNLIST | WS_TABSTOP\n"
+                   "CONTROL COMBOBOX, 1203, \"\", 60, 22, 60, 60, CBS_DROPDOWN | WS_TABSTOP\n"
+                   "CONTROL LISTBOX, 1204, \"\", 130, 7, 60, 60, WS_BORDER | WS_TABSTOP\n"
+                   "CONTROL BUTTON, 1, \"OK\", 90, 100, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP\n"
+                   "CONTROL BUTTON, 2, \"Cancel\", 145, 100, 50, 14, WS_TABSTOP\n"));
+    }
+    UINT count = 3;
+    double tempo = 1.5;
+    int meter = 1;
+    CString clef = "Bass";
+    int voice = 2;
+
+protected:
+    BOOL OnInitDialog() override {
+        for (const char* s : {"2/4", "3/4", "4/4"})
+            SendDlgItemMessage(1202, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+        for (const char* s : {"Treble", "Bass"})
+            SendDlgItemMessage(1203, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+        for (const char* s : {"1", "2", "3"})
+            SendDlgItemMessage(1204, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+        return CDialog::OnInitDialog();
+    }
+    void DoDataExchange(CDataExchange* dx) override {
+        DDX_Text(dx, 1200, count);
+        DDV_MinMaxUInt(dx, count, 1, 64);
+        DDX_Text(dx, 1201, tempo);
+        DDV_MinMaxDouble(dx, tempo, 0.25, 4);
+        DDX_CBIndex(dx, 1202, meter);
+        DDX_CBString(dx, 1203, clef);
+        DDX_LBIndex(dx, 1204, voice);
+    }
+};
+
+TEST(DialogData, NumbersCombosAndListsBothWays) {
+    ly::ScriptedInteractions script;
+    ChoicesDialog dlg;
+    script.QueueDialog(ly::DialogAnswer(9002)
+                           .Run([](HWND h) {
+                               CWnd* d = CWnd::FromHandle(h);
+                               CString text;
+                               d->GetDlgItemText(1200, text);
+                               EXPECT_EQ(text, "3");
+                               d->GetDlgItemText(1201, text);
+                               EXPECT_EQ(text, "1.5");
+                               EXPECT_EQ(::SendMessage(::GetDlgItem(h, 1202), CB_GETCURSEL, 0, 0), 1);
+                               EXPECT_EQ(::SendMessage(::GetDlgItem(h, 1203), CB_GETCURSEL, 0, 0), 1);
+                               EXPECT_EQ(::SendMessage(::GetDlgItem(h, 1204), LB_GETCURSEL, 0, 0), 2);
+                           })
+                           .SetText(1200, "17")
+                           .SetText(1201, " 2.25 ")
+                           .Select(1202, 2)
+                           .SetText(1203, "Alto")
+                           .Select(1204, 0)
+                           .Press(IDOK));
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(dlg.count, 17u);
+    EXPECT_EQ(dlg.tempo, 2.25);
+    EXPECT_EQ(dlg.meter, 2);
+    EXPECT_EQ(dlg.clef, "Alto");
+    EXPECT_EQ(dlg.voice, 0);
+    EXPECT_EQ(script.Records("Dialog")[0].error, "");
+    EXPECT_TRUE(script.Records("MessageBox").empty());
+}
+
+TEST(DialogData, UnsignedAndRealChecksFailWithTheirMessages) {
+    struct Case {
+        int field;
+        const char* typed;
+        const char* message;
+    };
+    const Case cases[] = {
+        {1200, "-3", "Please enter a positive integer."},
+        {1200, "65", "Please enter an integer between 1 and 64."},
+        {1201, "fast", "Please enter a number."},
+        {1201, "4.5", "Please enter a number between 0.25 and 4."},
+    };
+    for (const Case& c : cases) {
+        ly::ScriptedInteractions script;
+        ChoicesDialog dlg;
+        script.QueueDialog(ly::DialogAnswer(9002)
+                               .SetText(c.field, c.typed)
+                               .Press(IDOK)
+                               .Run([&](HWND h) {
+                                   EXPECT_FALSE(ly::DialogEnded(h)) << c.typed;
+                                   EXPECT_EQ(::GetFocus(), ::GetDlgItem(h, c.field)) << c.typed;
+                               })
+                               .Press(IDCANCEL));
+        EXPECT_EQ(dlg.DoModal(), IDCANCEL) << c.typed;
+        const auto boxes = script.Records("MessageBox");
+        ASSERT_EQ(boxes.size(), 1u) << c.typed;
+        EXPECT_EQ(boxes[0].text, c.message);
+    }
+}
+
 TEST(DialogModal, EndCodesComeBackFromDoModal) {
     ly::ScriptedInteractions script;
     {
