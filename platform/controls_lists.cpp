@@ -2,11 +2,14 @@
 // selection, sorted, with item data, owner-drawn, tab stops, horizontal extent).
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QEvent>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyleOptionComboBox>
+#include <QStyleOptionFrame>
 #include <QStylePainter>
 #include <QStyledItemDelegate>
 
@@ -127,7 +130,7 @@ struct ComboState {
     int dropHeight = 0;
     int setting = 0;
     int limit = 0;
-    int fieldHeight = 0;  // the selection field's entry height, set for owner-drawn combo boxes
+    int fieldHeight = 0;  // the selection field's entry height when set (owner-drawn, CB_SETITEMHEIGHT)
 };
 
 class ComboWidget : public QComboBox {
@@ -135,8 +138,17 @@ public:
     ComboWidget(HWND hwnd, QWidget* parent) : QComboBox(parent), hwnd_(hwnd) {}
     ComboState state;
     EntryDelegate* delegate = nullptr;
+    QListView* simpleList = nullptr;  // CBS_SIMPLE: the list, always shown under the edit
+    int simpleField = 0;              // and the edit's height
+
+    void LayOutSimple() {
+        if (!simpleList) return;
+        if (QLineEdit* e = lineEdit()) e->setGeometry(QRect(3, 3, width() - 6, simpleField - 6));
+        simpleList->setGeometry(0, simpleField, width(), std::max(0, height() - simpleField));
+    }
 
     void showPopup() override {
+        if (simpleList) return;
         {
             WindowEventScope scope;
             NotifyCommand(hwnd_, CBN_DROPDOWN);
@@ -150,8 +162,27 @@ public:
     }
 
 protected:
+    bool event(QEvent* e) override {
+        const bool done = QComboBox::event(e);
+        // The combo box places its edit across its whole height; a simple one's is at the top.
+        if (simpleList &&
+            (e->type() == QEvent::Resize || e->type() == QEvent::Show || e->type() == QEvent::LayoutRequest ||
+             e->type() == QEvent::StyleChange || e->type() == QEvent::FontChange))
+            LayOutSimple();
+        return done;
+    }
     // An owner-drawn drop-down list has its selection field drawn by the owner.
     void paintEvent(QPaintEvent* e) override {
+        if (simpleList) {
+            QStylePainter p(this);
+            QStyleOptionFrame frame;
+            frame.initFrom(this);
+            frame.rect = QRect(0, 0, width(), simpleField);
+            frame.lineWidth = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, this);
+            frame.state |= QStyle::State_Sunken;
+            p.drawPrimitive(QStyle::PE_PanelLineEdit, frame);
+            return;
+        }
         if (!delegate || !delegate->ownerDraw || isEditable()) {
             QComboBox::paintEvent(e);
             return;
@@ -241,6 +272,30 @@ void BuildCombo(WindowRecord& rec, const CREATESTRUCT& cs) {
     c->delegate->ownerDraw = (cs.style & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE)) != 0;
     c->setItemDelegate(c->delegate);
     c->state.dropHeight = cs.cy;
+    if (kind == CBS_SIMPLE) {
+        auto* list = new QListView(c);
+        list->setModel(c->model());
+        list->setItemDelegate(c->delegate);
+        list->setSelectionMode(QAbstractItemView::SingleSelection);
+        list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        list->setFocusPolicy(Qt::NoFocus);  // the edit keeps the focus
+        list->setVerticalScrollBarPolicy((cs.style & WS_VSCROLL) ? Qt::ScrollBarAsNeeded
+                                                                 : Qt::ScrollBarAlwaysOff);
+        c->simpleList = list;
+        // The list follows the selection; a click in it is the user's choice.
+        QObject::connect(c, QOverload<int>::of(&QComboBox::currentIndexChanged), list, [c, list](int i) {
+            list->setCurrentIndex(c->model()->index(i, 0));
+            c->LayOutSimple();
+        });
+        QObject::connect(list, &QListView::clicked, c, [h, c](const QModelIndex& at) {
+            if (!at.isValid()) return;
+            const int row = at.row();
+            c->state.setting++;
+            c->setCurrentIndex(row);
+            c->state.setting--;
+            ComboUserChose(h, row);
+        });
+    }
     rec.outer = c;
     rec.client = c;
     rec.painted = false;
@@ -257,11 +312,22 @@ void BuildCombo(WindowRecord& rec, const CREATESTRUCT& cs) {
     QObject::connect(c, QOverload<int>::of(&QComboBox::activated), c, [h](int i) { ComboUserChose(h, i); });
 }
 
-// The window's height: the selection field's entry and its frame.
+// The selection field's height: its entry and its frame.
 int FieldHeight(WindowRecord* r) {
     ComboWidget* c = ComboOf(r);
-    if (c && c->delegate->ownerDraw) return c->state.fieldHeight + 6;
+    if (c && c->state.fieldHeight > 0) return c->state.fieldHeight + 6;
     return std::max(c ? c->sizeHint().height() : 0, FontLineHeight(r->font) + 8);
+}
+
+// The window's height: a simple combo box keeps the height it was given, its list always shown;
+// the others are as high as their selection field.
+int WindowHeight(WindowRecord* r) {
+    ComboWidget* c = ComboOf(r);
+    if (c && c->simpleList) {
+        c->simpleField = FieldHeight(r);
+        return std::max(c->state.dropHeight, c->simpleField);
+    }
+    return FieldHeight(r);
 }
 
 LRESULT ComboProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
@@ -285,16 +351,21 @@ LRESULT ComboProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
             // The window is as high as the selection field; the rest of the height is the list's.
             QRect g = r->outer->geometry();
             c->state.dropHeight = g.height();
-            r->outer->setGeometry(g.x(), g.y(), g.width(), FieldHeight(r));
+            r->outer->setGeometry(g.x(), g.y(), g.width(), WindowHeight(r));
+            c->LayOutSimple();
             return 0;
         }
         case WM_SETFONT: {
             LRESULT res = ControlDefProc(hwnd, msg, wp, lp);
             if ((r = Record(hwnd)) && (c = ComboOf(r))) {
                 // Owner-drawn entries keep the heights their owner gave.
-                if (!c->delegate->ownerDraw) c->delegate->itemHeight = FontLineHeight(r->font) + 2;
+                if (!c->delegate->ownerDraw) {
+                    c->delegate->itemHeight = FontLineHeight(r->font) + 2;
+                    c->state.fieldHeight = 0;
+                }
                 QRect g = r->outer->geometry();
-                r->outer->setGeometry(g.x(), g.y(), g.width(), FieldHeight(r));
+                r->outer->setGeometry(g.x(), g.y(), g.width(), WindowHeight(r));
+                c->LayOutSimple();
             }
             return res;
         }
@@ -302,7 +373,7 @@ LRESULT ComboProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
             auto* pos = reinterpret_cast<WINDOWPOS*>(lp);
             if (pos && !(pos->flags & SWP_NOSIZE)) {
                 c->state.dropHeight = pos->cy;
-                pos->cy = FieldHeight(r);
+                pos->cy = WindowHeight(r);
             }
             return 0;
         }
@@ -450,12 +521,13 @@ LRESULT ComboProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
             return TRUE;
         }
         case CB_GETITEMHEIGHT:
-            return static_cast<int>(wp) == -1 ? r->outer->height() - 6 : c->delegate->itemHeight;
+            return static_cast<int>(wp) == -1 ? FieldHeight(r) - 6 : c->delegate->itemHeight;
         case CB_SETITEMHEIGHT:
             if (static_cast<int>(wp) == -1) {
-                c->state.fieldHeight = static_cast<int>(lp);
+                c->state.fieldHeight = std::max(1, static_cast<int>(lp));
                 QRect g = r->outer->geometry();
-                r->outer->setGeometry(g.x(), g.y(), g.width(), static_cast<int>(lp) + 6);
+                r->outer->setGeometry(g.x(), g.y(), g.width(), WindowHeight(r));
+                c->LayOutSimple();
             } else {
                 c->delegate->itemHeight = static_cast<int>(lp);
             }
@@ -857,12 +929,13 @@ bool ListSelectAsUser(HWND control, int index) {
         if (index < 0 || index >= c->count()) return false;
         ::SetFocus(control);
         WindowEventScope scope;
-        NotifyCommand(control, CBN_DROPDOWN);
+        const bool drops = !c->simpleList;  // a simple one's list is always there
+        if (drops) NotifyCommand(control, CBN_DROPDOWN);
         if (!(c = ComboOf(Record(control)))) return true;
         c->state.setting++;
         c->setCurrentIndex(index);
         c->state.setting--;
-        NotifyCommand(control, CBN_CLOSEUP);
+        if (drops) NotifyCommand(control, CBN_CLOSEUP);
         ComboUserChose(control, index);
         return true;
     }

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListView>
 #include <QScrollBar>
 
 #include <cstdint>
@@ -18,6 +19,7 @@
 #include "platform/input.h"
 #include "platform/window_private.h"
 #include "tests/platform/window_fixture.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -412,6 +414,46 @@ TEST_F(Parent, EditableComboBoxHasTheEditsText) {
     Take();
     ASSERT_TRUE(ly::UserSetText(c, "Courier"));
     EXPECT_EQ(Take(), (Notes{"620:3", "620:6", "620:5"}));  // focus, edit update, edit change
+}
+
+// A simple combo box keeps its height, its list always shown under its edit; choosing in the
+// list (no dropping down) puts the entry into the edit.
+TEST_F(Parent, SimpleComboBoxShowsItsListUnderTheEdit) {
+    HWND c = Make("COMBOBOX", CBS_SIMPLE | WS_VSCROLL, 630, "", CRect(10, 10, 150, 110));
+    for (const char* s : {"Note on", "Note off", "Controller"})
+        ::SendMessage(c, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+    CRect rc;
+    ::GetWindowRect(c, &rc);
+    EXPECT_EQ(rc.Height(), 100);
+    const int field = static_cast<int>(::SendMessage(c, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0)) + 6;
+    EXPECT_LT(field, 40);
+    auto* list = WidgetOf(c)->findChild<QListView*>();
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(list->isVisible());
+    EXPECT_EQ(list->geometry(), QRect(0, field, 140, 100 - field));
+    Take();
+
+    ASSERT_TRUE(ly::UserSelect(c, 2));
+    EXPECT_EQ(Take(), (Notes{"630:3", "630:9", "630:1"}));  // focus, ok, change: nothing drops
+    char buf[32];
+    ::GetWindowText(c, buf, sizeof buf);
+    EXPECT_STREQ(buf, "Controller");
+    EXPECT_EQ(list->currentIndex().row(), 2);
+
+    Click(list->viewport(), list->visualRect(list->model()->index(0, 0)).center());
+    EXPECT_EQ(Take(), (Notes{"630:9", "630:1"}));
+    EXPECT_EQ(::SendMessage(c, CB_GETCURSEL, 0, 0), 0);
+    ::GetWindowText(c, buf, sizeof buf);
+    EXPECT_STREQ(buf, "Note on");
+
+    ::SendMessage(c, CB_SETCURSEL, 1, 0);
+    EXPECT_EQ(list->currentIndex().row(), 1);
+    EXPECT_TRUE(Take().empty());
+    ::SetWindowPos(c, nullptr, 0, 0, 140, 80, SWP_NOMOVE | SWP_NOZORDER);
+    ::GetWindowRect(c, &rc);
+    EXPECT_EQ(rc.Height(), 80);
+    const QImage shot = WidgetOf(c)->grab().toImage();
+    EXPECT_TRUE(shot.save(QString::fromStdString((lytest::OutputDir() / "combo_simple.png").string())));
 }
 
 // ---------------------------------------------------------------- list boxes
