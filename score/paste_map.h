@@ -18,6 +18,8 @@ public:
         return it == map_.end() ? nullptr : it->second;
     }
     std::size_t GetCount() const { return map_.size(); }
+    // SOURCEID has no pasted copy (any more).
+    void ForgetPastedObject(std::uint32_t sourceId) { map_.erase(sourceId); }
 
 private:
     std::unordered_map<std::uint32_t, CScoreObject*> map_;
@@ -27,9 +29,13 @@ inline void MapToPastedObject(CPasteAssociationsMap& map, std::uint32_t sourceId
     map.MapToPastedObject(sourceId, object);
 }
 
-// The options of a measure copy that texts read: the source score's text-style indexes mapped to
-// the target's, and the set of target styles the pasted texts use.
+// The options of a measure copy: the option bytes of the paste, the source score's text-style
+// indexes mapped to the target's, and the set of target styles the pasted texts use.
 struct PasteOptions {
+    std::uint8_t beforeBarline = 1;  // option 1: paste before the barline
+    std::uint8_t insertNewBars = 0;  // option 2: the fragment becomes new bars
+    std::uint8_t pasteFlag = 0;      // option 3: set by the paste routines
+    std::uint8_t barPaste = 0;       // option 4: a paste of whole bars through the part
     std::map<std::int32_t, std::int32_t> styleMap;
     std::set<std::int32_t> usedStyles;
 };

@@ -84,6 +84,9 @@ public:
     // Undoable: the kind changes; the clef is deleted (its kind and visibility come back on undo).
     void ChangeKind(CEditTransaction& transaction, int kind);
     bool Delete(CEditTransaction& transaction) override;
+    // A new clef of this kind; a paste at a position takes clefs only before the barline.
+    CMeasureChunk* PasteInto(CMeasure& target, CEditTransaction& transaction, CPasteAssociationsMap& map,
+                             PasteOptions* options, std::int32_t offset) override;
 
     // ---------------------------------------------------------------- records
     void LoadBody(RecordReader& reader) override;

@@ -287,6 +287,32 @@ void CDurationChunk::ChangeVoice(CEditTransaction& transaction, int voice) {
     ChangeParam(transaction, kParamVoice, voice);
 }
 
+void CDurationChunk::SetVoice(CEditTransaction& transaction, int voiceIndex) {
+    if (!slice_ || voiceIndex < 0 || voiceIndex >= CVerticalEventChunk::kSlots) return;
+    if (slotIndex_ == voiceIndex && permanentVoice_ == voiceIndex) return;
+    ly::EditScope scope(transaction, 0);
+    if (slotIndex_ != voiceIndex) transaction.Add(std::make_unique<COpDurationChunkVoice>(this, voiceIndex));
+    if (slice_) slice_->SetPermanentVoice(transaction, voiceIndex);
+    // Each follower returns at once when it already stands there, so a beam or a tie chain is
+    // walked once.
+    for (CDurationChunk* mate : GetBeamMates()) mate->SetVoice(transaction, voiceIndex);
+    for (CDurationChunk* tied : GetTiedChords()) tied->SetVoice(transaction, voiceIndex);
+}
+
+void CDurationChunk::ChangePermanentVoice(CEditTransaction& transaction, int voice) {
+    if (voice == permanentVoice_) return;
+    ly::EditScope scope(transaction, 0);
+    transaction.Add(std::make_unique<COpDurationChunkPermanentVoice>(this, voice));
+    for (CDurationChunk* mate : GetBeamMates()) mate->ChangePermanentVoice(transaction, voice);
+}
+
+bool CDurationChunk::ClearPermanentVoice(CEditTransaction& transaction) {
+    if (permanentVoice_ == -1) return false;
+    ly::EditScope scope(transaction, 0);
+    transaction.Add(std::make_unique<COpDurationChunkPermanentVoice>(this, -1));
+    return true;
+}
+
 // ---------------------------------------------------------------- anchor passes
 
 void CDurationChunk::MoveSpanMarker(CEditTransaction& transaction, CMeasureChunk* marker,

@@ -121,6 +121,15 @@ public:
     void ChangeVisibility(CEditTransaction& transaction, bool hidden);
     // Into the first free slot of SLICE; false (nothing recorded) when all four are taken.
     bool MoveToSlice(CEditTransaction& transaction, CVerticalEventChunk* slice);
+    // The voice tools: the chunk takes slot VOICEINDEX of its slice (exchanging places with the
+    // chunk there) and keeps it as its permanent voice; the chords of its beam and the chords
+    // tied to it follow.
+    using CChunk::SetVoice;
+    void SetVoice(CEditTransaction& transaction, int voiceIndex);
+    // Records a new permanent voice (nothing when unchanged); the chords of the beam follow.
+    void ChangePermanentVoice(CEditTransaction& transaction, int voice);
+    // Records "no permanent voice"; false when there was none.
+    bool ClearPermanentVoice(CEditTransaction& transaction);
 
     // ---------------------------------------------------------------- what the subclasses give
     virtual void ShowWithDependents() = 0;
@@ -139,7 +148,16 @@ public:
     virtual bool IsInTremolo() const { return false; }
     // The other chord of a measured tremolo, or null.
     virtual CDurationChunk* GetTremoloPartner() const { return nullptr; }
+    // The other chords of the chunk's beam; the chords its ties come from and lead to.
+    virtual std::vector<CDurationChunk*> GetBeamMates() const { return {}; }
+    virtual std::vector<CDurationChunk*> GetTiedChords() const { return {}; }
     virtual void RelayoutBeamAndSlice() {}
+    // Records the copy of the chunk in SLOT of SLICE and enters it in MAP; null when the chunk
+    // pastes nothing of its own.
+    virtual CDurationChunk* PasteCopy(CVerticalEventChunk& slice, int slot, CEditTransaction& transaction,
+                                      CPasteAssociationsMap& map, const PasteOptions* options) {
+        return nullptr;
+    }
     // Hit rectangles for the chunk drawn in its slice at X (the measure's x on its row plus the
     // slice's) on a row of staff-line distance UNIT.
     virtual void BuildHitRects(HitRectPool& pool, std::int32_t unit, std::int32_t x,

@@ -6,6 +6,7 @@
 #include "operations/edit_transaction.h"
 #include "score/measure.h"
 #include "score/part.h"
+#include "score/paste_map.h"
 #include "score/performance_seams.h"
 #include "score/score.h"
 #include "score/staff.h"
@@ -195,6 +196,29 @@ CNoteChunk* InsertNoteChunk(CEditTransaction& transaction, CStemChunk* chord, st
     ly::EditScope scope(transaction, 44007);  // "Add notehead"
     transaction.Add(std::make_unique<COpNoteHeadIns>(chord, step, id));
     return dynamic_cast<CNoteChunk*>(chord->FindChild(id));
+}
+
+CNoteChunk* CNoteChunk::PasteInto(CStemChunk& chord, CEditTransaction& transaction,
+                                  CPasteAssociationsMap& map, const PasteOptions* options) {
+    std::int32_t step = step_;
+    CMeasure* measure = chord.GetMeasure();
+    const std::int32_t staff = step & ly::kStaffBitsMask;
+    if ((staff == ly::kStaffAboveBit && !(measure && measure->GetMeasureAbove(false))) ||
+        (staff == ly::kStaffBelowBit && !(measure && measure->GetMeasureBelow(false))))
+        step = (step & ~ly::kStaffBitsMask) | ly::kOwnStaffBit;
+    ly::EditScope scope(transaction, 0);
+    CNoteChunk* copy = InsertNoteChunk(transaction, &chord, step);
+    if (!copy) return nullptr;
+    map.MapToPastedObject(GetObjectId(), copy);
+    copy->ChangeVelocity(transaction, velocity_);
+    copy->ChangeHeadShape(transaction, headShape_);
+    if (accidental_ != 0) copy->ChangeAccidental(transaction, accidental_);
+    if (options && !options->pasteFlag && !options->barPaste) {
+        copy->diatonicIndex_ = diatonicIndex_;
+        copy->keyAlteration_ = keyAlteration_;
+        copy->RestorePitch(transaction);
+    }
+    return copy;
 }
 
 void CNoteChunk::ChangeAccidental(CEditTransaction& transaction, int code) {

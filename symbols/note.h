@@ -52,6 +52,11 @@ public:
     CVerticalEventChunk* GetSlice() const;
     // Removes the head from its chord, removes its MIDI note and destroys it.
     void DestroyNote();
+    // Records the copy of the head in CHORD and enters it in MAP. A head on a staff the target
+    // does not have goes on the chord's own staff; with OPTIONS of a paste at a position the copy
+    // keeps the sound of the head under the target's clef and key.
+    CNoteChunk* PasteInto(CStemChunk& chord, CEditTransaction& transaction, CPasteAssociationsMap& map,
+                          const PasteOptions* options);
 
     // ---------------------------------------------------------------- values
     std::int32_t GetStep() const override { return step_; }

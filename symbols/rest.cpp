@@ -1,6 +1,7 @@
 #include "symbols/rest.h"
 
 #include "operations/edit_transaction.h"
+#include "score/paste_map.h"
 #include "symbols/duration_ops.h"
 #include "symbols/pitch.h"
 #include "symbols/slice.h"
@@ -96,6 +97,20 @@ bool CRestChunk::Delete(CEditTransaction& transaction) {
         transaction.Add(std::make_unique<COpDurationChunkPermanentVoice>(this, -1));
     transaction.Add(std::make_unique<COpStemDel>(this));
     return true;
+}
+
+CDurationChunk* CRestChunk::PasteCopy(CVerticalEventChunk& slice, int slot, CEditTransaction& transaction,
+                                      CPasteAssociationsMap& map, const PasteOptions* options) {
+    ly::EditScope scope(transaction, 0);
+    CRestChunk* copy = InsertRestChunk(transaction, &slice, slot, durationType_);
+    if (!copy) return nullptr;
+    map.MapToPastedObject(GetObjectId(), copy);
+    copy->ChangeParam(transaction, kParamDots, dots_);
+    copy->ChangeParam(transaction, kParamVoice, GetVoiceNumber());
+    copy->ChangeParam(transaction, kParamFermata, GetFermata());
+    copy->ChangeParam(transaction, kParamFermataTempo, GetFermataTempo());
+    copy->ChangeBasePitch(transaction, position_);
+    return copy;
 }
 
 void CRestChunk::DeleteFermata(CEditTransaction& transaction) {

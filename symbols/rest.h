@@ -59,6 +59,8 @@ public:
     void DragTo(const ChunkDrag& drag, std::int32_t x, std::int32_t value,
                 CEditTransaction& transaction) override;
     bool Delete(CEditTransaction& transaction) override;
+    CDurationChunk* PasteCopy(CVerticalEventChunk& slice, int slot, CEditTransaction& transaction,
+                              CPasteAssociationsMap& map, const PasteOptions* options) override;
     // The delete of a hit on a fermata zone: the fermata goes, the rest stays.
     void DeleteFermata(CEditTransaction& transaction);
 

@@ -2,8 +2,10 @@
 #include "operations/edit_transaction.h"
 #include "score/chunk_ops.h"
 #include "score/measure.h"
+#include "score/paste_map.h"
 #include "score/system.h"
 #include "symbols/clef.h"
+#include "symbols/paste_target.h"
 #include "symbols/signature_ops.h"
 #include "symbols/signatures.h"
 
@@ -36,6 +38,20 @@ bool CClefChunk::Delete(CEditTransaction& transaction) {
     return true;
 }
 
+CMeasureChunk* CClefChunk::PasteInto(CMeasure& target, CEditTransaction& transaction,
+                                     CPasteAssociationsMap& map, PasteOptions* options, std::int32_t offset) {
+    if (options && !options->barPaste && !(options->pasteFlag && options->beforeBarline)) return nullptr;
+    std::int64_t where = std::int64_t(GetPosition()) + offset;
+    CMeasure* measure = PasteTarget(target, where);
+    if (!measure) return nullptr;
+    ly::EditScope scope(transaction, kInsertName);
+    CClefChunk* copy = InsertClefChunk(transaction, measure, std::int32_t(where), transaction.NextObjectId());
+    if (!copy) return nullptr;
+    map.MapToPastedObject(GetObjectId(), copy);
+    copy->ChangeKind(transaction, kind_);
+    return copy;
+}
+
 CKeySignatureChunk* InsertKeySignatureChunk(CEditTransaction& transaction, std::uint32_t id,
                                             CMeasure* measure) {
     if (!measure) return nullptr;
@@ -64,6 +80,18 @@ bool CKeySignatureChunk::Delete(CEditTransaction& transaction) {
     return true;
 }
 
+CKeySignatureChunk* CKeySignatureChunk::PasteInto(CMeasure& target, CEditTransaction& transaction,
+                                                  CPasteAssociationsMap& map) {
+    ly::EditScope scope(transaction, kChangeName);
+    auto* key = target.OwnsKeySignature() ? dynamic_cast<CKeySignatureChunk*>(target.GetKeySignatureChunk())
+                                          : nullptr;
+    if (!key) key = InsertKeySignatureChunk(transaction, transaction.NextObjectId(), &target);
+    if (!key) return nullptr;
+    map.MapToPastedObject(GetObjectId(), key);
+    key->Change(transaction, count_, kind_, courtesy_ != 0);
+    return key;
+}
+
 CTimeSignatureChunk* InsertTimeSignatureChunk(CEditTransaction& transaction, CSystem* bar, std::uint32_t id) {
     if (!bar) return nullptr;
     ly::EditScope scope(transaction, CTimeSignatureChunk::kChangeName);
@@ -74,6 +102,18 @@ CTimeSignatureChunk* InsertTimeSignatureChunk(CEditTransaction& transaction, CSy
 void CTimeSignatureChunk::Change(CEditTransaction& transaction, int numerator, int denominator,
                                  bool showCourtesy) {
     transaction.Add(std::make_unique<COpTimeSignatureChg>(this, numerator, denominator, showCourtesy));
+}
+
+CTimeSignatureChunk* CTimeSignatureChunk::PasteInto(CSystem& bar, CEditTransaction& transaction,
+                                                    CPasteAssociationsMap& map) {
+    ly::EditScope scope(transaction, kChangeName);
+    auto* time =
+        bar.OwnsTimeSignature() ? dynamic_cast<CTimeSignatureChunk*>(bar.GetTimeSignatureChunk()) : nullptr;
+    if (!time) time = InsertTimeSignatureChunk(transaction, &bar, transaction.NextObjectId());
+    if (!time) return nullptr;
+    map.MapToPastedObject(GetObjectId(), time);
+    time->Change(transaction, numerator_, denominator_, courtesy_ != 0);
+    return time;
 }
 
 void CTimeSignatureChunk::ChangeVisibility(CEditTransaction& transaction, bool hidden) {

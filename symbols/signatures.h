@@ -37,6 +37,10 @@ public:
     void Change(CEditTransaction& transaction, int count, int kind, bool showCourtesy);
     void ChangeVisibility(CEditTransaction& transaction, bool hidden);
     bool Delete(CEditTransaction& transaction) override;
+    // The key signature starting at TARGET (a new one when none starts there) takes this one's
+    // values; it is entered in MAP.
+    CKeySignatureChunk* PasteInto(CMeasure& target, CEditTransaction& transaction,
+                                  CPasteAssociationsMap& map);
     // Staff positions (0 the bottom line) of the accidentals under a clef of CLEFKIND.
     static const std::array<std::int32_t, 7>& Positions(int clefKind, bool flats);
     // The naturals that cancel the previous key: their number and the index of the first of the
@@ -107,6 +111,9 @@ public:
     void Change(CEditTransaction& transaction, int numerator, int denominator, bool showCourtesy);
     void ChangeVisibility(CEditTransaction& transaction, bool hidden);
     bool Delete(CEditTransaction& transaction) override;
+    // The time signature starting at BAR (a new one when none starts there) takes this one's
+    // values; it is entered in MAP.
+    CTimeSignatureChunk* PasteInto(CSystem& bar, CEditTransaction& transaction, CPasteAssociationsMap& map);
     // numerator x 0x2A000 / denominator; 0x2A000 for denominator 0.
     std::int32_t GetBarLength() const;
     // 0x2A000 / denominator; 0x2A000 / numerator for denominator 0.

@@ -207,6 +207,10 @@ public:
     bool Delete(CEditTransaction& transaction) override;
     // Keeps the voices' spanning-symbol markers beside the slice, moves it and its visiting slices.
     void MoveTo(CEditTransaction& transaction, std::int32_t position) override;
+    // A new slice with the grace flag, voices and lyrics of this one; pasted closer than the
+    // minimum gap to a slice of the same kind, its voices join that slice instead.
+    CMeasureChunk* PasteInto(CMeasure& target, CEditTransaction& transaction, CPasteAssociationsMap& map,
+                             PasteOptions* options, std::int32_t offset) override;
     int GetToolId() const override { return 0; }
     void BuildHitRects(HitRectPool& pool, std::int32_t x, std::int32_t unit,
                        std::vector<std::int32_t>& list) override;
@@ -239,12 +243,12 @@ private:
     std::vector<LyricSyllable> lyrics_;
 };
 
-// A slice's stand-in in the staff above or below, anchoring the notes drawn there. It writes no
-// record, draws nothing itself and builds no hit rectangles.
 // Records a new slice at POSITION of MEASURE; the slice, or null.
 CVerticalEventChunk* InsertVerticalEventChunk(CEditTransaction& transaction, CMeasure* measure,
                                               std::int32_t position);
 
+// A slice's stand-in in the staff above or below, anchoring the notes drawn there. It writes no
+// record, draws nothing itself and builds no hit rectangles.
 class CVisitingVe : public CVeBaseChunk {
 public:
     CVisitingVe(std::uint32_t id, CVerticalEventChunk* host, std::int32_t direction);

@@ -1,13 +1,16 @@
 // The undoable edits of a slice: voices merged, split, swapped and reordered, lyrics, grace flag,
 // velocities and deletion.
 #include <algorithm>
+#include <cstdlib>
 
 #include "operations/edit_transaction.h"
 #include "score/chunk_ops.h"
 #include "score/measure.h"
+#include "score/paste_map.h"
 #include "score/voices.h"
 #include "symbols/duration_ops.h"
 #include "symbols/note.h"
+#include "symbols/paste_target.h"
 #include "symbols/slice.h"
 #include "symbols/stem.h"
 
@@ -208,6 +211,41 @@ void CVerticalEventChunk::ChangeLyric(CEditTransaction& transaction, int verse,
 void CVerticalEventChunk::ChangeLyricText(CEditTransaction& transaction, int verse, const std::string& text,
                                           char separator) {
     ChangeLyric(transaction, verse, LyricSyllable(text, separator, verse));
+}
+
+CMeasureChunk* CVerticalEventChunk::PasteInto(CMeasure& target, CEditTransaction& transaction,
+                                              CPasteAssociationsMap& map, PasteOptions* options,
+                                              std::int32_t offset) {
+    std::int64_t where = std::int64_t(GetPosition()) + offset;
+    CMeasure* measure = PasteTarget(target, where);
+    if (!measure) return nullptr;
+    const std::int32_t position = std::int32_t(where);
+    ly::EditScope scope(transaction, 0);
+    CVerticalEventChunk* nearest = nullptr;
+    for (CMeasureChunk* chunk : measure->GetChunks())
+        if (auto* slice = dynamic_cast<CVerticalEventChunk*>(chunk);
+            slice && (!nearest || std::abs(slice->GetPosition() - position) <
+                                      std::abs(nearest->GetPosition() - position)))
+            nearest = slice;
+    CVerticalEventChunk* copy = InsertVerticalEventChunk(transaction, measure, position);
+    if (!copy) return nullptr;
+    map.MapToPastedObject(GetObjectId(), copy);
+    if (grace_) copy->ChangeGrace(transaction, true);
+    for (int slot = 0; slot < kSlots; ++slot)
+        if (CDurationChunk* voice = voices_[std::size_t(slot)])
+            voice->PasteCopy(*copy, slot, transaction, map, options);
+    for (int verse = 0; verse < int(lyrics_.size()); ++verse)
+        copy->ChangeLyric(transaction, verse, lyrics_[std::size_t(verse)]);
+    if (nearest && nearest->IsGrace() == grace_ &&
+        std::abs(nearest->GetPosition() - position) < measure->GetMinSliceGapPos()) {
+        copy->MergeAllVoicesInto(transaction, *nearest);
+        if (!copy->HasVoices()) {
+            map.ForgetPastedObject(GetObjectId());
+            copy->Delete(transaction);
+            return nullptr;
+        }
+    }
+    return copy;
 }
 
 bool CVerticalEventChunk::Delete(CEditTransaction& transaction) {

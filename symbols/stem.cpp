@@ -652,8 +652,23 @@ bool CStemChunk::IsTremoloStart() const {
     return tremolo && tremolo->GetChordCount() > 0 && tremolo->GetChord(0) == this;
 }
 
-const ly::IDurationChunk* CStemChunk::GetTiedChord(int direction) const {
-    const CStemChunk* found = nullptr;
+std::vector<CDurationChunk*> CStemChunk::GetBeamMates() const {
+    std::vector<CDurationChunk*> mates;
+    if (ly::IChordGroup* beam = BeamGroup())
+        for (int i = 0; i < beam->GetChordCount(); ++i)
+            if (CStemChunk* chord = beam->GetChord(i); chord && chord != this) mates.push_back(chord);
+    return mates;
+}
+
+std::vector<CDurationChunk*> CStemChunk::GetTiedChords() const {
+    std::vector<CDurationChunk*> tied;
+    for (int direction = 0; direction < 2; ++direction)
+        if (CStemChunk* chord = TiedStem(direction)) tied.push_back(chord);
+    return tied;
+}
+
+CStemChunk* CStemChunk::TiedStem(int direction) const {
+    CStemChunk* found = nullptr;
     for (const CNoteChunk* head : notes_) {
         ly::INoteLink* tie = direction == 0 ? head->GetTieIn() : head->GetTieOut();
         if (!tie) continue;

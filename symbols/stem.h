@@ -196,7 +196,11 @@ public:
     bool IsBeamStart() const override;
     const ly::ILongChunkData* GetTremoloData() const override { return tremolo_; }
     bool IsTremoloStart() const override;
-    const ly::IDurationChunk* GetTiedChord(int direction) const override;
+    const ly::IDurationChunk* GetTiedChord(int direction) const override { return TiedStem(direction); }
+    // The chord the heads' incoming (0) or outgoing (1) ties lead to; null when none or several.
+    CStemChunk* TiedStem(int direction) const;
+    std::vector<CDurationChunk*> GetBeamMates() const override;
+    std::vector<CDurationChunk*> GetTiedChords() const override;
 
     // ---------------------------------------------------------------- chunk
     void Select() override;

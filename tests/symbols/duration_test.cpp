@@ -93,6 +93,46 @@ TEST(DurationParams, ChangeDotsIsOneUndoStepWhenRecorded) {
     EXPECT_EQ(chord->GetDots(), 0);
 }
 
+// The voice tool: the chord takes the slot and keeps it, the rest there gives up the slot and a
+// permanent voice it no longer holds, and the chord it is tied to follows; one undo step.
+TEST(DurationVoices, AChordTakesAVoiceWithItsTiedChord) {
+    symtest::Score s;
+    CVerticalEventChunk* first = s.AddSlice(s.Measure(0, 0), 0x1000);
+    CVerticalEventChunk* second = s.AddSlice(s.Measure(0, 0), 0x3000);
+    CStemChunk* chord = s.AddChord(first, 4, {Own(4)});
+    CRestChunk* rest = s.AddRest(first, 4, 0, 1);
+    rest->SetPermanentVoice(1);
+    CStemChunk* tied = s.AddChord(second, 4, {Own(4)});
+    symtest::FakeTie tie(chord->GetNotes()[0], tied->GetNotes()[0]);
+    CUndoList undo;
+    CEditTransaction transaction(&s.doc, &undo, &s.doc.counter);
+    transaction.Begin(0);
+    chord->SetVoice(transaction, 1);
+    transaction.End();
+    EXPECT_EQ(first->GetVoiceChunk(1), chord);
+    EXPECT_EQ(first->GetVoiceChunk(0), rest);
+    EXPECT_EQ(chord->GetPermanentVoice(), 1);
+    EXPECT_EQ(rest->GetPermanentVoice(), -1);
+    EXPECT_EQ(second->GetVoiceChunk(1), tied);
+    EXPECT_EQ(tied->GetPermanentVoice(), 1);
+    // Already there: nothing more is recorded.
+    const std::size_t steps = undo.UndoCount();
+    chord->SetVoice(transaction, 1);
+    EXPECT_EQ(undo.UndoCount(), steps);
+    ASSERT_TRUE(undo.Undo());
+    EXPECT_EQ(first->GetVoiceChunk(0), chord);
+    EXPECT_EQ(first->GetVoiceChunk(1), rest);
+    EXPECT_EQ(rest->GetPermanentVoice(), 1);
+    EXPECT_EQ(chord->GetPermanentVoice(), -1);
+    EXPECT_EQ(second->GetVoiceChunk(0), tied);
+
+    chord->ChangePermanentVoice(transaction, 2);
+    EXPECT_EQ(chord->GetPermanentVoice(), 2);
+    EXPECT_TRUE(chord->ClearPermanentVoice(transaction));
+    EXPECT_FALSE(chord->ClearPermanentVoice(transaction));
+    EXPECT_EQ(chord->GetPermanentVoice(), -1);
+}
+
 // A measure with a MIDI peer and a performance side that makes fermata groups.
 struct Performance : ly::IScoreMidiPerformance {
     struct Group : ly::IMidiPerformanceGroup {
