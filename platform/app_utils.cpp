@@ -3,10 +3,12 @@
 #include <cstring>
 
 #include "platform/clipboard.h"
+#include "platform/commdlg.h"
 #include "platform/desktop.h"
 #include "platform/frame.h"
 #include "platform/gdi.h"
 #include "platform/globalmem.h"
+#include "platform/interaction.h"
 #include "platform/profile_ids.h"
 #include "platform/stringtable.h"
 #include "platform/winapp.h"
@@ -105,6 +107,24 @@ int AddFamily(const LOGFONT* lf, const TEXTMETRIC*, DWORD, LPARAM param) {
 }
 
 }  // namespace
+
+int BrowseForFolder(UINT titleId, CString& path) {
+    const std::string title = ly::LoadStringById(titleId).value_or(std::string());
+    char name[MAX_PATH] = {};
+    BROWSEINFO info;
+    info.hwndOwner = ly::MainWindowHandle();
+    info.pszDisplayName = name;
+    info.lpszTitle = title.c_str();
+    info.ulFlags = BIF_RETURNONLYFSDIRS;
+    LPITEMIDLIST chosen = SHBrowseForFolder(&info);
+    if (!chosen) return 2;
+    char folder[MAX_PATH] = {};
+    const BOOL ok = SHGetPathFromIDList(chosen, folder);
+    CoTaskMemFree(chosen);
+    if (!ok) return 2;
+    path = folder;
+    return 1;
+}
 
 void ListFontFamilies(std::vector<CString>& list) {
     list.clear();

@@ -1,7 +1,7 @@
 #pragma once
 // Small helpers the program's windows share: window rectangles and control-bar layouts kept
 // in profile entries named by string-table ids, the desktop's work area, clipboard text and
-// the font families for font lists.
+// the folder browser and the font families for font lists.
 #include <vector>
 
 #include "platform/cstring.h"
@@ -33,6 +33,10 @@ CString GetClipboardText();
 // Empties the clipboard (owned by the main window) and puts TEXT on it; false when the clipboard
 // cannot be opened or the text not stored.
 bool SetClipboardText(const CString& text);
+
+// The folder browser owned by the main window, file-system folders only, titled by string
+// TITLE_ID: 1 and the chosen folder in PATH when one was chosen, else 2 (PATH unchanged).
+int BrowseForFolder(UINT titleId, CString& path);
 
 // Clears LIST and appends the face name of every font family the program can draw with for
 // the ANSI character set, in the order they are enumerated.

@@ -2,7 +2,12 @@
 
 #include <algorithm>
 
+#include "platform/controls.h"
+#include "platform/cursor.h"
+#include "platform/ddx.h"
+#include "platform/desktop.h"
 #include "platform/encoding.h"
+#include "platform/gdi.h"
 #include "platform/stringtable.h"
 
 namespace ly {
@@ -193,6 +198,10 @@ CheckedBoxLayout LayoutCheckedMessageBox(const CheckedBoxContent& content, const
 
 // ---------------------------------------------------------------------------- the box
 
+CCheckedMessageBox::CCheckedMessageBox(CWnd* parent) : CDialog(ly::kCheckedBoxTemplate, parent) {
+    MapCommand(ly::kCheckedBoxThirdButton, [this] { OnThirdButton(); });
+}
+
 void CCheckedMessageBox::SetTextById(UINT id, std::string& text) {
     if (auto s = ly::LoadStringById(id)) text = *s;
 }
@@ -207,7 +216,7 @@ int CCheckedMessageBox::Show(const std::string& caption, const std::string& text
     customCaptions_ = false;
     buttonCaptions_ = {};
     prepared_ = true;
-    return DoModal();
+    return static_cast<int>(DoModal());
 }
 
 namespace {
@@ -230,7 +239,7 @@ int CCheckedMessageBox::ShowText(UINT captionId, UINT textId, UINT checkTextId, 
     customCaptions_ = true;
     check_ = checkState;
     prepared_ = true;
-    return DoModal();
+    return static_cast<int>(DoModal());
 }
 
 int CCheckedMessageBox::ShowButtons(UINT captionId, UINT textId, UINT checkTextId, UINT firstId,
@@ -249,7 +258,7 @@ int CCheckedMessageBox::ShowButtons(UINT captionId, UINT textId, UINT checkTextI
     check_ = checkState;
     defaultButton_ = defaultButton;
     prepared_ = true;
-    return DoModal();
+    return static_cast<int>(DoModal());
 }
 
 int CCheckedMessageBox::AskTwoButtons(UINT captionId, const std::string& text, UINT firstId, UINT secondId) {
@@ -262,7 +271,7 @@ int CCheckedMessageBox::AskTwoButtons(UINT captionId, const std::string& text, U
     style_ = MB_YESNO;
     customCaptions_ = true;
     prepared_ = true;
-    return DoModal();
+    return static_cast<int>(DoModal());
 }
 
 ly::CheckedBoxContent CCheckedMessageBox::GetContent() const {
@@ -285,72 +294,156 @@ int CCheckedMessageBox::EffectiveDefaultButton() const {
     return 1;
 }
 
-void CCheckedMessageBox::OnOK() { EndDialog(ly::CheckedBoxButtons(style_).results[0]); }
+INT_PTR CCheckedMessageBox::DoModal() {
+    if (!prepared_) return -1;
+    return Run();
+}
+
+int CCheckedMessageBox::Run() {
+    const std::string text = text_, caption = caption_;
+    const UINT style = style_;
+    const int result = static_cast<int>(CDialog::DoModal());
+    // A box whose window could not be made is unprepared all the same.
+    prepared_ = false;
+    customCaptions_ = false;
+    buttonCaptions_ = {};
+    if (ly::ScriptedInteractions* script = ly::ScriptedInteractions::Current()) {
+        ly::Interaction rec;
+        rec.kind = "CheckedMessageBox";
+        rec.text = text;
+        rec.caption = caption;
+        rec.type = style;
+        rec.result = result;
+        rec.reply = std::to_string(check_);
+        script->Record(std::move(rec));
+    }
+    return result;
+}
+
+ly::CheckedBoxMetrics CCheckedMessageBox::MeasureMetrics(CDC& dc) const {
+    ly::CheckedBoxMetrics m;
+    TEXTMETRIC tm{};
+    dc.GetTextMetrics(&tm);
+    m.fontHeight = tm.tmHeight;
+    m.cxMenuCheck = GetSystemMetrics(SM_CXMENUCHECK);
+    m.cyMenuCheck = GetSystemMetrics(SM_CYMENUCHECK);
+    m.cxEdge = GetSystemMetrics(SM_CXEDGE);
+    m.cyEdge = GetSystemMetrics(SM_CYEDGE);
+    m.cxIcon = GetSystemMetrics(SM_CXICON);
+    m.cyIcon = GetSystemMetrics(SM_CYICON);
+    m.cxDlgFrame = GetSystemMetrics(SM_CXDLGFRAME);
+    m.cyDlgFrame = GetSystemMetrics(SM_CYDLGFRAME);
+    m.cyCaption = GetSystemMetrics(SM_CYCAPTION);
+    const int ids[] = {IDOK, IDCANCEL, ly::kCheckedBoxThirdButton};
+    for (int i = 0; i < 3; ++i) {
+        CRect r;
+        if (CWnd* b = GetDlgItem(ids[i])) {
+            b->GetWindowRect(&r);
+            ScreenToClient(&r);
+        }
+        m.templateButtons[i] = r;
+    }
+    ::GetWindowRect(::GetDesktopWindow(), &m.desktop);
+    m.textWidth = [&dc](std::string_view s) {
+        return dc.GetTextExtent(s.data(), static_cast<int>(s.size())).cx;
+    };
+    return m;
+}
+
+BOOL CCheckedMessageBox::OnInitDialog() {
+    if (!prepared_) {
+        EndDialog(-1);
+        return TRUE;
+    }
+    CDialog::OnInitDialog();
+    SetWindowText(caption_.c_str());
+    LPCTSTR icon = IDI_EXCLAMATION;
+    switch (ly::CheckedBoxIcon(style_)) {
+        case MB_ICONHAND:
+            icon = IDI_HAND;
+            break;
+        case MB_ICONQUESTION:
+            icon = IDI_QUESTION;
+            break;
+        case MB_ICONASTERISK:
+            icon = IDI_ASTERISK;
+            break;
+        default:
+            break;
+    }
+    SendDlgItemMessage(ly::kCheckedBoxIcon, STM_SETICON, reinterpret_cast<WPARAM>(::LoadIcon(nullptr, icon)),
+                       0);
+
+    CDC* dc = GetDC();
+    CFont* old = dc->SelectObject(GetFont());
+    ly::CheckedBoxContent content = GetContent();
+    const int ids[] = {IDOK, IDCANCEL, ly::kCheckedBoxThirdButton};
+    for (int i = 0; i < 3; ++i) {
+        CString t;
+        GetDlgItemText(ids[i], t);
+        content.templateCaption[i] = t;
+    }
+    const ly::CheckedBoxLayout l = ly::LayoutCheckedMessageBox(content, MeasureMetrics(*dc));
+    dc->SelectObject(old);
+    ReleaseDC(dc);
+
+    MoveWindow(l.window.left, l.window.top, l.window.Width(), l.window.Height(), FALSE);
+    auto place = [this](int id, const CRect& r) {
+        if (CWnd* c = GetDlgItem(id)) c->MoveWindow(r.left, r.top, r.Width(), r.Height(), FALSE);
+    };
+    place(ly::kCheckedBoxIcon, l.icon);
+    place(ly::kCheckedBoxText, l.text);
+    place(ly::kCheckedBoxCheck, l.check);
+    if (!l.checkVisible) GetDlgItem(ly::kCheckedBoxCheck)->ShowWindow(SW_HIDE);
+    SetDlgItemText(ly::kCheckedBoxText, text_.c_str());
+    SetDlgItemText(ly::kCheckedBoxCheck, checkText_.c_str());
+    CheckDlgButton(ly::kCheckedBoxCheck, check_ ? BST_CHECKED : BST_UNCHECKED);
+    const BYTE bits[] = {4, 2, 1};
+    for (int i = 0; i < 3; ++i) {
+        CWnd* b = GetDlgItem(ids[i]);
+        if (!b) continue;
+        place(ids[i], l.buttons[i]);
+        b->SetWindowText(l.captions[i].c_str());
+        if (!l.buttonVisible[i]) b->ShowWindow(SW_HIDE);
+        if (!(enabledButtons_ & bits[i])) b->EnableWindow(FALSE);
+    }
+    return TRUE;
+}
+
+void CCheckedMessageBox::DoDataExchange(CDataExchange* dx) { DDX_Check(dx, ly::kCheckedBoxCheck, check_); }
+
+void CCheckedMessageBox::OnOK() {
+    UpdateData(TRUE);
+    EndDialog(ly::CheckedBoxButtons(style_).results[0]);
+}
 
 void CCheckedMessageBox::OnCancel() {
+    UpdateData(TRUE);
     const int result = ly::CheckedBoxButtons(style_).results[1];
     if (result) EndDialog(result);
 }
 
 void CCheckedMessageBox::OnThirdButton() {
+    UpdateData(TRUE);
     const UINT code = style_ & 0xF;
     if (code == 2) EndDialog(IDIGNORE);
     if (code == 3) EndDialog(IDCANCEL);
 }
 
-void CCheckedMessageBox::EndDialog(int result) {
-    ended_ = true;
-    result_ = result;
+void CCheckedMessageBox::OnShowWindow(BOOL show, UINT status) {
+    CDialog::OnShowWindow(show, status);
+    const int def = EffectiveDefaultButton();
+    if (!show || def == 1) return;
+    const int id = def == 2 ? IDCANCEL : ly::kCheckedBoxThirdButton;
+    SetDefID(id);
+    if (CWnd* b = GetDlgItem(id)) GotoDlgCtrl(b);
 }
 
 void CCheckedMessageBox::OnDestroy() {
     prepared_ = false;
     customCaptions_ = false;
     buttonCaptions_ = {};
-}
-
-int CCheckedMessageBox::DoModal() {
-    if (!prepared_) return -1;
-    ended_ = false;
-    result_ = 0;
-    int result = RunHeadless(ly::ScriptedInteractions::Current());
-    OnDestroy();
-    return result;
-}
-
-int CCheckedMessageBox::RunHeadless(ly::ScriptedInteractions* script) {
-    auto press = [this](int control) {
-        if (control == 1 && (enabledButtons_ & 4))
-            OnOK();
-        else if (control == 2)
-            OnCancel();  // the second button or Escape
-        else if (control == ly::kCheckedBoxThirdButton && (enabledButtons_ & 1))
-            OnThirdButton();
-    };
-    while (script && !ended_) {
-        auto answer = script->Take("CheckedMessageBox");
-        if (!answer) break;
-        if (answer->reply == "0" || answer->reply == "1") check_ = answer->reply == "1";
-        press(answer->result);
-    }
-    // Otherwise Enter: the default button.
-    if (!ended_) {
-        const int def = EffectiveDefaultButton();
-        if (def == 1) OnOK();
-        if (def == 2) OnCancel();
-        if (def == 3) OnThirdButton();
-    }
-    if (script) {
-        ly::Interaction rec;
-        rec.kind = "CheckedMessageBox";
-        rec.text = text_;
-        rec.caption = caption_;
-        rec.type = style_;
-        rec.result = result_;
-        rec.reply = std::to_string(check_);
-        script->Record(std::move(rec));
-    }
-    return result_;
+    CDialog::OnDestroy();
 }
 
 // ---------------------------------------------------------------------------- free functions

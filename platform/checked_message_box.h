@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/dialog.h"
 #include "platform/geometry.h"
 #include "platform/interaction.h"
 #include "platform/wintypes.h"
@@ -82,22 +83,15 @@ UINT CheckedBoxIcon(UINT style);
 
 }  // namespace ly
 
-// The box. Each setup operation fills the fields and runs the box; the button ends it with the
-// result of its button set (see CheckedBoxButtons), Escape and the second button share one
-// handler that does nothing in a one-button box.
-//
-// Under a ly::ScriptedInteractions script (and unscripted in test applications) the box is
-// answered without a window and recorded as kind "CheckedMessageBox" (text, caption, style,
-// reply = the check state after the box). A queued answer names the control pressed: 1 the
-// first button, 2 the second button or Escape, 1024 the third button; its reply "0" or "1"
-// sets the check box first (empty: unchanged). Without a queued answer the default button is
-// pressed.
-class CCheckedMessageBox {
+// The box: the dialog of layout 180. Each setup operation fills the fields and runs the box;
+// a button ends it with the result of its button set (see CheckedBoxButtons); Escape, the close
+// box and the second button share one handler, which does nothing in a one-button box. Test
+// scripts answer it as dialog 180 (buttons 1, 2 and 1024, check box 1040); each run is also
+// recorded as kind "CheckedMessageBox" (text, caption, style, result, reply = the check state
+// after the box).
+class CCheckedMessageBox : public CDialog {
 public:
-    CCheckedMessageBox() = default;
-    virtual ~CCheckedMessageBox() = default;
-    CCheckedMessageBox(const CCheckedMessageBox&) = delete;
-    CCheckedMessageBox& operator=(const CCheckedMessageBox&) = delete;
+    explicit CCheckedMessageBox(CWnd* parent = nullptr);
 
     // Captions by button set from the string table.
     int Show(const std::string& caption, const std::string& text, const std::string& checkText, UINT style,
@@ -112,12 +106,7 @@ public:
     int AskTwoButtons(UINT captionId, const std::string& text, UINT firstId, UINT secondId);
 
     // -1 unless a setup operation prepared the box; else the result of the box.
-    virtual int DoModal();
-
-    // Handlers of the buttons and Escape; each saves the check state first.
-    void OnOK();
-    void OnCancel();
-    void OnThirdButton();
+    INT_PTR DoModal() override;
 
     int GetCheckState() const { return check_; }
     void SetCheckState(int state) { check_ = state; }
@@ -128,8 +117,6 @@ public:
     void SetEnabledButtons(BYTE mask) { enabledButtons_ = mask; }
     void SetShowCheckBox(bool show) { showCheck_ = show; }
     bool IsPrepared() const { return prepared_; }
-    bool IsEnded() const { return ended_; }
-    int GetEndResult() const { return result_; }
 
     // The content the layout works on.
     ly::CheckedBoxContent GetContent() const;
@@ -139,14 +126,20 @@ public:
     int EffectiveDefaultButton() const;
 
 protected:
-    // Ends the modal loop with RESULT.
-    virtual void EndDialog(int result);
-    // Clears the setup (the window was destroyed).
-    void OnDestroy();
+    BOOL OnInitDialog() override;
+    void DoDataExchange(CDataExchange* dx) override;
+    // Each saves the check state, then ends the box with its button's result.
+    void OnOK() override;
+    void OnCancel() override;
+    void OnThirdButton();
+    void OnShowWindow(BOOL show, UINT status) override;
+    // Clears the setup: the box runs again only through another setup operation.
+    void OnDestroy() override;
 
 private:
     void SetTextById(UINT id, std::string& text);
-    int RunHeadless(ly::ScriptedInteractions* script);
+    ly::CheckedBoxMetrics MeasureMetrics(CDC& dc) const;
+    int Run();
 
     int check_ = 0;
     int defaultButton_ = -1;
@@ -159,8 +152,6 @@ private:
     UINT style_ = 0;
     bool customCaptions_ = false;
     std::array<std::string, 3> buttonCaptions_;
-    bool ended_ = false;
-    int result_ = 0;
 };
 
 // The box over the main window with captions by button set. The check state is read from

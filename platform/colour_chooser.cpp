@@ -28,3 +28,14 @@ CustomColorTable& GetCustomColors() {
 }  // namespace ly
 
 int AddCustomColor(COLORREF colour) { return ly::GetCustomColors().Add(colour); }
+
+CLYColorDlg::CLYColorDlg(COLORREF initial, DWORD flags, CWnd* parent)
+    : CColorDialog(initial & 0xFFFFFF, flags, parent) {
+    m_cc.lpCustColors = ly::GetCustomColors().Data();
+    AddCustomColor(initial);
+}
+
+void CLYColorDlg::OnOK() {
+    CColorDialog::OnOK();
+    AddCustomColor(GetColor());
+}

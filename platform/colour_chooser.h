@@ -3,6 +3,7 @@
 #include <array>
 #include <memory>
 
+#include "platform/commdlg.h"
 #include "platform/geometry.h"
 #include "platform/services.h"
 
@@ -39,3 +40,14 @@ CustomColorTable& GetCustomColors();
 
 // Adds COLOUR to the process's custom colours (see ly::CustomColorTable::Add).
 int AddCustomColor(COLORREF colour);
+
+// The program's colour chooser: a colour dialog on the low 24 bits of the initial colour whose
+// custom colours are the process's table. The initial colour, and the colour chosen with OK,
+// are added to the table.
+class CLYColorDlg : public CColorDialog {
+public:
+    explicit CLYColorDlg(COLORREF initial = 0, DWORD flags = 0, CWnd* parent = nullptr);
+
+protected:
+    void OnOK() override;
+};

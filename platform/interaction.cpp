@@ -153,6 +153,13 @@ std::optional<DialogAnswer> ScriptedInteractions::TakeDialog(const std::string& 
     return std::nullopt;
 }
 
+bool ScriptedInteractions::HasDialog(const std::string& name) const {
+    std::lock_guard lock(mutex_);
+    for (const DialogAnswer& a : dialogs_)
+        if (a.dialog == name) return true;
+    return false;
+}
+
 int ScriptedInteractions::PendingDialogs() const {
     std::lock_guard lock(mutex_);
     return static_cast<int>(dialogs_.size());

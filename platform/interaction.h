@@ -161,6 +161,8 @@ public:
     // The answer to a dialog; dialogs take the first queued answer with their name (or none).
     void QueueDialog(DialogAnswer answer);
     std::optional<DialogAnswer> TakeDialog(const std::string& name);
+    // Whether an answer for the dialog NAME is queued (one for any dialog does not count).
+    bool HasDialog(const std::string& name) const;
     int PendingDialogs() const;
 
     // The next answer queued for KIND, removed from the queue.

@@ -1,23 +1,14 @@
 #include "platform/progress.h"
 
 #include <QApplication>
-#include <QCloseEvent>
-#include <QDialog>
-#include <QEventLoop>
-#include <QGridLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QProgressBar>
-#include <QPushButton>
-#include <QTimer>
-#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <thread>
 
+#include "platform/controls.h"
+#include "platform/dialog.h"
 #include "platform/messages.h"
 #include "platform/stringtable.h"
 #include "platform/threads.h"
@@ -129,34 +120,6 @@ void CProgressJob::RunWorker() { RunJobWorker(this, worker_, argument_, result_,
 
 namespace {
 
-// Swallows user input meant for other windows while the progress dialog is (still hidden
-// or) up, as a modal dialog does.
-class InputBlocker : public QObject {
-public:
-    explicit InputBlocker(QWidget* dialog) : dialog_(dialog) {}
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        switch (event->type()) {
-            case QEvent::MouseButtonPress:
-            case QEvent::MouseButtonRelease:
-            case QEvent::MouseButtonDblClick:
-            case QEvent::KeyPress:
-            case QEvent::KeyRelease:
-            case QEvent::Wheel:
-            case QEvent::Shortcut:
-            case QEvent::ShortcutOverride: {
-                auto* w = qobject_cast<QWidget*>(watched);
-                if (w && (w == dialog_ || dialog_->isAncestorOf(w))) return false;
-                return true;
-            }
-            default:
-                return false;
-        }
-    }
-
-private:
-    QWidget* dialog_;
-};
-
 // What a progress dialog shows and whom it tells about Cancel.
 class DialogSource {
 public:
@@ -171,123 +134,108 @@ public:
     virtual std::string LineText(int) const { return {}; }
 };
 
-// The "Please Wait" dialog: text line, bar, times and Cancel; with lines (one bar and label
-// each, in a group box) for a multithread job.
-class ProgressDialog : public QDialog {
+// The "Please Wait" dialog (layout 309): text line, bar, times and Cancel; or, for a job with
+// several workers (layout 25005), also one text and bar per line in the group box.
+class ProgressWindow : public CDialog {
 public:
-    ProgressDialog(DialogSource& source, bool hiddenStart) : source_(source), hidden_(hiddenStart) {
-        setWindowTitle(QStringLiteral(" Please Wait"));
-        setModal(true);
-        auto* layout = new QVBoxLayout(this);
-        text_ = new QLabel(QStringLiteral("Please Wait..."));
-        text_->setAlignment(Qt::AlignCenter);
-        text_->setWordWrap(true);
-        text_->setTextFormat(Qt::PlainText);
-        text_->setMinimumHeight(2 * text_->fontMetrics().height());
-        layout->addWidget(text_);
-        bar_ = MakeBar();
-        layout->addWidget(bar_);
-        if (source.Lines() > 0) {
-            auto* box = new QGroupBox;
-            auto* lines = new QVBoxLayout(box);
-            for (int i = 0; i < source.Lines(); ++i) {
-                auto* label = new QLabel;
-                label->setTextFormat(Qt::PlainText);
-                label->setFixedHeight(20);
-                auto* bar = MakeBar();
-                bar->setFixedHeight(20);
-                lines->addWidget(label);
-                lines->addWidget(bar);
-                lineLabels_.push_back(label);
-                lineBars_.push_back(bar);
-            }
-            layout->addWidget(box);
-        }
-        auto* grid = new QGridLayout;
-        const char* labels[] = {"Current Time:", "Remaining time:", "Total time:"};
-        for (int i = 0; i < 3; ++i) {
-            grid->addWidget(new QLabel(QString::fromLatin1(labels[i])), i, 0);
-            values_[i] = new QLabel(QStringLiteral("00:00:00"));
-            grid->addWidget(values_[i], i, 1);
-        }
-        auto* row = new QHBoxLayout;
-        row->addLayout(grid);
-        row->addStretch();
-        cancel_ = new QPushButton(QStringLiteral("Cancel"));
-        cancel_->setAutoDefault(false);
-        cancel_->setDefault(false);
-        QObject::connect(cancel_, &QPushButton::clicked, [this] { reject(); });
-        row->addWidget(cancel_, 0, Qt::AlignBottom);
-        layout->addLayout(row);
+    ProgressWindow(DialogSource& source, UINT layout, bool hiddenStart)
+        : CDialog(layout), source_(source), hidden_(hiddenStart) {}
+
+protected:
+    BOOL OnInitDialog() override {
+        CDialog::OnInitDialog();
+        SetTimer(1, 500);
+        SendDlgItemMessage(2042, PBM_SETRANGE32, 0, 1000);
+        if (m_nIDTemplate == ly::kMultithreadProgressTemplate) AddLines();
+        if (!hidden_) ShowWindow(SW_SHOW);
+        return TRUE;
     }
 
-    // Runs until the job is done, refreshing every 500 ms; with a hidden start the dialog
-    // is first shown at the first tick.
-    void RunModal() {
-        InputBlocker blocker(this);
-        qApp->installEventFilter(&blocker);
-        QTimer timer;
-        timer.setInterval(500);
-        QObject::connect(&timer, &QTimer::timeout, [this] { Tick(); });
-        timer.start();
-        if (!hidden_) show();
-        loop_.exec();
-        timer.stop();
-        qApp->removeEventFilter(&blocker);
-        hide();
+    // The first showing of a dialog with a hidden start is dropped: it is shown at its first tick.
+    void OnWindowPosChanging(WINDOWPOS* pos) override {
+        if (hidden_ && (pos->flags & SWP_SHOWWINDOW)) {
+            pos->flags &= ~SWP_SHOWWINDOW;
+            hidden_ = false;
+        }
+        CDialog::OnWindowPosChanging(pos);
+    }
+
+    void OnTimer(UINT_PTR id) override {
+        if (id == 1) Tick();
+        CDialog::OnTimer(id);
     }
 
     // Enter does nothing.
-    void accept() override {}
-    // Cancel (button, Esc, closing) asks the worker to stop; the dialog stays until it has.
-    void reject() override {
+    void OnOK() override {}
+    // The worker is asked to stop; the dialog stays until it has.
+    void OnCancel() override {
         source_.Cancel();
-        cancel_->setEnabled(false);
-    }
-
-protected:
-    void closeEvent(QCloseEvent* e) override {
-        e->ignore();
-        reject();
+        if (CWnd* cancel = GetDlgItem(IDCANCEL)) cancel->EnableWindow(FALSE);
     }
 
 private:
-    static QProgressBar* MakeBar() {
-        auto* bar = new QProgressBar;
-        bar->setRange(0, 1000);
-        bar->setTextVisible(false);
-        return bar;
+    void AddLines() {
+        CRect box;
+        CWnd* group = GetDlgItem(2100);
+        if (!group) return;
+        group->GetWindowRect(&box);
+        ScreenToClient(&box);
+        CWnd* labelFont = GetDlgItem(2091);
+        const int n = source_.Lines();
+        for (int i = 0; i < n; ++i) {
+            const int top = box.top + 40 + 50 * i;
+            auto bar = std::make_unique<CProgressCtrl>();
+            bar->Create(WS_CHILD | WS_VISIBLE | PBS_SMOOTH,
+                        CRect(box.left + 10, top, box.right - 10, top + 20), this,
+                        static_cast<UINT>(2043 + i));
+            bar->SetRange32(0, 1000);
+            auto label = std::make_unique<CStatic>();
+            label->Create("", WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX,
+                          CRect(box.left + 10, top - 20, box.right - 10, top), this, 0xFFFF);
+            if (labelFont) label->SetFont(labelFont->GetFont(), FALSE);
+            bars_.push_back(std::move(bar));
+            labels_.push_back(std::move(label));
+        }
+        const int dy = 50 * n;
+        if (dy == 0) return;
+        CRect window;
+        GetWindowRect(&window);
+        MoveWindow(window.left, window.top - dy / 2, window.Width(), window.Height() + dy, FALSE);
+        group->MoveWindow(box.left, box.top, box.Width(), box.Height() + dy, FALSE);
+        for (int id : {IDCANCEL, 2091, 2092, 2093, 2049, 2050, 2051}) {
+            CWnd* c = GetDlgItem(id);
+            if (!c) continue;
+            CRect r;
+            c->GetWindowRect(&r);
+            ScreenToClient(&r);
+            c->MoveWindow(r.left, r.top + dy, r.Width(), r.Height(), FALSE);
+        }
     }
 
     void Tick() {
-        for (size_t i = 0; i < lineBars_.size(); ++i) {
-            lineBars_[i]->setValue(ly::ProgressBarValue(source_.LineFraction(static_cast<int>(i))));
-            lineLabels_[i]->setText(QString::fromStdString(source_.LineText(static_cast<int>(i))));
+        for (size_t i = 0; i < bars_.size(); ++i) {
+            bars_[i]->SetPos(ly::ProgressBarValue(source_.LineFraction(static_cast<int>(i))));
+            labels_[i]->SetWindowText(source_.LineText(static_cast<int>(i)).c_str());
         }
-        double fraction = source_.Fraction();
-        bar_->setValue(ly::ProgressBarValue(fraction));
+        const double fraction = source_.Fraction();
+        SendDlgItemMessage(2042, PBM_SETPOS, static_cast<WPARAM>(ly::ProgressBarValue(fraction)), 0);
         times_.Tick(GetTickCount() - source_.StartTick(), fraction);
-        values_[0]->setText(QString::fromStdString(times_.elapsed));
-        values_[1]->setText(QString::fromStdString(times_.remaining));
-        values_[2]->setText(QString::fromStdString(times_.total));
-        text_->setText(QString::fromStdString(source_.Text()));
+        SetDlgItemText(2049, times_.elapsed.c_str());
+        SetDlgItemText(2050, times_.remaining.c_str());
+        SetDlgItemText(2051, times_.total.c_str());
+        SetDlgItemText(2052, source_.Text().c_str());
         if (source_.Done()) {
-            loop_.quit();
+            EndDialog(0);
             return;
         }
-        if (!isVisible()) show();
+        ShowWindow(SW_SHOW);
     }
 
     DialogSource& source_;
     bool hidden_;
-    QLabel* text_;
-    QProgressBar* bar_;
-    std::vector<QLabel*> lineLabels_;
-    std::vector<QProgressBar*> lineBars_;
-    QLabel* values_[3];
-    QPushButton* cancel_;
+    std::vector<std::unique_ptr<CProgressCtrl>> bars_;
+    std::vector<std::unique_ptr<CStatic>> labels_;
     ly::ProgressTimes times_;
-    QEventLoop loop_;
 };
 
 class JobSource : public DialogSource {
@@ -319,21 +267,24 @@ private:
     CMultithreadProgressJob& job_;
 };
 
-// Whether a job run now goes without windows.
-bool Headless(ly::ScriptedInteractions* script) {
-    return script || !ly::IsInteractiveUi() || !QApplication::instance() || !ly::IsUiThread();
+// Whether a job run now goes without windows: in test applications, off the user-interface
+// thread and under a script that holds no answer for the dialog LAYOUT.
+bool Headless(ly::ScriptedInteractions* script, UINT layout) {
+    if (!QApplication::instance() || !ly::IsUiThread()) return true;
+    if (script) return !script->HasDialog(std::to_string(layout));
+    return !ly::IsInteractiveUi();
 }
 
 // Runs WORKER on its own thread; meanwhile either the dialog of SOURCE runs modally or
 // (headless) the calling thread keeps pumping messages until DONE.
 void RunBehindDialog(const std::function<void()>& worker, const std::function<bool()>& done, bool headless,
-                     DialogSource& source, bool hiddenStart) {
+                     DialogSource& source, UINT layout, bool hiddenStart) {
     std::thread thread(worker);
     if (headless) {
         if (ly::IsUiThread()) ly::PumpUntil(done, INFINITE);
     } else {
-        ProgressDialog dialog(source, hiddenStart);
-        dialog.RunModal();
+        ProgressWindow dialog(source, layout, hiddenStart);
+        dialog.DoModal();
     }
     thread.join();  // the worker has set its done flag: it ends at once
 }
@@ -351,7 +302,8 @@ int CProgressJob::Run() {
         log_ = &events;
     }
     JobSource source(*this);
-    RunBehindDialog([this] { RunWorker(); }, [this] { return IsDone(); }, Headless(script), source, true);
+    RunBehindDialog([this] { RunWorker(); }, [this] { return IsDone(); },
+                    Headless(script, ly::kProgressTemplate), source, ly::kProgressTemplate, true);
     if (script) {
         {
             std::lock_guard lock(logMutex_);
@@ -405,7 +357,8 @@ int CMultithreadProgressJob::Run() {
     auto body = [this] { RunJobWorker(this, worker_, argument_, result_, error_, done_); };
     MultiSource source(*this);
     RunBehindDialog(
-        body, [this] { return IsDone(); }, Headless(script), source, false);
+        body, [this] { return IsDone(); }, Headless(script, ly::kMultithreadProgressTemplate), source,
+        ly::kMultithreadProgressTemplate, false);
     if (script) {
         ly::Interaction rec;
         rec.kind = "MultithreadProgress";

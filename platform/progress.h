@@ -2,11 +2,14 @@
 // A long job on a worker thread behind the modal "Please Wait" progress dialog.
 //
 // The worker reports through nested stages (PushStage/Step/PopStage) and a text line and
-// polls IsCancelled; the dialog copies the progress to its controls every 500 ms and ends
-// at the first tick after the worker has returned. Under a ly::ScriptedInteractions script
-// (and in test applications) the job runs headless: the worker runs on its own thread while
-// the calling thread keeps pumping messages, and every report is recorded (kind
-// "Progress"). A queued "Progress" answer of IDCANCEL cancels the job before it starts.
+// polls IsCancelled; the dialog (layout 309) copies the progress to its controls every 500 ms
+// and ends at the first tick after the worker has returned; it is first shown at that tick, so
+// a job shorter than 500 ms shows nothing. Cancel disables the button and leaves the dialog up
+// until the worker returns; Enter does nothing. Under a ly::ScriptedInteractions script (and in
+// test applications) the job runs headless: the worker runs on its own thread while the calling
+// thread keeps pumping messages, and every report is recorded (kind "Progress"). A queued
+// "Progress" answer of IDCANCEL cancels the job before it starts. A script that holds an answer
+// for dialog 309 gets the dialog instead, and its steps run in it.
 #include <atomic>
 #include <cstdint>
 #include <exception>
@@ -18,6 +21,14 @@
 
 #include "platform/interaction.h"
 #include "platform/wintypes.h"
+
+namespace ly {
+
+// Layouts of the progress dialogs.
+constexpr UINT kProgressTemplate = 309;
+constexpr UINT kMultithreadProgressTemplate = 25005;
+
+}  // namespace ly
 
 class CProgressJob {
 public:
@@ -99,8 +110,9 @@ private:
 // A job whose worker runs further threads, each reporting through its own line (a
 // CProgressJob without worker); finished units are counted into the job. The dialog shows
 // one bar and text per line and the overall fraction (units done plus the lines' positions,
-// over the total); it is shown at once. Headless runs record kind "MultithreadProgress"
-// (reply: the units done); a queued IDCANCEL answer cancels every line before the start.
+// over the total); it is shown at once (layout 25005, 50 pixels taller per line). Headless runs
+// record kind "MultithreadProgress" (reply: the units done); a queued IDCANCEL answer cancels
+// every line before the start; a script's answer for dialog 25005 runs in the dialog.
 class CMultithreadProgressJob {
 public:
     using Worker = std::function<int(CMultithreadProgressJob* job, void* argument)>;

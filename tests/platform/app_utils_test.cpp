@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "platform/desktop.h"
 #include "platform/frame.h"
+#include "platform/interaction.h"
 #include "platform/profile.h"
 #include "platform/profile_ids.h"
 #include "platform/wnd.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -25,6 +28,22 @@ TEST(AppUtils, FontFamiliesForTextOnly) {
     EXPECT_TRUE(has("Arial"));
     EXPECT_TRUE(has("Times New Roman"));
     EXPECT_FALSE(has("Tessel11"));  // a music font is no ANSI text font
+}
+
+// A folder chosen gives 1 and its path; a cancelled browser gives 2 and leaves the path.
+TEST(AppUtils, BrowseForFolderGivesOneAndTheFolderElseTwo) {
+    lytest::TempDir dir;
+    std::filesystem::create_directory(dir / "Scans");
+    ly::ScriptedInteractions script;
+    script.QueueDialog(
+        ly::DialogAnswer("BrowseForFolder").SetText(14148, (dir / "Scans").string()).Press(IDOK));
+    script.QueueDialog(ly::DialogAnswer("BrowseForFolder").Press(IDCANCEL));
+    CString path = "/old";
+    EXPECT_EQ(BrowseForFolder(24621, path), 1);
+    EXPECT_EQ(path, CString((dir / "Scans").string()));
+    EXPECT_EQ(BrowseForFolder(24621, path), 2);
+    EXPECT_EQ(path, CString((dir / "Scans").string()));
+    EXPECT_EQ(script.Records("BrowseForFolder").at(0).caption, "Select Folder");
 }
 
 TEST(AppUtils, WorkAreaIsThePrimaryScreensFreePart) {

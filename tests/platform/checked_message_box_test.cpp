@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
+
+#include "platform/controls.h"
+#include "platform/dialog.h"
+#include "platform/input.h"
+#include "tests/platform/dialog_shot.h"
 
 namespace {
 
@@ -153,18 +159,26 @@ TEST(CheckedMessageBox, UnpreparedBoxReturnsMinusOne) {
     EXPECT_EQ(box.DoModal(), -1);
 }
 
+// Escape and the close box do nothing in a one-button box: it is still open for the press of
+// its button, which ends it with the check box as the user left it.
 TEST(CheckedMessageBox, OneButtonBoxIgnoresEscape) {
     ly::ScriptedInteractions script;
-    script.Queue("CheckedMessageBox", 2);  // Escape: nothing happens
-    script.Queue("CheckedMessageBox", 1, "1");
+    bool openAfterEscape = false;
+    script.QueueDialog(ly::DialogAnswer(ly::kCheckedBoxTemplate)
+                           .Key(VK_ESCAPE)
+                           .Run([](HWND h) { ::SendMessage(h, WM_CLOSE, 0, 0); })
+                           .Run([&](HWND h) { openAfterEscape = ::IsWindow(h) && !ly::DialogEnded(h); })
+                           .Check(ly::kCheckedBoxCheck, 1)
+                           .Press(IDOK));
     CCheckedMessageBox box;
     EXPECT_EQ(box.Show("Lyrano", "Hint", kCheck, MB_OK | MB_ICONINFORMATION, 0), IDOK);
+    EXPECT_TRUE(openAfterEscape);
     EXPECT_EQ(box.GetCheckState(), 1);
-    EXPECT_EQ(script.Pending("CheckedMessageBox"), 0);
     auto rec = script.Records("CheckedMessageBox");
     ASSERT_EQ(rec.size(), 1u);
     EXPECT_EQ(rec[0].reply, "1");
     EXPECT_EQ(rec[0].type, MB_OK | MB_ICONINFORMATION);
+    EXPECT_EQ(script.Records("Dialog").at(0).error, "");
 }
 
 TEST(CheckedMessageBox, ButtonsGiveTheirSetsResults) {
@@ -174,40 +188,89 @@ TEST(CheckedMessageBox, ButtonsGiveTheirSetsResults) {
         int result;
     };
     const Case cases[] = {
-        {MB_OKCANCEL, 2, IDCANCEL},
-        {MB_ABORTRETRYIGNORE, 1, IDABORT},
-        {MB_ABORTRETRYIGNORE, 2, IDRETRY},
+        {MB_OKCANCEL, IDCANCEL, IDCANCEL},
+        {MB_ABORTRETRYIGNORE, IDOK, IDABORT},
+        {MB_ABORTRETRYIGNORE, IDCANCEL, IDRETRY},
         {MB_ABORTRETRYIGNORE, ly::kCheckedBoxThirdButton, IDIGNORE},
         {MB_YESNOCANCEL, ly::kCheckedBoxThirdButton, IDCANCEL},
-        {MB_YESNO, 2, IDNO},
-        {MB_RETRYCANCEL, 1, IDRETRY},
+        {MB_YESNO, IDCANCEL, IDNO},
+        {MB_RETRYCANCEL, IDOK, IDRETRY},
     };
     for (const Case& c : cases) {
         ly::ScriptedInteractions script;
-        script.Queue("CheckedMessageBox", c.control);
+        script.QueueDialog(ly::DialogAnswer(ly::kCheckedBoxTemplate).Press(c.control));
         CCheckedMessageBox box;
         EXPECT_EQ(box.Show("c", "t", "k", c.style, 0), c.result) << c.style << " " << c.control;
     }
 }
 
+// The window's controls as the user sees them: the captions of the button set, hidden buttons,
+// the check box's text and state, the title.
+TEST(CheckedMessageBox, WindowShowsTheButtonSet) {
+    ly::ScriptedInteractions script;
+    std::map<int, bool> visible;
+    int checked = -1;
+    script.QueueDialog(
+        ly::DialogAnswer(ly::kCheckedBoxTemplate)
+            .Run([&](HWND h) {
+                for (int id : {IDOK, IDCANCEL, ly::kCheckedBoxThirdButton, ly::kCheckedBoxCheck})
+                    visible[id] = ::IsWindowVisible(::GetDlgItem(h, id)) != 0;
+                checked = static_cast<int>(::IsDlgButtonChecked(h, ly::kCheckedBoxCheck));
+            })
+            .Press(IDCANCEL));
+    CCheckedMessageBox box;
+    EXPECT_EQ(box.Show("Lyrano", "Remove it?", kCheck, MB_YESNO | MB_ICONQUESTION, 1), IDNO);
+    const ly::Interaction d = script.Records("Dialog").at(0);
+    EXPECT_EQ(d.caption, "Lyrano");
+    EXPECT_EQ(d.controls.at(IDOK), "Yes");
+    EXPECT_EQ(d.controls.at(IDCANCEL), "No");
+    EXPECT_EQ(d.controls.at(ly::kCheckedBoxText), "Remove it?");
+    EXPECT_EQ(d.controls.at(ly::kCheckedBoxCheck), kCheck);
+    EXPECT_TRUE(visible[IDOK]);
+    EXPECT_TRUE(visible[IDCANCEL]);
+    EXPECT_FALSE(visible[ly::kCheckedBoxThirdButton]);
+    EXPECT_TRUE(visible[ly::kCheckedBoxCheck]);
+    EXPECT_EQ(checked, BST_CHECKED);
+    EXPECT_EQ(box.GetCheckState(), 1);
+}
+
 TEST(CheckedMessageBox, FreeFunctionsChooseTheButtonSet) {
     ly::ScriptedInteractions script;
-    // A null second caption: one OK button whatever the third.
-    script.Queue("CheckedMessageBox", 2);
+    // A null second caption: one OK button whatever the third; Escape does nothing, Enter
+    // presses it.
+    script.QueueDialog(ly::DialogAnswer(ly::kCheckedBoxTemplate).Key(VK_ESCAPE));
     int check = 0;
     EXPECT_EQ(ShowCheckedMessageBoxText(57344, 30, 30, "OK-New", nullptr, "Cancel", &check), IDOK);
-    EXPECT_EQ(script.Records().back().type, 0u);
+    EXPECT_EQ(script.Records("CheckedMessageBox").back().type, 0u);
     // Three captions: Yes/No/Cancel; the third button cancels.
-    script.Queue("CheckedMessageBox", ly::kCheckedBoxThirdButton, "1");
+    script.QueueDialog(ly::DialogAnswer(ly::kCheckedBoxTemplate)
+                           .Check(ly::kCheckedBoxCheck, 1)
+                           .Press(ly::kCheckedBoxThirdButton));
     EXPECT_EQ(ShowCheckedMessageBoxText(57344, 30, 30, "Apply", "Discard", "Cancel", &check), IDCANCEL);
     EXPECT_EQ(check, 1);
+    EXPECT_EQ(script.Records("Dialog").back().controls.at(ly::kCheckedBoxThirdButton), "Cancel");
     // Captions by id with the icon or-ed on; the second button is the default (Enter).
     EXPECT_EQ(ShowCheckedMessageBoxButtons(57344, 30, 30, 24601, 24602, 0, 0x24, &check, 2), IDNO);
-    EXPECT_EQ(script.Records().back().type, 0x24u);
+    EXPECT_EQ(script.Records("CheckedMessageBox").back().type, 0x24u);
     // A null check-state pointer starts the box ticked.
     EXPECT_EQ(ShowCheckedMessageBox(57344, 30, 124, MB_OK, nullptr), IDOK);
-    EXPECT_EQ(script.Records().back().reply, "1");
-    EXPECT_EQ(script.Records().back().text, "Do not display this dialog box in the future");
+    EXPECT_EQ(script.Records("CheckedMessageBox").back().reply, "1");
+    EXPECT_EQ(script.Records("CheckedMessageBox").back().text,
+              "Do not display this dialog box in the future");
+}
+
+// A disabled default button leaves the first button default.
+TEST(CheckedMessageBox, DisabledButtonsStayDisabled) {
+    ly::ScriptedInteractions script;
+    bool thirdEnabled = true;
+    script.QueueDialog(ly::DialogAnswer(ly::kCheckedBoxTemplate).Run([&](HWND h) {
+        thirdEnabled = ::IsWindowEnabled(::GetDlgItem(h, ly::kCheckedBoxThirdButton)) != 0;
+    }));
+    CCheckedMessageBox box;
+    box.SetEnabledButtons(6);
+    box.SetDefaultButton(3);
+    EXPECT_EQ(box.Show("c", "t", "k", MB_YESNOCANCEL, 0), IDYES);
+    EXPECT_FALSE(thirdEnabled);
 }
 
 TEST(CheckedMessageBox, DefaultButtonOnlyWhenEnabled) {
@@ -222,10 +285,51 @@ TEST(CheckedMessageBox, DefaultButtonOnlyWhenEnabled) {
 
 TEST(CheckedMessageBox, AskTwoButtonsHasNoCheckBox) {
     ly::ScriptedInteractions script;
-    script.Queue("CheckedMessageBox", 2);
+    bool checkVisible = true;
+    script.QueueDialog(ly::DialogAnswer(ly::kCheckedBoxTemplate)
+                           .Run([&](HWND h) {
+                               checkVisible = ::IsWindowVisible(::GetDlgItem(h, ly::kCheckedBoxCheck)) != 0;
+                           })
+                           .Press(IDCANCEL));
     CCheckedMessageBox box;
     EXPECT_EQ(box.AskTwoButtons(57344, "Resolution 75 dpi?", 24601, 24602), IDNO);
+    EXPECT_FALSE(checkVisible);
     EXPECT_FALSE(box.GetContent().showCheck);
+}
+
+// Pictures: test-output/checked_box_hint.png (an information hint with its check box) and
+// test-output/checked_box_captions.png (the articulation question, two-line captions). On the
+// screen each button lies inside the window, captions of two lines make taller buttons.
+TEST(CheckedMessageBox, Screenshot) {
+    ly::ScriptedInteractions script;
+    QImage hint, captions;
+    CRect oneLine, twoLines, client;
+    script.QueueDialog(ly::DialogAnswer(ly::kCheckedBoxTemplate)
+                           .Run([&](HWND h) {
+                               hint = lytest::Shot(h);
+                               ::GetWindowRect(::GetDlgItem(h, IDOK), &oneLine);
+                           })
+                           .Press(IDOK));
+    CCheckedMessageBox a;
+    a.Show("Lyrano", "Some symbols are hidden.\nUse View > Hidden Symbols to see them\nand to change them.",
+           kCheck, MB_OK | MB_ICONINFORMATION, 0);
+    script.QueueDialog(ly::DialogAnswer(ly::kCheckedBoxTemplate)
+                           .Run([&](HWND h) {
+                               captions = lytest::Shot(h);
+                               ::GetWindowRect(::GetDlgItem(h, IDCANCEL), &twoLines);
+                               ::GetClientRect(h, &client);
+                               ::MapWindowPoints(h, nullptr, reinterpret_cast<POINT*>(&client), 2);
+                           })
+                           .Press(IDCANCEL));
+    int check = 0;
+    EXPECT_EQ(ShowCheckedMessageBoxButtons(57344, 303, 30, 304, 305, 0, MB_ICONQUESTION, &check, 1), IDNO);
+    lytest::SaveShot(hint, "checked_box_hint.png");
+    lytest::SaveShot(captions, "checked_box_captions.png");
+    const int bh = oneLine.Height();
+    EXPECT_EQ(twoLines.Height(), bh + (bh * 3 + 2) / 4);
+    EXPECT_GE(twoLines.left, client.left);
+    EXPECT_LE(twoLines.right, client.right);
+    EXPECT_LE(twoLines.bottom, client.bottom);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include "platform/interaction.h"
+
 namespace {
 
 TEST(CustomColors, StartsWithSevenPaleColours) {
@@ -28,6 +30,26 @@ TEST(CustomColors, KnownColourLeavesTableAndNewOnesFillFreeEntriesThenEntryZero)
     EXPECT_EQ(AddCustomColor(RGB(4, 5, 6)), 0);
     EXPECT_EQ(table->Colors()[0], RGB(4, 5, 6));  // every further new colour replaces entry 0
     EXPECT_EQ(AddCustomColor(0xFFFFFFFFu), 0);    // a free marker is never "already there"
+}
+
+// The chooser opens on the initial colour with the shared table as its custom colours; the
+// initial colour and the one chosen with OK join the table, a cancelled choice does not.
+TEST(ColourChooser, SharesTheTableAndAddsItsColours) {
+    auto table = std::make_shared<ly::CustomColorTable>();
+    ly::ScopedService<ly::CustomColorsService> guard(table);
+    ly::ScriptedInteractions script;
+    script.QueueDialog(
+        ly::DialogAnswer("Color").SetText(706, "10").SetText(707, "20").SetText(708, "30").Press(IDOK));
+    CLYColorDlg dlg(0x01000000 | RGB(200, 0, 0));
+    EXPECT_EQ(dlg.m_cc.lpCustColors, table->Data());
+    EXPECT_EQ(table->Colors()[7], 0x01000000 | RGB(200, 0, 0));
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(dlg.GetColor(), RGB(10, 20, 30));
+    EXPECT_EQ(table->Colors()[8], RGB(10, 20, 30));
+    script.QueueDialog(ly::DialogAnswer("Color").SetText(706, "99").Press(IDCANCEL));
+    CLYColorDlg other(RGB(10, 20, 30));
+    EXPECT_EQ(other.DoModal(), IDCANCEL);
+    EXPECT_EQ(table->Colors()[9], ly::CustomColorTable::kFree);
 }
 
 }  // namespace

@@ -3,50 +3,17 @@
 // most control kinds). Under Xvfb: scripts/screenshots.sh.
 #include <gtest/gtest.h>
 
-#include <QImage>
-#include <QScreen>
-#include <QWidget>
-#include <QWindow>
-
 #include "platform/controls.h"
 #include "platform/ddx.h"
 #include "platform/dialog.h"
 #include "platform/interaction.h"
 #include "platform/messages.h"
-#include "platform/window_private.h"
-#include "tests/support/test_support.h"
+#include "tests/platform/dialog_shot.h"
 
 namespace {
 
-QImage Shot(HWND dialog) {
-    ly::WindowRecord* r = ly::Record(dialog);
-    if (!r || !r->outer) return {};
-    QWidget* w = r->outer;
-    // On a real display the window is drawn some time after it was shown.
-    ly::PumpUntil([w] { return w->windowHandle() && w->windowHandle()->isExposed(); }, 3000);
-    const DWORD shown = GetTickCount();
-    ly::PumpUntil([shown] { return GetTickCount() - shown > 300; }, 1000);
-    QImage image;
-    if (QScreen* screen = w->screen()) image = screen->grabWindow(w->winId()).toImage();
-    if (image.isNull() || image.width() < 10) image = w->grab().toImage();
-    return image;
-}
-
-// The share of pixels of IMAGE that differ from its top-left pixel: a blank picture has none.
-double Drawn(const QImage& image) {
-    const QRgb ground = image.pixel(0, 0);
-    long differ = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (image.pixel(x, y) != ground) ++differ;
-    return static_cast<double>(differ) / (static_cast<double>(image.width()) * image.height());
-}
-
-void Save(const QImage& image, const char* name) {
-    ASSERT_FALSE(image.isNull());
-    EXPECT_GT(Drawn(image), 0.01) << name;
-    EXPECT_TRUE(image.save(QString::fromStdString((lytest::OutputDir() / name).string())));
-}
+using lytest::Shot;
+const auto Save = lytest::SaveShot;
 
 TEST(PreferencesDialog, Screenshot) {
     CDialog dlg(305);

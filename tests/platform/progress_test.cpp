@@ -2,14 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QImage>
-#include <QLabel>
-#include <QProgressBar>
-#include <QPushButton>
-#include <QScreen>
-#include <QTimer>
-#include <QWidget>
 
 #include <atomic>
 #include <cmath>
@@ -18,8 +11,12 @@
 #include <thread>
 #include <vector>
 
+#include "platform/dialog.h"
+#include "platform/geometry.h"
+#include "platform/input.h"
 #include "platform/messages.h"
 #include "platform/threads.h"
+#include "tests/platform/dialog_shot.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -191,41 +188,46 @@ TEST(ProgressTimes, BarValueIsTruncatedPerMille) {
     EXPECT_EQ(ly::ProgressBarValue(std::nan("")), 0);
 }
 
-// The real host: the dialog appears at its first tick; Cancel asks the worker to stop and
-// the dialog stays, with the button disabled, until the worker has returned.
-TEST(ProgressDialog, CancelButtonStopsWorker) {
-    ly::SetInteractiveUi(true);
-    bool sawDialog = false, buttonDisabled = false;
-    QTimer poll;
-    poll.setInterval(20);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (w->windowTitle() != " Please Wait" || !w->isVisible()) continue;
-            for (QPushButton* b : w->findChildren<QPushButton*>()) {
-                if (b->text() != "Cancel") continue;
-                if (b->isEnabled()) {
-                    sawDialog = true;
-                    b->click();
-                } else {
-                    buttonDisabled = true;
-                }
-            }
-        }
-    });
-    poll.start();
+// Waits until the dialog H is on the screen.
+bool WaitShown(HWND h) {
+    return ly::PumpUntil([h] { return ::IsWindowVisible(h) != 0; }, 3000);
+}
+
+// The dialog appears at its first tick; Cancel asks the worker to stop and the dialog stays,
+// with the button disabled, until the worker has returned; Enter does nothing.
+TEST(ProgressDialog, CancelDisablesTheButtonAndTheDialogStays) {
+    ly::ScriptedInteractions script;
+    std::atomic<bool> release{false};
+    bool shown = false, disabled = false, openAfterCancel = false, openAfterEnter = false;
+    script.QueueDialog(ly::DialogAnswer(ly::kProgressTemplate)
+                           .Run([&](HWND h) { shown = WaitShown(h); })
+                           .Press(IDCANCEL)
+                           .Run([&](HWND h) {
+                               disabled = !::IsWindowEnabled(::GetDlgItem(h, IDCANCEL));
+                               openAfterCancel = !ly::DialogEnded(h);
+                           })
+                           .Key(VK_RETURN)
+                           .Run([&](HWND h) {
+                               openAfterEnter = !ly::DialogEnded(h);
+                               release = true;
+                           }));
     CProgressJob job(
-        [](CProgressJob* j, void*) {
+        [&](CProgressJob* j, void*) {
             j->SetText("Working");
-            while (!j->IsCancelled()) Sleep(2);
+            while (!j->IsCancelled() || !release) Sleep(2);
             return 3;
         },
         nullptr);
-    int result = job.Run();
-    poll.stop();
-    ly::SetInteractiveUi(false);
-    EXPECT_EQ(result, 3);
-    EXPECT_TRUE(sawDialog);
-    EXPECT_TRUE(buttonDisabled || job.IsDone());
+    EXPECT_EQ(job.Run(), 3);
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(disabled);
+    EXPECT_TRUE(openAfterCancel);
+    EXPECT_TRUE(openAfterEnter);
+    const ly::Interaction d = script.Records("Dialog").at(0);
+    EXPECT_EQ(d.text, "309");
+    EXPECT_EQ(d.caption, " Please Wait");
+    EXPECT_EQ(d.error, "");
+    EXPECT_EQ(d.controls.at(2052), "Working");
 }
 
 // The dialog's side reads the text line while the worker keeps setting it.
@@ -245,15 +247,16 @@ TEST(ProgressJob, TextLineReadWhileTheWorkerWritesIt) {
 
 // A job that ends before the first tick (500 ms) never shows its dialog.
 TEST(ProgressDialog, ShortJobNeverShowsTheDialog) {
-    ly::SetInteractiveUi(true);
-    bool seen = false;
-    QTimer poll;
-    poll.setInterval(10);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->windowTitle() == " Please Wait" && w->isVisible()) seen = true;
-    });
-    poll.start();
+    ly::ScriptedInteractions script;
+    bool seen = false, ended = false;
+    script.QueueDialog(ly::DialogAnswer(ly::kProgressTemplate).Run([&](HWND h) {
+        ended = ly::PumpUntil(
+            [&] {
+                seen = seen || ::IsWindowVisible(h);
+                return ly::DialogEnded(h);
+            },
+            3000);
+    }));
     CProgressJob job(
         [](CProgressJob* j, void*) {
             j->SetText("Quick");
@@ -261,28 +264,26 @@ TEST(ProgressDialog, ShortJobNeverShowsTheDialog) {
             return 5;
         },
         nullptr);
-    const int result = job.Run();
-    poll.stop();
-    ly::SetInteractiveUi(false);
-    EXPECT_EQ(result, 5);
+    EXPECT_EQ(job.Run(), 5);
+    EXPECT_TRUE(ended);
     EXPECT_FALSE(seen);
 }
 
 // The worker changes its text line all the time while the dialog copies it on its ticks: each
 // copy is one whole text the worker set.
 TEST(ProgressDialog, TextLineIsHandedOverWhole) {
-    ly::SetInteractiveUi(true);
+    ly::ScriptedInteractions script;
     std::vector<std::string> shown;
-    QTimer poll;
-    poll.setInterval(20);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (w->windowTitle() != " Please Wait" || !w->isVisible()) continue;
-            for (QLabel* l : w->findChildren<QLabel*>())
-                if (l->text().startsWith("Page ")) shown.push_back(l->text().toStdString());
-        }
-    });
-    poll.start();
+    script.QueueDialog(ly::DialogAnswer(ly::kProgressTemplate).Run([&](HWND h) {
+        ly::PumpUntil(
+            [&] {
+                char buf[256] = {};
+                ::GetDlgItemText(h, 2052, buf, sizeof buf);
+                if (std::string(buf).rfind("Page ", 0) == 0) shown.emplace_back(buf);
+                return ly::DialogEnded(h);
+            },
+            5000);
+    }));
     CProgressJob job(
         [](CProgressJob* j, void*) {
             const DWORD start = GetTickCount();
@@ -294,8 +295,6 @@ TEST(ProgressDialog, TextLineIsHandedOverWhole) {
         },
         nullptr);
     job.Run();
-    poll.stop();
-    ly::SetInteractiveUi(false);
     ASSERT_FALSE(shown.empty());
     for (const std::string& t : shown) {
         const int n = std::stoi(t.substr(5));
@@ -303,41 +302,24 @@ TEST(ProgressDialog, TextLineIsHandedOverWhole) {
     }
 }
 
-// The dialog as it appears (under Xvfb: scripts/screenshots.sh), saved for people to look at:
-// test-output/progress_dialog.png and progress_dialog_lines.png.
-QImage Shot(QWidget* w) {
-    QImage image;
-    if (QScreen* screen = w->screen()) image = screen->grabWindow(w->winId()).toImage();
-    if (image.isNull() || image.width() < 10) image = w->grab().toImage();
-    return image;
-}
-
-// Runs JOB with the real dialog and saves a picture of it once it has shown its progress.
-template <class Job>
-QImage ShootDialog(Job& job, std::atomic<bool>& shot) {
-    ly::SetInteractiveUi(true);
-    QImage image;
-    DWORD seenAt = 0;
-    QTimer poll;
-    poll.setInterval(20);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (w->windowTitle() != " Please Wait" || !w->isVisible() || shot) continue;
-            if (!seenAt) seenAt = GetTickCount();
-            if (GetTickCount() - seenAt < 700) continue;  // after a tick that shows the progress
-            image = Shot(w);
-            shot = true;
-        }
-    });
-    poll.start();
-    job.Run();
-    poll.stop();
-    ly::SetInteractiveUi(false);
+// The dialogs as they appear (under Xvfb: scripts/screenshots.sh), saved for people to look
+// at: test-output/progress_dialog.png and progress_dialog_lines.png, taken after a tick that
+// shows the progress.
+QImage ShootAfterTick(HWND h, std::atomic<bool>& shot) {
+    WaitShown(h);
+    const DWORD seen = GetTickCount();
+    ly::PumpUntil([seen] { return GetTickCount() - seen > 700; }, 2000);
+    QImage image = lytest::Shot(h);
+    shot = true;
     return image;
 }
 
 TEST(ProgressDialog, Screenshot) {
+    ly::ScriptedInteractions script;
     std::atomic<bool> shot{false};
+    QImage image;
+    script.QueueDialog(
+        ly::DialogAnswer(ly::kProgressTemplate).Run([&](HWND h) { image = ShootAfterTick(h, shot); }));
     CProgressJob job(
         [&](CProgressJob* j, void*) {
             j->SetText("Loading \"Etude.enf\"");
@@ -347,13 +329,17 @@ TEST(ProgressDialog, Screenshot) {
             return 0;
         },
         nullptr);
-    const QImage image = ShootDialog(job, shot);
-    ASSERT_FALSE(image.isNull());
-    EXPECT_TRUE(image.save(QString::fromStdString((lytest::OutputDir() / "progress_dialog.png").string())));
+    job.Run();
+    lytest::SaveShot(image, "progress_dialog.png");
 }
 
 TEST(MultithreadProgressDialog, Screenshot) {
+    ly::ScriptedInteractions script;
     std::atomic<bool> shot{false};
+    QImage image;
+    script.QueueDialog(ly::DialogAnswer(ly::kMultithreadProgressTemplate).Run([&](HWND h) {
+        image = ShootAfterTick(h, shot);
+    }));
     CMultithreadProgressJob job(
         4, 8,
         [&](CMultithreadProgressJob* j, void*) {
@@ -367,10 +353,8 @@ TEST(MultithreadProgressDialog, Screenshot) {
             return 0;
         },
         nullptr);
-    const QImage image = ShootDialog(job, shot);
-    ASSERT_FALSE(image.isNull());
-    EXPECT_TRUE(
-        image.save(QString::fromStdString((lytest::OutputDir() / "progress_dialog_lines.png").string())));
+    job.Run();
+    lytest::SaveShot(image, "progress_dialog_lines.png");
 }
 
 }  // namespace
@@ -439,22 +423,18 @@ TEST(MultithreadProgressJob, CancelAllReachesEveryLine) {
     EXPECT_EQ(job.GetOverall(), 0.0);  // no total
 }
 
-// The real multithread dialog is shown at once with one bar per line besides the overall
-// bar; Cancel cancels every line.
+// The multithread dialog is shown at once with one bar per line (ids from 2043) besides the
+// overall bar; Cancel cancels every line.
 TEST(MultithreadProgressDialog, ShowsLinesAndCancels) {
-    ly::SetInteractiveUi(true);
-    int bars = -1;
-    QTimer poll;
-    poll.setInterval(20);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (w->windowTitle() != " Please Wait" || !w->isVisible()) continue;
-            bars = static_cast<int>(w->findChildren<QProgressBar*>().size());
-            for (QPushButton* b : w->findChildren<QPushButton*>())
-                if (b->text() == "Cancel" && b->isEnabled()) b->click();
-        }
-    });
-    poll.start();
+    ly::ScriptedInteractions script;
+    bool visible = false;
+    int bars = 0;
+    script.QueueDialog(ly::DialogAnswer(ly::kMultithreadProgressTemplate)
+                           .Run([&](HWND h) {
+                               visible = ::IsWindowVisible(h) != 0;
+                               for (int id = 2042; id <= 2047; ++id) bars += ::GetDlgItem(h, id) != nullptr;
+                           })
+                           .Press(IDCANCEL));
     CMultithreadProgressJob job(
         4, 10,
         [](CMultithreadProgressJob* j, void*) {
@@ -462,11 +442,27 @@ TEST(MultithreadProgressDialog, ShowsLinesAndCancels) {
             return 8;
         },
         nullptr);
-    int result = job.Run();
-    poll.stop();
-    ly::SetInteractiveUi(false);
-    EXPECT_EQ(result, 8);
+    EXPECT_EQ(job.Run(), 8);
+    EXPECT_TRUE(visible);
     EXPECT_EQ(bars, 5);
+    EXPECT_TRUE(job.IsCancelled());
+}
+
+// Each line makes the dialog 50 pixels taller: four lines, 200.
+TEST(MultithreadProgressDialog, FourLinesAre200PixelsTaller) {
+    auto height = [](int lines) {
+        ly::ScriptedInteractions script;
+        CRect r;
+        script.QueueDialog(
+            ly::DialogAnswer(ly::kMultithreadProgressTemplate).Run([&](HWND h) { ::GetWindowRect(h, &r); }));
+        CMultithreadProgressJob job(
+            lines, 1, [](CMultithreadProgressJob*, void*) { return 0; }, nullptr);
+        job.Run();
+        return r.Height();
+    };
+    const int none = height(0);
+    EXPECT_GT(none, 0);
+    EXPECT_EQ(height(4) - none, 200);
 }
 
 }  // namespace
