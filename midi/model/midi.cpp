@@ -482,6 +482,11 @@ void CMidi::SetScore(CScore* score) {
     }
     SetPeer(score);
     PrepareRebuild(dynamic_cast<ly::IMidiDocument*>(score->GetDocument()));
+    // The port levels the score keeps (from its file) are the levels in force.
+    for (int port = 0; port < kPortCount; ++port) {
+        SetPortVolume(score->GetPortLevel(0, port), port);
+        SetPortVolume2(score->GetPortLevel(1, port), port);
+    }
     ly::EnableMidiSync();
     if (ly::IMidiRenderer* renderer = ly::GetMidiRenderer()) renderer->BuildMidiFromScore(score, this);
 }

@@ -208,6 +208,20 @@ TEST(MidiDocument, UnlinkingFromTheScoreClearsBothSides) {
     EXPECT_EQ(midi->GetScore(), nullptr);
 }
 
+TEST(MidiDocument, LinkingTakesTheScoresPortLevels) {
+    CScore score;
+    score.SetPortLevel(0, 0, 0x1234);
+    score.SetPortLevel(1, 31, 0x0042);
+    CMidi midi;
+    midi.SetScore(&score);
+    EXPECT_EQ(midi.GetPortVolume(0), 0x1234u);
+    EXPECT_EQ(midi.GetPortVolume2(31), 0x0042u);
+    // Ports the score leaves alone keep the default level.
+    EXPECT_EQ(midi.GetPortVolume(5), 0xCCCCu);
+    EXPECT_EQ(midi.GetPortVolume2(0), 0xCCCCu);
+    midi.SetScore(nullptr);
+}
+
 TEST(MidiDocument, DestroyedDocumentLeavesNoLinkInTheScore) {
     CScore score;
     {
