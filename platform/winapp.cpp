@@ -402,7 +402,7 @@ BOOL CWinApp::DoPromptFileName(CString& name, UINT titleId, DWORD flags, BOOL op
             if (e == std::string::npos) break;
             b = e + 1;
         }
-        filter += filterName + "|" + patterns + "|";
+        filter += std::string(filterName) + "|" + patterns + "|";
     };
     if (tmpl) add(tmpl);
     for (CDocTemplate* t : m_templates)
