@@ -934,25 +934,10 @@ void CMeasure::SaveRecord(RecordWriter& writer, bool selectionOnly) {
 
 // ---------------------------------------------------------------- edits
 
-namespace {
-constexpr std::int32_t kChangeMeasureName = 44000;
-}  // namespace
-
 void CMeasure::SetVisible(CEditTransaction& transaction, bool visible) {
-    transaction.Begin(kChangeMeasureName);
+    transaction.Begin(kShowHideName);
     transaction.Add(std::make_unique<COpHideMeasure>(this, !visible));
     transaction.End();
-}
-
-void CMeasure::Clear(CEditTransaction& transaction, bool hide) {
-    // Each chunk deletes itself; a chunk that stays in the list ends the walk.
-    while (!chunks_.empty()) {
-        CMeasureChunk* first = chunks_.front();
-        const std::size_t before = chunks_.size();
-        if (!first->Delete(transaction) || (chunks_.size() == before && chunks_.front() == first)) break;
-    }
-    if (repeatLast_) transaction.Add(std::make_unique<COpMeasureMakeRepeatLast>(this, false));
-    if (hide) SetVisible(transaction, false);
 }
 
 void CMeasure::MoveTextsTo(CEditTransaction& transaction, CMeasure* target) {

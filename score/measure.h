@@ -206,7 +206,8 @@ public:
     bool IsShownInLine() const { return shownInLine_; }
     void SetShownInLine(bool shown) { shownInLine_ = shown; }
     bool IsRepeatLast() const { return repeatLast_; }
-    void SetRepeatLast(bool on) { repeatLast_ = on; }
+    // Stores the repeat-last sign and hands it to the MIDI peer (the operation's apply step).
+    void SetRepeatLast(bool on);
     const ImageRegion& GetImageRegion() const { return region_; }
     void SetImageRegion(const ImageRegion& region) { region_ = region; }
     void SetImageRegion(CEditTransaction& transaction, const ImageRegion& region);
@@ -216,6 +217,65 @@ public:
     void SetLength(std::int32_t length) { length_ = length; }
     bool HasRhythmError() const { return rhythmError_; }
     void SetRhythmError(bool error) { rhythmError_ = error; }
+
+    // ---------------------------------------------------------------- edits (measure_edits.cpp)
+    // Undo titles.
+    static constexpr std::int32_t kShowHideName = 44000;
+    static constexpr std::int32_t kEmptyRepeatName = 44086;
+    // Clef kind that range edits assume where no clef is in force.
+    static constexpr int kDefaultClefKind = 1;
+
+    // Parameters (scaled between normal and ossia staves) and, when asked, the shown state and
+    // the repeat sign go to TARGET.
+    void CopyParamsTo(CMeasure* target, CEditTransaction& transaction, bool withShown);
+    void MakeRepeatLast(CEditTransaction& transaction, bool on);
+    // An empty, shown measure with the repeat-last sign, in an undo step of its own.
+    void MakeEmptyRepeat(CEditTransaction& transaction);
+    // The bar stops standing for a multi-measure rest.
+    void RemoveMultiRest(CEditTransaction& transaction);
+    // Gives the measure a key signature of COUNT accidentals of KIND (when the key in force
+    // differs); with CARRYON the next measure keeps the key it had. Answers the key in force.
+    CChunk* SetKeySignature(CEditTransaction& transaction, int count, int kind, bool carryOn);
+    std::int32_t GetKeySignatureWidth(std::int32_t unit, bool shownAnyway) const;
+    // Before this measure goes away: its own key signature and clef at position 0 move to TARGET
+    // unless TARGET has its own.
+    void CarryKeyAndClefTo(CEditTransaction& transaction, CMeasure* target);
+    // The measure's clef at position 0 takes KIND (a new clef there when it has none of its own);
+    // answers the start clef.
+    CMeasureChunk* SetStartClefKind(CEditTransaction& transaction, int kind);
+    // Clef KIND from FROM (-1: the start) to TO (-1 or 0x8000: the end); the clef in force at TO
+    // stays what it was. Answers the new clef, null when none was needed.
+    CMeasureChunk* SetClefInRange(CEditTransaction& transaction, int kind, std::int32_t from,
+                                  std::int32_t to);
+    // Re-evaluates the voices of the slices (and, unless told otherwise, those of the following
+    // measures and the grace slices of the measures before them), then the times.
+    void RefreshVerticals(CEditTransaction& transaction, bool graceOnly, bool noNeighbours);
+    void RefreshOwnVerticals(CEditTransaction& transaction) { RefreshVerticals(transaction, false, true); }
+    // Removes the measure from the score; its key signature and its clef change go on in the next
+    // measure.
+    void Delete(CEditTransaction& transaction);
+    // Detaches and destroys every chunk without operations.
+    void DetachAllChunks(ObjectList* removed, bool hide);
+    void DeleteSelection(CEditTransaction& transaction);
+    // Deletes the chunks of TAG (0: any) at positions FROM..TO, both included; long-symbol ends
+    // and pieces only WITHLONGENDS.
+    void DeleteChunksInRange(CEditTransaction& transaction, TypeTag tag, std::int32_t from, std::int32_t to,
+                             bool withLongEnds);
+    void DeleteChunksOfTag(CEditTransaction& transaction, TypeTag tag, bool withLongEnds) {
+        DeleteChunksInRange(transaction, tag, 0, CMeasureChunk::kBarEnd, withLongEnds);
+    }
+    // The chunks right of X (length units from the bar's left edge) go to NEWMEASURE; both halves
+    // are stretched over the whole width.
+    void SplitAt(std::int32_t x, CMeasure* newMeasure, CEditTransaction& transaction);
+    // Positions 0..0x8000 are mapped onto FROM..TO.
+    void ScalePositions(std::int32_t from, std::int32_t to, CEditTransaction& transaction);
+    // OTHER (the same staff's measure of the following bar) is merged into this measure.
+    void MergeWith(CMeasure* other, CEditTransaction& transaction, bool keepPositions);
+    // Each slice moves to the position its start time has in OTHER.
+    void MapSliceTimes(CEditTransaction& transaction, const CMeasure* other);
+    // Pastes the measure into TARGET with its start at OFFSET (0..0x8000 per bar).
+    void CopyInto(CMeasure* target, CEditTransaction& transaction, CPasteAssociationsMap& map,
+                  PasteOptions* options, std::int32_t offset);
 
     // ---------------------------------------------------------------- records
     // The "meas" record, then the chunks' records (and the owned key signature's).

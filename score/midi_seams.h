@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+class CEditTransaction;
 class CMeasure;
 class CMeasureChunk;
 class CMidiSyncObject;
@@ -36,6 +37,12 @@ public:
     virtual void UpdateTempoEventFromSource(CMidiSyncObject* event) {}
     // The MIDI measure has to be rebuilt from its score measure (the slice times changed).
     virtual void MarkMeasureChanged(CMidiSyncObject* midiMeasure) {}
+    // The MIDI measure repeats the previous one (the score measure's repeat-last sign).
+    virtual void SetMeasureRepeat(CMidiSyncObject* midiMeasure, bool on) {}
+    // Empties the MIDI measure of its events (RemoveEvents).
+    virtual void RemoveMeasureEvents(CEditTransaction& transaction, CMidiSyncObject* midiMeasure) {}
+    // Processes the MIDI measure's pending changes (FlushUpdates).
+    virtual void FlushMeasureUpdates(CMidiSyncObject* midiMeasure) {}
     // The bar's MIDI column takes the bar's own-time-signature switch.
     virtual void SetOwnTimeSignature(CMidiSyncObject* midiSystem, bool on) {}
     // The bar's MIDI column stands for COUNT bars (a multi-measure rest; below 1 it stands for one).

@@ -1,11 +1,13 @@
 #pragma once
 // What pasting hands the pasted chunks: the map from source object ids to their pasted copies,
 // and the text styles of a copy between scores.
+#include <array>
 #include <cstdint>
 #include <map>
 #include <set>
 #include <unordered_map>
 
+class CMeasure;
 class CScoreObject;
 
 class CPasteAssociationsMap {
@@ -21,8 +23,24 @@ public:
     // SOURCEID has no pasted copy (any more).
     void ForgetPastedObject(std::uint32_t sourceId) { map_.erase(sourceId); }
 
+    // The part of the source measure SOURCEID from POSITION (0..0x8000) on went to TARGET.
+    void RegisterMeasure(std::uint32_t sourceId, std::int32_t position, CMeasure* target) {
+        measures_[sourceId][position] = target;
+    }
+    // The target of the part of SOURCEID from POSITION on, or null.
+    CMeasure* FindMeasure(std::uint32_t sourceId, std::int32_t position) const {
+        auto it = measures_.find(sourceId);
+        if (it == measures_.end()) return nullptr;
+        auto at = it->second.find(position);
+        return at == it->second.end() ? nullptr : at->second;
+    }
+    const std::map<std::uint32_t, std::map<std::int32_t, CMeasure*>>& GetMeasures() const {
+        return measures_;
+    }
+
 private:
     std::unordered_map<std::uint32_t, CScoreObject*> map_;
+    std::map<std::uint32_t, std::map<std::int32_t, CMeasure*>> measures_;
 };
 
 inline void MapToPastedObject(CPasteAssociationsMap& map, std::uint32_t sourceId, CScoreObject* object) {

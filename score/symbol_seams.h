@@ -9,9 +9,11 @@
 
 #include "platform/services.h"
 
+class CChunk;
 class CEditTransaction;
 class CMeasure;
 class CMeasureChunk;
+class CPasteAssociationsMap;
 class CScoreDrawContext;
 class CScoreObject;
 class HitRect;
@@ -155,6 +157,11 @@ public:
     }
     // Number of lyric lines of the slice.
     virtual int GetLyricCount() const { return 0; }
+    // Re-evaluates the order of the slice's voices, recording a reorder when it changes.
+    virtual void ReassignVoices(CEditTransaction& transaction) {}
+    // Deletes the selected voice chunks; a slice left without one deletes itself (-1), else the
+    // first occupied slot.
+    virtual int DeleteSelectedVoices(CEditTransaction& transaction) { return -1; }
     // True when selected parts of the slice carry TAG (0: any).
     virtual bool HasSelectedParts(std::uint32_t tag) const { return false; }
     // The hit rectangles of the slice's lyrics at X on a row of line distance UNIT.
@@ -190,6 +197,8 @@ public:
     virtual int GetClefKind() const = 0;
     virtual void AddMeasure(CMeasure* measure, int list) = 0;
     virtual void RemoveMeasure(CMeasure* measure, int list) = 0;
+    // Records the change of kind.
+    virtual void ChangeKind(CEditTransaction& transaction, int kind) {}
     // The clef's rectangle for a part of a staff row (kSymbolPartLineStart: the clef in force at
     // the row's start, at X), appended to LIST.
     virtual void BuildPartHitRects(HitRectPool& pool, std::int32_t x, std::int32_t unit,
@@ -217,6 +226,12 @@ public:
     virtual int GetKeyKind() const { return 0; }
     // A change to this key is also shown at the end of the preceding staff row.
     virtual bool ShowsCourtesy() const { return false; }
+    // Records the change of count, kind and courtesy flag.
+    virtual void Change(CEditTransaction& transaction, int count, int kind, bool showCourtesy) {}
+    // Pastes the key into TARGET (its own key there takes the values, else a new one does).
+    virtual CChunk* PasteInto(CMeasure& target, CEditTransaction& transaction, CPasteAssociationsMap& map) {
+        return nullptr;
+    }
     // Fills STATE with the key's alterations in every octave.
     virtual void FillAlterations(AccidentalState& state) const {}
     // The links to the previous and the next explicit key signature of the staff.
@@ -292,6 +307,15 @@ public:
     // A key signature of COUNT accidentals of KIND (128 sharps, 32 flats) in MEASURE.
     virtual void InsertKeySignature(CEditTransaction& transaction, CMeasure* measure, std::uint32_t id,
                                     int count, int kind) = 0;
+    // A bare clef (the default kind) at POSITION of MEASURE, and a bare key signature (no
+    // accidentals) governing MEASURE from there on; each answers the new chunk, null when none.
+    virtual CMeasureChunk* NewClef(CEditTransaction& transaction, CMeasure* measure, std::int32_t position,
+                                   std::uint32_t id) {
+        return nullptr;
+    }
+    virtual CChunk* NewKeySignature(CEditTransaction& transaction, CMeasure* measure, std::uint32_t id) {
+        return nullptr;
+    }
     // A controller event for VOICE at time 0 of MEASURE.
     virtual void InsertControlChange(CEditTransaction& transaction, CMeasure* measure, std::uint32_t id,
                                      int voice, int controller, int value) = 0;

@@ -82,7 +82,7 @@ public:
     // A clef not at position 0 never moves to 0 or before (it goes to 1).
     void MoveTo(CEditTransaction& transaction, std::int32_t position) override;
     // Undoable: the kind changes; the clef is deleted (its kind and visibility come back on undo).
-    void ChangeKind(CEditTransaction& transaction, int kind);
+    void ChangeKind(CEditTransaction& transaction, int kind) override;
     bool Delete(CEditTransaction& transaction) override;
     // A new clef of this kind; a paste at a position takes clefs only before the barline.
     CMeasureChunk* PasteInto(CMeasure& target, CEditTransaction& transaction, CPasteAssociationsMap& map,

@@ -76,6 +76,13 @@ public:
         if (CKeySignatureChunk* key = InsertKeySignatureChunk(transaction, id, measure))
             key->Change(transaction, count, kind, false);
     }
+    CMeasureChunk* NewClef(CEditTransaction& transaction, CMeasure* measure, std::int32_t position,
+                           std::uint32_t id) override {
+        return InsertClefChunk(transaction, measure, position, id);
+    }
+    CChunk* NewKeySignature(CEditTransaction& transaction, CMeasure* measure, std::uint32_t id) override {
+        return InsertKeySignatureChunk(transaction, id, measure);
+    }
     void InsertControlChange(CEditTransaction& transaction, CMeasure* measure, std::uint32_t id, int voice,
                              int controller, int value) override {
         InsertControlEvChunk(transaction, measure, id, 0, voice, controller, value);

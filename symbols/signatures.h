@@ -34,13 +34,13 @@ public:
     // Stores the values and sets the first measure's MIDI key.
     void Set(int count, int kind, bool showCourtesy);
     // Undoable changes.
-    void Change(CEditTransaction& transaction, int count, int kind, bool showCourtesy);
+    void Change(CEditTransaction& transaction, int count, int kind, bool showCourtesy) override;
     void ChangeVisibility(CEditTransaction& transaction, bool hidden);
     bool Delete(CEditTransaction& transaction) override;
     // The key signature starting at TARGET (a new one when none starts there) takes this one's
     // values; it is entered in MAP.
     CKeySignatureChunk* PasteInto(CMeasure& target, CEditTransaction& transaction,
-                                  CPasteAssociationsMap& map);
+                                  CPasteAssociationsMap& map) override;
     // Staff positions (0 the bottom line) of the accidentals under a clef of CLEFKIND.
     static const std::array<std::int32_t, 7>& Positions(int clefKind, bool flats);
     // The naturals that cancel the previous key: their number and the index of the first of the

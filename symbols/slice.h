@@ -126,7 +126,7 @@ public:
     // in another slot.
     void SetPermanentVoice(CEditTransaction& transaction, int slot);
     // The voice order that the voice assignment computes, recorded when it is not the identity.
-    void ReassignVoices(CEditTransaction& transaction);
+    void ReassignVoices(CEditTransaction& transaction) override;
     // At most four voices together and no beam shared.
     bool CanMergeWith(const CVerticalEventChunk& other) const;
     void MergeSelectedVoicesInto(CEditTransaction& transaction, CVerticalEventChunk& other);
@@ -137,7 +137,7 @@ public:
     // Every selected voice goes into a new slice of its own between the neighbouring slices.
     void SplitSelectedVoices(CEditTransaction& transaction);
     // Deletes the selected voices (the slice too when none is left); the first remaining slot, -1.
-    int DeleteSelectedVoices(CEditTransaction& transaction);
+    int DeleteSelectedVoices(CEditTransaction& transaction) override;
     // Marks the voices of SLOTS (the others unmarked when EXCLUSIVE).
     void SelectVoices(const int* slots, int count, bool exclusive);
     void ChangeGrace(CEditTransaction& transaction, bool grace);

@@ -6,11 +6,14 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
 #include <typeinfo>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "operations/edit_transaction.h"
 #include "operations/undo_list.h"
@@ -102,7 +105,11 @@ inline std::string Members(const CMultiOperation* group) {
 
 // The whole score with an undo history, and ways to reach its objects.
 struct Edited {
-    Edited() : symbols(&ly::CreateSymbolObject), grid(3, 4), txn(&grid.doc, &undo, &grid.doc.counter) {
+    Edited()
+        : symbols(&ly::CreateSymbolObject),
+          factory(ly::GetNewSymbolFactory()),
+          grid(3, 4),
+          txn(&grid.doc, &undo, &grid.doc.counter) {
         wholescore::BuildScore(grid);
         AddMidiChunks();
     }
@@ -155,10 +162,37 @@ struct Edited {
 
     ly::ScriptedInteractions quiet;
     ly::ScopedService<ly::ScoreObjectCreatorService> symbols;
+    ly::ScopedService<ly::NewSymbolFactoryService> factory;
     gridtest::Grid grid;
     CUndoList undo;
     CEditTransaction txn;
 };
+
+// ---------------------------------------------------------------- undo and redo of one step
+
+// Runs EDIT as one undo step; false when it recorded nothing.
+inline bool Record(Edited& e, const std::function<void(Edited&)>& edit) {
+    const std::size_t groups = e.undo.GetGroupCount();
+    e.txn.Begin(1);
+    edit(e);
+    e.txn.End();
+    return e.undo.GetGroupCount() == groups + 1;
+}
+
+// Runs EDIT as one undo step on E: it changes the file; undo gives back the bytes from before
+// it and redo those from after it, twice over.
+inline void ExpectUndoRedoBytes(Edited& e, const std::function<void(Edited&)>& edit) {
+    const Bytes before = Save(e.Score());
+    ASSERT_TRUE(Record(e, edit));
+    const Bytes after = Save(e.Score());
+    EXPECT_NE(after, before);
+    ASSERT_TRUE(e.undo.Undo());
+    EXPECT_EQ(Differences(before, Save(e.Score())), "") << "undo";
+    ASSERT_TRUE(e.undo.Redo());
+    EXPECT_EQ(Differences(after, Save(e.Score())), "") << "redo";
+    ASSERT_TRUE(e.undo.Undo());
+    EXPECT_EQ(Differences(before, Save(e.Score())), "") << "undo again";
+}
 
 // ---------------------------------------------------------------- whole edits the model lacks
 

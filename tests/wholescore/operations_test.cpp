@@ -299,29 +299,11 @@ std::vector<std::pair<std::type_index, const char*>> CatalogueClasses() {
 #undef LY_CLASS
 }
 
-// Runs EDIT as one undo step; false when it recorded nothing.
-bool Record(Edited& e, const std::function<void(Edited&)>& edit) {
-    const std::size_t groups = e.undo.GetGroupCount();
-    e.txn.Begin(1);
-    edit(e);
-    e.txn.End();
-    return e.undo.GetGroupCount() == groups + 1;
-}
-
 TEST(OperationCatalogue, EveryEditUndoesAndRedoesToTheSameBytes) {
     for (const Case& c : Catalogue()) {
         SCOPED_TRACE(c.name);
         Edited e;
-        const Bytes before = Save(e.Score());
-        ASSERT_TRUE(Record(e, c.edit));
-        const Bytes after = Save(e.Score());
-        EXPECT_NE(after, before);
-        ASSERT_TRUE(e.undo.Undo());
-        EXPECT_EQ(Differences(before, Save(e.Score())), "") << "undo";
-        ASSERT_TRUE(e.undo.Redo());
-        EXPECT_EQ(Differences(after, Save(e.Score())), "") << "redo";
-        ASSERT_TRUE(e.undo.Undo());
-        EXPECT_EQ(Differences(before, Save(e.Score())), "") << "undo again";
+        ExpectUndoRedoBytes(e, c.edit);
     }
 }
 
