@@ -84,8 +84,24 @@ public:
     ButtonState state;
 
 protected:
+    // As the window system draws it: an etched frame from half the text's height down, the title
+    // over the frame's top line near its left end.
     void paintEvent(QPaintEvent* e) override {
-        if (!PaintThroughWindow(hwnd_, this, e)) QGroupBox::paintEvent(e);
+        if (PaintThroughWindow(hwnd_, this, e)) return;
+        QPainter p(this);
+        const QFontMetrics fm(font());
+        const QRect frame = rect().adjusted(0, std::max(0, fm.height() / 2 - 1), 0, 0);
+        p.setPen(ToQColor(GetSysColor(COLOR_BTNSHADOW)));
+        p.drawRect(frame.adjusted(0, 0, -2, -2));
+        p.setPen(ToQColor(GetSysColor(COLOR_BTNHIGHLIGHT)));
+        p.drawRect(frame.adjusted(1, 1, -1, -1));
+        const QString text = title();
+        if (text.isEmpty()) return;
+        const int flags = Qt::TextShowMnemonic | Qt::AlignLeft | Qt::AlignTop;
+        const QRect box(7, 0, fm.boundingRect(QRect(), flags, text).width() + 2, fm.height());
+        p.fillRect(box, palette().color(QPalette::Window));
+        p.setPen(ToQColor(GetSysColor(isEnabled() ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT)));
+        p.drawText(box.adjusted(1, 0, 0, 0), flags, text);
     }
 
 private:

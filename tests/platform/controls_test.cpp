@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
@@ -15,6 +16,7 @@
 
 #include "platform/control_private.h"
 #include "platform/controls.h"
+#include "platform/desktop.h"
 #include "platform/dialog.h"
 #include "platform/input.h"
 #include "platform/window_private.h"
@@ -245,6 +247,22 @@ TEST_F(Parent, PicturesOnButtonsAndStatics) {
         ::DestroyWindow(h);
     }
     EXPECT_TRUE(Take().empty());
+}
+
+// A group box's etched frame starts half a line down, its title over the top line.
+TEST_F(Parent, GroupBoxFrameRunsThroughItsTitle) {
+    HWND g = Make("BUTTON", BS_GROUPBOX, 340, "Clef", CRect(10, 10, 150, 90));
+    const QImage shown = WidgetOf(g)->grab().toImage();
+    const int line = QFontMetrics(WidgetOf(g)->font()).height() / 2 - 1;
+    const COLORREF dark = GetSysColor(COLOR_BTNSHADOW);
+    const QColor shadow(GetRValue(dark), GetGValue(dark), GetBValue(dark));
+    EXPECT_EQ(shown.pixelColor(3, line), shadow);      // the top line, left of the title
+    EXPECT_EQ(shown.pixelColor(130, line), shadow);    // and right of it
+    EXPECT_NE(shown.pixelColor(3, line - 2), shadow);  // nothing above it
+    EXPECT_EQ(shown.pixelColor(0, 60), shadow);        // the left side
+    bool cut = false;                                  // the title interrupts the line
+    for (int x = 8; x < 30; ++x) cut = cut || shown.pixelColor(x, line) != shadow;
+    EXPECT_TRUE(cut);
 }
 
 TEST_F(Parent, StaticsReportClicksOnlyWhenAsked) {
