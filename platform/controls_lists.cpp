@@ -61,10 +61,31 @@ public:
     bool variable = false;
     std::vector<int> heights;  // per entry, for variable heights
 
+    // Entry heights: each its own when variable, else one for all.
+    int HeightOf(int row) const {
+        return variable && row >= 0 && row < static_cast<int>(heights.size())
+                   ? heights[static_cast<size_t>(row)]
+                   : itemHeight;
+    }
+    void SetHeight(int row, int h) {
+        if (variable && row >= 0 && row < static_cast<int>(heights.size()))
+            heights[static_cast<size_t>(row)] = h;
+        else
+            itemHeight = h;
+    }
+    // A variable entry inserted at ROW is measured by the control's owner.
+    void Inserted(int row, ULONG_PTR data) {
+        if (!variable) return;
+        const auto at = std::min<size_t>(static_cast<size_t>(std::max(row, 0)), heights.size());
+        heights.insert(heights.begin() + static_cast<std::ptrdiff_t>(at),
+                       OwnerMeasure(hwnd_, type_, row, data, itemHeight));
+    }
+    void Removed(int row) {
+        if (row >= 0 && row < static_cast<int>(heights.size())) heights.erase(heights.begin() + row);
+    }
+
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        int h = itemHeight;
-        if (variable && index.row() >= 0 && index.row() < static_cast<int>(heights.size()))
-            h = heights[static_cast<size_t>(index.row())];
+        const int h = HeightOf(index.row());
         int w = option.fontMetrics.horizontalAdvance(index.data(Qt::DisplayRole).toString()) + 4;
         return QSize(std::max(w, extent), h);
     }
@@ -227,6 +248,7 @@ int ComboInsert(WindowRecord* r, int index, const std::string& text, ULONG_PTR d
     c->insertItem(index, QString::fromStdString(text));
     c->setItemData(index, QVariant::fromValue(static_cast<quintptr>(data)), kDataRole);
     c->state.setting--;
+    c->delegate->Inserted(index, data);
     if (c->currentIndex() != c->state.lastIndex) {
         // Qt selects the first entry added to an empty list; Windows does not.
         c->state.setting++;
@@ -270,6 +292,7 @@ void BuildCombo(WindowRecord& rec, const CREATESTRUCT& cs) {
     c->setDuplicatesEnabled(true);
     c->delegate = new EntryDelegate(h, ODT_COMBOBOX, c);
     c->delegate->ownerDraw = (cs.style & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE)) != 0;
+    c->delegate->variable = (cs.style & CBS_OWNERDRAWVARIABLE) != 0;
     c->setItemDelegate(c->delegate);
     c->state.dropHeight = cs.cy;
     if (kind == CBS_SIMPLE) {
@@ -345,8 +368,9 @@ LRESULT ComboProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
             if (c->delegate->ownerDraw) {
                 c->state.fieldHeight =
                     std::max(1, OwnerMeasure(hwnd, ODT_COMBOBOX, -1, 0, c->delegate->itemHeight));
-                c->delegate->itemHeight =
-                    std::max(1, OwnerMeasure(hwnd, ODT_COMBOBOX, 0, 0, c->delegate->itemHeight));
+                if (!c->delegate->variable)
+                    c->delegate->itemHeight =
+                        std::max(1, OwnerMeasure(hwnd, ODT_COMBOBOX, 0, 0, c->delegate->itemHeight));
             }
             // The window is as high as the selection field; the rest of the height is the list's.
             QRect g = r->outer->geometry();
@@ -421,6 +445,7 @@ LRESULT ComboProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
             c->state.setting++;
             const int sel = c->state.lastIndex;
             c->removeItem(i);
+            c->delegate->Removed(i);
             c->setCurrentIndex(sel == i ? -1 : sel > i ? sel - 1 : sel);
             c->state.setting--;
             c->state.lastIndex = c->currentIndex();
@@ -429,6 +454,7 @@ LRESULT ComboProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         case CB_RESETCONTENT:
             c->state.setting++;
             c->clear();
+            c->delegate->heights.clear();
             if (c->isEditable()) c->setEditText(QString());
             c->state.setting--;
             c->state.lastIndex = -1;
@@ -521,7 +547,8 @@ LRESULT ComboProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
             return TRUE;
         }
         case CB_GETITEMHEIGHT:
-            return static_cast<int>(wp) == -1 ? FieldHeight(r) - 6 : c->delegate->itemHeight;
+            return static_cast<int>(wp) == -1 ? FieldHeight(r) - 6
+                                              : c->delegate->HeightOf(static_cast<int>(wp));
         case CB_SETITEMHEIGHT:
             if (static_cast<int>(wp) == -1) {
                 c->state.fieldHeight = std::max(1, static_cast<int>(lp));
@@ -529,7 +556,7 @@ LRESULT ComboProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
                 r->outer->setGeometry(g.x(), g.y(), g.width(), WindowHeight(r));
                 c->LayOutSimple();
             } else {
-                c->delegate->itemHeight = static_cast<int>(lp);
+                c->delegate->SetHeight(static_cast<int>(wp), static_cast<int>(lp));
             }
             return 0;
         case CB_GETDROPPEDCONTROLRECT:
@@ -589,11 +616,7 @@ int ListInsert(WindowRecord* r, int index, const std::string& text, ULONG_PTR da
     l->state.setting++;
     l->insertItem(index, item);
     l->state.setting--;
-    if (l->delegate->variable) {
-        auto& hs = l->delegate->heights;
-        hs.insert(hs.begin() + std::min<size_t>(static_cast<size_t>(index), hs.size()),
-                  OwnerMeasure(r->Handle(), ODT_LISTBOX, index, data, l->delegate->itemHeight));
-    }
+    l->delegate->Inserted(index, data);
     return index;
 }
 
@@ -704,8 +727,7 @@ LRESULT ListProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
             if (!valid(idx)) return LB_ERR;
             Guard g(l->state);
             delete l->takeItem(idx);
-            auto& hs = l->delegate->heights;
-            if (idx < static_cast<int>(hs.size())) hs.erase(hs.begin() + idx);
+            l->delegate->Removed(idx);
             return l->count();
         }
         case LB_RESETCONTENT: {
@@ -861,14 +883,9 @@ LRESULT ListProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
             return MAKELRESULT(std::max(0, row), 1);
         }
         case LB_GETITEMHEIGHT:
-            if (l->delegate->variable && valid(idx)) return l->delegate->heights[static_cast<size_t>(idx)];
-            return l->delegate->itemHeight;
+            return l->delegate->HeightOf(idx);
         case LB_SETITEMHEIGHT:
-            if (l->delegate->variable && valid(idx))
-                l->delegate->heights[static_cast<size_t>(idx)] =
-                    static_cast<int>(LOWORD(static_cast<DWORD>(lp)));
-            else
-                l->delegate->itemHeight = static_cast<int>(LOWORD(static_cast<DWORD>(lp)));
+            l->delegate->SetHeight(idx, static_cast<int>(LOWORD(static_cast<DWORD>(lp))));
             Relayout(l);
             return 0;
         case LB_GETHORIZONTALEXTENT:

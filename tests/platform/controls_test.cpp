@@ -600,11 +600,27 @@ TEST_F(Parent, OwnerDrawnFixedListsAreMeasuredWhenMade) {
     EXPECT_NE(drawn.back().find(" field"), std::string::npos);
     EXPECT_EQ(field.pixelColor(10, rc.Height() / 2), QColor(0, 0, 255));
 
+    // Entries of their own heights are measured as they come, the selection field when made.
+    measured.clear();
+    HWND v = Make("COMBOBOX", CBS_DROPDOWNLIST | CBS_OWNERDRAWVARIABLE, 735, "", CRect(160, 150, 300, 300));
+    EXPECT_EQ(measured, (std::vector<Measure>{{ODT_COMBOBOX, 735, -1}}));
+    for (int i = 0; i < 3; ++i) ::SendMessage(v, CB_ADDSTRING, 0, 50 + i);
+    EXPECT_EQ(measured, (std::vector<Measure>{{ODT_COMBOBOX, 735, -1},
+                                              {ODT_COMBOBOX, 735, 0},
+                                              {ODT_COMBOBOX, 735, 1},
+                                              {ODT_COMBOBOX, 735, 2}}));
+    ::SendMessage(v, CB_SETITEMHEIGHT, 1, 30);
+    ::SendMessage(v, CB_DELETESTRING, 0, 0);
+    EXPECT_EQ(::SendMessage(v, CB_GETITEMHEIGHT, 0, 0), 30);
+    EXPECT_EQ(::SendMessage(v, CB_GETITEMHEIGHT, 1, 0), 17);
+    EXPECT_EQ(::SendMessage(v, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0), 19);
+    measured.clear();
+
     // Plain lists take their height from the font.
     HWND plain = Make("LISTBOX", WS_BORDER, 740, "", CRect(160, 10, 300, 110));
     ::SendMessage(plain, WM_SETFONT, font, TRUE);
     EXPECT_GT(::SendMessage(plain, LB_GETITEMHEIGHT, 0, 0), 23);
-    EXPECT_EQ(measured.size(), 2u);
+    EXPECT_TRUE(measured.empty());
 }
 
 // ---------------------------------------------------------------- scroll bars
