@@ -177,6 +177,8 @@ std::int32_t BarSpacer::MapPosition(int staff, std::int32_t position) const {
     return std::int32_t(std::trunc(lowerX + f * (double(upperX) - lowerX)));
 }
 
+bool ly::SpaceBar(CSystem& bar, CEditTransaction& transaction) { return BarSpacer(&bar, transaction).Run(); }
+
 // ---------------------------------------------------------------- bar widths
 
 BarWidthSnapshot::BarWidthSnapshot(CProgressJob* job, CPart* part, IPartLines& lines)

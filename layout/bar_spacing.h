@@ -90,3 +90,8 @@ private:
     IPartLines& lines_;
     std::vector<Line> captured_;
 };
+
+namespace ly {
+// Spaces BAR's slices (the bar's spacing service); true when they were placed.
+bool SpaceBar(CSystem& bar, CEditTransaction& transaction);
+}  // namespace ly

@@ -6,6 +6,7 @@
 
 #include "drawing/barline_drawing.h"
 #include "drawing/page_model.h"
+#include "layout/bar_spacing.h"
 #include "platform/services.h"
 #include "score/barline.h"
 #include "score/part.h"
@@ -124,6 +125,7 @@ void LayoutPages(CPart& part, bool longView) { PageFlow(part, longView).Run(); }
 
 void InstallPageLayout() {
     SetService<PartLayoutService>(&LayoutPages);
+    SetService<BarSpacingService>(&SpaceBar);
     InstallChunkPainter();
 }
 

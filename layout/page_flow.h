@@ -17,8 +17,8 @@ inline constexpr std::int32_t kCreditsReserve = 3048;
 // rebuilds its list of all pages.
 void LayoutPages(CPart& part, bool longView);
 
-// Installs the page flow (the score's pagination calls it) and the painter of barlines and jump
-// marks as the process's services.
+// Installs the page flow (the score's pagination calls it), the bars' spacing and the painter of
+// barlines and jump marks as the process's services.
 void InstallPageLayout();
 
 }  // namespace ly

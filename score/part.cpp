@@ -488,6 +488,10 @@ void CPart::LayoutPages(bool longView) {
     if (auto layout = ly::GetService<ly::PartLayoutService>()) layout(*this, longView);
 }
 
+void CPart::RespaceAllBars(CEditTransaction& transaction) {
+    if (grid_) grid_->RespaceAllBars(transaction);
+}
+
 void CPart::Reformat() {
     if (score_) score_->Paginate(this);
 }

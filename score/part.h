@@ -167,6 +167,8 @@ public:
     void SetPages(std::unique_ptr<ly::PartPages> pages);
     // The page flow of the installed page layout; nothing without one.
     void LayoutPages(bool longView);
+    // Every bar is spaced again.
+    void RespaceAllBars(CEditTransaction& transaction);
     // Asks the score to lay the part out again.
     void Reformat();
 

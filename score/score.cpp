@@ -393,6 +393,13 @@ void CScore::RecomputeAllTimes() {
         if (part->GetGrid()) part->GetGrid()->RecomputeAllTimes();
 }
 
+bool CScore::AnySelectedBarRespaced(CEditTransaction& transaction) {
+    bool any = false;
+    for (CPart* part : parts_)
+        if (part->GetGrid()) any = part->GetGrid()->RespaceSelectedBars(transaction) || any;
+    return any;
+}
+
 void CScore::RenumberAllParts() {
     for (CPart* part : parts_) part->RenumberBars();
 }

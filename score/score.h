@@ -218,6 +218,9 @@ public:
     // Every part's staves relink their clef chains; every bar recomputes its times.
     void RelinkAllStaves();
     void RecomputeAllTimes();
+    // "Apply auto spacing": every bar holding a selected measure in every part is spaced again;
+    // true when any was.
+    bool AnySelectedBarRespaced(CEditTransaction& transaction);
 
 private:
     void DeleteParts();

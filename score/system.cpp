@@ -388,6 +388,12 @@ void CSystem::RecomputeTimes() {
         if (measure) measure->CheckLength();
 }
 
+bool CSystem::Respace(CEditTransaction& transaction) {
+    RecomputeTimes();
+    auto spacing = ly::GetService<ly::BarSpacingService>();
+    return spacing && spacing(*this, transaction);
+}
+
 // ---------------------------------------------------------------- barlines
 
 bool CSystem::SetBarline(bool isStart, CBarlineChunk* barline, ObjectList* released) {

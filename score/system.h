@@ -30,6 +30,15 @@ class RecordWriter;
 bool GridObjectListedByPart(const CScoreObject& object, std::uint32_t partId, const IdMap& map,
                             std::size_t partRow);
 
+class CSystem;
+
+namespace ly {
+// Places the slices of a bar across its width; installed by the layout. True when it placed them.
+struct BarSpacingService {
+    using Value = bool (*)(CSystem& bar, CEditTransaction& transaction);
+};
+}  // namespace ly
+
 class CSystem : public CScoreObject, public ly::ILayoutBar {
 public:
     static constexpr std::int32_t kDefaultWidth = 21336;
@@ -110,6 +119,8 @@ public:
     std::int32_t GetRightInset() const override { return rightInset_; }
     std::int32_t GetNominalWidth() const override { return nominalWidth_; }
     void RecomputeTimes() override;
+    // Recomputes the bar's times, then spaces its slices; true when they were placed.
+    bool Respace(CEditTransaction& transaction);
     void SetMeasureAt(int staffIndex, CMeasure* measure) override;
     void RemoveMeasure(CMeasure* measure) override;
     int IndexOfMeasure(const CMeasure* measure) const override;

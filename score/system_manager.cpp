@@ -655,6 +655,23 @@ void CSystemManager::RecomputeAllTimes() {
         if (bar) bar->RecomputeTimes();
 }
 
+void CSystemManager::RespaceAllBars(CEditTransaction& transaction) {
+    for (CSystem* bar : bars_)
+        if (bar) bar->Respace(transaction);
+}
+
+bool CSystemManager::RespaceSelectedBars(CEditTransaction& transaction) {
+    bool any = false;
+    for (CSystem* bar : bars_) {
+        if (!bar) continue;
+        const auto& measures = bar->GetMeasures();
+        if (std::any_of(measures.begin(), measures.end(),
+                        [](const CMeasure* m) { return m && m->IsSelected(); }))
+            any = bar->Respace(transaction) || any;
+    }
+    return any;
+}
+
 // ---------------------------------------------------------------- saving
 
 void CSystemManager::WriteStaffIds(RecordWriter& writer) const {

@@ -124,6 +124,10 @@ public:
     // Every staff relinks its chain of measures (clefs).
     void RelinkAllStaves();
     void RecomputeAllTimes();
+    // Every bar, or every bar holding a selected measure, is spaced again; the second answers
+    // whether any bar was.
+    void RespaceAllBars(CEditTransaction& transaction);
+    bool RespaceSelectedBars(CEditTransaction& transaction);
 
     // ---------------------------------------------------------------- saving
     void WriteStaffIds(RecordWriter& writer) const;

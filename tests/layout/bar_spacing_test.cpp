@@ -79,6 +79,34 @@ TEST(BarSpacing, SlicesOfAllStavesLineUpAndOtherChunksFollow) {
     EXPECT_EQ(clef->GetPosition(), a->GetPosition() + (b->GetPosition() - a->GetPosition()) / 2);
 }
 
+// "Apply auto spacing": only the bars holding a selected measure are spaced, through the spacing
+// the layout installs; without it a bar's re-spacing only recomputes its times.
+TEST(BarSpacing, RespacingGoesThroughTheInstalledSpacing) {
+    Spacing s(1, 2);
+    CVerticalEventChunk* first[2];
+    CVerticalEventChunk* second[2];
+    for (int b = 0; b < 2; ++b) {
+        first[b] = s.AddSlice(s.Measure(0, b), 0x0100);
+        s.AddRest(first[b], 3);
+        second[b] = s.AddSlice(s.Measure(0, b), 0x0200);
+        s.AddRest(second[b], 3);
+    }
+    EXPECT_FALSE(s.Bar(0)->Respace(s.direct));
+    EXPECT_EQ(second[0]->GetPosition(), 0x0200);
+    EXPECT_EQ(second[0]->GetStartTime(), 0x15000);
+
+    ly::ScopedService<ly::BarSpacingService> spacing{&ly::SpaceBar};
+    EXPECT_FALSE(s.score.AnySelectedBarRespaced(s.direct));
+    EXPECT_EQ(second[1]->GetPosition(), 0x0200);
+    s.Measure(0, 1)->Select();
+    EXPECT_TRUE(s.score.AnySelectedBarRespaced(s.direct));
+    EXPECT_EQ(second[0]->GetPosition(), 0x0200);
+    EXPECT_GT(second[1]->GetPosition(), 0x3000);
+    EXPECT_LT(first[1]->GetPosition(), second[1]->GetPosition());
+    s.part->RespaceAllBars(s.direct);
+    EXPECT_EQ(second[0]->GetPosition(), second[1]->GetPosition());
+}
+
 TEST(BarSpacing, AWholeBarRestGoesToTheMiddle) {
     Spacing s;
     CVerticalEventChunk* slice = s.AddSlice(s.Measure(0, 0), 0x0400);
