@@ -422,10 +422,12 @@ TEST(MidiFileReader, TheCollectionOfEdgeCaseFiles) {
                                       "Event delta-time too big, track droped"};
     int read = 0, refused = 0;
     for (const auto& entry : fs::directory_iterator(folder)) {
-        if (entry.path().extension() != ".mid") continue;
+        // Every file but the licence text, the raw system-exclusive dump among them.
+        if (entry.path().extension() == ".md") continue;
         Document doc;
         CMidiFileReader reader(entry.path().string());
         if (reader.Read(&doc.midi)) {
+            EXPECT_EQ(entry.path().extension(), ".mid") << entry.path();
             ++read;
             EXPECT_GE(doc.midi.GetPartCount(), 0) << entry.path();
         } else {
