@@ -501,6 +501,38 @@ int CNoteChunk::GetVoice() const { return stem_ ? stem_->GetVoice() : -1; }
 
 int CNoteChunk::GetToolId() const { return 16409; }
 
+bool CNoteChunk::AcceptsTool(std::uint32_t flags, std::uint32_t mode, int tool) const {
+    const bool accidentalTool = tool >= 16416 && tool <= 16420;
+    if (flags & 0x10) {
+        if (accidentalTool) return true;
+        if (tool == kTieTool) return HasTieCandidate();
+        if (tool == kGlissandoTool) return HasGlissandoCandidate();
+        if (tool == kArpeggioTool) return GetSlice() && !GetSlice()->GetArpeggio();
+        return false;
+    }
+    if (flags & 0x40) {
+        if (tool == 16409 || accidentalTool) return true;
+        if (tool == kTieTool) return tieOut_ != nullptr;
+        if (tool == kGlissandoTool) return glissandoOut_ != nullptr;
+    }
+    return false;
+}
+
+void CNoteChunk::DragTo(const ChunkDrag& drag, std::int32_t x, std::int32_t value,
+                        CEditTransaction& transaction) {
+    // Selected heads move with their chords through the measures' vertical shift.
+    if (drag.kind != 6 || !stem_ || IsSelected()) return;
+    const std::int32_t step = value / 256;
+    const bool moved = step != step_;
+    ChangeStep(transaction, step);
+    if (CVerticalEventChunk* slice = GetSlice()) slice->GetVisitingSlice(GetStaffBits(), true);
+    CMeasure* measure = stem_->GetMeasure();
+    ly::IScoreMidiPerformance* performance = ly::GetScoreMidiPerformance();
+    if (!performance) return;
+    if (measure && measure->GetMidiMeasure()) performance->FlushUpdates(measure->GetMidiMeasure());
+    if (moved) performance->PreviewNote(std::clamp(GetPitch(false), 0, 127), stem_->GetDuration(true) / 2, 0);
+}
+
 // ---------------------------------------------------------------- records
 
 void CNoteChunk::PrepareReferenceRows() {

@@ -31,6 +31,10 @@ public:
     static constexpr std::int32_t kSharedHeadsSetting = 8225;
     // The middle line of the own staff: a tie of a head at or below it curves below.
     static constexpr std::int32_t kMiddleLine = 0x8004;
+    // Palette tools of a tie, a glissando and an arpeggio.
+    static constexpr int kTieTool = 16414;
+    static constexpr int kGlissandoTool = 16557;
+    static constexpr int kArpeggioTool = 16556;
     // Undo names.
     static constexpr std::int32_t kInsertAccidentalName = 44046;  // "Insert accidental"
     static constexpr std::int32_t kDeleteName = 44045;            // "Delete notehead"
@@ -144,6 +148,13 @@ public:
     bool IsFlagged() const override;
     int GetVoice() const override;
     int GetToolId() const override;
+    // Insert mode: accidentals, a tie or glissando to a target, an arpeggio on a slice without one;
+    // delete mode: the head, accidentals, and an outgoing tie or glissando.
+    bool AcceptsTool(std::uint32_t flags, std::uint32_t mode, int tool) const override;
+    // A vertical drag of an unselected head changes its step (on a staff above or below the slice
+    // gets a visiting slice there) and sounds the head when it moved.
+    void DragTo(const ChunkDrag& drag, std::int32_t x, std::int32_t value,
+                CEditTransaction& transaction) override;
     void Draw(CScoreDrawContext& context, HitRect& rect, std::uint32_t flags, std::int32_t extra) override;
     void AddToLayout(LayoutRecordPool& pool, std::vector<std::int32_t>& list, HitRect& rect) override;
     // The head's rectangles for a chord whose stem stands at STEMX and whose slice at SLICEX.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/geometry.h"
 #include "score/chunk.h"
 #include "score/lyric_syllable.h"
 #include "score/symbol_seams.h"
@@ -16,6 +17,7 @@ class CClefChunk;
 class CDC;
 class CDurationChunk;
 class CEditTransaction;
+class CNoteChunk;
 class CStemChunk;
 class CVerticalEventChunk;
 class CVisitingVe;
@@ -104,6 +106,7 @@ public:
     // The measure re-applies clef and key (also the measures of the visiting slices).
     void RelayoutSlice();
     void RefreshArpeggio() {}
+    CMeasureChunk* GetArpeggio() const { return arpeggio_; }
     std::int32_t GetTimeShift() const { return timeShift_; }
     void ClearTimeShift();
     CVerticalEventChunk* GetNext(bool withinMeasure, bool normalOnly) const;
@@ -143,6 +146,12 @@ public:
     void ChangeGrace(CEditTransaction& transaction, bool grace);
     std::int32_t GetAverageVelocity() const;
     int CountNoteHeads() const;
+    // Over the heads of the stem voices that have a recognised region: their widths and count.
+    void SumHeadImageWidths(std::int64_t& total, int& count) const;
+    // The head of the stem voices nearest POINT (as the chord looks for one) with its distance
+    // in DISTANCE (INT64_MAX when none).
+    CNoteChunk* FindNearestStemHit(POINT point, bool leftOfHead, bool belowSide,
+                                   std::int64_t& distance) const;
     void SetVelocity(CEditTransaction& transaction, int velocity);
     bool AcceptsTool(std::uint32_t flags, std::uint32_t mode, int tool) const override;
 

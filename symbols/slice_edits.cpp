@@ -182,6 +182,22 @@ int CVerticalEventChunk::CountNoteHeads() const {
     return count;
 }
 
+void CVerticalEventChunk::SumHeadImageWidths(std::int64_t& total, int& count) const {
+    for (const CDurationChunk* c : voices_)
+        if (auto* chord = dynamic_cast<const CStemChunk*>(c)) chord->SumRecognisedHeadWidths(total, count);
+}
+
+CNoteChunk* CVerticalEventChunk::FindNearestStemHit(POINT point, bool leftOfHead, bool belowSide,
+                                                    std::int64_t& distance) const {
+    distance = INT64_MAX;
+    CNoteChunk* nearest = nullptr;
+    for (const CDurationChunk* c : voices_)
+        if (auto* chord = dynamic_cast<const CStemChunk*>(c))
+            if (CNoteChunk* head = chord->FindNearestRecognisedHead(point, leftOfHead, belowSide, distance))
+                nearest = head;
+    return nearest;
+}
+
 void CVerticalEventChunk::SetVelocity(CEditTransaction& transaction, int velocity) {
     for (CDurationChunk* c : voices_)
         if (auto* chord = dynamic_cast<CStemChunk*>(c))

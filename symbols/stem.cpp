@@ -270,6 +270,40 @@ void CStemChunk::RefreshDiatonicIndexes(std::int32_t staffBit) const {
         if (head->GetStaffBits() == staffBit) head->RefreshDiatonicIndex();
 }
 
+CNoteChunk* CStemChunk::FindNearestRecognisedHead(POINT point, bool leftOfHead, bool belowSide,
+                                                  std::int64_t& best) const {
+    CNoteChunk* found = nullptr;
+    for (CNoteChunk* head : notes_) {
+        const ImageRegion& r = head->GetImageRegion();
+        if (r.pageIndex < 0) continue;
+        const std::int64_t w = std::int64_t(r.right) - r.left, h = std::int64_t(r.bottom) - r.top;
+        if (leftOfHead ? point.x < r.left - 3 * w : point.x > r.right + 3 * w) continue;
+        const std::int64_t above = belowSide ? h / 2 : h, below = belowSide ? h : h / 2;
+        if (point.y < r.top - above || point.y > r.bottom + below) continue;
+        const std::int64_t cx = (std::int64_t(r.left) + r.right) / 2,
+                           cy = (std::int64_t(r.top) + r.bottom) / 2;
+        const std::int64_t dx = point.x - cx;
+        std::int64_t dy = point.y - cy;
+        // Up is the far side for a symbol looked for below the head, and down for one above it.
+        if (belowSide ? dy > 0 : dy < 0) dy *= 2;
+        const std::int64_t distance = dx * dx + dy * dy;
+        if (distance < best && distance < 25 * (w * w + h * h)) {
+            best = distance;
+            found = head;
+        }
+    }
+    return found;
+}
+
+void CStemChunk::SumRecognisedHeadWidths(std::int64_t& sum, int& count) const {
+    for (const CNoteChunk* head : notes_) {
+        const ImageRegion& r = head->GetImageRegion();
+        if (r.pageIndex < 0) continue;
+        sum += std::int64_t(r.right) - r.left;
+        ++count;
+    }
+}
+
 int CStemChunk::GetOctaveShift() const {
     int shift = 0;
     for (const ly::IOctaveSpan* line : octaveLines_) shift += line->GetOctaveKind() == 5 ? 1 : -1;

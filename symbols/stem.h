@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/geometry.h"
 #include "symbols/duration.h"
 
 class CNoteChunk;
@@ -114,6 +115,14 @@ public:
     void EnsureVisitingSlices();
     // Octave lines of kind 5 covering the chord less the others.
     int GetOctaveShift() const;
+
+    // ---------------------------------------------------------------- recognised heads
+    // The head whose recognised region lies nearest POINT (image coordinates, y downward) within
+    // reach of a symbol on the given sides, nearer than BEST (which it then lowers); null when none.
+    CNoteChunk* FindNearestRecognisedHead(POINT point, bool leftOfHead, bool belowSide,
+                                          std::int64_t& best) const;
+    // Adds the region width of every head that has a recognised region to SUM and counts them.
+    void SumRecognisedHeadWidths(std::int64_t& sum, int& count) const;
 
     // ---------------------------------------------------------------- stem
     std::int32_t GetStemLength() const override;

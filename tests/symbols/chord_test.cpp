@@ -111,6 +111,57 @@ TEST(ChordHeads, TiedChordsAreFoundThroughEveryTie) {
     EXPECT_EQ(c->GetTiedChord(1), nullptr);
 }
 
+// Recognised symbols find their head: within three head widths beside it and from a head height
+// above to half of one below (a symbol above), the distance doubled on the far side.
+TEST(ChordRecognition, TheNearestRecognisedHead) {
+    symtest::Score s;
+    CVerticalEventChunk* slice = s.AddSlice(s.Measure(0, 0), 0x1000);
+    CStemChunk* chord = s.AddChord(slice, 4, {Own(0), Own(4), Own(8)});
+    CStemChunk* other = s.AddChord(slice, 4, {Own(2)});
+    ImageRegion a, b, c;
+    a.Set(0, 100, 200, 120, 216);  // centre (110, 208)
+    b.Set(0, 100, 230, 120, 246);  // centre (110, 238)
+    c.Set(0, 100, 205, 120, 221);  // centre (110, 213)
+    chord->GetNotes()[2]->SetImageRegion(a);
+    chord->GetNotes()[1]->SetImageRegion(b);
+    other->GetNotes()[0]->SetImageRegion(c);
+    struct Case {
+        POINT point;
+        std::int64_t best;
+        std::int64_t expected;  // -1: none
+    };
+    const Case cases[] = {
+        {{150, 212}, INT64_MAX, 40 * 40 + 4 * 4},  // below the centre: plain distance
+        {{150, 204}, INT64_MAX, 40 * 40 + 8 * 8},  // above it: doubled
+        {{190, 208}, INT64_MAX, -1},               // beyond three widths
+        {{150, 212}, 1000, -1},                    // not nearer than the best so far
+    };
+    for (const Case& t : cases) {
+        std::int64_t best = t.best;
+        CNoteChunk* head = chord->FindNearestRecognisedHead(t.point, false, false, best);
+        if (t.expected < 0) {
+            EXPECT_EQ(head, nullptr) << t.point.x << "," << t.point.y;
+            EXPECT_EQ(best, t.best);
+        } else {
+            EXPECT_EQ(head, chord->GetNotes()[2]);
+            EXPECT_EQ(best, t.expected);
+        }
+    }
+    // A symbol looked for below the heads reaches a head height under them.
+    std::int64_t best = INT64_MAX;
+    EXPECT_EQ(chord->FindNearestRecognisedHead({150, 260}, false, true, best), chord->GetNotes()[1]);
+    EXPECT_EQ(best, 40 * 40 + 22 * 22 * 4);
+    // Across the voices of the slice the nearest wins.
+    std::int64_t distance = 0;
+    EXPECT_EQ(slice->FindNearestStemHit({150, 212}, false, false, distance), other->GetNotes()[0]);
+    EXPECT_EQ(distance, 40 * 40 + 2 * 2);
+    std::int64_t widths = 0;
+    int count = 0;
+    slice->SumHeadImageWidths(widths, count);
+    EXPECT_EQ(widths, 60);
+    EXPECT_EQ(count, 3);
+}
+
 TEST(ChordRecord, BodyFromTheTable) {
     symtest::Score s;
     CVerticalEventChunk* slice = s.AddSlice(s.Measure(0, 0), 0x1000);

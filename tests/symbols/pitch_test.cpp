@@ -186,6 +186,44 @@ TEST(Ties, TargetsAtMostTwoBarsOn) {
     EXPECT_FALSE(first->HasTieCandidate());
 }
 
+TEST(NoteTools, InsertAndDeleteModes) {
+    symtest::Score s;
+    CNoteChunk* head = Head(s, 0, 0x1000, Own(4));
+    constexpr std::uint32_t kInsert = 0x10, kDelete = 0x40;
+    EXPECT_TRUE(head->AcceptsTool(kInsert, 0, 16416));
+    EXPECT_TRUE(head->AcceptsTool(kInsert, 0, CNoteChunk::kArpeggioTool));
+    EXPECT_FALSE(head->AcceptsTool(kInsert, 0, 16409));
+    EXPECT_FALSE(head->AcceptsTool(kInsert, 0, CNoteChunk::kTieTool));
+    EXPECT_TRUE(head->AcceptsTool(kDelete, 0, 16409));
+    EXPECT_FALSE(head->AcceptsTool(kDelete, 0, CNoteChunk::kTieTool));
+    CNoteChunk* next = Head(s, 0, 0x3000, Own(4));
+    EXPECT_TRUE(head->AcceptsTool(kInsert, 0, CNoteChunk::kTieTool));
+    EXPECT_TRUE(head->AcceptsTool(kInsert, 0, CNoteChunk::kGlissandoTool));
+    symtest::FakeTie tie(head, next);
+    EXPECT_FALSE(head->AcceptsTool(kInsert, 0, CNoteChunk::kTieTool));
+    EXPECT_TRUE(head->AcceptsTool(kDelete, 0, CNoteChunk::kTieTool));
+    EXPECT_FALSE(head->AcceptsTool(kDelete, 0, CNoteChunk::kGlissandoTool));
+}
+
+// A dragged head takes the step under the handle and its tie partner follows; a selected head
+// is left to the measure's shift of the selection.
+TEST(NoteDrag, AnUnselectedHeadTakesTheDraggedStep) {
+    symtest::Score s;
+    CNoteChunk* head = Head(s, 0, 0x1000, Own(4));
+    CNoteChunk* tied = Head(s, 0, 0x3000, Own(4));
+    symtest::FakeTie tie(head, tied);
+    ChunkDrag drag;
+    drag.kind = 6;
+    s.direct.Begin(0);
+    head->DragTo(drag, 0, Own(6) * 256, s.direct);
+    EXPECT_EQ(head->GetStep(), Own(6));
+    EXPECT_EQ(tied->GetStep(), Own(6));
+    head->Select();
+    head->DragTo(drag, 0, Own(2) * 256, s.direct);
+    EXPECT_EQ(head->GetStep(), Own(6));
+    s.direct.End();
+}
+
 TEST(NoteRecord, BodyFromTheTable) {
     symtest::Score s;
     CNoteChunk* head = Head(s, 0, 0x1000, Own(4));
