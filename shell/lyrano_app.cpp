@@ -1,6 +1,7 @@
 #include "shell/lyrano_app.h"
 
 #include "layout/page_flow.h"
+#include "midi/performance/midi_library.h"
 #include "platform/interaction.h"
 #include "shell/main_frame.h"
 #include "symbols/register.h"
@@ -23,7 +24,15 @@ BOOL CLyrano4App::InitInstance() {
     frame->DragAcceptFiles();
     frame->ShowWindow(m_nCmdShow);
     frame->UpdateWindow();
+    // The timer library's messages go to the main frame until a playback window exists; a
+    // library that cannot be loaded has been reported and start-up goes on without playback.
+    LoadMidiLibrary(frame->GetSafeHwnd());
     return TRUE;
+}
+
+int CLyrano4App::ExitInstance() {
+    FreeMidiLibrary();
+    return CWinApp::ExitInstance();
 }
 
 CMainFrame* CLyrano4App::MainFrame() const { return dynamic_cast<CMainFrame*>(m_pMainWnd); }

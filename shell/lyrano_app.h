@@ -10,5 +10,6 @@ class CLyrano4App : public CWinApp {
 public:
     CLyrano4App();
     BOOL InitInstance() override;
+    int ExitInstance() override;
     CMainFrame* MainFrame() const;
 };

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "midi/performance/midi_library.h"
 #include "platform/desktop.h"
 #include "platform/interaction.h"
 #include "platform/menu.h"
@@ -36,6 +37,7 @@ struct MainWindow : ::testing::Test {
     ly::ScriptedInteractions script;
     CLyrano4App app;
     void TearDown() override {
+        app.ExitInstance();
         if (app.m_pMainWnd) app.m_pMainWnd->DestroyWindow();
         MSG msg;
         while (::PeekMessage(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
@@ -61,6 +63,8 @@ TEST_F(MainWindow, IsAnMdiFrameWithTheMainMenuAndTheStatusBar) {
     ACCEL keys[8];
     EXPECT_EQ(::CopyAcceleratorTable(frame->m_hAccelTable, keys, 8), 3);
     EXPECT_TRUE(frame->GetExStyle() & WS_EX_ACCEPTFILES);
+    // The timer library is loaded from the program folder at start-up and freed at exit.
+    EXPECT_TRUE(IsMidiLibraryLoaded());
 
     CStatusBar& bar = frame->StatusBar();
     ASSERT_TRUE(::IsWindow(bar.m_hWnd));
