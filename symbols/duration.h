@@ -145,6 +145,8 @@ public:
     virtual bool IsOnStaffBelow() const = 0;
     virtual bool IsOnOwnStaff() const = 0;
     virtual void ResortNoteHeads() {}
+    // Records a move of the chunk by STEPS (and towards the staff below, +1, or above, -1).
+    virtual void MoveVertically(CEditTransaction& transaction, std::int32_t steps, int staffShift) {}
     virtual bool IsInTremolo() const { return false; }
     // The other chord of a measured tremolo, or null.
     virtual CDurationChunk* GetTremoloPartner() const { return nullptr; }

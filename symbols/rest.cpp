@@ -29,7 +29,7 @@ void CRestChunk::ChangeBasePitch(CEditTransaction& transaction, std::int32_t pos
     transaction.Add(std::make_unique<COpRestBasePitch>(this, position));
 }
 
-void CRestChunk::MoveVertically(CEditTransaction& transaction, std::int32_t steps) {
+void CRestChunk::MoveVertically(CEditTransaction& transaction, std::int32_t steps, int staffShift) {
     ChangeBasePitch(transaction, position_ + steps);
 }
 

@@ -32,7 +32,7 @@ public:
     // Stores the position and recomputes the slice's columns.
     void SetBasePitch(std::int32_t position);
     void ChangeBasePitch(CEditTransaction& transaction, std::int32_t position);
-    void MoveVertically(CEditTransaction& transaction, std::int32_t steps);
+    void MoveVertically(CEditTransaction& transaction, std::int32_t steps, int staffShift) override;
 
     // ---------------------------------------------------------------- duration
     void ShowWithDependents() override { Show(); }

@@ -549,12 +549,20 @@ bool CVerticalEventChunk::DiscardIfEmpty(ObjectList* removed) {
     return true;
 }
 
-void CVerticalEventChunk::MoveTo(CEditTransaction& transaction, std::int32_t position) {
+void CVerticalEventChunk::KeepMarkersBeside(CEditTransaction& transaction, std::int32_t position) {
     for (CDurationChunk* c : voices_) {
         if (!c) continue;
         c->MoveStartAnchors(transaction, std::max(position - 1, 0), false, true);
         c->MoveEndAnchors(transaction, std::min(position + 1, kBarEnd), false, true);
     }
+}
+
+void CVerticalEventChunk::UpdateNeighbourSlices(CEditTransaction& transaction) {
+    KeepMarkersBeside(transaction, GetPosition());
+}
+
+void CVerticalEventChunk::MoveTo(CEditTransaction& transaction, std::int32_t position) {
+    KeepMarkersBeside(transaction, position);
     CMeasureChunk::MoveTo(transaction, position);
     for (CVisitingVe* visiting : {visitingAbove_, visitingBelow_})
         if (visiting) visiting->MoveTo(transaction, position);

@@ -153,6 +153,10 @@ public:
     CNoteChunk* FindNearestStemHit(POINT point, bool leftOfHead, bool belowSide,
                                    std::int64_t& distance) const;
     void SetVelocity(CEditTransaction& transaction, int velocity);
+    // Every selected voice moves by STEPS (and STAFFSHIFT staves).
+    void ShiftSelectedVoices(CEditTransaction& transaction, std::int32_t steps, int staffShift);
+    // The markers of the voices' spanning symbols stay in order around the slice's position.
+    void UpdateNeighbourSlices(CEditTransaction& transaction);
     bool AcceptsTool(std::uint32_t flags, std::uint32_t mode, int tool) const override;
 
     // ---------------------------------------------------------------- lyrics
@@ -240,6 +244,8 @@ private:
     void AfterVoicesChanged();
     void LyricsResized();
     ly::IVerticalEventChunk* FindSliceInMeasures(bool forward, bool normalOnly, bool withinMeasure) const;
+    // The voices keep the markers of their spanning symbols beside POSITION.
+    void KeepMarkersBeside(CEditTransaction& transaction, std::int32_t position);
 
     std::array<CDurationChunk*, kSlots> voices_{};
     CMeasureChunk* arpeggio_ = nullptr;

@@ -182,6 +182,12 @@ int CVerticalEventChunk::CountNoteHeads() const {
     return count;
 }
 
+void CVerticalEventChunk::ShiftSelectedVoices(CEditTransaction& transaction, std::int32_t steps,
+                                              int staffShift) {
+    for (CDurationChunk* c : std::array<CDurationChunk*, kSlots>(voices_))
+        if (c && c->IsSelected()) c->MoveVertically(transaction, steps, staffShift);
+}
+
 void CVerticalEventChunk::SumHeadImageWidths(std::int64_t& total, int& count) const {
     for (const CDurationChunk* c : voices_)
         if (auto* chord = dynamic_cast<const CStemChunk*>(c)) chord->SumRecognisedHeadWidths(total, count);

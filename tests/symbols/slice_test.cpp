@@ -58,6 +58,44 @@ TEST(SlicePositions, AMoveStopsAGapBeforeTheNextSlice) {
     EXPECT_EQ(limit, 0x2500);
 }
 
+// A tuplet whose markers are chunks of the measure.
+struct MarkedTuplet : symtest::FakeTuplet {
+    MarkedTuplet(CMeasureChunk* start, CMeasureChunk* end) : FakeTuplet(3, 2), start(start), end(end) {}
+    CMeasureChunk* GetStartMarker() const override { return start; }
+    CMeasureChunk* GetEndMarker() const override { return end; }
+    CMeasureChunk* start;
+    CMeasureChunk* end;
+};
+
+// The markers of a symbol that starts and ends on the slice come back beside it.
+TEST(SlicePositions, MarkersStayBesideTheSlice) {
+    symtest::Score s;
+    CMeasure* m = s.Measure(0, 0);
+    CVerticalEventChunk* slice = s.AddSlice(m, 0x2000);
+    CRestChunk* rest = s.AddRest(slice, 5);
+    MarkedTuplet tuplet(s.AddClef(m, 0x3000, 1), s.AddClef(m, 0x1000, 1));
+    tuplet.Add(rest);
+    s.direct.Begin(0);
+    slice->UpdateNeighbourSlices(s.direct);
+    EXPECT_EQ(tuplet.start->GetPosition(), 0x1FFF);
+    EXPECT_EQ(tuplet.end->GetPosition(), 0x2001);
+    s.direct.End();
+}
+
+// Only the selected voices move.
+TEST(SliceVoices, SelectedVoicesShift) {
+    symtest::Score s;
+    CVerticalEventChunk* slice = s.AddSlice(s.Measure(0, 0), 0x2000);
+    CRestChunk* moved = s.AddRest(slice, 4);
+    CRestChunk* kept = s.AddRest(slice, 4);
+    moved->Select();
+    s.direct.Begin(0);
+    slice->ShiftSelectedVoices(s.direct, 2, 0);
+    s.direct.End();
+    EXPECT_EQ(moved->GetRestPosition(), Own(6));
+    EXPECT_EQ(kept->GetRestPosition(), Own(4));
+}
+
 TEST(SliceSplit, SelectedVoicesGoIntoSlicesOfTheirOwn) {
     symtest::Score s;
     CMeasure* m = s.Measure(0, 0);
