@@ -240,6 +240,12 @@ public:
     // Before this measure goes away: its own key signature and clef at position 0 move to TARGET
     // unless TARGET has its own.
     void CarryKeyAndClefTo(CEditTransaction& transaction, CMeasure* target);
+    // Without operations: a clef of the kind of CLEFTOCOPY with ID at position 0, which becomes
+    // the start clef; answers it (null without the clef class).
+    CMeasureChunk* AddCarriedClef(CMeasureChunk* clefToCopy, std::uint32_t id);
+    // Marks the voice chunks of the listed voices in the slices (unmarking the others when asked)
+    // and, unless SLICESONLY, every other chunk; the key signature is marked.
+    void MarkVoices(const int* voices, int count, bool unmarkOthers, bool slicesOnly);
     // The measure's clef at position 0 takes KIND (a new clef there when it has none of its own);
     // answers the start clef.
     CMeasureChunk* SetStartClefKind(CEditTransaction& transaction, int kind);

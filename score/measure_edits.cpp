@@ -9,6 +9,7 @@
 #include "score/measure.h"
 #include "score/measure_ops.h"
 #include "score/midi_seams.h"
+#include "score/objectfactory.h"
 #include "score/paste_map.h"
 #include "score/staff.h"
 #include "score/system.h"
@@ -168,6 +169,52 @@ void CMeasure::CarryKeyAndClefTo(CEditTransaction& transaction, CMeasure* target
             if (KindOf(copy) != kind) ClefOf(copy)->ChangeKind(transaction, kind);
         }
     }
+}
+
+CMeasureChunk* CMeasure::AddCarriedClef(CMeasureChunk* clefToCopy, std::uint32_t id) {
+    CScoreObject* object = CreateScoreObjectByTag(tags::kClef, id);
+    auto* clef = dynamic_cast<CMeasureChunk*>(object);
+    ly::IClefChunk* c = ClefOf(clef);
+    if (!c) {
+        delete object;
+        return nullptr;
+    }
+    c->SetKind(KindOf(clefToCopy));
+    clef->SetPosition(0);
+    InsertChunk(clef);
+    SetStartClef(clef);
+    RelinkClefs(clef);
+    return clef;
+}
+
+void CMeasure::MarkVoices(const int* voices, int count, bool unmarkOthers, bool slicesOnly) {
+    auto listed = [&](int voice) {
+        return voices && std::find(voices, voices + count, voice) != voices + count;
+    };
+    for (CMeasureChunk* chunk : chunks_) {
+        // Long symbols mark themselves by their own voice.
+        if (chunk->IsLongChunkEnd()) continue;
+        ly::IVerticalEventChunk* slice = chunk->AsVerticalEvent();
+        if (!slice) {
+            if (!slicesOnly) chunk->SetMarked(true);
+            continue;
+        }
+        bool any = false;
+        for (int slot = 0; slot < 4; ++slot) {
+            ly::IDurationChunk* voice = slice->GetSlotChunk(slot);
+            auto* object = dynamic_cast<CScoreObject*>(voice);
+            if (!object) continue;
+            if (listed(voice->GetVoice())) {
+                object->SetMarked(true);
+                any = true;
+            } else if (unmarkOthers) {
+                object->SetMarked(false);
+            }
+        }
+        // The slice alone: its own marking would take every voice along.
+        if (any) chunk->CScoreObject::SetMarked(true);
+    }
+    if (key_) key_->SetMarked(true);
 }
 
 CMeasureChunk* CMeasure::SetStartClefKind(CEditTransaction& transaction, int kind) {

@@ -197,8 +197,9 @@ public:
     virtual int GetClefKind() const = 0;
     virtual void AddMeasure(CMeasure* measure, int list) = 0;
     virtual void RemoveMeasure(CMeasure* measure, int list) = 0;
-    // Records the change of kind.
+    // Records the change of kind, and stores a kind directly.
     virtual void ChangeKind(CEditTransaction& transaction, int kind) {}
+    virtual void SetKind(int kind) {}
     // The clef's rectangle for a part of a staff row (kSymbolPartLineStart: the clef in force at
     // the row's start, at X), appended to LIST.
     virtual void BuildPartHitRects(HitRectPool& pool, std::int32_t x, std::int32_t unit,

@@ -41,7 +41,7 @@ public:
     static int ToolOf(int kind);
 
     int GetKind() const { return kind_; }
-    void SetKind(int kind) { kind_ = kind; }
+    void SetKind(int kind) override { kind_ = kind; }
     std::int32_t GetBase() const { return BaseOf(kind_); }
     // STEP (without staff bits) - base + 35.
     std::int32_t GetDegreeIndex(std::int32_t step) const;

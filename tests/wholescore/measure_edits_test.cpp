@@ -294,6 +294,97 @@ TEST(MeasureEdits, MergingRescalesBothMeasuresByTheirBarWidths) {
     EXPECT_FALSE(left->IsRepeatLast());
 }
 
+TEST(MeasureEdits, DeletingInARangeTakesBothEndsAndTheTagAsked) {
+    // The right hand's bar 0: clef and metronome mark at 0, tempo word 0x100, slices 0x400,
+    // 0x3000, 0x4000 and 0x6000, text 0x800, breath mark 0x7800.
+    struct Row {
+        const char* name;
+        TypeTag tag;
+        std::int32_t from, to;
+        std::vector<std::int32_t> left;
+    };
+    const Row rows[] = {
+        {"all kinds, ends included", 0, 0x400, 0x3000, {0, 0, 0x100, 0x4000, 0x6000, 0x7800}},
+        {"slices only", tags::kVertical, 0x400, 0x4000, {0, 0, 0x100, 0x800, 0x6000, 0x7800}},
+        {"a range beyond both ends", 0, -5, 0x9000, {}},
+        {"an empty range", 0, 0x401, 0x7FF, {0, 0, 0x100, 0x400, 0x800, 0x3000, 0x4000, 0x6000, 0x7800}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Edited e;
+        e.txn.Begin(1);
+        Right(e, 0)->DeleteChunksInRange(e.txn, row.tag, row.from, row.to, false);
+        e.txn.End();
+        EXPECT_EQ(Positions(Right(e, 0)), row.left);
+    }
+}
+
+TEST(MeasureEdits, AnEmptyRepeatIsShownEmptyAndCarriesTheSign) {
+    Edited e;
+    CMeasure* m = Ossia(e, 2);
+    ASSERT_FALSE(m->IsShown());
+    Right(e, 0)->MakeEmptyRepeat(e.txn);
+    m->MakeEmptyRepeat(e.txn);
+    for (CMeasure* done : {Right(e, 0), m}) {
+        EXPECT_TRUE(done->GetChunks().empty());
+        EXPECT_TRUE(done->IsShown());
+        EXPECT_TRUE(done->IsRepeatLast());
+    }
+    ASSERT_EQ(e.undo.GetGroupCount(), 2u);
+}
+
+TEST(MeasureEdits, DetachingAllChunksEmptiesTheMeasureWithoutAnUndoStep) {
+    Edited e;
+    CMeasure* m = Right(e, 1);
+    ObjectList removed;
+    m->DetachAllChunks(&removed, true);
+    EXPECT_TRUE(m->GetChunks().empty());
+    EXPECT_EQ(removed.size(), 7u);
+    EXPECT_FALSE(m->IsRepeatLast());
+    EXPECT_FALSE(m->IsShown());
+    EXPECT_EQ(e.undo.GetGroupCount(), 0u);
+}
+
+TEST(MeasureEdits, MarkingVoicesMarksTheirChunksAndTheSlicesThatHoldThem) {
+    for (bool slicesOnly : {false, true}) {
+        SCOPED_TRACE(slicesOnly);
+        Edited e;
+        CMeasure* m = Right(e, 0);
+        m->SetMarked(true);
+        const int voices[] = {1};
+        m->MarkVoices(voices, 1, true, slicesOnly);
+        int marked = 0;
+        for (CMeasureChunk* chunk : m->GetChunks()) {
+            auto* slice = dynamic_cast<CVerticalEventChunk*>(chunk);
+            if (!slice) {
+                EXPECT_TRUE(chunk->IsMarked());
+                continue;
+            }
+            for (int slot = 0; slot < 4; ++slot)
+                if (CDurationChunk* c = slice->GetVoiceChunk(slot)) {
+                    EXPECT_EQ(c->IsMarked(), c->GetVoice() == 1);
+                    marked += c->IsMarked() ? 1 : 0;
+                }
+        }
+        EXPECT_GT(marked, 0);
+        EXPECT_TRUE(m->GetKeySignatureChunk()->IsMarked());
+    }
+}
+
+TEST(MeasureEdits, ACarriedClefStandsAtTheStartWithTheCopiedKind) {
+    Edited e;
+    // The left hand changes to the alto clef inside bar 2; bar 3 carries it.
+    CMeasure* m = Left(e, 3);
+    ASSERT_EQ(m->FindStartClef(), nullptr);
+    CMeasureChunk* clef = m->AddCarriedClef(Left(e, 2)->GetEndClef(), ++e.grid.doc.counter);
+    ASSERT_NE(clef, nullptr);
+    EXPECT_EQ(clef->GetMeasure(), m);
+    EXPECT_EQ(m->FindStartClef(), clef);
+    EXPECT_EQ(m->GetStartClef(), clef);
+    EXPECT_EQ(m->GetEndClef(), clef);
+    EXPECT_EQ(ClefKind(clef), CClefChunk::kAlto);
+}
+
 TEST(MeasureEdits, APasteWithAnOffsetPastTheBarLandsInALaterMeasure) {
     Edited e;
     CPasteAssociationsMap map;
