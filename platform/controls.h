@@ -16,8 +16,11 @@
 // procedure gets (through Default() of a subclass) it handles as the control normally does, so
 // a subclass that swallows a message (say WM_LBUTTONDOWN) keeps the control from seeing it.
 // Owner-drawn buttons, statics, list boxes and combo boxes ask their parent to draw each item
-// (WM_MEASUREITEM, WM_DRAWITEM). A button or static whose object handles WM_PAINT itself paints
-// the control.
+// (WM_DRAWITEM). Owner-drawn list and combo boxes of one entry height are measured once, when
+// made (WM_MEASUREITEM: a combo box's selection field, item -1, then its entries, item 0); of
+// variable heights, each entry as it is added; a font set later leaves these heights alone.
+// A simple combo box (CBS_SIMPLE) shows its list under its edit at all times. A button or
+// static whose object handles WM_PAINT itself paints the control.
 #include <functional>
 #include <string>
 #include <vector>
