@@ -243,7 +243,10 @@ BOOL RunFileDialog(bool open, OPENFILENAME* ofn) {
                     else
                         st.filterIndex = static_cast<DWORD>(s.value + 1);
                 } else if (s.kind == K::Check && s.control == 1040) {
-                    st.readOnly = s.value != 0;
+                    if (ofn->Flags & OFN_HIDEREADONLY)
+                        error += "control 1040: hidden; ";  // nobody can tick a box that is not shown
+                    else
+                        st.readOnly = s.value != 0;
                 } else if (ok || (s.kind == K::Key && s.value == VK_RETURN)) {
                     chosen = Accept(open, *ofn, st);
                     if (chosen) break;

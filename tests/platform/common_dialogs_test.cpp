@@ -172,6 +172,26 @@ TEST_F(Files, OpenSeveralFiles) {
     EXPECT_EQ(script.Records("FileOpen")[0].result, IDOK);
 }
 
+TEST_F(Files, TheReadOnlyBoxComesBackUnlessHidden) {
+    Make("a.enf");
+    struct Case {
+        DWORD flags;
+        BOOL readOnly;
+        bool refused;
+    };
+    const Case cases[] = {{0, TRUE, false}, {OFN_HIDEREADONLY, FALSE, true}};
+    for (const Case& c : cases) {
+        CFileDialog dlg(TRUE, nullptr, nullptr, c.flags | OFN_FILEMUSTEXIST);
+        dlg.m_ofn.lpstrInitialDir = dir.path().c_str();
+        ly::ScriptedInteractions script;
+        script.QueueDialog(ly::DialogAnswer("FileOpen").SetText(1152, "a.enf").Check(1040).Press(IDOK));
+        ASSERT_EQ(dlg.DoModal(), IDOK) << c.flags;
+        EXPECT_EQ(dlg.GetReadOnlyPref(), c.readOnly) << c.flags;
+        const std::string error = script.Records("FileOpen").at(0).error;
+        EXPECT_EQ(error.find("1040") != std::string::npos, c.refused) << error;
+    }
+}
+
 TEST_F(Files, SaveAsksBeforeReplacingAndAddsTheExtension) {
     const std::string existing = Make("Etude.enf");
     CFileDialog dlg(FALSE, "enf", "Untitled", OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY,
