@@ -4,6 +4,7 @@
 #include "midi/model/channelevents.h"
 #include "midi/model/chunk_render.h"
 #include "midi/model/metaevents.h"
+#include "midi/model/midinote.h"
 #include "midi/model/sysexevents.h"
 #include "midi_fixture.h"
 #include "operations/undo_list.h"
@@ -43,6 +44,9 @@ struct ChunkBuilder : ly::IScoreMidiBuilder {
     }
     void CreateMidiMeasureForScoreMeasure(CMeasure*, CMidiSyncObject*) override {}
     void RemoveMidiMeasure(CMeasure*) override {}
+    void RemoveMeasureEvents(CEditTransaction& transaction, CMidiSyncObject* midiMeasure) override {
+        if (auto* m = dynamic_cast<CMidiMeasure*>(midiMeasure)) m->RemoveEvents(transaction);
+    }
 };
 
 // A score part of one staff and two bars, and its MIDI part linked cell by cell.
@@ -56,6 +60,7 @@ struct Linked : ::testing::Test {
     ly::ScopedService<ly::ScoreMidiBuilderService> scope{&builder};
 
     void SetUp() override {
+        grid.doc.midi = &doc.midi;
         part = doc.MakePart(2, 2);
         part->SetPeer(grid.part);
         grid.Staff(0)->SetPeer(part->GetTrack(1));
@@ -283,6 +288,30 @@ TEST_F(Linked, PayloadsBeyondTheRecordAreRefused) {
     EXPECT_FALSE(chunk->SetData(transaction, big));
     EXPECT_EQ(chunk->GetValues().data.size(), 2u);
     transaction.End();
+}
+
+TEST_F(Linked, AClearedMeasureEmptiesItsMidiMeasureUndoably) {
+    // A chunk's event and an event of the MIDI side alone.
+    transaction.Begin(1);
+    ASSERT_NE(InsertControlEvent(transaction, Midi(0), nullptr, 60, 10, 64 << 7), nullptr);
+    transaction.End();
+    auto* note = new CMidiNote(doc.midi.NextObjectId(), 60, 90, 120, 10);
+    Midi(0)->AddEvent(note);
+    const std::int32_t noteId = note->GetObjectId();
+    const int before = Midi(0)->GetEventCount();
+    ASSERT_GE(before, 2);
+    transaction.Begin(1);
+    Score(0)->Clear(transaction, true);
+    transaction.End();
+    EXPECT_EQ(Midi(0)->GetEventCount(), 0);
+    EXPECT_FALSE(Score(0)->IsShown());
+    ASSERT_TRUE(undo.Undo());
+    EXPECT_TRUE(Score(0)->IsShown());
+    EXPECT_EQ(Midi(0)->GetEventCount(), before);
+    EXPECT_NE(Midi(0)->FindEventById(noteId), nullptr);
+    EXPECT_NE(Midi(0)->FindNextOfKind(nullptr, kStatusController, 10), nullptr);
+    ASSERT_TRUE(undo.Redo());
+    EXPECT_EQ(Midi(0)->GetEventCount(), 0);
 }
 
 }  // namespace

@@ -61,12 +61,14 @@ struct Document : lytest::ScoreDocument {
         static_cast<CPropertyItem_int*>(settings.GetPreferenceSet()->Find(id))->SetValue(value);
     }
     ly::IPathObject* GetEditScore() override { return score; }
+    ly::IPathObject* GetEditMidi() override { return midi; }
     CMidiInstrumentList* GetInstrumentList() override { return &instruments; }
     IPropertiesOwner* GetSettingsOwner() override { return &settings; }
 
     IPropertiesOwner settings;
     CMidiInstrumentList instruments{this};
     ly::IPathObject* score = nullptr;
+    ly::IPathObject* midi = nullptr;  // the score's MIDI side, when a test links one
 };
 
 // A score of one part with a grid of STAVES x BARS (ids from the document's counter).
