@@ -336,6 +336,14 @@ std::string Describe(const std::shared_ptr<ly::GdiData>& d) {
 }
 }  // namespace
 
+namespace {
+// OBJECT while it exists, else null; an object's address is its handle, so a destroyed one is
+// never read.
+CGdiObject* LiveObject(CGdiObject* object) {
+    return object ? CGdiObject::FromHandle(reinterpret_cast<HGDIOBJ>(object)) : nullptr;
+}
+}  // namespace
+
 CGdiObject* CDC::SelectObject(CGdiObject* object) {
     DCImpl& d = *m_impl;
     if (!object || !CGdiObject::FromHandle(object->m_hObject) || !object->Data()) return nullptr;
@@ -375,8 +383,8 @@ CGdiObject* CDC::SelectObject(CGdiObject* object) {
             return reinterpret_cast<CGdiObject*>(static_cast<std::intptr_t>(RegionType(d.ClipDevice())));
         }
     }
-    // A displaced object that no longer exists is not handed back.
-    return (old && CGdiObject::FromHandle(old->m_hObject)) ? old : nullptr;
+    // A displaced object that no longer exists is not handed back (nor read).
+    return LiveObject(old);
 }
 
 CPen* CDC::SelectObject(CPen* pen) { return static_cast<CPen*>(SelectObject(static_cast<CGdiObject*>(pen))); }
@@ -396,10 +404,10 @@ CGdiObject* CDC::SelectStockObject(int index) {
     return s ? SelectObject(s) : nullptr;
 }
 
-CPen* CDC::GetCurrentPen() const { return static_cast<CPen*>(m_impl->st.penObj); }
-CBrush* CDC::GetCurrentBrush() const { return static_cast<CBrush*>(m_impl->st.brushObj); }
-CFont* CDC::GetCurrentFont() const { return static_cast<CFont*>(m_impl->st.fontObj); }
-CBitmap* CDC::GetCurrentBitmap() const { return static_cast<CBitmap*>(m_impl->st.bitmapObj); }
+CPen* CDC::GetCurrentPen() const { return static_cast<CPen*>(LiveObject(m_impl->st.penObj)); }
+CBrush* CDC::GetCurrentBrush() const { return static_cast<CBrush*>(LiveObject(m_impl->st.brushObj)); }
+CFont* CDC::GetCurrentFont() const { return static_cast<CFont*>(LiveObject(m_impl->st.fontObj)); }
+CBitmap* CDC::GetCurrentBitmap() const { return static_cast<CBitmap*>(LiveObject(m_impl->st.bitmapObj)); }
 
 int CDC::SaveDC() {
     DCImpl& d = *m_impl;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 
 #include "platform/gdi.h"
 #include "platform/gdi_private.h"
@@ -105,6 +106,22 @@ TEST(Gdi, SelectObjectReturnsDisplacedAndRestoreDCRestores) {
     EXPECT_EQ(dc.GetViewportOrg().x, 0);
     EXPECT_EQ(dc.SelectObject(original), &b);
     EXPECT_FALSE(dc.RestoreDC(-1));
+}
+
+TEST(Gdi, AnObjectDestroyedWhileSelectedIsNeitherReadNorHandedBack) {
+    CDC dc;
+    ASSERT_TRUE(ly::CreateMemoryDC(dc, 10, 10));
+    LOGFONT lf{};
+    lf.lfHeight = 12;
+    auto gone = std::make_unique<CFont>();
+    ASSERT_TRUE(gone->CreateFontIndirect(&lf));
+    dc.SelectObject(gone.get());
+    gone.reset();
+    EXPECT_EQ(dc.GetCurrentFont(), nullptr);
+    CFont next;
+    ASSERT_TRUE(next.CreateFontIndirect(&lf));
+    EXPECT_EQ(dc.SelectObject(&next), nullptr);
+    EXPECT_EQ(dc.GetCurrentFont(), &next);
 }
 
 struct HeightCase {
