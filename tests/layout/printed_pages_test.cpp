@@ -1,24 +1,34 @@
 // A generated score of several pages laid out by the page flow and drawn as it prints: each page
 // as a PNG and the whole through the printer device as a PDF (test-output/layout_*). A person can
-// read it as a piece for violin and piano in G major and 3/4 time: title, composer, staff names and their
-// abbreviations, the piano's brace, barlines through each group, repeats, endings, jump marks,
-// bar numbers at the line starts and page numbers.
+// read it as a song for voice and piano in G major and 3/4 time: title, composer, staff names and
+// their abbreviations, the piano's brace, barlines through each group, repeats, endings, jump
+// marks, bar numbers at the line starts and page numbers; a tempo word with a metronome mark,
+// dynamics, rehearsal marks, an expression, a text, breath and pedal marks, chord names with a
+// fret diagram, and words under the voice.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "layout/bar_spacing.h"
 #include "layout/page_output.h"
+#include "platform/gdi.h"
 #include "score/objectfactory.h"
 #include "symbols/clef.h"
+#include "symbols/dynamics.h"
+#include "symbols/guitar_chord.h"
+#include "symbols/marks.h"
 #include "symbols/register.h"
 #include "symbols/rest.h"
 #include "symbols/signatures.h"
 #include "symbols/slice.h"
 #include "symbols/stem.h"
+#include "symbols/tempo_marks.h"
+#include "symbols/text_chunk.h"
 #include "tests/layout/layout_fixture.h"
 #include "tests/support/test_support.h"
 
@@ -26,16 +36,19 @@ namespace {
 
 constexpr int kBars = 48;
 
-// Violin, piano right hand and piano left hand; the piano's two staves share their barlines and
+// A placement word STEP steps above the bottom staff line.
+std::uint32_t At(int step) { return 0x08000000u | std::uint32_t((0x8000 + step) << 8); }
+
+// Voice, piano right hand and piano left hand; the piano's two staves share their barlines and
 // a brace.
 struct Sonatina : layouttest::LaidOut {
     Sonatina() : LaidOut(3, kBars) {
-        score.SetTitle("Sonatina in G");
-        score.SetComposer("after M. Clementi");
+        score.SetTitle("A Morning Song");
+        score.SetComposer("after an old tune");
         part->SetParamValue(CPart::kParamTitleShown, 1);
         part->SetParamValue(CPart::kParamCreditsShown, 1);
-        Staff(0)->StoreName("Violin");
-        Staff(0)->StoreAbbreviation("Vln.");
+        Staff(0)->StoreName("Voice");
+        Staff(0)->StoreAbbreviation("V.");
         Staff(1)->StoreName("Right hand");
         Staff(1)->StoreAbbreviation("R.H.");
         Staff(2)->StoreName("Left hand");
@@ -70,6 +83,7 @@ struct Sonatina : layouttest::LaidOut {
         Jump(kBars - 1, CJumpChunk::kDaCapoAlFine);
 
         AddMusic();
+        AddMarks();
         layouttest::SetPreference(*this, 8240, 0);  // names, then abbreviations
         layouttest::SetPreference(*this, 8243, 1);  // bar numbers at the line starts
         layouttest::SetPreference(*this, 8244, 1);  // page numbers but on the first page
@@ -127,6 +141,94 @@ struct Sonatina : layouttest::LaidOut {
             rest->AttachToSlice(slice(Bar(b)->GetMeasure(1), 2));
             chord(slice(Bar(b)->GetMeasure(2), 0), 3, 1, {bass[b % 8]}, bass[b % 8] >= 4);
         }
+    }
+
+    // What is placed in the bars besides the notes, and the words under the voice.
+    void AddMarks() {
+        std::uint32_t& id = doc.counter;
+        score.GetTextStyles().SetDefaults();
+        // The chord names' font, colour, display and size.
+        doc.settings.GetBuilder().PointAt(doc.settings.GetPreferenceSet());
+        LOGFONT font{};
+        font.lfHeight = -13;
+        font.lfWeight = 700;
+        std::strcpy(font.lfFaceName, "DejaVu Sans");
+        doc.settings.AddFontItem(CGuitarChordChunk::kFontSetting, false, font);
+        doc.settings.AddDwordItem(CGuitarChordChunk::kColourSetting, false, 0);
+        doc.settings.AddIntItem(8194, false, 2);  // names only
+        doc.settings.AddIntItem(8195, false, 4);  // diagrams at 90 %
+        doc.settings.AddBoolItem(8196, false, false);
+
+        // The document's fonts of the mark rows (first setting id, bold, size in percent): the
+        // program's defaults, Times New Roman in italics.
+        static const int rows[6][3] = {{8256, 1, 175}, {8262, 1, 100}, {8268, 1, 125},
+                                       {8274, 1, 100}, {8280, 1, 100}, {8286, 0, 100}};
+        for (const auto& row : rows) {
+            doc.settings.AddStringItem(row[0], false, "Times New Roman");
+            doc.settings.AddBoolItem(row[0] + 1, false, row[1] != 0);
+            doc.settings.AddBoolItem(row[0] + 2, false, true);
+            doc.settings.AddBoolItem(row[0] + 3, false, false);
+            doc.settings.AddIntItem(row[0] + 4, false, row[2]);
+        }
+
+        auto place = [&](auto* chunk, int bar, int staff, std::int32_t position, int step) {
+            chunk->SetPosition(position);
+            chunk->SetPlacement(At(step));
+            chunk->AttachToMeasure(Bar(bar)->GetMeasure(staff));
+            return chunk;
+        };
+        place(new CTempoSymbolChunk(++id, 5), 0, 0, 0, 17);  // Allegro
+        place(new CTempoMarkChunk(++id), 0, 0, 0x2800, 17)->SetTempo(4, 0, 132, true);
+        for (const auto& [bar, kind] :
+             std::vector<std::pair<int, int>>{{0, 5}, {8, 7}, {16, 8}, {24, 5}, {40, 9}}) {
+            place(new CDynaSymbolChunk(++id, kind), bar, 0, 0x200, -6);
+            place(new CDynaSymbolChunk(++id, kind), bar, 1, 0x200, -6);
+        }
+        place(new CRehearsalChunk(++id, 0), 8, 0, 0, 19);
+        place(new CRehearsalChunk(++id, 1), 16, 0, 0, 19);
+        place(new CRehearsalChunk(++id, 2), 32, 0, 0, 19);
+        place(new CExpressionChunk(++id), 16, 0, 0x1800, -6)->SetText("dolce");
+        auto* rit = place(new CTextChunk(++id), 22, 0, 0x2800, 17);
+        TextBlock words;
+        words.Init("poco rit.", 0);
+        rit->SetText(nullptr, words);
+        place(new CTempoSymbolChunk(++id, 9), 24, 0, 0x1000, 17);  // a tempo
+        for (int bar : {3, 11, 19, 27}) place(new CBreathChunk(++id), bar, 0, 0x7800, 10);
+        for (int bar : {0, 4, 16, 20, 32}) {
+            place(new CPedalChunk(++id, 1), bar, 2, 0x400, -7);
+            place(new CPedalChunk(++id, 0), bar + 3, 2, 0x7000, -7);
+        }
+        // Chord names over the voice: G G C G D7 G D7 G, a fret diagram for the last G.
+        static const char* const kinds[8] = {"G", "G", "C", "G", "D7", "G", "D7", "G"};
+        for (int bar = 1; bar < 16; ++bar) {
+            const char* name = kinds[bar % 8];
+            const std::uint8_t root = name[0] == 'G' ? 5 : name[0] == 'C' ? 1 : 2;
+            auto* chord = place(new CGuitarChordChunk(++id), bar, 0, 0x400, 12);
+            chord->SetChord(root, 0, "", name[1] ? "7" : "", "");
+        }
+        auto* diagram = place(new CGuitarChordChunk(++id), 17, 0, 0x400, 12);
+        diagram->SetChord(5, 0, "", "", "");
+        static const std::uint16_t g[6] = {0x13, 0x12, 0x10, 0x10, 0x10, 0x13};
+        for (int s = 0; s < 6; ++s) diagram->SetStringFret(s, g[s] & 15, g[s] & 0x30);
+        diagram->SetDisplayMode(1);
+
+        // One syllable a note in the first eight bars (sung twice through the repeat).
+        static const char* const verse[][2] = {
+            {"Morn", "-"},   {"ing", " "}, {"sun", " "},  {"on", " "},   {"the", " "},  {"hill,", " "},
+            {"birds", " "},  {"are", " "}, {"sing", "-"}, {"ing", " "},  {"loud", " "}, {"and", " "},
+            {"still;", " "}, {"riv", "-"}, {"er", " "},   {"runs", " "}, {"be", "-"},   {"low", " "},
+            {"to", " "},     {"the", " "}, {"old", " "},  {"mill.", " "}};
+        CDC dc;
+        ASSERT_TRUE(ly::CreateMemoryDC(dc, 8, 8));
+        std::size_t word = 0;
+        for (int bar = 0; bar < 8; ++bar)
+            for (CMeasureChunk* chunk : Bar(bar)->GetMeasure(0)->GetChunks())
+                if (auto* slice = dynamic_cast<CVerticalEventChunk*>(chunk);
+                    slice && word < std::size(verse)) {
+                    slice->SetLyric(LyricSyllable(verse[word][0], verse[word][1][0], 0), 0), ++word;
+                    slice->MeasureLyricWidths(&dc);
+                }
+        rit->MeasureText(&dc);
     }
 
     // Every bar spaces its slices for the room the layout gave it.
