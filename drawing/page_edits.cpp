@@ -302,6 +302,15 @@ void LineStaff::DeleteStaff(CEditTransaction& transaction) {
         for (CMeasure* m : rows[std::size_t(i)]->GetMeasures()) m->Clear(transaction, true);
     for (int i = self + 1; i < int(rows.size()) && ossiaKind(i) == CStaff::kOssiaBelow; ++i)
         for (CMeasure* m : rows[std::size_t(i)]->GetMeasures()) m->Clear(transaction, true);
+    // The clef and key in force go on in the staff's next bar, measure by measure, so that the
+    // following lines keep them.
+    for (CMeasure* m : measures_)
+        if (CMeasure* next = m->GetNextInStaff()) m->CarryKeyAndClefTo(transaction, next);
     for (CMeasure* m : measures_) m->Clear(transaction, true);
+    if (!measures_.empty())
+        if (auto* bar = dynamic_cast<CSystem*>(measures_.front()->GetBar()))
+            if (CSystem* first = bar->GetGrid() ? bar->GetGrid()->GetFirstSystem() : nullptr)
+                for (CMeasure* m : first->GetMeasures())
+                    if (m) m->RefreshVerticals(transaction, false, false);
     transaction.End();
 }

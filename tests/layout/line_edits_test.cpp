@@ -10,6 +10,10 @@
 #include "platform/interaction.h"
 #include "score/grid_ops.h"
 #include "score/measure_ops.h"
+#include "score/objectfactory.h"
+#include "symbols/clef.h"
+#include "symbols/register.h"
+#include "symbols/signatures.h"
 #include "tests/layout/layout_fixture.h"
 
 namespace {
@@ -136,6 +140,34 @@ TEST(LineEdits, ClearingAStaffTakesItsAdjacentOssiaStaves) {
     LineOf(part, 0, 0).ClearStaffWithOssias(edit.transaction, 1, false);
     edit.transaction.End();
     for (int s = 0; s < 5; ++s) EXPECT_EQ(part.Bar(0)->GetMeasure(s)->IsShown(), s >= 3) << s;
+}
+
+TEST(LineEdits, DeletingAStaffFromALineCarriesItsClefAndKeyOn) {
+    ly::ScopedService<ly::ScoreObjectCreatorService> creator{&ly::CreateSymbolObject};
+    ly::ScopedService<ly::NewSymbolFactoryService> factory{ly::GetNewSymbolFactory()};
+    LaidOut part(2, 6);  // lines of bars 0-2 and 3-5
+    auto* clef = new CClefChunk(++part.doc.counter);
+    clef->SetKind(CClefChunk::kBass);
+    clef->AttachToMeasure(part.Bar(0)->GetMeasure(1));
+    auto* key = new CKeySignatureChunk(++part.doc.counter);
+    key->AddMeasure(part.Bar(0)->GetMeasure(1));
+    key->Set(2, CKeySignatureChunk::kFlats, false);
+    part.Staff(1)->RelinkKeySignatures();
+    part.grid->RelinkAllStaves();
+    part.Layout();
+    const auto before = layouttest::SaveBytes(part.score);
+    Undoable edit(part);
+    LineOf(part, 0, 0).GetRows()[1]->DeleteStaff(edit.transaction);
+    for (int b = 0; b < 3; ++b) EXPECT_FALSE(part.Bar(b)->GetMeasure(1)->IsShown()) << b;
+    // The next line's measure starts with the bass clef and owns the key of two flats.
+    CMeasure* next = part.Bar(3)->GetMeasure(1);
+    auto* carried = dynamic_cast<CClefChunk*>(next->GetStartClef());
+    ASSERT_NE(carried, nullptr);
+    EXPECT_EQ(carried->GetMeasure(), next);
+    EXPECT_EQ(carried->GetKind(), CClefChunk::kBass);
+    EXPECT_TRUE(next->OwnsKeySignature());
+    ASSERT_TRUE(edit.undo.Undo());
+    EXPECT_EQ(layouttest::SaveBytes(part.score), before);
 }
 
 TEST(LineEdits, BarsPerLine) {
