@@ -1,11 +1,21 @@
 #include "drawing/measure_hits.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "drawing/hit_rects.h"
 #include "drawing/page_model.h"
 #include "score/measure.h"
 #include "score/symbol_seams.h"
 
 namespace ly {
+
+namespace {
+
+// Sums of page positions and lengths read from a file, held to 32 bits.
+std::int32_t Held(std::int64_t v) { return std::int32_t(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX)); }
+
+}  // namespace
 
 void AddBarlineHitRect(CMeasure& measure, HitRectPool& pool, bool isStart, std::int32_t x, std::int32_t d,
                        std::vector<std::int32_t>& main, std::vector<std::int32_t>& secondary, bool lastRow,
@@ -15,17 +25,18 @@ void AddBarlineHitRect(CMeasure& measure, HitRectPool& pool, bool isStart, std::
     if (!chunk || (barline && barline->IsInvisible() && !showHidden)) return;
     const std::uint32_t flags =
         (lineStart ? kHitLineOpening : 0u) | (lineEnd ? kHitLineClosing : 0u) | kHitSecondary;
-    const std::int32_t left = lineStart ? x : x - d;
-    const std::int32_t right = lineStart ? x + entry.contentStart : x + d;
+    const std::int64_t wide = x;
+    const std::int32_t left = lineStart ? x : Held(wide - d);
+    const std::int32_t right = Held(lineStart ? wide + entry.contentStart : wide + d);
     std::int32_t i = pool.Take();
     pool[i].Set(chunk, left, kBarlineRectBottom, right, kBarlineRectTop, x);
     pool[i].flags = flags;
     secondary.push_back(i);
     if (lastRow && barline) barline->AddJumpHitRects(pool, x, d, main, lineStart, lineEnd);
     if (lineStart && barline && IsRepeatStartKind(barline->GetKind())) {
-        const std::int32_t at = x + entry.afterTime;
+        const std::int64_t at = wide + entry.afterTime;
         i = pool.Take();
-        pool[i].Set(chunk, at - d, kBarlineRectBottom, at + d, kBarlineRectTop, at);
+        pool[i].Set(chunk, Held(at - d), kBarlineRectBottom, Held(at + d), kBarlineRectTop, Held(at));
         pool[i].flags = kHitRepeatAfterSignatures | kHitSecondary;
         secondary.push_back(i);
     }
@@ -49,24 +60,24 @@ void AddSignatureHitRects(CMeasure& measure, HitRectPool& pool, std::int32_t x, 
     auto* clef = dynamic_cast<IClefChunk*>(startClef);
     const int clefKind = clef ? clef->GetClefKind() : 0;
     if (lineStart && clef && shown(startClef))
-        clef->BuildPartHitRects(pool, x + entry.opening, d, main, kSymbolPartLineStart);
+        clef->BuildPartHitRects(pool, Held(std::int64_t(x) + entry.opening), d, main, kSymbolPartLineStart);
     CChunk* keyChunk = measure.GetKeySignatureChunk();
     if (auto* key = dynamic_cast<IKeySignatureChunk*>(keyChunk);
         key && shown(keyChunk) && (lineStart || measure.OwnsKeySignature()))
-        key->BuildPartHitRects(pool, x + entry.afterBarline, d, main, lineStart ? kSymbolPartLineStart : 0,
-                               clefKind);
+        key->BuildPartHitRects(pool, Held(std::int64_t(x) + entry.afterBarline), d, main,
+                               lineStart ? kSymbolPartLineStart : 0, clefKind);
     CChunk* timeChunk = measure.GetBarTimeSignature();
     if (auto* time = dynamic_cast<ITimeSignatureChunk*>(timeChunk);
         time && shown(timeChunk) && entry.bar && entry.bar->GetTimeSignatureWidth(d) != 0)
-        time->BuildPartHitRects(pool, x + entry.afterKey, d, main, 0);
+        time->BuildPartHitRects(pool, Held(std::int64_t(x) + entry.afterKey), d, main, 0);
     if (!lineEnd) return;
 
     // Courtesy signatures after the line's closing barline, in the room the closing pass kept.
-    const std::int32_t end = x + measure.GetBarWidth();
+    const std::int64_t end = std::int64_t(x) + measure.GetBarWidth();
     const ILayoutBar* next = entry.bar ? entry.bar->GetNextBar() : nullptr;
     if (entry.timeReserve > 0 && next)
         if (auto* time = dynamic_cast<ITimeSignatureChunk*>(next->GetTimeSignatureChunk()))
-            time->BuildPartHitRects(pool, end - entry.timeReserve, d, main, 0);
+            time->BuildPartHitRects(pool, Held(end - entry.timeReserve), d, main, 0);
     const CMeasure* following = measure.GetNextInStaff();
     if (entry.keyReserve <= entry.timeReserve || !following || !following->OwnsKeySignature()) return;
     auto* coming = dynamic_cast<IKeySignatureChunk*>(following->GetKeySignatureChunk());
@@ -75,7 +86,7 @@ void AddSignatureHitRects(CMeasure& measure, HitRectPool& pool, std::int32_t x, 
         (own && own->GetKeyCount() == coming->GetKeyCount() && own->GetKeyKind() == coming->GetKeyKind()))
         return;
     const auto* endClef = dynamic_cast<const IClefChunk*>(measure.GetEndClef());
-    coming->BuildPartHitRects(pool, end - entry.keyReserve, d, main, 0,
+    coming->BuildPartHitRects(pool, Held(end - entry.keyReserve), d, main, 0,
                               endClef ? endClef->GetClefKind() : clefKind);
 }
 

@@ -254,25 +254,26 @@ void LineStaff::BuildHitRects(const std::vector<LineBarEntry>& bars, bool keepMa
     const bool showHidden = pools_->showHiddenSymbols;
     const bool lastRow = line_ && line_->GetLastStaff() == this;
     const std::int32_t d = lineDistance_;
-    std::int32_t x = 0;
+    std::int64_t x = 0;
     for (std::size_t i = 0; i < measures_.size(); ++i) {
         CMeasure& m = *measures_[i];
         const LineBarEntry empty;
         const LineBarEntry& entry = i < bars.size() ? bars[i] : empty;
         if (!keepMain) {
             if (i == 0)
-                ly::AddBarlineHitRect(m, pool, true, x, d, mainHits_, secondaryHits_, lastRow, true, false,
-                                      entry, showHidden);
-            ly::AddSignatureHitRects(m, pool, x, d, mainHits_, entry, i == 0, i + 1 == measures_.size(),
-                                     showHidden);
-            ly::AddMeasureHitRects(m, pool, x, d, mainHits_, showHidden, i == 0);
+                ly::AddBarlineHitRect(m, pool, true, Held32(x), d, mainHits_, secondaryHits_, lastRow, true,
+                                      false, entry, showHidden);
+            ly::AddSignatureHitRects(m, pool, Held32(x), d, mainHits_, entry, i == 0,
+                                     i + 1 == measures_.size(), showHidden);
+            ly::AddMeasureHitRects(m, pool, Held32(x), d, mainHits_, showHidden, i == 0);
         }
         // Lyrics get no rectangles when they are neither shown nor printed, on either path.
-        if (lyrics) ly::CollectVerticalHits(m, pool, x, d, lyricHits_);
+        if (lyrics) ly::CollectVerticalHits(m, pool, Held32(x), d, lyricHits_);
         x += m.GetBarWidth();
         if (!keepMain)
-            ly::AddBarlineHitRect(m, pool, false, x - entry.handedReserve, d, mainHits_, secondaryHits_,
-                                  lastRow, false, i + 1 == measures_.size(), entry, showHidden);
+            ly::AddBarlineHitRect(m, pool, false, Held32(x - entry.handedReserve), d, mainHits_,
+                                  secondaryHits_, lastRow, false, i + 1 == measures_.size(), entry,
+                                  showHidden);
     }
     if (!keepMain) {
         // Smallest area first; equal areas keep their creation order.

@@ -134,6 +134,21 @@ TEST(BarlineDrawing, ToolTests) {
     EXPECT_TRUE(fine.AcceptsTool(0, insert | hidden, 0));
 }
 
+TEST(BarlineDrawing, RectanglesOfBarsWiderThanThePageRangeStayWithin32Bits) {
+    // Widths from a damaged file: the row's positions pass 32 bits.
+    LaidOut part(1, 3);
+    part.Layout();
+    for (int b = 0; b < 3; ++b) part.Bar(b)->SetActualWidth(b == 1 ? INT32_MIN : INT32_MAX);
+    BuildRects(part);
+    const std::vector<HitRect*> first = RectsOf(part, *part.Bar(0)->GetEndBarline());
+    const std::vector<HitRect*> closing = RectsOf(part, *part.Bar(2)->GetEndBarline());
+    ASSERT_FALSE(first.empty());
+    ASSERT_FALSE(closing.empty());
+    EXPECT_EQ(first.front()->right, INT32_MAX);
+    EXPECT_EQ(closing.front()->right, INT32_MAX);
+    for (HitRect* r : closing) EXPECT_LE(r->left, r->right);
+}
+
 TEST(BarlineDrawing, HandlesAndDrags) {
     LaidOut part(1, 6);
     part.Layout();
