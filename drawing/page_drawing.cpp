@@ -1,6 +1,8 @@
 // Drawing of a laid-out page: the paper, margins, page number, title and credits, then every line
 // with its brackets, braces and staff names, the frames of its measures and every symbol through
 // the rows' hit rectangles.
+#include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "drawing/draw_context.h"
@@ -44,10 +46,14 @@ bool PlainOutput(const ly::IScoreEditorState* editor) {
     return !editor || editor->IsPrinting() || editor->IsPrintLike();
 }
 
+// Sums of page positions and lengths, which come from the file, held to 32 bits.
+std::int32_t Held(std::int64_t v) { return std::int32_t(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX)); }
+std::int32_t Held(double v) { return std::int32_t(std::clamp<double>(v, INT32_MIN, INT32_MAX)); }
+
 // The x origin of PAGE's content: the paper's left edge plus the left margin.
 std::int32_t ContentLeft(CScoreDrawContext& context, const ScorePage& page) {
     const int index = context.FindPage(&page);
-    return context.GetPageOriginUnits(index).x + page.GetTemplate().leftMargin;
+    return Held(std::int64_t(context.GetPageOriginUnits(index).x) + page.GetTemplate().leftMargin);
 }
 
 }  // namespace
@@ -99,12 +105,13 @@ void ScorePage::Draw(CScoreDrawContext& context, const ly::IScoreEditorState* ed
     if (titleHeight_ != 0 && score) {
         std::string title = score->GetTitle();
         if (score->GetPartCount() > 1 && part && !part->GetName().empty()) title += " - " + part->GetName();
-        context.DrawTitle((part ? part->GetParam(CPart::kParamTitleOffset) : 0) + titleHeight_, title);
+        context.DrawTitle(
+            Held(std::int64_t(part ? part->GetParam(CPart::kParamTitleOffset) : 0) + titleHeight_), title);
     }
     if (creditsHeight_ != 0 && score)
-        context.DrawComposer(
-            (part ? part->GetParam(CPart::kParamCreditsOffset) : 0) + creditsHeight_ + titleHeight_,
-            score->GetComposer());
+        context.DrawComposer(Held(std::int64_t(part ? part->GetParam(CPart::kParamCreditsOffset) : 0) +
+                                  creditsHeight_ + titleHeight_),
+                             score->GetComposer());
 
     context.SetOriginX(ContentLeft(context, *this));
     if (editor && editor->GetCurrentPage() == this) {
@@ -155,7 +162,7 @@ void ScoreLine::Draw(CScoreDrawContext& context, const ly::IScoreEditorState* ed
     // Staff names.
     const ScorePage* page = page_;
     const std::int32_t names = DocumentSetting(page, kPartNamesSetting, 1);
-    const std::int32_t nameX = (page ? page->GetTemplate().leftMargin : 0) + nameOffset_;
+    const std::int32_t nameX = Held(std::int64_t(page ? page->GetTemplate().leftMargin : 0) + nameOffset_);
     const bool full = ShowsStaffNames() && names <= 2;
     for (const auto& row : rows_) {
         if (row->IsHidden()) continue;
@@ -173,7 +180,7 @@ void ScoreLine::Draw(CScoreDrawContext& context, const ly::IScoreEditorState* ed
     }
 
     context.PushOrigin();
-    context.SetOriginX(context.GetOriginX() + leftIndent_);
+    context.SetOriginX(Held(std::int64_t(context.GetOriginX()) + leftIndent_));
     for (const auto& row : rows_) row->Draw(context, editor, clip, 0);
     const bool lyrics = rows_.front()->AreLyricsShown();
     for (const auto& row : rows_) {
@@ -211,8 +218,8 @@ void LineStaff::Draw(CScoreDrawContext& context, const ly::IScoreEditorState* ed
     }
     const double scale = context.GetScale();
     if (scale != 0.0) {
-        topY_ = std::int32_t(record->top * 100.0 / scale);
-        bottomY_ = std::int32_t((record->top + (record->lines - 1) * record->spacing) * 100.0 / scale);
+        topY_ = Held(record->top * 100.0 / scale);
+        bottomY_ = Held((record->top + (double(record->lines) - 1) * record->spacing) * 100.0 / scale);
     }
     leftX_ = rightX_ = origin;
     const bool ossia = IsOssia();
@@ -236,8 +243,8 @@ void LineStaff::Draw(CScoreDrawContext& context, const ly::IScoreEditorState* ed
                                  !plain && errors && m->HasRhythmError(), !plain);
         if (const ly::IMeasureBar* bar = m->GetBar(); bar && bar->GetMultiRestCount() > 0)
             context.DrawMultiRest(width / 2, bar->GetMultiRestCount());
-        context.SetOriginX(context.GetOriginX() + width);
-        rightX_ += width;
+        context.SetOriginX(Held(std::int64_t(context.GetOriginX()) + width));
+        rightX_ = Held(std::int64_t(rightX_) + width);
     }
     context.PopOrigin();
     context.EndChunk(1);

@@ -15,6 +15,11 @@ std::int32_t Scaled(std::int32_t v, double scale) {
     return static_cast<std::int32_t>(static_cast<double>(v) * scale * 0.01);
 }
 
+// Sums of page positions and lengths, which come from the file, held to 32 bits.
+std::int32_t Held(std::int64_t v) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
 }  // namespace
 
 // ---- registration
@@ -23,8 +28,8 @@ void CScoreDrawContext::AddPage(ScorePage* page, std::int32_t paperWidth, std::i
                                 std::int32_t leftMargin, std::int32_t topMargin, std::int32_t rightMargin,
                                 std::int32_t bottomMargin, std::int32_t reserved1, std::int32_t reserved2,
                                 bool rowBreak) {
-    m_originX = m_nextPageX + leftMargin;
-    m_cursorY = m_nextPageY + topMargin + reserved1 + reserved2;
+    m_originX = Held(std::int64_t(m_nextPageX) + leftMargin);
+    m_cursorY = Held(std::int64_t(m_nextPageY) + topMargin + reserved1 + reserved2);
     const int index = static_cast<int>(m_pages.size());
     m_pageIndex[page] = index;
     m_currentPage = index;
@@ -33,8 +38,8 @@ void CScoreDrawContext::AddPage(ScorePage* page, std::int32_t paperWidth, std::i
     PageRecord rec;
     rec.left = m_nextPageX;
     rec.top = m_nextPageY;
-    rec.right = m_nextPageX + paperWidth;
-    rec.bottom = m_nextPageY + paperHeight;
+    rec.right = Held(std::int64_t(m_nextPageX) + paperWidth);
+    rec.bottom = Held(std::int64_t(m_nextPageY) + paperHeight);
     rec.topMargin = topMargin;
     rec.leftMargin = leftMargin;
     rec.bottomMargin = bottomMargin;
@@ -52,22 +57,22 @@ void CScoreDrawContext::AddPage(ScorePage* page, std::int32_t paperWidth, std::i
             break;
         case 1:
         case 3:
-            m_nextPageY += m_rowHeight + step;
+            m_nextPageY = Held(std::int64_t(m_nextPageY) + m_rowHeight + step);
             m_rowHeight = 0;
             m_pagesInRow = 0;
             break;
         case 2:
             if (m_pagesInRow >= 2 || rowBreak) {
                 m_nextPageX = 3600;
-                m_nextPageY += m_rowHeight + step;
+                m_nextPageY = Held(std::int64_t(m_nextPageY) + m_rowHeight + step);
                 m_rowHeight = 0;
                 m_pagesInRow = 0;
             } else {
-                m_nextPageX += paperWidth + step;
+                m_nextPageX = Held(std::int64_t(m_nextPageX) + paperWidth + step);
             }
             break;
         default:
-            m_nextPageX += paperWidth + step;
+            m_nextPageX = Held(std::int64_t(m_nextPageX) + paperWidth + step);
             break;
     }
 }
@@ -77,13 +82,13 @@ void CScoreDrawContext::AddStaffRow(const ly::StaffRowArgs& args) {
     std::vector<StaffRecord>& staves = m_pages[static_cast<std::size_t>(m_currentPage)].staves;
     const int staffIndex = static_cast<int>(staves.size());
 
-    m_cursorY += args.spaceAbove;
+    m_cursorY = Held(std::int64_t(m_cursorY) + args.spaceAbove);
     StaffRecord rec;
     rec.top = Scaled(m_cursorY, m_scale);
     rec.spacingExact = static_cast<double>(args.lineDistance) * m_scale * 0.01;
     rec.spacing = std::max(2, static_cast<std::int32_t>(rec.spacingExact));
     rec.lines = args.lines;
-    rec.x = m_originX + args.xOffset;
+    rec.x = Held(std::int64_t(m_originX) + args.xOffset);
     rec.spaceAbove = Scaled(args.spaceAbove, m_scale);
     rec.spaceBelow = Scaled(args.spaceBelow, m_scale);
     rec.rowCount = args.rowsInLine;
@@ -98,7 +103,8 @@ void CScoreDrawContext::AddStaffRow(const ly::StaffRowArgs& args) {
     m_rowIndex[args.row] = {m_currentPage, staffIndex};
     m_currentStaff = staffIndex;
     m_currentRow = args.row;
-    m_cursorY += args.spaceBelow + (args.lines - 1) * args.lineDistance;
+    m_cursorY =
+        Held(std::int64_t(m_cursorY) + args.spaceBelow + (std::int64_t(args.lines) - 1) * args.lineDistance);
 }
 
 // ---- selection
