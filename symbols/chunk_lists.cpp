@@ -76,39 +76,17 @@ CVerticalEventChunk* CDurationChunkListManager::SliceOf(const CChunk* chunk) con
 
 bool CStemListManager::Takes(TypeTag tag) const { return tag == tags::kStem; }
 
-CVerticalEventChunk* CStemListManager::SliceOf(const CChunk* chunk) const {
-    auto* duration = dynamic_cast<const CDurationChunk*>(chunk);
-    return duration ? duration->GetSlice() : nullptr;
-}
-
-namespace {
-
-// The largest (MAX) or smallest voice extent of the slices of LIST: 0 / INT_MAX when empty.
-template <class SliceOfFn>
-std::int32_t Extent(const std::vector<CChunk*>& list, SliceOfFn sliceOf, bool max) {
-    if (list.empty()) return max ? 0 : INT_MAX;
+std::int32_t CChunkListManager::SliceExtent(bool largest) const {
     bool any = false;
-    std::int32_t extent = max ? 0 : INT_MAX;
-    for (CChunk* chunk : list) {
-        const CVerticalEventChunk* slice = sliceOf(chunk);
+    std::int32_t extent = largest ? 0 : INT_MAX;
+    for (CChunk* chunk : list_) {
+        const CVerticalEventChunk* slice = SliceOf(chunk);
         if (!slice) continue;
-        const std::int32_t e = max ? slice->GetMaxVoiceExtent() : slice->GetMinVoiceExtent();
-        extent = !any ? e : max ? std::max(extent, e) : std::min(extent, e);
+        const std::int32_t e = largest ? slice->GetMaxVoiceExtent() : slice->GetMinVoiceExtent();
+        extent = !any ? e : largest ? std::max(extent, e) : std::min(extent, e);
         any = true;
     }
     return extent;
-}
-
-}  // namespace
-
-std::int32_t CStemListManager::GetMaxExtent() const {
-    return Extent(
-        list_, [this](const CChunk* c) { return SliceOf(c); }, true);
-}
-
-std::int32_t CStemListManager::GetMinExtent() const {
-    return Extent(
-        list_, [this](const CChunk* c) { return SliceOf(c); }, false);
 }
 
 // ---------------------------------------------------------------- notes
@@ -149,14 +127,4 @@ bool CVeListManager::Takes(TypeTag tag) const { return tag == tags::kVertical; }
 
 CVerticalEventChunk* CVeListManager::SliceOf(const CChunk* chunk) const {
     return dynamic_cast<CVerticalEventChunk*>(const_cast<CChunk*>(chunk));
-}
-
-std::int32_t CVeListManager::GetMaxExtent() const {
-    return Extent(
-        list_, [this](const CChunk* c) { return SliceOf(c); }, true);
-}
-
-std::int32_t CVeListManager::GetMinExtent() const {
-    return Extent(
-        list_, [this](const CChunk* c) { return SliceOf(c); }, false);
 }

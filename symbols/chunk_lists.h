@@ -38,6 +38,10 @@ protected:
     virtual CVerticalEventChunk* SliceOf(const CChunk* chunk) const = 0;
     // A key compared after bar and position.
     virtual std::int32_t LastKey(const CChunk* chunk) const { return 0; }
+    // Largest / smallest voice extent of the slices of the chunks (0 / INT_MAX when none).
+    std::int32_t GetMaxExtent() const { return SliceExtent(true); }
+    std::int32_t GetMinExtent() const { return SliceExtent(false); }
+    std::int32_t SliceExtent(bool largest) const;
 
     std::vector<CChunk*> list_;
 };
@@ -49,15 +53,14 @@ protected:
     CVerticalEventChunk* SliceOf(const CChunk* chunk) const override;
 };
 
-class CStemListManager : public CChunkListManager {
+// Stems only.
+class CStemListManager : public CDurationChunkListManager {
 public:
-    // Largest / smallest voice extent of the slices of the stems (0 / INT_MAX when none).
-    std::int32_t GetMaxExtent() const;
-    std::int32_t GetMinExtent() const;
+    using CChunkListManager::GetMaxExtent;
+    using CChunkListManager::GetMinExtent;
 
 protected:
     bool Takes(TypeTag tag) const override;
-    CVerticalEventChunk* SliceOf(const CChunk* chunk) const override;
 };
 
 // Note heads, ordered within a chord by their placement.
@@ -77,8 +80,8 @@ protected:
 // Vertical slices.
 class CVeListManager : public CChunkListManager {
 public:
-    std::int32_t GetMaxExtent() const;
-    std::int32_t GetMinExtent() const;
+    using CChunkListManager::GetMaxExtent;
+    using CChunkListManager::GetMinExtent;
 
 protected:
     bool Takes(TypeTag tag) const override;

@@ -385,6 +385,33 @@ TEST(MeasureEdits, ACarriedClefStandsAtTheStartWithTheCopiedKind) {
     EXPECT_EQ(ClefKind(clef), CClefChunk::kAlto);
 }
 
+TEST(MeasureEdits, APasteIntoAStaffsFirstMeasureBringsItTheStaffsFirstClefAndKey) {
+    Edited e;
+    // The ossia staff has no clef and no key; give its bar 2 a bass clef and bar 3 one sharp.
+    CEditTransaction plain(&e.grid.doc, nullptr, &e.grid.doc.counter);
+    plain.Begin(0);
+    CClefChunk* later = InsertClefChunk(plain, Ossia(e, 2), 0x2000, plain.NextObjectId());
+    later->ChangeKind(plain, CClefChunk::kBass);
+    InsertKeySignatureChunk(plain, plain.NextObjectId(), Ossia(e, 3))
+        ->Change(plain, 1, CKeySignatureChunk::kSharps, false);
+    plain.End();
+    CPasteAssociationsMap map;
+    e.txn.Begin(1);
+    Right(e, 1)->CopyInto(Ossia(e, 0), e.txn, map, nullptr, 0);
+    e.txn.End();
+    CMeasure* first = Ossia(e, 0);
+    EXPECT_EQ(ClefKind(first->FindStartClef()), CClefChunk::kBass);
+    EXPECT_EQ(Ossia(e, 2)->FindFirstChunk(tags::kClef), nullptr);
+    const KeyState key = KeyOf(e, first);
+    EXPECT_EQ(key.count, 1);
+    EXPECT_EQ(key.kind, CKeySignatureChunk::kSharps);
+    EXPECT_TRUE(key.owns);
+    EXPECT_EQ(first->GetParam(0), 3000);
+    EXPECT_EQ(first->GetParam(2), 500);
+    EXPECT_TRUE(first->IsRepeatLast());
+    EXPECT_EQ(map.FindPastedObject(e.Staff(e.Piano(), 1)->GetObjectId()), e.Staff(e.Piano(), 0));
+}
+
 TEST(MeasureEdits, APasteWithAnOffsetPastTheBarLandsInALaterMeasure) {
     Edited e;
     CPasteAssociationsMap map;
