@@ -324,7 +324,9 @@ ly::CheckedBoxMetrics CCheckedMessageBox::MeasureMetrics(CDC& dc) const {
     ly::CheckedBoxMetrics m;
     TEXTMETRIC tm{};
     dc.GetTextMetrics(&tm);
-    m.fontHeight = tm.tmHeight;
+    // The texts are drawn by the controls: lines and widths as they draw them, where larger.
+    HWND text = ::GetDlgItem(m_hWnd, ly::kCheckedBoxText);
+    m.fontHeight = std::max<int>(tm.tmHeight, ly::ControlLineHeight(text));
     m.cxMenuCheck = GetSystemMetrics(SM_CXMENUCHECK);
     m.cyMenuCheck = GetSystemMetrics(SM_CYMENUCHECK);
     m.cxEdge = GetSystemMetrics(SM_CXEDGE);
@@ -344,8 +346,9 @@ ly::CheckedBoxMetrics CCheckedMessageBox::MeasureMetrics(CDC& dc) const {
         m.templateButtons[i] = r;
     }
     ::GetWindowRect(::GetDesktopWindow(), &m.desktop);
-    m.textWidth = [&dc](std::string_view s) {
-        return dc.GetTextExtent(s.data(), static_cast<int>(s.size())).cx;
+    m.textWidth = [&dc, text](std::string_view s) {
+        return std::max(dc.GetTextExtent(s.data(), static_cast<int>(s.size())).cx,
+                        ly::ControlTextWidth(text, s));
     };
     return m;
 }

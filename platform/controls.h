@@ -23,6 +23,7 @@
 // static whose object handles WM_PAINT itself paints the control.
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/cursor.h"
@@ -819,4 +820,9 @@ public:
 namespace ly {
 // Registers the control classes (done before the first window is made).
 void EnsureControlClasses();
+// The width of TEXT as one line (line breaks count as characters) and the height of a line when
+// CONTROL draws them with its font. Controls draw through the window system's text, whose
+// widths can exceed those of the device context's measurement.
+int ControlTextWidth(HWND control, std::string_view text);
+int ControlLineHeight(HWND control);
 }  // namespace ly

@@ -2,6 +2,8 @@
 // owner drawing and painting through the window.
 #include <QApplication>
 #include <QFontDatabase>
+#include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -9,6 +11,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <vector>
@@ -295,6 +298,30 @@ QFont QFontOf(HFONT font) {
     q.setUnderline(fi.lf.lfUnderline != 0);
     q.setStrikeOut(fi.lf.lfStrikeOut != 0);
     return q;
+}
+
+namespace {
+
+QWidget* ControlWidget(HWND control) {
+    WindowRecord* r = Record(control);
+    if (!r) return nullptr;
+    return r->outer ? r->outer.data() : r->client.data();
+}
+
+}  // namespace
+
+int ControlTextWidth(HWND control, std::string_view text) {
+    QWidget* w = ControlWidget(control);
+    if (!w) return 0;
+    return QFontMetrics(w->font()).horizontalAdvance(
+        QString::fromUtf8(text.data(), static_cast<int>(text.size())));
+}
+
+int ControlLineHeight(HWND control) {
+    QWidget* w = ControlWidget(control);
+    if (!w) return 0;
+    const QFontMetricsF m(w->font());
+    return static_cast<int>(std::ceil(std::max(m.height(), m.lineSpacing())));
 }
 
 HFONT DefaultControlFont() {

@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDialog>
+#include <QTimer>
+
 #include <memory>
 
 #include "platform/interaction.h"
+#include "platform/messages.h"
+#include "tests/platform/dialog_shot.h"
 
 namespace {
 
@@ -50,6 +56,34 @@ TEST(ColourChooser, SharesTheTableAndAddsItsColours) {
     CLYColorDlg other(RGB(10, 20, 30));
     EXPECT_EQ(other.DoModal(), IDCANCEL);
     EXPECT_EQ(table->Colors()[9], ly::CustomColorTable::kFree);
+}
+
+// A picture of the chooser as the user sees it, with the shared custom colours:
+// test-output/colour_chooser.png. Closed with Cancel, it adds nothing.
+TEST(ColourChooser, Screenshot) {
+    auto table = std::make_shared<ly::CustomColorTable>();
+    ly::ScopedService<ly::CustomColorsService> guard(table);
+    ly::SetInteractiveUi(true);
+    QImage image;
+    QTimer poll;
+    poll.setInterval(50);
+    DWORD seen = 0;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible()) return;
+        if (!seen) seen = GetTickCount();
+        if (GetTickCount() - seen < 300) return;
+        image = lytest::ShotOfWidget(dialog);
+        dialog->reject();
+    });
+    poll.start();
+    CLYColorDlg dlg(RGB(40, 90, 200));
+    const INT_PTR result = dlg.DoModal();
+    poll.stop();
+    ly::SetInteractiveUi(false);
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_EQ(table->Colors()[8], ly::CustomColorTable::kFree);
+    lytest::SaveShot(image, "colour_chooser.png");
 }
 
 }  // namespace

@@ -14,6 +14,14 @@
 
 namespace lytest {
 
+// A window of the window system's own (a common dialog), as the screen shows it.
+inline QImage ShotOfWidget(QWidget* w) {
+    QImage image;
+    if (QScreen* screen = w->screen()) image = screen->grabWindow(w->winId()).toImage();
+    if (image.isNull() || image.width() < 10) image = w->grab().toImage();
+    return image;
+}
+
 inline QImage Shot(HWND dialog) {
     ly::WindowRecord* r = ly::Record(dialog);
     if (!r || !r->outer) return {};
@@ -22,10 +30,7 @@ inline QImage Shot(HWND dialog) {
     ly::PumpUntil([w] { return w->windowHandle() && w->windowHandle()->isExposed(); }, 3000);
     const DWORD shown = GetTickCount();
     ly::PumpUntil([shown] { return GetTickCount() - shown > 300; }, 1000);
-    QImage image;
-    if (QScreen* screen = w->screen()) image = screen->grabWindow(w->winId()).toImage();
-    if (image.isNull() || image.width() < 10) image = w->grab().toImage();
-    return image;
+    return ShotOfWidget(w);
 }
 
 // The share of pixels of IMAGE that differ from its top-left pixel: a blank picture has none.
