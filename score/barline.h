@@ -198,6 +198,10 @@ public:
     // here in its order. The kind stays this barline's.
     void MergeFrom(CBarlineChunk& other);
 
+    // With a bar on both sides: the barline loses its jumps and ending data, the bar after it is
+    // merged into the bar before it, which takes both widths, and is deleted. False otherwise.
+    bool JoinBars(CEditTransaction& transaction);
+
     // ---------------------------------------------------------------- jumps
     const std::vector<CJumpChunk*>& GetJumps() const { return jumps_; }
     // Appends JUMP, or puts it at INDEX of the list.

@@ -283,6 +283,23 @@ public:
     void CopyInto(CMeasure* target, CEditTransaction& transaction, CPasteAssociationsMap& map,
                   PasteOptions* options, std::int32_t offset);
 
+    // ---------------------------------------------------------------- notes, rests and velocities (measure_restructuring.cpp)
+    // A rest (a note head of PITCH) of the duration MASK in VOICE at FRACTION of the bar, in the
+    // slice starting there (made when missing); null when the voice is taken there.
+    CScoreObject* InsertRestAtTime(CEditTransaction& transaction, double fraction, int mask, int voice);
+    CScoreObject* InsertNoteAtTime(CEditTransaction& transaction, int pitch, double fraction, int mask,
+                                   int voice);
+    // A whole rest in voice 0 at the middle of the bar.
+    CScoreObject* InsertMidBarRest(CEditTransaction& transaction);
+    // Moves the slices' average velocities towards their middle by FACTOR (0 < FACTOR < 1);
+    // true when a velocity changed.
+    bool CompressVelocities(CEditTransaction& transaction, double factor);
+    // Every slice whose average velocity is not 85 gets 85; true when one changed.
+    bool SetDefaultVelocity(CEditTransaction& transaction);
+    void DeleteAllVerticals(CEditTransaction& transaction);
+    // Value code and dots of a duration mask (bit 11 - code, the dots in the bits below it).
+    static void DecodeDurationMask(int mask, int& type, int& dots);
+
     // ---------------------------------------------------------------- records
     // The "meas" record, then the chunks' records (and the owned key signature's).
     void SaveRecord(RecordWriter& writer, bool selectionOnly);

@@ -208,6 +208,27 @@ public:
     // The measures before the first shown one take its spacing values.
     void ApplyToShownMeasures(CEditTransaction& transaction);
 
+    // ---------------------------------------------------------------- whole-staff edits
+    // One undo step "Delete staff": a normal staff takes the ossia staves directly above and
+    // below it along; undo gives every staff back with its measures, values and voice settings.
+    void Delete(CEditTransaction& transaction);
+    // Clears every measure (hidden) of the staff and, for a normal staff, of its ossia staves.
+    void ClearStaff(CEditTransaction& transaction);
+    // An ossia staff shows the measures that hold an ossia piece and empties (clefs stay) and
+    // hides its other shown measures; true when none held a piece (the staff may go). True at
+    // once for a normal staff.
+    bool RemoveOssiaContent(CEditTransaction& transaction);
+    void DeleteAllLongChunks(CEditTransaction& transaction);
+    // Every measure, from the last bar to the first, handing keys and clefs on.
+    void DeleteAllMeasures(CEditTransaction& transaction);
+    // A key signature equal in kind and count to the previous one goes; the keys are relinked.
+    void RemoveRedundantKeySignatures(CEditTransaction& transaction);
+    void DeleteAllKeySignatures(CEditTransaction& transaction);
+    void DeleteAllClefs(CEditTransaction& transaction);
+    // The key (the clef) in force in the first shown measure becomes the staff's only one.
+    void ResetKeySignaturesToFirst(CEditTransaction& transaction);
+    void ResetClefsToFirst(CEditTransaction& transaction);
+
     // ---------------------------------------------------------------- file
     // The "staf" record, then the records of the long symbols (in selection mode the marked ones).
     void SaveRecord(RecordWriter& writer, bool selection);

@@ -155,6 +155,10 @@ public:
             if (IDurationChunk* c = GetSlotChunk(slot)) return c;
         return nullptr;
     }
+    // The average velocity of the slice's note heads (0 without heads), and the undoable change
+    // of every head's velocity.
+    virtual std::int32_t GetAverageVelocity() const { return 0; }
+    virtual void SetVelocity(CEditTransaction& transaction, int velocity) {}
     // Number of lyric lines of the slice.
     virtual int GetLyricCount() const { return 0; }
     // Re-evaluates the order of the slice's voices, recording a reorder when it changes.
@@ -287,6 +291,8 @@ public:
     // Stops governing BAR; with DISCARD a time signature left without bars goes to REMOVED
     // (when given) and is destroyed.
     virtual void RemoveMeasure(CSystem* bar, bool discard, std::vector<CScoreObject*>* removed) = 0;
+    // The undoable change of the values and the courtesy display.
+    virtual void Change(CEditTransaction& transaction, int numerator, int denominator, bool showCourtesy) {}
     // The first bar it governs, which owns it; null when none.
     virtual CSystem* GetFirstBar() const = 0;
     // The signature's rectangle at X, appended to LIST.
@@ -320,6 +326,22 @@ public:
     // A controller event for VOICE at time 0 of MEASURE.
     virtual void InsertControlChange(CEditTransaction& transaction, CMeasure* measure, std::uint32_t id,
                                      int voice, int controller, int value) = 0;
+    // A slice at POSITION of MEASURE, given the start time TIME; null when none can be made.
+    virtual CMeasureChunk* InsertSlice(CEditTransaction& transaction, CMeasure* measure,
+                                       std::int32_t position, std::int32_t time) {
+        return nullptr;
+    }
+    // A rest of value code TYPE with DOTS in VOICE of SLICE; null when none can be made.
+    virtual CScoreObject* InsertRest(CEditTransaction& transaction, CMeasureChunk* slice, int voice, int type,
+                                     int dots) {
+        return nullptr;
+    }
+    // A note head of PITCH on the chord of value code TYPE with DOTS in VOICE of SLICE (the chord
+    // made when the voice is free); null when the voice holds something else.
+    virtual CScoreObject* InsertNote(CEditTransaction& transaction, CMeasureChunk* slice, int voice, int type,
+                                     int dots, int pitch) {
+        return nullptr;
+    }
 };
 
 // The application service of the factory (none: new parts start without these symbols).

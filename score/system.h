@@ -5,6 +5,7 @@
 // parameters of the line it may begin and the tempo in force at its start.
 #include <climits>
 #include <cstdint>
+#include <map>
 #include <vector>
 
 #include "score/grid_seams.h"
@@ -213,6 +214,23 @@ public:
     // Takes the bar out of the grid (DetachSystem) and destroys it. With RELEASED given, the bar
     // and the barline it released go there instead, whole, for the holder to delete.
     void Detach(bool keepEnd, ObjectList* released);
+
+    // ---------------------------------------------------------------- deleting
+    // Removes the bar as one undoable edit: a time signature it begins goes on in the next bar
+    // when that one begins none, its measures hand their keys and clefs on, and undo gives the
+    // bar back with its values, barline values and measures.
+    void Delete(CEditTransaction& transaction);
+    void MergeIntoNext(CEditTransaction& transaction, CSystem& next);
+    // Records width and barline kinds as they are, deletes the time signature the bar begins and
+    // clears every measure (they stay shown).
+    void ResetForDelete(CEditTransaction& transaction);
+    // Every measure that begins its key signature sets it again (shown as a courtesy too).
+    void ReapplyKeySignatures(CEditTransaction& transaction);
+    // The time signature the bar begins is set again (shown as a courtesy too).
+    void RefreshTimeSignature(CEditTransaction& transaction);
+    // The type tags of the shown measures' chunks ("tmsg" once when the bar begins its time
+    // signature).
+    void CountTypeTags(std::map<TypeTag, int>& counts) const;
 
     // ---------------------------------------------------------------- file
     // The "syst" record, the records of the measures, then the owned time signature's.

@@ -116,6 +116,21 @@ public:
     // below the first join it).
     void SetTwoStaffBracketing(CEditTransaction& transaction);
 
+    // ---------------------------------------------------------------- whole-grid edits
+    // Leaves one staff and one empty bar.
+    void ClearGrid(CEditTransaction& transaction);
+    // Every measure deletes its selection; a bar left without a shown measure goes (the last one
+    // clears the grid instead).
+    void DeleteSelection(CEditTransaction& transaction);
+    // A bar standing for N bars becomes N bars, each with a whole-bar rest in every measure.
+    void ExpandMultiRests(CEditTransaction& transaction);
+    // After recognition: a bar holding only a clef before a start repeat takes in the next bar;
+    // a bar holding only signatures (or only what comes before the next bar's key) joins the
+    // bar before it.
+    void MergeCourtesyBars(CEditTransaction& transaction);
+    // Ossia staves keep only their ossia sections; an ossia staff without one goes.
+    void RemoveEmptyOssiaStaves(CEditTransaction& transaction);
+
     // ---------------------------------------------------------------- passes
     // Numbers the barlines from the first bar number; answers the last number.
     std::int32_t RenumberBars();

@@ -4,6 +4,7 @@
 #include "score/objectfactory.h"
 #include "score/symbol_seams.h"
 #include "symbols/clef.h"
+#include "symbols/duration.h"
 #include "symbols/dynamics.h"
 #include "symbols/guitar_chord.h"
 #include "symbols/marks.h"
@@ -86,6 +87,35 @@ public:
     void InsertControlChange(CEditTransaction& transaction, CMeasure* measure, std::uint32_t id, int voice,
                              int controller, int value) override {
         InsertControlEvChunk(transaction, measure, id, 0, voice, controller, value);
+    }
+    CMeasureChunk* InsertSlice(CEditTransaction& transaction, CMeasure* measure, std::int32_t position,
+                               std::int32_t time) override {
+        CVerticalEventChunk* slice = InsertVerticalEventChunk(transaction, measure, position);
+        if (slice) slice->SetStartTime(time);
+        return slice;
+    }
+    CScoreObject* InsertRest(CEditTransaction& transaction, CMeasureChunk* chunk, int voice, int type,
+                             int dots) override {
+        auto* slice = dynamic_cast<CVerticalEventChunk*>(chunk);
+        if (!slice || slice->GetVoiceChunk(voice)) return nullptr;
+        CRestChunk* rest = InsertRestChunk(transaction, slice, voice, type);
+        if (rest && dots > 0) rest->ChangeDots(transaction, dots, false);
+        return rest;
+    }
+    CScoreObject* InsertNote(CEditTransaction& transaction, CMeasureChunk* chunk, int voice, int type,
+                             int dots, int pitch) override {
+        auto* slice = dynamic_cast<CVerticalEventChunk*>(chunk);
+        if (!slice) return nullptr;
+        auto* chord = dynamic_cast<CStemChunk*>(slice->GetVoiceChunk(voice));
+        if (!chord || chord->GetDurationType() != type || chord->GetDots() != dots) {
+            if (slice->GetVoiceChunk(voice)) return nullptr;
+            chord = InsertStemChunk(transaction, slice, voice, type);
+            if (!chord) return nullptr;
+            if (dots > 0) chord->ChangeDots(transaction, dots, false);
+        }
+        CNoteChunk* head = InsertNoteChunk(transaction, chord, 0x88000);
+        if (head) head->ChangeAlteration(pitch, transaction);
+        return head;
     }
 };
 

@@ -108,7 +108,7 @@ public:
     // Stores the values and updates the MIDI time signature of every bar it governs.
     void Set(int numerator, int denominator, bool showCourtesy);
     // Undoable changes.
-    void Change(CEditTransaction& transaction, int numerator, int denominator, bool showCourtesy);
+    void Change(CEditTransaction& transaction, int numerator, int denominator, bool showCourtesy) override;
     void ChangeVisibility(CEditTransaction& transaction, bool hidden);
     bool Delete(CEditTransaction& transaction) override;
     // The time signature starting at BAR (a new one when none starts there) takes this one's

@@ -144,7 +144,7 @@ public:
     // Marks the voices of SLOTS (the others unmarked when EXCLUSIVE).
     void SelectVoices(const int* slots, int count, bool exclusive);
     void ChangeGrace(CEditTransaction& transaction, bool grace);
-    std::int32_t GetAverageVelocity() const;
+    std::int32_t GetAverageVelocity() const override;
     int CountNoteHeads() const;
     // Over the heads of the stem voices that have a recognised region: their widths and count.
     void SumHeadImageWidths(std::int64_t& total, int& count) const;
@@ -152,7 +152,7 @@ public:
     // in DISTANCE (INT64_MAX when none).
     CNoteChunk* FindNearestStemHit(POINT point, bool leftOfHead, bool belowSide,
                                    std::int64_t& distance) const;
-    void SetVelocity(CEditTransaction& transaction, int velocity);
+    void SetVelocity(CEditTransaction& transaction, int velocity) override;
     // Every selected voice moves by STEPS (and STAFFSHIFT staves).
     void ShiftSelectedVoices(CEditTransaction& transaction, std::int32_t steps, int staffShift);
     // The markers of the voices' spanning symbols stay in order around the slice's position.

@@ -1,0 +1,119 @@
+// Notes and rests inserted at a time of a measure, and the velocity passes over its slices.
+#include <algorithm>
+#include <cmath>
+
+#include "operations/edit_transaction.h"
+#include "score/measure.h"
+#include "score/symbol_seams.h"
+
+namespace {
+
+constexpr int kDefaultVelocity = 85;
+
+ly::INewSymbolFactory* Factory() { return ly::GetService<ly::NewSymbolFactoryService>(); }
+
+bool IsSlice(const CMeasureChunk& chunk) {
+    return chunk.GetTypeTag() == tags::kVertical && chunk.AsVerticalEvent();
+}
+
+bool VoiceTaken(const ly::IVerticalEventChunk& slice, int voice) {
+    for (int slot = 0; slot < 4; ++slot)
+        if (const ly::IDurationChunk* chunk = slice.GetSlotChunk(slot); chunk && chunk->GetVoice() == voice)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- notes and rests at a time
+
+void CMeasure::DecodeDurationMask(int mask, int& type, int& dots) {
+    type = 4;
+    dots = 0;
+    for (int bit = 10; bit >= 2; --bit) {
+        if (!(mask & (1 << bit))) continue;
+        type = 11 - bit;
+        for (int below = bit - 1; below >= 0 && (mask & (1 << below)); --below) ++dots;
+        return;
+    }
+}
+
+CScoreObject* CMeasure::InsertRestAtTime(CEditTransaction& transaction, double fraction, int mask,
+                                         int voice) {
+    ly::INewSymbolFactory* factory = Factory();
+    if (!factory) return nullptr;
+    int type = 0, dots = 0;
+    DecodeDurationMask(mask, type, dots);
+    const auto time = std::int32_t(std::ceil(double(GetBarLength()) * fraction));
+    CMeasureChunk* slice = nullptr;
+    for (CMeasureChunk* chunk : chunks_)
+        if (IsSlice(*chunk) && chunk->AsVerticalEvent()->GetStartTime() == time) {
+            slice = chunk;
+            break;
+        }
+    if (slice && VoiceTaken(*slice->AsVerticalEvent(), voice)) return nullptr;
+    if (!slice) slice = factory->InsertSlice(transaction, this, std::int32_t(fraction * 32768), time);
+    return slice ? factory->InsertRest(transaction, slice, voice, type, dots) : nullptr;
+}
+
+CScoreObject* CMeasure::InsertNoteAtTime(CEditTransaction& transaction, int pitch, double fraction, int mask,
+                                         int voice) {
+    ly::INewSymbolFactory* factory = Factory();
+    if (!factory) return nullptr;
+    int type = 0, dots = 0;
+    DecodeDurationMask(mask, type, dots);
+    const auto time = std::int32_t(std::ceil(double(GetBarLength()) * fraction));
+    CMeasureChunk* slice = nullptr;
+    for (auto it = chunks_.rbegin(); it != chunks_.rend(); ++it)
+        if (IsSlice(**it) && (*it)->AsVerticalEvent()->GetStartTime() == time) {
+            slice = *it;
+            break;
+        }
+    if (!slice) slice = factory->InsertSlice(transaction, this, std::int32_t(fraction * 32768), time);
+    return slice ? factory->InsertNote(transaction, slice, voice, type, dots, pitch) : nullptr;
+}
+
+CScoreObject* CMeasure::InsertMidBarRest(CEditTransaction& transaction) {
+    return InsertRestAtTime(transaction, 0.5, 512, 0);
+}
+
+// ---------------------------------------------------------------- velocities
+
+bool CMeasure::CompressVelocities(CEditTransaction& transaction, double factor) {
+    if (!(factor > 0.0 && factor < 1.0)) return false;
+    std::int32_t low = 127, high = 0;
+    for (CMeasureChunk* chunk : chunks_)
+        if (IsSlice(*chunk)) {
+            const std::int32_t v = chunk->AsVerticalEvent()->GetAverageVelocity();
+            low = std::min(low, v);
+            high = std::max(high, v);
+        }
+    if (low >= high) return false;
+    const std::int32_t middle = (low + high) / 2;
+    bool changed = false;
+    for (CMeasureChunk* chunk : ChunkList(chunks_)) {
+        if (!IsSlice(*chunk)) continue;
+        ly::IVerticalEventChunk* slice = chunk->AsVerticalEvent();
+        const std::int32_t v = slice->GetAverageVelocity();
+        const std::int32_t to = std::clamp(v + std::int32_t((middle - v) * factor + 0.5), 0, 127);
+        if (to == v) continue;
+        slice->SetVelocity(transaction, to);
+        changed = true;
+    }
+    return changed;
+}
+
+bool CMeasure::SetDefaultVelocity(CEditTransaction& transaction) {
+    bool changed = false;
+    for (CMeasureChunk* chunk : ChunkList(chunks_)) {
+        if (!IsSlice(*chunk) || chunk->AsVerticalEvent()->GetAverageVelocity() == kDefaultVelocity) continue;
+        chunk->AsVerticalEvent()->SetVelocity(transaction, kDefaultVelocity);
+        changed = true;
+    }
+    return changed;
+}
+
+void CMeasure::DeleteAllVerticals(CEditTransaction& transaction) {
+    for (CMeasureChunk* chunk : ChunkList(chunks_))
+        if (chunk->GetTypeTag() == tags::kVertical && IndexOf(chunk) >= 0) chunk->Delete(transaction);
+}

@@ -1,0 +1,405 @@
+// Edits of whole staves, bars, grids and measures on the whole score of the round-trip test: each
+// is one undo step, undo gives back the file's bytes and redo the edit's; and what each leaves.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <map>
+
+#include "platform/stringtable.h"
+#include "score/controlchange.h"
+#include "score/staff_edits.h"
+#include "tests/wholescore/edited_score.h"
+
+namespace {
+
+using namespace edited;
+
+// The whole score with the symbol factory that new notes, rests and controllers come from.
+struct Whole : Edited {
+    ly::ScopedService<ly::NewSymbolFactoryService> factory{ly::GetNewSymbolFactory()};
+    CSystemManager* PianoGrid() { return Piano()->GetGrid(); }
+};
+
+struct Case {
+    const char* name;
+    std::function<void(Whole&)> edit;
+};
+
+// Runs EDIT as one undo step; false when it recorded nothing.
+bool Record(Whole& e, const std::function<void(Whole&)>& edit) {
+    const std::size_t groups = e.undo.GetGroupCount();
+    e.txn.Begin(1);
+    edit(e);
+    e.txn.End();
+    return e.undo.GetGroupCount() == groups + 1;
+}
+
+void SelectEverything(CSystemManager* grid) {
+    for (CSystem* bar : grid->GetSystems())
+        for (CMeasure* m : bar->GetMeasures())
+            if (m) m->SetWholeSelected();
+}
+
+const std::vector<Case>& Edits() {
+    static const std::vector<Case> cases = {
+        // ------------------------------------------------ staves
+        {"right hand deleted with its ossia", [](Whole& e) { e.Staff(e.Piano(), 1)->Delete(e.txn); }},
+        {"left hand deleted", [](Whole& e) { e.Staff(e.Piano(), 2)->Delete(e.txn); }},
+        {"ossia staff deleted alone", [](Whole& e) { e.Staff(e.Piano(), 0)->Delete(e.txn); }},
+        {"flute staff deleted", [](Whole& e) { e.Staff(e.Flute(), 0)->Delete(e.txn); }},
+        {"right hand cleared with its ossia", [](Whole& e) { e.Staff(e.Piano(), 1)->ClearStaff(e.txn); }},
+        {"pan of every voice", [](Whole& e) { e.Staff(e.Piano(), 2)->SetPanAllVoices(e.txn, 64); }},
+        {"keys reset to the first",
+         [](Whole& e) { e.Staff(e.Piano(), 1)->ResetKeySignaturesToFirst(e.txn); }},
+        {"clefs reset to the first", [](Whole& e) { e.Staff(e.Piano(), 2)->ResetClefsToFirst(e.txn); }},
+        {"ossia content removed", [](Whole& e) { e.Staff(e.Piano(), 0)->RemoveOssiaContent(e.txn); }},
+        // ------------------------------------------------ bars and grids
+        {"first bar deleted, its 3/4 going on", [](Whole& e) { e.Bar(e.Piano(), 0)->Delete(e.txn); }},
+        {"second bar deleted", [](Whole& e) { e.Bar(e.Piano(), 1)->Delete(e.txn); }},
+        {"bar with a key change deleted", [](Whole& e) { e.Bar(e.Piano(), 2)->Delete(e.txn); }},
+        {"last bar deleted", [](Whole& e) { e.Bar(e.Piano(), 3)->Delete(e.txn); }},
+        {"grid cleared", [](Whole& e) { e.PianoGrid()->ClearGrid(e.txn); }},
+        {"flute grid cleared", [](Whole& e) { e.Flute()->GetGrid()->ClearGrid(e.txn); }},
+        {"everything selected deleted",
+         [](Whole& e) {
+             SelectEverything(e.PianoGrid());
+             e.PianoGrid()->DeleteSelection(e.txn);
+         }},
+        {"one bar selected deleted",
+         [](Whole& e) {
+             for (CMeasure* m : e.Bar(e.Piano(), 2)->GetMeasures()) m->SetWholeSelected();
+             e.PianoGrid()->DeleteSelection(e.txn);
+         }},
+        {"multi-measure rests expanded", [](Whole& e) { e.PianoGrid()->ExpandMultiRests(e.txn); }},
+        {"empty ossia staves removed", [](Whole& e) { e.PianoGrid()->RemoveEmptyOssiaStaves(e.txn); }},
+        // ------------------------------------------------ measures
+        {"measure split into a new bar",
+         [](Whole& e) {
+             CMeasure* m = e.M(e.Piano(), 1, 0);
+             e.PianoGrid()->InsertSystem(e.txn, 1, false);
+             m->SplitAt(m->GetContentLeft() + m->GetContentWidth() / 2, e.M(e.Piano(), 1, 1), e.txn);
+         }},
+        {"measures merged",
+         [](Whole& e) { e.M(e.Piano(), 1, 0)->MergeWith(e.M(e.Piano(), 1, 1), e.txn, false); }},
+        {"positions scaled", [](Whole& e) { e.M(e.Piano(), 1, 0)->ScalePositions(0x1000, 0x6000, e.txn); }},
+        {"velocities compressed", [](Whole& e) { e.M(e.Piano(), 1, 0)->CompressVelocities(e.txn, 0.5); }},
+        {"velocities reset", [](Whole& e) { e.M(e.Piano(), 1, 0)->SetDefaultVelocity(e.txn); }},
+        {"mid-bar rest", [](Whole& e) { e.M(e.Piano(), 2, 1)->InsertMidBarRest(e.txn); }},
+        {"note at a time", [](Whole& e) { e.M(e.Piano(), 1, 0)->InsertNoteAtTime(e.txn, 62, 0.5, 256, 2); }},
+        {"slices deleted", [](Whole& e) { e.M(e.Piano(), 1, 0)->DeleteAllVerticals(e.txn); }},
+    };
+    return cases;
+}
+
+TEST(WholeEdits, EveryEditUndoesAndRedoesToTheSameBytes) {
+    for (const Case& c : Edits()) {
+        SCOPED_TRACE(c.name);
+        Whole e;
+        const Bytes before = Save(e.Score());
+        ASSERT_TRUE(Record(e, c.edit));
+        const Bytes after = Save(e.Score());
+        EXPECT_NE(after, before);
+        ASSERT_TRUE(e.undo.Undo());
+        EXPECT_EQ(Differences(before, Save(e.Score())), "") << "undo";
+        ASSERT_TRUE(e.undo.Redo());
+        EXPECT_EQ(Differences(after, Save(e.Score())), "") << "redo";
+        ASSERT_TRUE(e.undo.Undo());
+        EXPECT_EQ(Differences(before, Save(e.Score())), "") << "undo again";
+    }
+}
+
+// ---------------------------------------------------------------- staves
+
+TEST(WholeEdits, AStaffWithTwoOssiasAboveAndOneBelowGoesInOneStepDeleteStaff) {
+    Whole e;
+    CSystemManager* grid = e.PianoGrid();
+    CStaff* right = e.Staff(e.Piano(), 1);
+    {
+        CEditTransaction plain(&e.grid.doc, nullptr, &e.grid.doc.counter);
+        plain.Begin(0);
+        right->InsertOssiaAbove(plain, 1, right);
+        right->InsertOssiaBelow(plain, 0, right);
+        plain.End();
+    }
+    ASSERT_EQ(grid->GetStaffCount(), 5);
+    ASSERT_EQ(right->CountOssiaAbove(), 2);
+    ASSERT_EQ(right->CountOssiaBelow(), 1);
+    std::vector<std::uint32_t> flags;
+    for (CStaff* s : grid->GetStaves()) flags.push_back(s->GetBracketing());
+    const Bytes before = Save(e.Score());
+
+    right->Delete(e.txn);
+    ASSERT_EQ(e.undo.GetGroupCount(), 1u);
+    EXPECT_EQ(e.undo.GetGroup(0)->GetNameId(), 44004);
+    EXPECT_EQ(ly::LoadStringById(44004).value_or(""), "Delete staff");
+    ASSERT_EQ(grid->GetStaffCount(), 1);
+    EXPECT_EQ(grid->GetStaff(0)->GetTemplateIndex(), 1);  // the left hand stays
+
+    ASSERT_TRUE(e.undo.Undo());
+    ASSERT_EQ(grid->GetStaffCount(), 5);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(grid->GetStaff(i)->GetBracketing(), flags[std::size_t(i)]) << i;
+    EXPECT_EQ(Differences(before, Save(e.Score())), "");
+}
+
+TEST(WholeEdits, PanOfEveryVoiceIsFourControllersOfTheShiftedPan) {
+    Whole e;
+    CStaff* left = e.Staff(e.Piano(), 2);
+    left->SetPanAllVoices(e.txn, 64);
+    std::vector<int> voices;
+    for (CMeasureChunk* chunk : left->GetFirstMeasure()->GetChunks())
+        if (auto* control = dynamic_cast<CControlEvChunk*>(chunk)) {
+            EXPECT_EQ(control->GetController(), 10);
+            EXPECT_EQ(control->GetEventValue(0), 8192);
+            EXPECT_EQ(control->GetPosition(), 0);
+            voices.push_back(control->GetEventVoice(0));
+        }
+    EXPECT_EQ(voices, (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_EQ(e.undo.GetGroup(0)->GetNameId(), CStaff::kChangeControllerName);
+}
+
+TEST(WholeEdits, ClearingAStaffClearsItsOssiaAboveAtTheTopOfTheGrid) {
+    Whole e;
+    ASSERT_TRUE(Record(e, [](Whole& w) { w.Staff(w.Piano(), 1)->ClearStaff(w.txn); }));
+    for (int s : {0, 1})
+        for (int b = 0; b < 4; ++b) {
+            EXPECT_TRUE(e.M(e.Piano(), s, b)->IsEmpty()) << s << " " << b;
+            EXPECT_FALSE(e.M(e.Piano(), s, b)->IsShown()) << s << " " << b;
+        }
+    EXPECT_FALSE(e.M(e.Piano(), 2, 2)->IsEmpty());
+}
+
+// ---------------------------------------------------------------- grids
+
+void ExpectOneStaffAndOneEmptyBar(CSystemManager* grid) {
+    ASSERT_EQ(grid->GetStaffCount(), 1);
+    ASSERT_EQ(grid->GetSystemCount(), 1);
+    EXPECT_EQ(grid->GetStaff(0)->GetOssiaKind(), CStaff::kNormal);
+    EXPECT_TRUE(grid->GetSystem(0)->IsEmpty());
+}
+
+TEST(WholeEdits, DeletingEverythingSelectedLeavesOneStaffAndOneEmptyBar) {
+    for (bool piano : {true, false}) {
+        Whole e;
+        CSystemManager* grid = piano ? e.PianoGrid() : e.Flute()->GetGrid();
+        SelectEverything(grid);
+        ASSERT_TRUE(Record(e, [&](Whole&) { grid->DeleteSelection(e.txn); }));
+        ExpectOneStaffAndOneEmptyBar(grid);
+    }
+}
+
+TEST(WholeEdits, ClearingTheGridLeavesOneStaffAndOneEmptyBar) {
+    Whole e;
+    ASSERT_TRUE(Record(e, [](Whole& w) { w.PianoGrid()->ClearGrid(w.txn); }));
+    ExpectOneStaffAndOneEmptyBar(e.PianoGrid());
+}
+
+TEST(WholeEdits, ABarOfThreeRestsBecomesThreeBarsWithWholeRests) {
+    Whole e;
+    CSystemManager* grid = e.PianoGrid();
+    ASSERT_EQ(e.Bar(e.Piano(), 3)->GetMultiRestCount(), 3);
+    ASSERT_TRUE(Record(e, [&](Whole&) { grid->ExpandMultiRests(e.txn); }));
+    ASSERT_EQ(grid->GetSystemCount(), 6);
+    for (int b = 3; b < 6; ++b) {
+        CSystem* bar = grid->GetSystem(b);
+        EXPECT_EQ(bar->GetMultiRestCount(), 0) << b;
+        for (int s = 0; s < 3; ++s) {
+            CMeasure* m = bar->GetMeasure(s);
+            auto* slice = e.Nth<CVerticalEventChunk>(m);
+            ASSERT_NE(slice, nullptr) << b << " " << s;
+            EXPECT_EQ(slice->GetPosition(), 0x4000);
+            auto* rest = dynamic_cast<CRestChunk*>(slice->GetVoiceChunk(0));
+            ASSERT_NE(rest, nullptr) << b << " " << s;
+            EXPECT_EQ(rest->GetDurationType(), 2);
+            if (s != 0) EXPECT_TRUE(m->IsShown()) << b << " " << s;
+        }
+    }
+    // The bar numbers count every bar now.
+    EXPECT_EQ(grid->GetSystem(5)->GetEndBarline()->GetBarNumber() -
+                  grid->GetSystem(3)->GetStartBarline()->GetBarNumber(),
+              3);
+}
+
+TEST(WholeEdits, DeletingABarThatBeginsATimeSignatureHandsItOn) {
+    Whole e;
+    ASSERT_TRUE(Record(e, [](Whole& w) { w.Bar(w.Piano(), 0)->Delete(w.txn); }));
+    CTimeSignatureChunk* time = e.Time(e.Piano(), 0);
+    ASSERT_NE(time, nullptr);
+    EXPECT_EQ(time->GetNumerator(), 3);
+    EXPECT_EQ(time->GetDenominator(), 4);
+    EXPECT_EQ(time->GetFirstBar(), e.Bar(e.Piano(), 0));
+    // The right hand's two flats go on in the measure that is now first.
+    auto* key = e.Key(e.M(e.Piano(), 1, 0));
+    ASSERT_NE(key, nullptr);
+    EXPECT_EQ(key->GetKeyCount(), 2);
+}
+
+// ---------------------------------------------------------------- measures
+
+TEST(WholeEdits, VelocitiesMoveHalfWayTowardsTheirMiddle) {
+    struct Row {
+        std::vector<int> before;
+        double factor;
+        std::vector<int> after;
+    };
+    const Row rows[] = {
+        {{40, 100}, 0.5, {55, 86}}, {{40, 100}, 1.0, {40, 100}}, {{40, 100}, 0.0, {40, 100}},
+        {{70, 70}, 0.5, {70, 70}},  {{0, 127}, 0.9, {57, 70}},   {{10, 20, 30}, 0.5, {15, 20, 26}},
+    };
+    for (const Row& row : rows) {
+        Whole e;
+        CMeasure* m = e.M(e.Piano(), 2, 1);  // the left hand's empty second bar
+        e.txn.Begin(1);
+        for (std::size_t i = 0; i < row.before.size(); ++i) {
+            auto* note = dynamic_cast<CNoteChunk*>(m->InsertNoteAtTime(e.txn, 60, 0.25 * double(i), 256, 0));
+            ASSERT_NE(note, nullptr);
+            note->ChangeVelocity(e.txn, row.before[i]);
+        }
+        std::vector<CVerticalEventChunk*> slices;
+        for (CMeasureChunk* chunk : m->GetChunks())
+            if (auto* s = dynamic_cast<CVerticalEventChunk*>(chunk)) slices.push_back(s);
+        ASSERT_EQ(slices.size(), row.before.size());
+        EXPECT_EQ(m->CompressVelocities(e.txn, row.factor), row.before != row.after);
+        for (std::size_t i = 0; i < slices.size(); ++i)
+            EXPECT_EQ(slices[i]->GetAverageVelocity(), row.after[i]) << row.factor << " " << i;
+    }
+}
+
+TEST(WholeEdits, AMidBarRestIsAWholeRestInTheMiddleInVoiceOne) {
+    Whole e;
+    e.txn.Begin(1);
+    CMeasure* m = e.M(e.Piano(), 2, 1);
+    auto* rest = dynamic_cast<CRestChunk*>(m->InsertMidBarRest(e.txn));
+    ASSERT_NE(rest, nullptr);
+    EXPECT_EQ(rest->GetDurationType(), 2);
+    EXPECT_EQ(rest->GetDots(), 0);
+    EXPECT_EQ(rest->GetVoice(), 0);
+    EXPECT_EQ(rest->GetSlice()->GetPosition(), 0x4000);
+}
+
+TEST(WholeEdits, NotesAndRestsAtOneTimeShareTheSliceUnlessTheVoiceIsTaken) {
+    Whole e;
+    e.txn.Begin(1);
+    CMeasure* m = e.M(e.Piano(), 2, 1);
+    auto* first = dynamic_cast<CNoteChunk*>(m->InsertNoteAtTime(e.txn, 60, 0.0, 256, 0));
+    auto* second = dynamic_cast<CNoteChunk*>(m->InsertNoteAtTime(e.txn, 64, 0.0, 256, 0));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(first->GetStem(), second->GetStem());
+    // Another value in a taken voice, or a rest there, is refused.
+    EXPECT_EQ(m->InsertNoteAtTime(e.txn, 67, 0.0, 512, 0), nullptr);
+    EXPECT_EQ(m->InsertRestAtTime(e.txn, 0.0, 256, 0), nullptr);
+    auto* rest = dynamic_cast<CRestChunk*>(m->InsertRestAtTime(e.txn, 0.0, 128 | 64, 1));
+    ASSERT_NE(rest, nullptr);
+    EXPECT_EQ(rest->GetSlice(), first->GetStem()->GetSlice());
+    EXPECT_EQ(rest->GetDurationType(), 4);
+    EXPECT_EQ(rest->GetDots(), 1);
+}
+
+TEST(WholeEdits, DurationMasksGiveValueAndDots) {
+    struct Row {
+        int mask, type, dots;
+    } rows[] = {{512, 2, 0},  {256, 3, 0}, {128 | 64, 4, 1}, {8 | 4 | 2, 8, 2},
+                {1024, 1, 0}, {0, 4, 0},   {3, 4, 0}};
+    for (const Row& r : rows) {
+        int type = 0, dots = 0;
+        CMeasure::DecodeDurationMask(r.mask, type, dots);
+        EXPECT_EQ(type, r.type) << r.mask;
+        EXPECT_EQ(dots, r.dots) << r.mask;
+    }
+}
+
+TEST(WholeEdits, SplittingAtTheMiddleStretchesBothHalves) {
+    Whole e;
+    CMeasure* m = e.M(e.Piano(), 1, 0);
+    std::map<std::uint32_t, std::int32_t> positions;
+    for (CMeasureChunk* chunk : m->GetChunks()) positions[chunk->GetObjectId()] = chunk->GetPosition();
+    e.txn.Begin(1);
+    CSystem* added = e.PianoGrid()->InsertSystem(e.txn, 1, false);
+    CMeasure* into = added->GetMeasure(1);
+    m->SplitAt(m->GetContentLeft() + m->GetContentWidth() / 2, into, e.txn);
+    e.txn.End();
+    int moved = 0;
+    for (auto [id, p] : positions) {
+        const bool second = p >= 0x4000;
+        CMeasureChunk* chunk = dynamic_cast<CMeasureChunk*>((second ? into : m)->FindChunkById(id));
+        ASSERT_NE(chunk, nullptr) << id;
+        EXPECT_EQ(chunk->GetPosition(), second ? (p - 0x4000) * 2 : p * 2) << id;
+        moved += second;
+    }
+    EXPECT_GT(moved, 0);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace edited;
+
+// A recognised line of one staff and four bars: music, a bar with only a clef before a start
+// repeat, music, music.
+struct Line {
+    Line() : symbols(&ly::CreateSymbolObject), grid(1, 4), txn(&grid.doc, &undo, &grid.doc.counter) {
+        CEditTransaction plain(&grid.doc, nullptr, &grid.doc.counter);
+        plain.Begin(0);
+        for (int b : {0, 2, 3}) {
+            CVerticalEventChunk* slice = InsertVerticalEventChunk(plain, M(b), 0x2000);
+            InsertRestChunk(plain, slice, 0, 4);
+        }
+        InsertClefChunk(plain, M(0), 0, plain.NextObjectId());
+        InsertClefChunk(plain, M(1), 0x7000, plain.NextObjectId())->ChangeKind(plain, CClefChunk::kBass);
+        grid.Bar(1)->GetStartBarline()->ChangeParam(plain, CBarlineChunk::kParamKind,
+                                                    CBarlineChunk::kRepeatEnd);
+        grid.Bar(1)->GetEndBarline()->ChangeParam(plain, CBarlineChunk::kParamKind,
+                                                  CBarlineChunk::kRepeatStart);
+        plain.End();
+    }
+    CMeasure* M(int b) { return grid.Bar(b)->GetMeasure(0); }
+
+    ly::ScriptedInteractions quiet;
+    ly::ScopedService<ly::ScoreObjectCreatorService> symbols;
+    ly::ScopedService<ly::NewSymbolFactoryService> factory{ly::GetNewSymbolFactory()};
+    gridtest::Grid grid;
+    CUndoList undo;
+    CEditTransaction txn;
+};
+
+TEST(CourtesyBars, AClefBarBeforeAStartRepeatTakesInTheNextBarAndMovesTheRepeatStart) {
+    Line line;
+    const Bytes before = Save(line.grid.score);
+    const std::int32_t widths = line.grid.Bar(1)->GetNominalWidth() + line.grid.Bar(2)->GetNominalWidth();
+    line.txn.Begin(1);
+    line.grid.grid->MergeCourtesyBars(line.txn);
+    line.txn.End();
+    ASSERT_EQ(line.grid.grid->GetSystemCount(), 3);
+    CSystem* merged = line.grid.Bar(1);
+    EXPECT_EQ(merged->GetNominalWidth(), widths);
+    EXPECT_EQ(merged->GetStartBarline()->GetKind(), CBarlineChunk::kRepeatEndStart);
+    EXPECT_EQ(merged->GetEndBarline()->GetKind(), CBarlineChunk::kSingle);
+    // The clef keeps its place in the first half, the next bar's slice comes after it.
+    CMeasure* m = line.M(1);
+    ASSERT_EQ(m->GetChunks().size(), 2u);
+    EXPECT_EQ(m->GetChunks()[0]->GetTypeTag(), tags::kClef);
+    EXPECT_EQ(m->GetChunks()[1]->GetTypeTag(), tags::kVertical);
+    EXPECT_LT(m->GetChunks()[0]->GetPosition(), 0x4000);
+    EXPECT_GT(m->GetChunks()[1]->GetPosition(), 0x4000);
+    ASSERT_TRUE(line.undo.Undo());
+    EXPECT_EQ(Differences(before, Save(line.grid.score)), "");
+}
+
+TEST(CourtesyBars, ABarOfMusicStaysWhereItIs) {
+    Line line;
+    // Music in the clef bar: nothing to merge.
+    CEditTransaction plain(&line.grid.doc, nullptr, &line.grid.doc.counter);
+    plain.Begin(0);
+    InsertRestChunk(plain, InsertVerticalEventChunk(plain, line.M(1), 0x1000), 0, 4);
+    plain.End();
+    const Bytes before = Save(line.grid.score);
+    line.txn.Begin(1);
+    line.grid.grid->MergeCourtesyBars(line.txn);
+    line.txn.End();
+    EXPECT_EQ(line.grid.grid->GetSystemCount(), 4);
+    EXPECT_EQ(Differences(before, Save(line.grid.score)), "");
+}
+
+}  // namespace
