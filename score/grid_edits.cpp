@@ -145,7 +145,9 @@ void CSystemManager::DeleteSelection(CEditTransaction& transaction) {
         }
         bar->Delete(transaction);
     }
-    if (CSystem* first = GetFirstSystem()) first->RecomputeTimes();
+    if (CSystem* first = GetFirstSystem())
+        for (CMeasure* measure : std::vector<CMeasure*>(first->GetMeasures()))
+            if (measure) measure->RefreshOwnVerticals(transaction);
 }
 
 void CSystemManager::ExpandMultiRests(CEditTransaction& transaction) {
@@ -228,5 +230,87 @@ void CSystemManager::MergeCourtesyBars(CEditTransaction& transaction) {
             start->JoinBars(transaction);
         }
         if (GetSystemCount() == count) ++i;
+    }
+}
+
+// ---------------------------------------------------------------- passes over the staves and bars
+
+void CSystemManager::RemoveRedundantClefs(CEditTransaction& transaction) {
+    for (CStaff* staff : std::vector<CStaff*>(staves_))
+        if (staff) staff->RemoveRedundantClefs(transaction);
+}
+
+void CSystemManager::RemoveRedundantKeySignatures(CEditTransaction& transaction) {
+    for (CStaff* staff : std::vector<CStaff*>(staves_))
+        if (staff) staff->RemoveRedundantKeySignatures(transaction);
+}
+
+void CSystemManager::ResetKeySignaturesToFirst(CEditTransaction& transaction) {
+    for (CStaff* staff : std::vector<CStaff*>(staves_))
+        if (staff) staff->ResetKeySignaturesToFirst(transaction);
+}
+
+void CSystemManager::ResetClefsToFirst(CEditTransaction& transaction) {
+    for (CStaff* staff : std::vector<CStaff*>(staves_))
+        if (staff) staff->ResetClefsToFirst(transaction);
+}
+
+bool CSystemManager::ScaleVelocities(CEditTransaction& transaction, double factor) {
+    bool changed = false;
+    for (CStaff* staff : staves_)
+        if (staff && staff->ScaleVelocities(transaction, factor)) changed = true;
+    return changed;
+}
+
+bool CSystemManager::ResetVelocities(CEditTransaction& transaction) {
+    bool changed = false;
+    for (CStaff* staff : staves_)
+        if (staff && staff->ResetVelocities(transaction)) changed = true;
+    return changed;
+}
+
+void CSystemManager::RelinkMeasureChains() {
+    for (CStaff* staff : staves_)
+        if (staff) staff->RelinkMeasureChain();
+}
+
+void CSystemManager::RelinkLongChunkGeometry() {
+    for (CStaff* staff : staves_)
+        if (staff) staff->RefreshLongChunksGeometry();
+}
+
+void CSystemManager::RemoveLeadingItemsAllStaves(CEditTransaction& transaction) {
+    for (CStaff* staff : std::vector<CStaff*>(staves_))
+        if (staff) staff->RemoveLeadingCourtesyItems(transaction);
+}
+
+void CSystemManager::ApplySpacingToShownMeasures(CEditTransaction& transaction) {
+    for (CStaff* staff : staves_)
+        if (staff) staff->ApplyToShownMeasures(transaction);
+}
+
+void CSystemManager::SetBarParam0(CEditTransaction& transaction, std::int32_t value) {
+    for (CSystem* bar : bars_)
+        if (bar) bar->SetFavSysParam(transaction, 0, value);
+}
+
+void CSystemManager::ShiftImagePages(std::int32_t offset) {
+    for (CSystem* bar : bars_)
+        for (CMeasure* measure : bar ? bar->GetMeasures() : std::vector<CMeasure*>())
+            if (measure && measure->GetImageRegion().pageIndex != -1) {
+                ImageRegion region = measure->GetImageRegion();
+                region.pageIndex += offset;
+                measure->SetImageRegion(region);
+            }
+}
+
+void CSystemManager::RefreshVerticalsDown(CEditTransaction& transaction) {
+    CSystem* first = GetFirstSystem();
+    if (!first) return;
+    // From the first shown measure down the first bar.
+    bool started = false;
+    for (CMeasure* measure : std::vector<CMeasure*>(first->GetMeasures())) {
+        started = started || (measure && measure->IsShown());
+        if (started && measure) measure->RefreshVerticals(transaction, false, false);
     }
 }

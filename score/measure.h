@@ -297,6 +297,14 @@ public:
     // Every slice whose average velocity is not 85 gets 85; true when one changed.
     bool SetDefaultVelocity(CEditTransaction& transaction);
     void DeleteAllVerticals(CEditTransaction& transaction);
+    // Every slice deletes its chunk of VOICE and goes when none is left.
+    void DeleteVoice(CEditTransaction& transaction, int voice);
+    // Every chunk whose tag is not in KEPT goes; the repeat sign too.
+    void DeleteChunksExcept(CEditTransaction& transaction, const std::vector<TypeTag>& kept);
+    // Every chunk with its dependents and the key signature shown; the highlight cleared.
+    void ShowAll();
+    // Every chunk and the key signature deselected; the whole-selected flag cleared.
+    void DeselectAll();
     // Value code and dots of a duration mask (bit 11 - code, the dots in the bits below it).
     static void DecodeDurationMask(int mask, int& type, int& dots);
 

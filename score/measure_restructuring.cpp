@@ -1,6 +1,8 @@
-// Notes and rests inserted at a time of a measure, and the velocity passes over its slices.
+// Notes and rests inserted at a time of a measure, the velocity passes over its slices and the
+// bulk deletions and resets of its content.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "operations/edit_transaction.h"
 #include "score/measure.h"
@@ -116,4 +118,36 @@ bool CMeasure::SetDefaultVelocity(CEditTransaction& transaction) {
 void CMeasure::DeleteAllVerticals(CEditTransaction& transaction) {
     for (CMeasureChunk* chunk : ChunkList(chunks_))
         if (chunk->GetTypeTag() == tags::kVertical && IndexOf(chunk) >= 0) chunk->Delete(transaction);
+}
+
+// ---------------------------------------------------------------- bulk edits
+
+void CMeasure::DeleteVoice(CEditTransaction& transaction, int voice) {
+    for (CMeasureChunk* chunk : ChunkList(chunks_)) {
+        if (!IsSlice(*chunk) || IndexOf(chunk) < 0) continue;
+        ly::IVerticalEventChunk* slice = chunk->AsVerticalEvent();
+        for (int slot = 0; slot < 4; ++slot)
+            if (ly::IDurationChunk* held = slice->GetSlotChunk(slot); held && held->GetVoice() == voice)
+                if (auto* deleted = dynamic_cast<CChunk*>(held)) deleted->Delete(transaction);
+        if (IndexOf(chunk) >= 0 && slice->CountVoices(false) == 0) chunk->Delete(transaction);
+    }
+}
+
+void CMeasure::DeleteChunksExcept(CEditTransaction& transaction, const std::vector<TypeTag>& kept) {
+    for (CMeasureChunk* chunk : ChunkList(chunks_))
+        if (IndexOf(chunk) >= 0 && std::find(kept.begin(), kept.end(), chunk->GetTypeTag()) == kept.end())
+            chunk->Delete(transaction);
+    MakeRepeatLast(transaction, false);
+}
+
+void CMeasure::ShowAll() {
+    for (CMeasureChunk* chunk : chunks_) chunk->ShowWithDependents();
+    if (key_) key_->Show();
+    highlighted_ = false;
+}
+
+void CMeasure::DeselectAll() {
+    for (CMeasureChunk* chunk : chunks_) chunk->Deselect();
+    if (key_) key_->Deselect();
+    wholeSelected_ = false;
 }

@@ -229,6 +229,20 @@ public:
     void ResetKeySignaturesToFirst(CEditTransaction& transaction);
     void ResetClefsToFirst(CEditTransaction& transaction);
 
+    // ---------------------------------------------------------------- passes over the measures
+    // Bars FROM..TO: a hidden measure is shown and, with ADDREST, gets a whole rest.
+    void ShowMeasureRange(CEditTransaction& transaction, int from, int to, bool addRest);
+    void SetSpacingAll(CEditTransaction& transaction, std::int32_t top, std::int32_t bottom,
+                       std::int32_t line);
+    // Measure parameter 2 := VALUE in bars FROM..TO.
+    void SetMinSpaceRange(CEditTransaction& transaction, std::int32_t value, int from, int to);
+    // Each measure compresses (resets) its velocities; true when one changed.
+    bool ScaleVelocities(CEditTransaction& transaction, double factor);
+    bool ResetVelocities(CEditTransaction& transaction);
+    // A hidden first measure takes the clef and the key signatures of the measures up to the
+    // first shown one, in one undo step.
+    void RemoveLeadingCourtesyItems(CEditTransaction& transaction);
+
     // ---------------------------------------------------------------- file
     // The "staf" record, then the records of the long symbols (in selection mode the marked ones).
     void SaveRecord(RecordWriter& writer, bool selection);

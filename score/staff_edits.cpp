@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "operations/edit_transaction.h"
+#include "score/chunk_ops.h"
 #include "score/grid_ops.h"
 #include "score/measure.h"
 #include "score/measure_ops.h"
@@ -250,4 +251,75 @@ void CStaff::ResetClefsToFirst(CEditTransaction& transaction) {
     CMeasure* first = GetFirstMeasure();
     if (ly::INewSymbolFactory* factory = Factory(); first && factory)
         factory->InsertClef(transaction, first, transaction.NextObjectId(), kind);
+}
+
+// ---------------------------------------------------------------- per-staff passes
+
+void CStaff::ShowMeasureRange(CEditTransaction& transaction, int from, int to, bool addRest) {
+    for (int b = std::max(from, 0); b <= to && b < GetMeasureCount(); ++b) {
+        CMeasure* measure = measures_[std::size_t(b)];
+        if (!measure || measure->IsShown()) continue;
+        measure->SetVisible(transaction, true);
+        if (addRest) measure->InsertMidBarRest(transaction);
+    }
+}
+
+void CStaff::SetSpacingAll(CEditTransaction& transaction, std::int32_t top, std::int32_t bottom,
+                           std::int32_t line) {
+    for (CMeasure* measure : measures_)
+        if (measure) measure->SetSpacing(transaction, top, bottom, line);
+}
+
+void CStaff::SetMinSpaceRange(CEditTransaction& transaction, std::int32_t value, int from, int to) {
+    for (int b = std::max(from, 0); b <= to && b < GetMeasureCount(); ++b)
+        if (CMeasure* measure = measures_[std::size_t(b)]) measure->SetParam(transaction, 2, value);
+}
+
+bool CStaff::ScaleVelocities(CEditTransaction& transaction, double factor) {
+    bool changed = false;
+    for (CMeasure* measure : measures_)
+        if (measure && measure->CompressVelocities(transaction, factor)) changed = true;
+    return changed;
+}
+
+bool CStaff::ResetVelocities(CEditTransaction& transaction) {
+    bool changed = false;
+    for (CMeasure* measure : measures_)
+        if (measure && measure->SetDefaultVelocity(transaction)) changed = true;
+    return changed;
+}
+
+void CStaff::RemoveLeadingCourtesyItems(CEditTransaction& transaction) {
+    CMeasure* first = GetFirstMeasure();
+    if (!first || first->IsShown()) return;
+    ly::EditScope group(transaction, 0);
+    if (!first->GetStartClef()) {
+        for (CMeasure* measure = first->GetNextInStaff(); measure; measure = measure->GetNextInStaff()) {
+            CMeasureChunk* clef = measure->FindFirstChunk(tags::kClef);
+            if (!clef) continue;
+            if (clef->GetPosition() == 0)
+                transaction.Add(std::make_unique<COpMeasureChunkChangeMeasure>(clef, first));
+            break;
+        }
+    }
+    if (!first->GetKeySignatureChunk()) {
+        ly::INewSymbolFactory* factory = Factory();
+        for (CMeasure* measure = first->GetNextInStaff(); measure && factory;
+             measure = measure->GetNextInStaff()) {
+            if (measure->OwnsKeySignature()) {
+                auto* key = dynamic_cast<ly::IKeySignatureChunk*>(measure->GetKeySignatureChunk());
+                const int count = key ? key->GetKeyCount() : 0;
+                const int kind = key ? key->GetKeyKind() : 0;
+                const bool courtesy = key && key->ShowsCourtesy();
+                factory->InsertKeySignature(transaction, first, transaction.NextObjectId(), count, kind);
+                if (auto* made = dynamic_cast<ly::IKeySignatureChunk*>(first->GetKeySignatureChunk());
+                    made && courtesy)
+                    made->Change(transaction, count, kind, true);
+                measure->GetKeySignatureChunk()->Delete(transaction);
+            }
+            if (measure->IsShown()) break;
+        }
+    }
+    if (clefChaining_) RelinkMeasureChain();
+    RelinkKeySignatures();
 }

@@ -131,6 +131,25 @@ public:
     // Ossia staves keep only their ossia sections; an ossia staff without one goes.
     void RemoveEmptyOssiaStaves(CEditTransaction& transaction);
 
+    // ---------------------------------------------------------------- passes over staves and bars
+    void RemoveRedundantClefs(CEditTransaction& transaction);
+    void RemoveRedundantKeySignatures(CEditTransaction& transaction);
+    void ResetKeySignaturesToFirst(CEditTransaction& transaction);
+    void ResetClefsToFirst(CEditTransaction& transaction);
+    // True when a velocity changed.
+    bool ScaleVelocities(CEditTransaction& transaction, double factor);
+    bool ResetVelocities(CEditTransaction& transaction);
+    void RelinkMeasureChains();
+    void RelinkLongChunkGeometry();
+    void RemoveLeadingItemsAllStaves(CEditTransaction& transaction);
+    void ApplySpacingToShownMeasures(CEditTransaction& transaction);
+    void SetBarParam0(CEditTransaction& transaction, std::int32_t value);
+    // Every measure's image region (with a page) moves to page index + OFFSET.
+    void ShiftImagePages(std::int32_t offset);
+    // The slices of the first shown measure of the first bar, and of every measure below it, are
+    // refreshed with those of the following measures of their staves.
+    void RefreshVerticalsDown(CEditTransaction& transaction);
+
     // ---------------------------------------------------------------- passes
     // Numbers the barlines from the first bar number; answers the last number.
     std::int32_t RenumberBars();

@@ -88,6 +88,23 @@ const std::vector<Case>& Edits() {
         {"mid-bar rest", [](Whole& e) { e.M(e.Piano(), 2, 1)->InsertMidBarRest(e.txn); }},
         {"note at a time", [](Whole& e) { e.M(e.Piano(), 1, 0)->InsertNoteAtTime(e.txn, 62, 0.5, 256, 2); }},
         {"slices deleted", [](Whole& e) { e.M(e.Piano(), 1, 0)->DeleteAllVerticals(e.txn); }},
+        // ------------------------------------------------ passes
+        {"staff velocities scaled", [](Whole& e) { e.Staff(e.Piano(), 1)->ScaleVelocities(e.txn, 0.5); }},
+        {"grid velocities reset", [](Whole& e) { e.PianoGrid()->ResetVelocities(e.txn); }},
+        {"keys reset on every staff", [](Whole& e) { e.PianoGrid()->ResetKeySignaturesToFirst(e.txn); }},
+        {"clefs reset on every staff", [](Whole& e) { e.PianoGrid()->ResetClefsToFirst(e.txn); }},
+        {"hidden measures shown with rests",
+         [](Whole& e) { e.Staff(e.Piano(), 0)->ShowMeasureRange(e.txn, 0, 3, true); }},
+        {"staff spacing", [](Whole& e) { e.Staff(e.Piano(), 2)->SetSpacingAll(e.txn, 1000, 1100, 500); }},
+        {"bar parameter 0 everywhere", [](Whole& e) { e.PianoGrid()->SetBarParam0(e.txn, 12); }},
+        {"voice deleted", [](Whole& e) { e.M(e.Piano(), 1, 0)->DeleteVoice(e.txn, 1); }},
+        {"all but clefs deleted",
+         [](Whole& e) { e.M(e.Piano(), 2, 2)->DeleteChunksExcept(e.txn, {tags::kClef}); }},
+        {"slices refreshed downwards",
+         [](Whole& e) {
+             e.M(e.Piano(), 1, 0)->InsertNoteAtTime(e.txn, 64, 0.0, 256, 3);
+             e.PianoGrid()->RefreshVerticalsDown(e.txn);
+         }},
     };
     return cases;
 }
@@ -400,6 +417,85 @@ TEST(CourtesyBars, ABarOfMusicStaysWhereItIs) {
     line.txn.End();
     EXPECT_EQ(line.grid.grid->GetSystemCount(), 4);
     EXPECT_EQ(Differences(before, Save(line.grid.score)), "");
+}
+
+}  // namespace
+
+namespace {
+
+using namespace edited;
+
+TEST(StaffPasses, HiddenMeasuresOfARangeAreShownWithAWholeRest) {
+    Whole e;
+    CStaff* ossia = e.Staff(e.Piano(), 0);
+    std::vector<int> hidden;
+    for (int b = 0; b < 4; ++b)
+        if (!e.M(e.Piano(), 0, b)->IsShown()) hidden.push_back(b);
+    ASSERT_FALSE(hidden.empty());
+    ASSERT_TRUE(Record(e, [&](Whole& w) { ossia->ShowMeasureRange(w.txn, 0, 3, true); }));
+    for (int b : hidden) {
+        CMeasure* m = e.M(e.Piano(), 0, b);
+        EXPECT_TRUE(m->IsShown()) << b;
+        auto* slice = e.Nth<CVerticalEventChunk>(m);
+        ASSERT_NE(slice, nullptr) << b;
+        auto* rest = dynamic_cast<CRestChunk*>(slice->GetVoiceChunk(0));
+        ASSERT_NE(rest, nullptr) << b;
+        EXPECT_EQ(rest->GetDurationType(), 2);
+    }
+}
+
+TEST(StaffPasses, ADeletedVoiceLeavesNoChunkOfItAndNoEmptySlice) {
+    Whole e;
+    CMeasure* m = e.M(e.Piano(), 1, 0);
+    ASSERT_TRUE(Record(e, [&](Whole& w) { m->DeleteVoice(w.txn, 1); }));
+    for (CMeasureChunk* chunk : m->GetChunks())
+        if (auto* slice = dynamic_cast<CVerticalEventChunk*>(chunk)) {
+            EXPECT_TRUE(slice->HasVoices());
+            for (int slot = 0; slot < 4; ++slot)
+                if (CDurationChunk* held = slice->GetVoiceChunk(slot)) EXPECT_NE(held->GetVoice(), 1);
+        }
+}
+
+// One staff of three bars: the first hidden and bare, the second shown with a clef at its start
+// and three sharps.
+struct Leading {
+    Leading() : symbols(&ly::CreateSymbolObject), grid(1, 3), txn(&grid.doc, &undo, &grid.doc.counter) {
+        CEditTransaction plain(&grid.doc, nullptr, &grid.doc.counter);
+        plain.Begin(0);
+        M(0)->SetVisible(plain, false);
+        InsertClefChunk(plain, M(1), 0, plain.NextObjectId())->ChangeKind(plain, CClefChunk::kBass);
+        InsertKeySignatureChunk(plain, plain.NextObjectId(), M(1))
+            ->Change(plain, 3, CKeySignatureChunk::kSharps, true);
+        plain.End();
+    }
+    CMeasure* M(int b) { return grid.Bar(b)->GetMeasure(0); }
+
+    ly::ScriptedInteractions quiet;
+    ly::ScopedService<ly::ScoreObjectCreatorService> symbols;
+    ly::ScopedService<ly::NewSymbolFactoryService> factory{ly::GetNewSymbolFactory()};
+    gridtest::Grid grid;
+    CUndoList undo;
+    CEditTransaction txn;
+};
+
+TEST(StaffPasses, AHiddenFirstMeasureTakesTheLeadingClefAndKey) {
+    Leading l;
+    const Bytes before = Save(l.grid.score);
+    l.grid.Staff(0)->RemoveLeadingCourtesyItems(l.txn);
+    ASSERT_EQ(l.undo.GetGroupCount(), 1u);
+    CMeasureChunk* clef = l.M(0)->FindFirstChunk(tags::kClef);
+    ASSERT_NE(clef, nullptr);
+    EXPECT_EQ(dynamic_cast<CClefChunk*>(clef)->GetKind(), CClefChunk::kBass);
+    EXPECT_EQ(l.M(1)->FindFirstChunk(tags::kClef), nullptr);
+    auto* key = dynamic_cast<CKeySignatureChunk*>(l.M(0)->GetKeySignatureChunk());
+    ASSERT_NE(key, nullptr);
+    EXPECT_TRUE(l.M(0)->OwnsKeySignature());
+    EXPECT_EQ(key->GetKeyCount(), 3);
+    EXPECT_EQ(key->GetKeyKind(), CKeySignatureChunk::kSharps);
+    EXPECT_TRUE(key->ShowsCourtesy());
+    EXPECT_FALSE(l.M(1)->OwnsKeySignature());
+    ASSERT_TRUE(l.undo.Undo());
+    EXPECT_EQ(Differences(before, Save(l.grid.score)), "");
 }
 
 }  // namespace
