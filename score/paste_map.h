@@ -49,11 +49,32 @@ inline void MapToPastedObject(CPasteAssociationsMap& map, std::uint32_t sourceId
 
 // The options of a measure copy: the option bytes of the paste, the source score's text-style
 // indexes mapped to the target's, and the set of target styles the pasted texts use.
+// The number of voice-table entries a paste maps.
+constexpr int kPasteTemplateCount = 256;
+
+// Each template index mapped to itself.
+inline std::array<std::int32_t, kPasteTemplateCount> IdentityTemplateMap() {
+    std::array<std::int32_t, kPasteTemplateCount> map{};
+    for (int i = 0; i < kPasteTemplateCount; ++i) map[std::size_t(i)] = i;
+    return map;
+}
+
 struct PasteOptions {
     std::uint8_t beforeBarline = 1;  // option 1: paste before the barline
     std::uint8_t insertNewBars = 0;  // option 2: the fragment becomes new bars
     std::uint8_t pasteFlag = 0;      // option 3: set by the paste routines
     std::uint8_t barPaste = 0;       // option 4: a paste of whole bars through the part
+    // A bar's paste: hidden measures are copied too; inserted bars also take the time signature
+    // and the line values; bars pasted over first lose their content; existing bars take the
+    // source's width and values (with barPaste).
+    std::uint8_t copyHiddenMeasures = 0;
+    std::uint8_t withBarValues = 0;
+    std::uint8_t replaceBars = 0;
+    std::uint8_t replaceFormats = 0;
+    // The source's template indexes mapped to the target's, and how many measures of each target
+    // template one bar's paste has used.
+    std::array<std::int32_t, kPasteTemplateCount> templateMap = IdentityTemplateMap();
+    std::array<std::int32_t, kPasteTemplateCount> templateUses{};
     std::map<std::int32_t, std::int32_t> styleMap;
     std::set<std::int32_t> usedStyles;
 };

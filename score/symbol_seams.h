@@ -295,6 +295,11 @@ public:
     virtual void Change(CEditTransaction& transaction, int numerator, int denominator, bool showCourtesy) {}
     // The first bar it governs, which owns it; null when none.
     virtual CSystem* GetFirstBar() const = 0;
+    // Pasting: the time signature beginning in BAR (a new one when none begins there) takes this
+    // one's values; answers it.
+    virtual CChunk* PasteInto(CSystem& bar, CEditTransaction& transaction, CPasteAssociationsMap& map) {
+        return nullptr;
+    }
     // The signature's rectangle at X, appended to LIST.
     virtual void BuildPartHitRects(HitRectPool& pool, std::int32_t x, std::int32_t unit,
                                    std::vector<std::int32_t>& list, std::uint32_t part) {}

@@ -3,6 +3,7 @@
 // carries what its measures share: its width, its start and end barlines (shared with the
 // neighbouring bars), the time signature in force, the multi-measure-rest count, the layout
 // parameters of the line it may begin and the tempo in force at its start.
+#include <array>
 #include <climits>
 #include <cstdint>
 #include <map>
@@ -18,6 +19,8 @@ class ITimeSignatureChunk;
 }
 class CChunk;
 class CEditTransaction;
+class CPasteAssociationsMap;
+struct PasteOptions;
 class CMeasure;
 class CPart;
 class CScore;
@@ -207,10 +210,60 @@ public:
     int CountVisibleMeasures() const;
     void ClearWholeSelection();
 
+    // ---------------------------------------------------------------- structure edits (bar_edits.cpp)
+    // Every bar before (after) this one is empty.
+    bool AllPrecedingEmpty() const;
+    bool AllFollowingEmpty() const;
+    // Some measure is whole-selected.
+    bool HasFlaggedMeasure() const;
+    // Some measure from staff index STAFFINDEX on is shown.
+    bool HasVisibleFrom(int staffIndex) const;
+    // Every measure's chunks and the measure, then the time signature, are deselected.
+    void ClearSelection();
+    // The time signature in force becomes NUMERATOR/DENOMINATOR (a new one beginning here when
+    // the bar does not begin its own); nothing is recorded when it already is. Answers it.
+    CChunk* SetTimeSignature(CEditTransaction& transaction, int numerator, int denominator);
+    // The bar keeps the first WIDTH units; a new bar after it takes the rest of the width and the
+    // content beyond that point. Null, with nothing recorded, unless 0 < WIDTH < nominal width.
+    CSystem* Split(std::int32_t width, CEditTransaction& transaction);
+    // Exchanges shown measures between staves: ORDER[k] is the wanted place, among the measures
+    // of non-ossia staves, of the k-th shown one (COUNT entries, the bar's number of shown
+    // measures on non-ossia staves). The ossia staves go along. With MODE 8 every following bar
+    // of the part too. Nothing happens when ORDER does not fit the bar.
+    static constexpr int kRelinkFollowing = 8;
+    void RelinkStaves(const int* order, int count, CEditTransaction& transaction, int mode);
+    // The staff of OTHER that the next shown measure of this bar goes to when joining: the first
+    // hidden measure after OTHER's last shown one, else a new staff while the grid holds fewer
+    // than three (CREATE set when one has to be made). Null when there is none.
+    static constexpr int kMaxJoinStaves = 3;
+    CStaff* FindJoinTargetStaff(CSystem& other, CEditTransaction& transaction, bool create, bool* created);
+    // Moves the shown measures of this bar into OTHER's staves and deletes this bar. False, with
+    // the grid unchanged and nothing recorded, when not every measure finds a staff.
+    bool JoinInto(CSystem& other, CEditTransaction& transaction);
+    bool JoinFrom(CSystem& other, CEditTransaction& transaction) {
+        return other.JoinInto(*this, transaction);
+    }
+    // Pastes the bar into TARGET at BARINDEX (which moves on by one): into the bar there, or a
+    // bar inserted there; answers that bar. OPTIONS null: everything with its values.
+    CSystem* CopyInto(CSystemManager& target, int& barIndex, CEditTransaction& transaction,
+                      CPasteAssociationsMap& map, PasteOptions* options);
+    // The measure of BAR that SOURCE (a measure of this bar) is pasted into: the n-th of BAR's
+    // measures on staves of the mapped template, n counted in USES; when none is left, that of
+    // a new staff at the end of the grid, given the mapped template and SOURCE's staff's names
+    // and bracketing.
+    CMeasure* FindTargetMeasure(CSystem& bar, const CMeasure& source, CEditTransaction& transaction,
+                                const PasteOptions* options, std::array<std::int32_t, 256>& uses);
+    // Detaches and destroys the bar when it is empty (with EDGES, only when all bars after it or
+    // all bars before it are empty too). True when it went.
+    bool DetachIfEmpty(ObjectList* released, bool edges);
+
     // ---------------------------------------------------------------- building and removal
     // Grid, widths and index; one new measure per staff of STAVES (fresh ids from the grid's
     // counter), shown, placed in the bar and in the staff at the bar index.
     void InitBar(CSystemManager* grid, const std::vector<CStaff*>& staves, int index, std::int32_t width);
+    // The first bar of a grid with one staff: index 0, one shown measure with MEASUREID.
+    void InitFirstBar(CSystemManager* grid, const std::vector<CStaff*>& staves, std::uint32_t measureId,
+                      std::int32_t width);
     // Takes the bar out of the grid (DetachSystem) and destroys it. With RELEASED given, the bar
     // and the barline it released go there instead, whole, for the holder to delete.
     void Detach(bool keepEnd, ObjectList* released);

@@ -113,7 +113,8 @@ public:
     bool Delete(CEditTransaction& transaction) override;
     // The time signature starting at BAR (a new one when none starts there) takes this one's
     // values; it is entered in MAP.
-    CTimeSignatureChunk* PasteInto(CSystem& bar, CEditTransaction& transaction, CPasteAssociationsMap& map);
+    CTimeSignatureChunk* PasteInto(CSystem& bar, CEditTransaction& transaction,
+                                   CPasteAssociationsMap& map) override;
     // numerator x 0x2A000 / denominator; 0x2A000 for denominator 0.
     std::int32_t GetBarLength() const;
     // 0x2A000 / denominator; 0x2A000 / numerator for denominator 0.
