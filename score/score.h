@@ -127,6 +127,14 @@ public:
     // Default tempo: beat unit (4 a quarter note), dots, beats per minute.
     void GetDefaultTempo(std::int32_t& beatUnit, std::int32_t& dots, std::int32_t& bpm) const;
     void StoreDefaultTempo(std::int32_t beatUnit, std::int32_t dots, std::int32_t bpm);
+    // The default tempo in quarter notes per minute.
+    std::int32_t GetDefaultQuarterBpm() const;
+    // Undoable form, as its own group "Set default tempo".
+    void SetDefaultTempo(CEditTransaction& transaction, std::int32_t beatUnit, std::int32_t dots,
+                         std::int32_t bpm);
+    // Quarter = 60 when the first bar of the first part is in 2/4; a score without a part or a
+    // bar is left alone.
+    void SetMetronomeDefault(CEditTransaction& transaction);
     // The flag parameter for index 0; false for any other.
     bool GetParamFlag(int index) const { return index == 0 && flag_; }
     // Stores the flag for index 0; another index is answered back and nothing stored.
@@ -149,6 +157,12 @@ public:
     void AddPart(CPart* part);
     CPart* FindPartById(std::uint32_t id) const;
     int IndexOfPart(const CPart* part) const;
+    // The first marked part, or null.
+    CPart* FindPartWithMarkedFlag() const;
+    // Every part remembers its selection; answers how many have one.
+    int CountPartsWithMarkState();
+    // Some part has a page image.
+    bool HasPageBitmaps() const;
     CPart* GetCurrentPart() const { return currentPart_; }
     void SetCurrentPart(CPart* part) { currentPart_ = part; }
     std::uint32_t GetStoredCurrentPartId() const { return storedCurrentPartId_; }

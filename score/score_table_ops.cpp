@@ -1,5 +1,8 @@
 #include "score/score_table_ops.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "score/score.h"
 
 namespace {
@@ -82,5 +85,30 @@ bool COpScoreParam::Execute() {
     auto* score = dynamic_cast<CScore*>(m_score);
     if (!score) return false;
     score->SetParamFlag(index_, new_);
+    return true;
+}
+
+// ---------------------------------------------------------------- default tempo
+
+COpScoreDefaultTempo::COpScoreDefaultTempo(ly::IPathObject* score, std::int32_t beatUnit, std::int32_t dots,
+                                           std::int32_t bpm)
+    : new_{beatUnit, dots, bpm} {
+    m_score = score;
+    if (const auto* s = dynamic_cast<const CScore*>(score)) s->GetDefaultTempo(old_[0], old_[1], old_[2]);
+}
+
+std::unique_ptr<COperation> COpScoreDefaultTempo::CreateInverse() {
+    std::unique_ptr<COpScoreDefaultTempo> inverse(new COpScoreDefaultTempo());
+    inverse->m_score = m_score;
+    std::copy(std::begin(new_), std::end(new_), inverse->old_);
+    std::copy(std::begin(old_), std::end(old_), inverse->new_);
+    return inverse;
+}
+
+bool COpScoreDefaultTempo::Execute() {
+    if (!EnsureResolved()) return false;
+    auto* score = dynamic_cast<CScore*>(m_score);
+    if (!score) return false;
+    score->StoreDefaultTempo(new_[0], new_[1], new_[2]);
     return true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 // Operations that replace a score's whole text-style table or voice table.
+#include <cstdint>
 #include <memory>
 
 #include "operations/operation.h"
@@ -75,4 +76,19 @@ private:
     int index_ = 0;
     bool old_ = false;
     bool new_ = false;
+};
+
+// The score's default tempo (beat unit, dots, beats per minute).
+class COpScoreDefaultTempo : public CScoreAtomOperation {
+public:
+    static constexpr std::int32_t kName = 44098;  // "Set default tempo"
+    // SCORE is the score's path root (a CScore).
+    COpScoreDefaultTempo(ly::IPathObject* score, std::int32_t beatUnit, std::int32_t dots, std::int32_t bpm);
+    std::unique_ptr<COperation> CreateInverse() override;
+    bool Execute() override;
+
+private:
+    COpScoreDefaultTempo() = default;
+    std::int32_t new_[3] = {4, 0, 120};
+    std::int32_t old_[3] = {4, 0, 120};
 };

@@ -631,6 +631,11 @@ bool CStaff::HasVisibleMeasure() const {
     return std::any_of(measures_.begin(), measures_.end(), [](CMeasure* m) { return m && m->IsShown(); });
 }
 
+bool CStaff::UsesVoice(int voice) const {
+    return std::any_of(measures_.begin(), measures_.end(),
+                       [voice](CMeasure* m) { return m && m->HasVoice(voice); });
+}
+
 // ---------------------------------------------------------------- saving
 
 void CStaff::WriteVoiceBlock(RecordWriter& writer, int voice) const {

@@ -193,6 +193,8 @@ public:
     // ---------------------------------------------------------------- tests
     bool HasMeasureShownInLine() const;
     bool HasVisibleMeasure() const;
+    // Some measure holds a chunk of VOICE (0 to 3).
+    bool UsesVoice(int voice) const;
 
     // ---------------------------------------------------------------- undoable edits
     void SetNameAndAbbreviation(CEditTransaction& transaction, const std::string& name,

@@ -16,6 +16,7 @@
 #include "score/staff.h"
 #include "score/symbol_seams.h"
 #include "score/system.h"
+#include "score/tempochange.h"
 
 CSystemManager::CSystemManager(std::uint32_t* idCounter) : idCounter_(idCounter) {}
 
@@ -179,6 +180,27 @@ std::int32_t CSystemManager::GetBarsTotalWidth() const {
     if (CSystem* first = GetFirstSystem())
         sum += std::int64_t(first->GetParamValue(1)) + first->GetParamValue(2);
     return std::int32_t(std::clamp<std::int64_t>(sum, INT32_MIN, INT32_MAX));
+}
+
+void CSystemManager::GetVoiceUsageTable(int* table) const {
+    std::fill(table, table + 400, 0);
+    const std::size_t staves = std::min<std::size_t>(staves_.size(), 100);
+    for (std::size_t i = 0; i < staves; ++i)
+        for (int v = 0; v < CStaff::kVoices; ++v)
+            table[4 * i + std::size_t(v)] = staves_[i] && staves_[i]->UsesVoice(v) ? 1 : 0;
+}
+
+void CSystemManager::GetVoiceUsage(std::uint16_t* masks, int count) const {
+    for (int n = 0; n < count; ++n) {
+        const CStaff* staff = GetNormalStaff(n);
+        for (int v = 0; v < CStaff::kVoices; ++v) {
+            const std::uint16_t bit = std::uint16_t(1u << v);
+            if (staff && staff->UsesVoice(v))
+                masks[n] = std::uint16_t(masks[n] | bit);
+            else
+                masks[n] = std::uint16_t(masks[n] & ~bit);
+        }
+    }
 }
 
 // ---------------------------------------------------------------- building without undo
@@ -643,6 +665,65 @@ void CSystemManager::CarryTimeSignatureInto(CSystem* bar) {
 void CSystemManager::CarryTimeSignatures() {
     for (CSystem* bar : bars_)
         if (bar) CarryTimeSignatureInto(bar);
+}
+
+void CSystemManager::PropagateTempo() {
+    for (std::size_t i = 0; i + 1 < bars_.size(); ++i) {
+        CSystem* bar = bars_[i];
+        CSystem* next = bars_[i + 1];
+        if (!bar || !next) continue;
+        const ITempoChange* latest = nullptr;
+        for (CMeasure* measure : bar->GetMeasures()) {
+            if (!measure) continue;
+            for (CMeasureChunk* chunk : measure->GetChunks()) {
+                const auto* change = dynamic_cast<const ITempoChange*>(chunk);
+                if (change && (!latest || change->GetTime() > latest->GetTime())) latest = change;
+            }
+        }
+        next->SetTempo(latest ? latest->GetQuarterBpm() : bar->GetTempo());
+    }
+}
+
+namespace {
+
+int ClefKindOf(const CMeasureChunk* clef) {
+    const auto* c = dynamic_cast<const ly::IClefChunk*>(clef);
+    return c ? c->GetClefKind() : 0;
+}
+
+}  // namespace
+
+void CSystemManager::FixClefsAroundPaste(CEditTransaction& transaction, int firstBar, int lastBar) {
+    CSystem* first = GetSystem(firstBar);
+    CSystem* last = GetSystem(lastBar);
+    if (!first || !last || firstBar > lastBar) return;
+    CSystem* before = GetSystem(firstBar - 1);
+    CSystem* after = GetSystem(lastBar + 1);
+    for (int s = 0; s < GetStaffCount(); ++s) {
+        CStaff* staff = staves_[std::size_t(s)];
+        CMeasure* head = first->GetMeasure(s);
+        CMeasure* tail = last->GetMeasure(s);
+        CMeasure* previous = before ? before->GetMeasure(s) : nullptr;
+        if (!staff || !head || !tail || !previous) continue;
+        // The clef in force before the paste: the one the measure before it ends with.
+        CMeasureChunk* inForce = previous->GetEndClef();
+        if (!inForce) continue;
+        const int kindBefore = ClefKindOf(inForce);
+        CMeasureChunk* own = head->FindStartClef();
+        if (own && own != inForce && ClefKindOf(own) == kindBefore) {
+            if (own == head->GetStartClef()) head->SetStartClef(nullptr);
+            if (own == head->GetEndClef()) head->SetEndClef(nullptr);
+            own->Delete(transaction);
+            staff->RelinkMeasureChain();
+        }
+        CMeasure* next = after ? after->GetMeasure(s) : nullptr;
+        if (!next) continue;
+        CMeasureChunk* carried = next->GetStartClef();
+        if (carried && carried == tail->GetEndClef() && ClefKindOf(carried) != kindBefore) {
+            next->SetStartClefKind(transaction, kindBefore);
+            staff->RelinkMeasureChain();
+        }
+    }
 }
 
 void CSystemManager::RelinkAllStaves() {

@@ -66,6 +66,13 @@ public:
     CScoreObject* FindLongChunkById(std::uint32_t id) const;
     // Sum of the nominal widths plus the first bar's parameters 1 and 2.
     std::int32_t GetBarsTotalWidth() const;
+    bool HasFewerThanThreeStaves() const { return staves_.size() < 3; }
+    bool HasSeveralStaves() const { return staves_.size() > 1; }
+    // TABLE (400 entries) gets at 4i + v whether staff i (the first 100) uses voice v.
+    void GetVoiceUsageTable(int* table) const;
+    // Bits 0 to 3 of MASKS[n] (n < COUNT) say which voices the n-th non-ossia staff uses; a
+    // staff that does not exist uses none. The other bits stay.
+    void GetVoiceUsage(std::uint16_t* masks, int count) const;
 
     // ---------------------------------------------------------------- building without undo
     // Sets the part; both vectors get empty slots.
@@ -155,6 +162,14 @@ public:
     std::int32_t RenumberBars();
     // A bar without a time signature joins the one of the bar before it.
     void CarryTimeSignatures();
+    // Each bar after the first takes, directly, the tempo of the latest tempo change of the bar
+    // before it, or that bar's own tempo when it has none.
+    void PropagateTempo();
+    // Mends the clefs at the edges of the bars FIRSTBAR to LASTBAR just pasted, on every staff:
+    // the first pasted measure drops its own start clef when it repeats the kind of the clef in
+    // force before it; the measure after the last pasted one that takes its clef from the paste
+    // gets back the kind that was in force before the paste.
+    void FixClefsAroundPaste(CEditTransaction& transaction, int firstBar, int lastBar);
     // Every staff relinks its chain of measures (clefs).
     void RelinkAllStaves();
     void RecomputeAllTimes();
