@@ -325,3 +325,55 @@ CSystem* CSystem::CopyInto(CSystemManager& target, int& barIndex, CEditTransacti
     bar->SetMultiRest(transaction, multiRestCount_);
     return bar;
 }
+
+// ---------------------------------------------------------------- joining lines
+
+bool CSystem::JoinInto(CSystem& other, CEditTransaction& transaction) {
+    if (&other == this || !grid_ || other.GetGrid() != grid_) return false;
+    int lastShown = -1;
+    for (int i = 0; i < GetMeasureCount(); ++i)
+        if (HasVisibleFrom(i)) lastShown = i;
+    // Every measure must find its staff before anything is recorded.
+    int needed = 0;
+    for (int i = 0; i <= lastShown; ++i)
+        if (measures_[std::size_t(i)]) ++needed;
+    int otherLastShown = -1;
+    for (int i = 0; i < other.GetMeasureCount(); ++i)
+        if (other.GetMeasure(i) && other.GetMeasure(i)->IsShown()) otherLastShown = i;
+    int free = std::max(0, kMaxJoinStaves - grid_->GetStaffCount());
+    for (int i = otherLastShown + 1; i < other.GetMeasureCount(); ++i)
+        if (other.GetMeasure(i) && !other.GetMeasure(i)->IsShown()) ++free;
+    if (needed > free) return false;
+    for (int i = 0; i <= lastShown; ++i) {
+        if (!measures_[std::size_t(i)]) continue;
+        CStaff* own = grid_->GetStaff(i);
+        bool created = false;
+        CStaff* target = FindJoinTargetStaff(other, transaction, true, &created);
+        if (!target || !own) return false;
+        transaction.Add(std::make_unique<COpSwapMeasures>(target, &other, own, this));
+        if (created) {
+            target->SetBracketing(transaction, std::int32_t(own->GetBracketing()));
+            target->SetTemplate(transaction, own->GetTemplateIndex());
+        }
+    }
+    Delete(transaction);
+    return true;
+}
+
+// ---------------------------------------------------------------- clefs of empty bars
+
+void CSystem::LinkClefChains(std::uint32_t* idCounter) {
+    if (!idCounter || !IsEmpty()) return;
+    for (CMeasure* measure : measures_) {
+        CMeasureChunk* clef = measure ? measure->GetEndClef() : nullptr;
+        CMeasure* next = measure ? measure->GetNextInStaff() : nullptr;
+        if (!clef || !next) continue;
+        CMeasure* prev = measure->GetPrevInStaff();
+        auto kind = [](CMeasureChunk* c) {
+            auto* k = dynamic_cast<ly::IClefChunk*>(c);
+            return k ? k->GetClefKind() : -1;
+        };
+        if (prev && kind(prev->GetEndClef()) == kind(clef)) continue;
+        next->AddCarriedClef(clef, ++*idCounter);
+    }
+}

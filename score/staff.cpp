@@ -684,3 +684,54 @@ void CStaff::SaveRecord(RecordWriter& writer, bool selection) {
     for (CScoreObject* data : taken)
         if (ly::ILongChunkData* symbol = AsLongData(data)) symbol->SaveRecord(writer, selection);
 }
+
+// ---------------------------------------------------------------- building without operations
+
+void CStaff::FillMissingMeasures() {
+    if (!grid_) return;
+    const int bars = grid_->GetSystemCount();
+    measures_.resize(std::size_t(bars), nullptr);
+    std::uint32_t* counter = GetIdCounter();
+    const int staffIndex = grid_->IndexOfStaff(this);
+    for (int b = 0; b < bars; ++b) {
+        CSystem* bar = grid_->GetSystem(b);
+        if (measures_[std::size_t(b)] || !bar || !counter) continue;
+        auto* measure = new CMeasure(++*counter);
+        measure->SetStaff(this);
+        bar->SetMeasureAt(staffIndex, measure);
+        measures_[std::size_t(b)] = measure;
+    }
+}
+
+void CStaff::MoveContentTo(CStaff& other) {
+    if (&other == this) return;
+    for (CScoreObject* data : std::vector<CScoreObject*>(longChunks_)) {
+        RemoveLongChunk(data);
+        other.AddLongChunk(data);
+    }
+    for (std::size_t b = 0; b < measures_.size(); ++b) {
+        CMeasure* from = measures_[b];
+        CMeasure* to = other.GetMeasureAt(int(b));
+        if (!from || !to) continue;
+        for (CMeasureChunk* chunk : ChunkList(from->GetChunks())) {
+            from->RemoveChunk(chunk, false, nullptr);
+            to->InsertChunk(chunk);
+        }
+    }
+    RelinkMeasureChain();
+    other.RelinkMeasureChain();
+}
+
+void CStaff::AppendMeasuresOf(CStaff& other) {
+    if (&other == this) return;
+    measures_.reserve(measures_.size() + other.measures_.size());
+    for (CMeasure* measure : other.measures_) {
+        measures_.push_back(measure);
+        if (measure) measure->SetStaff(this);
+    }
+    other.measures_.clear();
+    for (CScoreObject* data : std::vector<CScoreObject*>(other.longChunks_)) {
+        other.RemoveLongChunk(data);
+        AddLongChunk(data);
+    }
+}

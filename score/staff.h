@@ -245,6 +245,15 @@ public:
     // first shown one, in one undo step.
     void RemoveLeadingCourtesyItems(CEditTransaction& transaction);
 
+    // ---------------------------------------------------------------- building without operations
+    // The measure list takes the grid's bar count; every empty slot gets a new measure (fresh id
+    // from the document's counter) in its bar.
+    void FillMissingMeasures();
+    // The long symbols and every measure's chunks go to OTHER's measure of the same bar.
+    void MoveContentTo(CStaff& other);
+    // OTHER's measures are appended to this staff's, which owns them now; its long symbols too.
+    void AppendMeasuresOf(CStaff& other);
+
     // ---------------------------------------------------------------- file
     // The "staf" record, then the records of the long symbols (in selection mode the marked ones).
     void SaveRecord(RecordWriter& writer, bool selection);

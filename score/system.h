@@ -253,6 +253,10 @@ public:
     // and bracketing.
     CMeasure* FindTargetMeasure(CSystem& bar, const CMeasure& source, CEditTransaction& transaction,
                                 const PasteOptions* options, std::array<std::int32_t, 256>& uses);
+    // While the bar is empty: where the clef in force at a measure's end changed from the
+    // previous measure's, the next measure of the staff gets a carried clef of it (ids from
+    // IDCOUNTER, no operations).
+    void LinkClefChains(std::uint32_t* idCounter);
     // Detaches and destroys the bar when it is empty (with EDGES, only when all bars after it or
     // all bars before it are empty too). True when it went.
     bool DetachIfEmpty(ObjectList* released, bool edges);

@@ -79,6 +79,8 @@ const std::vector<Case>& Edits() {
              int at = 0;
              e.Bar(e.Flute(), 0)->CopyInto(*e.Piano()->GetGrid(), at, e.txn, map, &options);
          }},
+        {"flute bar joined into the bar before as a new staff",
+         [](Edited& e) { EXPECT_TRUE(e.Bar(e.Flute(), 1)->JoinInto(*e.Bar(e.Flute(), 0), e.txn)); }},
     };
     return cases;
 }
@@ -142,6 +144,10 @@ TEST(BarEditsRefused, NothingIsRecordedAndTheFileStaysTheSame) {
              const int order[] = {0, 1};
              e.Bar(e.Piano(), 0)->RelinkStaves(order, 2, e.txn, CSystem::kRelinkFollowing);
          }},
+        {"join with every staff of the bar taken",
+         [](Edited& e) { EXPECT_FALSE(e.Bar(e.Piano(), 1)->JoinInto(*e.Bar(e.Piano(), 0), e.txn)); }},
+        {"bar joined into itself",
+         [](Edited& e) { EXPECT_FALSE(e.Bar(e.Flute(), 1)->JoinInto(*e.Bar(e.Flute(), 1), e.txn)); }},
     };
     for (const Case& c : refused) {
         SCOPED_TRACE(c.name);
@@ -425,6 +431,167 @@ TEST(BarPaste, HiddenMeasuresAreCopiedOnlyWhenAsked) {
         ASSERT_NE(made, nullptr);
         EXPECT_EQ(made->GetMeasure(0)->GetChunks().empty(), !r.copied);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A joined bar's shown measure goes to the other bar's first hidden staff after its shown ones.
+TEST(BarJoin, TheShownMeasureTakesTheFirstFreeHiddenStaff) {
+    Edited e;
+    CPart* flute = e.Flute();
+    CSystemManager* grid = flute->GetGrid();
+    {
+        CEditTransaction plain(&e.grid.doc, nullptr, &e.grid.doc.counter);
+        plain.Begin(0);
+        grid->InsertStaffAt(plain, CStaff::kNormal, 1);
+        plain.End();
+    }
+    ASSERT_FALSE(e.M(flute, 1, 0)->IsShown());
+    CMeasure* moving = e.M(flute, 0, 1);
+    const std::size_t chunks = moving->GetChunks().size();
+    ASSERT_TRUE(
+        Record(e, [&](Edited& x) { EXPECT_TRUE(e.Bar(flute, 1)->JoinInto(*e.Bar(flute, 0), x.txn)); }));
+    EXPECT_EQ(grid->GetSystemCount(), 1);
+    EXPECT_EQ(grid->GetStaffCount(), 2);
+    EXPECT_EQ(e.M(flute, 1, 0), moving);
+    EXPECT_EQ(moving->GetChunks().size(), chunks);
+}
+
+// Carried clefs of an empty bar, as a table: which bar is asked, and whether its next measure
+// gets a clef.
+TEST(BarClefChains, TheNextMeasureCarriesAClefThatChangedHere) {
+    struct Row {
+        int bar;
+        bool timeSignature;  // the bar asked begins a time signature (it is not empty)
+        bool carried;
+    };
+    const Row rows[] = {{0, false, true}, {1, false, false}, {2, false, false}, {0, true, false}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.bar << r.timeSignature);
+        gridtest::Grid g(1, 3);
+        ly::ScopedService<ly::ScoreObjectCreatorService> symbols(&ly::CreateSymbolObject);
+        ly::ScopedService<ly::NewSymbolFactoryService> factory(ly::GetNewSymbolFactory());
+        CEditTransaction plain(&g.doc, nullptr, &g.doc.counter);
+        plain.Begin(0);
+        ly::GetNewSymbolFactory()->InsertClef(plain, g.Bar(0)->GetMeasure(0), plain.NextObjectId(),
+                                              CClefChunk::kBass);
+        if (r.timeSignature) InsertTimeSignatureChunk(plain, g.Bar(r.bar), plain.NextObjectId());
+        plain.End();
+        g.Staff(0)->RelinkMeasureChain();
+        CMeasure* next = g.Bar(r.bar)->GetMeasure(0)->GetNextInStaff();
+        const std::size_t before = next ? next->GetChunks().size() : 0;
+        const std::uint32_t counter = g.doc.counter;
+        g.Bar(r.bar)->LinkClefChains(&g.doc.counter);
+        if (!r.carried) {
+            EXPECT_EQ(g.doc.counter, counter);
+            if (next) EXPECT_EQ(next->GetChunks().size(), before);
+            continue;
+        }
+        ASSERT_NE(next, nullptr);
+        ASSERT_EQ(next->GetChunks().size(), before + 1);
+        auto* clef = dynamic_cast<CClefChunk*>(next->GetChunks().front());
+        ASSERT_NE(clef, nullptr);
+        EXPECT_EQ(clef->GetKind(), CClefChunk::kBass);
+        EXPECT_EQ(clef->GetPosition(), 0);
+        EXPECT_EQ(clef->GetObjectId(), counter + 1);
+        EXPECT_EQ(next->GetStartClef(), clef);
+    }
+}
+
+TEST(StaffBuilding, EmptySlotsGetNewMeasuresInTheirBars) {
+    gridtest::Grid g(2, 3);
+    CStaff* staff = g.Staff(1);
+    CMeasure* kept = staff->GetMeasureAt(0);
+    for (int b = 1; b < 3; ++b) {
+        CMeasure* gone = g.Bar(b)->TakeMeasureAt(1);
+        staff->RemoveMeasure(gone);
+        gone->SetBarAndShown(nullptr, true);
+        gone->SetStaff(nullptr);
+        delete gone;
+    }
+    staff->ResizeMeasures(1);
+    const std::uint32_t counter = g.doc.counter;
+    staff->FillMissingMeasures();
+    ASSERT_EQ(staff->GetMeasureCount(), 3);
+    EXPECT_EQ(staff->GetMeasureAt(0), kept);
+    for (int b = 1; b < 3; ++b) {
+        CMeasure* m = staff->GetMeasureAt(b);
+        ASSERT_NE(m, nullptr) << b;
+        EXPECT_EQ(g.Bar(b)->GetMeasure(1), m);
+        EXPECT_EQ(m->GetStaff(), staff);
+        EXPECT_GT(m->GetObjectId(), counter);
+    }
+    EXPECT_EQ(g.doc.counter, counter + 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(StaffContent, MovingContentTakesTheChunksAndLongSymbolsToTheOtherStaff) {
+    Edited e;
+    CStaff* from = e.Staff(e.Piano(), 1);
+    CStaff* to = e.Staff(e.Piano(), 2);
+    const std::size_t longs = from->GetLongChunks().size() + to->GetLongChunks().size();
+    std::vector<std::size_t> counts;
+    for (int b = 0; b < 4; ++b)
+        counts.push_back(from->GetMeasureAt(b)->GetChunks().size() + to->GetMeasureAt(b)->GetChunks().size());
+    from->MoveContentTo(*to);
+    EXPECT_TRUE(from->GetLongChunks().empty());
+    EXPECT_EQ(to->GetLongChunks().size(), longs);
+    for (int b = 0; b < 4; ++b) {
+        EXPECT_TRUE(from->GetMeasureAt(b)->GetChunks().empty()) << b;
+        EXPECT_EQ(to->GetMeasureAt(b)->GetChunks().size(), counts[std::size_t(b)]) << b;
+        for (CMeasureChunk* chunk : to->GetMeasureAt(b)->GetChunks())
+            EXPECT_EQ(chunk->GetMeasure(), to->GetMeasureAt(b));
+    }
+}
+
+TEST(StaffContent, AppendedMeasuresBelongToTheStaffThatTakesThem) {
+    gridtest::Grid a(1, 2), b(1, 3);
+    CStaff* staff = a.Staff(0);
+    CStaff* other = b.Staff(0);
+    std::vector<CMeasure*> taken(other->GetMeasures());
+    std::vector<CMeasure*> own(staff->GetMeasures());
+    staff->AppendMeasuresOf(*other);
+    ASSERT_EQ(staff->GetMeasureCount(), 5);
+    EXPECT_EQ(other->GetMeasureCount(), 0);
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(staff->GetMeasureAt(i), own[std::size_t(i)]);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(staff->GetMeasureAt(2 + i), taken[std::size_t(i)]);
+        EXPECT_EQ(taken[std::size_t(i)]->GetStaff(), staff);
+    }
+    // The bars of B still own the measures: give them back before both grids go.
+    for (int i = 0; i < 3; ++i) taken[std::size_t(i)]->SetStaff(other);
+    staff->ResizeMeasures(2);
+    other->ResizeMeasures(3);
+    for (int i = 0; i < 3; ++i) other->SetMeasureAt(i, taken[std::size_t(i)]);
+}
+
+}  // namespace
+
+namespace {
+
+// Two shown measures to place and room for one new staff: the join is refused before anything
+// is recorded (not after making a staff it cannot finish with).
+TEST(BarJoin, ANeedForTwoNewStavesWhereOneIsAllowedChangesNothing) {
+    Edited e;
+    CPart* flute = e.Flute();
+    {
+        CEditTransaction plain(&e.grid.doc, nullptr, &e.grid.doc.counter);
+        plain.Begin(0);
+        flute->GetGrid()->InsertStaffAt(plain, CStaff::kNormal, 1);
+        plain.End();
+    }
+    for (int b = 0; b < 2; ++b) e.M(flute, 1, b)->SetShown(true);
+    const Bytes before = Save(e.Score());
+    EXPECT_FALSE(
+        Record(e, [&](Edited& x) { EXPECT_FALSE(e.Bar(flute, 1)->JoinInto(*e.Bar(flute, 0), x.txn)); }));
+    EXPECT_EQ(flute->GetGrid()->GetStaffCount(), 2);
+    EXPECT_EQ(flute->GetGrid()->GetSystemCount(), 2);
+    EXPECT_EQ(Differences(before, Save(e.Score())), "");
 }
 
 }  // namespace
