@@ -52,6 +52,12 @@ struct Fixture {
         });
     }
     std::int32_t Tempo(int bar) { return g.Bar(bar)->GetTempo(); }
+    // A second part of one staff and one bar.
+    CPart* AddPart() {
+        const std::uint32_t n = g.doc.counter;
+        g.doc.counter += 6;
+        return g.score.CreatePart(1, n + 1, n + 2, n + 3, n + 4, n + 5, n + 6);
+    }
 
     ly::ScriptedInteractions quiet;
     ly::ScopedService<ly::ScoreObjectCreatorService> symbols;
@@ -289,19 +295,17 @@ TEST(ScoreTempo, MetronomeDefaultWithoutAPartOrABar) {
 TEST(ScoreParts, MarkedPartsAreCountedAndFound) {
     Fixture f(1, 2);
     CScore& score = f.g.score;
-    const std::uint32_t n = f.g.doc.counter;
-    f.g.doc.counter += 6;
-    CPart* second = score.CreatePart(1, n + 1, n + 2, n + 3, n + 4, n + 5, n + 6);
+    CPart* second = f.AddPart();
     ASSERT_TRUE(second);
     f.AddTempoMark(0, 1, 0x100, 90);
     EXPECT_EQ(score.CountPartsWithMarkState(), 0);
     EXPECT_EQ(score.FindPartWithMarkedFlag(), nullptr);
 
-    CEditTransaction plain(&f.g.doc, nullptr, &f.g.doc.counter);
-    plain.Begin(0);
-    CMeasure* m = second->GetGrid()->GetSystem(0)->GetMeasure(0);
-    CTempoMarkChunk* mark = InsertTempoMarkChunk(plain, *m, 0x100, plain.NextObjectId());
-    plain.End();
+    CTempoMarkChunk* mark = nullptr;
+    f.Plain([&](CEditTransaction& t) {
+        mark =
+            InsertTempoMarkChunk(t, *second->GetGrid()->GetSystem(0)->GetMeasure(0), 0x100, t.NextObjectId());
+    });
     ASSERT_TRUE(mark);
     mark->Select();
     EXPECT_EQ(score.CountPartsWithMarkState(), 1);
@@ -315,9 +319,7 @@ TEST(ScoreParts, MarkedPartsAreCountedAndFound) {
 TEST(ScoreParts, PageImagesOfAnyPart) {
     Fixture f(1, 1);
     CScore& score = f.g.score;
-    const std::uint32_t n = f.g.doc.counter;
-    f.g.doc.counter += 6;
-    CPart* second = score.CreatePart(1, n + 1, n + 2, n + 3, n + 4, n + 5, n + 6);
+    CPart* second = f.AddPart();
     ASSERT_TRUE(second);
     EXPECT_FALSE(score.HasPageBitmaps());
     ASSERT_TRUE(second->GetPageImages().SetEntry(0, "", 0, ""));
