@@ -289,6 +289,9 @@ public:
     CScoreObject* InsertRestAtTime(CEditTransaction& transaction, double fraction, int mask, int voice);
     CScoreObject* InsertNoteAtTime(CEditTransaction& transaction, int pitch, double fraction, int mask,
                                    int voice);
+    // The slice starting at FRACTION of the bar (searched from the last one when BACKWARDS), else a
+    // new one there.
+    CMeasureChunk* FindOrInsertSliceAt(CEditTransaction& transaction, double fraction, bool backwards);
     // A whole rest in voice 0 at the middle of the bar.
     CScoreObject* InsertMidBarRest(CEditTransaction& transaction);
     // Moves the slices' average velocities towards their middle by FACTOR (0 < FACTOR < 1);

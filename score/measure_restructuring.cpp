@@ -40,22 +40,25 @@ void CMeasure::DecodeDurationMask(int mask, int& type, int& dots) {
     }
 }
 
+CMeasureChunk* CMeasure::FindOrInsertSliceAt(CEditTransaction& transaction, double fraction, bool backwards) {
+    const auto time = std::int32_t(std::ceil(double(GetBarLength()) * fraction));
+    for (std::size_t i = 0; i < chunks_.size(); ++i) {
+        CMeasureChunk* chunk = chunks_[backwards ? chunks_.size() - 1 - i : i];
+        if (IsSlice(*chunk) && chunk->AsVerticalEvent()->GetStartTime() == time) return chunk;
+    }
+    ly::INewSymbolFactory* factory = Factory();
+    return factory ? factory->InsertSlice(transaction, this, std::int32_t(fraction * 32768), time) : nullptr;
+}
+
 CScoreObject* CMeasure::InsertRestAtTime(CEditTransaction& transaction, double fraction, int mask,
                                          int voice) {
     ly::INewSymbolFactory* factory = Factory();
     if (!factory) return nullptr;
     int type = 0, dots = 0;
     DecodeDurationMask(mask, type, dots);
-    const auto time = std::int32_t(std::ceil(double(GetBarLength()) * fraction));
-    CMeasureChunk* slice = nullptr;
-    for (CMeasureChunk* chunk : chunks_)
-        if (IsSlice(*chunk) && chunk->AsVerticalEvent()->GetStartTime() == time) {
-            slice = chunk;
-            break;
-        }
-    if (slice && VoiceTaken(*slice->AsVerticalEvent(), voice)) return nullptr;
-    if (!slice) slice = factory->InsertSlice(transaction, this, std::int32_t(fraction * 32768), time);
-    return slice ? factory->InsertRest(transaction, slice, voice, type, dots) : nullptr;
+    CMeasureChunk* slice = FindOrInsertSliceAt(transaction, fraction, false);
+    if (!slice || VoiceTaken(*slice->AsVerticalEvent(), voice)) return nullptr;
+    return factory->InsertRest(transaction, slice, voice, type, dots);
 }
 
 CScoreObject* CMeasure::InsertNoteAtTime(CEditTransaction& transaction, int pitch, double fraction, int mask,
@@ -64,14 +67,7 @@ CScoreObject* CMeasure::InsertNoteAtTime(CEditTransaction& transaction, int pitc
     if (!factory) return nullptr;
     int type = 0, dots = 0;
     DecodeDurationMask(mask, type, dots);
-    const auto time = std::int32_t(std::ceil(double(GetBarLength()) * fraction));
-    CMeasureChunk* slice = nullptr;
-    for (auto it = chunks_.rbegin(); it != chunks_.rend(); ++it)
-        if (IsSlice(**it) && (*it)->AsVerticalEvent()->GetStartTime() == time) {
-            slice = *it;
-            break;
-        }
-    if (!slice) slice = factory->InsertSlice(transaction, this, std::int32_t(fraction * 32768), time);
+    CMeasureChunk* slice = FindOrInsertSliceAt(transaction, fraction, true);
     return slice ? factory->InsertNote(transaction, slice, voice, type, dots, pitch) : nullptr;
 }
 

@@ -28,11 +28,7 @@ struct Case {
 
 // Runs EDIT as one undo step; false when it recorded nothing.
 bool Record(Whole& e, const std::function<void(Whole&)>& edit) {
-    const std::size_t groups = e.undo.GetGroupCount();
-    e.txn.Begin(1);
-    edit(e);
-    e.txn.End();
-    return e.undo.GetGroupCount() == groups + 1;
+    return edited::Record(e, [&](Edited&) { edit(e); });
 }
 
 void SelectEverything(CSystemManager* grid) {
@@ -113,16 +109,7 @@ TEST(WholeEdits, EveryEditUndoesAndRedoesToTheSameBytes) {
     for (const Case& c : Edits()) {
         SCOPED_TRACE(c.name);
         Whole e;
-        const Bytes before = Save(e.Score());
-        ASSERT_TRUE(Record(e, c.edit));
-        const Bytes after = Save(e.Score());
-        EXPECT_NE(after, before);
-        ASSERT_TRUE(e.undo.Undo());
-        EXPECT_EQ(Differences(before, Save(e.Score())), "") << "undo";
-        ASSERT_TRUE(e.undo.Redo());
-        EXPECT_EQ(Differences(after, Save(e.Score())), "") << "redo";
-        ASSERT_TRUE(e.undo.Undo());
-        EXPECT_EQ(Differences(before, Save(e.Score())), "") << "undo again";
+        ExpectUndoRedoBytes(e, [&](Edited&) { c.edit(e); });
     }
 }
 
@@ -353,22 +340,13 @@ namespace {
 
 using namespace edited;
 
-// A recognised line of one staff and four bars: music, a bar with only a clef before a start
-// repeat, music, music.
-struct Line {
-    Line() : symbols(&ly::CreateSymbolObject), grid(1, 4), txn(&grid.doc, &undo, &grid.doc.counter) {
+// One staff of BARS bars, its symbols made by BUILD without undo, and an undo history.
+struct OneStaff {
+    OneStaff(int bars, const std::function<void(OneStaff&, CEditTransaction&)>& build)
+        : symbols(&ly::CreateSymbolObject), grid(1, bars), txn(&grid.doc, &undo, &grid.doc.counter) {
         CEditTransaction plain(&grid.doc, nullptr, &grid.doc.counter);
         plain.Begin(0);
-        for (int b : {0, 2, 3}) {
-            CVerticalEventChunk* slice = InsertVerticalEventChunk(plain, M(b), 0x2000);
-            InsertRestChunk(plain, slice, 0, 4);
-        }
-        InsertClefChunk(plain, M(0), 0, plain.NextObjectId());
-        InsertClefChunk(plain, M(1), 0x7000, plain.NextObjectId())->ChangeKind(plain, CClefChunk::kBass);
-        grid.Bar(1)->GetStartBarline()->ChangeParam(plain, CBarlineChunk::kParamKind,
-                                                    CBarlineChunk::kRepeatEnd);
-        grid.Bar(1)->GetEndBarline()->ChangeParam(plain, CBarlineChunk::kParamKind,
-                                                  CBarlineChunk::kRepeatStart);
+        build(*this, plain);
         plain.End();
     }
     CMeasure* M(int b) { return grid.Bar(b)->GetMeasure(0); }
@@ -379,6 +357,25 @@ struct Line {
     gridtest::Grid grid;
     CUndoList undo;
     CEditTransaction txn;
+};
+
+// A recognised line of four bars: music, a bar with only a clef before a start repeat, music,
+// music.
+struct Line : OneStaff {
+    Line()
+        : OneStaff(4, [](OneStaff& l, CEditTransaction& plain) {
+              for (int b : {0, 2, 3}) {
+                  CVerticalEventChunk* slice = InsertVerticalEventChunk(plain, l.M(b), 0x2000);
+                  InsertRestChunk(plain, slice, 0, 4);
+              }
+              InsertClefChunk(plain, l.M(0), 0, plain.NextObjectId());
+              InsertClefChunk(plain, l.M(1), 0x7000, plain.NextObjectId())
+                  ->ChangeKind(plain, CClefChunk::kBass);
+              l.grid.Bar(1)->GetStartBarline()->ChangeParam(plain, CBarlineChunk::kParamKind,
+                                                            CBarlineChunk::kRepeatEnd);
+              l.grid.Bar(1)->GetEndBarline()->ChangeParam(plain, CBarlineChunk::kParamKind,
+                                                          CBarlineChunk::kRepeatStart);
+          }) {}
 };
 
 TEST(CourtesyBars, AClefBarBeforeAStartRepeatTakesInTheNextBarAndMovesTheRepeatStart) {
@@ -456,26 +453,16 @@ TEST(StaffPasses, ADeletedVoiceLeavesNoChunkOfItAndNoEmptySlice) {
         }
 }
 
-// One staff of three bars: the first hidden and bare, the second shown with a clef at its start
-// and three sharps.
-struct Leading {
-    Leading() : symbols(&ly::CreateSymbolObject), grid(1, 3), txn(&grid.doc, &undo, &grid.doc.counter) {
-        CEditTransaction plain(&grid.doc, nullptr, &grid.doc.counter);
-        plain.Begin(0);
-        M(0)->SetVisible(plain, false);
-        InsertClefChunk(plain, M(1), 0, plain.NextObjectId())->ChangeKind(plain, CClefChunk::kBass);
-        InsertKeySignatureChunk(plain, plain.NextObjectId(), M(1))
-            ->Change(plain, 3, CKeySignatureChunk::kSharps, true);
-        plain.End();
-    }
-    CMeasure* M(int b) { return grid.Bar(b)->GetMeasure(0); }
-
-    ly::ScriptedInteractions quiet;
-    ly::ScopedService<ly::ScoreObjectCreatorService> symbols;
-    ly::ScopedService<ly::NewSymbolFactoryService> factory{ly::GetNewSymbolFactory()};
-    gridtest::Grid grid;
-    CUndoList undo;
-    CEditTransaction txn;
+// Three bars: the first hidden and bare, the second shown with a clef at its start and three
+// sharps.
+struct Leading : OneStaff {
+    Leading()
+        : OneStaff(3, [](OneStaff& l, CEditTransaction& plain) {
+              l.M(0)->SetVisible(plain, false);
+              InsertClefChunk(plain, l.M(1), 0, plain.NextObjectId())->ChangeKind(plain, CClefChunk::kBass);
+              InsertKeySignatureChunk(plain, plain.NextObjectId(), l.M(1))
+                  ->Change(plain, 3, CKeySignatureChunk::kSharps, true);
+          }) {}
 };
 
 TEST(StaffPasses, AHiddenFirstMeasureTakesTheLeadingClefAndKey) {
