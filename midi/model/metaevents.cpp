@@ -808,8 +808,21 @@ bool CMidiMetaKeySignature::ApplyParam(CEditTransaction& transaction, CMidiParam
     return CMidiMetaEvent::ApplyParam(transaction, param);
 }
 
+namespace {
+
+// A linked measure's key goes to its score measure, whose key signature brings the event along.
+bool SetScoreKey(CEditTransaction& transaction, const CMidiMeasure& measure, std::int32_t key) {
+    CMeasure* score = measure.GetMeasure();
+    if (!score) return false;
+    score->SetKeySignature(transaction, key < 0 ? -key : key, key > 0 ? 128 : 32, false);
+    return true;
+}
+
+}  // namespace
+
 void CMidiMetaKeySignature::ChangeKey(CEditTransaction& transaction, std::int32_t key) {
     if (key == key_ || !GetMeasure()) return;
+    if (SetScoreKey(transaction, *GetMeasure(), key)) return;
     transaction.Add(std::make_unique<COpMidiKeySignatureChg>(this, MidiKeyValue{key, mode_}));
 }
 
@@ -821,6 +834,7 @@ void CMidiMetaKeySignature::ChangeMode(CEditTransaction& transaction, std::int32
 void CMidiMetaKeySignature::ChangeKeyAndMode(CEditTransaction& transaction, std::int32_t key,
                                              std::int32_t mode) {
     if ((key == key_ && mode == mode_) || !GetMeasure()) return;
+    SetScoreKey(transaction, *GetMeasure(), key);
     transaction.Add(std::make_unique<COpMidiKeySignatureChg>(this, MidiKeyValue{key, mode}));
 }
 
@@ -1033,6 +1047,8 @@ CMidiTimeSignature* InsertTimeSignatureEvent(CEditTransaction& transaction, CMid
 
 CMidiMetaKeySignature* InsertKeySignatureEvent(CEditTransaction& transaction, CMidiMeasure* measure,
                                                std::int32_t offset, std::int32_t key, std::int32_t mode) {
+    if (measure && measure->GetSystem() && measure->GetSystem()->IsLinked())
+        return measure->GetMeasure() ? measure->ChangeKeySignature(transaction, key, mode) : nullptr;
     ly::EditScope scope(transaction, 44181);
     auto* e = InsertBare<CMidiMetaKeySignature>(transaction, measure, offset, kMetaKeySignature);
     if (e) e->ChangeKeyAndMode(transaction, key, mode);

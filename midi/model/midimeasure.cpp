@@ -282,6 +282,22 @@ void CMidiMeasure::RemoveKeySignature() {
     if (track_ && column_) column_->RemoveKeySignature(track_->GetTrackNumber());
 }
 
+CMidiMetaKeySignature* CMidiMeasure::ChangeKeySignature(CEditTransaction& transaction, int key, int mode) {
+    if (CMeasure* measure = GetMeasure()) {
+        const int kind = key < 0 ? 32 : key > 0 ? 128 : 0;
+        measure->SetKeySignature(transaction, key < 0 ? -key : key, kind, false);
+        CMidiMetaKeySignature* e = GetKeySignatureEvent(false);
+        if (e) e->ChangeMode(transaction, mode);
+        return e;
+    }
+    if (CMidiMetaKeySignature* e = GetKeySignatureEvent(false)) {
+        e->ChangeKeyAndMode(transaction, key, mode);
+        return e;
+    }
+    InsertKeySignatureEvent(transaction, this, 0, key, mode);
+    return nullptr;
+}
+
 // ---------------------------------------------------------------- events
 
 bool CMidiMeasure::Contains(const CMidiTrackEvent* event) const {

@@ -91,6 +91,9 @@ public:
     CMidiMetaKeySignature* GetKeySignatureEvent(bool fallback) const;
     void SetKeySignature(int key, int mode);
     void RemoveKeySignature();
+    // Undoable: a linked measure's score measure takes the key and the track's key event the
+    // mode; else the track's key event changes (returned) or one is inserted (null returned).
+    CMidiMetaKeySignature* ChangeKeySignature(CEditTransaction& transaction, int key, int mode);
 
     // ---------------------------------------------------------------- events
     bool AddEvent(CMidiTrackEvent* event);

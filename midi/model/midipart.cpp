@@ -950,6 +950,11 @@ void CMidiSystem::RemoveKeySignature(int track) {
     if (e && e->GetSystem() == this && e->GetMeasure()) e->DetachFromMeasure(e->GetMeasure(), true);
 }
 
+void CMidiSystem::ChangeKeySignature(CEditTransaction& transaction, int key, int mode) {
+    for (CMidiMeasure* measure : measures_)
+        if (measure) measure->ChangeKeySignature(transaction, key, mode);
+}
+
 // ---------------------------------------------------------------- channels
 
 CMidiInstrument* CMidiPart::GetInstrumentForEvent(const CMidiTrackEvent* event, int channel, int port) const {

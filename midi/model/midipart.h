@@ -202,6 +202,8 @@ public:
     CMidiMetaKeySignature* GetAnyKeySignatureEvent() const;
     void SetKeySignature(int track, int key, int mode);
     void RemoveKeySignature(int track);
+    // Every measure of the column changes its key, undoably.
+    void ChangeKeySignature(CEditTransaction& transaction, int key, int mode);
     CMidiTimeSignature* FindTimeSignatureEvent() const;
     void SetTimeSignature(const MidiTimeSignature& signature) { SetTimeSignatureFromHere(signature); }
     void SetTimeSignatureFromHere(const MidiTimeSignature& signature);
