@@ -193,14 +193,16 @@ bool CMidiFileReader::ReadTracks() {
         if (states_[i].position < states_[i].end) list.push_back(i);
     std::stable_sort(list.begin(), list.end(),
                      [&](std::size_t a, std::size_t b) { return states_[a].tick < states_[b].tick; });
+    // The list is kept in tick order; a chunk goes on being read while it stays first (before
+    // any chunk at its tick), so it only moves when another one comes first.
     while (!list.empty()) {
-        TrackState& state = states_[list.front()];
         const std::size_t index = list.front();
-        list.erase(list.begin());
+        TrackState& state = states_[index];
         if (state.tick > INT32_MAX) {
             // The delta times add up past what a tick holds: the chunk goes, the others stay.
             SetError(kMidiErrorDeltaTooBig);
             dropped_ = true;
+            list.erase(list.begin());
             continue;
         }
         tooFar_ = false;
@@ -209,13 +211,18 @@ bool CMidiFileReader::ReadTracks() {
             // The chunk needs more columns than a part may have: it goes like an overflow.
             SetError(kMidiErrorDeltaTooBig);
             dropped_ = true;
+            list.erase(list.begin());
             continue;
         }
-        if (state.position < state.end && !state.ended) {
-            auto at = std::find_if(list.begin(), list.end(),
-                                   [&](std::size_t i) { return states_[i].tick >= state.tick; });
-            list.insert(at, index);
+        if (state.position >= state.end || state.ended) {
+            list.erase(list.begin());
+            continue;
         }
+        if (list.size() < 2 || states_[list[1]].tick >= state.tick) continue;
+        auto at = std::find_if(list.begin() + 1, list.end(),
+                               [&](std::size_t i) { return states_[i].tick >= state.tick; });
+        // The chunks before AT move up one place and this one goes just before AT.
+        std::rotate(list.begin(), list.begin() + 1, at);
     }
     return true;
 }

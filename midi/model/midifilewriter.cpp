@@ -109,7 +109,7 @@ bool CMidiFileWriter::WritePosition(int index, const CMidiTrackIterator& it, Pen
     // A jump of the play order: the chains sounding end here.
     if (!event) return FlushPending(index, pending, tick);
     if (!event->IsIncluded(written_)) return true;
-    if (auto* note = dynamic_cast<CMidiNote*>(event); note && note->GetStatusField() == kStatusNoteOn) {
+    if (auto* note = NoteCast(event); note && note->GetStatusField() == kStatusNoteOn) {
         if (CMidiNote* prev = note->GetTiedPrev()) {
             // A chain that is sounding already goes on.
             if (prev->GetMeasure() == event->GetMeasure() ||
@@ -117,8 +117,8 @@ bool CMidiFileWriter::WritePosition(int index, const CMidiTrackIterator& it, Pen
                 return true;
         }
         pending.push_back(note->GetTieHead());
-    } else if (auto* end = dynamic_cast<CMidiDurationEndEvent*>(event)) {
-        if (auto* owner = dynamic_cast<CMidiNote*>(end->GetOwner())) std::erase(pending, owner->GetTieHead());
+    } else if (auto* end = NoteEndCast(event)) {
+        if (auto* owner = NoteCast(end->GetOwner())) std::erase(pending, owner->GetTieHead());
     }
     return WriteEvent(index, event, tick);
 }

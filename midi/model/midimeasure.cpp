@@ -307,7 +307,7 @@ bool CMidiMeasure::Contains(const CMidiTrackEvent* event) const {
 void CMidiMeasure::CountInstrumentUse(CMidiTrackEvent* event, bool add) {
     CMidiInstrument* instrument = event->GetInstrument();
     if (!track_ || !instrument) return;
-    const bool note = dynamic_cast<CMidiNote*>(event) != nullptr;
+    const bool note = NoteCast(event) != nullptr;
     if (add) {
         if (note)
             track_->AddNoteInstrumentUse(instrument);
@@ -344,6 +344,12 @@ void CMidiMeasure::InsertAttachedEvent(CMidiTrackEvent* event) {
     // Those it is before come last among them: the search starts from their end.
     auto at = to;
     while (at != from && MidiEventLess(event, *(at - 1))) --at;
+    // A measure mostly holds a few events: room for them at once instead of growing one by one.
+    if (events_.capacity() == 0) {
+        const auto index = at - events_.begin();
+        events_.reserve(8);
+        at = events_.begin() + index;
+    }
     events_.insert(at, event);
     CountInstrumentUse(event, true);
 }

@@ -3,6 +3,7 @@
 // notes that performance groups generate after a principal note, and their velocities.
 #include <cstdint>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "midi/model/channelevents.h"
@@ -60,7 +61,7 @@ private:
     std::int32_t writtenDuration_ = 0;
 };
 
-class CMidiNote : public CMidiDurationEvent {
+class CMidiNote final : public CMidiDurationEvent {
 public:
     CMidiNote(std::int32_t id, std::int32_t status);
     CMidiNote(std::int32_t id, std::int32_t key, std::int32_t velocity, std::int32_t tick,
@@ -175,7 +176,7 @@ private:
 };
 
 // The note-off of a duration event.
-class CMidiDurationEndEvent : public CMidiTrackEvent {
+class CMidiDurationEndEvent final : public CMidiTrackEvent {
 public:
     CMidiDurationEndEvent(std::int32_t id, CMidiDurationEvent* owner, std::int32_t status);
     ~CMidiDurationEndEvent() override;
@@ -198,6 +199,19 @@ private:
     CMidiDurationEvent* owner_;
     CMidiNote* second_ = nullptr;
 };
+
+// The event as a note or as a note-off, or null: exact type tests, cheaper than a cast that
+// searches the hierarchy (both classes are final).
+inline CMidiNote* NoteCast(CMidiTrackEvent* e) {
+    return e && typeid(*e) == typeid(CMidiNote) ? static_cast<CMidiNote*>(e) : nullptr;
+}
+inline const CMidiNote* NoteCast(const CMidiTrackEvent* e) {
+    return e && typeid(*e) == typeid(CMidiNote) ? static_cast<const CMidiNote*>(e) : nullptr;
+}
+inline CMidiDurationEndEvent* NoteEndCast(CMidiTrackEvent* e) {
+    return e && typeid(*e) == typeid(CMidiDurationEndEvent) ? static_cast<CMidiDurationEndEvent*>(e)
+                                                            : nullptr;
+}
 
 // "C-5" for key 60: the letter, "#" or nothing, and the octave key / 12.
 std::string FormatNoteName(std::int32_t key);
