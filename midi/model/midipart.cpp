@@ -97,6 +97,10 @@ bool CMidiPart::IsAnySelected() const {
 
 CPart* CMidiPart::GetPart() const { return dynamic_cast<CPart*>(GetPeer()); }
 
+void CMidiPart::RelayoutScorePart() {
+    if (CPart* part = GetPart()) part->Reformat();
+}
+
 std::string CMidiPart::GetName() const {
     // The score part's name comes with the part record; a free part has its own.
     return ownName_;

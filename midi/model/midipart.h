@@ -35,6 +35,8 @@ public:
     // ---------------------------------------------------------------- score side, names
     CMidi* GetMidi() const { return owner_; }
     CPart* GetPart() const;
+    // Has the linked score part laid out again; nothing without one.
+    void RelayoutScorePart();
     std::string GetName() const;
     const std::string& GetOwnName() const { return ownName_; }
     void SetOwnName(std::string name) { ownName_ = std::move(name); }

@@ -48,6 +48,22 @@ TEST(LinkedPart, MidiPartPlaysTheSelectedBarsOnly) {
     free->UnlinkScorePeer();
 }
 
+CPart* g_laidOut = nullptr;
+
+TEST(LinkedPart, RelayoutLaysOutTheLinkedScorePartOnly) {
+    Grid g(1, 2);
+    ly::ScopedService<ly::PartLayoutService> flow{[](CPart& part, bool) { g_laidOut = &part; }};
+    miditest::Document doc;
+    CMidiPart* part = doc.MakePart(1, 2);
+    g_laidOut = nullptr;
+    part->RelayoutScorePart();
+    EXPECT_EQ(g_laidOut, nullptr);
+    part->SetPeer(g.part);
+    part->RelayoutScorePart();
+    EXPECT_EQ(g_laidOut, g.part);
+    part->UnlinkScorePeer();
+}
+
 TEST(LinkedPart, TrackOfAStaffTakesTheStaffsNameAndVoices) {
     Grid g(2, 1);
     miditest::Document doc;
