@@ -58,7 +58,12 @@ CScoreObject* CMeasure::InsertRestAtTime(CEditTransaction& transaction, double f
     DecodeDurationMask(mask, type, dots);
     CMeasureChunk* slice = FindOrInsertSliceAt(transaction, fraction, false);
     if (!slice || VoiceTaken(*slice->AsVerticalEvent(), voice)) return nullptr;
-    return factory->InsertRest(transaction, slice, voice, type, dots);
+    const std::int32_t start = slice->AsVerticalEvent()->GetStartTime();
+    CScoreObject* rest = factory->InsertRest(transaction, slice, voice, type, dots);
+    // Adding the rest retimes the bar, which puts a slice of long rests alone at the bar's
+    // start; the rest keeps the time it was asked for.
+    if (rest) slice->AsVerticalEvent()->SetStartTime(start);
+    return rest;
 }
 
 CScoreObject* CMeasure::InsertNoteAtTime(CEditTransaction& transaction, int pitch, double fraction, int mask,

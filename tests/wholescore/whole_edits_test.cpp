@@ -270,15 +270,29 @@ TEST(WholeEdits, VelocitiesMoveHalfWayTowardsTheirMiddle) {
 }
 
 TEST(WholeEdits, AMidBarRestIsAWholeRestInTheMiddleInVoiceOne) {
-    Whole e;
-    e.txn.Begin(1);
-    CMeasure* m = e.M(e.Piano(), 2, 1);
-    auto* rest = dynamic_cast<CRestChunk*>(m->InsertMidBarRest(e.txn));
-    ASSERT_NE(rest, nullptr);
-    EXPECT_EQ(rest->GetDurationType(), 2);
-    EXPECT_EQ(rest->GetDots(), 0);
-    EXPECT_EQ(rest->GetVoice(), 0);
-    EXPECT_EQ(rest->GetSlice()->GetPosition(), 0x4000);
+    // The rest starts at half the bar, rounded up, for an even and an odd bar length.
+    struct Row {
+        int numerator, denominator;
+        std::int32_t length, start;
+    } rows[] = {{3, 4, 129024, 64512}, {3, 5, 103219, 51610}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.denominator);
+        Whole e;
+        CMeasure* m = e.M(e.Piano(), 2, 1);
+        e.Time(e.Piano(), 1)->Set(row.numerator, row.denominator, false);
+        ASSERT_EQ(m->GetBarLength(), row.length);
+        const Bytes before = Save(e.Score());
+        CRestChunk* rest = nullptr;
+        ASSERT_TRUE(Record(e, [&](Whole&) { rest = dynamic_cast<CRestChunk*>(m->InsertMidBarRest(e.txn)); }));
+        ASSERT_NE(rest, nullptr);
+        EXPECT_EQ(rest->GetDurationType(), 2);
+        EXPECT_EQ(rest->GetDots(), 0);
+        EXPECT_EQ(rest->GetVoice(), 0);
+        EXPECT_EQ(rest->GetSlice()->GetPosition(), 0x4000);
+        EXPECT_EQ(rest->GetSlice()->GetStartTime(), row.start);
+        ASSERT_TRUE(e.undo.Undo());
+        EXPECT_EQ(Differences(before, Save(e.Score())), "") << "undo";
+    }
 }
 
 TEST(WholeEdits, NotesAndRestsAtOneTimeShareTheSliceUnlessTheVoiceIsTaken) {
