@@ -5,6 +5,7 @@
 #include "operations/edit_transaction.h"
 #include "records/recordstream.h"
 #include "score/grid_ops.h"
+#include "score/instrument_names.h"
 #include "score/measure.h"
 #include "score/measure_ops.h"
 #include "score/midi_instrument.h"
@@ -500,6 +501,15 @@ int CStaff::GetVoiceProgram(int voice) {
     if (CMidiInstrument* instrument = GetVoiceInstrument(voice)) return instrument->GetAssignedProgram();
     const VoiceTemplate* entry = GetTemplate();
     return entry ? entry->program & 0xFF : 0;
+}
+
+std::string CStaff::GetVoiceProgramName(int voice) {
+    const VoiceTable* table = GetScoreVoices();
+    CMidiInstrument* instrument = GetVoiceInstrument(voice);
+    if (instrument && instrument->HasProgramOverride())
+        return FormatInstrumentName(unsigned(instrument->GetEffectiveProgram()) & 0xFF,
+                                    table ? table->instrumentList : 0);
+    return table ? table->GetProgramName(templateIndex_) : std::string();
 }
 
 bool CStaff::IsVoiceInstrumentOwn(int voice) {

@@ -159,6 +159,8 @@ public:
     CMidiInstrument* CreateVoiceInstrument(ly::IScoreDocument* document);
     // The voice's assigned program: its override, else the template's program byte.
     int GetVoiceProgram(int voice);
+    // The instrument name of the voice's program in the voice table's name list.
+    std::string GetVoiceProgramName(int voice);
     // True when the voice's instrument has no program override.
     bool IsVoiceInstrumentOwn(int voice);
     // Stores the override byte (255: none).

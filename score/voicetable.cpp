@@ -12,6 +12,7 @@
 #include "platform/numbers.h"
 #include "platform/stringtable.h"
 #include "records/recordstream.h"
+#include "score/instrument_names.h"
 
 namespace {
 
@@ -308,6 +309,11 @@ std::string VoiceTable::GetName(int n) const {
 
 std::string VoiceTable::GetAbbreviation(int n) const {
     return InRange(n) ? std::string(entries[n].GetAbbreviation()) : std::string();
+}
+
+std::string VoiceTable::GetProgramName(int n) const {
+    if (!InRange(n)) return {};
+    return FormatInstrumentName(static_cast<std::uint16_t>(entries[n].program), instrumentList);
 }
 
 bool VoiceTable::operator==(const VoiceTable& other) const {

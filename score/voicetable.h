@@ -79,6 +79,8 @@ public:
     // Texts of entry N; empty outside the table.
     std::string GetName(int n) const;
     std::string GetAbbreviation(int n) const;
+    // The instrument name of entry N's program in the table's name list; empty outside the table.
+    std::string GetProgramName(int n) const;
 
     bool operator==(const VoiceTable& other) const;
 
