@@ -562,6 +562,36 @@ void CStaff::AddLongChunk(CScoreObject* data) {
     if (ly::ILongChunkData* symbol = AsLongData(data)) symbol->SetStaffLink(this);
 }
 
+bool CStaff::IsEmpty() const {
+    return std::all_of(measures_.begin(), measures_.end(),
+                       [](const CMeasure* measure) { return !measure || measure->IsEmpty(); });
+}
+
+void CStaff::DetachAll(ObjectList* removed) {
+    for (CMeasure* measure : std::vector<CMeasure*>(measures_)) {
+        if (!measure) continue;
+        measure->DetachAllChunks(removed, false);
+        measure->Detach(removed);
+    }
+    std::vector<CScoreObject*> longChunks;
+    longChunks.swap(longChunks_);
+    for (CScoreObject* data : longChunks) {
+        if (removed) removed->push_back(data);
+        delete data;
+    }
+    if (removed) removed->push_back(this);
+    if (grid_)
+        grid_->RemoveStaff(this);
+    else
+        delete this;
+}
+
+bool CStaff::DetachAllIfEmpty(ObjectList* removed) {
+    if (!IsEmpty()) return false;
+    DetachAll(removed);
+    return true;
+}
+
 void CStaff::RemoveLongChunk(CScoreObject* data) {
     longChunks_.erase(std::remove(longChunks_.begin(), longChunks_.end(), data), longChunks_.end());
 }

@@ -223,6 +223,13 @@ public:
     // once for a normal staff.
     bool RemoveOssiaContent(CEditTransaction& transaction);
     void DeleteAllLongChunks(CEditTransaction& transaction);
+    // Detaches every measure with its chunks and destroys every long symbol, each into REMOVED,
+    // then leaves the grid (which deletes the staff) and is added to REMOVED itself.
+    void DetachAll(ObjectList* removed);
+    // DetachAll when the staff is empty; true when it did.
+    bool DetachAllIfEmpty(ObjectList* removed);
+    // Every measure holds nothing but clefs, meta chunks and ends of long symbols.
+    bool IsEmpty() const;
     // Every measure, from the last bar to the first, handing keys and clefs on.
     void DeleteAllMeasures(CEditTransaction& transaction);
     // A key signature equal in kind and count to the previous one goes; the keys are relinked.

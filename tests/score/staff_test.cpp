@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "score/nativefile.h"
 #include "tests/score/grid_fixture.h"
 #include "tests/score/measure_fakes.h"
@@ -290,6 +292,46 @@ TEST(Staff, LongSymbolListedTwiceIsTakenOnce) {
     staff.SaveRecord(all, false);
     staff.SaveRecord(marked, true);
     EXPECT_EQ(all.GetLength() - marked.GetLength(), 4 + 10);
+}
+
+TEST(Staff, DetachAllIfEmptyTakesOnlyAStaffWithoutContent) {
+    struct CountedLong : FakeLong {
+        CountedLong(std::uint32_t id, int& gone) : FakeLong(id), gone_(gone) {}
+        ~CountedLong() override { ++gone_; }
+        int& gone_;
+    };
+    Grid g(2, 1);
+    CStaff* full = g.Staff(0);
+    CStaff* empty = g.Staff(1);
+    const int chunksBefore = mfakes::Chunk::alive;
+    full->GetFirstMeasure()->InsertChunk(new mfakes::Chunk(tags::kText, 100));
+    auto* clef = new mfakes::Clef(101);
+    CMeasure* measure = empty->GetFirstMeasure();
+    measure->InsertChunk(clef);
+    int gone = 0;
+    auto* symbol = new CountedLong(102, gone);
+    empty->AddLongChunk(symbol);
+    EXPECT_FALSE(full->IsEmpty());
+    EXPECT_TRUE(empty->IsEmpty());
+
+    ObjectList removed;
+    EXPECT_FALSE(full->DetachAllIfEmpty(&removed));
+    EXPECT_TRUE(removed.empty());
+    EXPECT_TRUE(empty->DetachAllIfEmpty(&removed));
+
+    const auto listed = [&](const void* object) {
+        return std::find(removed.begin(), removed.end(), object) != removed.end();
+    };
+    EXPECT_TRUE(listed(clef));
+    EXPECT_TRUE(listed(measure));
+    EXPECT_TRUE(listed(symbol));
+    EXPECT_EQ(removed.back(), static_cast<CScoreObject*>(empty));
+    EXPECT_EQ(gone, 1);
+    EXPECT_EQ(mfakes::Chunk::alive, chunksBefore + 1);  // only the full staff's chunk is left
+    EXPECT_EQ(g.grid->IndexOfStaff(empty), CSystemManager::kNotFound);
+    const auto& measures = g.grid->GetSystem(0)->GetMeasures();
+    EXPECT_EQ(std::find(measures.begin(), measures.end(), measure), measures.end());
+    EXPECT_EQ(g.grid->IndexOfStaff(full), 0);
 }
 
 TEST(Staff, WrongKindsFailTheLinkCheck) {
