@@ -9,6 +9,7 @@
 #include "score/measure.h"
 #include "score/measure_ops.h"
 #include "score/midi_instrument.h"
+#include "score/midichunks.h"
 #include "score/part.h"
 #include "score/score.h"
 #include "score/scoredocument.h"
@@ -412,6 +413,58 @@ void CStaff::SetNameAndAbbreviation(CEditTransaction& transaction, const std::st
     if (table && ownName == table->GetName(templateIndex_)) ownName.clear();
     if (table && ownAbbreviation == table->GetAbbreviation(templateIndex_)) ownAbbreviation.clear();
     transaction.Add(std::make_unique<COpStaffNameAbbr>(this, ownName, ownAbbreviation));
+}
+
+namespace {
+constexpr std::int32_t kTrackNameMetaType = 3;
+}  // namespace
+
+CMetaEvChunk* CStaff::FindTrackNameEvent() const {
+    for (CMeasure* measure : measures_) {
+        if (!measure) continue;
+        for (CMeasureChunk* chunk : measure->GetChunks()) {
+            if (chunk->GetTypeTag() != tags::kMetaEvent) continue;
+            auto* meta = static_cast<CMetaEvChunk*>(chunk);
+            if (meta->GetValues().type == kTrackNameMetaType) return meta;
+        }
+    }
+    return nullptr;
+}
+
+void CStaff::SyncTrackNameEvent(CEditTransaction* transaction) {
+    CMetaEvChunk* event = FindTrackNameEvent();
+    if (ossiaKind_ != kNormal) {
+        if (!event) return;
+        if (transaction)
+            event->Delete(*transaction);
+        else if (CMeasure* measure = event->GetMeasure())
+            event->DetachFromMeasure(measure, true, nullptr);
+        return;
+    }
+    const std::string name = GetName();
+    if (event) {
+        if (event->GetText() == name) return;
+        if (transaction) {
+            event->ChangeText(*transaction, name);
+        } else {
+            MidiChunkValues values = event->GetValues();
+            values.data = EncodeMetaText(name);
+            if (values.data.size() <= kMaxMidiChunkData) event->SetValues(values);
+        }
+        return;
+    }
+    CMeasure* first = GetFirstMeasure();
+    if (!first) return;
+    if (transaction) {
+        InsertMetaTextChunk(*transaction, first, transaction->NextObjectId(), kTrackNameMetaType, 0, name);
+        return;
+    }
+    std::uint32_t* counter = GetIdCounter();
+    if (!counter) return;
+    auto* chunk = new CMetaEvChunk(++*counter, kTrackNameMetaType);
+    chunk->SetTimeDirect(0);
+    chunk->SetTextDirect(name);
+    first->InsertChunk(chunk);
 }
 
 void CStaff::SetTemplate(CEditTransaction& transaction, std::int32_t index) {

@@ -14,6 +14,7 @@
 
 class CEditTransaction;
 class CMeasure;
+class CMetaEvChunk;
 class CMidiInstrument;
 class CPart;
 class CScore;
@@ -135,6 +136,11 @@ public:
     const std::string& GetOwnName() const { return name_; }
     const std::string& GetOwnAbbreviation() const { return abbreviation_; }
     void StoreName(const std::string& name) { name_ = name; }
+    // The first meta chunk of the track-name type in the measures, in bar order; null when none.
+    CMetaEvChunk* FindTrackNameEvent() const;
+    // Mirrors the shown name in a track-name meta chunk at time 0 of the first measure (an ossia
+    // staff has none). With a null TRANSACTION the change is made directly.
+    void SyncTrackNameEvent(CEditTransaction* transaction);
     void StoreAbbreviation(const std::string& abbreviation) { abbreviation_ = abbreviation; }
     std::int32_t GetTemplateIndex() const { return templateIndex_; }
     void SetTemplateIndex(std::int32_t index) { templateIndex_ = index; }

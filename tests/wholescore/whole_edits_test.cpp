@@ -500,3 +500,71 @@ TEST(StaffPasses, AHiddenFirstMeasureTakesTheLeadingClefAndKey) {
 }
 
 }  // namespace
+
+namespace {
+
+// The track-name meta chunks (meta type 3) of a staff, in bar order.
+std::vector<CMetaEvChunk*> TrackNames(CStaff* staff) {
+    std::vector<CMetaEvChunk*> found;
+    for (int b = 0; b < staff->GetMeasureCount(); ++b)
+        if (CMeasure* m = staff->GetMeasureAt(b))
+            for (CMeasureChunk* chunk : m->GetChunks())
+                if (auto* meta = dynamic_cast<CMetaEvChunk*>(chunk); meta && meta->GetValues().type == 3)
+                    found.push_back(meta);
+    return found;
+}
+
+}  // namespace
+
+TEST(WholeEdits, TrackNameEventFollowsTheStaffName) {
+    struct Row {
+        const char* name;
+        const char* existing;  // text of a track-name chunk already in bar 2, or none
+        const char* own;       // the staff's own name
+        int ossia;             // ossia kind of the staff
+        const char* expected;  // the chunk's text afterwards (empty: the template's name), or none
+    };
+    const Row rows[] = {
+        {"no event: one is made", nullptr, "Oboe", 0, "Oboe"},
+        {"an existing one is renamed", "Old name", "Oboe", 0, "Oboe"},
+        {"an empty own name gives the template's name", "Old name", "", 0, ""},
+        {"an ossia staff loses it", "Old name", "Oboe", 1, nullptr},
+    };
+    for (const Row& row : rows) {
+        for (bool undoable : {true, false}) {
+            SCOPED_TRACE(std::string(row.name) + (undoable ? " (undoable)" : " (direct)"));
+            Whole e;
+            CStaff* staff = e.Staff(e.Piano(), 1);
+            ASSERT_TRUE(TrackNames(staff).empty());
+            if (row.existing) {
+                CEditTransaction plain(&e.grid.doc, nullptr, &e.grid.doc.counter);
+                plain.Begin(0);
+                InsertMetaTextChunk(plain, e.M(e.Piano(), 1, 2), plain.NextObjectId(), 3, 0, row.existing);
+                plain.End();
+            }
+            ASSERT_EQ(staff->FindTrackNameEvent() != nullptr, row.existing != nullptr);
+            staff->StoreName(row.own);
+            staff->SetOssiaKind(row.ossia);
+            const std::string shown = staff->GetName();
+            if (*row.own == '\0') EXPECT_FALSE(shown.empty());
+            if (undoable)
+                ExpectUndoRedoBytes(e, [&](Edited&) { staff->SyncTrackNameEvent(&e.txn); });
+            else
+                staff->SyncTrackNameEvent(nullptr);
+            if (undoable) ASSERT_TRUE(e.undo.Redo());
+            const std::vector<CMetaEvChunk*> names = TrackNames(staff);
+            if (!row.expected) {
+                EXPECT_TRUE(names.empty());
+                EXPECT_EQ(staff->FindTrackNameEvent(), nullptr);
+                continue;
+            }
+            ASSERT_EQ(names.size(), 1u);
+            EXPECT_EQ(staff->FindTrackNameEvent(), names[0]);
+            EXPECT_EQ(names[0]->GetText(), *row.expected ? std::string(row.expected) : shown);
+            EXPECT_EQ(names[0]->GetValues().time, 0);
+            EXPECT_EQ(names[0]->GetMeasure(), row.existing ? e.M(e.Piano(), 1, 2) : staff->GetFirstMeasure());
+            // In step: a second sync changes nothing.
+            EXPECT_FALSE(Record(e, [&](Whole&) { staff->SyncTrackNameEvent(&e.txn); }));
+        }
+    }
+}
