@@ -16,6 +16,9 @@ class CEditTransaction;
 class CMeasure;
 class CMetaEvChunk;
 class CMidiInstrument;
+class CPasteAssociationsMap;
+class CProgressJob;
+struct PasteOptions;
 class CPart;
 class CScore;
 class CSystemManager;
@@ -211,6 +214,12 @@ public:
     void SetBracketing(CEditTransaction& transaction, std::int32_t flags);
     // A controller-10 event of PAN for each voice at the start of the first measure.
     void SetPanAllVoices(CEditTransaction& transaction, int pan);
+    // Copies the measures from the first on into TARGET's bars from BARINDEX on (bars made where
+    // missing), then the long symbols, the voice settings, the bracketing, template and names.
+    // With EXTRASONLY only the long symbols and the voice settings are copied.
+    void CopyInto(CStaff* target, CEditTransaction& transaction, CPasteAssociationsMap& map,
+                  PasteOptions* options, CProgressJob* job, int barIndex, std::int32_t longArgument,
+                  bool extrasOnly);
     // Creates the measures missing in any bar, and shows every measure (both undoable).
     void CreateMissingMeasures(CEditTransaction& transaction);
     void ShowAllMeasures(CEditTransaction& transaction);

@@ -54,6 +54,9 @@ public:
     virtual void SetStaffLink(CStaff* staff) = 0;
     // Writes the symbol's record (the staff writes them after its own).
     virtual void SaveRecord(RecordWriter& writer, bool selection) = 0;
+    // Pastes a copy of the symbol into TARGET from bar BARINDEX on.
+    virtual void PasteInto(CStaff& target, CEditTransaction& transaction, CPasteAssociationsMap& map,
+                           int barIndex, std::int32_t argument) {}
     // Rebuilds the drawn pieces from the anchors, and lays them out.
     virtual void RebuildPieces() {}
     virtual void LayoutPieces() {}
