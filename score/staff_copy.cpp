@@ -16,16 +16,18 @@
 
 namespace {
 
-// Gives a staff's voice instrument the settings of another instrument.
-class COpStaffVoiceSettings : public CScoreAtomOperation {
+// Gives a staff's voice instrument the settings another instrument copies (program override,
+// channel, port, transposition, lock, percussion); unlike the stored-record operation of staff
+// deletion, volume, pan, mute and solo stay as they are.
+class COpStaffVoiceCopySettings : public CScoreAtomOperation {
 public:
-    COpStaffVoiceSettings(CStaff* staff, int voice, const CMidiInstrument& settings) : voice_(voice) {
+    COpStaffVoiceCopySettings(CStaff* staff, int voice, const CMidiInstrument& settings) : voice_(voice) {
         SetFromStaff(staff);
         newValue_.CopySettings(settings);
         if (CMidiInstrument* own = staff ? staff->GetVoiceSlot(voice) : nullptr) oldValue_.CopySettings(*own);
     }
     std::unique_ptr<COperation> CreateInverse() override {
-        std::unique_ptr<COpStaffVoiceSettings> inverse(new COpStaffVoiceSettings());
+        std::unique_ptr<COpStaffVoiceCopySettings> inverse(new COpStaffVoiceCopySettings());
         inverse->CopyPathFrom(*this);
         inverse->voice_ = voice_;
         inverse->newValue_.CopySettings(oldValue_);
@@ -43,7 +45,7 @@ public:
     }
 
 private:
-    COpStaffVoiceSettings() = default;
+    COpStaffVoiceCopySettings() = default;
     std::int32_t voice_ = 0;
     CMidiInstrument newValue_, oldValue_;
 };
@@ -117,7 +119,8 @@ void CStaff::CopyInto(CStaff* target, CEditTransaction& transaction, CPasteAssoc
     for (int v = 0; v < kVoices; ++v) {
         CMidiInstrument* own = voices_[std::size_t(v)];
         CMidiInstrument* into = own ? target->GetVoiceInstrument(v) : nullptr;
-        if (into && into != own) transaction.Add(std::make_unique<COpStaffVoiceSettings>(target, v, *own));
+        if (into && into != own)
+            transaction.Add(std::make_unique<COpStaffVoiceCopySettings>(target, v, *own));
     }
     // 5. Bracketing, template and names.
     if (!extrasOnly) {
