@@ -168,6 +168,8 @@ void CScore::RemovePartAt(int index) {
 std::unique_ptr<CScore> CScore::Clone(ly::IScoreDocument* document, CPart* part) {
     auto copy = std::make_unique<CScore>();
     copy->SetDocument(document);
+    // The staves name their tracks from the voice table as they are copied.
+    copy->voices_ = voices_;
     for (CPart* source : parts_) {
         if (part && source != part) continue;
         CPart* cloned = source->Clone(copy.get());
@@ -176,7 +178,6 @@ std::unique_ptr<CScore> CScore::Clone(ly::IScoreDocument* document, CPart* part)
         if (source == currentPart_) copy->currentPart_ = cloned;
     }
     copy->styles_ = styles_;
-    copy->voices_ = voices_;
     copy->drumSet_ = drumSet_;
     copy->drumTrack_ = drumTrack_;
     copy->beatUnit_ = beatUnit_;

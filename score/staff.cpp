@@ -184,6 +184,7 @@ void CStaff::AfterLoad() {
     RegisterVoiceInstruments();
     RelinkKeySignatures();
     if (clefChaining_) RelinkMeasureChain();
+    SyncTrackNameEvent(nullptr);
 }
 
 void CStaff::CollectObjects(ObjectList& list) {
@@ -413,6 +414,7 @@ void CStaff::SetNameAndAbbreviation(CEditTransaction& transaction, const std::st
     if (table && ownName == table->GetName(templateIndex_)) ownName.clear();
     if (table && ownAbbreviation == table->GetAbbreviation(templateIndex_)) ownAbbreviation.clear();
     transaction.Add(std::make_unique<COpStaffNameAbbr>(this, ownName, ownAbbreviation));
+    SyncTrackNameEvent(&transaction);
 }
 
 namespace {
@@ -469,6 +471,7 @@ void CStaff::SyncTrackNameEvent(CEditTransaction* transaction) {
 
 void CStaff::SetTemplate(CEditTransaction& transaction, std::int32_t index) {
     transaction.Add(std::make_unique<COpStaffTemplate>(this, index));
+    SyncTrackNameEvent(&transaction);
 }
 
 void CStaff::SetBracketing(CEditTransaction& transaction, std::int32_t flags) {

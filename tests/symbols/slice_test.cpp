@@ -256,7 +256,9 @@ TEST(SliceRecord, AfterLoadingAnEmptySlotStaysEmpty) {
     RecordReader reader(writer, &doc);
     ASSERT_TRUE(loaded.Load(&doc, reader));
     CMeasure* m = loaded.GetPart(0)->GetGrid()->GetSystem(0)->GetMeasure(0);
-    auto* back = dynamic_cast<CVerticalEventChunk*>(m->GetChunks().at(0));
+    CVerticalEventChunk* back = nullptr;
+    for (CMeasureChunk* chunk : m->GetChunks())
+        if (!back) back = dynamic_cast<CVerticalEventChunk*>(chunk);
     ASSERT_NE(back, nullptr);
     for (int slot = 0; slot < 3; ++slot) EXPECT_EQ(back->GetVoiceChunk(slot), nullptr);
     ASSERT_NE(back->GetVoiceChunk(3), nullptr);

@@ -568,3 +568,41 @@ TEST(WholeEdits, TrackNameEventFollowsTheStaffName) {
         }
     }
 }
+
+TEST(WholeEdits, NamingAStaffOrChangingItsTemplateRenamesItsTrack) {
+    struct Row {
+        const char* name;
+        int staff;  // of the piano: 0 ossia above, 1 right hand ("Right"), 2 left hand (template 1)
+        std::function<void(CStaff*, CEditTransaction&)> edit;
+        const char* expected;  // the track name afterwards; none: the staff has no track name
+    };
+    const Row rows[] = {
+        {"a new name", 1, [](CStaff* s, CEditTransaction& t) { s->SetNameAndAbbreviation(t, "Oboe", "Ob."); },
+         "Oboe"},
+        {"the template's name clears the own name", 1,
+         [](CStaff* s, CEditTransaction& t) { s->SetNameAndAbbreviation(t, "Flute", "Fl."); }, "Flute"},
+        {"another template", 2, [](CStaff* s, CEditTransaction& t) { s->SetTemplate(t, 0); }, "Flute"},
+        {"the template of a staff with its own name", 1,
+         [](CStaff* s, CEditTransaction& t) { s->SetTemplate(t, 0); }, "Right"},
+        {"an ossia staff's template", 0, [](CStaff* s, CEditTransaction& t) { s->SetTemplate(t, 1); },
+         nullptr},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Whole e;
+        e.Score().GetVoiceTable().entries[0].SetName("Flute");
+        e.Score().GetVoiceTable().entries[0].SetAbbreviation("Fl.");
+        CStaff* staff = e.Staff(e.Piano(), row.staff);
+        ExpectUndoRedoBytes(e, [&](Edited&) { row.edit(staff, e.txn); });
+        EXPECT_EQ(staff->FindTrackNameEvent(), nullptr) << "undone";
+        ASSERT_TRUE(e.undo.Redo());
+        CMetaEvChunk* meta = staff->FindTrackNameEvent();
+        if (!row.expected) {
+            EXPECT_EQ(meta, nullptr);
+            continue;
+        }
+        ASSERT_NE(meta, nullptr);
+        EXPECT_EQ(meta->GetText(), row.expected);
+        EXPECT_EQ(meta->GetMeasure(), staff->GetFirstMeasure());
+    }
+}

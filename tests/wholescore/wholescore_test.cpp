@@ -10,6 +10,7 @@
 
 #include "platform/interaction.h"
 #include "records/recordstream.h"
+#include "score/midichunks.h"
 #include "score/objectfactory.h"
 #include "symbols/clef.h"
 #include "symbols/dynamics.h"
@@ -323,6 +324,9 @@ void DescribeMeasure(std::ostream& o, CMeasure& m) {
         if (auto* clef = dynamic_cast<CClefChunk*>(chunk))
             o << "clef " << clef->GetKind() << clef->IsFlagged();
         DescribeMark(o, chunk);
+        if (auto* meta = dynamic_cast<CMetaEvChunk*>(chunk))
+            o << "meta " << meta->GetValues().type << " t" << meta->GetValues().time << " '"
+              << meta->GetText() << "'";
         auto* slice = dynamic_cast<CVerticalEventChunk*>(chunk);
         if (!slice) {
             o << "\n";
@@ -445,11 +449,27 @@ bool Load(const Bytes& bytes, CScore& score, gridtest::Document& doc) {
     return score.Load(&doc, reader);
 }
 
+// A saved score holds each normal staff's shown name as a track-name meta chunk at the start of
+// its first measure: the right hand's own name and the template name of the left hand and flute.
+void AddTrackNames(gridtest::Grid& g) {
+    const std::pair<CStaff*, const char*> names[] = {
+        {g.score.GetPart(0)->GetGrid()->GetStaff(1), "Right"},
+        {g.score.GetPart(0)->GetGrid()->GetStaff(2), "Flauto"},
+        {g.score.GetPart(1)->GetGrid()->GetStaff(0), "Flauto"},
+    };
+    for (const auto& [staff, name] : names) {
+        auto* chunk = new CMetaEvChunk(++g.doc.counter, 3);
+        chunk->SetTextDirect(name);
+        staff->GetFirstMeasure()->InsertChunk(chunk);
+    }
+}
+
 TEST(WholeScore, SavesLoadsAndSavesTheSameBytes) {
     ly::ScriptedInteractions quiet;
     ly::ScopedService<ly::ScoreObjectCreatorService> symbols(&ly::CreateSymbolObject);
     gridtest::Grid original(3, 4);
     BuildScore(original);
+    AddTrackNames(original);
     const Bytes first = Save(original.score);
 
     gridtest::Document doc2;
@@ -470,11 +490,50 @@ TEST(WholeScore, SavesLoadsAndSavesTheSameBytes) {
     EXPECT_EQ(Save(again), second);
 }
 
+TEST(WholeScore, AScoreWithoutTrackNamesGainsThemWhenLoaded) {
+    ly::ScriptedInteractions quiet;
+    ly::ScopedService<ly::ScoreObjectCreatorService> symbols(&ly::CreateSymbolObject);
+    gridtest::Grid original(3, 4);
+    BuildScore(original);
+    gridtest::Document doc;
+    CScore loaded;
+    ASSERT_TRUE(Load(Save(original.score), loaded, doc));
+    struct Row {
+        int part, staff;
+        const char* name;  // none: an ossia staff, which gets no track name
+    };
+    const Row rows[] = {{0, 0, nullptr}, {0, 1, "Right"}, {0, 2, "Flauto"}, {1, 0, "Flauto"}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << "part " << row.part << " staff " << row.staff);
+        CStaff* staff = loaded.GetPart(row.part)->GetGrid()->GetStaff(row.staff);
+        CMetaEvChunk* meta = staff->FindTrackNameEvent();
+        if (!row.name) {
+            EXPECT_EQ(meta, nullptr);
+            continue;
+        }
+        ASSERT_NE(meta, nullptr);
+        EXPECT_EQ(meta->GetMeasure(), staff->GetFirstMeasure());
+        // The "meta" record: measure id, position 0, meta type 3, time 0, no voice (0xff), the
+        // name as a 16-bit counted text.
+        gridtest::Out body;
+        body.u32(staff->GetFirstMeasure()->GetObjectId()).u32(0).u32(3).u32(0).u8(0xff).str(row.name);
+        RecordWriter writer;
+        meta->SaveRecord(writer, false);
+        EXPECT_EQ(gridtest::Body(writer), body.b);
+    }
+    // Saved with its track names, the score loads as it was: no second track name is made.
+    gridtest::Document doc3;
+    CScore again;
+    ASSERT_TRUE(Load(Save(loaded), again, doc3));
+    EXPECT_EQ(Describe(again, doc3), Describe(loaded, doc));
+}
+
 TEST(WholeScore, ACloneSavesLikeItsOriginal) {
     ly::ScriptedInteractions quiet;
     ly::ScopedService<ly::ScoreObjectCreatorService> symbols(&ly::CreateSymbolObject);
     gridtest::Grid original(3, 4);
     BuildScore(original);
+    AddTrackNames(original);
     gridtest::Document doc;
     std::unique_ptr<CScore> copy = original.score.Clone(&doc);
     doc.score = copy.get();
