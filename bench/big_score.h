@@ -16,45 +16,23 @@
 #include "symbols/signatures.h"
 #include "symbols/slice.h"
 #include "symbols/stem.h"
+#include "tests/support/score_document.h"
+#include "tests/support/score_grid.h"
 
 namespace bigscore {
 
 inline constexpr int kStaves = 4;
 inline constexpr int kBars = 400;
 
-// A score document with nothing but its object-id counter.
-struct Document : ly::IScoreDocument {
-    std::uint32_t counter = 0;
+// A score document with nothing but its object-id counter and its score.
+struct Document : lytest::ScoreDocument {
     CScore* score = nullptr;
-    std::uint32_t* GetIdCounter() override { return &counter; }
     ly::IPathObject* GetEditScore() override { return score; }
-    ly::IPathObject* GetEditMidi() override { return nullptr; }
-    void MarkModified() override {}
-    void OnUndoableAction() override {}
-    CUndoList* GetUndoList() override { return nullptr; }
-    CEditTransaction* GetEditTransaction() override { return nullptr; }
 };
 
 // A score of one part with a grid of kStaves x kBars.
-struct Grid {
-    Grid() {
-        doc.score = &score;
-        score.SetDocument(&doc);
-        part = new CPart(++doc.counter);
-        score.AddPart(part);
-        part->InitEmpty(&score);
-        grid = part->GetGrid();
-        for (int s = 0; s < kStaves; ++s) grid->AddStaff(0, CStaff::kNormal, s);
-        for (int b = 0; b < kBars; ++b)
-            grid->InsertSystemAt(b, CSystem::kDefaultWidth, CBarlineChunk::kSingle);
-    }
-    CSystem* Bar(int i) const { return grid->GetSystem(i); }
-    CStaff* Staff(int i) const { return grid->GetStaff(i); }
-
-    Document doc;
-    CScore score;
-    CPart* part = nullptr;
-    CSystemManager* grid = nullptr;
+struct Grid : lytest::ScoreGrid<Document> {
+    Grid() : ScoreGrid(kStaves, kBars) {}
 };
 
 // Clefs, a key every 100 bars, 4/4 then 2/2 from bar 200 on, and eight chords in every measure.

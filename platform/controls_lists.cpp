@@ -1012,6 +1012,16 @@ template <class T>
 LRESULT Send(const CWnd* w, UINT msg, WPARAM wp = 0, T lp = 0) {
     return ::SendMessage(w->m_hWnd, msg, wp, (LPARAM)(lp));
 }
+
+// An item's text through its length and text messages; empty when the index is out of range.
+CString ItemText(const CWnd* w, UINT lengthMsg, UINT textMsg, int index) {
+    const auto n = static_cast<int>(Send(w, lengthMsg, static_cast<WPARAM>(index), 0));
+    if (n < 0) return CString();
+    std::string buf(static_cast<size_t>(n) + 1, '\0');
+    Send(w, textMsg, static_cast<WPARAM>(index), buf.data());
+    buf.resize(static_cast<size_t>(n));
+    return CString(buf);
+}
 }  // namespace
 
 BOOL CComboBox::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
@@ -1032,15 +1042,7 @@ int CComboBox::GetLBText(int index, LPTSTR buffer) const {
     return static_cast<int>(Send(this, CB_GETLBTEXT, static_cast<WPARAM>(index), buffer));
 }
 void CComboBox::GetLBText(int index, CString& text) const {
-    const int n = GetLBTextLen(index);
-    if (n < 0) {
-        text.clear();
-        return;
-    }
-    std::string buf(static_cast<size_t>(n) + 1, '\0');
-    GetLBText(index, buf.data());
-    buf.resize(static_cast<size_t>(n));
-    text = CString(buf);
+    text = ItemText(this, CB_GETLBTEXTLEN, CB_GETLBTEXT, index);
 }
 int CComboBox::GetLBTextLen(int index) const {
     return static_cast<int>(Send(this, CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0));
@@ -1133,15 +1135,7 @@ int CListBox::GetText(int index, LPTSTR buffer) const {
     return static_cast<int>(Send(this, LB_GETTEXT, static_cast<WPARAM>(index), buffer));
 }
 void CListBox::GetText(int index, CString& text) const {
-    const int n = GetTextLen(index);
-    if (n < 0) {
-        text.clear();
-        return;
-    }
-    std::string buf(static_cast<size_t>(n) + 1, '\0');
-    GetText(index, buf.data());
-    buf.resize(static_cast<size_t>(n));
-    text = CString(buf);
+    text = ItemText(this, LB_GETTEXTLEN, LB_GETTEXT, index);
 }
 int CListBox::GetTextLen(int index) const {
     return static_cast<int>(Send(this, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0));

@@ -65,7 +65,7 @@ for path in sorted(sources()):
         if "/" not in target:
             continue  # a header of the same folder
         if target.startswith("tests/"):
-            if not in_tests and not in_fuzz:
+            if not (in_tests or in_fuzz or in_bench):
                 errors.append(f"{where}: test code included by the program")
             continue
         theirs = layer_of(target)

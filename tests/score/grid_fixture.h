@@ -20,6 +20,7 @@
 #include "score/system_manager.h"
 #include "tests/support/record_bytes.h"
 #include "tests/support/score_document.h"
+#include "tests/support/score_grid.h"
 
 namespace gridtest {
 
@@ -72,25 +73,6 @@ struct Document : lytest::ScoreDocument {
 };
 
 // A score of one part with a grid of STAVES x BARS (ids from the document's counter).
-struct Grid {
-    Grid(int staves, int bars) {
-        doc.score = &score;
-        score.SetDocument(&doc);
-        part = new CPart(++doc.counter);
-        score.AddPart(part);
-        part->InitEmpty(&score);
-        grid = part->GetGrid();
-        for (int s = 0; s < staves; ++s) grid->AddStaff(0, CStaff::kNormal, s);
-        for (int b = 0; b < bars; ++b)
-            grid->InsertSystemAt(b, CSystem::kDefaultWidth, CBarlineChunk::kSingle);
-    }
-    CSystem* Bar(int i) const { return grid->GetSystem(i); }
-    CStaff* Staff(int i) const { return grid->GetStaff(i); }
-
-    Document doc;
-    CScore score;
-    CPart* part = nullptr;
-    CSystemManager* grid = nullptr;
-};
+using Grid = lytest::ScoreGrid<Document>;
 
 }  // namespace gridtest
