@@ -21,6 +21,7 @@ class CETextStyleMgr;
 class IPropertiesOwner;
 class LineStaff;
 class ScorePage;
+class ScaledPageImage;
 struct LayoutRecord;
 struct TextBlock;
 
@@ -391,6 +392,8 @@ public:
     void DrawPageNumber(const ScorePage* page, bool fromTop, std::int32_t offset, std::int32_t left,
                         std::int32_t right, int align, int number);
     void DrawPageImage(const ScorePage* page, CBitmap* bitmap, const RECT& clip);
+    // The scanned page's display copy over the paper (its white left as it is), inside CLIP.
+    void DrawPageImage(const ScorePage* page, const ScaledPageImage* image, const RECT& clip);
     void DrawTitle(std::int32_t y, const std::string& text);
     void DrawComposer(std::int32_t y, const std::string& text);
     void DrawStaffName(LineStaff* row, const std::string& text, std::int32_t x, bool abbreviated);

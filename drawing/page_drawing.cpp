@@ -128,6 +128,11 @@ void ScorePage::DrawBackground(CScoreDrawContext& context, CBitmap* image, const
     if (image) context.DrawPageImage(this, image, clip);
 }
 
+void ScorePage::DrawImage(CScoreDrawContext& context, const ScaledPageImage* image, const RECT& clip) {
+    context.DrawPageSheet(this, true);
+    if (image) context.DrawPageImage(this, image, clip);
+}
+
 // ---------------------------------------------------------------- line
 
 void ScoreLine::DrawActiveTint(CScoreDrawContext& context) {

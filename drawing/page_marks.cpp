@@ -7,6 +7,7 @@
 #include "drawing/draw_context.h"
 #include "drawing/hit_rects.h"
 #include "drawing/text_block_renderer.h"
+#include "score/part_images.h"
 #include "score/textblock.h"
 #include "score/textstyle.h"
 
@@ -95,6 +96,16 @@ void CScoreDrawContext::DrawPageImage(const ScorePage* page, CBitmap* bitmap, co
     if (!visible.IntersectRect(&paper, &clip) || visible.Width() < 1 || visible.Height() < 1) return;
     ly::DrawTransparentBitmap(m_dc, bitmap, visible.left, visible.top, visible.Width(), visible.Height(),
                               RGB(255, 255, 255), visible.left - paper.left, visible.top - paper.top);
+}
+
+void CScoreDrawContext::DrawPageImage(const ScorePage* page, const ScaledPageImage* image, const RECT& clip) {
+    const ly::PageRecord* p = PageOf(page);
+    if (!m_dc || !p || !image) return;
+    const CRect paper(PagePx(p->left), PagePx(p->top), PagePx(p->right), PagePx(p->bottom));
+    CRect visible;
+    if (!visible.IntersectRect(&paper, &clip) || visible.Width() < 1 || visible.Height() < 1) return;
+    image->DrawPart(*m_dc, visible.left, visible.top, visible.Width(), visible.Height(),
+                    visible.left - paper.left, visible.top - paper.top);
 }
 
 void CScoreDrawContext::DrawHeaderText(int style, std::int32_t x, std::int32_t y, const std::string& text,

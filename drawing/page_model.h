@@ -26,6 +26,7 @@ class IPropertiesOwner;
 class LineStaff;
 class ScoreLine;
 class ScorePage;
+class ScaledPageImage;
 
 // One bar of a line with the offsets (from the bar's left edge) the line's horizontal passes
 // computed for it.
@@ -456,6 +457,9 @@ public:
     void Draw(CScoreDrawContext& context, const ly::IScoreEditorState* editor, const RECT* clip);
     // The paper in the image-page colour and, when given, the scanned page over it.
     void DrawBackground(CScoreDrawContext& context, CBitmap* image, const RECT& clip);
+    // The page's image layer: the paper in the image-page colour and, when given, the display copy
+    // of its scanned page over it, inside CLIP.
+    void DrawImage(CScoreDrawContext& context, const ScaledPageImage* image, const RECT& clip);
 
 private:
     PageTemplate template_;

@@ -2,6 +2,7 @@
 
 #include "drawing/draw_context.h"
 #include "drawing/page_model.h"
+#include "layout/score_pages.h"
 #include "platform/gdi.h"
 #include "score/part.h"
 #include "score/score.h"
@@ -29,8 +30,7 @@ void DrawAlone(CScoreDrawContext& context, ScorePage& page) {
 
 void RegisterPages(CScoreDrawContext& context, CPart& part, std::int32_t layoutMode) {
     context.Reset(layoutMode);
-    for (int i = 0; i < part.GetPageCount(); ++i) part.GetPage(i)->UpdateGeometry(context);
-    for (int i = 0; i < part.GetPageCount(); ++i) part.GetPage(i)->UpdateRowGeometry(context);
+    CollectPageRects(part, context);
 }
 
 bool DrawPrintedPage(CPart& part, int index, CDC& dc, double scale) {

@@ -11,6 +11,7 @@ class CMeasure;
 class CMeasureChunk;
 class CMidiSyncObject;
 class CPart;
+class CScore;
 
 namespace ly {
 
@@ -52,6 +53,22 @@ public:
     virtual bool GetPortLevels(CMidiSyncObject* midi, std::uint16_t levels[2][32]) { return false; }
     // Pan and volume (7-bit) of the drum track of PART's MIDI part; false when there is none.
     virtual bool GetDrumLevels(CPart* part, std::int32_t& pan, std::int32_t& volume) { return false; }
+};
+
+// What the score asks of its MIDI peer (the MIDI model installs it).
+class IScoreMidiLink {
+public:
+    virtual ~IScoreMidiLink() = default;
+    // MIDI becomes the score's peer and builds its whole tree from the score.
+    virtual void LinkScore(CMidiSyncObject* midi, CScore* score) = 0;
+    // MIDI's two volume levels of output port PORT (0 to 31).
+    virtual void SetPortLevels(CMidiSyncObject* midi, int port, std::uint16_t first,
+                               std::uint16_t second) = 0;
+};
+
+// The application service of the link (none: the score links and keeps its levels itself).
+struct ScoreMidiLinkService {
+    using Value = IScoreMidiLink*;
 };
 
 // The application service of the builder (none: no MIDI peers are made).

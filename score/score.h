@@ -62,6 +62,7 @@ struct OldScoreReaderService {
 class PageTemplateList;
 class ScorePage;
 struct NewPartDescription;
+struct PageImageEntry;
 namespace ly {
 class ScoreLayoutState;
 }
@@ -235,6 +236,32 @@ public:
     // "Apply auto spacing": every bar holding a selected measure in every part is spaced again;
     // true when any was.
     bool AnySelectedBarRespaced(CEditTransaction& transaction);
+
+    // ---------------------------------------------------------------- MIDI, page images, spacing (score_links.cpp)
+    // Links MIDI as the score's MIDI peer and lets it build its whole tree from the score; nothing
+    // when it already is the peer. With SETPEER the score takes the link itself first (without a
+    // MIDI model installed that is all). A null MIDI with SETPEER drops the score's side only.
+    void LinkMidi(CMidiSyncObject* midi, bool setPeer);
+    // MIDI takes the score's two volume levels of every output port.
+    void CopyPortVolumesTo(CMidiSyncObject* midi) const;
+    // Every bar of every part hands its MIDI flag to its MIDI column.
+    void UpdateMidiSystems();
+    // False at the first part with a page image that could not be loaded.
+    bool CheckAllPageImages() const;
+    // Every part appends its page-image entries (and empty ones for its pages without) to LIST.
+    void RefreshPageBitmaps(std::vector<PageImageEntry>& list) const;
+    // The part at PARTINDEX takes the image of page PAGENUMBER (from 1) of PATH for its page
+    // PAGEINDEX (an empty path empties the slot); moved files are looked for in FOLDER. False
+    // for an index outside the parts or an image that could not be loaded.
+    bool SetPartPageImage(int partIndex, int pageIndex, const std::string& path, std::int32_t pageNumber,
+                          const std::string& folder = std::string());
+    // Every measure of every part takes VALUE as its top distance (its bottom distance), directly.
+    void ApplySpacingValue(std::int32_t value);
+    void ApplySecondSpacingValue(std::int32_t value);
+    // Fills the score of DOCUMENT from the file at PATH through the installed importer (no undo
+    // history); on success the texts are measured and every part is laid out twice. False when
+    // the import fails or no importer is installed.
+    bool ImportFile(ly::IScoreDocument* document, const std::string& path);
 
 private:
     void DeleteParts();

@@ -278,6 +278,13 @@ public:
     // OTHER's measures are appended to this staff's, which owns them now; its long symbols too.
     void AppendMeasuresOf(CStaff& other);
 
+    // ---------------------------------------------------------------- spacing values (spacing_passes.cpp)
+    // The spacing values of a measure, by parameter index.
+    enum SpacingValue : int { kSpacingTop = 0, kSpacingBottom = 1, kSpacingLine = 2 };
+    // Spacing value WHICH := VALUE in every measure, stored directly (no operation); another
+    // index changes nothing.
+    void SetSpacingValueAll(int which, std::int32_t value);
+
     // ---------------------------------------------------------------- file
     // The "staf" record, then the records of the long symbols (in selection mode the marked ones).
     void SaveRecord(RecordWriter& writer, bool selection);

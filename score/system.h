@@ -210,6 +210,10 @@ public:
     int CountVisibleMeasures() const;
     void ClearWholeSelection();
 
+    // ---------------------------------------------------------------- spacing values (spacing_passes.cpp)
+    // Every measure's spacing value WHICH (CStaff::SpacingValue) := VALUE, directly.
+    void SetSpacingValueAll(int which, std::int32_t value);
+
     // ---------------------------------------------------------------- structure edits (bar_edits.cpp)
     // Every bar before (after) this one is empty.
     bool AllPrecedingEmpty() const;

@@ -178,6 +178,13 @@ public:
     void RespaceAllBars(CEditTransaction& transaction);
     bool RespaceSelectedBars(CEditTransaction& transaction);
 
+    // ---------------------------------------------------------------- spacing and MIDI columns (spacing_passes.cpp)
+    // Every measure of every bar takes VALUE as its top distance (its bottom distance), directly.
+    void ApplySpacingValue(std::int32_t value);
+    void ApplySecondSpacingValue(std::int32_t value);
+    // Every bar hands its MIDI flag (as the document settings make it) to its MIDI column.
+    void UpdateMidiSystems();
+
     // ---------------------------------------------------------------- saving
     void WriteStaffIds(RecordWriter& writer) const;
     void WriteSystemIds(RecordWriter& writer) const;

@@ -1,6 +1,7 @@
 #include "shell/lyrano_app.h"
 
 #include "layout/page_flow.h"
+#include "midi/model/score_link.h"
 #include "midi/performance/midi_library.h"
 #include "platform/interaction.h"
 #include "shell/main_frame.h"
@@ -15,6 +16,7 @@ CLyrano4App::CLyrano4App() : CWinApp(ly::ApplicationTitle().c_str()) {}
 BOOL CLyrano4App::InitInstance() {
     ly::RegisterSymbolClasses();
     ly::InstallPageLayout();
+    ly::InstallScoreMidiLink();
     SetRegistryKey("Halvorn");
     LoadStdProfileSettings(4);
     auto* frame = new CMainFrame;
