@@ -311,6 +311,11 @@ public:
     // Value code and dots of a duration mask (bit 11 - code, the dots in the bits below it).
     static void DecodeDurationMask(int mask, int& type, int& dots);
 
+    // ---------------------------------------------------------------- line edits (line_edit_services.cpp)
+    // Every selected chord or rest of the measure's slices moves by STEPS and, by STAFFDIRECTION,
+    // towards the staff below (+1) or above (-1).
+    void ShiftVerticals(CEditTransaction& transaction, std::int32_t steps, int staffDirection);
+
     // ---------------------------------------------------------------- records
     // The "meas" record, then the chunks' records (and the owned key signature's).
     void SaveRecord(RecordWriter& writer, bool selectionOnly);

@@ -269,6 +269,12 @@ public:
     // first shown one, in one undo step.
     void RemoveLeadingCourtesyItems(CEditTransaction& transaction);
 
+    // ---------------------------------------------------------------- line edits (line_edit_services.cpp)
+    // The measures from FIRST (the first bar's when null) to LAST (the last bar's when null)
+    // delete their chunks of VOICE; nothing when FIRST or LAST is not on the staff.
+    void SetVoiceOnRange(CEditTransaction& transaction, const CMeasure* first, const CMeasure* last,
+                         int voice);
+
     // ---------------------------------------------------------------- building without operations
     // The measure list takes the grid's bar count; every empty slot gets a new measure (fresh id
     // from the document's counter) in its bar.

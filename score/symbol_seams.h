@@ -164,6 +164,9 @@ public:
     virtual void SetVelocity(CEditTransaction& transaction, int velocity) {}
     // Number of lyric lines of the slice.
     virtual int GetLyricCount() const { return 0; }
+    // Line edits: every selected voice chunk moves by STEPS and, by STAFFSHIFT, towards the staff
+    // below (+1) or above (-1).
+    virtual void ShiftSelectedVoices(CEditTransaction& transaction, std::int32_t steps, int staffShift) {}
     // Re-evaluates the order of the slice's voices, recording a reorder when it changes.
     virtual void ReassignVoices(CEditTransaction& transaction) {}
     // Deletes the selected voice chunks; a slice left without one deletes itself (-1), else the

@@ -247,6 +247,16 @@ public:
     bool JoinFrom(CSystem& other, CEditTransaction& transaction) {
         return other.JoinInto(*this, transaction);
     }
+    // ---------------------------------------------------------------- line edits (line_edit_services.cpp)
+    // The voice conversion of a line: RelinkStaves with these arguments.
+    void ConvertVoices(CEditTransaction& transaction, const int* order, int count, int mode);
+    // Merging the bars of two lines. SwapWithNext: OTHER is a bar of the line before; this bar's
+    // shown measures go onto OTHER's staves below its shown ones and this bar goes.
+    // SwapWithPrevious: OTHER is a bar of the line after; its shown measures come onto this
+    // bar's staves below this bar's and OTHER goes, so the upper line's music stays on top.
+    // False when a measure finds no staff (nothing recorded then).
+    bool SwapWithNext(CSystem& other, CEditTransaction& transaction);
+    bool SwapWithPrevious(CSystem& other, CEditTransaction& transaction);
     // Pastes the bar into TARGET at BARINDEX (which moves on by one): into the bar there, or a
     // bar inserted there; answers that bar. OPTIONS null: everything with its values.
     CSystem* CopyInto(CSystemManager& target, int& barIndex, CEditTransaction& transaction,

@@ -131,6 +131,8 @@ void CNoteChunk::SetStep(std::int32_t step) {
     if (stem_) {
         stem_->ResortNoteHeads();
         stem_->EnsureVisitingSlices();
+        // A head moved back to its own staff leaves no visiting slice behind.
+        if (CVerticalEventChunk* slice = stem_->GetSlice()) slice->DropUnusedVisitingSlices();
         stem_->RelayoutBeamAndSlice();
     }
     // A tie chain moves as one.

@@ -326,9 +326,12 @@ CVisitingVe* CVerticalEventChunk::GetVisitingSlice(std::int32_t direction, bool 
                           : direction == ly::kStaffAboveBit ? measure->GetMeasureAbove(false)
                                                             : measure->GetMeasureBelow(false);
     if (!neighbour) return nullptr;
-    std::uint32_t id = 0;
-    if (auto* staff = dynamic_cast<CStaff*>(measure->GetStaff()))
-        if (std::uint32_t* counter = staff->GetIdCounter()) id = ++*counter;
+    std::uint32_t& dropped = droppedVisitingIds_[direction == ly::kStaffAboveBit ? 0 : 1];
+    std::uint32_t id = dropped;
+    dropped = 0;
+    if (id == 0)
+        if (auto* staff = dynamic_cast<CStaff*>(measure->GetStaff()))
+            if (std::uint32_t* counter = staff->GetIdCounter()) id = ++*counter;
     auto* visiting = new CVisitingVe(id, this, direction);
     visiting->SetPosition(GetPosition());
     *slot = visiting;
@@ -340,6 +343,27 @@ CVisitingVe* CVerticalEventChunk::GetVisitingSlice(std::int32_t direction, bool 
 void CVerticalEventChunk::ForgetVisitingSlice(const CVisitingVe* visiting) {
     if (visitingAbove_ == visiting) visitingAbove_ = nullptr;
     if (visitingBelow_ == visiting) visitingBelow_ = nullptr;
+}
+
+void CVerticalEventChunk::DropUnusedVisitingSlices() {
+    for (CVisitingVe** slot : {&visitingAbove_, &visitingBelow_}) {
+        CVisitingVe* visiting = *slot;
+        if (!visiting) continue;
+        const std::int32_t bits = slot == &visitingAbove_ ? ly::kStaffAboveBit : ly::kStaffBelowBit;
+        bool used = false;
+        for (CDurationChunk* c : voices_)
+            if (auto* stem = dynamic_cast<CStemChunk*>(c))
+                for (CNoteChunk* head : stem->GetNotes())
+                    if (head->GetStaffBits() == bits) used = true;
+        if (used) continue;
+        *slot = nullptr;
+        droppedVisitingIds_[slot == &visitingAbove_ ? 0 : 1] = visiting->GetObjectId();
+        visiting->ForgetHost();
+        if (CMeasure* measure = visiting->GetMeasure())
+            visiting->CMeasureChunk::DetachFromMeasure(measure, true, nullptr);
+        else
+            delete visiting;
+    }
 }
 
 CClefChunk* CVerticalEventChunk::GetClefForStaff(std::int32_t direction) {

@@ -123,6 +123,9 @@ public:
     // Null for the own staff; else the existing visiting slice, or a new one when asked.
     CVisitingVe* GetVisitingSlice(std::int32_t direction, bool create);
     void ForgetVisitingSlice(const CVisitingVe* visiting);
+    // A visiting slice that no note head of the slice's chords stands on any more goes (its id
+    // is kept for the next visiting slice in that direction).
+    void DropUnusedVisitingSlices();
 
     // ---------------------------------------------------------------- voice edits
     // SLOT's voice gets the permanent voice SLOT; the others lose a permanent voice they hold
@@ -154,7 +157,7 @@ public:
                                    std::int64_t& distance) const;
     void SetVelocity(CEditTransaction& transaction, int velocity) override;
     // Every selected voice moves by STEPS (and STAFFSHIFT staves).
-    void ShiftSelectedVoices(CEditTransaction& transaction, std::int32_t steps, int staffShift);
+    void ShiftSelectedVoices(CEditTransaction& transaction, std::int32_t steps, int staffShift) override;
     // The markers of the voices' spanning symbols stay in order around the slice's position.
     void UpdateNeighbourSlices(CEditTransaction& transaction);
     bool AcceptsTool(std::uint32_t flags, std::uint32_t mode, int tool) const override;
@@ -255,6 +258,9 @@ private:
     int editedVerse_ = -1;
     CVisitingVe* visitingAbove_ = nullptr;
     CVisitingVe* visitingBelow_ = nullptr;
+    // Ids of dropped visiting slices (above, below), taken again when one is needed there, so
+    // that moving a head away and back gives the same records.
+    std::array<std::uint32_t, 2> droppedVisitingIds_{};
     std::vector<LyricSyllable> lyrics_;
 };
 

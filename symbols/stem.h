@@ -182,6 +182,9 @@ public:
     bool IsOnStaffBelow() const override;
     bool IsOnOwnStaff() const override;
     void ResortNoteHeads() override;
+    // Every head whose tie predecessors are all unselected moves, with its tie chain, by STEPS
+    // and STAFFSHIFT staves (clamped to the staves above and below).
+    void MoveVertically(CEditTransaction& transaction, std::int32_t steps, int staffShift) override;
     void RelayoutBeamAndSlice() override;
     std::int32_t GetImageLeft() const override;
     std::int32_t GetImageRight() const override;
