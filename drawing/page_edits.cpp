@@ -177,6 +177,41 @@ bool ScoreLine::CanMergeWithNext() const {
     return SameBarCount(*this, page_ ? page_->GetNextLine(this, true) : nullptr);
 }
 
+void ScoreLine::ApplyUnusedVoices(CEditTransaction& transaction, const std::int32_t* table, bool toEnd) {
+    for (const auto& row : rows_) {
+        const int staff = row->GetStaffNumber();
+        if (staff < 0 || staff >= 100) continue;
+        for (int v = 0; v < 4; ++v)
+            if (table[staff * 4 + v] == 0) row->ApplyUnusedVoice(transaction, v, toEnd);
+    }
+}
+
+void ScoreLine::ConvertVoices(CEditTransaction& transaction, const int* order, int count, int mode) {
+    std::vector<CSystem*> bars = LineBars(*this, false);
+    // The first bar's conversion already goes on through the following bars; converting them
+    // again would undo an order that is not ascending.
+    if (mode == CSystem::kRelinkFollowing && bars.size() > 1) bars.resize(1);
+    for (CSystem* bar : bars) bar->ConvertVoices(transaction, order, count, mode);
+}
+
+bool ScoreLine::MergeWithPrevious(CEditTransaction& transaction) {
+    const ScoreLine* other = page_ ? page_->GetPrevLine(this, true) : nullptr;
+    if (!other) return false;
+    const std::vector<CSystem*> own = LineBars(*this, false), before = LineBars(*other, false);
+    for (std::size_t i = 0; i < own.size(); ++i)
+        if (i >= before.size() || !own[i]->SwapWithNext(*before[i], transaction)) return false;
+    return true;
+}
+
+bool ScoreLine::MergeWithNext(CEditTransaction& transaction) {
+    const ScoreLine* other = page_ ? page_->GetNextLine(this, true) : nullptr;
+    if (!other) return false;
+    const std::vector<CSystem*> own = LineBars(*this, false), after = LineBars(*other, false);
+    for (std::size_t i = 0; i < own.size(); ++i)
+        if (i >= after.size() || !own[i]->SwapWithPrevious(*after[i], transaction)) return false;
+    return true;
+}
+
 CStaff* ScoreLine::InsertStaffNear(CEditTransaction& transaction, LineStaff& row, bool below, int type,
                                    std::int32_t x) {
     if (IndexOfStaffRow(&row) < 0) return nullptr;
@@ -282,6 +317,16 @@ void LineStaff::MoveTextsTo(CEditTransaction& transaction, LineStaff& other) {
     if (other.measures_.size() != measures_.size()) return;
     for (std::size_t i = 0; i < measures_.size(); ++i)
         measures_[i]->MoveTextsTo(transaction, other.measures_[i]);
+}
+
+void LineStaff::ApplyUnusedVoice(CEditTransaction& transaction, int voice, bool toEnd) {
+    CStaff* staff = StaffOf(*this);
+    if (!staff || measures_.empty()) return;
+    staff->SetVoiceOnRange(transaction, measures_.front(), toEnd ? nullptr : measures_.back(), voice);
+}
+
+void LineStaff::ShiftVerticals(CEditTransaction& transaction, std::int32_t steps, int direction) {
+    for (CMeasure* m : measures_) m->ShiftVerticals(transaction, steps, direction);
 }
 
 void LineStaff::DeleteStaff(CEditTransaction& transaction) {

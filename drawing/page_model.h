@@ -142,6 +142,12 @@ public:
     // The row's content leaves the line: texts are rescued, adjacent ossia rows and the row are
     // cleared and hidden.
     void DeleteStaff(CEditTransaction& transaction);
+    // The staff's chunks of VOICE go from the row's first measure to its last one, or to the end
+    // of the staff with TOEND.
+    void ApplyUnusedVoice(CEditTransaction& transaction, int voice, bool toEnd);
+    // The selected chords and rests of the row's measures move by STEPS and, by DIRECTION,
+    // towards the staff below (+1) or above (-1).
+    void ShiftVerticals(CEditTransaction& transaction, std::int32_t steps, int direction);
 
     // View geometry (layout units in the view's page coordinates).
     std::int32_t GetLeftX() const { return leftX_; }
@@ -302,9 +308,20 @@ public:
     void SplitAtBarline(CEditTransaction& transaction, CChunk& barline, std::int32_t x);
     // TABLE (100 staves x 4 voices): 1 where a row of the line uses the voice.
     void CollectVoiceUse(std::int32_t* table) const;
+    // TABLE as CollectVoiceUse gives it: every voice with entry 0 goes from the rows of staves
+    // below 100 over the line (to the end of the staff with TOEND).
+    void ApplyUnusedVoices(CEditTransaction& transaction, const std::int32_t* table, bool toEnd);
+    // Every bar of the line exchanges its shown measures between staves (CSystem::ConvertVoices);
+    // with MODE 8 the first bar's conversion runs on to the end of the part.
+    void ConvertVoices(CEditTransaction& transaction, const int* order, int count, int mode);
     // True when the neighbouring line holds as many bars; otherwise the user is told why.
     bool CanMergeWithPrevious() const;
     bool CanMergeWithNext() const;
+    // Bar i of the line merges with bar i of the previous (next) line, across pages, so that
+    // the upper line's staves stay on top; the walk stops at the first bar that cannot merge
+    // (false), what was merged before it staying recorded.
+    bool MergeWithPrevious(CEditTransaction& transaction);
+    bool MergeWithNext(CEditTransaction& transaction);
     // The staff row edit of the score view: shows the staff next to ROW, or inserts a normal
     // (TYPE 0) or ossia (1 above, 2 below) staff; the staff, or null when ROW is not in the line.
     CStaff* InsertStaffNear(CEditTransaction& transaction, LineStaff& row, bool below, int type,

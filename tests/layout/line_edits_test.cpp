@@ -13,7 +13,9 @@
 #include "score/objectfactory.h"
 #include "symbols/clef.h"
 #include "symbols/register.h"
+#include "symbols/rest.h"
 #include "symbols/signatures.h"
+#include "symbols/slice.h"
 #include "tests/layout/layout_fixture.h"
 
 namespace {
@@ -206,9 +208,39 @@ TEST(LineEdits, AppendedBarsShareALine) {
     EXPECT_EQ(part.Bar(11)->GetNominalWidth(), layouttest::kLetterUsable);
 }
 
-// Every edit, recorded in a group of its own, is taken back to the same file bytes.
+// A rest in SLOT of a new slice of MEASURE.
+CRestChunk* AddRest(LaidOut& part, CMeasure* measure, std::int32_t position, int slot) {
+    auto* slice = new CVerticalEventChunk(++part.doc.counter);
+    slice->SetPosition(position);
+    slice->AttachToMeasure(measure);
+    auto* rest = new CRestChunk(++part.doc.counter, 4, 0);
+    rest->SetSlotIndex(slot);
+    rest->AttachToSlice(slice);
+    return rest;
+}
+
+using Edit = std::function<void(LaidOut&, CEditTransaction&)>;
+
+// EDIT, recorded in a group of its own, changes the file; undo gives back the bytes from before
+// it and redo those from after it.
+void ExpectUndoRedo(LaidOut& part, const Edit& edit, const std::string& name) {
+    const auto before = layouttest::SaveBytes(part.score);
+    Undoable undoable(part);
+    undoable.transaction.Begin(0);
+    edit(part, undoable.transaction);
+    undoable.transaction.End();
+    const auto after = layouttest::SaveBytes(part.score);
+    EXPECT_NE(after, before) << name;
+    ASSERT_TRUE(undoable.undo.Undo()) << name;
+    EXPECT_EQ(layouttest::SaveBytes(part.score), before) << name;
+    ASSERT_TRUE(undoable.undo.Redo()) << name;
+    EXPECT_EQ(layouttest::SaveBytes(part.score), after) << name;
+}
+
+// Every edit is taken back to the same file bytes and done again to the bytes after it.
 TEST(LineEdits, EveryEditUndoesToTheSameBytes) {
-    using Edit = std::function<void(LaidOut&, CEditTransaction&)>;
+    ly::ScopedService<ly::ScoreObjectCreatorService> creator{&ly::CreateSymbolObject};
+    ly::ScopedService<ly::NewSymbolFactoryService> factory{ly::GetNewSymbolFactory()};
     const std::vector<std::pair<const char*, Edit>> edits = {
         {"resize", [](LaidOut& p, CEditTransaction& t) { LineOf(p, 0, 0).ResizeBars(t); }},
         {"stretch", [](LaidOut& p, CEditTransaction& t) { LineOf(p, 0, 0).StretchBars(t, -500); }},
@@ -236,20 +268,127 @@ TEST(LineEdits, EveryEditUndoesToTheSameBytes) {
          }},
         {"bars per line", [](LaidOut& p, CEditTransaction& t) { p.part->SetBarsPerLine(t, 0, 5, 2); }},
         {"append", [](LaidOut& p, CEditTransaction& t) { p.part->AppendBars(t, 1, 2); }},
+        {"unused voices",
+         [](LaidOut& p, CEditTransaction& t) {
+             std::vector<std::int32_t> table(400);
+             LineOf(p, 0, 0).CollectVoiceUse(table.data());
+             LineOf(p, 0, 0).ApplyUnusedVoices(t, table.data(), true);
+         }},
+        {"convert voices",
+         [](LaidOut& p, CEditTransaction& t) {
+             const int order[] = {1, 0};
+             LineOf(p, 0, 0).ConvertVoices(t, order, 2, 0);
+         }},
+        {"row shift",
+         [](LaidOut& p, CEditTransaction& t) { LineOf(p, 0, 0).GetRows()[0]->ShiftVerticals(t, 2, 1); }},
     };
     for (const auto& [name, edit] : edits) {
         LaidOut part(2, 6);
         part.Bar(1)->GetMeasure(1)->SetShown(false);
+        AddRest(part, part.Bar(0)->GetMeasure(0), 0x2000, 0)->Select();
+        AddRest(part, part.Bar(3)->GetMeasure(0), 0x2000, 1);
         part.Layout();
-        const auto before = layouttest::SaveBytes(part.score);
-        Undoable undoable(part);
-        undoable.transaction.Begin(0);
-        edit(part, undoable.transaction);
-        undoable.transaction.End();
-        EXPECT_NE(layouttest::SaveBytes(part.score), before) << name;
-        ASSERT_TRUE(undoable.undo.Undo()) << name;
-        EXPECT_EQ(layouttest::SaveBytes(part.score), before) << name;
+        ExpectUndoRedo(part, edit, name);
     }
+}
+
+// The voices the table leaves out go from the line's rows; the rows
+// of staves from 100 on keep theirs.
+TEST(LineEdits, UnusedVoicesGoButNotFromStavesFrom100On) {
+    LaidOut part(101, 2);
+    part.Layout();
+    ScoreLine& line = LineOf(part, 0, 0);
+    ASSERT_EQ(line.GetBarCount(), 2);
+    AddRest(part, part.Bar(0)->GetMeasure(0), 0x2000, 0);
+    AddRest(part, part.Bar(1)->GetMeasure(0), 0x2000, 1);
+    AddRest(part, part.Bar(0)->GetMeasure(100), 0x2000, 2);
+    std::vector<std::int32_t> table(400, 1);
+    table[1] = 0;  // staff 0, voice 1
+    Undoable edit(part);
+    edit.transaction.Begin(0);
+    line.ApplyUnusedVoices(edit.transaction, table.data(), false);
+    edit.transaction.End();
+    EXPECT_TRUE(part.Bar(0)->GetMeasure(0)->HasVoice(0));
+    EXPECT_FALSE(part.Bar(1)->GetMeasure(0)->HasVoice(1));
+    // A zeroed table: staff 0 loses its last voice, staff 100 keeps voice 2.
+    std::fill(table.begin(), table.end(), 0);
+    edit.transaction.Begin(0);
+    line.ApplyUnusedVoices(edit.transaction, table.data(), false);
+    edit.transaction.End();
+    EXPECT_FALSE(part.Bar(0)->GetMeasure(0)->HasVoice(0));
+    EXPECT_TRUE(part.Bar(0)->GetMeasure(100)->HasVoice(2));
+}
+
+TEST(LineEdits, UnusedVoicesGoFromTheLineOnly) {
+    LaidOut part(1, 6);  // lines of bars 0-2 and 3-5
+    part.Layout();
+    AddRest(part, part.Bar(1)->GetMeasure(0), 0x2000, 1);
+    AddRest(part, part.Bar(4)->GetMeasure(0), 0x2000, 1);
+    std::vector<std::int32_t> table(400, 1);
+    table[1] = 0;
+    Undoable edit(part);
+    edit.transaction.Begin(0);
+    LineOf(part, 0, 0).ApplyUnusedVoices(edit.transaction, table.data(), false);
+    edit.transaction.End();
+    EXPECT_FALSE(part.Bar(1)->GetMeasure(0)->HasVoice(1));
+    EXPECT_TRUE(part.Bar(4)->GetMeasure(0)->HasVoice(1));
+}
+
+// With the following bars asked for, every bar of the part exchanges its staves exactly once.
+TEST(LineEdits, ConvertingVoicesToTheEndExchangesEveryBarOnce) {
+    for (int mode : {0, CSystem::kRelinkFollowing}) {
+        LaidOut part(2, 6);  // lines of bars 0-2 and 3-5
+        part.Layout();
+        std::vector<CMeasure*> lower;
+        for (int b = 0; b < 6; ++b) lower.push_back(part.Bar(b)->GetMeasure(1));
+        const int order[] = {1, 0};
+        Undoable edit(part);
+        edit.transaction.Begin(0);
+        LineOf(part, 0, 0).ConvertVoices(edit.transaction, order, 2, mode);
+        edit.transaction.End();
+        for (int b = 0; b < 6; ++b)
+            EXPECT_EQ(part.Bar(b)->GetMeasure(0) == lower[std::size_t(b)], b < 3 || mode != 0)
+                << mode << " " << b;
+    }
+}
+
+// Two lines of one staff merge into one line of two staves, from either line, with the upper
+// line's music on the upper staff.
+TEST(LineEdits, MergedLinesKeepTheUpperLineOnTop) {
+    for (bool fromUpper : {true, false}) {
+        LaidOut part(1, 6);  // lines of bars 0-2 and 3-5
+        part.Layout();
+        ASSERT_EQ(part.Lines(0), (Lines{{0, 1, 2}, {3, 4, 5}}));
+        std::vector<CMeasure*> measures;
+        for (int b = 0; b < 6; ++b) measures.push_back(part.Bar(b)->GetMeasure(0));
+        ExpectUndoRedo(
+            part,
+            [&](LaidOut& p, CEditTransaction& t) {
+                EXPECT_TRUE(fromUpper ? LineOf(p, 0, 0).MergeWithNext(t)
+                                      : LineOf(p, 0, 1).MergeWithPrevious(t));
+            },
+            fromUpper ? "with next" : "with previous");
+        ASSERT_EQ(part.grid->GetSystemCount(), 3);
+        ASSERT_EQ(part.grid->GetStaffCount(), 2);
+        for (int b = 0; b < 3; ++b) {
+            EXPECT_EQ(part.Bar(b)->GetMeasure(0), measures[std::size_t(b)]) << b;
+            EXPECT_EQ(part.Bar(b)->GetMeasure(1), measures[std::size_t(b + 3)]) << b;
+        }
+    }
+}
+
+// A line whose staves find no free staff in the other line merges nothing.
+TEST(LineEdits, LinesWithoutFreeStavesDoNotMerge) {
+    LaidOut part(3, 6);
+    part.Layout();
+    ASSERT_GE(part.Page(0)->GetLines().size(), 2u);
+    Undoable edit(part);
+    edit.transaction.Begin(0);
+    EXPECT_FALSE(LineOf(part, 0, 0).MergeWithNext(edit.transaction));
+    EXPECT_FALSE(LineOf(part, 0, 1).MergeWithPrevious(edit.transaction));
+    EXPECT_TRUE(Recorded(edit.transaction).empty());
+    edit.transaction.End();
+    EXPECT_EQ(part.grid->GetSystemCount(), 6);
 }
 
 }  // namespace
