@@ -56,6 +56,20 @@ bool SameBarCount(const ScoreLine& line, const ScoreLine* other) {
     return false;
 }
 
+// Bar i of LINE merges with bar i of OTHER, the line after it (AFTER) or before it; false at the
+// first bar that cannot merge.
+bool MergeBars(const ScoreLine& line, const ScoreLine* other, bool after, CEditTransaction& transaction) {
+    if (!other) return false;
+    const std::vector<CSystem*> own = LineBars(line, false), theirs = LineBars(*other, false);
+    for (std::size_t i = 0; i < own.size(); ++i) {
+        if (i >= theirs.size()) return false;
+        if (!(after ? own[i]->SwapWithPrevious(*theirs[i], transaction)
+                    : own[i]->SwapWithNext(*theirs[i], transaction)))
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- line
@@ -195,21 +209,11 @@ void ScoreLine::ConvertVoices(CEditTransaction& transaction, const int* order, i
 }
 
 bool ScoreLine::MergeWithPrevious(CEditTransaction& transaction) {
-    const ScoreLine* other = page_ ? page_->GetPrevLine(this, true) : nullptr;
-    if (!other) return false;
-    const std::vector<CSystem*> own = LineBars(*this, false), before = LineBars(*other, false);
-    for (std::size_t i = 0; i < own.size(); ++i)
-        if (i >= before.size() || !own[i]->SwapWithNext(*before[i], transaction)) return false;
-    return true;
+    return MergeBars(*this, page_ ? page_->GetPrevLine(this, true) : nullptr, false, transaction);
 }
 
 bool ScoreLine::MergeWithNext(CEditTransaction& transaction) {
-    const ScoreLine* other = page_ ? page_->GetNextLine(this, true) : nullptr;
-    if (!other) return false;
-    const std::vector<CSystem*> own = LineBars(*this, false), after = LineBars(*other, false);
-    for (std::size_t i = 0; i < own.size(); ++i)
-        if (i >= after.size() || !own[i]->SwapWithPrevious(*after[i], transaction)) return false;
-    return true;
+    return MergeBars(*this, page_ ? page_->GetNextLine(this, true) : nullptr, true, transaction);
 }
 
 CStaff* ScoreLine::InsertStaffNear(CEditTransaction& transaction, LineStaff& row, bool below, int type,
