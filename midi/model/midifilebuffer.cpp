@@ -100,7 +100,16 @@ std::string CMidiFileBuffer::ReadTag(std::int32_t n) {
     return text;
 }
 
-bool CMidiFileBuffer::PutByte(std::uint8_t byte) { return WriteBytes(1, &byte); }
+bool CMidiFileBuffer::PutByte(std::uint8_t byte) {
+    // Within the length, or appended where Resize would only move the length: no call.
+    const auto capacity = static_cast<std::int32_t>(data_.size());
+    if (position_ < length_ || (position_ < capacity && capacity / 2 <= position_ + 1)) {
+        if (position_ >= length_) length_ = position_ + 1;
+        data_[static_cast<std::size_t>(position_++)] = byte;
+        return true;
+    }
+    return WriteBytes(1, &byte);
+}
 
 bool CMidiFileBuffer::WriteWord(std::uint16_t value) {
     const std::uint8_t b[2] = {std::uint8_t(value >> 8), std::uint8_t(value)};

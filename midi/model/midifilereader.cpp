@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "midi/model/channelevents.h"
+#include "midi/model/instruments.h"
 #include "midi/model/metaevents.h"
 #include "midi/model/midi.h"
 #include "midi/model/midimeasure.h"
@@ -219,8 +220,9 @@ bool CMidiFileReader::ReadTracks() {
             continue;
         }
         if (list.size() < 2 || states_[list[1]].tick >= state.tick) continue;
-        auto at = std::find_if(list.begin() + 1, list.end(),
-                               [&](std::size_t i) { return states_[i].tick >= state.tick; });
+        // The list is in tick order: the first chunk not before this one is found by halving.
+        auto at = std::partition_point(list.begin() + 1, list.end(),
+                                       [&](std::size_t i) { return states_[i].tick < state.tick; });
         // The chunks before AT move up one place and this one goes just before AT.
         std::rotate(list.begin(), list.begin() + 1, at);
     }
@@ -300,6 +302,17 @@ CMidiInstrument* CMidiFileReader::GetChannelInstrument(int channel) {
 bool CMidiFileReader::ReadChannelEvent(TrackState& state, std::uint8_t status) {
     const int channel = status & 0x0F;
     const std::int32_t id = target_->NextObjectId();
+    if ((status & 0xF0) == kStatusNoteOff || (status & 0xF0) == kStatusNoteOn) {
+        // A note-off (or a note-on of velocity 0) only ends a note: no event is made for it.
+        const std::int32_t start = GetPosition();
+        const int key = GetByte();
+        const int velocity = GetByte();
+        if (key >= 0 && velocity >= 0 && ((status & 0xF0) == kStatusNoteOff || velocity == 0)) {
+            ReadNoteOff(state, channel, std::min(key, 127), velocity == 0 ? 64 : std::min(velocity, 127));
+            return true;
+        }
+        SetPosition(start);
+    }
     CMidiEvent* event = nullptr;
     CMidiNote* note = nullptr;
     CMidiControlEvent* control = nullptr;
@@ -344,17 +357,6 @@ bool CMidiFileReader::ReadChannelEvent(TrackState& state, std::uint8_t status) {
         }
         if (instrument) instrument->SetProgramOverride(value);
         program->SetInstrumentProgramFlag(true);
-    } else if (note && note->GetStatusField() == kStatusNoteOff) {
-        // Note-offs are not kept: the latest open note of the key takes the velocity and ends.
-        auto& stack = ch.pending[static_cast<std::size_t>(note->GetKey() & 0x7F)];
-        if (!stack.empty()) {
-            CMidiNote* open = stack.back();
-            stack.pop_back();
-            open->SetOffVelocity(note->GetOnVelocity(), false);
-            CloseNote(open, tick);
-        }
-        delete note;
-        return true;
     } else if (control) {
         const int number = control->GetController();
         if (number >= 32 && number < 64) {
@@ -376,6 +378,23 @@ bool CMidiFileReader::ReadChannelEvent(TrackState& state, std::uint8_t status) {
         ch.controllers[static_cast<std::size_t>(control->GetController())] = control;
     if (note) ch.pending[static_cast<std::size_t>(note->GetKey() & 0x7F)].push_back(note);
     return true;
+}
+
+void CMidiFileReader::ReadNoteOff(const TrackState& state, int channel, int key, int velocity) {
+    CMidiInstrument* instrument = GetChannelInstrument(channel);
+    if (instrument) {
+        if (!instrument->HasProgramOverride()) instrument->SetProgramOverride(0);
+        // Its instrument counts it as a passing note user (which marks an unused one changed).
+        CountInstrumentUser(*instrument, true);
+        UncountInstrumentUser(*instrument, true);
+    }
+    // The latest open note of the key takes the velocity and ends.
+    auto& stack = channels_[static_cast<std::size_t>(channel)].pending[static_cast<std::size_t>(key)];
+    if (stack.empty()) return;
+    CMidiNote* open = stack.back();
+    stack.pop_back();
+    open->SetOffVelocity(velocity, false);
+    CloseNote(open, state.tick);
 }
 
 bool CMidiFileReader::FinishLength(std::int32_t dataStart, std::int64_t length) {
@@ -492,11 +511,10 @@ CMidiSystem* CMidiFileReader::FindColumn(CMidiPart* part, CMidiSystem* from, std
         const std::int64_t end = std::int64_t(column->GetStartTick()) + column->GetLength();
         return tick < end || (inclusiveEnd && !column->GetNext() && tick == end);
     };
-    while (c && !contains(c)) {
+    for (; c; c = c->GetNext()) {
+        if (contains(c)) return c;
         if (!c->GetNext()) break;
-        c = c->GetNext();
     }
-    if (c && contains(c)) return c;
     // Columns are appended, each continuing the signature of the one before, within the limits;
     // when they cannot reach the tick none is appended.
     const std::int64_t tracks = std::max(1, part->GetTrackCount());

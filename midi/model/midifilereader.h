@@ -97,6 +97,8 @@ private:
     bool ReadTracks();
     bool ReadEvent(TrackState& state);
     bool ReadChannelEvent(TrackState& state, std::uint8_t status);
+    // Ends the latest open note of CHANNEL and KEY (key and velocity as a note reads them).
+    void ReadNoteOff(const TrackState& state, int channel, int key, int velocity);
     bool ReadMetaEvent(TrackState& state);
     bool ReadSysExEvent(TrackState& state, std::uint8_t status);
     // Skips what an event left of its declared length; false (312) when the image ends first.

@@ -109,7 +109,7 @@ bool CMidiFileWriter::WritePosition(int index, const CMidiTrackIterator& it, Pen
     // A jump of the play order: the chains sounding end here.
     if (!event) return FlushPending(index, pending, tick);
     if (!event->IsIncluded(written_)) return true;
-    if (auto* note = NoteCast(event); note && note->GetStatusField() == kStatusNoteOn) {
+    if (auto* note = event->GetStatusField() == kStatusNoteOn ? NoteCast(event) : nullptr) {
         if (CMidiNote* prev = note->GetTiedPrev()) {
             // A chain that is sounding already goes on.
             if (prev->GetMeasure() == event->GetMeasure() ||

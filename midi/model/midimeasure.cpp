@@ -372,6 +372,12 @@ void CMidiMeasure::InsertEventSorted(CMidiTrackEvent* event, CMidiTrackEvent* hi
         InsertEventSorted(end, event);
 }
 
+void CMidiMeasure::AttachEventAfter(CMidiTrackEvent* event, CMidiTrackEvent* hint) {
+    event->StoreMeasure(this);
+    InsertEventSorted(event, hint);
+    CountInstrumentUse(event, true);
+}
+
 bool CMidiMeasure::RemoveEvent(CMidiTrackEvent* event, bool destroy) {
     if (!event) return false;
     if (event->GetMeasure() == this) return event->DetachFromMeasure(this, destroy);
@@ -395,6 +401,17 @@ void CMidiMeasure::DetachAllEvents(bool destroy) {
         else
             RemoveEvent(e, destroy);
     }
+}
+
+void CMidiMeasure::ReleaseEvents(std::vector<CMidiTrackEvent*>& out) {
+    DetachAllGroups();
+    for (CMidiTrackEvent* e : events_) {
+        if (e->GetMeasure() != this) continue;
+        e->MarkTeardown();
+        e->StoreMeasure(nullptr);
+        out.push_back(e);
+    }
+    events_.clear();
 }
 
 void CMidiMeasure::RemoveEvents(CEditTransaction& transaction) {

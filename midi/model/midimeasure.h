@@ -100,8 +100,14 @@ public:
     // Lists an event that has just made this its measure (not yet in the list), in order.
     void InsertAttachedEvent(CMidiTrackEvent* event);
     void InsertEventSorted(CMidiTrackEvent* event, CMidiTrackEvent* hint);
+    // Makes this the measure of EVENT (which has no attach step of its own and is in no
+    // measure) and lists it where InsertEventSorted puts it.
+    void AttachEventAfter(CMidiTrackEvent* event, CMidiTrackEvent* hint);
     bool RemoveEvent(CMidiTrackEvent* event, bool destroy);
     void DetachAllEvents(bool destroy);
+    // The track is being destroyed: every event whose measure this is leaves it marked for
+    // tear-down and goes to OUT (to be destroyed by the caller); the list is emptied.
+    void ReleaseEvents(std::vector<CMidiTrackEvent*>& out);
     void RemoveEvents(CEditTransaction& transaction);
     bool Contains(const CMidiTrackEvent* event) const;
     CMidiTrackEvent* FindEventById(std::int32_t id) const;

@@ -57,11 +57,12 @@ void CMidiDurationEvent::PlaceEndEvent() {
     CMidiMeasure* m = GetMeasure();
     if (!m) return;
     // The note-off stays in its note's measure, right after it.
-    if (end_->GetMeasure() != m) {
-        if (end_->GetMeasure()) end_->DetachFromMeasure(end_->GetMeasure(), false);
-        m->AddEvent(end_);
+    if (end_->GetMeasure() == m) {
+        m->InsertEventSorted(end_, this);
+        return;
     }
-    m->InsertEventSorted(end_, this);
+    if (end_->GetMeasure()) end_->DetachFromMeasure(end_->GetMeasure(), false);
+    m->AttachEventAfter(end_, this);
 }
 
 bool CMidiDurationEvent::SetOffset(std::int32_t offset) {

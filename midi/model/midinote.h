@@ -201,16 +201,22 @@ private:
 };
 
 // The event as a note or as a note-off, or null: exact type tests, cheaper than a cast that
-// searches the hierarchy (both classes are final).
+// searches the hierarchy (both classes are final). Notes and note-offs only ever have a note-on
+// or note-off status: other events are told apart by it without a type test.
+inline bool HasNoteStatus(const CMidiTrackEvent* e) {
+    return e->GetStatusField() == kStatusNoteOn || e->GetStatusField() == kStatusNoteOff;
+}
 inline CMidiNote* NoteCast(CMidiTrackEvent* e) {
-    return e && typeid(*e) == typeid(CMidiNote) ? static_cast<CMidiNote*>(e) : nullptr;
+    return e && HasNoteStatus(e) && typeid(*e) == typeid(CMidiNote) ? static_cast<CMidiNote*>(e) : nullptr;
 }
 inline const CMidiNote* NoteCast(const CMidiTrackEvent* e) {
-    return e && typeid(*e) == typeid(CMidiNote) ? static_cast<const CMidiNote*>(e) : nullptr;
+    return e && HasNoteStatus(e) && typeid(*e) == typeid(CMidiNote) ? static_cast<const CMidiNote*>(e)
+                                                                    : nullptr;
 }
 inline CMidiDurationEndEvent* NoteEndCast(CMidiTrackEvent* e) {
-    return e && typeid(*e) == typeid(CMidiDurationEndEvent) ? static_cast<CMidiDurationEndEvent*>(e)
-                                                            : nullptr;
+    return e && e->GetStatusField() == kStatusNoteOff && typeid(*e) == typeid(CMidiDurationEndEvent)
+               ? static_cast<CMidiDurationEndEvent*>(e)
+               : nullptr;
 }
 
 // "C-5" for key 60: the letter, "#" or nothing, and the octave key / 12.

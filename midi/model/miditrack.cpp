@@ -26,9 +26,7 @@ CMidiTrack::CMidiTrack(std::int32_t id, CMidiPart* part, bool conductor)
     : CMidiRangeSelectionObject(id), part_(part), conductor_(conductor) {}
 
 CMidiTrack::~CMidiTrack() {
-    // Tie chains go whole: no piece looks for its chain's end while the others go.
-    for (CMidiMeasure* m = measures_.First(); m; m = m->GetNext())
-        for (CMidiTrackEvent* e : m->GetEvents()) e->MarkTeardown();
+    ReleaseAllEvents();
     while (CMidiMeasure* m = measures_.First()) {
         measures_.Remove(m);
         if (part_) part_->RemoveChangedMeasure(m);
@@ -41,6 +39,36 @@ CMidiTrack::~CMidiTrack() {
     }
     CMidiNoteGroup::Assign(style_, nullptr);
     UnlinkScorePeer();
+}
+
+void CMidiTrack::ReleaseAllEvents() {
+    // The whole track goes: its events leave their measures at once, without the upkeep of the
+    // lists and of the track's instrument tables, and tie chains go whole (no piece looks for
+    // its chain's end while the others go).
+    const bool endAttached = endOfTrack_ && endOfTrack_->GetMeasure();
+    std::size_t count = 0;
+    for (CMidiMeasure* m = measures_.First(); m; m = m->GetNext()) count += m->GetEvents().size();
+    std::vector<CMidiTrackEvent*> events;
+    events.reserve(count);
+    for (CMidiMeasure* m = measures_.First(); m; m = m->GetNext()) m->ReleaseEvents(events);
+    if (events.empty()) return;
+    // The end of track went with a measure (a detached one stays the track's to destroy).
+    if (endAttached && !endOfTrack_->GetMeasure()) endOfTrack_ = nullptr;
+    CMidi* midi = GetMidi();
+    ly::IMidiPlayer* player = midi ? midi->PeekPlayer() : nullptr;
+    bool named = false;
+    for (CMidiTrackEvent* e : events) {
+        if (player) player->OnEventChanged(e);
+        if (e->IsMeta(kMetaTrackName)) named = true;
+    }
+    // A note-off goes with the note that owns it.
+    std::erase_if(events, [](CMidiTrackEvent* e) {
+        CMidiDurationEndEvent* end = NoteEndCast(e);
+        return end && end->GetOwner() && !end->GetOwner()->GetMeasure();
+    });
+    for (CMidiTrackEvent* e : events) delete e;
+    // The linked staff keeps the name that the track's remaining name events give (none).
+    if (named) RefreshOwnName();
 }
 
 // ---------------------------------------------------------------- selection
@@ -495,6 +523,21 @@ bool CMidiTrack::SetNoteDuration(CMidiNote* note, std::int32_t duration) {
     // 2./3. The chain's note-off is put aside while the pieces are laid out.
     std::int64_t room = std::int64_t(m->GetLength()) - note->GetOffset();
     CMidiDurationEndEvent* end = note->GetChainEndEvent();
+    if (end && end == note->GetEnd() && end->GetMeasure() == m && duration <= room &&
+        (!note->GetPeer() || duration > 0)) {
+        // A note without ties that ends in its own measure: its note-off only moves within the
+        // measure's list to the note's end.
+        if (CMidi* midi = GetMidi())
+            if (ly::IMidiPlayer* player = midi->PeekPlayer()) player->OnEventChanged(end);
+        end->SetSecondNote(nullptr);
+        note->ForgetEndEvent(end);
+        const bool suspended = endUpkeepSuspended_;
+        endUpkeepSuspended_ = true;
+        note->SetDurations(duration, duration);
+        endUpkeepSuspended_ = suspended;
+        note->SetEndEvent(end);
+        return true;
+    }
     if (end) {
         if (CMidiDurationEvent* owner = end->GetOwner()) owner->ForgetEndEvent(end);
         if (end->GetMeasure()) end->DetachFromMeasure(end->GetMeasure(), false);

@@ -133,6 +133,8 @@ protected:
 
 private:
     bool KeepsAutomaticProgramChanges() const;
+    // Takes every event out of the measures and destroys it (the track is being destroyed).
+    void ReleaseAllEvents();
     // While a note's duration is spread over its tie chain, its note-off is kept aside.
     friend class CMidiNote;
     bool endUpkeepSuspended_ = false;

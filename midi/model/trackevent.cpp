@@ -18,9 +18,10 @@ CMidiTrackEvent::~CMidiTrackEvent() {
         group_ = nullptr;
         group->ForgetEvent(this);
     }
-    for (auto& [view, rect] : viewRects_)
-        if (rect && rect->event == this) rect->event = nullptr;
-    viewRects_.clear();
+    if (viewRects_)
+        for (auto& [view, rect] : *viewRects_)
+            if (rect && rect->event == this) rect->event = nullptr;
+    viewRects_.reset();
     UnlinkScorePeer();
 }
 
@@ -168,13 +169,19 @@ void CMidiTrackEvent::Delete(CEditTransaction& transaction) {
 }
 
 CMidiRect* CMidiTrackEvent::FindViewRect(const CMidiViewBase* view) const {
-    auto it = viewRects_.find(view);
-    return it == viewRects_.end() ? nullptr : it->second;
+    if (!viewRects_) return nullptr;
+    auto it = viewRects_->find(view);
+    return it == viewRects_->end() ? nullptr : it->second;
 }
 
-void CMidiTrackEvent::SetViewRect(const CMidiViewBase* view, CMidiRect* rect) { viewRects_[view] = rect; }
+void CMidiTrackEvent::SetViewRect(const CMidiViewBase* view, CMidiRect* rect) {
+    if (!viewRects_) viewRects_ = std::make_unique<ViewRects>();
+    (*viewRects_)[view] = rect;
+}
 
-void CMidiTrackEvent::RemoveViewRect(const CMidiViewBase* view) { viewRects_.erase(view); }
+void CMidiTrackEvent::RemoveViewRect(const CMidiViewBase* view) {
+    if (viewRects_) viewRects_->erase(view);
+}
 
 ly::IPathObject* CMidiTrackEvent::GetPathOwner(int level) {
     return level == ly::kMidiLevelMeasure ? measure_ : nullptr;

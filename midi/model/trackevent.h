@@ -4,6 +4,7 @@
 // rectangles that views keep for it.
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "score/midiobject.h"
@@ -153,7 +154,9 @@ private:
     std::int32_t offset_ = 0;
     std::int32_t writtenOffset_ = 0;
     CMidiNoteGroup* group_ = nullptr;
-    std::map<const CMidiViewBase*, CMidiRect*> viewRects_;
+    // Made when a view first keeps a rectangle (most events never get one).
+    using ViewRects = std::map<const CMidiViewBase*, CMidiRect*>;
+    std::unique_ptr<ViewRects> viewRects_;
     CMidiMeasure* measure_ = nullptr;
 };
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -45,7 +46,8 @@ std::vector<std::string> RunOther(const std::string& arguments) {
 }
 
 std::string Save(const Bytes& file, const std::string& name) {
-    const std::string path = ::testing::TempDir() + name;
+    // Named per process: test runs of other build trees share the temp folder.
+    const std::string path = ::testing::TempDir() + std::to_string(::getpid()) + "-" + name;
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
     return path;

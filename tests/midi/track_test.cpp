@@ -274,3 +274,25 @@ TEST_F(Tracks, UndoableTrackAndMeasures) {
 }
 
 }  // namespace
+
+// A track that goes takes every event with it at once: tie chains, note-offs and the end of
+// track go without a trace (the sanitizers see no leak or stale use), and the instruments lose
+// those users.
+TEST_F(Tracks, ADestroyedTrackTakesItsEventsAndReleasesTheirInstruments) {
+    CMidiInstrument* instrument = doc.midi.CreateInstrumentForChannel(2);
+    auto* note = new CMidiNote(doc.midi.NextObjectId(), 60, 90, 400, 0);
+    Measure(0)->AddEvent(note);
+    note->SetInstrument(instrument);
+    ASSERT_TRUE(track->SetNoteDuration(note, 2 * Measure(0)->GetLength()));
+    ASSERT_NE(note->GetTiedNext(), nullptr);
+    ASSERT_NE(note->GetTiedNext()->GetTiedNext(), nullptr);
+    auto* control = Controller(doc.midi.NextObjectId(), 7, 100, 10);
+    Measure(1)->AddEvent(control);
+    control->SetInstrument(instrument);
+    track->PlaceEndOfTrack(3 * Measure(0)->GetLength());
+    ASSERT_NE(track->GetEndOfTrack(), nullptr);
+    EXPECT_EQ(instrument->GetUseCount(), 4u);
+    part->RemoveTrack(track, true);
+    EXPECT_EQ(part->GetTrackCount(), 1);
+    EXPECT_EQ(instrument->GetUseCount(), 0u);
+}
