@@ -9,6 +9,7 @@
 #include "records/recordstream.h"
 #include "score/chunk.h"
 #include "score/grid_seams.h"
+#include "score/selection_seams.h"
 #include "score/symbol_seams.h"
 
 using ChunkList = std::vector<CMeasureChunk*>;
@@ -315,6 +316,20 @@ public:
     // Every selected chord or rest of the measure's slices moves by STEPS and, by STAFFDIRECTION,
     // towards the staff below (+1) or above (-1).
     void ShiftVerticals(CEditTransaction& transaction, std::int32_t steps, int staffDirection);
+
+    // ---------------------------------------------------------------- recognition clean-up and selection (recognition_cleanup.cpp)
+    // Document setting: how close recognised slices must be to be merged (0 to 4).
+    static constexpr std::int32_t kSliceMergeSetting = 525;
+    // The bar's time signature, the slices, every other chunk, then the measure as a whole.
+    void AddToSelection(ly::IScoreSelection& selection);
+    // The average recognised width of the note heads of the normal slices; the line distance
+    // when none has one.
+    std::int32_t GetAverageNoteWidth() const;
+    // A normal slice starting (in the image) at most GAP after the previous slice ends, whose
+    // voices fit with that slice's, is merged into it; slices left empty go.
+    void MergeCloseSlices(std::int32_t gap, CEditTransaction& transaction);
+    // After recognition: close slices merged, then the times.
+    void TidySlices(CEditTransaction& transaction);
 
     // ---------------------------------------------------------------- records
     // The "meas" record, then the chunks' records (and the owned key signature's).

@@ -422,11 +422,9 @@ void CPart::ApplyClefsAndKeys(CEditTransaction& transaction, const NewPartDescri
     }
 }
 
-void CPart::FinishRecognition() {
+void CPart::FinishRecognition(CEditTransaction& transaction) {
     if (!grid_) return;
-    ly::IScoreDocument* document = score_ ? score_->GetDocument() : nullptr;
-    CEditTransaction transaction(document, nullptr, score_ ? score_->GetIdCounter() : nullptr);
-    transaction.Begin(0);
+    grid_->FinishRecognition(transaction);
     std::vector<CStaff*> normal;
     for (CStaff* staff : grid_->GetStaves())
         if (staff && staff->GetOssiaKind() == CStaff::kNormal) normal.push_back(staff);
@@ -455,7 +453,8 @@ void CPart::FinishRecognition() {
             }
             break;
     }
-    transaction.End();
+    grid_->MergeAdjacentOssiaStaves();
+    grid_->RefreshVerticalsDown(transaction);
 }
 
 // ---------------------------------------------------------------- pages

@@ -13,6 +13,11 @@
 class CBarlineChunk;
 class CDC;
 class CEditTransaction;
+class CPasteAssociationsMap;
+struct PasteOptions;
+namespace ly {
+class IScoreSelection;
+}
 class CScore;
 class CStaff;
 class CSystem;
@@ -199,12 +204,45 @@ public:
     void ApplyClefsAndKeys(CEditTransaction& transaction, const NewPartDescription& description);
     // Undoable: the page layout and templates of the part become those of TEMPLATES.
     void SetPageTemplatesValue(CEditTransaction& transaction, const PageTemplateList& templates);
-    // After recognition: templates, bracketing and pan by the number of staves, or the staves
-    // named "Part 1", "Part 2"...
+    // After recognition, in a transaction of its own that records nothing: the grid's clean-up;
+    // templates, bracketing and pan by the number of staves, or the staves named "Part 1",
+    // "Part 2"...; adjacent ossia staves joined; the slices refreshed.
     void FinishRecognition();
+    void FinishRecognition(CEditTransaction& transaction);
     // Reference rows for the old-version reader.
     void AddStaffReference(std::uint32_t id);
     void AddSystemReference(std::uint32_t id);
+
+    // ---------------------------------------------------------------- recognition clean-up, structure, selection and copy
+    // The pages of OTHER (a recognised page's part) are appended: its image regions and page
+    // images follow this part's, its per-page templates and its grid are appended.
+    void AppendPart(CPart& other, bool matchFromEnd);
+    // The selection deleted (a bar left without a shown measure goes), then the bars refreshed.
+    void DeleteSelection(CEditTransaction& transaction);
+    // Every bar's refresh after an edit.
+    void UpdateAllBars();
+    void SelectAll(ly::IScoreSelection& selection);
+    void SelectBars(ly::IScoreSelection& selection, int first, int last, int staffIndex);
+    void SelectBarRange(ly::IScoreSelection& selection, int first, int last, int staffIndex);
+    void ExpandMultiRests(CEditTransaction& transaction);
+    void RemoveRedundantKeySignatures(CEditTransaction& transaction);
+    void UnifyKeySignaturesAcrossStaves(CEditTransaction& transaction);
+    void ResetKeySignaturesToFirst(CEditTransaction& transaction);
+    void ResetTimeSignaturesToFirst(CEditTransaction& transaction);
+    void ResetClefsToFirst(CEditTransaction& transaction);
+    void RemoveEmptyOssiaStaves(CEditTransaction& transaction);
+    // The staff groups re-derived from the staves' flags and applied.
+    void RebuildBracketing(CEditTransaction& transaction);
+    // Every measure's line distance := VALUE (top and bottom distances kept).
+    void SetLineDistance(CEditTransaction& transaction, std::int32_t value);
+    // Every bar's parameter 0 := VALUE; every measure takes TOP and BOTTOM (its line distance kept).
+    void SetStaffDistances(CEditTransaction& transaction, std::int32_t value, std::int32_t top,
+                           std::int32_t bottom);
+    // The long symbols' geometry of every staff.
+    void RelinkStaves();
+    // Pastes the part's bars and staves into TARGET from BARINDEX on.
+    virtual void CopyInto(CSystemManager& target, int barIndex, CEditTransaction& transaction,
+                          CPasteAssociationsMap& map, PasteOptions* options);
 
 private:
     void EnsureReferenceRows();

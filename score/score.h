@@ -263,6 +263,18 @@ public:
     // the import fails or no importer is installed.
     bool ImportFile(ly::IScoreDocument* document, const std::string& path);
 
+    // ---------------------------------------------------------------- recognition clean-up
+    // Completes a score built by recognition: every part's clean-up, times, layout; then, in a
+    // transaction that records nothing, the useless clefs go, the leading measures take the
+    // spacing of the first shown one, and a first bar in 2/4 sets quarter = 60.
+    void AfterRecognition();
+    // Every part's clean-up after recognition.
+    void FinishRecognizedParts(CEditTransaction& transaction);
+    // Takes the first part of PAGE (a recognised page): as a new part (ASNEWPART, or when this
+    // score has none) or appended to the last part; PAGE's own text styles join this score's.
+    // PAGE is left without parts.
+    void AppendPageScore(CScore& page, bool asNewPart, bool matchFromEnd);
+
 private:
     void DeleteParts();
     void RenumberPartIndexes();

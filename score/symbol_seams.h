@@ -182,6 +182,17 @@ public:
                                 const std::vector<std::int32_t>& rects) {}
     // Draws the connections between the lyrics of OWN and those of its neighbours on the row.
     virtual void DrawLyricLinks(CScoreDrawContext& context, HitRect* previous, HitRect& own, HitRect* next) {}
+
+    // ---------------------------------------------------------------- recognition clean-up
+    // Over the heads of the stem voices that have a recognised region: their widths and count.
+    virtual void SumHeadImageWidths(std::int64_t& total, int& count) const {}
+    // The left and right image edges of the voices that have a recognised region; false when
+    // none has one.
+    virtual bool GetRecognisedSpan(std::int32_t& left, std::int32_t& right) const { return false; }
+    // The voices of this slice fit beside OTHER's (at most four together, no beam shared).
+    virtual bool CanMergeInto(const IVerticalEventChunk& other) const { return false; }
+    // The voices and the lyrics (on lines OTHER leaves empty) go to OTHER.
+    virtual void MergeInto(CEditTransaction& transaction, IVerticalEventChunk& other) {}
 };
 
 // What a measure's clef-and-key pass asks of its slices ("vert" and "vis~").

@@ -29,6 +29,9 @@ class CSystemManager;
 class IPropertiesOwner;
 class RecordReader;
 class RecordWriter;
+namespace ly {
+class IScoreSelection;
+}
 
 // OBJECT's part PARTID exists and lists it in its reference row PARTROW.
 bool GridObjectListedByPart(const CScoreObject& object, std::uint32_t partId, const IdMap& map,
@@ -302,6 +305,15 @@ public:
     // The type tags of the shown measures' chunks ("tmsg" once when the bar begins its time
     // signature).
     void CountTypeTags(std::map<TypeTag, int>& counts) const;
+
+    // ---------------------------------------------------------------- recognition clean-up, structure and selection
+    // Every measure gets the key signature of the first shown measure (or deletes its own when
+    // that one owns none).
+    void UnifyKeySignature(CEditTransaction& transaction);
+    // The refresh after an edit: the measures' times and the bar's length.
+    void UpdateAfterEdit();
+    // Every measure (only that of STAFFINDEX unless -1) adds its objects to SELECTION.
+    void AddToSelection(ly::IScoreSelection& selection, int staffIndex);
 
     // ---------------------------------------------------------------- file
     // The "syst" record, the records of the measures, then the owned time signature's.

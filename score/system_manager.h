@@ -12,10 +12,15 @@ class CBarlineChunk;
 class CEditTransaction;
 class CMeasure;
 class CPart;
+class CPasteAssociationsMap;
 class CScore;
 class CStaff;
 class CSystem;
 class RecordWriter;
+struct PasteOptions;
+namespace ly {
+class IScoreSelection;
+}
 
 class CSystemManager {
 public:
@@ -184,6 +189,33 @@ public:
     void ApplySecondSpacingValue(std::int32_t value);
     // Every bar hands its MIDI flag (as the document settings make it) to its MIDI column.
     void UpdateMidiSystems();
+
+    // ---------------------------------------------------------------- recognition clean-up, structure, selection and copy
+    // The clean-up after recognition: refreshes, tidied slices, merged courtesy bars, renumbered
+    // endings, no redundant keys, carried time signatures, relinked chains, refreshed slices.
+    void FinishRecognition(CEditTransaction& transaction);
+    // An ending that starts where the previous one closes takes the next pass bit (1, 2, 4...).
+    void RenumberEndings(CEditTransaction& transaction);
+    // An ossia staff directly followed by another ossia staff hands it its long symbols and the
+    // content of its measures (without operations).
+    void MergeAdjacentOssiaStaves();
+    // Staff i takes the template TEMPLATES[i] where it differs (staves beyond the table keep theirs).
+    void ApplyStaffTemplates(CEditTransaction& transaction, const std::vector<std::int32_t>& templates);
+    // Every bar gives all its measures the key signature of its first shown measure.
+    void UnifyKeySignaturesAcrossStaves(CEditTransaction& transaction);
+    // Only the first bar keeps a time signature (a common time one when none is in force).
+    void ResetTimeSignaturesToFirst(CEditTransaction& transaction);
+    // Every bar's refresh after an edit.
+    void UpdateAllBars();
+    // Every measure of every bar (of the bars FIRST to LAST, -1 for the first or the last bar;
+    // only the staff STAFFINDEX unless -1) adds its objects to SELECTION.
+    void SelectAll(ly::IScoreSelection& selection);
+    void SelectBars(ly::IScoreSelection& selection, int first, int last, int staffIndex);
+    void SelectBarRange(ly::IScoreSelection& selection, int first, int last, int staffIndex);
+    // Pastes copies of the bars into TARGET from BARINDEX on, then the staves' long symbols and
+    // voice settings onto the staves they went to; the target part rebuilds its bracketing.
+    virtual void CopyInto(CSystemManager& target, int barIndex, CEditTransaction& transaction,
+                          CPasteAssociationsMap& map, PasteOptions* options);
 
     // ---------------------------------------------------------------- saving
     void WriteStaffIds(RecordWriter& writer) const;

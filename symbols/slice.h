@@ -150,7 +150,10 @@ public:
     std::int32_t GetAverageVelocity() const override;
     int CountNoteHeads() const;
     // Over the heads of the stem voices that have a recognised region: their widths and count.
-    void SumHeadImageWidths(std::int64_t& total, int& count) const;
+    void SumHeadImageWidths(std::int64_t& total, int& count) const override;
+    bool GetRecognisedSpan(std::int32_t& left, std::int32_t& right) const override;
+    bool CanMergeInto(const ly::IVerticalEventChunk& other) const override;
+    void MergeInto(CEditTransaction& transaction, ly::IVerticalEventChunk& other) override;
     // The head of the stem voices nearest POINT (as the chord looks for one) with its distance
     // in DISTANCE (INT64_MAX when none).
     CNoteChunk* FindNearestStemHit(POINT point, bool leftOfHead, bool belowSide,

@@ -193,6 +193,34 @@ void CVerticalEventChunk::SumHeadImageWidths(std::int64_t& total, int& count) co
         if (auto* chord = dynamic_cast<const CStemChunk*>(c)) chord->SumRecognisedHeadWidths(total, count);
 }
 
+bool CVerticalEventChunk::GetRecognisedSpan(std::int32_t& left, std::int32_t& right) const {
+    bool any = false;
+    for (const CDurationChunk* c : voices_) {
+        if (!c || c->GetImageRegion().pageIndex < 0) continue;
+        left = any ? std::min(left, c->GetImageLeft()) : c->GetImageLeft();
+        right = any ? std::max(right, c->GetImageRight()) : c->GetImageRight();
+        any = true;
+    }
+    return any;
+}
+
+bool CVerticalEventChunk::CanMergeInto(const ly::IVerticalEventChunk& other) const {
+    auto* slice = dynamic_cast<const CVerticalEventChunk*>(&other);
+    return slice && slice != this && CanMergeWith(*slice);
+}
+
+void CVerticalEventChunk::MergeInto(CEditTransaction& transaction, ly::IVerticalEventChunk& other) {
+    auto* slice = dynamic_cast<CVerticalEventChunk*>(&other);
+    if (!slice || slice == this) return;
+    for (int verse = 0; verse < int(lyrics_.size()); ++verse) {
+        const LyricSyllable syllable = lyrics_[std::size_t(verse)];
+        if (syllable.empty || !slice->GetLyric(verse).empty) continue;
+        slice->ChangeLyric(transaction, verse, syllable);
+        ChangeLyric(transaction, verse, LyricSyllable(std::string(), ' ', verse));
+    }
+    MergeAllVoicesInto(transaction, *slice);
+}
+
 CNoteChunk* CVerticalEventChunk::FindNearestStemHit(POINT point, bool leftOfHead, bool belowSide,
                                                     std::int64_t& distance) const {
     distance = INT64_MAX;

@@ -1,0 +1,196 @@
+// The clean-up of a score built by recognition: slices tidied in each measure, the grid's passes
+// after recognition, the finish of the recognised parts, and the joining of recognised pages.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "operations/edit_transaction.h"
+#include "score/barline.h"
+#include "score/measure.h"
+#include "score/part.h"
+#include "score/score.h"
+#include "score/scoredocument.h"
+#include "score/staff.h"
+#include "score/symbol_seams.h"
+#include "score/system.h"
+#include "score/system_manager.h"
+
+namespace {
+
+// The normal slices of a measure, in order.
+std::vector<std::pair<CMeasureChunk*, ly::IVerticalEventChunk*>> NormalSlices(const ChunkList& chunks) {
+    std::vector<std::pair<CMeasureChunk*, ly::IVerticalEventChunk*>> slices;
+    for (CMeasureChunk* chunk : chunks)
+        if (ly::IVerticalEventChunk* slice = chunk->AsVerticalEvent(); slice && !slice->IsGraceSlice())
+            slices.emplace_back(chunk, slice);
+    return slices;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- measures
+
+std::int32_t CMeasure::GetAverageNoteWidth() const {
+    std::int64_t total = 0;
+    int count = 0;
+    for (const auto& [chunk, slice] : NormalSlices(chunks_)) slice->SumHeadImageWidths(total, count);
+    return count > 0 ? std::int32_t(total / count) : lineDistance_;
+}
+
+void CMeasure::MergeCloseSlices(std::int32_t gap, CEditTransaction& transaction) {
+    const auto slices = NormalSlices(chunks_);
+    ly::IVerticalEventChunk* previous = nullptr;
+    for (const auto& [chunk, slice] : slices) {
+        std::int32_t left = 0, right = 0, previousLeft = 0, previousRight = 0;
+        if (previous && slice->GetRecognisedSpan(left, right) &&
+            previous->GetRecognisedSpan(previousLeft, previousRight) &&
+            std::int64_t(left) - previousRight <= gap && slice->CanMergeInto(*previous)) {
+            slice->MergeInto(transaction, *previous);
+            continue;
+        }
+        previous = slice;
+    }
+    for (const auto& [chunk, slice] : slices)
+        if (std::find(chunks_.begin(), chunks_.end(), chunk) != chunks_.end() &&
+            slice->CountVoices(false) == 0)
+            chunk->Delete(transaction);
+}
+
+void CMeasure::TidySlices(CEditTransaction& transaction) {
+    // Fractions of the average note width by the setting 0 to 4 (1 by default); any other
+    // value: the whole width.
+    static constexpr double kGapFactors[] = {0.0, 0.125, 0.25, 0.5, 0.75};
+    const IPropertiesOwner* settings = bar_ ? bar_->GetSettings() : nullptr;
+    const std::int32_t option = PreferenceIntOr(settings, kSliceMergeSetting, 1);
+    const double factor = option >= 0 && option <= 4 ? kGapFactors[option] : 1.0;
+    const auto gap = std::int32_t(std::lround(GetAverageNoteWidth() * factor));
+    MergeCloseSlices(gap, transaction);
+    RecomputeTimes();
+}
+
+// ---------------------------------------------------------------- the grid
+
+void CSystemManager::RenumberEndings(CEditTransaction& transaction) {
+    CSystem* first = GetFirstSystem();
+    if (!first) return;
+    std::uint32_t mask = first->GetStartBarline() ? first->GetStartBarline()->GetEndingNumbers() : 0;
+    for (CSystem* bar : bars_) {
+        CBarlineChunk* end = bar ? bar->GetEndBarline() : nullptr;
+        if (!end) continue;
+        const std::uint32_t numbers = end->GetEndingNumbers();
+        if (end->HasEndingEnd()) {
+            if (numbers == 0) {
+                mask = 0;
+                continue;
+            }
+            mask = mask == 0 ? 1 : mask << 1;
+        } else if (numbers != 0) {
+            mask = 1;
+        } else {
+            continue;
+        }
+        if (numbers != mask) end->SetEndingNumbers(transaction, mask);
+    }
+}
+
+void CSystemManager::MergeAdjacentOssiaStaves() {
+    for (std::size_t i = 0; i + 1 < staves_.size(); ++i) {
+        CStaff* staff = staves_[i];
+        CStaff* next = staves_[i + 1];
+        if (staff && next && staff->GetOssiaKind() != CStaff::kNormal &&
+            next->GetOssiaKind() != CStaff::kNormal)
+            staff->MoveContentTo(*next);
+    }
+}
+
+void CSystemManager::ApplyStaffTemplates(CEditTransaction& transaction,
+                                         const std::vector<std::int32_t>& templates) {
+    for (std::size_t i = 0; i < staves_.size() && i < templates.size(); ++i)
+        if (CStaff* staff = staves_[i]; staff && staff->GetTemplateIndex() != templates[i])
+            staff->SetTemplate(transaction, templates[i]);
+}
+
+void CSystemManager::FinishRecognition(CEditTransaction& transaction) {
+    for (CStaff* staff : staves_) {
+        if (!staff) continue;
+        staff->AfterLoad();
+        staff->RefreshLongChunks();
+    }
+    for (CSystem* bar : std::vector<CSystem*>(bars_))
+        for (CMeasure* measure : bar ? std::vector<CMeasure*>(bar->GetMeasures()) : std::vector<CMeasure*>())
+            if (measure) measure->TidySlices(transaction);
+    MergeCourtesyBars(transaction);
+    RenumberEndings(transaction);
+    for (CStaff* staff : staves_)
+        if (staff) staff->RefreshLongChunks();
+    RemoveRedundantKeySignatures(transaction);
+    CarryTimeSignatures();
+    RelinkMeasureChains();
+    RefreshVerticalsDown(transaction);
+    // Re-beaming each measure waits for the beam data; the long symbols are refreshed again.
+    for (CStaff* staff : staves_)
+        if (staff) staff->RefreshLongChunks();
+    RefreshVerticalsDown(transaction);
+}
+
+// ---------------------------------------------------------------- parts
+
+void CPart::FinishRecognition() {
+    ly::IScoreDocument* document = score_ ? score_->GetDocument() : nullptr;
+    CEditTransaction transaction(document, nullptr, score_ ? score_->GetIdCounter() : nullptr);
+    transaction.Begin(0);
+    FinishRecognition(transaction);
+    transaction.End();
+}
+
+void CPart::AppendPart(CPart& other, bool matchFromEnd) {
+    if (!grid_ || !other.grid_ || &other == this) return;
+    other.grid_->ShiftImagePages(pageImages_.GetSlotCount());
+    pageImages_.AppendFrom(other.pageImages_);
+    templates_.AppendAll(other.templates_.GetPages());
+    grid_->AppendGrid(*other.grid_, matchFromEnd);
+}
+
+// ---------------------------------------------------------------- the score
+
+void CScore::FinishRecognizedParts(CEditTransaction& transaction) {
+    for (CPart* part : parts_) part->FinishRecognition(transaction);
+}
+
+void CScore::AfterRecognition() {
+    for (CPart* part : parts_) part->FinishRecognition();
+    RecomputeAllTimes();
+    Paginate(nullptr);
+    CEditTransaction transaction(document_, nullptr, GetIdCounter());
+    transaction.SetTargetScore(this);
+    transaction.Begin(0);
+    RemoveUselessClefs(transaction, nullptr);
+    for (CPart* part : parts_)
+        if (part->GetGrid()) part->GetGrid()->ApplySpacingToShownMeasures(transaction);
+    // Skipped, without failing, for a score without a part or a bar.
+    SetMetronomeDefault(transaction);
+    transaction.End();
+}
+
+void CScore::AppendPageScore(CScore& page, bool asNewPart, bool matchFromEnd) {
+    if (&page == this || page.parts_.empty()) return;
+    CPart* part = page.parts_.front();
+    // The page's own styles (after the five fixed ones) join this score's table.
+    const CETextStyleMgr& pageStyles = page.GetTextStyles();
+    for (int i = 5; i < pageStyles.GetSize(); ++i)
+        if (styles_.Find(pageStyles.GetAt(i)) < 0) styles_.Add(pageStyles.GetAt(i));
+    page.parts_.erase(page.parts_.begin());
+    if (page.currentPart_ == part) page.currentPart_ = nullptr;
+    if (asNewPart || parts_.empty()) {
+        // The grid makes its new objects from this document's counter from now on.
+        if (part->GetGrid()) part->GetGrid()->SetIdCounter(GetIdCounter());
+        AddPart(part);
+    } else {
+        parts_.back()->AppendPart(*part, matchFromEnd);
+        delete part;
+    }
+    // The page score no longer owns any part.
+    for (CPart* rest : page.parts_) delete rest;
+    page.parts_.clear();
+    page.currentPart_ = nullptr;
+}

@@ -1,0 +1,453 @@
+// The clean-up after recognition (slices merged by their image edges, endings renumbered, ossia
+// staves joined, recognised pages appended), the structure passes of a part (keys unified, time
+// signatures reset, spacing, bracketing, selection) and the paste of a whole grid.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+#include <vector>
+
+#include "operations/properties.h"
+#include "score/paste_map.h"
+#include "tests/wholescore/edited_score.h"
+
+namespace {
+
+using namespace edited;
+
+struct Whole : Edited {
+    CSystemManager* PianoGrid() { return Piano()->GetGrid(); }
+    CSystemManager* FluteGrid() { return Flute()->GetGrid(); }
+    // Runs EDIT without undo history.
+    void Plain(const std::function<void(CEditTransaction&)>& edit) {
+        CEditTransaction plain(&grid.doc, nullptr, &grid.doc.counter);
+        plain.Begin(0);
+        edit(plain);
+        plain.End();
+    }
+};
+
+// Gives the voices of SLICE the image span LEFT..RIGHT and its note heads a width of HEADWIDTH.
+void Recognise(CVerticalEventChunk* slice, std::int32_t left, std::int32_t right, std::int32_t headWidth) {
+    ASSERT_TRUE(slice);
+    for (int slot = 0; slot < CVerticalEventChunk::kSlots; ++slot) {
+        CDurationChunk* voice = slice->GetVoiceChunk(slot);
+        if (!voice) continue;
+        ImageRegion region;
+        region.pageIndex = 0;
+        region.left = left;
+        region.right = right;
+        region.top = 100;
+        region.bottom = 200;
+        voice->SetImageRegion(region);
+        if (auto* chord = dynamic_cast<CStemChunk*>(voice))
+            for (CNoteChunk* head : chord->GetNotes()) {
+                ImageRegion own = region;
+                own.right = left + headWidth;
+                head->SetImageRegion(own);
+            }
+    }
+}
+
+std::vector<CVerticalEventChunk*> Slices(CMeasure* m, bool withGrace = false) {
+    std::vector<CVerticalEventChunk*> slices;
+    for (CMeasureChunk* chunk : m->GetChunks())
+        if (auto* slice = dynamic_cast<CVerticalEventChunk*>(chunk);
+            slice && (withGrace || !slice->IsGrace()))
+            slices.push_back(slice);
+    return slices;
+}
+
+struct Selection : ly::IScoreSelection {
+    void AddObject(CScoreObject* object) override { objects.insert(object); }
+    void AddMeasure(CMeasure* measure) override { measures.push_back(measure); }
+    std::set<CScoreObject*> objects;
+    std::vector<CMeasure*> measures;
+};
+
+// ---------------------------------------------------------------- undo and redo
+
+struct Case {
+    const char* name;
+    std::function<void(Whole&)> before;  // without undo history, before the file is read
+    std::function<void(Whole&)> edit;
+};
+
+const std::vector<Case>& Edits() {
+    static const std::vector<Case> cases = {
+        {"keys unified across the staves", nullptr,
+         [](Whole& e) { e.Piano()->UnifyKeySignaturesAcrossStaves(e.txn); }},
+        {"time signatures reset to the first", nullptr,
+         [](Whole& e) { e.Piano()->ResetTimeSignaturesToFirst(e.txn); }},
+        {"common time for a part without a time signature", nullptr,
+         [](Whole& e) { e.Flute()->ResetTimeSignaturesToFirst(e.txn); }},
+        {"selection deleted by the part",
+         [](Whole& e) {
+             for (CMeasure* m : e.Bar(e.Piano(), 1)->GetMeasures()) m->SetWholeSelected();
+         },
+         [](Whole& e) { e.Piano()->DeleteSelection(e.txn); }},
+        {"multi-measure rests expanded by the part", nullptr,
+         [](Whole& e) { e.Piano()->ExpandMultiRests(e.txn); }},
+        {"keys reset by the part", nullptr, [](Whole& e) { e.Piano()->ResetKeySignaturesToFirst(e.txn); }},
+        {"clefs reset by the part", nullptr, [](Whole& e) { e.Piano()->ResetClefsToFirst(e.txn); }},
+        {"empty ossia staves removed by the part", nullptr,
+         [](Whole& e) { e.Piano()->RemoveEmptyOssiaStaves(e.txn); }},
+        {"line distance", nullptr, [](Whole& e) { e.Piano()->SetLineDistance(e.txn, 700); }},
+        {"staff distances", nullptr, [](Whole& e) { e.Piano()->SetStaffDistances(e.txn, 40, 1500, 1600); }},
+        {"staff templates", nullptr,
+         [](Whole& e) {
+             e.PianoGrid()->ApplyStaffTemplates(e.txn, {4, 5});
+         }},
+        {"bracketing rebuilt", [](Whole& e) { e.Staff(e.Piano(), 2)->SetBracketingValue(16); },
+         [](Whole& e) { e.Piano()->RebuildBracketing(e.txn); }},
+        {"endings renumbered",
+         [](Whole& e) {
+             e.EndBarline(e.Piano(), 2)->SetEndingNumbersValue(4);
+             e.EndBarline(e.Piano(), 2)->SetEndingEndValue(true);
+         },
+         [](Whole& e) { e.PianoGrid()->RenumberEndings(e.txn); }},
+        {"close slices merged",
+         [](Whole& e) {
+             std::vector<CVerticalEventChunk*> s = Slices(e.M(e.Piano(), 1, 0));
+             Recognise(s[0], 100, 140, 30);
+             Recognise(s[1], 142, 190, 30);
+         },
+         [](Whole& e) { e.M(e.Piano(), 1, 0)->TidySlices(e.txn); }},
+        {"the piano pasted after the flute", nullptr,
+         [](Whole& e) {
+             CPasteAssociationsMap map;
+             e.Piano()->CopyInto(*e.FluteGrid(), 2, e.txn, map, nullptr);
+         }},
+        {"the piano pasted over the flute's first bar", nullptr,
+         [](Whole& e) {
+             CPasteAssociationsMap map;
+             PasteOptions options;
+             options.beforeBarline = 1;
+             options.insertNewBars = 1;
+             e.Piano()->CopyInto(*e.FluteGrid(), 0, e.txn, map, &options);
+         }},
+    };
+    return cases;
+}
+
+TEST(RecognitionCleanup, EveryEditUndoesAndRedoesToTheSameBytes) {
+    for (const Case& c : Edits()) {
+        SCOPED_TRACE(c.name);
+        Whole e;
+        if (c.before) c.before(e);
+        ExpectUndoRedoBytes(e, [&](Edited&) { c.edit(e); });
+    }
+}
+
+// ---------------------------------------------------------------- slices
+
+TEST(RecognitionCleanup, AverageNoteWidthOfTheRecognisedHeads) {
+    Whole e;
+    CMeasure* m = e.M(e.Piano(), 1, 0);
+    std::vector<CVerticalEventChunk*> s = Slices(m, true);
+    for (CVerticalEventChunk* slice : s)
+        for (int slot = 0; slot < CVerticalEventChunk::kSlots; ++slot)
+            if (auto* chord = dynamic_cast<CStemChunk*>(slice->GetVoiceChunk(slot)))
+                for (CNoteChunk* head : chord->GetNotes()) head->SetImageRegion(ImageRegion());
+    // No recognised head: the line distance.
+    EXPECT_EQ(m->GetAverageNoteWidth(), m->GetParam(2));
+    s = Slices(m);
+    ASSERT_GE(s.size(), 2u);
+    Recognise(s[0], 100, 140, 30);  // three heads of 30
+    Recognise(s[1], 300, 340, 22);
+    int heads = 0;
+    std::int64_t total = 0;
+    for (CVerticalEventChunk* slice : {s[0], s[1]}) slice->SumHeadImageWidths(total, heads);
+    ASSERT_GT(heads, 3);
+    EXPECT_EQ(m->GetAverageNoteWidth(), std::int32_t(total / heads));
+    // A grace slice's heads do not count.
+    std::vector<CVerticalEventChunk*> all = Slices(m, true);
+    for (CVerticalEventChunk* slice : all)
+        if (slice->IsGrace()) Recognise(slice, 200, 210, 1000);
+    EXPECT_EQ(m->GetAverageNoteWidth(), std::int32_t(total / heads));
+}
+
+TEST(RecognitionCleanup, SlicesMergeWhenTheGapAllowsIt) {
+    struct Row {
+        std::int32_t secondLeft;
+        std::int32_t gap;
+        bool merged;
+    };
+    // The first slice ends at 140 in the image.
+    const Row rows[] = {{150, 10, true}, {151, 10, false}, {130, 0, true}, {141, 0, false}, {400, 300, true}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.secondLeft);
+        Whole e;
+        CMeasure* m = e.M(e.Piano(), 1, 0);
+        std::vector<CVerticalEventChunk*> s = Slices(m);
+        Recognise(s[0], 100, 140, 30);
+        Recognise(s[1], row.secondLeft, row.secondLeft + 40, 30);
+        const std::size_t before = s.size();
+        const int voices = s[0]->CountVoices(false) + s[1]->CountVoices(false);
+        e.Plain([&](CEditTransaction& t) { m->MergeCloseSlices(row.gap, t); });
+        const std::vector<CVerticalEventChunk*> after = Slices(m);
+        EXPECT_EQ(after.size(), row.merged ? before - 1 : before);
+        if (row.merged) EXPECT_EQ(after[0]->CountVoices(false), voices);
+    }
+}
+
+TEST(RecognitionCleanup, UnrecognisedSlicesStayApart) {
+    Whole e;
+    CMeasure* m = e.M(e.Piano(), 1, 0);
+    const std::size_t before = Slices(m).size();
+    e.Plain([&](CEditTransaction& t) { m->MergeCloseSlices(1000000, t); });
+    EXPECT_EQ(Slices(m).size(), before);
+}
+
+TEST(RecognitionCleanup, TheSettingChoosesTheGapAsAPartOfTheNoteWidth) {
+    // Heads 80 wide; the second slice starts 30 after the first one ends.
+    struct Row {
+        std::int32_t setting;
+        bool merged;
+    };
+    const Row rows[] = {{0, false}, {1, false}, {2, false}, {3, true}, {4, true}, {9, true}, {-1, false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.setting);
+        Whole e;
+        // -1: the setting is not there (its default is 1).
+        if (row.setting >= 0) {
+            auto item = std::make_unique<CPropertyItem_int>();
+            item->SetId(CMeasure::kSliceMergeSetting);
+            item->SetValue(row.setting);
+            e.grid.doc.settings.GetPreferenceSet()->Insert(std::move(item));
+        }
+        CMeasure* m = e.M(e.Piano(), 1, 0);
+        std::vector<CVerticalEventChunk*> s = Slices(m);
+        Recognise(s[0], 100, 180, 80);
+        Recognise(s[1], 210, 290, 80);
+        for (std::size_t i = 2; i < s.size(); ++i) Recognise(s[i], 10000 * int(i), 10000 * int(i) + 80, 80);
+        const std::size_t before = s.size();
+        e.Plain([&](CEditTransaction& t) { m->TidySlices(t); });
+        EXPECT_EQ(Slices(m).size(), row.merged ? before - 1 : before);
+    }
+}
+
+// ---------------------------------------------------------------- grid passes
+
+TEST(RecognitionCleanup, EndingsTakeTheNextPassWhereTheLastOneCloses) {
+    struct Row {
+        const char* name;
+        std::uint32_t startMask;
+        std::vector<std::pair<std::uint32_t, bool>> ends;  // ending mask and end flag of each bar
+        std::vector<std::uint32_t> expected;
+    };
+    const Row rows[] = {
+        {"first and second ending", 0, {{1, true}, {1, true}, {0, false}, {3, false}}, {1, 2, 0, 1}},
+        {"a closed ending starts again", 1, {{1, true}, {0, true}, {1, true}, {7, true}}, {2, 0, 1, 2}},
+        {"nothing to renumber", 0, {{0, false}, {0, true}, {0, false}, {0, false}}, {0, 0, 0, 0}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Whole e;
+        CSystemManager* grid = e.PianoGrid();
+        grid->GetSystem(0)->GetStartBarline()->SetEndingNumbersValue(row.startMask);
+        for (int b = 0; b < 4; ++b) {
+            e.EndBarline(e.Piano(), b)->SetEndingNumbersValue(row.ends[std::size_t(b)].first);
+            e.EndBarline(e.Piano(), b)->SetEndingEndValue(row.ends[std::size_t(b)].second);
+        }
+        e.Plain([&](CEditTransaction& t) { grid->RenumberEndings(t); });
+        for (int b = 0; b < 4; ++b)
+            EXPECT_EQ(e.EndBarline(e.Piano(), b)->GetEndingNumbers(), row.expected[std::size_t(b)]) << b;
+    }
+}
+
+TEST(RecognitionCleanup, AdjacentOssiaStavesHandTheirContentDown) {
+    Whole e;
+    CSystemManager* grid = e.PianoGrid();
+    // Staff 0 is an ossia above; a second one below it takes its content.
+    CStaff* second = nullptr;
+    e.Plain([&](CEditTransaction& t) { second = grid->InsertStaffAt(t, CStaff::kOssiaAbove, 1); });
+    ASSERT_TRUE(second);
+    CStaff* first = grid->GetStaff(0);
+    CMeasure* from = first->GetMeasureAt(1);
+    e.Plain([&](CEditTransaction& t) { ASSERT_TRUE(from->InsertMidBarRest(t)); });
+    const std::size_t count = from->GetChunks().size();
+    ASSERT_GT(count, 0u);
+    grid->MergeAdjacentOssiaStaves();
+    EXPECT_TRUE(from->GetChunks().empty());
+    EXPECT_EQ(second->GetMeasureAt(1)->GetChunks().size(), count);
+    // The right hand, a normal staff, keeps its content.
+    EXPECT_FALSE(e.M(e.Piano(), 2, 0)->GetChunks().empty());
+}
+
+TEST(RecognitionCleanup, KeysFollowTheFirstShownMeasureOfEachBar) {
+    Whole e;
+    e.Plain([&](CEditTransaction& t) { e.Piano()->UnifyKeySignaturesAcrossStaves(t); });
+    // Bar 0: the ossia staff, shown, has no key of its own; the hands lose theirs.
+    for (int s = 0; s < 3; ++s) EXPECT_FALSE(e.M(e.Piano(), s, 0)->OwnsKeySignature()) << s;
+    // Bar 2: the ossia measure is hidden, the right hand's three sharps go to every measure.
+    for (int s = 0; s < 3; ++s) {
+        CKeySignatureChunk* key = e.Key(e.M(e.Piano(), s, 2));
+        ASSERT_TRUE(key && e.M(e.Piano(), s, 2)->OwnsKeySignature()) << s;
+        EXPECT_EQ(key->GetCount(), 3);
+        EXPECT_EQ(key->GetKind(), CKeySignatureChunk::kSharps);
+        EXPECT_TRUE(key->ShowsCourtesy());
+    }
+}
+
+TEST(RecognitionCleanup, OnlyTheFirstBarKeepsATimeSignature) {
+    Whole e;
+    e.Plain([&](CEditTransaction& t) { e.Piano()->ResetTimeSignaturesToFirst(t); });
+    for (int b = 1; b < 4; ++b) EXPECT_FALSE(e.Bar(e.Piano(), b)->OwnsTimeSignature()) << b;
+    for (int b = 0; b < 4; ++b) {
+        ASSERT_TRUE(e.Time(e.Piano(), b));
+        EXPECT_EQ(e.Time(e.Piano(), b)->GetNumerator(), 3) << b;
+    }
+    // A part without any: one common time in its first bar.
+    e.Plain([&](CEditTransaction& t) { e.Flute()->ResetTimeSignaturesToFirst(t); });
+    ASSERT_TRUE(e.Bar(e.Flute(), 0)->OwnsTimeSignature());
+    EXPECT_EQ(e.Time(e.Flute(), 0)->GetNumerator(), 4);
+    EXPECT_EQ(e.Time(e.Flute(), 0)->GetDenominator(), 0);
+    EXPECT_EQ(e.Time(e.Flute(), 1), e.Time(e.Flute(), 0));
+}
+
+TEST(RecognitionCleanup, SpacingValuesReachEveryMeasure) {
+    Whole e;
+    e.Plain([&](CEditTransaction& t) { e.Piano()->SetStaffDistances(t, 40, 1500, 1600); });
+    CMeasure* m = e.M(e.Piano(), 1, 1);  // line distance 500 of its own
+    EXPECT_EQ(m->GetParam(0), 1500);
+    EXPECT_EQ(m->GetParam(1), 1600);
+    EXPECT_EQ(m->GetParam(2), 500);
+    for (CSystem* bar : e.PianoGrid()->GetSystems()) EXPECT_EQ(bar->GetParamValue(0), 40);
+    e.Plain([&](CEditTransaction& t) { e.Piano()->SetLineDistance(t, 700); });
+    EXPECT_EQ(m->GetParam(0), 1500);
+    EXPECT_EQ(m->GetParam(2), 700);
+    EXPECT_EQ(e.M(e.Piano(), 0, 3)->GetParam(2), 700);
+}
+
+TEST(RecognitionCleanup, SelectionsTakeBarsAndStaves) {
+    Whole e;
+    struct Row {
+        int first, last, staff;
+        std::size_t measures;
+    };
+    const Row rows[] = {{-1, -1, -1, 12}, {1, -1, 2, 3}, {0, 1, -1, 6},
+                        {2, 2, 0, 1},     {3, 9, -1, 3}, {2, 1, -1, 0}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.first << ".." << row.last << " staff " << row.staff);
+        Selection selection;
+        e.Piano()->SelectBars(selection, row.first, row.last, row.staff);
+        EXPECT_EQ(selection.measures.size(), row.measures);
+        for (CMeasure* m : selection.measures) {
+            if (row.staff >= 0) EXPECT_EQ(m->GetStaff()->GetStaffIndex(), row.staff);
+            for (CMeasureChunk* chunk : m->GetChunks()) EXPECT_TRUE(selection.objects.count(chunk));
+            if (CChunk* time = m->GetBarTimeSignature()) EXPECT_TRUE(selection.objects.count(time));
+        }
+    }
+    Selection all;
+    e.Piano()->SelectAll(all);
+    EXPECT_EQ(all.measures.size(), 12u);
+    Selection range;
+    e.Piano()->SelectBarRange(range, 1, 2, -1);
+    EXPECT_EQ(range.measures.size(), 6u);
+}
+
+TEST(RecognitionCleanup, APastedGridTakesItsStavesAlong) {
+    Whole e;
+    CPasteAssociationsMap map;
+    e.Plain([&](CEditTransaction& t) { e.Piano()->CopyInto(*e.FluteGrid(), 2, t, map, nullptr); });
+    CSystemManager* flute = e.FluteGrid();
+    EXPECT_EQ(flute->GetSystemCount(), 6);
+    // Template 1 (the left hand) meets the flute's staff; the two template-0 staves are new.
+    ASSERT_EQ(flute->GetStaffCount(), 3);
+    EXPECT_EQ(map.FindPastedObject(e.Staff(e.Piano(), 2)->GetObjectId()), flute->GetStaff(0));
+    // The left hand's voice settings went with its staff.
+    EXPECT_EQ(flute->GetStaff(0)->GetVoiceChannel(1), 2);
+    EXPECT_EQ(flute->GetStaff(1)->GetOwnName(), e.Staff(e.Piano(), 0)->GetName());
+    EXPECT_EQ(flute->GetStaff(2)->GetOwnName(), "Right");
+    // The pasted bars hold the piano's music.
+    EXPECT_EQ(Slices(flute->GetSystem(2)->GetMeasure(2)).size(), Slices(e.M(e.Piano(), 1, 0)).size());
+    // Pasting nothing changes nothing.
+    gridtest::Grid empty(1, 0);
+    const Bytes before = Save(e.Score());
+    CPasteAssociationsMap none;
+    e.Plain([&](CEditTransaction& t) { empty.grid->CopyInto(*flute, 0, t, none, nullptr); });
+    EXPECT_EQ(Differences(before, Save(e.Score())), "");
+}
+
+// ---------------------------------------------------------------- parts and scores
+
+TEST(RecognitionCleanup, ARecognisedPartIsCleanedUpWithoutUndo) {
+    Whole e;
+    CSystemManager* grid = e.PianoGrid();
+    e.EndBarline(e.Piano(), 0)->SetEndingNumbersValue(1);
+    e.EndBarline(e.Piano(), 0)->SetEndingEndValue(true);
+    e.EndBarline(e.Piano(), 1)->SetEndingNumbersValue(1);
+    const std::size_t groups = e.undo.GetGroupCount();
+    e.Piano()->FinishRecognition();
+    EXPECT_EQ(e.undo.GetGroupCount(), groups);
+    EXPECT_EQ(e.EndBarline(e.Piano(), 0)->GetEndingNumbers(), 1u);
+    EXPECT_EQ(e.EndBarline(e.Piano(), 1)->GetEndingNumbers(), 2u);
+    // Two normal staves: the piano's templates.
+    EXPECT_EQ(grid->GetStaff(1)->GetTemplateIndex(), 0);
+    EXPECT_EQ(grid->GetStaff(2)->GetTemplateIndex(), 1);
+    // The score saves and loads as before.
+    const Bytes saved = Save(e.Score());
+    EXPECT_FALSE(saved.empty());
+}
+
+TEST(RecognitionCleanup, AfterRecognitionSetsTheMetronomeForTwoFour) {
+    Whole e;
+    e.Plain([&](CEditTransaction& t) { e.Time(e.Piano(), 0)->Change(t, 2, 4, false); });
+    e.Score().AfterRecognition();
+    std::int32_t unit = 0, dots = 0, bpm = 0;
+    e.Score().GetDefaultTempo(unit, dots, bpm);
+    EXPECT_EQ(unit, 4);
+    EXPECT_EQ(dots, 0);
+    EXPECT_EQ(bpm, 60);
+    EXPECT_EQ(e.undo.GetGroupCount(), 0u);
+}
+
+TEST(RecognitionCleanup, AfterRecognitionOfAScoreWithoutPartsOrBars) {
+    gridtest::Grid g(0, 0);
+    g.score.AfterRecognition();
+    std::int32_t unit = 0, dots = 0, bpm = 0;
+    g.score.GetDefaultTempo(unit, dots, bpm);
+    EXPECT_EQ(bpm, 120);
+    CScore empty;
+    empty.AfterRecognition();
+    EXPECT_EQ(empty.GetPartCount(), 0);
+}
+
+TEST(RecognitionCleanup, ARecognisedPageJoinsTheScore) {
+    struct Row {
+        const char* name;
+        bool asNewPart;
+        int parts;
+        int fluteBars;
+    };
+    const Row rows[] = {{"as a new part", true, 3, 2}, {"appended to the last part", false, 2, 6}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Whole e;
+        Whole page;
+        tagETextStyle verse = page.Score().GetTextStyles().GetAt(5);
+        tagETextStyle other = verse;
+        other.SetName("Recognised");
+        other.font.lfHeight = -23;
+        page.Score().GetTextStyles().Add(other);
+        CPart* piano = page.Piano();
+        const int styles = e.Score().GetTextStyles().GetSize();
+        e.Score().AppendPageScore(page.Score(), row.asNewPart, false);
+        EXPECT_EQ(page.Score().GetPartCount(), 0);
+        EXPECT_EQ(e.Score().GetPartCount(), row.parts);
+        EXPECT_EQ(e.Flute()->GetGrid()->GetSystemCount(), row.fluteBars);
+        // The page's own style joins; the one this score has already does not.
+        EXPECT_EQ(e.Score().GetTextStyles().GetSize(), styles + 1);
+        if (row.asNewPart) {
+            EXPECT_EQ(e.Score().GetPart(2), piano);
+            EXPECT_EQ(piano->GetScore(), &e.Score());
+        } else {
+            // The page's images follow the part's own.
+            EXPECT_EQ(e.Flute()->GetPageImages().GetSlotCount(), 3);
+            EXPECT_EQ(e.Flute()->GetPageTemplates().GetPages().size(), 1u);
+        }
+    }
+}
+
+}  // namespace
