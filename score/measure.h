@@ -12,6 +12,8 @@
 #include "score/selection_seams.h"
 #include "score/symbol_seams.h"
 
+class CDC;
+
 using ChunkList = std::vector<CMeasureChunk*>;
 
 // Destroys every chunk of an owning list and empties it.
@@ -330,6 +332,29 @@ public:
     void MergeCloseSlices(std::int32_t gap, CEditTransaction& transaction);
     // After recognition: close slices merged, then the times.
     void TidySlices(CEditTransaction& transaction);
+
+    // ---------------------------------------------------------------- tempo, dynamics, texts and lyrics (tempo_passes.cpp, text_passes.cpp)
+    // Metronome marks' tempos in quarters per minute, held to 30..200.
+    static constexpr std::int32_t kMinTempo = 30;
+    static constexpr std::int32_t kMaxTempo = 200;
+    // Moves the quarter tempos of the metronome marks towards their middle by FACTOR
+    // (0 < FACTOR < 1); true when a tempo changed.
+    bool CompressTempos(CEditTransaction& transaction, double factor);
+    // Every dynamics mark of KIND takes VOLUME; every tempo word of KIND takes the tempo VALUE.
+    void SetDynamicsVolume(CEditTransaction& transaction, std::int32_t volume, int kind);
+    void SetTempoWordValue(CEditTransaction& transaction, std::int32_t value, int kind);
+    // Deletes the metronome marks without their flag; true when one went.
+    bool DeleteUnsetTempoMarks(CEditTransaction& transaction);
+    // Texts in STYLE fall back to style 0 (the style goes away).
+    void ResetTextStyle(CEditTransaction& transaction, std::int32_t style);
+    // Every selected text takes STYLE.
+    void SetSelectedTextStyle(CEditTransaction& transaction, std::int32_t style);
+    // A text in style i takes style MAP[i] (a negative entry, or none, keeps its style).
+    void RemapTextStyles(CEditTransaction& transaction, const std::vector<int>& map);
+    // Counts the lyric lines, then measures the texts and the slices' lyrics with DC.
+    void MeasureTexts(CDC* dc);
+    // Lyric lines empty in every slice go; the lines below move up.
+    void CompactLyricLines();
 
     // ---------------------------------------------------------------- records
     // The "meas" record, then the chunks' records (and the owned key signature's).

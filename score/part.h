@@ -101,8 +101,8 @@ public:
 
     // Writes the part record and every record below it; with MARKEDONLY only marked objects.
     virtual void SaveRecord(RecordWriter& writer, bool markedOnly);
-    // Lets the staves re-measure their texts with DC.
-    virtual void UpdateTextMetrics(CDC* dc) {}
+    // Every measure re-measures its texts and lyrics with DC.
+    virtual void UpdateTextMetrics(CDC* dc);
 
     // ---------------------------------------------------------------- attachment
     // After loading, before the references are resolved: the score, and a grid sized from the
@@ -243,6 +243,15 @@ public:
     // Pastes the part's bars and staves into TARGET from BARINDEX on.
     virtual void CopyInto(CSystemManager& target, int barIndex, CEditTransaction& transaction,
                           CPasteAssociationsMap& map, PasteOptions* options);
+
+    // ---------------------------------------------------------------- velocity, tempo and dynamics passes (tempo_passes.cpp)
+    // The grid's passes over every staff; the first four answer whether something changed.
+    bool ScaleVelocities(CEditTransaction& transaction, double factor);
+    bool ResetVelocities(CEditTransaction& transaction);
+    bool ResetTempoChanges(CEditTransaction& transaction);
+    bool ScaleTempo(CEditTransaction& transaction, double factor);
+    void SetDynamicSymbolProperties(CEditTransaction& transaction, std::int32_t value, int kind);
+    void SetTempoProperties(CEditTransaction& transaction, std::int32_t value, int kind);
 
 private:
     void EnsureReferenceRows();

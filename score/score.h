@@ -7,6 +7,7 @@
 
 #include "platform/services.h"
 #include "score/drum_set.h"
+#include "score/score_table_ops.h"
 #include "score/scoreobject.h"
 #include "score/textstyle.h"
 #include "score/voicetable.h"
@@ -88,7 +89,7 @@ struct NewScoreSettings {
     const NewPartDescription* part = nullptr;
 };
 
-class CScore : public CScoreObject {
+class CScore : public CScoreObject, public ly::IScoreTables {
 public:
     static constexpr int kPorts = 32;
     static constexpr std::uint16_t kDefaultPortLevel = 0xCCCC;
@@ -116,9 +117,9 @@ public:
     std::int32_t GetPreferenceInt(std::int32_t id, std::int32_t fallback) const;
 
     VoiceTable& GetVoiceTable() { return voices_; }
-    const VoiceTable& GetVoiceTable() const { return voices_; }
+    const VoiceTable& GetVoiceTable() const override { return voices_; }
     CETextStyleMgr& GetTextStyles() { return styles_; }
-    const CETextStyleMgr& GetTextStyles() const { return styles_; }
+    const CETextStyleMgr& GetTextStyles() const override { return styles_; }
     ScoreDrumSet& GetDrumSet() { return drumSet_; }
     CDrumTrackList& GetDrumTrack() { return drumTrack_; }
     const std::string& GetTitle() const { return title_; }
@@ -274,6 +275,29 @@ public:
     // score has none) or appended to the last part; PAGE's own text styles join this score's.
     // PAGE is left without parts.
     void AppendPageScore(CScore& page, bool asNewPart, bool matchFromEnd);
+
+    // ---------------------------------------------------------------- tempo, dynamics, velocities, tables (tempo_passes.cpp, text_passes.cpp)
+    // Undo titles of the score-wide edits.
+    static constexpr std::int32_t kChangeVelocityName = 44130;           // "Change velocity"
+    static constexpr std::int32_t kEditTempoName = 63503;                // "Edit tempo"
+    static constexpr std::int32_t kDynamicSymbolPropertiesName = 44109;  // "Dynamic symbol properties"
+    static constexpr std::int32_t kTempoPropertiesName = 44111;          // "Tempo properties"
+    // One titled undo step applying the part pass of every part; the first four answer whether
+    // some part changed something.
+    bool ScaleVelocities(CEditTransaction& transaction, double factor);
+    bool ResetVelocities(CEditTransaction& transaction);
+    bool ResetTempoChanges(CEditTransaction& transaction);
+    bool ScaleTempo(CEditTransaction& transaction, double factor);
+    // Every dynamics mark of KIND takes the volume VALUE; every tempo word of KIND the tempo VALUE.
+    void SetDynamicSymbolProperties(CEditTransaction& transaction, std::int32_t value, int kind);
+    void SetTempoProperties(CEditTransaction& transaction, std::int32_t value, int kind);
+    // ly::IScoreTables: the tables are copied in whole.
+    void SetTextStyles(const CETextStyleMgr& table) override { styles_ = table; }
+    void SetVoiceTable(const VoiceTable& table) override { voices_ = table; }
+    // TARGET's styles (voice table) with this score's merged in, as an undoable change of TARGET;
+    // MAP gets, for each style (template) of this score, its index in TARGET's new table.
+    void ChangeTextStyles(CScore& target, CEditTransaction& transaction, std::vector<int>& map);
+    void ChangeVoiceTable(CScore& target, CEditTransaction& transaction, std::vector<int>& map);
 
 private:
     void DeleteParts();

@@ -275,6 +275,15 @@ public:
     void SetVoiceOnRange(CEditTransaction& transaction, const CMeasure* first, const CMeasure* last,
                          int voice);
 
+    // ---------------------------------------------------------------- tempo and dynamics passes (tempo_passes.cpp)
+    // Each measure deletes its metronome marks without their flag (compresses their tempos);
+    // true when one did.
+    bool ResetTempoChanges(CEditTransaction& transaction);
+    bool ScaleTempo(CEditTransaction& transaction, double factor);
+    // Every dynamics mark of KIND takes the volume VALUE; every tempo word of KIND the tempo VALUE.
+    void SetDynamicSymbolProperties(CEditTransaction& transaction, std::int32_t value, int kind);
+    void SetTempoProperties(CEditTransaction& transaction, std::int32_t value, int kind);
+
     // ---------------------------------------------------------------- building without operations
     // The measure list takes the grid's bar count; every empty slot gets a new measure (fresh id
     // from the document's counter) in its bar.

@@ -10,6 +10,7 @@
 #include "platform/services.h"
 
 class CChunk;
+class CDC;
 class CEditTransaction;
 class CMeasure;
 class CMeasureChunk;
@@ -369,6 +370,43 @@ public:
 // The application service of the factory (none: new parts start without these symbols).
 struct NewSymbolFactoryService {
     using Value = INewSymbolFactory*;
+};
+
+// ---------------------------------------------------------------- tempo, dynamics and texts
+// What the measure's tempo, dynamics, text and lyric passes ask of the marks and slices.
+
+// A tempo word ("temp") or a dynamics mark ("dyns"): its kind and the value it keeps beside it
+// (the word's tempo, the dynamic's volume).
+class IKindValueMark {
+public:
+    virtual ~IKindValueMark() = default;
+    virtual int GetMarkKind() const = 0;
+    virtual std::int32_t GetMarkValue() const = 0;
+    // Records the change of the value.
+    virtual void ChangeMarkValue(CEditTransaction& transaction, std::int32_t value) = 0;
+};
+
+// A free text ("text") in one of the score's text styles.
+class ITextMark {
+public:
+    virtual ~ITextMark() = default;
+    virtual std::int32_t GetStyleIndex() const = 0;
+    // Records the change to STYLE (nothing when the text has it already).
+    virtual void ChangeStyle(CEditTransaction& transaction, std::int32_t style) = 0;
+    // Measures the block at 100 % with DC.
+    virtual void MeasureBlock(CDC* dc) = 0;
+};
+
+// The lyric lines of a slice.
+class ISliceLyrics {
+public:
+    virtual ~ISliceLyrics() = default;
+    // Line LINE holds a syllable.
+    virtual bool HasLyricOn(int line) const = 0;
+    // Removes line LINE; the lines below move up one.
+    virtual void RemoveLyricLine(int line) = 0;
+    // Measures every syllable with DC.
+    virtual void MeasureLyrics(CDC* dc) = 0;
 };
 
 }  // namespace ly

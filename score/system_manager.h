@@ -9,6 +9,7 @@
 #include "score/scoreobject.h"
 
 class CBarlineChunk;
+class CDC;
 class CEditTransaction;
 class CMeasure;
 class CPart;
@@ -161,6 +162,15 @@ public:
     // The slices of the first shown measure of the first bar, and of every measure below it, are
     // refreshed with those of the following measures of their staves.
     void RefreshVerticalsDown(CEditTransaction& transaction);
+
+    // ---------------------------------------------------------------- tempo, dynamics and text passes (tempo_passes.cpp, text_passes.cpp)
+    // Every staff's pass; true when a staff changed something.
+    bool ResetTempoChanges(CEditTransaction& transaction);
+    bool ScaleTempo(CEditTransaction& transaction, double factor);
+    void SetDynamicSymbolProperties(CEditTransaction& transaction, std::int32_t value, int kind);
+    void SetTempoProperties(CEditTransaction& transaction, std::int32_t value, int kind);
+    // Every measure of every bar measures its texts and lyrics with DC.
+    void UpdateTextMetrics(CDC* dc);
 
     // ---------------------------------------------------------------- passes
     // Numbers the barlines from the first bar number; answers the last number.

@@ -4,9 +4,10 @@
 #include <cstdint>
 #include <string>
 
+#include "score/symbol_seams.h"
 #include "symbols/marks.h"
 
-class CDynaSymbolChunk : public CSimpleMeasureChunk, public IControlChange {
+class CDynaSymbolChunk : public CSimpleMeasureChunk, public IControlChange, public ly::IKindValueMark {
 public:
     static constexpr std::int32_t kChangeName = 44109;  // "Dynamic symbol properties"
     // Program settings of the kinds' volumes: 1031 + kind.
@@ -55,6 +56,13 @@ public:
     void MoveToMidiSystem(CEditTransaction& transaction, CMidiSyncObject* midiSystem,
                           std::int32_t time) override {
         ly::FollowMidiEvent(*this, transaction, midiSystem, time);
+    }
+
+    // ly::IKindValueMark: the kind and the volume.
+    int GetMarkKind() const override { return GetKind(); }
+    std::int32_t GetMarkValue() const override { return volume_; }
+    void ChangeMarkValue(CEditTransaction& transaction, std::int32_t value) override {
+        SetVolume(transaction, value);
     }
 
 private:

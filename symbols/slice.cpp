@@ -420,6 +420,19 @@ void CVerticalEventChunk::TrimLyrics() {
     while (!lyrics_.empty() && lyrics_.back().empty) lyrics_.pop_back();
 }
 
+void CVerticalEventChunk::RemoveLyricLine(int line) {
+    if (line < 0 || line >= int(lyrics_.size())) return;
+    lyrics_.erase(lyrics_.begin() + line);
+    for (std::size_t i = std::size_t(line); i < lyrics_.size(); ++i)
+        if (!lyrics_[i].empty) lyrics_[i].verse = std::uint8_t(i);
+    TrimLyrics();
+    // The first line is the one the MIDI lyric event sings.
+    CMeasure* measure = GetMeasure();
+    if (line == 0 && measure && measure->GetMidiMeasure())
+        if (ly::IScoreMidiPerformance* performance = ly::GetScoreMidiPerformance())
+            performance->BuildLyricEvent(*this, measure->GetMidiMeasure());
+}
+
 int CVerticalEventChunk::CountNonEmptyLyrics() const {
     return int(
         std::count_if(lyrics_.begin(), lyrics_.end(), [](const LyricSyllable& s) { return !s.empty; }));

@@ -57,7 +57,7 @@ private:
     ly::AccidentalState after_{};
 };
 
-class CVerticalEventChunk : public CVeBaseChunk, public ly::IVerticalEventChunk {
+class CVerticalEventChunk : public CVeBaseChunk, public ly::IVerticalEventChunk, public ly::ISliceLyrics {
 public:
     static constexpr int kSlots = 4;
     // Reference row of the four voice ids and the arpeggio id.
@@ -178,6 +178,13 @@ public:
     std::int32_t GetLyricWidth(int verse) const;
     // Measures every syllable with DC (in the lyric style when STYLES is given).
     void MeasureLyricWidths(CDC* dc);
+    // ly::ISliceLyrics
+    bool HasLyricOn(int line) const override {
+        return line >= 0 && line < int(lyrics_.size()) && !lyrics_[std::size_t(line)].empty;
+    }
+    // The syllables below take the verse numbers of their new lines.
+    void RemoveLyricLine(int line) override;
+    void MeasureLyrics(CDC* dc) override { MeasureLyricWidths(dc); }
     int GetEditedVerse() const { return editedVerse_; }
     void SetEditedVerse(int verse) { editedVerse_ = verse; }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "score/symbol_seams.h"
 #include "score/tempochange.h"
 #include "symbols/marks.h"
 
@@ -63,7 +64,7 @@ private:
 
 // A tempo word: kind 1 "Lento" to 8 "Prestissimo", 9 "a tempo"; a custom text replaces the
 // word. Tempo 0 follows the score's own tempo.
-class CTempoSymbolChunk : public CSimpleMeasureChunk, public ITempoChange {
+class CTempoSymbolChunk : public CSimpleMeasureChunk, public ITempoChange, public ly::IKindValueMark {
 public:
     static constexpr int kAtempoKind = 9;
     static constexpr int kAtempoTool = 16562;
@@ -109,6 +110,13 @@ public:
     void MoveToMidiSystem(CEditTransaction& transaction, CMidiSyncObject* midiSystem,
                           std::int32_t time) override {
         ly::FollowMidiEvent(*this, transaction, midiSystem, time);
+    }
+
+    // ly::IKindValueMark: the kind and the tempo.
+    int GetMarkKind() const override { return GetKind(); }
+    std::int32_t GetMarkValue() const override { return tempo_; }
+    void ChangeMarkValue(CEditTransaction& transaction, std::int32_t value) override {
+        ChangeTempo(transaction, value);
     }
 
 private:

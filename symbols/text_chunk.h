@@ -4,12 +4,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "score/symbol_seams.h"
 #include "score/textblock.h"
 #include "symbols/marks.h"
 
 class CDC;
 
-class CTextChunk : public CMeasureSimplePosChunk {
+class CTextChunk : public CMeasureSimplePosChunk, public ly::ITextMark {
 public:
     static constexpr int kTool = 16529;                 // "Text"
     static constexpr std::int32_t kChangeName = 44126;  // "Change text"
@@ -57,6 +58,13 @@ public:
     // Set by the editor while the text is edited in place.
     bool IsEditing() const { return editing_; }
     void SetEditing(bool editing) { editing_ = editing; }
+
+    // ly::ITextMark
+    std::int32_t GetStyleIndex() const override { return block_.styleIndex; }
+    void ChangeStyle(CEditTransaction& transaction, std::int32_t style) override {
+        SetStyle(&transaction, style);
+    }
+    void MeasureBlock(CDC* dc) override { MeasureText(dc); }
 
 private:
     TextBlock block_;

@@ -1,0 +1,201 @@
+// Tempo, dynamics and velocity passes: a measure's metronome marks, tempo words and dynamics
+// marks, and the passes of the staff, the grid, the part and the score that apply them (and the
+// slices' velocities) everywhere.
+#include <algorithm>
+#include <vector>
+
+#include "operations/edit_transaction.h"
+#include "score/measure.h"
+#include "score/part.h"
+#include "score/score.h"
+#include "score/staff.h"
+#include "score/symbol_seams.h"
+#include "score/system_manager.h"
+#include "score/tempochange.h"
+
+namespace {
+
+// The marks of TAG in LIST that answer as T.
+template <class T>
+std::vector<T*> MarksOf(const ChunkList& list, TypeTag tag) {
+    std::vector<T*> marks;
+    for (CMeasureChunk* chunk : list)
+        if (chunk->GetTypeTag() == tag)
+            if (auto* mark = dynamic_cast<T*>(chunk)) marks.push_back(mark);
+    return marks;
+}
+
+void SetMarkValues(const ChunkList& list, TypeTag tag, CEditTransaction& transaction, std::int32_t value,
+                   int kind) {
+    for (ly::IKindValueMark* mark : MarksOf<ly::IKindValueMark>(list, tag))
+        if (mark->GetMarkKind() == kind) mark->ChangeMarkValue(transaction, value);
+}
+
+// Runs PASS on every part inside one undo step titled NAME; true when a part answered true.
+template <class Pass>
+bool ForEachPartInStep(CEditTransaction& transaction, std::int32_t name, const CScore& score, Pass pass) {
+    bool any = false;
+    transaction.Begin(name);
+    for (int i = 0; i < score.GetPartCount(); ++i)
+        if (CPart* part = score.GetPart(i); part && pass(*part)) any = true;
+    transaction.End();
+    return any;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- measure
+
+bool CMeasure::CompressTempos(CEditTransaction& transaction, double factor) {
+    if (!(factor > 0.0 && factor < 1.0)) return false;
+    const std::vector<ITempoChange*> marks = MarksOf<ITempoChange>(chunks_, tags::kTempoMark);
+    std::int32_t low = kMaxTempo, high = kMinTempo;
+    for (const ITempoChange* mark : marks) {
+        low = std::min(low, mark->GetQuarterBpm());
+        high = std::max(high, mark->GetQuarterBpm());
+    }
+    if (low >= high) return false;
+    const std::int32_t middle = (low + high) / 2;
+    bool changed = false;
+    for (ITempoChange* mark : marks) {
+        const std::int32_t v = mark->GetQuarterBpm();
+        const std::int32_t to =
+            std::clamp(v + std::int32_t((middle - v) * factor + 0.5), kMinTempo, kMaxTempo);
+        if (to == v) continue;
+        mark->SetQuarterBpm(transaction, to);
+        changed = true;
+    }
+    return changed;
+}
+
+void CMeasure::SetDynamicsVolume(CEditTransaction& transaction, std::int32_t volume, int kind) {
+    SetMarkValues(chunks_, tags::kDynamics, transaction, volume, kind);
+}
+
+void CMeasure::SetTempoWordValue(CEditTransaction& transaction, std::int32_t value, int kind) {
+    SetMarkValues(chunks_, tags::kTempoSymbol, transaction, value, kind);
+}
+
+bool CMeasure::DeleteUnsetTempoMarks(CEditTransaction& transaction) {
+    bool deleted = false;
+    for (CMeasureChunk* chunk : ChunkList(chunks_))
+        if (chunk->GetTypeTag() == tags::kTempoMark && !chunk->IsFlagged() && IndexOf(chunk) >= 0) {
+            chunk->Delete(transaction);
+            deleted = true;
+        }
+    return deleted;
+}
+
+// ---------------------------------------------------------------- staff
+
+bool CStaff::ResetTempoChanges(CEditTransaction& transaction) {
+    bool changed = false;
+    for (CMeasure* measure : measures_)
+        if (measure && measure->DeleteUnsetTempoMarks(transaction)) changed = true;
+    return changed;
+}
+
+bool CStaff::ScaleTempo(CEditTransaction& transaction, double factor) {
+    bool changed = false;
+    for (CMeasure* measure : measures_)
+        if (measure && measure->CompressTempos(transaction, factor)) changed = true;
+    return changed;
+}
+
+void CStaff::SetDynamicSymbolProperties(CEditTransaction& transaction, std::int32_t value, int kind) {
+    for (CMeasure* measure : measures_)
+        if (measure) measure->SetDynamicsVolume(transaction, value, kind);
+}
+
+void CStaff::SetTempoProperties(CEditTransaction& transaction, std::int32_t value, int kind) {
+    for (CMeasure* measure : measures_)
+        if (measure) measure->SetTempoWordValue(transaction, value, kind);
+}
+
+// ---------------------------------------------------------------- grid
+
+bool CSystemManager::ResetTempoChanges(CEditTransaction& transaction) {
+    bool changed = false;
+    for (CStaff* staff : staves_)
+        if (staff && staff->ResetTempoChanges(transaction)) changed = true;
+    return changed;
+}
+
+bool CSystemManager::ScaleTempo(CEditTransaction& transaction, double factor) {
+    bool changed = false;
+    for (CStaff* staff : staves_)
+        if (staff && staff->ScaleTempo(transaction, factor)) changed = true;
+    return changed;
+}
+
+void CSystemManager::SetDynamicSymbolProperties(CEditTransaction& transaction, std::int32_t value, int kind) {
+    for (CStaff* staff : staves_)
+        if (staff) staff->SetDynamicSymbolProperties(transaction, value, kind);
+}
+
+void CSystemManager::SetTempoProperties(CEditTransaction& transaction, std::int32_t value, int kind) {
+    for (CStaff* staff : staves_)
+        if (staff) staff->SetTempoProperties(transaction, value, kind);
+}
+
+// ---------------------------------------------------------------- part
+
+bool CPart::ScaleVelocities(CEditTransaction& transaction, double factor) {
+    return grid_ && grid_->ScaleVelocities(transaction, factor);
+}
+
+bool CPart::ResetVelocities(CEditTransaction& transaction) {
+    return grid_ && grid_->ResetVelocities(transaction);
+}
+
+bool CPart::ResetTempoChanges(CEditTransaction& transaction) {
+    return grid_ && grid_->ResetTempoChanges(transaction);
+}
+
+bool CPart::ScaleTempo(CEditTransaction& transaction, double factor) {
+    return grid_ && grid_->ScaleTempo(transaction, factor);
+}
+
+void CPart::SetDynamicSymbolProperties(CEditTransaction& transaction, std::int32_t value, int kind) {
+    if (grid_) grid_->SetDynamicSymbolProperties(transaction, value, kind);
+}
+
+void CPart::SetTempoProperties(CEditTransaction& transaction, std::int32_t value, int kind) {
+    if (grid_) grid_->SetTempoProperties(transaction, value, kind);
+}
+
+// ---------------------------------------------------------------- score
+
+bool CScore::ScaleVelocities(CEditTransaction& transaction, double factor) {
+    return ForEachPartInStep(transaction, kChangeVelocityName, *this,
+                             [&](CPart& part) { return part.ScaleVelocities(transaction, factor); });
+}
+
+bool CScore::ResetVelocities(CEditTransaction& transaction) {
+    return ForEachPartInStep(transaction, kChangeVelocityName, *this,
+                             [&](CPart& part) { return part.ResetVelocities(transaction); });
+}
+
+bool CScore::ResetTempoChanges(CEditTransaction& transaction) {
+    return ForEachPartInStep(transaction, kEditTempoName, *this,
+                             [&](CPart& part) { return part.ResetTempoChanges(transaction); });
+}
+
+bool CScore::ScaleTempo(CEditTransaction& transaction, double factor) {
+    return ForEachPartInStep(transaction, kEditTempoName, *this,
+                             [&](CPart& part) { return part.ScaleTempo(transaction, factor); });
+}
+
+void CScore::SetDynamicSymbolProperties(CEditTransaction& transaction, std::int32_t value, int kind) {
+    ForEachPartInStep(transaction, kDynamicSymbolPropertiesName, *this, [&](CPart& part) {
+        part.SetDynamicSymbolProperties(transaction, value, kind);
+        return false;
+    });
+}
+
+void CScore::SetTempoProperties(CEditTransaction& transaction, std::int32_t value, int kind) {
+    ForEachPartInStep(transaction, kTempoPropertiesName, *this, [&](CPart& part) {
+        part.SetTempoProperties(transaction, value, kind);
+        return false;
+    });
+}
