@@ -403,15 +403,23 @@ void CMidiMeasure::DetachAllEvents(bool destroy) {
     }
 }
 
-void CMidiMeasure::ReleaseEvents(std::vector<CMidiTrackEvent*>& out) {
+bool CMidiMeasure::ReleaseEvents(std::vector<CMidiTrackEvent*>& out, ly::IMidiPlayer* player) {
     DetachAllGroups();
+    bool named = false;
     for (CMidiTrackEvent* e : events_) {
         if (e->GetMeasure() != this) continue;
+        if (player) player->OnEventChanged(e);
         e->MarkTeardown();
         e->StoreMeasure(nullptr);
+        if (e->IsMeta(kMetaTrackName)) named = true;
+        // A note-off of a note of the track goes with its note (released already or to come).
+        if (CMidiDurationEndEvent* end = NoteEndCast(e))
+            if (CMidiDurationEvent* owner = end->GetOwner())
+                if (!owner->GetMeasure() || owner->GetMeasure()->GetTrack() == track_) continue;
         out.push_back(e);
     }
     events_.clear();
+    return named;
 }
 
 void CMidiMeasure::RemoveEvents(CEditTransaction& transaction) {

@@ -12,6 +12,9 @@
 
 class CEditTransaction;
 class CMeasure;
+namespace ly {
+class IMidiPlayer;
+}
 class CMidiMetaKeySignature;
 class CMidiNote;
 class CMidiNoteGroup;
@@ -106,8 +109,10 @@ public:
     bool RemoveEvent(CMidiTrackEvent* event, bool destroy);
     void DetachAllEvents(bool destroy);
     // The track is being destroyed: every event whose measure this is leaves it marked for
-    // tear-down and goes to OUT (to be destroyed by the caller); the list is emptied.
-    void ReleaseEvents(std::vector<CMidiTrackEvent*>& out);
+    // tear-down (PLAYER, if any, is told) and goes to OUT to be destroyed by the caller, but
+    // for the note-offs that notes of the track destroy; the list is emptied. True when a
+    // track name went.
+    bool ReleaseEvents(std::vector<CMidiTrackEvent*>& out, ly::IMidiPlayer* player);
     void RemoveEvents(CEditTransaction& transaction);
     bool Contains(const CMidiTrackEvent* event) const;
     CMidiTrackEvent* FindEventById(std::int32_t id) const;

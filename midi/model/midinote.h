@@ -55,8 +55,8 @@ protected:
     void PlaceEndEvent();
 
 private:
-    std::int32_t endStatus_ = kStatusNoteOff;
     CMidiDurationEndEvent* end_ = nullptr;
+    std::int32_t endStatus_ = kStatusNoteOff;
     std::int32_t duration_ = 0;
     std::int32_t writtenDuration_ = 0;
 };
@@ -161,18 +161,20 @@ private:
     void ForChain(Fn fn) const;
     void UnlinkTies();
 
-    std::int32_t key_ = 0;
-    std::int32_t onVelocity_ = 0;
-    std::int32_t writtenOnVelocity_ = 0;
-    std::int32_t offVelocity_ = 0;
-    std::int32_t writtenOffVelocity_ = 0;
+    // Key and velocities are 7-bit values (every store clamps them): a byte each keeps notes,
+    // of which a file brings many, small.
+    std::uint8_t key_ = 0;
+    std::uint8_t onVelocity_ = 0;
+    std::uint8_t writtenOnVelocity_ = 0;
+    std::uint8_t offVelocity_ = 0;
+    std::uint8_t writtenOffVelocity_ = 0;
+    bool destroying_ = false;
+    int voice_ = -1;
     std::vector<CMidiNoteGroup*> groups_;
     CMidiNote* tiedPrev_ = nullptr;
     CMidiNote* tiedNext_ = nullptr;
     CMidiNote* chainPrev_ = nullptr;
     CMidiNote* chainNext_ = nullptr;
-    int voice_ = -1;
-    bool destroying_ = false;
 };
 
 // The note-off of a duration event.

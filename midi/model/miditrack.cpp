@@ -48,24 +48,15 @@ void CMidiTrack::ReleaseAllEvents() {
     const bool endAttached = endOfTrack_ && endOfTrack_->GetMeasure();
     std::size_t count = 0;
     for (CMidiMeasure* m = measures_.First(); m; m = m->GetNext()) count += m->GetEvents().size();
+    if (count == 0) return;
     std::vector<CMidiTrackEvent*> events;
     events.reserve(count);
-    for (CMidiMeasure* m = measures_.First(); m; m = m->GetNext()) m->ReleaseEvents(events);
-    if (events.empty()) return;
-    // The end of track went with a measure (a detached one stays the track's to destroy).
-    if (endAttached && !endOfTrack_->GetMeasure()) endOfTrack_ = nullptr;
     CMidi* midi = GetMidi();
     ly::IMidiPlayer* player = midi ? midi->PeekPlayer() : nullptr;
     bool named = false;
-    for (CMidiTrackEvent* e : events) {
-        if (player) player->OnEventChanged(e);
-        if (e->IsMeta(kMetaTrackName)) named = true;
-    }
-    // A note-off goes with the note that owns it.
-    std::erase_if(events, [](CMidiTrackEvent* e) {
-        CMidiDurationEndEvent* end = NoteEndCast(e);
-        return end && end->GetOwner() && !end->GetOwner()->GetMeasure();
-    });
+    for (CMidiMeasure* m = measures_.First(); m; m = m->GetNext()) named |= m->ReleaseEvents(events, player);
+    // The end of track went with a measure (a detached one stays the track's to destroy).
+    if (endAttached && !endOfTrack_->GetMeasure()) endOfTrack_ = nullptr;
     for (CMidiTrackEvent* e : events) delete e;
     // The linked staff keeps the name that the track's remaining name events give (none).
     if (named) RefreshOwnName();
