@@ -22,6 +22,15 @@ void DeleteChunkList(ChunkList& list);
 bool ChunkPositionLess(const CMeasureChunk* a, const CMeasureChunk* b);
 // Stable sort of a chunk list by position (an insertion sort: equal positions keep their order).
 void SortChunksByPosition(ChunkList& list);
+// The chunks of TAG in LIST that are a T, in list order.
+template <class T>
+std::vector<T*> ChunksOfTag(const ChunkList& list, TypeTag tag) {
+    std::vector<T*> found;
+    for (CMeasureChunk* chunk : list)
+        if (chunk->GetTypeTag() == tag)
+            if (auto* t = dynamic_cast<T*>(chunk)) found.push_back(t);
+    return found;
+}
 
 class CMeasure : public CScoreObject {
 public:

@@ -15,19 +15,18 @@
 
 namespace {
 
-// The marks of TAG in LIST that answer as T.
-template <class T>
-std::vector<T*> MarksOf(const ChunkList& list, TypeTag tag) {
-    std::vector<T*> marks;
-    for (CMeasureChunk* chunk : list)
-        if (chunk->GetTypeTag() == tag)
-            if (auto* mark = dynamic_cast<T*>(chunk)) marks.push_back(mark);
-    return marks;
+// PASS on every element of LIST that is there; true when one answered true (all are run).
+template <class List, class Pass>
+bool AnyOf(const List& list, Pass pass) {
+    bool any = false;
+    for (auto* element : list)
+        if (element && pass(*element)) any = true;
+    return any;
 }
 
 void SetMarkValues(const ChunkList& list, TypeTag tag, CEditTransaction& transaction, std::int32_t value,
                    int kind) {
-    for (ly::IKindValueMark* mark : MarksOf<ly::IKindValueMark>(list, tag))
+    for (ly::IKindValueMark* mark : ChunksOfTag<ly::IKindValueMark>(list, tag))
         if (mark->GetMarkKind() == kind) mark->ChangeMarkValue(transaction, value);
 }
 
@@ -48,7 +47,7 @@ bool ForEachPartInStep(CEditTransaction& transaction, std::int32_t name, const C
 
 bool CMeasure::CompressTempos(CEditTransaction& transaction, double factor) {
     if (!(factor > 0.0 && factor < 1.0)) return false;
-    const std::vector<ITempoChange*> marks = MarksOf<ITempoChange>(chunks_, tags::kTempoMark);
+    const std::vector<ITempoChange*> marks = ChunksOfTag<ITempoChange>(chunks_, tags::kTempoMark);
     std::int32_t low = kMaxTempo, high = kMinTempo;
     for (const ITempoChange* mark : marks) {
         low = std::min(low, mark->GetQuarterBpm());
@@ -89,53 +88,49 @@ bool CMeasure::DeleteUnsetTempoMarks(CEditTransaction& transaction) {
 // ---------------------------------------------------------------- staff
 
 bool CStaff::ResetTempoChanges(CEditTransaction& transaction) {
-    bool changed = false;
-    for (CMeasure* measure : measures_)
-        if (measure && measure->DeleteUnsetTempoMarks(transaction)) changed = true;
-    return changed;
+    return AnyOf(measures_, [&](CMeasure& m) { return m.DeleteUnsetTempoMarks(transaction); });
 }
 
 bool CStaff::ScaleTempo(CEditTransaction& transaction, double factor) {
-    bool changed = false;
-    for (CMeasure* measure : measures_)
-        if (measure && measure->CompressTempos(transaction, factor)) changed = true;
-    return changed;
+    return AnyOf(measures_, [&](CMeasure& m) { return m.CompressTempos(transaction, factor); });
 }
 
 void CStaff::SetDynamicSymbolProperties(CEditTransaction& transaction, std::int32_t value, int kind) {
-    for (CMeasure* measure : measures_)
-        if (measure) measure->SetDynamicsVolume(transaction, value, kind);
+    AnyOf(measures_, [&](CMeasure& m) {
+        m.SetDynamicsVolume(transaction, value, kind);
+        return false;
+    });
 }
 
 void CStaff::SetTempoProperties(CEditTransaction& transaction, std::int32_t value, int kind) {
-    for (CMeasure* measure : measures_)
-        if (measure) measure->SetTempoWordValue(transaction, value, kind);
+    AnyOf(measures_, [&](CMeasure& m) {
+        m.SetTempoWordValue(transaction, value, kind);
+        return false;
+    });
 }
 
 // ---------------------------------------------------------------- grid
 
 bool CSystemManager::ResetTempoChanges(CEditTransaction& transaction) {
-    bool changed = false;
-    for (CStaff* staff : staves_)
-        if (staff && staff->ResetTempoChanges(transaction)) changed = true;
-    return changed;
+    return AnyOf(staves_, [&](CStaff& staff) { return staff.ResetTempoChanges(transaction); });
 }
 
 bool CSystemManager::ScaleTempo(CEditTransaction& transaction, double factor) {
-    bool changed = false;
-    for (CStaff* staff : staves_)
-        if (staff && staff->ScaleTempo(transaction, factor)) changed = true;
-    return changed;
+    return AnyOf(staves_, [&](CStaff& staff) { return staff.ScaleTempo(transaction, factor); });
 }
 
 void CSystemManager::SetDynamicSymbolProperties(CEditTransaction& transaction, std::int32_t value, int kind) {
-    for (CStaff* staff : staves_)
-        if (staff) staff->SetDynamicSymbolProperties(transaction, value, kind);
+    AnyOf(staves_, [&](CStaff& staff) {
+        staff.SetDynamicSymbolProperties(transaction, value, kind);
+        return false;
+    });
 }
 
 void CSystemManager::SetTempoProperties(CEditTransaction& transaction, std::int32_t value, int kind) {
-    for (CStaff* staff : staves_)
-        if (staff) staff->SetTempoProperties(transaction, value, kind);
+    AnyOf(staves_, [&](CStaff& staff) {
+        staff.SetTempoProperties(transaction, value, kind);
+        return false;
+    });
 }
 
 // ---------------------------------------------------------------- part

@@ -17,19 +17,7 @@
 namespace {
 
 std::vector<ly::ITextMark*> TextsOf(const ChunkList& list) {
-    std::vector<ly::ITextMark*> texts;
-    for (CMeasureChunk* chunk : list)
-        if (chunk->GetTypeTag() == tags::kText)
-            if (auto* text = dynamic_cast<ly::ITextMark*>(chunk)) texts.push_back(text);
-    return texts;
-}
-
-std::vector<ly::ISliceLyrics*> LyricSlicesOf(const ChunkList& list) {
-    std::vector<ly::ISliceLyrics*> slices;
-    for (CMeasureChunk* chunk : list)
-        if (chunk->GetTypeTag() == tags::kVertical)
-            if (auto* slice = dynamic_cast<ly::ISliceLyrics*>(chunk)) slices.push_back(slice);
-    return slices;
+    return ChunksOfTag<ly::ITextMark>(list, tags::kText);
 }
 
 }  // namespace
@@ -59,11 +47,12 @@ void CMeasure::RemapTextStyles(CEditTransaction& transaction, const std::vector<
 void CMeasure::MeasureTexts(CDC* dc) {
     CountLyricVerses();
     for (ly::ITextMark* text : TextsOf(chunks_)) text->MeasureBlock(dc);
-    for (ly::ISliceLyrics* slice : LyricSlicesOf(chunks_)) slice->MeasureLyrics(dc);
+    for (ly::ISliceLyrics* slice : ChunksOfTag<ly::ISliceLyrics>(chunks_, tags::kVertical))
+        slice->MeasureLyrics(dc);
 }
 
 void CMeasure::CompactLyricLines() {
-    const std::vector<ly::ISliceLyrics*> slices = LyricSlicesOf(chunks_);
+    const std::vector<ly::ISliceLyrics*> slices = ChunksOfTag<ly::ISliceLyrics>(chunks_, tags::kVertical);
     // From the last line up, so that the lines still to be looked at keep their numbers.
     for (int line = CountLyricVerses() - 1; line >= 0; --line) {
         const bool used = std::any_of(slices.begin(), slices.end(),

@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <functional>
+#include <initializer_list>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -76,6 +77,15 @@ int Bpm(const CTempoMarkChunk* mark) {
     return bpm;
 }
 
+// A test name from a case's name: letters and digits kept, anything else an underscore.
+template <class Case>
+std::string CaseName(const testing::TestParamInfo<Case>& info) {
+    std::string name = info.param.name;
+    for (char& ch : name)
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    return name;
+}
+
 // ---------------------------------------------------------------- tempo compression
 
 struct Metronome {
@@ -125,12 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
                     TempoCase{"a single mark", {{4, 0, 90}}, 0.5, false, {90}},
                     TempoCase{
                         "three marks", {{4, 0, 40}, {4, 0, 100}, {4, 0, 160}}, 0.25, true, {55, 100, 146}}),
-    [](const testing::TestParamInfo<TempoCase>& info) {
-        std::string name = info.param.name;
-        for (char& ch : name)
-            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-        return name;
-    });
+    CaseName<TempoCase>);
 
 // ---------------------------------------------------------------- marks of a kind
 
@@ -223,17 +228,31 @@ INSTANTIATE_TEST_SUITE_P(Table, RemapTextStyles,
                                          RemapCase{"not mapped", {0, -1, 2, -1}, 3, 1},
                                          RemapCase{"map too short", {0, 4}, 3, 4},
                                          RemapCase{"empty map", {}, 3, 1}),
-                         [](const testing::TestParamInfo<RemapCase>& info) {
-                             std::string name = info.param.name;
-                             for (char& ch : name)
-                                 if (ch == ' ') ch = '_';
-                             return name;
-                         });
+                         CaseName<RemapCase>);
 
 TEST(MeasureTexts, RemappingIsOneUndoStep) {
     Marks e;
     CMeasure* m = e.RightHand(0);
     ExpectUndoRedoBytes(e, [&](Edited&) { m->RemapTextStyles(e.txn, {0, 1, 2, 4}); });
+}
+
+TEST(MeasureTexts, TempoMarksAndTextsMoveToAnotherMeasure) {
+    Marks e;
+    CMeasure* from = e.RightHand(0);
+    CMeasure* to = e.RightHand(1);
+    CTempoMarkChunk* metronome = e.HiddenMetronome();
+    CTempoSymbolChunk* allegro = e.Allegro();
+    CTextChunk* text = e.ConMoto();
+    ExpectUndoRedoBytes(e, [&](Edited&) { from->MoveTextsTo(e.txn, to); });
+    ASSERT_TRUE(e.undo.Redo());
+    for (CMeasureChunk* moved : std::initializer_list<CMeasureChunk*>{metronome, allegro, text}) {
+        EXPECT_EQ(from->IndexOf(moved), -1);
+        EXPECT_GE(to->IndexOf(moved), 0);
+    }
+    EXPECT_EQ(allegro->GetPosition(), 0x100);
+    EXPECT_EQ(text->GetPosition(), 0x800);
+    EXPECT_NE(e.Nth<CBreathChunk>(from), nullptr);  // other marks stay
+    EXPECT_NE(e.Nth<CVerticalEventChunk>(from), nullptr);
 }
 
 // ---------------------------------------------------------------- measuring and lyric lines
@@ -395,7 +414,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EXPECT_EQ(e.Allegro()->GetTempo(), 90);
                       EXPECT_EQ(e.Nth<CTempoSymbolChunk>(e.FluteBar(1))->GetTempo(), 90);
                   }}),
-    [](const testing::TestParamInfo<ScoreCase>& info) { return std::string(info.param.name); });
+    CaseName<ScoreCase>);
 
 TEST(ScoreWideEdits, TitlesReadAsTheMenusShowThem) {
     EXPECT_EQ(ly::LoadStringById(CScore::kChangeVelocityName).value_or(""), "Change velocity");
