@@ -9,6 +9,7 @@
 #include "score/barline.h"
 #include "score/grid_ops.h"
 #include "score/measure.h"
+#include "score/midi_seams.h"
 #include "score/part.h"
 #include "score/paste_map.h"
 #include "score/staff.h"
@@ -356,6 +357,9 @@ bool CSystem::JoinInto(CSystem& other, CEditTransaction& transaction) {
             target->SetTemplate(transaction, own->GetTemplateIndex());
         }
     }
+    if (CMidiSyncObject* column = GetPeer(); column && other.GetPeer())
+        if (ly::IScoreMidiBuilder* builder = ly::GetScoreMidiBuilder())
+            builder->MoveFirstTrackEvents(column, other.GetPeer());
     Delete(transaction);
     return true;
 }

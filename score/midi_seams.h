@@ -48,6 +48,9 @@ public:
     virtual void SetOwnTimeSignature(CMidiSyncObject* midiSystem, bool on) {}
     // The bar's MIDI column stands for COUNT bars (a multi-measure rest; below 1 it stands for one).
     virtual void SetBarCount(CMidiSyncObject* midiSystem, std::int32_t count) {}
+    // A joined bar's MIDI column hands the events of its first track's measure to the column of
+    // the bar it joined (MoveFirstTrackEventsTo).
+    virtual void MoveFirstTrackEvents(CMidiSyncObject* fromColumn, CMidiSyncObject* toColumn) {}
     // The two volume levels of the 32 output ports held by the score's MIDI peer; false when it
     // holds none.
     virtual bool GetPortLevels(CMidiSyncObject* midi, std::uint16_t levels[2][32]) { return false; }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "midi/model/channelevents.h"
 #include "midi/model/metaevents.h"
 #include "midi_fixture.h"
 #include "score/grid_seams.h"
@@ -277,6 +278,46 @@ TEST(MidiColumns, KeySignaturesPerColumn) {
     EXPECT_EQ(second->GetAnyKeySignatureEvent(), key);
     second->RemoveKeySignature(1);
     EXPECT_EQ(second->GetKeySignatureEvent(1), nullptr);
+}
+
+// A column hands the events of its first track's measure to another column's; the other tracks
+// keep theirs.
+TEST(MidiColumns, FirstTrackEventsMoveToAnotherColumn) {
+    struct Row {
+        const char* name;
+        int to;               // the receiving column: 0 itself, 1 the next, -1 none
+        bool noFirstMeasure;  // the receiving column has lost its first track's measure
+        bool moved;
+    };
+    const Row rows[] = {
+        {"to the next column", 1, false, true},
+        {"to itself", 0, false, false},
+        {"to no column", -1, false, false},
+        {"to a column without a first measure", 1, true, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Document doc;
+        CMidiPart* part = doc.MakePart(2, 2);
+        CMidiSystem* from = part->GetSystemAt(0);
+        CMidiSystem* to = row.to < 0 ? nullptr : part->GetSystemAt(row.to);
+        CMidiMeasure* source = from->GetMeasureAtIndex(0);
+        CMidiMeasure* target = part->GetSystemAt(1)->GetMeasureAtIndex(0);
+        ASSERT_NE(source, nullptr);
+        ASSERT_NE(target, nullptr);
+        CMidiControlEvent* events[] = {miditest::Controller(doc.midi.NextObjectId(), 7, 90, 0),
+                                       miditest::Controller(doc.midi.NextObjectId(), 10, 20, 240)};
+        for (CMidiControlEvent* e : events) ASSERT_TRUE(source->AddEvent(e));
+        CMidiControlEvent* second = miditest::Controller(doc.midi.NextObjectId(), 7, 50, 0);
+        ASSERT_TRUE(from->GetMeasureAtIndex(1)->AddEvent(second));
+        if (row.noFirstMeasure) part->GetSystemAt(1)->SetMeasureAtIndex(0, nullptr);
+        from->MoveFirstTrackEventsTo(to);
+        EXPECT_EQ(source->GetEventCount(), row.moved ? 0 : 2);
+        EXPECT_EQ(target->GetEventCount(), row.moved ? 2 : 0);
+        for (CMidiControlEvent* e : events) EXPECT_EQ(e->GetMeasure(), row.moved ? target : source);
+        EXPECT_EQ(second->GetMeasure(), from->GetMeasureAtIndex(1));
+        if (row.noFirstMeasure) part->GetSystemAt(1)->SetMeasureAtIndex(0, target);
+    }
 }
 
 }  // namespace

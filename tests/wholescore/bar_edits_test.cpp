@@ -6,6 +6,7 @@
 #include <functional>
 #include <vector>
 
+#include "score/midi_seams.h"
 #include "score/paste_map.h"
 #include "tests/wholescore/edited_score.h"
 
@@ -573,6 +574,65 @@ TEST(StaffContent, AppendedMeasuresBelongToTheStaffThatTakesThem) {
 }  // namespace
 
 namespace {
+
+// The MIDI side as the renderer installs it: records the columns a joined bar hands its first
+// track's events between.
+struct JoinBuilder : ly::IScoreMidiBuilder {
+    bool IsTrackEvent(CMidiSyncObject*) const override { return false; }
+    void MoveEventToMeasure(CMidiSyncObject*, CMidiSyncObject*) override {}
+    void TakeEventOut(CMidiSyncObject*, CMidiSyncObject*, bool) override {}
+    void BuildMidiFromChunk(CMeasureChunk*, CMidiSyncObject*) override {}
+    void RemoveChunkControlEvents(CMeasureChunk*, bool) override {}
+    void CreateMidiMeasureForScoreMeasure(CMeasure*, CMidiSyncObject*) override {}
+    void RemoveMidiMeasure(CMeasure*) override {}
+    void MoveFirstTrackEvents(CMidiSyncObject* from, CMidiSyncObject* to) override {
+        moves.emplace_back(from, to);
+    }
+    std::vector<std::pair<CMidiSyncObject*, CMidiSyncObject*>> moves;
+};
+
+// A joined bar's MIDI column hands its first track's events to the other bar's column, when both
+// bars have one and the join happens.
+TEST(BarJoin, TheJoinedBarsColumnHandsItsFirstTrackEventsToTheOther) {
+    struct Row {
+        const char* name;
+        bool ownColumn, otherColumn;
+        bool refused;  // both flute staves shown: no staff is free
+        bool handed;
+    };
+    const Row rows[] = {
+        {"both bars have a column", true, true, false, true},
+        {"only the joined bar has one", true, false, false, false},
+        {"only the other bar has one", false, true, false, false},
+        {"the join is refused", true, true, true, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Edited e;
+        JoinBuilder builder;
+        ly::ScopedService<ly::ScoreMidiBuilderService> scope{&builder};
+        CMidiSyncObject own, other;
+        CPart* flute = e.Flute();
+        {
+            CEditTransaction plain(&e.grid.doc, nullptr, &e.grid.doc.counter);
+            plain.Begin(0);
+            flute->GetGrid()->InsertStaffAt(plain, CStaff::kNormal, 1);
+            plain.End();
+        }
+        if (row.refused)
+            for (int b = 0; b < 2; ++b) e.M(flute, 1, b)->SetShown(true);
+        if (row.ownColumn) e.Bar(flute, 1)->SetPeer(&own);
+        if (row.otherColumn) e.Bar(flute, 0)->SetPeer(&other);
+        CSystem* joined = e.Bar(flute, 1);
+        CSystem* target = e.Bar(flute, 0);
+        Record(e, [&](Edited& x) { EXPECT_EQ(joined->JoinInto(*target, x.txn), !row.refused); });
+        ASSERT_EQ(builder.moves.size(), row.handed ? 1u : 0u);
+        if (row.handed) {
+            EXPECT_EQ(builder.moves[0].first, &own);
+            EXPECT_EQ(builder.moves[0].second, &other);
+        }
+    }
+}
 
 // Two shown measures to place and room for one new staff: the join is refused before anything
 // is recorded (not after making a staff it cannot finish with).
