@@ -32,6 +32,28 @@ void CDrumTrackList::Append(std::string name, std::int32_t first, std::int32_t l
     entries_.push_back(Entry{first, last, std::move(name)});
 }
 
+bool CDrumTrackList::LoadStyles() {
+    ly::IDrumStyleLoader* loader = ly::GetService<ly::DrumStyleLoaderService>();
+    bool usable = false;
+    for (Entry& entry : entries_) {
+        entry.pattern = loader ? loader->LoadStyle(entry.name) : nullptr;
+        usable = usable || entry.pattern;
+    }
+    return usable;
+}
+
+bool CDrumTrackList::SeekMeasure(std::int32_t measure) {
+    cursor_ = 0;
+    while (cursor_ < entries_.size() && entries_[cursor_].last < measure) ++cursor_;
+    return cursor_ < entries_.size() && entries_[cursor_].first <= measure;
+}
+
+bool CDrumTrackList::NextEntry(Entry& entry) {
+    if (cursor_ >= entries_.size()) return false;
+    entry = entries_[cursor_++];
+    return true;
+}
+
 void CDrumTrackList::Read(RecordReader& reader) {
     Reset();
     if (reader.GetHeaderVersion() < kFirstVersionWithSection) return;

@@ -3,11 +3,36 @@
 // automatic drum track (drum styles laid over ranges of measures), as the score record stores
 // them.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/services.h"
+
 class RecordReader;
 class RecordWriter;
+
+namespace ly {
+
+// A drum style's pattern, as the drum-style tools load it.
+class IDrumPattern {
+public:
+    virtual ~IDrumPattern() = default;
+};
+
+// Loads drum styles by name; null when the style cannot be used.
+class IDrumStyleLoader {
+public:
+    virtual ~IDrumStyleLoader() = default;
+    virtual std::shared_ptr<const IDrumPattern> LoadStyle(const std::string& name) = 0;
+};
+
+// The application service of the loader (none: no style is usable).
+struct DrumStyleLoaderService {
+    using Value = IDrumStyleLoader*;
+};
+
+}  // namespace ly
 
 struct ScoreDrumSet {
     static constexpr int kEntries = 25;
@@ -39,15 +64,27 @@ public:
         std::int32_t first = 0;  // first measure, from 0
         std::int32_t last = kOpenEnd;
         std::string name;
+        std::shared_ptr<const ly::IDrumPattern> pattern;  // loaded by LoadStyles
         bool operator==(const Entry& other) const {
             return first == other.first && last == other.last && name == other.name;
         }
     };
 
     // No style: the whole track is silent.
-    void Reset() { entries_.clear(); }
+    void Reset() {
+        entries_.clear();
+        cursor_ = 0;
+    }
     const std::vector<Entry>& GetEntries() const { return entries_; }
     void Append(std::string name, std::int32_t first, std::int32_t last = kOpenEnd);
+
+    // Loads every entry's style; true when some style is usable.
+    bool LoadStyles();
+    // Puts the cursor on the entry whose range holds MEASURE, else on the first entry after it
+    // (past the end when none follows); true when the entry holds the measure.
+    bool SeekMeasure(std::int32_t measure);
+    // The entry under the cursor, and the cursor moves on; false at the end.
+    bool NextEntry(Entry& entry);
 
     // The section of the score record (read by version; a damaged count fails the reader).
     void Read(RecordReader& reader);
@@ -56,4 +93,5 @@ public:
 
 private:
     std::vector<Entry> entries_;
+    std::size_t cursor_ = 0;
 };
