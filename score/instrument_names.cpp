@@ -1,5 +1,6 @@
 #include "score/instrument_names.h"
 
+#include <array>
 #include <cstdio>
 #include <iterator>
 
@@ -32,9 +33,49 @@ constexpr NameRange kLists[] = {
     {0, 0, 0},               // custom drums
 };
 
+constexpr int kCustomList = 5;
+constexpr int kCustomDrumList = 11;
+constexpr unsigned kCustomNames = 128;
+
+struct CustomNames {
+    std::array<std::string, kCustomNames> instruments, drums;
+    bool set = false;
+};
+
+CustomNames& Custom() {
+    static CustomNames names;
+    if (!names.set) {
+        names.set = true;
+        ResetCustomNames();
+    }
+    return names;
+}
+
 }  // namespace
 
+void ResetCustomNames() {
+    CustomNames& names = Custom();
+    for (unsigned n = 0; n < kCustomNames; ++n) {
+        names.instruments[n] = FormatInstrumentName(n, 0);
+        names.drums[n] = FormatInstrumentName(n, 7);
+    }
+}
+
+void SetCustomInstrumentName(unsigned n, const std::string& name) {
+    if (n < kCustomNames) Custom().instruments[n] = name;
+}
+
+void SetCustomDrumName(unsigned n, const std::string& name) {
+    if (n < kCustomNames) Custom().drums[n] = name;
+}
+
+std::string GetInstrumentListName(unsigned n, int list) {
+    if (list == kCustomDrumList && n < kCustomNames) return Custom().drums[n];
+    return FormatInstrumentName(n, list);
+}
+
 std::string FormatInstrumentName(unsigned n, int list) {
+    if (list == kCustomList && n < kCustomNames) return Custom().instruments[n];
     if (list >= 0 && list < int(std::size(kLists))) {
         const NameRange& row = kLists[list];
         if (row.firstString != 0 && n >= row.firstValue && n <= row.lastValue) {

@@ -16,14 +16,55 @@ struct NameCase {
 
 TEST(InstrumentNames, ValuesOfEachList) {
     const NameCase cases[] = {
-        {0, 0, "Grand Piano"}, {127, 0, "Gun Shot"},  {40, 0, "Violin"},         {128, 0, " - 129 - "},
-        {0, 2, "Grand Piano"}, {127, 3, "Gun Shot"},  {0, 4, " - 1 - "},         {127, 4, " - 128 - "},
-        {40, 6, " - 41 - "},   {34, 7, " - 35 - "},   {35, 7, "Acou Bass Drum"}, {81, 7, "Open Triangle"},
-        {82, 7, " - 83 - "},   {38, 8, "Acou Snare"}, {42, 9, "Closed Hi Hat"},  {35, 10, " - 36 - "},
-        {0, 12, " - 1 - "},    {5, -1, " - 6 - "},
+        {0, 0, "Grand Piano"},   {127, 0, "Gun Shot"},  {40, 0, "Violin"},         {128, 0, " - 129 - "},
+        {0, 2, "Grand Piano"},   {127, 3, "Gun Shot"},  {0, 4, " - 1 - "},         {127, 4, " - 128 - "},
+        {40, 6, " - 41 - "},     {34, 7, " - 35 - "},   {35, 7, "Acou Bass Drum"}, {81, 7, "Open Triangle"},
+        {82, 7, " - 83 - "},     {38, 8, "Acou Snare"}, {42, 9, "Closed Hi Hat"},  {35, 10, " - 36 - "},
+        {0, 12, " - 1 - "},      {5, -1, " - 6 - "},    {0, 1, "Acou Piano 1"},    {72, 1, "Flute 1"},
+        {127, 1, "Jungle Tune"}, {128, 1, " - 129 - "},
     };
     for (const NameCase& c : cases)
         EXPECT_EQ(FormatInstrumentName(c.value, c.list), c.text) << c.value << " in list " << c.list;
+}
+
+// The custom lists start as the General MIDI names, take any text, also an empty one, and go
+// back to the General MIDI names on reset.
+TEST(InstrumentNames, CustomListsHoldTheirOwnNames) {
+    struct Row {
+        const char* name;
+        bool edited;  // after Lute for instrument 3 and an empty name for drum 36
+        unsigned value;
+        int list;
+        const char* text;
+    };
+    const Row rows[] = {
+        {"default instrument", false, 40, 5, "Violin"},
+        {"default drum", false, 35, 11, "Acou Bass Drum"},
+        {"default drum outside the drum range", false, 0, 11, " - 1 - "},
+        {"own instrument name", true, 3, 5, "Lute"},
+        {"empty drum name", true, 36, 11, ""},
+        {"other instruments keep theirs", true, 4, 5, "Rhodes E. Piano"},
+        {"beyond the list", true, 128, 5, " - 129 - "},
+        {"drum beyond the list", true, 128, 11, " - 129 - "},
+        {"the General MIDI list is untouched", true, 3, 0, "Honky-tonk"},
+    };
+    for (bool edited : {false, true}) {
+        ResetCustomNames();
+        if (edited) {
+            SetCustomInstrumentName(3, "Lute");
+            SetCustomDrumName(36, "");
+            SetCustomInstrumentName(128, "Nowhere");
+        }
+        for (const Row& row : rows) {
+            if (row.edited != edited) continue;
+            SCOPED_TRACE(row.name);
+            EXPECT_EQ(GetInstrumentListName(row.value, row.list), row.text);
+            if (row.list != 11) EXPECT_EQ(FormatInstrumentName(row.value, row.list), row.text);
+        }
+    }
+    ResetCustomNames();
+    EXPECT_EQ(FormatInstrumentName(3, 5), "Honky-tonk");
+    EXPECT_EQ(GetInstrumentListName(36, 11), "Bass Drum 1");
 }
 
 TEST(InstrumentNames, VoiceProgramNameFollowsTheOverrideOrTheTemplate) {
