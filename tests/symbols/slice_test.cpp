@@ -284,3 +284,28 @@ TEST(SliceTools, GraceSlicesTakeOnlyShortNotes) {
 }
 
 }  // namespace
+
+// Removing a lyric line moves the lines below up (with their verse numbers); the first line is
+// the one the MIDI lyric event sings, so removing it rebuilds that event.
+TEST(SliceLyrics, ARemovedLineLetsTheLinesBelowMoveUp) {
+    symtest::Score s;
+    CVerticalEventChunk* slice = s.AddSlice(s.Measure(0, 0), 0x1000);
+    slice->SetLyric(LyricSyllable("la", ' ', 0), 0);
+    slice->SetLyric(LyricSyllable("lo", '-', 2), 2);
+    LyricPerformance performance;
+    ly::ScopedService<ly::ScoreMidiPerformanceService> guard(&performance);
+    CMidiSyncObject midiMeasure;
+    s.Measure(0, 0)->SetPeer(&midiMeasure);
+    EXPECT_FALSE(slice->HasLyricOn(1));
+    slice->RemoveLyricLine(1);
+    EXPECT_EQ(performance.lyricEvents, 0);
+    ASSERT_EQ(slice->GetLyricCount(), 2);
+    EXPECT_EQ(slice->GetLyric(1), LyricSyllable("lo", '-', 1));
+    slice->RemoveLyricLine(0);
+    EXPECT_EQ(performance.lyricEvents, 1);
+    ASSERT_EQ(slice->GetLyricCount(), 1);
+    EXPECT_EQ(slice->GetLyric(0), LyricSyllable("lo", '-', 0));
+    slice->RemoveLyricLine(5);  // no such line
+    EXPECT_EQ(slice->GetLyricCount(), 1);
+    s.Measure(0, 0)->SetPeer(nullptr);
+}

@@ -424,11 +424,16 @@ TEST(ScoreWideEdits, TitlesReadAsTheMenusShowThem) {
     EXPECT_EQ(ly::LoadStringById(CScore::kTempoPropertiesName).value_or(""), "Tempo properties");
 }
 
-TEST(ScoreWideEdits, NothingToChangeAnswersFalse) {
+TEST(ScoreWideEdits, NothingToChangeAnswersFalseAndRecordsNoStep) {
     Marks e;
-    e.Score().ResetTempoChanges(e.txn);
+    EXPECT_TRUE(e.Score().ResetTempoChanges(e.txn));
+    ASSERT_EQ(e.undo.GetGroupCount(), 1u);
     EXPECT_FALSE(e.Score().ResetTempoChanges(e.txn));
     EXPECT_FALSE(e.Score().ScaleTempo(e.txn, 0.5));
+    // No dynamics mark of kind 12, no tempo word of kind 9: nothing recorded either.
+    e.Score().SetDynamicSymbolProperties(e.txn, 100, 12);
+    e.Score().SetTempoProperties(e.txn, 100, 9);
+    EXPECT_EQ(e.undo.GetGroupCount(), 1u);
 }
 
 // ---------------------------------------------------------------- score tables
