@@ -451,3 +451,32 @@ TEST(RecognitionCleanup, ARecognisedPageJoinsTheScore) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RecognitionCleanup, AnAppendedPartPointsIntoTheJoinedPageImages) {
+    Whole e;
+    Whole page;
+    CPart* other = page.Flute();
+    ImageRegion region;
+    region.pageIndex = 1;
+    region.right = 300;
+    CMeasure* moved = other->GetGrid()->GetSystem(1)->GetMeasure(0);
+    moved->SetImageRegion(region);
+    other->GetPageImages().SetEntry(1, "scan/flute2.tif", 0, "");
+    // The piano has three image slots already (pages 0 and 2 set).
+    e.Piano()->AppendPart(*other, false);
+    CSystemManager* grid = e.PianoGrid();
+    ASSERT_EQ(grid->GetSystemCount(), 6);
+    EXPECT_EQ(e.Piano()->GetPageImages().GetSlotCount(), 5);
+    std::string path;
+    EXPECT_TRUE(e.Piano()->GetPageImage(4, &path, nullptr));
+    EXPECT_EQ(path, "scan/flute2.tif");
+    EXPECT_FALSE(other->GetPageImage(1, &path, nullptr));
+    // The flute's measure now sits in the piano's last bar.
+    EXPECT_EQ(moved->GetBar(), grid->GetSystem(5));
+    EXPECT_EQ(moved->GetImageRegion().pageIndex, 4);
+    EXPECT_EQ(other->GetGrid()->GetSystemCount(), 0);
+}
+
+}  // namespace
