@@ -339,7 +339,7 @@ public:
     // A normal slice starting (in the image) at most GAP after the previous slice ends, whose
     // voices fit with that slice's, is merged into it; slices left empty go.
     void MergeCloseSlices(std::int32_t gap, CEditTransaction& transaction);
-    // After recognition: close slices merged, then the times.
+    // After recognition: close slices merged, empty lyric lines closed up, then the times.
     void TidySlices(CEditTransaction& transaction);
 
     // ---------------------------------------------------------------- tempo, dynamics, texts and lyrics (tempo_passes.cpp, text_passes.cpp)

@@ -65,6 +65,7 @@ void CMeasure::TidySlices(CEditTransaction& transaction) {
     const double factor = option >= 0 && option <= 4 ? kGapFactors[option] : 1.0;
     const auto gap = std::int32_t(std::lround(GetAverageNoteWidth() * factor));
     MergeCloseSlices(gap, transaction);
+    CompactLyricLines();
     RecomputeTimes();
 }
 
@@ -175,19 +176,37 @@ void CScore::AfterRecognition() {
 void CScore::AppendPageScore(CScore& page, bool asNewPart, bool matchFromEnd) {
     if (&page == this || page.parts_.empty()) return;
     CPart* part = page.parts_.front();
-    // The page's own styles (after the five fixed ones) join this score's table.
+    // The page's own styles (after the five fixed ones) join this score's table; the page's
+    // texts take their new numbers once they are in this score.
     const CETextStyleMgr& pageStyles = page.GetTextStyles();
-    for (int i = 5; i < pageStyles.GetSize(); ++i)
-        if (styles_.Find(pageStyles.GetAt(i)) < 0) styles_.Add(pageStyles.GetAt(i));
+    std::vector<int> styleMap(std::size_t(std::max(pageStyles.GetSize(), 0)), -1);
+    for (int i = 5; i < pageStyles.GetSize(); ++i) {
+        int found = styles_.Find(pageStyles.GetAt(i));
+        if (found < 0) found = styles_.Add(pageStyles.GetAt(i));
+        styleMap[std::size_t(i)] = found;
+    }
     page.parts_.erase(page.parts_.begin());
     if (page.currentPart_ == part) page.currentPart_ = nullptr;
+    CPart* into = nullptr;
+    int firstBar = 0;
     if (asNewPart || parts_.empty()) {
         // The grid makes its new objects from this document's counter from now on.
         if (part->GetGrid()) part->GetGrid()->SetIdCounter(GetIdCounter());
         AddPart(part);
+        into = part;
     } else {
-        parts_.back()->AppendPart(*part, matchFromEnd);
+        into = parts_.back();
+        firstBar = into->GetSystemCount();
+        into->AppendPart(*part, matchFromEnd);
         delete part;
+    }
+    if (CSystemManager* grid = into->GetGrid()) {
+        CEditTransaction transaction(document_, nullptr, GetIdCounter());
+        transaction.Begin(0);
+        for (int b = firstBar; b < grid->GetSystemCount(); ++b)
+            for (CMeasure* measure : grid->GetSystem(b)->GetMeasures())
+                if (measure) measure->RemapTextStyles(transaction, styleMap);
+        transaction.End();
     }
     // The page score no longer owns any part.
     for (CPart* rest : page.parts_) delete rest;

@@ -112,7 +112,7 @@ const std::vector<Case>& Edits() {
              Recognise(s[0], 100, 140, 30);
              Recognise(s[1], 142, 190, 30);
          },
-         [](Whole& e) { e.M(e.Piano(), 1, 0)->TidySlices(e.txn); }},
+         [](Whole& e) { e.M(e.Piano(), 1, 0)->MergeCloseSlices(4, e.txn); }},
         {"the piano pasted after the flute", nullptr,
          [](Whole& e) {
              CPasteAssociationsMap map;
@@ -189,6 +189,18 @@ TEST(RecognitionCleanup, SlicesMergeWhenTheGapAllowsIt) {
         EXPECT_EQ(after.size(), row.merged ? before - 1 : before);
         if (row.merged) EXPECT_EQ(after[0]->CountVoices(false), voices);
     }
+}
+
+TEST(RecognitionCleanup, TidyingClosesUpEmptyLyricLines) {
+    Whole e;
+    CMeasure* m = e.M(e.Piano(), 1, 0);
+    CVerticalEventChunk* first = Slices(m)[0];
+    // Verses 0 and 2 are sung, verse 1 nowhere in the measure.
+    ASSERT_EQ(first->GetLyric(2).text, "Glo");
+    e.Plain([&](CEditTransaction& t) { m->TidySlices(t); });
+    EXPECT_EQ(first->GetLyric(0).text, "Ky");
+    EXPECT_EQ(first->GetLyric(1).text, "Glo");
+    EXPECT_EQ(m->GetLyricVerseCount(), 2);
 }
 
 TEST(RecognitionCleanup, UnrecognisedSlicesStayApart) {
@@ -431,6 +443,15 @@ TEST(RecognitionCleanup, ARecognisedPageJoinsTheScore) {
         other.SetName("Recognised");
         other.font.lfHeight = -23;
         page.Score().GetTextStyles().Add(other);
+        tagETextStyle chorus = verse;
+        chorus.SetName("Chorus");
+        e.Score().GetTextStyles().Add(chorus);
+        // A text of the page in its style 6 ("Recognised"), which becomes this score's style 7.
+        CTextChunk* text = page.First<CTextChunk>();
+        ASSERT_TRUE(text);
+        TextBlock block = text->GetTextBlock();
+        block.styleIndex = 6;
+        text->StoreTextBlock(block);
         CPart* piano = page.Piano();
         const int styles = e.Score().GetTextStyles().GetSize();
         e.Score().AppendPageScore(page.Score(), row.asNewPart, false);
@@ -439,6 +460,8 @@ TEST(RecognitionCleanup, ARecognisedPageJoinsTheScore) {
         EXPECT_EQ(e.Flute()->GetGrid()->GetSystemCount(), row.fluteBars);
         // The page's own style joins; the one this score has already does not.
         EXPECT_EQ(e.Score().GetTextStyles().GetSize(), styles + 1);
+        EXPECT_EQ(e.Score().GetTextStyles().GetAt(7).GetName(), "Recognised");
+        EXPECT_EQ(text->GetTextBlock().styleIndex, 7);
         if (row.asNewPart) {
             EXPECT_EQ(e.Score().GetPart(2), piano);
             EXPECT_EQ(piano->GetScore(), &e.Score());
