@@ -88,24 +88,9 @@ TEST(Bar, WidthsAndNeighbours) {
     EXPECT_TRUE(g.Bar(1)->HasKeepWithPreviousMark());
 }
 
-// The MIDI side as the renderer installs it: records what the bars tell their columns.
-struct ColumnBuilder : ly::IScoreMidiBuilder {
-    bool IsTrackEvent(CMidiSyncObject*) const override { return false; }
-    void MoveEventToMeasure(CMidiSyncObject*, CMidiSyncObject*) override {}
-    void TakeEventOut(CMidiSyncObject*, CMidiSyncObject*, bool) override {}
-    void BuildMidiFromChunk(CMeasureChunk*, CMidiSyncObject*) override {}
-    void RemoveChunkControlEvents(CMeasureChunk*, bool) override {}
-    void CreateMidiMeasureForScoreMeasure(CMeasure*, CMidiSyncObject*) override {}
-    void RemoveMidiMeasure(CMeasure*) override {}
-    void SetBarCount(CMidiSyncObject* column, std::int32_t count) override {
-        counts.emplace_back(column, count);
-    }
-    std::vector<std::pair<CMidiSyncObject*, std::int32_t>> counts;
-};
-
 TEST(Bar, AMultiRestTellsTheMidiColumnHowManyBarsItPlays) {
     Grid g(1, 3);
-    ColumnBuilder builder;
+    gridtest::ColumnBuilder builder;
     ly::ScopedService<ly::ScoreMidiBuilderService> scope{&builder};
     CMidiSyncObject column;
     g.Bar(1)->SetPeer(&column);

@@ -12,6 +12,7 @@
 #include "score/barline.h"
 #include "score/measure.h"
 #include "score/midi_instrument.h"
+#include "score/midi_seams.h"
 #include "score/part.h"
 #include "score/score.h"
 #include "score/scoredocument.h"
@@ -74,5 +75,22 @@ struct Document : lytest::ScoreDocument {
 
 // A score of one part with a grid of STAVES x BARS (ids from the document's counter).
 using Grid = lytest::ScoreGrid<Document>;
+
+// The MIDI side as the renderer installs it: records what the bars tell their columns.
+struct ColumnBuilder : ly::IScoreMidiBuilder {
+    bool IsTrackEvent(CMidiSyncObject*) const override { return false; }
+    void MoveEventToMeasure(CMidiSyncObject*, CMidiSyncObject*) override {}
+    void TakeEventOut(CMidiSyncObject*, CMidiSyncObject*, bool) override {}
+    void BuildMidiFromChunk(CMeasureChunk*, CMidiSyncObject*) override {}
+    void RemoveChunkControlEvents(CMeasureChunk*, bool) override {}
+    void CreateMidiMeasureForScoreMeasure(CMeasure*, CMidiSyncObject*) override {}
+    void RemoveMidiMeasure(CMeasure*) override {}
+    void SetBarCount(CMidiSyncObject* column, std::int32_t count) override {
+        counts.emplace_back(column, count);
+    }
+    void SetOwnTimeSignature(CMidiSyncObject* column, bool on) override { flags.emplace_back(column, on); }
+    std::vector<std::pair<CMidiSyncObject*, std::int32_t>> counts;
+    std::vector<std::pair<CMidiSyncObject*, bool>> flags;
+};
 
 }  // namespace gridtest

@@ -83,18 +83,6 @@ TEST(ScoreSpacing, AStaffSetsOneSpacingValueOfEachOfItsMeasures) {
 
 // ---------------------------------------------------------------- MIDI columns
 
-struct ColumnFlags : ly::IScoreMidiBuilder {
-    bool IsTrackEvent(CMidiSyncObject*) const override { return false; }
-    void MoveEventToMeasure(CMidiSyncObject*, CMidiSyncObject*) override {}
-    void TakeEventOut(CMidiSyncObject*, CMidiSyncObject*, bool) override {}
-    void BuildMidiFromChunk(CMeasureChunk*, CMidiSyncObject*) override {}
-    void RemoveChunkControlEvents(CMeasureChunk*, bool) override {}
-    void CreateMidiMeasureForScoreMeasure(CMeasure*, CMidiSyncObject*) override {}
-    void RemoveMidiMeasure(CMeasure*) override {}
-    void SetOwnTimeSignature(CMidiSyncObject* column, bool on) override { told.emplace_back(column, on); }
-    std::vector<std::pair<CMidiSyncObject*, bool>> told;
-};
-
 TEST(ScoreMidi, EveryBarWithAColumnHandsItsFlagAsTheSettingMakesIt) {
     gridtest::Grid g(1, 3);
     // A second part whose only bar has a column too.
@@ -108,7 +96,7 @@ TEST(ScoreMidi, EveryBarWithAColumnHandsItsFlagAsTheSettingMakesIt) {
     second->GetGrid()->GetSystem(0)->SetPeer(&c3);
     g.Bar(2)->SetParam(CSystem::kParamMidiFlag, 0);  // told to nobody yet
 
-    ColumnFlags builder;
+    gridtest::ColumnBuilder builder;
     ly::ScopedService<ly::ScoreMidiBuilderService> scope{&builder};
     const struct {
         std::int32_t playAsWritten;
@@ -116,12 +104,12 @@ TEST(ScoreMidi, EveryBarWithAColumnHandsItsFlagAsTheSettingMakesIt) {
     } table[] = {{0, true, false, true}, {1, false, false, false}};
     for (const auto& row : table) {
         g.doc.SetPreference(CSystem::kTimeSignatureModeSetting, row.playAsWritten);
-        builder.told.clear();
+        builder.flags.clear();
         g.score.UpdateMidiSystems();
         // Bar 1 has no column and tells nobody.
         const std::vector<std::pair<CMidiSyncObject*, bool>> expected = {
             {&c0, row.bar0}, {&c2, row.bar2}, {&c3, row.other}};
-        EXPECT_EQ(builder.told, expected) << row.playAsWritten;
+        EXPECT_EQ(builder.flags, expected) << row.playAsWritten;
     }
     for (CSystem* bar : {g.Bar(0), g.Bar(2), second->GetGrid()->GetSystem(0)}) bar->UnlinkMidiPeer();
 }
