@@ -365,6 +365,37 @@ public:
     // Lyric lines empty in every slice go; the lines below move up.
     void CompactLyricLines();
 
+    // ---------------------------------------------------------------- stems, voices and articulations (stem_passes.cpp)
+    // Every selected voice of the slices moves by STEPS (and STAFFSHIFT staves).
+    void ShiftSelectedPitches(CEditTransaction& transaction, std::int32_t steps, int staffShift) {
+        ShiftVerticals(transaction, steps, staffShift);
+    }
+    void RecomputeStemExtents();
+    // Parameter INDEX := VALUE on every chord (with STEMS) and every rest (with RESTS).
+    void SetDurationParam(CEditTransaction& transaction, int index, std::int32_t value, bool stems,
+                          bool rests);
+    // Every slice with selected parts exchanges the voice numbers of its first two selected voices.
+    void SwapSelectedVoices(CEditTransaction& transaction);
+    // Every selected chord: the half-beam side toggled; the articulations back to the defaults;
+    // articulation KIND set (above when ON).
+    void ToggleSelectedStemParam(CEditTransaction& transaction);
+    void ClearSelectedArticulations(CEditTransaction& transaction);
+    void SetSelectedArticulation(CEditTransaction& transaction, int kind, bool on);
+    // Every selected chord flips its stem; true when one did.
+    bool FlipSelectedStems(CEditTransaction& transaction);
+    // Every selected chord splits into two voices.
+    void SplitSelectedStems(CEditTransaction& transaction);
+    // Every selected voice loses its permanent voice.
+    void SetDefaultVoiceOfSelection(CEditTransaction& transaction);
+    // Runs of selected slices that fit into one slice become one; selected slices with several
+    // voices give each selected voice a slice of its own; slices left empty are deleted.
+    void JoinSelectedSlices(CEditTransaction& transaction);
+    void SplitSelectedSlices(CEditTransaction& transaction);
+    // Every slice without voices detaches and destroys itself, without operations.
+    void DeleteEmptyVerticals();
+    // Least common multiple of the parts of a quarter that the voices need (1 without voices).
+    std::int32_t GetSubdivisionLcm() const;
+
     // ---------------------------------------------------------------- records
     // The "meas" record, then the chunks' records (and the owned key signature's).
     void SaveRecord(RecordWriter& writer, bool selectionOnly);

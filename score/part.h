@@ -159,6 +159,18 @@ public:
     // Every staff drops the clefs that repeat the clef in force.
     void RemoveRedundantClefs(CEditTransaction& transaction);
 
+    // ---------------------------------------------------------------- stems, voices and articulations of the selection (stem_passes.cpp)
+    // The grid's selection passes of the same names.
+    bool FlipSelectedStems(CEditTransaction& transaction);
+    void SplitSelectedVoices(CEditTransaction& transaction);
+    void SwapSelectedStems(CEditTransaction& transaction);
+    void FlipHalfBeams(CEditTransaction& transaction);
+    void SetDefaultVoices(CEditTransaction& transaction);
+    int DeleteSelectedArticulations(CEditTransaction& transaction);
+    int ChangeSelectedArticulations(CEditTransaction& transaction, int kind, bool above);
+    // The divisions of a quarter that every note of the part needs.
+    std::int32_t GetDurationLcm() const;
+
     // ---------------------------------------------------------------- pages
     // The pages the last layout made (owned by the part).
     int GetPageCount() const;

@@ -284,6 +284,30 @@ public:
     void SetDynamicSymbolProperties(CEditTransaction& transaction, std::int32_t value, int kind);
     void SetTempoProperties(CEditTransaction& transaction, std::int32_t value, int kind);
 
+    // ---------------------------------------------------------------- stems, voices and articulations (stem_passes.cpp)
+    // Marks the chunks of the listed voices (-1: every voice) in every measure (with FLAG the
+    // other voices of the slices are unmarked), the time signatures of the bars and the long
+    // symbols of those voices.
+    void MarkVoices(const int* voices, int count, bool flag);
+    // Every selected chord flips its stem; when one did, the first measure refreshes its slices.
+    bool FlipSelectedStems(CEditTransaction& transaction);
+    // Every selected chord splits into two voices; every selected voice loses its permanent voice.
+    void SplitSelectedStems(CEditTransaction& transaction);
+    void SetDefaultVoiceOfSelection(CEditTransaction& transaction);
+    // The slice passes over every measure: the first two selected voices swap; the selected
+    // chords toggle their half-beam side, lose their articulations, take articulation KIND.
+    void SwapSelectedStems(CEditTransaction& transaction);
+    void FlipHalfBeams(CEditTransaction& transaction);
+    void DeleteSelectedArticulations(CEditTransaction& transaction);
+    void ChangeSelectedArticulations(CEditTransaction& transaction, int kind, bool above);
+    // Duration parameter INDEX := VALUE on every chord (STEMS) and rest (RESTS) of the staff.
+    void SetDurationParamAll(CEditTransaction& transaction, int index, std::int32_t value, bool stems,
+                             bool rests);
+    // Every selected voice moves by STEPS (and STAFFSHIFT staves).
+    void ShiftSelectedPitches(CEditTransaction& transaction, std::int32_t steps, int staffShift);
+    // Least common multiple of the measures' subdivisions (1 for an empty staff).
+    std::int32_t GetDurationLcm() const;
+
     // ---------------------------------------------------------------- building without operations
     // The measure list takes the grid's bar count; every empty slot gets a new measure (fresh id
     // from the document's counter) in its bar.

@@ -110,6 +110,18 @@ public:
     virtual INoteChunk* GetNote(int index) const { return nullptr; }
     // Any of the stem's three side words is non-zero.
     virtual bool HasSideValues() const { return false; }
+
+    // ---- stems, voices and durations: what the selection passes ask of a chunk
+    // Parts a quarter must be divided into to express the chunk exactly (1 by default).
+    virtual std::int32_t GetDivisionCount() const { return 1; }
+    // Records the change of a duration parameter.
+    virtual void ChangeParam(CEditTransaction& transaction, int index, std::int32_t value) {}
+    // Records "no permanent voice"; false when there was none.
+    virtual bool ClearPermanentVoice(CEditTransaction& transaction) { return false; }
+    // A stem reverses its direction (when forced or unbeamed); false when nothing flipped.
+    virtual bool FlipStemDirection(CEditTransaction& transaction, bool force) { return false; }
+    // A stem gives the lower half of its heads to a new chord of its slice.
+    virtual void SplitChord(CEditTransaction& transaction) {}
 };
 
 // A note head of a stem.
@@ -194,6 +206,19 @@ public:
     virtual bool CanMergeInto(const IVerticalEventChunk& other) const { return false; }
     // The voices and the lyrics (on lines OTHER leaves empty) go to OTHER.
     virtual void MergeInto(CEditTransaction& transaction, IVerticalEventChunk& other) {}
+
+    // ---- stems, voices and articulations of the selection
+    // The columns of the voices and of their accidentals.
+    virtual void RecomputeStemExtents() {}
+    // The first two selected voices exchange their voice numbers.
+    virtual void SwapSelectedVoices(CEditTransaction& transaction) {}
+    // Every selected voice goes into a new slice of its own.
+    virtual void SplitSelectedVoices(CEditTransaction& transaction) {}
+    // Per selected stem: stem parameter 5 toggled; the articulation KIND set above or below;
+    // the articulations reset to the defaults.
+    virtual void ToggleSelectedStemsFlag(CEditTransaction& transaction) {}
+    virtual void ChangeSelectedStemsArticulation(CEditTransaction& transaction, int kind, bool above) {}
+    virtual void ResetSelectedStems(CEditTransaction& transaction) {}
 };
 
 // What a measure's clef-and-key pass asks of its slices ("vert" and "vis~").

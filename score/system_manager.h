@@ -172,6 +172,22 @@ public:
     // Every measure of every bar measures its texts and lyrics with DC.
     void UpdateTextMetrics(CDC* dc);
 
+    // ---------------------------------------------------------------- stems, voices and articulations (stem_passes.cpp)
+    // Every staff flips its selected stems; true when one did.
+    bool FlipSelectedStems(CEditTransaction& transaction);
+    // Every staff: the selected chords split into two voices; the first two selected voices of
+    // each slice swap; the half-beam sides toggle; the selected voices lose their permanent voice.
+    void SplitSelectedVoices(CEditTransaction& transaction);
+    void SwapSelectedStems(CEditTransaction& transaction);
+    void FlipHalfBeams(CEditTransaction& transaction);
+    void SetDefaultVoices(CEditTransaction& transaction);
+    // Every staff's selected chords lose their articulations or take articulation KIND; both
+    // answer the staff count.
+    int DeleteSelectedArticulations(CEditTransaction& transaction);
+    int ChangeSelectedArticulations(CEditTransaction& transaction, int kind, bool above);
+    // Least common multiple of the staves' subdivisions (1 for an empty grid).
+    std::int32_t GetDurationLcm() const;
+
     // ---------------------------------------------------------------- passes
     // Numbers the barlines from the first bar number; answers the last number.
     std::int32_t RenumberBars();

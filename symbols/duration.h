@@ -62,7 +62,7 @@ public:
     // that grace notes in front of the slice take from it is subtracted.
     std::int32_t GetDuration(bool written) const override;
     // Parts a quarter must be divided into to express the chunk exactly.
-    std::int32_t GetDivisionCount() const;
+    std::int32_t GetDivisionCount() const override;
     // The written length in DIVISIONS per quarter.
     std::int32_t GetLengthInDivisions(std::int32_t divisions) const;
     // False without tuplets; else the products of their actual and of their normal counts.
@@ -109,7 +109,7 @@ public:
 
     // ---------------------------------------------------------------- undoable changes
     // Through the transaction's operations, or directly when it does not record.
-    void ChangeParam(CEditTransaction& transaction, int index, std::int32_t value);
+    void ChangeParam(CEditTransaction& transaction, int index, std::int32_t value) override;
     void ChangeFermata(CEditTransaction& transaction, int value) {
         ChangeParam(transaction, kParamFermata, value);
     }
@@ -129,7 +129,7 @@ public:
     // Records a new permanent voice (nothing when unchanged); the chords of the beam follow.
     void ChangePermanentVoice(CEditTransaction& transaction, int voice);
     // Records "no permanent voice"; false when there was none.
-    bool ClearPermanentVoice(CEditTransaction& transaction);
+    bool ClearPermanentVoice(CEditTransaction& transaction) override;
 
     // ---------------------------------------------------------------- what the subclasses give
     virtual void ShowWithDependents() = 0;

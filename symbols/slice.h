@@ -102,7 +102,7 @@ public:
 
     // ---------------------------------------------------------------- layout and timing
     // The columns of the voices and of their accidentals.
-    void RecomputeStemExtents();
+    void RecomputeStemExtents() override;
     // The measure re-applies clef and key (also the measures of the visiting slices).
     void RelayoutSlice();
     void RefreshArpeggio() {}
@@ -139,9 +139,9 @@ public:
     void MergeAllVoicesInto(CEditTransaction& transaction, CVerticalEventChunk& other);
     // The first two selected voices exchange their voice numbers (equal numbers: one of them gets
     // the number plus 4).
-    void SwapSelectedVoices(CEditTransaction& transaction);
+    void SwapSelectedVoices(CEditTransaction& transaction) override;
     // Every selected voice goes into a new slice of its own between the neighbouring slices.
-    void SplitSelectedVoices(CEditTransaction& transaction);
+    void SplitSelectedVoices(CEditTransaction& transaction) override;
     // Deletes the selected voices (the slice too when none is left); the first remaining slot, -1.
     int DeleteSelectedVoices(CEditTransaction& transaction) override;
     // Marks the voices of SLOTS (the others unmarked when EXCLUSIVE).
@@ -164,6 +164,13 @@ public:
     // The markers of the voices' spanning symbols stay in order around the slice's position.
     void UpdateNeighbourSlices(CEditTransaction& transaction);
     bool AcceptsTool(std::uint32_t flags, std::uint32_t mode, int tool) const override;
+
+    // ---------------------------------------------------------------- selected stems (slice_stem_edits.cpp)
+    // Per selected chord: the half-beam side toggled; the articulation KIND set; the articulations
+    // back to their defaults.
+    void ToggleSelectedStemsFlag(CEditTransaction& transaction) override;
+    void ChangeSelectedStemsArticulation(CEditTransaction& transaction, int kind, bool above) override;
+    void ResetSelectedStems(CEditTransaction& transaction) override;
 
     // ---------------------------------------------------------------- lyrics
     // One undo step "Set lyric".

@@ -165,6 +165,18 @@ public:
     ly::ISpanMembers* GetSlur(int n) const;
     ly::ISpanMembers* GetTrill(int n) const;
 
+    // ---------------------------------------------------------------- chord edits (stem_edits.cpp)
+    // Reverses the stem when forced or not beamed (a beamed chord leaves it to its beam); false
+    // when nothing flipped (also a chord without a stem).
+    bool FlipStemDirection(CEditTransaction& transaction, bool force) override;
+    // Sets articulation KIND (1 to 15) above or below, one undo step "Change articulation".
+    void ChangeArticulation(CEditTransaction& transaction, int kind, bool above);
+    // The half-beam hook goes to the other side of the stem.
+    void ToggleBeamletSide(CEditTransaction& transaction);
+    // With an even number of heads and a free slot: the stem goes up and the lower half of the
+    // heads go to a new stem-down chord of the same value in the slice.
+    void SplitChord(CEditTransaction& transaction) override;
+
     // ---------------------------------------------------------------- duration
     std::int32_t GetParam(int index) const override;
     void SetParam(int index, std::int32_t value) override;
