@@ -307,9 +307,10 @@ public:
     // A whole rest in voice 0 at the middle of the bar.
     CScoreObject* InsertMidBarRest(CEditTransaction& transaction);
     // Moves the slices' average velocities towards their middle by FACTOR (0 < FACTOR < 1);
-    // true when a velocity changed.
+    // true when a velocity changed. Slices without a chord (rests only) have no velocity and are
+    // left out, also in the velocity passes below.
     bool CompressVelocities(CEditTransaction& transaction, double factor);
-    // Every slice whose average velocity is not 85 gets 85; true when one changed.
+    // Every slice with a chord whose average velocity is not 85 gets 85; true when one changed.
     bool SetDefaultVelocity(CEditTransaction& transaction);
     void DeleteAllVerticals(CEditTransaction& transaction);
     // Every slice deletes its chunk of VOICE and goes when none is left.

@@ -18,6 +18,11 @@ bool IsSlice(const CMeasureChunk& chunk) {
     return chunk.GetTypeTag() == tags::kVertical && chunk.AsVerticalEvent();
 }
 
+// A slice whose velocity means something: it holds a chord (a slice of rests has none).
+bool HasChord(const CMeasureChunk& chunk) {
+    return IsSlice(chunk) && chunk.AsVerticalEvent()->CountVoices(true) > 0;
+}
+
 bool VoiceTaken(const ly::IVerticalEventChunk& slice, int voice) {
     for (int slot = 0; slot < 4; ++slot)
         if (const ly::IDurationChunk* chunk = slice.GetSlotChunk(slot); chunk && chunk->GetVoice() == voice)
@@ -86,7 +91,7 @@ bool CMeasure::CompressVelocities(CEditTransaction& transaction, double factor) 
     if (!(factor > 0.0 && factor < 1.0)) return false;
     std::int32_t low = 127, high = 0;
     for (CMeasureChunk* chunk : chunks_)
-        if (IsSlice(*chunk)) {
+        if (HasChord(*chunk)) {
             const std::int32_t v = chunk->AsVerticalEvent()->GetAverageVelocity();
             low = std::min(low, v);
             high = std::max(high, v);
@@ -95,7 +100,7 @@ bool CMeasure::CompressVelocities(CEditTransaction& transaction, double factor) 
     const std::int32_t middle = (low + high) / 2;
     bool changed = false;
     for (CMeasureChunk* chunk : ChunkList(chunks_)) {
-        if (!IsSlice(*chunk)) continue;
+        if (!HasChord(*chunk)) continue;
         ly::IVerticalEventChunk* slice = chunk->AsVerticalEvent();
         const std::int32_t v = slice->GetAverageVelocity();
         const std::int32_t to = std::clamp(v + std::int32_t((middle - v) * factor + 0.5), 0, 127);
@@ -109,7 +114,7 @@ bool CMeasure::CompressVelocities(CEditTransaction& transaction, double factor) 
 bool CMeasure::SetDefaultVelocity(CEditTransaction& transaction) {
     bool changed = false;
     for (CMeasureChunk* chunk : ChunkList(chunks_)) {
-        if (!IsSlice(*chunk) || chunk->AsVerticalEvent()->GetAverageVelocity() == kDefaultVelocity) continue;
+        if (!HasChord(*chunk) || chunk->AsVerticalEvent()->GetAverageVelocity() == kDefaultVelocity) continue;
         chunk->AsVerticalEvent()->SetVelocity(transaction, kDefaultVelocity);
         changed = true;
     }

@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/gdi.h"
@@ -344,7 +345,38 @@ TEST(TempoPasses, PartPassesAnswerWhetherSomethingChanged) {
     EXPECT_FALSE(e.Flute()->ResetTempoChanges(e.txn));
     EXPECT_FALSE(e.Flute()->ScaleTempo(e.txn, 0.5));
     EXPECT_TRUE(e.Piano()->ResetVelocities(e.txn));
+    EXPECT_FALSE(e.Piano()->ResetVelocities(e.txn));
     e.txn.End();
+}
+
+// A slice of rests has no velocity: it neither pulls the others' middle down nor counts as a
+// change when the velocities are reset.
+TEST(VelocityPasses, SlicesOfRestsAreLeftOut) {
+    Marks e;
+    CMeasure* m = e.M(e.Piano(), 2, 1);  // the left hand's empty second bar
+    e.txn.Begin(1);
+    for (auto [fraction, velocity] : {std::pair{0.0, 100}, std::pair{0.5, 110}}) {
+        auto* note = dynamic_cast<CNoteChunk*>(m->InsertNoteAtTime(e.txn, 60, fraction, 256, 0));
+        ASSERT_NE(note, nullptr);
+        note->ChangeVelocity(e.txn, velocity);
+    }
+    ASSERT_NE(m->InsertRestAtTime(e.txn, 0.25, 256, 0), nullptr);
+    e.txn.End();
+    CVerticalEventChunk* first = e.Nth<CVerticalEventChunk>(m, 0);
+    CVerticalEventChunk* rests = e.Nth<CVerticalEventChunk>(m, 1);
+    CVerticalEventChunk* last = e.Nth<CVerticalEventChunk>(m, 2);
+    ASSERT_EQ(rests->CountVoices(true), 0);
+    // Middle 105: 100 + trunc(2.5 + 0.5) = 103, 110 + trunc(-2.5 + 0.5) = 108.
+    ExpectUndoRedoBytes(e, [&](Edited&) { EXPECT_TRUE(m->CompressVelocities(e.txn, 0.5)); });
+    ASSERT_TRUE(e.undo.Redo());
+    EXPECT_EQ(first->GetAverageVelocity(), 103);
+    EXPECT_EQ(last->GetAverageVelocity(), 108);
+    e.txn.Begin(1);
+    EXPECT_TRUE(m->SetDefaultVelocity(e.txn));
+    EXPECT_FALSE(m->SetDefaultVelocity(e.txn));
+    e.txn.End();
+    EXPECT_EQ(first->GetAverageVelocity(), 85);
+    EXPECT_EQ(last->GetAverageVelocity(), 85);
 }
 
 // ---------------------------------------------------------------- score-wide edits
