@@ -193,6 +193,14 @@ public:
     void RefreshLongChunks();
     void RefreshLongChunksGeometry();
 
+    // ---------------------------------------------------------------- upkeep when staves are combined
+    // Every long symbol refreshes its MIDI performance.
+    void NotifyLongChunks();
+    // Every long symbol is shown again.
+    void ShowLongChunks();
+    // Switches clef chaining on, then clears and links the clef chain.
+    void EnableMeasureChain();
+
     // ---------------------------------------------------------------- clef and key chains
     void ClearClefChain();
     void LinkClefChain();

@@ -61,6 +61,8 @@ public:
     // Rebuilds the drawn pieces from the anchors, and lays them out.
     virtual void RebuildPieces() {}
     virtual void LayoutPieces() {}
+    // Refreshes the symbol's MIDI performance.
+    virtual void RefreshMidi() {}
 };
 
 // A stem (chord) or a rest. Vertical values are in 1/256 steps; a step is value >> 8.

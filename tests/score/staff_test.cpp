@@ -294,6 +294,42 @@ TEST(Staff, LongSymbolListedTwiceIsTakenOnce) {
     EXPECT_EQ(all.GetLength() - marked.GetLength(), 4 + 10);
 }
 
+// Every long symbol is shown again and asked to refresh its MIDI performance.
+TEST(Staff, LongSymbolsAreShownAndRefreshTheirMidi) {
+    struct Refreshed : FakeLong {
+        using FakeLong::FakeLong;
+        void RefreshMidi() override { ++count; }
+        int count = 0;
+    };
+    Grid g(1, 1);
+    CStaff* staff = g.Staff(0);
+    Refreshed* symbols[] = {new Refreshed(40), new Refreshed(41)};
+    for (Refreshed* symbol : symbols) {
+        staff->AddLongChunk(symbol);
+        symbol->Hide();
+    }
+    staff->ShowLongChunks();
+    staff->NotifyLongChunks();
+    for (Refreshed* symbol : symbols) {
+        EXPECT_FALSE(symbol->IsHidden());
+        EXPECT_EQ(symbol->count, 1);
+    }
+}
+
+// Clef chaining switched back on links the chain at once.
+TEST(Staff, ChainingSwitchedOnLinksTheClefs) {
+    Grid g(1, 3);
+    CStaff* staff = g.Staff(0);
+    auto* clef = new mfakes::Clef(100);
+    staff->GetFirstMeasure()->InsertChunk(clef);
+    staff->SetClefChaining(false);
+    staff->RelinkMeasureChain();
+    for (int b = 1; b < 3; ++b) EXPECT_EQ(g.Bar(b)->GetMeasure(0)->GetStartClef(), nullptr) << b;
+    staff->EnableMeasureChain();
+    EXPECT_TRUE(staff->IsClefChaining());
+    for (int b = 1; b < 3; ++b) EXPECT_EQ(g.Bar(b)->GetMeasure(0)->GetStartClef(), clef) << b;
+}
+
 TEST(Staff, DetachAllIfEmptyTakesOnlyAStaffWithoutContent) {
     struct CountedLong : FakeLong {
         CountedLong(std::uint32_t id, int& gone) : FakeLong(id), gone_(gone) {}
