@@ -577,14 +577,7 @@ namespace {
 
 // The MIDI side as the renderer installs it: records the columns a joined bar hands its first
 // track's events between.
-struct JoinBuilder : ly::IScoreMidiBuilder {
-    bool IsTrackEvent(CMidiSyncObject*) const override { return false; }
-    void MoveEventToMeasure(CMidiSyncObject*, CMidiSyncObject*) override {}
-    void TakeEventOut(CMidiSyncObject*, CMidiSyncObject*, bool) override {}
-    void BuildMidiFromChunk(CMeasureChunk*, CMidiSyncObject*) override {}
-    void RemoveChunkControlEvents(CMeasureChunk*, bool) override {}
-    void CreateMidiMeasureForScoreMeasure(CMeasure*, CMidiSyncObject*) override {}
-    void RemoveMidiMeasure(CMeasure*) override {}
+struct JoinBuilder : gridtest::ColumnBuilder {
     void MoveFirstTrackEvents(CMidiSyncObject* from, CMidiSyncObject* to) override {
         moves.emplace_back(from, to);
     }
