@@ -170,6 +170,8 @@ public:
     int ChangeSelectedArticulations(CEditTransaction& transaction, int kind, bool above);
     // The divisions of a quarter that every note of the part needs.
     std::int32_t GetDurationLcm() const;
+    // The grid's voice usage (400 entries), then the part is laid out again.
+    int ApplyVoiceUsage(CEditTransaction& transaction, const int* table);
 
     // ---------------------------------------------------------------- pages
     // The pages the last layout made (owned by the part).

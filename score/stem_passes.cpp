@@ -287,26 +287,45 @@ std::int32_t CSystemManager::GetDurationLcm() const {
     return lcm;
 }
 
+int CSystemManager::ApplyVoiceUsage(CEditTransaction& transaction, const int* table) {
+    constexpr int kTableStaves = 100;
+    for (int s = 0; s < GetStaffCount() && s < kTableStaves; ++s)
+        if (CStaff* staff = staves_[std::size_t(s)])
+            for (int voice = 0; voice < CStaff::kVoices; ++voice)
+                if (table[4 * s + voice] == 0) staff->SetVoiceOnRange(transaction, nullptr, nullptr, voice);
+    return GetStaffCount();
+}
+
 // ---------------------------------------------------------------- part
 
 bool CPart::FlipSelectedStems(CEditTransaction& transaction) {
-    return grid_ && grid_->FlipSelectedStems(transaction);
+    if (!grid_ || !grid_->FlipSelectedStems(transaction)) return false;
+    UpdateAllBars();
+    return true;
 }
 
 void CPart::SplitSelectedVoices(CEditTransaction& transaction) {
-    if (grid_) grid_->SplitSelectedVoices(transaction);
+    if (!grid_) return;
+    grid_->SplitSelectedVoices(transaction);
+    UpdateAllBars();
 }
 
 void CPart::SwapSelectedStems(CEditTransaction& transaction) {
-    if (grid_) grid_->SwapSelectedStems(transaction);
+    if (!grid_) return;
+    grid_->SwapSelectedStems(transaction);
+    UpdateAllBars();
 }
 
 void CPart::FlipHalfBeams(CEditTransaction& transaction) {
-    if (grid_) grid_->FlipHalfBeams(transaction);
+    if (!grid_) return;
+    grid_->FlipHalfBeams(transaction);
+    UpdateAllBars();
 }
 
 void CPart::SetDefaultVoices(CEditTransaction& transaction) {
-    if (grid_) grid_->SetDefaultVoices(transaction);
+    if (!grid_) return;
+    grid_->SetDefaultVoices(transaction);
+    UpdateAllBars();
 }
 
 int CPart::DeleteSelectedArticulations(CEditTransaction& transaction) {
@@ -318,3 +337,10 @@ int CPart::ChangeSelectedArticulations(CEditTransaction& transaction, int kind, 
 }
 
 std::int32_t CPart::GetDurationLcm() const { return grid_ ? grid_->GetDurationLcm() : 1; }
+
+int CPart::ApplyVoiceUsage(CEditTransaction& transaction, const int* table) {
+    if (!grid_) return 0;
+    const int staves = grid_->ApplyVoiceUsage(transaction, table);
+    Reformat();
+    return staves;
+}

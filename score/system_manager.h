@@ -187,6 +187,9 @@ public:
     int ChangeSelectedArticulations(CEditTransaction& transaction, int kind, bool above);
     // Least common multiple of the staves' subdivisions (1 for an empty grid).
     std::int32_t GetDurationLcm() const;
+    // TABLE holds 4 entries per staff (the first 100 staves): where entry 4 x staff + voice is 0,
+    // that staff deletes the voice in all its measures. Answers the staff count.
+    int ApplyVoiceUsage(CEditTransaction& transaction, const int* table);
 
     // ---------------------------------------------------------------- passes
     // Numbers the barlines from the first bar number; answers the last number.

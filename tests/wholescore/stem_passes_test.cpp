@@ -336,3 +336,31 @@ TEST(StemPasses, SelectedHeadsMoveByStepsAndStaves) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every voice of every staff in use except those listed as {staff, voice}.
+std::vector<int> UsageWithout(std::initializer_list<std::pair<int, int>> unused) {
+    std::vector<int> table(400, 1);
+    for (auto [staff, voice] : unused) table[std::size_t(4 * staff + voice)] = 0;
+    return table;
+}
+
+TEST(StemPasses, UnusedVoicesGoAsOneUndoableStep) {
+    Edited e;
+    const std::vector<int> table = UsageWithout({{1, 1}});
+    ExpectUndoRedoBytes(e, [&](Edited& e) { EXPECT_EQ(e.Piano()->ApplyVoiceUsage(e.txn, table.data()), 3); });
+    ASSERT_TRUE(e.undo.Redo());
+    EXPECT_EQ(e.Voice<CRestChunk>(S(e, kS0), 1), nullptr);
+    EXPECT_NE(Chord(e, kS0), nullptr);
+    EXPECT_FALSE(e.Staff(e.Piano(), 1)->UsesVoice(1));
+    EXPECT_TRUE(e.Staff(e.Piano(), 1)->UsesVoice(0));
+}
+
+TEST(StemPasses, AVoiceTableOfUsedVoicesChangesNothing) {
+    Edited e;
+    const std::vector<int> table = UsageWithout({});
+    EXPECT_FALSE(Record(e, [&](Edited& e) { e.Piano()->ApplyVoiceUsage(e.txn, table.data()); }));
+}
+
+}  // namespace
