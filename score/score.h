@@ -259,6 +259,10 @@ public:
     // Every measure of every part takes VALUE as its top distance (its bottom distance), directly.
     void ApplySpacingValue(std::int32_t value);
     void ApplySecondSpacingValue(std::int32_t value);
+    // Every staff of every part sets duration parameter INDEX := VALUE on its chords (STEMS) and
+    // rests (RESTS), each change an operation of TRANSACTION (the caller's group).
+    void ApplyStaffOperationFourValues(CEditTransaction& transaction, int index, std::int32_t value,
+                                       bool stems, bool rests);
     // Fills the score of DOCUMENT from the file at PATH through the installed importer (no undo
     // history); on success the texts are measured and every part is laid out twice. False when
     // the import fails or no importer is installed.

@@ -1,5 +1,5 @@
-// Spacing values set directly over a staff, a bar, a grid and a score; the bars' MIDI flags handed
-// to their MIDI columns.
+// Spacing values set directly over a staff, a bar, a grid and a score; a duration parameter set on
+// every chord or rest of a grid and a score; the bars' MIDI flags handed to their MIDI columns.
 #include "score/measure.h"
 #include "score/part.h"
 #include "score/score.h"
@@ -51,4 +51,17 @@ void CScore::ApplySecondSpacingValue(std::int32_t value) {
 void CScore::UpdateMidiSystems() {
     for (CPart* part : parts_)
         if (part && part->GetGrid()) part->GetGrid()->UpdateMidiSystems();
+}
+
+void CSystemManager::ApplyStaffOperationFourValues(CEditTransaction& transaction, int index,
+                                                   std::int32_t value, bool stems, bool rests) {
+    for (CStaff* staff : staves_)
+        if (staff) staff->SetDurationParamAll(transaction, index, value, stems, rests);
+}
+
+void CScore::ApplyStaffOperationFourValues(CEditTransaction& transaction, int index, std::int32_t value,
+                                           bool stems, bool rests) {
+    for (CPart* part : parts_)
+        if (part && part->GetGrid())
+            part->GetGrid()->ApplyStaffOperationFourValues(transaction, index, value, stems, rests);
 }

@@ -218,6 +218,9 @@ public:
     void ApplySecondSpacingValue(std::int32_t value);
     // Every bar hands its MIDI flag (as the document settings make it) to its MIDI column.
     void UpdateMidiSystems();
+    // Every staff sets duration parameter INDEX := VALUE on its chords (STEMS) and rests (RESTS).
+    void ApplyStaffOperationFourValues(CEditTransaction& transaction, int index, std::int32_t value,
+                                       bool stems, bool rests);
 
     // ---------------------------------------------------------------- recognition clean-up, structure, selection and copy
     // The clean-up after recognition: refreshes, tidied slices, merged courtesy bars, renumbered

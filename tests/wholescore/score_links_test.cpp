@@ -81,6 +81,53 @@ TEST(ScoreSpacing, AStaffSetsOneSpacingValueOfEachOfItsMeasures) {
     EXPECT_EQ(g.Bar(2)->GetMeasure(1)->GetParamValue(2), 609);
 }
 
+// ---------------------------------------------------------------- a duration parameter on every chord or rest
+
+// Every chord and rest of every part of SCORE.
+std::vector<CDurationChunk*> AllDurations(CScore& score) {
+    std::vector<CDurationChunk*> all;
+    for (CMeasure* m : AllMeasures(score))
+        for (CMeasureChunk* chunk : m->GetChunks())
+            if (auto* slice = dynamic_cast<CVerticalEventChunk*>(chunk))
+                for (int slot = 0; slot < 4; ++slot)
+                    if (auto* d = dynamic_cast<CDurationChunk*>(slice->GetVoiceChunk(slot))) all.push_back(d);
+    return all;
+}
+
+TEST(ScoreStaffOperation, ADurationParameterReachesTheChordsOrTheRestsOfEveryPart) {
+    const struct {
+        bool stems, rests;
+    } table[] = {{true, false}, {false, true}, {true, true}, {false, false}};
+    for (const auto& row : table) {
+        Edited e;
+        const std::vector<CDurationChunk*> all = AllDurations(e.Score());
+        int chords = 0, rests = 0;
+        std::vector<int> before;
+        for (CDurationChunk* d : all) {
+            (dynamic_cast<CStemChunk*>(d) ? chords : rests)++;
+            before.push_back(d->GetFermata());
+        }
+        ASSERT_GT(chords, 1);
+        ASSERT_GT(rests, 0);
+        ASSERT_TRUE(edited::Record(e, [&](Edited& x) {
+                        x.Score().ApplyStaffOperationFourValues(x.txn, CDurationChunk::kParamFermata, 1,
+                                                                row.stems, row.rests);
+                    }) == (row.stems || row.rests));
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            const bool chord = dynamic_cast<CStemChunk*>(all[i]) != nullptr;
+            EXPECT_EQ(all[i]->GetFermata(), (chord ? row.stems : row.rests) ? 1 : before[i])
+                << row.stems << row.rests << i;
+        }
+    }
+}
+
+TEST(ScoreStaffOperation, UndoAndRedoGiveBackTheFileBytes) {
+    Edited e;
+    edited::ExpectUndoRedoBytes(e, [](Edited& x) {
+        x.Score().ApplyStaffOperationFourValues(x.txn, CDurationChunk::kParamFermata, 1, true, true);
+    });
+}
+
 // ---------------------------------------------------------------- MIDI columns
 
 TEST(ScoreMidi, EveryBarWithAColumnHandsItsFlagAsTheSettingMakesIt) {
