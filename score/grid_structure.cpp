@@ -100,6 +100,12 @@ void CSystemManager::UpdateAllBars() {
         if (bar) bar->UpdateAfterEdit();
 }
 
+void CSystemManager::RefreshSlices() {
+    for (CStaff* staff : staves_)
+        for (CMeasure* measure : staff ? staff->GetMeasures() : std::vector<CMeasure*>())
+            if (measure) measure->RecomputeStemExtents();
+}
+
 void CSystemManager::SelectAll(ly::IScoreSelection& selection) { SelectBars(selection, -1, -1, -1); }
 
 void CSystemManager::SelectBars(ly::IScoreSelection& selection, int first, int last, int staffIndex) {

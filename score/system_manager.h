@@ -239,6 +239,8 @@ public:
     void ResetTimeSignaturesToFirst(CEditTransaction& transaction);
     // Every bar's refresh after an edit.
     void UpdateAllBars();
+    // Every staff's measures recompute the columns and extents of their slices' stems.
+    void RefreshSlices();
     // Every measure of every bar (of the bars FIRST to LAST, -1 for the first or the last bar;
     // only the staff STAFFINDEX unless -1) adds its objects to SELECTION.
     void SelectAll(ly::IScoreSelection& selection);

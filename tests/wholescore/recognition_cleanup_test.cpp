@@ -503,3 +503,19 @@ TEST(RecognitionCleanup, AnAppendedPartPointsIntoTheJoinedPageImages) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RecognitionCleanup, RefreshedSlicesPlaceTheirStemsAgain) {
+    Whole e;
+    CVerticalEventChunk* slice = Slices(e.M(e.Piano(), 1, 0))[0];
+    CDurationChunk* voice = slice->GetVoiceChunk(0);
+    ASSERT_TRUE(voice);
+    slice->RecomputeStemExtents();
+    const std::int32_t column = voice->GetColumn();
+    voice->SetColumn(column + 12345);
+    e.PianoGrid()->RefreshSlices();
+    EXPECT_EQ(voice->GetColumn(), column);
+}
+
+}  // namespace
