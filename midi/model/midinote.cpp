@@ -180,7 +180,7 @@ CMidiNote::CMidiNote(std::int32_t id, const CMidiNote& other) : CMidiDurationEve
 
 CMidiNote::~CMidiNote() {
     destroying_ = true;
-    for (CMidiNoteGroup* g : std::vector<CMidiNoteGroup*>(groups_)) LeaveGroup(g);
+    for (CMidiNoteGroup* g : std::vector<CMidiNoteGroup*>(GetGroups())) LeaveGroup(g);
     if (CMidiNoteGroup* group = GetGroup()) {
         ForgetGroup();
         group->ForgetEvent(this);
@@ -189,7 +189,7 @@ CMidiNote::~CMidiNote() {
     SetChainPrev(nullptr);
     SetChainNext(nullptr);
     if (GetInstrument()) BindInstrument(nullptr, true);
-    groups_.clear();
+    groups_.reset();
 }
 
 void CMidiNote::UnlinkTies() {
@@ -263,14 +263,14 @@ CMidiTrackEvent* CMidiNote::Self() {
 
 bool CMidiNote::AttachToMeasure(CMidiMeasure* measure) {
     if (!CMidiDurationEvent::AttachToMeasure(measure)) return false;
-    for (CMidiNoteGroup* g : std::vector<CMidiNoteGroup*>(groups_)) g->Reregister();
+    for (CMidiNoteGroup* g : std::vector<CMidiNoteGroup*>(GetGroups())) g->Reregister();
     return true;
 }
 
 bool CMidiNote::DetachFromMeasure(CMidiMeasure* measure, bool destroy) {
     if (measure != GetMeasure()) return false;
     if (destroy)
-        for (CMidiNoteGroup* g : std::vector<CMidiNoteGroup*>(groups_)) LeaveGroup(g);
+        for (CMidiNoteGroup* g : std::vector<CMidiNoteGroup*>(GetGroups())) LeaveGroup(g);
     return CMidiDurationEvent::DetachFromMeasure(measure, destroy);
 }
 
@@ -536,23 +536,31 @@ void CMidiNote::SetInstrument(CMidiInstrument* instrument) {
 
 // ---------------------------------------------------------------- groups
 
+const std::vector<CMidiNoteGroup*>& CMidiNote::GetGroups() const {
+    static const std::vector<CMidiNoteGroup*> none;
+    return groups_ ? *groups_ : none;
+}
+
 bool CMidiNote::AddGroup(CMidiNoteGroup* group) {
-    if (!group || std::find(groups_.begin(), groups_.end(), group) != groups_.end()) return false;
-    groups_.push_back(group);
+    if (!group) return false;
+    if (!groups_) groups_ = std::make_unique<std::vector<CMidiNoteGroup*>>();
+    if (std::find(groups_->begin(), groups_->end(), group) != groups_->end()) return false;
+    groups_->push_back(group);
     group->AddNote(this);
     return true;
 }
 
 bool CMidiNote::LeaveGroup(CMidiNoteGroup* group) {
-    auto it = std::find(groups_.begin(), groups_.end(), group);
-    if (it == groups_.end()) return false;
-    groups_.erase(it);
+    if (!groups_) return false;
+    auto it = std::find(groups_->begin(), groups_->end(), group);
+    if (it == groups_->end()) return false;
+    groups_->erase(it);
     group->RemoveNote(this);
     return true;
 }
 
 void CMidiNote::RemarkGroups() {
-    for (CMidiNoteGroup* g : std::vector<CMidiNoteGroup*>(groups_)) g->RemarkMeasures();
+    for (CMidiNoteGroup* g : std::vector<CMidiNoteGroup*>(GetGroups())) g->RemarkMeasures();
 }
 
 void CMidiNote::FlushMeasureUpdates() {

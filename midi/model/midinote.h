@@ -2,6 +2,7 @@
 // Notes: a note event and its note-off, tie chains of notes across measures, the second chain of
 // notes that performance groups generate after a principal note, and their velocities.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -136,8 +137,8 @@ public:
     // ---------------------------------------------------------------- groups
     bool AddGroup(CMidiNoteGroup* group);
     bool LeaveGroup(CMidiNoteGroup* group);
-    bool HasGroups() const { return !groups_.empty(); }
-    const std::vector<CMidiNoteGroup*>& GetGroups() const { return groups_; }
+    bool HasGroups() const { return groups_ && !groups_->empty(); }
+    const std::vector<CMidiNoteGroup*>& GetGroups() const;
     void RemarkGroups();
     void FlushMeasureUpdates();
 
@@ -170,7 +171,8 @@ private:
     std::uint8_t writtenOffVelocity_ = 0;
     bool destroying_ = false;
     int voice_ = -1;
-    std::vector<CMidiNoteGroup*> groups_;
+    // Made when the note first joins a group (most notes never do).
+    std::unique_ptr<std::vector<CMidiNoteGroup*>> groups_;
     CMidiNote* tiedPrev_ = nullptr;
     CMidiNote* tiedNext_ = nullptr;
     CMidiNote* chainPrev_ = nullptr;
