@@ -150,6 +150,8 @@ public:
     void FindVoiceNeighbours(const ly::IDurationChunk* stem, int voice, ly::IDurationChunk*& previous,
                              ly::IDurationChunk*& next) const;
     void CollectVerticals(ChunkList& list) const;
+    // Whether one of the measure's slices holds CHUNK.
+    bool HoldsInSlices(const ly::IDurationChunk* chunk) const { return IndexOfSliceHolding(chunk) >= 0; }
     // The next voice chunk of the measure's slices in slice order (null: the first one).
     ly::IDurationChunk* FindNextInSlices(const ly::IDurationChunk* chunk) const;
     // Keeps the largest number of lyric lines among the slices, and returns it.

@@ -14,6 +14,7 @@
 
 class CEditTransaction;
 class CMeasure;
+class CMeasureChunk;
 class CMetaEvChunk;
 class CMidiInstrument;
 class CPasteAssociationsMap;
@@ -28,8 +29,9 @@ class VoiceTable;
 struct VoiceTemplate;
 
 namespace ly {
+class IDurationChunk;
 class IScoreDocument;
-}
+}  // namespace ly
 
 class CStaff : public CScoreObject, public ly::IMeasureStaff, public ly::ILayoutStaff {
 public:
@@ -139,6 +141,16 @@ public:
     const std::string& GetOwnName() const { return name_; }
     const std::string& GetOwnAbbreviation() const { return abbreviation_; }
     void StoreName(const std::string& name) { name_ = name; }
+    // Searches along the staff: inside the measure of the given chunk (the first measure when
+    // none is given), then measure by measure, stopping at the staff's end or an empty slot.
+    CMeasureChunk* FindNextChunk(const CMeasureChunk* after, std::uint32_t tag) const;
+    CMeasureChunk* FindNextVertical(const CMeasureChunk* after) const;
+    CMeasureChunk* FindNextNormalVertical(const CMeasureChunk* after) const;
+    ly::IDurationChunk* FindNextInVoice(const ly::IDurationChunk* chunk, int voice) const;
+    ly::IDurationChunk* FindNextInSlices(const ly::IDurationChunk* after) const;
+    CMeasureChunk* FindPrevVertical(const CMeasureChunk* before) const;
+    CMeasureChunk* FindPrevNormalVertical(const CMeasureChunk* before) const;
+    ly::IDurationChunk* FindPrevInVoice(const ly::IDurationChunk* chunk, int voice) const;
     // The first meta chunk of the track-name type in the measures, in bar order; null when none.
     CMetaEvChunk* FindTrackNameEvent() const;
     // Mirrors the shown name in a track-name meta chunk at time 0 of the first measure (an ossia
