@@ -1,7 +1,10 @@
 // Standard MIDI Files: the reader on any bytes; a file it reads is written again, the written
 // file reads, and a second round keeps the same events at the same ticks (events at one tick
-// may change places, and note-offs the velocity they carry).
+// may change places, and note-offs the velocity they carry; see Loosen for the note-offs of keys
+// shared by chunks).
 #include <algorithm>
+#include <map>
+#include <set>
 #include <vector>
 
 #include "fuzz/fuzz_target.h"
@@ -70,6 +73,47 @@ Events Parse(const Bytes& file) {
     return out;
 }
 
+bool IsNote(const Bytes& e) { return e.size() == 3 && (e[0] & 0xE0) == 0x80; }
+bool IsNoteOff(const Bytes& e) { return IsNote(e) && ((e[0] & 0xF0) == 0x80 || e[2] == 0); }
+
+// A note-off ends the latest open note of its channel and key, in whichever chunk that note
+// is. When notes of one channel and key in different chunks overlap or meet in time, which note
+// a note-off ends depends on the order the chunks are read in, and a note that a chunk's end
+// closed comes back as a note-off of its own that may end another chunk's note: the note-off
+// ticks of such keys may change from round to round. The keys are found in BEFORE; their
+// note-offs in both keep only their chunk (and so their count).
+void Loosen(Events& before, Events& after) {
+    struct Span {
+        std::uint32_t from = UINT32_MAX, to = 0;
+    };
+    std::map<int, std::map<std::size_t, Span>> spans;  // channel and key -> chunk -> ticks
+    for (std::size_t c = 0; c < before.size(); ++c)
+        for (const auto& [tick, e] : before[c])
+            if (IsNote(e)) {
+                Span& s = spans[(e[0] & 0x0F) << 7 | (e[1] & 0x7F)][c];
+                s.from = std::min(s.from, tick);
+                s.to = std::max(s.to, tick);
+            }
+    std::set<int> shared;
+    for (const auto& [key, chunks] : spans) {
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> list;
+        for (const auto& [c, s] : chunks) list.emplace_back(s.from, s.to);
+        std::sort(list.begin(), list.end());
+        std::uint32_t reach = 0;
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            if (i > 0 && list[i].first <= reach) shared.insert(key);
+            reach = std::max(reach, list[i].second);
+        }
+    }
+    if (shared.empty()) return;
+    for (Events* events : {&before, &after})
+        for (auto& chunk : *events) {
+            for (auto& [tick, e] : chunk)
+                if (IsNoteOff(e) && shared.count((e[0] & 0x0F) << 7 | (e[1] & 0x7F))) tick = 0;
+            std::sort(chunk.begin(), chunk.end());
+        }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -99,7 +143,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CMidiFileReader back(static_cast<std::int32_t>(written.size()), written.data());
     lyfuzz::Check(back.Read(&again), "a written file does not read");
     lyfuzz::Check(!back.HasDroppedChunk(), "a written file loses a chunk");
-    lyfuzz::Check(Parse(Written(again)) == Parse(written),
-                  "a written file writes other events after reading");
+    Events before = Parse(written);
+    Events after = Parse(Written(again));
+    Loosen(before, after);
+    lyfuzz::Check(after == before, "a written file writes other events after reading");
     return 0;
 }
