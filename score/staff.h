@@ -226,6 +226,8 @@ public:
     bool HasVisibleMeasure() const;
     // Some measure holds a chunk of VOICE (0 to 3).
     bool UsesVoice(int voice) const;
+    // Some measure holds a selected chunk of TAG (0: any), its slices' selected parts included.
+    bool HasSelectedChunk(std::uint32_t tag) const;
 
     // ---------------------------------------------------------------- undoable edits
     void SetNameAndAbbreviation(CEditTransaction& transaction, const std::string& name,

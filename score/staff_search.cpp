@@ -1,4 +1,4 @@
-// Searches along a staff, measure by measure.
+// Searches along a staff, measure by measure, and the question whether it holds a selection.
 #include "records/typetags.h"
 #include "score/chunk.h"
 #include "score/measure.h"
@@ -77,4 +77,10 @@ ly::IDurationChunk* CStaff::FindNextInSlices(const ly::IDurationChunk* after) co
     return Walk<ly::IDurationChunk>(
         measures_, StartOf(measures_, after), 1, after,
         [](const CMeasure& m, const ly::IDurationChunk* from) { return m.FindNextInSlices(from); });
+}
+
+bool CStaff::HasSelectedChunk(std::uint32_t tag) const {
+    for (const CMeasure* measure : measures_)
+        if (measure && measure->HasSelection(tag)) return true;
+    return false;
 }

@@ -77,4 +77,12 @@ TEST(StaffSearch, AStartOffTheStaffFindsNothing) {
     EXPECT_EQ(s.S()->FindNextInSlices(other.stemB), nullptr);
 }
 
+TEST(StaffSearch, ASelectionIsFoundInAnyMeasure) {
+    Staff s;
+    EXPECT_FALSE(s.S()->HasSelectedChunk(0));
+    s.restB->Select();  // a voice chunk of bar 2's slice
+    EXPECT_TRUE(s.S()->HasSelectedChunk(0));
+    EXPECT_FALSE(s.S()->HasSelectedChunk(tags::kClef));
+}
+
 }  // namespace
