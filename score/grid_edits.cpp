@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "operations/edit_transaction.h"
+#include "platform/progress.h"
 #include "score/barline.h"
 #include "score/grid_ops.h"
 #include "score/measure.h"
@@ -235,14 +236,24 @@ void CSystemManager::MergeCourtesyBars(CEditTransaction& transaction) {
 
 // ---------------------------------------------------------------- passes over the staves and bars
 
-void CSystemManager::RemoveRedundantClefs(CEditTransaction& transaction) {
-    for (CStaff* staff : std::vector<CStaff*>(staves_))
+void CSystemManager::RemoveRedundantClefs(CEditTransaction& transaction, CProgressJob* job) {
+    const std::vector<CStaff*> staves(staves_);
+    if (job) job->PushStage(int(staves.size()));
+    for (CStaff* staff : staves) {
         if (staff) staff->RemoveRedundantClefs(transaction);
+        if (job) job->Step();
+    }
+    if (job) job->PopStage();
 }
 
-void CSystemManager::RemoveRedundantKeySignatures(CEditTransaction& transaction) {
-    for (CStaff* staff : std::vector<CStaff*>(staves_))
+void CSystemManager::RemoveRedundantKeySignatures(CEditTransaction& transaction, CProgressJob* job) {
+    const std::vector<CStaff*> staves(staves_);
+    if (job) job->PushStage(int(staves.size()));
+    for (CStaff* staff : staves) {
         if (staff) staff->RemoveRedundantKeySignatures(transaction);
+        if (job) job->Step();
+    }
+    if (job) job->PopStage();
 }
 
 void CSystemManager::ResetKeySignaturesToFirst(CEditTransaction& transaction) {
@@ -250,9 +261,9 @@ void CSystemManager::ResetKeySignaturesToFirst(CEditTransaction& transaction) {
         if (staff) staff->ResetKeySignaturesToFirst(transaction);
 }
 
-void CSystemManager::ResetClefsToFirst(CEditTransaction& transaction) {
+void CSystemManager::ResetClefsToFirst(CEditTransaction& transaction, bool flag) {
     for (CStaff* staff : std::vector<CStaff*>(staves_))
-        if (staff) staff->ResetClefsToFirst(transaction);
+        if (staff) staff->ResetClefsToFirst(transaction, flag);
 }
 
 bool CSystemManager::ScaleVelocities(CEditTransaction& transaction, double factor) {

@@ -181,8 +181,8 @@ void CPart::ExpandMultiRests(CEditTransaction& transaction) {
     if (grid_) grid_->ExpandMultiRests(transaction);
 }
 
-void CPart::RemoveRedundantKeySignatures(CEditTransaction& transaction) {
-    if (grid_) grid_->RemoveRedundantKeySignatures(transaction);
+void CPart::RemoveRedundantKeySignatures(CEditTransaction& transaction, CProgressJob* job) {
+    if (grid_) grid_->RemoveRedundantKeySignatures(transaction, job);
 }
 
 void CPart::UnifyKeySignaturesAcrossStaves(CEditTransaction& transaction) {
@@ -197,8 +197,31 @@ void CPart::ResetTimeSignaturesToFirst(CEditTransaction& transaction) {
     if (grid_) grid_->ResetTimeSignaturesToFirst(transaction);
 }
 
-void CPart::ResetClefsToFirst(CEditTransaction& transaction) {
-    if (grid_) grid_->ResetClefsToFirst(transaction);
+void CPart::ResetClefsToFirst(CEditTransaction& transaction, bool flag) {
+    if (grid_) grid_->ResetClefsToFirst(transaction, flag);
+}
+
+int CPart::ResetBarParams(CEditTransaction& transaction, std::int32_t value) {
+    if (!grid_) return 0;
+    bool first = true;
+    for (CSystem* bar : grid_->GetSystems()) {
+        if (!bar) continue;
+        bar->SetFavSysParam(transaction, 1, first ? value : 0);
+        bar->SetFavSysParam(transaction, 2, 0);
+        first = false;
+    }
+    return grid_->GetSystemCount();
+}
+
+void CPart::SetBarParam0(CEditTransaction& transaction, std::int32_t value) {
+    if (grid_) grid_->SetBarParam0(transaction, value);
+}
+
+int CPart::EditSelectedShapes(CEditTransaction& transaction, std::int32_t steps, int staffShift) {
+    if (!grid_) return 0;
+    for (CStaff* staff : std::vector<CStaff*>(grid_->GetStaves()))
+        if (staff) staff->ShiftSelectedPitches(transaction, steps, staffShift);
+    return grid_->GetStaffCount();
 }
 
 void CPart::RemoveEmptyOssiaStaves(CEditTransaction& transaction) {

@@ -338,10 +338,8 @@ CStaff* CPart::AddStaff(int index, int ossiaKind, std::uint32_t id) {
 
 std::int32_t CPart::RenumberBars() { return grid_ ? grid_->RenumberBars() : 0; }
 
-void CPart::RemoveRedundantClefs(CEditTransaction& transaction) {
-    if (!grid_) return;
-    for (CStaff* staff : grid_->GetStaves())
-        if (staff) staff->RemoveRedundantClefs(transaction);
+void CPart::RemoveRedundantClefs(CEditTransaction& transaction, CProgressJob* job) {
+    if (grid_) grid_->RemoveRedundantClefs(transaction, job);
 }
 
 // ---------------------------------------------------------------- new parts

@@ -14,6 +14,7 @@ class CBarlineChunk;
 class CDC;
 class CEditTransaction;
 class CPasteAssociationsMap;
+class CProgressJob;
 struct PasteOptions;
 namespace ly {
 class IScoreSelection;
@@ -157,7 +158,7 @@ public:
     CStaff* AddStaff(int index, int ossiaKind, std::uint32_t id);
     std::int32_t RenumberBars();
     // Every staff drops the clefs that repeat the clef in force.
-    void RemoveRedundantClefs(CEditTransaction& transaction);
+    void RemoveRedundantClefs(CEditTransaction& transaction, CProgressJob* job = nullptr);
 
     // ---------------------------------------------------------------- stems, voices and articulations of the selection (stem_passes.cpp)
     // The grid's selection passes of the same names.
@@ -239,11 +240,19 @@ public:
     void SelectBars(ly::IScoreSelection& selection, int first, int last, int staffIndex);
     void SelectBarRange(ly::IScoreSelection& selection, int first, int last, int staffIndex);
     void ExpandMultiRests(CEditTransaction& transaction);
-    void RemoveRedundantKeySignatures(CEditTransaction& transaction);
+    void RemoveRedundantKeySignatures(CEditTransaction& transaction, CProgressJob* job = nullptr);
     void UnifyKeySignaturesAcrossStaves(CEditTransaction& transaction);
     void ResetKeySignaturesToFirst(CEditTransaction& transaction);
     void ResetTimeSignaturesToFirst(CEditTransaction& transaction);
-    void ResetClefsToFirst(CEditTransaction& transaction);
+    void ResetClefsToFirst(CEditTransaction& transaction, bool flag = false);
+    // Bar parameter 1 := VALUE on the first bar and 0 on the others, parameter 2 := 0 on every
+    // bar; returns the bar count.
+    int ResetBarParams(CEditTransaction& transaction, std::int32_t value);
+    // Every bar's parameter 0 := VALUE.
+    void SetBarParam0(CEditTransaction& transaction, std::int32_t value);
+    // Every staff moves its selected voices by STEPS (and STAFFSHIFT staves); returns the staff
+    // count.
+    int EditSelectedShapes(CEditTransaction& transaction, std::int32_t steps, int staffShift);
     void RemoveEmptyOssiaStaves(CEditTransaction& transaction);
     // The staff groups re-derived from the staves' flags and applied.
     void RebuildBracketing(CEditTransaction& transaction);

@@ -273,9 +273,12 @@ public:
     void RemoveRedundantKeySignatures(CEditTransaction& transaction);
     void DeleteAllKeySignatures(CEditTransaction& transaction);
     void DeleteAllClefs(CEditTransaction& transaction);
+    // Every measure deletes its clefs through its delete-by-tag edit with WITHLONGENDS.
+    void DeleteAllClefs(CEditTransaction& transaction, bool withLongEnds);
     // The key (the clef) in force in the first shown measure becomes the staff's only one.
     void ResetKeySignaturesToFirst(CEditTransaction& transaction);
-    void ResetClefsToFirst(CEditTransaction& transaction);
+    // With FLAG the clefs go through the measures' delete-by-tag edit (DeleteAllClefs with true).
+    void ResetClefsToFirst(CEditTransaction& transaction, bool flag = false);
 
     // ---------------------------------------------------------------- passes over the measures
     // Bars FROM..TO: a hidden measure is shown and, with ADDREST, gets a whole rest.

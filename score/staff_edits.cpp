@@ -240,14 +240,22 @@ void CStaff::ResetKeySignaturesToFirst(CEditTransaction& transaction) {
         factory->InsertKeySignature(transaction, first, transaction.NextObjectId(), count, kind);
 }
 
-void CStaff::ResetClefsToFirst(CEditTransaction& transaction) {
+void CStaff::DeleteAllClefs(CEditTransaction& transaction, bool withLongEnds) {
+    for (CMeasure* measure : std::vector<CMeasure*>(measures_))
+        if (measure) measure->DeleteChunksOfTag(transaction, tags::kClef, withLongEnds);
+}
+
+void CStaff::ResetClefsToFirst(CEditTransaction& transaction, bool flag) {
     int kind = 1;
     for (CMeasure* measure : measures_) {
         if (!measure || !measure->IsShown()) continue;
         if (CMeasureChunk* clef = measure->GetStartClef()) kind = ClefKind(clef);
         break;
     }
-    DeleteAllClefs(transaction);
+    if (flag)
+        DeleteAllClefs(transaction, true);
+    else
+        DeleteAllClefs(transaction);
     CMeasure* first = GetFirstMeasure();
     if (ly::INewSymbolFactory* factory = Factory(); first && factory)
         factory->InsertClef(transaction, first, transaction.NextObjectId(), kind);

@@ -14,6 +14,7 @@ class CEditTransaction;
 class CMeasure;
 class CPart;
 class CPasteAssociationsMap;
+class CProgressJob;
 class CScore;
 class CStaff;
 class CSystem;
@@ -145,10 +146,12 @@ public:
     void RemoveEmptyOssiaStaves(CEditTransaction& transaction);
 
     // ---------------------------------------------------------------- passes over staves and bars
-    void RemoveRedundantClefs(CEditTransaction& transaction);
-    void RemoveRedundantKeySignatures(CEditTransaction& transaction);
+    // With JOB, one progress stage of one step per staff.
+    void RemoveRedundantClefs(CEditTransaction& transaction, CProgressJob* job = nullptr);
+    void RemoveRedundantKeySignatures(CEditTransaction& transaction, CProgressJob* job = nullptr);
     void ResetKeySignaturesToFirst(CEditTransaction& transaction);
-    void ResetClefsToFirst(CEditTransaction& transaction);
+    // FLAG as for CStaff::ResetClefsToFirst.
+    void ResetClefsToFirst(CEditTransaction& transaction, bool flag = false);
     // True when a velocity changed.
     bool ScaleVelocities(CEditTransaction& transaction, double factor);
     bool ResetVelocities(CEditTransaction& transaction);

@@ -79,6 +79,11 @@ const std::vector<Case>& Edits() {
              Chord(e, kS0)->Select();
              e.Staff(e.Piano(), 1)->ShiftSelectedPitches(e.txn, 2, 0);
          }},
+        {"selected pitches shifted through the part",
+         [](Edited& e) {
+             Chord(e, kS0)->Select();
+             EXPECT_EQ(e.Piano()->EditSelectedShapes(e.txn, 2, 0), 3);
+         }},
         {"selected slices joined",
          [](Edited& e) {
              Chord(e, kS1)->Select();

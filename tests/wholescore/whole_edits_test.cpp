@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 
+#include "platform/progress.h"
 #include "platform/stringtable.h"
 #include "score/controlchange.h"
 #include "score/staff_edits.h"
@@ -93,6 +94,13 @@ const std::vector<Case>& Edits() {
          [](Whole& e) { e.Staff(e.Piano(), 0)->ShowMeasureRange(e.txn, 0, 3, true); }},
         {"staff spacing", [](Whole& e) { e.Staff(e.Piano(), 2)->SetSpacingAll(e.txn, 1000, 1100, 500); }},
         {"bar parameter 0 everywhere", [](Whole& e) { e.PianoGrid()->SetBarParam0(e.txn, 12); }},
+        {"bar parameter 0 through the part", [](Whole& e) { e.Piano()->SetBarParam0(e.txn, 12); }},
+        {"line parameters of the bars reset",
+         [](Whole& e) {
+             EXPECT_EQ(e.Piano()->ResetBarParams(e.txn, 1234), e.PianoGrid()->GetSystemCount());
+         }},
+        {"clefs reset through the delete-by-tag edit",
+         [](Whole& e) { e.Piano()->ResetClefsToFirst(e.txn, true); }},
         {"voice deleted", [](Whole& e) { e.M(e.Piano(), 1, 0)->DeleteVoice(e.txn, 1); }},
         {"all but clefs deleted",
          [](Whole& e) { e.M(e.Piano(), 2, 2)->DeleteChunksExcept(e.txn, {tags::kClef}); }},
@@ -606,3 +614,54 @@ TEST(WholeEdits, NamingAStaffOrChangingItsTemplateRenamesItsTrack) {
         EXPECT_EQ(meta->GetMeasure(), staff->GetFirstMeasure());
     }
 }
+
+namespace {
+
+TEST(WholeEdits, ResettingTheBarParametersKeepsTheValueOnlyOnTheFirstBar) {
+    Whole e;
+    CSystemManager* grid = e.PianoGrid();
+    ASSERT_TRUE(Record(e, [](Whole& e) {
+        for (CSystem* bar : e.PianoGrid()->GetSystems()) {
+            bar->SetFavSysParam(e.txn, 1, 300);
+            bar->SetFavSysParam(e.txn, 2, 400);
+        }
+    }));
+    int count = 0;
+    ASSERT_TRUE(Record(e, [&](Whole& e) { count = e.Piano()->ResetBarParams(e.txn, 6705); }));
+    ASSERT_EQ(count, grid->GetSystemCount());
+    ASSERT_GT(grid->GetSystemCount(), 1);
+    for (int b = 0; b < grid->GetSystemCount(); ++b) {
+        SCOPED_TRACE(b);
+        EXPECT_EQ(e.Bar(e.Piano(), b)->GetParamValue(1), b == 0 ? 6705 : 0);
+        EXPECT_EQ(e.Bar(e.Piano(), b)->GetParamValue(2), 0);
+    }
+}
+
+// With a progress job the redundant-clef and redundant-key passes report one stage of one step
+// per staff; without one they run the same.
+TEST(WholeEdits, RedundantClefAndKeyPassesReportOneStepPerStaff) {
+    using Pass = void (CSystemManager::*)(CEditTransaction&, CProgressJob*);
+    for (Pass pass :
+         {Pass(&CSystemManager::RemoveRedundantClefs), Pass(&CSystemManager::RemoveRedundantKeySignatures)}) {
+        Whole e;
+        CSystemManager* grid = e.PianoGrid();
+        const int staves = grid->GetStaffCount();
+        ASSERT_EQ(staves, 3);
+        CProgressJob job(
+            [&](CProgressJob* j, void*) {
+                (grid->*pass)(e.txn, j);
+                return 1;
+            },
+            nullptr);
+        Record(e, [&](Whole&) { EXPECT_EQ(job.Run(), 1); });
+        const auto runs = e.quiet.Records("Progress");
+        ASSERT_EQ(runs.size(), 1u);
+        std::vector<std::string> ops;
+        for (const auto& event : runs[0].progress)
+            ops.push_back(std::string(event.op) + " " + std::to_string(event.n));
+        EXPECT_EQ(ops, (std::vector<std::string>{"PushStage 3", "Step 1", "Step 1", "Step 1", "PopStage 0"}));
+        Record(e, [&](Whole&) { (grid->*pass)(e.txn, nullptr); });
+    }
+}
+
+}  // namespace
