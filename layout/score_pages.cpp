@@ -31,6 +31,10 @@ void CollectPageRects(CScore& score, CScoreDrawContext& context) {
     for (int p = 0; p < score.GetPartCount(); ++p) CollectPageRects(*score.GetPart(p), context);
 }
 
+void RefreshLayoutObjects(CScore& score) {
+    for (ScorePage* page : score.GetPages()) page->UpdateLines();
+}
+
 void DrawPagesInRect(CPart& part, CScoreDrawContext& context, const IScoreEditorState* editor,
                      const RECT& rect) {
     for (int i = 0; i < part.GetPageCount(); ++i)

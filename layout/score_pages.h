@@ -27,6 +27,9 @@ void CollectPageRects(CPart& part, CScoreDrawContext& context);
 // The same for every part of SCORE in order (the caller has reset the context).
 void CollectPageRects(CScore& score, CScoreDrawContext& context);
 
+// Every page of SCORE lays out the bars and staff rows of its lines again.
+void RefreshLayoutObjects(CScore& score);
+
 // Draws every page of PART whose rectangle (device units) meets RECT (EDITOR null when printing).
 void DrawPagesInRect(CPart& part, CScoreDrawContext& context, const IScoreEditorState* editor,
                      const RECT& rect);

@@ -132,6 +132,20 @@ void CPart::SetName(CEditTransaction& transaction, const std::string& name) {
     transaction.Add(std::make_unique<COpPartName>(this, name));
 }
 
+void CPart::Delete(CEditTransaction& transaction) {
+    if (grid_) grid_->ClearGrid(transaction);
+    if (transaction.HasUndoList()) {
+        // Undo brings the templates, the name and the header flags back.
+        SetPageTemplatesValue(transaction, templates_);
+        SetName(transaction, "");
+        SetParam(transaction, kParamCreditsShown, 0);
+        SetParam(transaction, kParamTitleShown, 0);
+    }
+    // The part is gone once this runs.
+    transaction.Add(std::make_unique<COpPartDel>(this));
+    transaction.End();
+}
+
 bool CPart::AcceptsReference(std::size_t row, const CScoreObject& object) const {
     switch (row) {
         case kRowStaves:
@@ -331,6 +345,14 @@ CStaff* CPart::FindStaff(std::uint32_t id, int* index) const {
 }
 
 CBarlineChunk* CPart::FindBarline(std::uint32_t id) const { return grid_ ? grid_->FindBarline(id) : nullptr; }
+
+CScoreObject* CPart::FindLongChunkById(std::uint32_t id) const {
+    return grid_ ? grid_->FindLongChunkById(id) : nullptr;
+}
+
+void CPart::GetVoiceUsage(std::uint16_t* masks, int count) const {
+    if (grid_) grid_->GetVoiceUsage(masks, count);
+}
 
 CStaff* CPart::AddStaff(int index, int ossiaKind, std::uint32_t id) {
     return grid_ ? grid_->AddStaff(id, ossiaKind, index) : nullptr;

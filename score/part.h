@@ -139,6 +139,9 @@ public:
     // Undoable forms.
     void SetParam(CEditTransaction& transaction, int index, std::int32_t value);
     void SetName(CEditTransaction& transaction, const std::string& name);
+    // Undoable: empties the grid and takes the part out of its score (the part is destroyed),
+    // then closes the transaction level the caller opened.
+    void Delete(CEditTransaction& transaction);
     PageTemplateList& GetPageTemplates() { return templates_; }
     const PageTemplateList& GetPageTemplates() const { return templates_; }
     // The scanned pages the part was recognised from, one slot per page of the part.
@@ -155,6 +158,9 @@ public:
     CSystem* FindSystemById(std::uint32_t id, int* index = nullptr) const;
     CStaff* FindStaff(std::uint32_t id, int* index = nullptr) const;
     CBarlineChunk* FindBarline(std::uint32_t id) const;
+    CScoreObject* FindLongChunkById(std::uint32_t id) const;
+    // Bits 0 to 3 of MASKS[n] (n < COUNT): the voices the n-th non-ossia staff uses.
+    void GetVoiceUsage(std::uint16_t* masks, int count) const;
     CStaff* AddStaff(int index, int ossiaKind, std::uint32_t id);
     std::int32_t RenumberBars();
     // Every staff drops the clefs that repeat the clef in force.

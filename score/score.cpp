@@ -165,6 +165,14 @@ void CScore::RemovePartAt(int index) {
     RebuildPageList();
 }
 
+void CScore::RemovePart(CPart* part, CEditTransaction& transaction) {
+    if (!part || IndexOfPart(part) < 0) return;
+    transaction.Begin(kDeletePartName);
+    part->Delete(transaction);  // closes the level
+    RenumberPartIndexes();
+    Paginate(nullptr);
+}
+
 std::unique_ptr<CScore> CScore::Clone(ly::IScoreDocument* document, CPart* part) {
     auto copy = std::make_unique<CScore>();
     copy->SetDocument(document);
@@ -360,6 +368,12 @@ void CScore::MeasureTextsWithScreenDC() {
 
 void CScore::UpdateStaffMetrics(CDC* dc) {
     for (CPart* part : parts_) part->UpdateTextMetrics(dc);
+}
+
+void CScore::MeasureTextsAndPaginate(CDC* dc) {
+    UpdateStaffMetrics(dc);
+    Paginate(nullptr);
+    Paginate(nullptr);
 }
 
 void CScore::Paginate(CPart* part) {

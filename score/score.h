@@ -103,6 +103,7 @@ public:
     // Undo names.
     static constexpr std::int32_t kRemoveUselessClefsName = 44094;  // "Remove useless clefs"
     static constexpr std::int32_t kInsertPartName = 44121;          // "Insert part"
+    static constexpr std::int32_t kDeletePartName = 44124;          // "Delete part"
 
     explicit CScore(std::uint32_t id = 0);
     ~CScore() override;
@@ -184,6 +185,8 @@ public:
     bool CreateFromTemplate(ly::IScoreDocument* document, const NewScoreSettings& settings);
     // Takes the part at INDEX out and destroys it.
     void RemovePartAt(int index);
+    // Undoable: deletes PART (which is destroyed) and lays out every part.
+    void RemovePart(CPart* part, CEditTransaction& transaction);
     // Renumbers the bars of every part.
     void RenumberAllParts();
     // A copy of this score for DOCUMENT: every part (or only PART) with new ids, and the score's
@@ -219,6 +222,8 @@ public:
     void MeasureTextsWithScreenDC();
     // Every part lets its staves re-measure their texts.
     void UpdateStaffMetrics(CDC* dc);
+    // Re-measures the texts, then lays out every part twice.
+    void MeasureTextsAndPaginate(CDC* dc);
     // Lays out the given part, or every part.
     void Paginate(CPart* part);
     // The pages of every part in part order; each page learns its place in the list.

@@ -85,6 +85,19 @@ CStaff* CSystemManager::GetStaff(int index) const {
     return index >= 0 && index < GetStaffCount() ? staves_[std::size_t(index)] : nullptr;
 }
 
+CStaff* CSystemManager::GetFirstStaff(bool shownOnly) const {
+    CStaff* staff = GetStaff(0);
+    while (shownOnly && staff && !staff->HasMeasureShownInLine()) staff = staff->GetNext();
+    return staff;
+}
+
+CMeasure* CSystemManager::GetFirstMeasure(bool shownOnly) const {
+    CStaff* staff = GetStaff(0);
+    CMeasure* measure = staff ? staff->GetFirstMeasure() : nullptr;
+    if (shownOnly && measure && !measure->IsShownInLine()) measure = measure->GetMeasureBelow(true);
+    return measure;
+}
+
 int CSystemManager::IndexOfSystem(const CSystem* bar) const {
     if (!bar) return kNotFound;
     // The bar's own index is right unless the grid is changing.

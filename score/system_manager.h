@@ -58,6 +58,11 @@ public:
     CStaff* GetStaff(int index) const;
     CSystem* GetFirstSystem() const { return GetSystem(0); }
     CSystem* GetLastSystem() const { return GetSystem(GetSystemCount() - 1); }
+    // The first staff; with SHOWNONLY the first one with a measure its line shows.
+    CStaff* GetFirstStaff(bool shownOnly) const;
+    // The first staff's first measure; with SHOWNONLY the first one down the first bar that its
+    // line shows (null when none is).
+    CMeasure* GetFirstMeasure(bool shownOnly) const;
     const std::vector<CSystem*>& GetSystems() const { return bars_; }
     const std::vector<CStaff*>& GetStaves() const { return staves_; }
     int IndexOfSystem(const CSystem* bar) const;

@@ -80,6 +80,20 @@ TEST(ScorePages, EveryPartRegistersItsPagesInOrder) {
     EXPECT_LT(ctx.GetPageRect(1).right, ctx.GetPageRect(2).left);
 }
 
+TEST(ScorePages, RefreshingLaysOutTheLinesAgain) {
+    LaidOut g(2, 3);
+    g.score.Paginate(nullptr);
+    ASSERT_FALSE(g.score.GetPages().empty());
+    std::vector<std::int32_t> insets;
+    for (CSystem* bar : g.grid->GetSystems()) {
+        insets.push_back(bar->GetLeftInset());
+        bar->SetContentInset(-1);
+    }
+    ly::RefreshLayoutObjects(g.score);
+    for (int b = 0; b < 3; ++b) EXPECT_EQ(g.Bar(b)->GetLeftInset(), insets[std::size_t(b)]) << b;
+    EXPECT_GT(insets[0], 0);
+}
+
 TEST(ScorePages, OnlyThePagesMeetingTheRectangleAreDrawn) {
     TwoParts s;
     ly::CRecordingDC dc(3000, 1200, 96, false);

@@ -223,4 +223,19 @@ TEST(Grid, LookupsAnswerNullAndTheCountWhenAbsent) {
     EXPECT_EQ(g.grid->GetBarsTotalWidth(), 2 * CSystem::kDefaultWidth);
 }
 
+// Staff 0 is left out of every line, staff 1 only from the line of bar 0.
+TEST(Grid, FirstStaffAndMeasureShownOnly) {
+    Grid g(3, 2);
+    for (int b = 0; b < 2; ++b) g.Bar(b)->GetMeasure(0)->SetShownInLine(false);
+    g.Bar(0)->GetMeasure(1)->SetShownInLine(false);
+    EXPECT_EQ(g.grid->GetFirstStaff(false), g.Staff(0));
+    EXPECT_EQ(g.grid->GetFirstStaff(true), g.Staff(1));
+    EXPECT_EQ(g.grid->GetFirstMeasure(false), g.Bar(0)->GetMeasure(0));
+    EXPECT_EQ(g.grid->GetFirstMeasure(true), g.Bar(0)->GetMeasure(2));
+    g.Bar(0)->GetMeasure(2)->SetShownInLine(false);
+    EXPECT_EQ(g.grid->GetFirstMeasure(true), nullptr);
+    for (int s = 1; s < 3; ++s) g.Bar(1)->GetMeasure(s)->SetShownInLine(false);
+    EXPECT_EQ(g.grid->GetFirstStaff(true), nullptr);
+}
+
 }  // namespace

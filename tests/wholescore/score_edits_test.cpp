@@ -102,6 +102,11 @@ TEST(GridQuestions, VoiceUsageByStaffAndByNormalStaff) {
     EXPECT_EQ(masks[1], 0xABCA);
     EXPECT_EQ(masks[2], 0xABC0);
     EXPECT_EQ(masks[3], 0xABC0);
+
+    std::uint16_t partMasks[2] = {0, 0};
+    f.g.part->GetVoiceUsage(partMasks, 2);
+    EXPECT_EQ(partMasks[0], 0x1);
+    EXPECT_EQ(partMasks[1], 0xA);
 }
 
 TEST(GridQuestions, VoiceUsageTableStopsAtAHundredStaves) {
@@ -324,6 +329,46 @@ TEST(ScoreParts, PageImagesOfAnyPart) {
     EXPECT_FALSE(score.HasPageBitmaps());
     ASSERT_TRUE(second->GetPageImages().SetEntry(0, "", 0, ""));
     EXPECT_TRUE(score.HasPageBitmaps());
+}
+
+// A new part of one staff and one bar goes as one undo step and comes back byte for byte.
+TEST(ScoreParts, RemovingAPartIsOneUndoableStep) {
+    Fixture f(2, 2);
+    CPart* second = f.AddPart();
+    ASSERT_TRUE(second);
+    const auto before = edited::Save(f.g.score);
+    f.txn.Begin(1);
+    f.g.score.RemovePart(second, f.txn);
+    f.txn.End();
+    ASSERT_EQ(f.undo.GetGroupCount(), 1u);
+    ASSERT_EQ(f.g.score.GetPartCount(), 1);
+    const auto after = edited::Save(f.g.score);
+    ASSERT_TRUE(f.undo.Undo());
+    ASSERT_EQ(f.g.score.GetPartCount(), 2);
+    EXPECT_EQ(f.g.score.GetPart(1)->GetPartIndex(), 1);
+    EXPECT_EQ(edited::Differences(before, edited::Save(f.g.score)), "") << "undo";
+    ASSERT_TRUE(f.undo.Redo());
+    EXPECT_EQ(edited::Differences(after, edited::Save(f.g.score)), "") << "redo";
+}
+
+TEST(ScoreParts, RemovingTheFirstPartRenumbersTheRest) {
+    Edited e;
+    const std::uint32_t fluteId = e.Flute()->GetObjectId();
+    e.txn.Begin(1);
+    e.Score().RemovePart(e.Piano(), e.txn);
+    e.txn.End();
+    ASSERT_EQ(e.Score().GetPartCount(), 1);
+    EXPECT_EQ(e.Score().GetPart(0)->GetObjectId(), fluteId);
+    EXPECT_EQ(e.Score().GetPart(0)->GetPartIndex(), 0);
+}
+
+TEST(ScoreParts, RemovingAPartWithoutHistory) {
+    Fixture f(2, 2);
+    CPart* second = f.AddPart();
+    ASSERT_TRUE(second);
+    f.Plain([&](CEditTransaction& t) { f.g.score.RemovePart(second, t); });
+    ASSERT_EQ(f.g.score.GetPartCount(), 1);
+    EXPECT_EQ(f.g.score.GetPart(0), f.g.part);
 }
 
 }  // namespace
