@@ -106,9 +106,12 @@ void CSystemManager::MergeAdjacentOssiaStaves() {
 
 void CSystemManager::ApplyStaffTemplates(CEditTransaction& transaction,
                                          const std::vector<std::int32_t>& templates) {
-    for (std::size_t i = 0; i < staves_.size() && i < templates.size(); ++i)
-        if (CStaff* staff = staves_[i]; staff && staff->GetTemplateIndex() != templates[i])
-            staff->SetTemplate(transaction, templates[i]);
+    for (CStaff* staff : staves_) {
+        if (!staff) continue;
+        const std::int32_t own = staff->GetTemplateIndex();
+        if (own < 0 || std::size_t(own) >= templates.size()) continue;
+        if (templates[std::size_t(own)] != own) staff->SetTemplate(transaction, templates[std::size_t(own)]);
+    }
 }
 
 void CSystemManager::FinishRecognition(CEditTransaction& transaction) {

@@ -239,7 +239,8 @@ public:
     // An ossia staff directly followed by another ossia staff hands it its long symbols and the
     // content of its measures (without operations).
     void MergeAdjacentOssiaStaves();
-    // Staff i takes the template TEMPLATES[i] where it differs (staves beyond the table keep theirs).
+    // Every staff takes the template TEMPLATES maps its own template to, where that differs
+    // (a staff whose template lies beyond the table keeps it).
     void ApplyStaffTemplates(CEditTransaction& transaction, const std::vector<std::int32_t>& templates);
     // Every bar gives all its measures the key signature of its first shown measure.
     void UnifyKeySignaturesAcrossStaves(CEditTransaction& transaction);

@@ -141,6 +141,21 @@ TEST(RecognitionCleanup, EveryEditUndoesAndRedoesToTheSameBytes) {
 
 // ---------------------------------------------------------------- slices
 
+TEST(RecognitionCleanup, StaffTemplatesArePointedThroughTheTable) {
+    Whole e;
+    CStaff* upper = e.PianoGrid()->GetStaff(0);
+    CStaff* lower = e.PianoGrid()->GetStaff(1);
+    upper->SetTemplateIndex(1);
+    lower->SetTemplateIndex(0);
+    e.Plain([&](CEditTransaction& t) { e.PianoGrid()->ApplyStaffTemplates(t, {3, 2}); });
+    EXPECT_EQ(upper->GetTemplateIndex(), 2);
+    EXPECT_EQ(lower->GetTemplateIndex(), 3);
+    // A template beyond the table stays.
+    e.Plain([&](CEditTransaction& t) { e.PianoGrid()->ApplyStaffTemplates(t, {1, 0}); });
+    EXPECT_EQ(upper->GetTemplateIndex(), 2);
+    EXPECT_EQ(lower->GetTemplateIndex(), 3);
+}
+
 TEST(RecognitionCleanup, AverageNoteWidthOfTheRecognisedHeads) {
     Whole e;
     CMeasure* m = e.M(e.Piano(), 1, 0);
