@@ -276,6 +276,8 @@ public:
     void Delete(CEditTransaction& transaction);
     // Detaches and destroys every chunk without operations.
     void DetachAllChunks(ObjectList* removed, bool hide);
+    // Every chunk goes over to OTHER, without operations; this measure is left empty.
+    void MoveAllChunksTo(CMeasure& other);
     void DeleteSelection(CEditTransaction& transaction);
     // Deletes the chunks of TAG (0: any) at positions FROM..TO, both included; long-symbol ends
     // and pieces only WITHLONGENDS.

@@ -60,6 +60,14 @@ void Move(CEditTransaction& transaction, CMeasureChunk* chunk, std::int64_t posi
     if (p != chunk->GetPosition()) transaction.Add(std::make_unique<COpMeasureChunkMove>(chunk, p));
 }
 
+// Every 'vert' slice of CHUNKS keeps its neighbours' markers in order.
+void UpdateNeighbours(CEditTransaction& transaction, const ChunkList& chunks) {
+    for (CMeasureChunk* chunk : chunks)
+        if (chunk->GetTypeTag() == tags::kVertical)
+            if (ly::IVerticalEventChunk* slice = chunk->AsVerticalEvent())
+                slice->UpdateNeighbourSlices(transaction);
+}
+
 std::int64_t Truncate(double value) {
     if (!(value > -9.0e18 && value < 9.0e18)) return value > 0 ? INT32_MAX : INT32_MIN;
     return std::int64_t(std::trunc(value));
@@ -326,6 +334,14 @@ void CMeasure::DetachAllChunks(ObjectList* removed, bool hide) {
     if (hide) shown_ = false;
 }
 
+void CMeasure::MoveAllChunksTo(CMeasure& other) {
+    if (&other == this) return;
+    for (CMeasureChunk* chunk : ChunkList(chunks_)) {
+        RemoveChunk(chunk, false, nullptr);
+        other.InsertChunk(chunk);
+    }
+}
+
 void CMeasure::DeleteSelection(CEditTransaction& transaction) {
     if (wholeSelected_) {
         Clear(transaction, true);
@@ -375,6 +391,7 @@ void CMeasure::SplitAt(std::int32_t x, CMeasure* newMeasure, CEditTransaction& t
             Move(transaction, chunk,
                  c == CMeasureChunk::kBarEnd ? 0 : (p - c) * 32768 / (CMeasureChunk::kBarEnd - c));
     }
+    UpdateNeighbours(transaction, chunks);
     if (region_.pageIndex == -1) return;
     const std::int32_t nominal = GetBarNominalWidth();
     const std::int64_t split =
@@ -388,10 +405,12 @@ void CMeasure::SplitAt(std::int32_t x, CMeasure* newMeasure, CEditTransaction& t
 }
 
 void CMeasure::ScalePositions(std::int32_t from, std::int32_t to, CEditTransaction& transaction) {
-    for (CMeasureChunk* chunk : ChunkList(chunks_))
+    const ChunkList chunks = chunks_;
+    for (CMeasureChunk* chunk : chunks)
         if (StillIn(this, chunk) && MovesWithContent(chunk))
             Move(transaction, chunk,
                  from + Truncate(double(chunk->GetPosition()) * double(std::int64_t(to) - from) / 32768.0));
+    UpdateNeighbours(transaction, chunks);
 }
 
 void CMeasure::MergeWith(CMeasure* other, CEditTransaction& transaction, bool keepPositions) {

@@ -808,11 +808,7 @@ void CStaff::MoveContentTo(CStaff& other) {
     for (std::size_t b = 0; b < measures_.size(); ++b) {
         CMeasure* from = measures_[b];
         CMeasure* to = other.GetMeasureAt(int(b));
-        if (!from || !to) continue;
-        for (CMeasureChunk* chunk : ChunkList(from->GetChunks())) {
-            from->RemoveChunk(chunk, false, nullptr);
-            to->InsertChunk(chunk);
-        }
+        if (from && to) from->MoveAllChunksTo(*to);
     }
     RelinkMeasureChain();
     other.RelinkMeasureChain();

@@ -182,6 +182,8 @@ public:
     // Line edits: every selected voice chunk moves by STEPS and, by STAFFSHIFT, towards the staff
     // below (+1) or above (-1).
     virtual void ShiftSelectedVoices(CEditTransaction& transaction, std::int32_t steps, int staffShift) {}
+    // Keeps the markers of the voices' spanning symbols in order around the slice's position.
+    virtual void UpdateNeighbourSlices(CEditTransaction& transaction) {}
     // Re-evaluates the order of the slice's voices, recording a reorder when it changes.
     virtual void ReassignVoices(CEditTransaction& transaction) {}
     // Deletes the selected voice chunks; a slice left without one deletes itself (-1), else the

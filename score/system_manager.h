@@ -179,6 +179,8 @@ public:
     void SetTempoProperties(CEditTransaction& transaction, std::int32_t value, int kind);
     // Every measure of every bar measures its texts and lyrics with DC.
     void UpdateTextMetrics(CDC* dc);
+    // Every bar's texts take the styles of MAP (CMeasure::RemapTextStyles).
+    void ForEachSystemWithContext(CEditTransaction& transaction, const std::vector<int>& map);
 
     // ---------------------------------------------------------------- stems, voices and articulations (stem_passes.cpp)
     // Every staff flips its selected stems; true when one did.

@@ -72,6 +72,13 @@ void CSystemManager::UpdateTextMetrics(CDC* dc) {
                 if (measure) measure->MeasureTexts(dc);
 }
 
+void CSystemManager::ForEachSystemWithContext(CEditTransaction& transaction, const std::vector<int>& map) {
+    for (CSystem* bar : bars_)
+        if (bar)
+            for (CMeasure* measure : bar->GetMeasures())
+                if (measure) measure->RemapTextStyles(transaction, map);
+}
+
 void CPart::UpdateTextMetrics(CDC* dc) {
     if (grid_) grid_->UpdateTextMetrics(dc);
 }

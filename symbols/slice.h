@@ -162,7 +162,7 @@ public:
     // Every selected voice moves by STEPS (and STAFFSHIFT staves).
     void ShiftSelectedVoices(CEditTransaction& transaction, std::int32_t steps, int staffShift) override;
     // The markers of the voices' spanning symbols stay in order around the slice's position.
-    void UpdateNeighbourSlices(CEditTransaction& transaction);
+    void UpdateNeighbourSlices(CEditTransaction& transaction) override;
     bool AcceptsTool(std::uint32_t flags, std::uint32_t mode, int tool) const override;
 
     // ---------------------------------------------------------------- selected stems (slice_stem_edits.cpp)

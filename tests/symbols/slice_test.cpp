@@ -82,6 +82,22 @@ TEST(SlicePositions, MarkersStayBesideTheSlice) {
     s.direct.End();
 }
 
+// Rescaling a measure's positions brings the markers back beside the slice at its new place.
+TEST(SlicePositions, RescaledPositionsKeepTheMarkersBesideTheSlice) {
+    symtest::Score s;
+    CMeasure* m = s.Measure(0, 0);
+    CVerticalEventChunk* slice = s.AddSlice(m, 0x2000);
+    CRestChunk* rest = s.AddRest(slice, 5);
+    MarkedTuplet tuplet(s.AddClef(m, 0x3000, 1), s.AddClef(m, 0x1000, 1));
+    tuplet.Add(rest);
+    s.direct.Begin(0);
+    m->ScalePositions(0, 0x4000, s.direct);
+    EXPECT_EQ(slice->GetPosition(), 0x1000);
+    EXPECT_EQ(tuplet.start->GetPosition(), 0x0FFF);
+    EXPECT_EQ(tuplet.end->GetPosition(), 0x1001);
+    s.direct.End();
+}
+
 // Only the selected voices move.
 TEST(SliceVoices, SelectedVoicesShift) {
     symtest::Score s;

@@ -550,6 +550,20 @@ TEST(StaffContent, MovingContentTakesTheChunksAndLongSymbolsToTheOtherStaff) {
     }
 }
 
+TEST(StaffContent, AMeasureHandsAllItsChunksToAnotherWithoutOperations) {
+    Edited e;
+    CMeasure* from = e.M(e.Piano(), 1, 0);
+    CMeasure* to = e.M(e.Piano(), 2, 0);
+    const std::vector<CMeasureChunk*> moved(from->GetChunks().begin(), from->GetChunks().end());
+    const std::size_t total = moved.size() + to->GetChunks().size();
+    ASSERT_FALSE(moved.empty());
+    from->MoveAllChunksTo(*to);
+    EXPECT_TRUE(from->GetChunks().empty());
+    EXPECT_EQ(to->GetChunks().size(), total);
+    for (CMeasureChunk* chunk : moved) EXPECT_EQ(chunk->GetMeasure(), to);
+    EXPECT_FALSE(e.undo.CanUndo());
+}
+
 TEST(StaffContent, AppendedMeasuresBelongToTheStaffThatTakesThem) {
     gridtest::Grid a(1, 2), b(1, 3);
     CStaff* staff = a.Staff(0);

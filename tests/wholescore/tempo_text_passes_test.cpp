@@ -237,6 +237,19 @@ TEST(MeasureTexts, RemappingIsOneUndoStep) {
     ExpectUndoRedoBytes(e, [&](Edited&) { m->RemapTextStyles(e.txn, {0, 1, 2, 4}); });
 }
 
+TEST(GridTexts, EveryBarTakesTheStyleMapInOneUndoStep) {
+    Marks e;
+    CTextChunk* later = e.Text(e.RightHand(3), 0x2000, 1);
+    CTextChunk* kept = e.Text(e.RightHand(2), 0x2000, 2);
+    ExpectUndoRedoBytes(e, [&](Edited&) {
+        e.Piano()->GetGrid()->ForEachSystemWithContext(e.txn, {0, 6, 2, 5});
+    });
+    ASSERT_TRUE(e.undo.Redo());
+    EXPECT_EQ(e.ConMoto()->GetTextBlock().styleIndex, 5);
+    EXPECT_EQ(later->GetTextBlock().styleIndex, 6);
+    EXPECT_EQ(kept->GetTextBlock().styleIndex, 2);
+}
+
 TEST(MeasureTexts, TempoMarksAndTextsMoveToAnotherMeasure) {
     Marks e;
     CMeasure* from = e.RightHand(0);
