@@ -67,35 +67,39 @@ struct MarkedTuplet : symtest::FakeTuplet {
     CMeasureChunk* end;
 };
 
+// A rest at 0x2000 in a tuplet whose start and end markers lie on the wrong sides of it.
+struct TupletAroundASlice {
+    TupletAroundASlice()
+        : m(s.Measure(0, 0)),
+          slice(s.AddSlice(m, 0x2000)),
+          tuplet(s.AddClef(m, 0x3000, 1), s.AddClef(m, 0x1000, 1)) {
+        tuplet.Add(s.AddRest(slice, 5));
+    }
+    symtest::Score s;
+    CMeasure* m;
+    CVerticalEventChunk* slice;
+    MarkedTuplet tuplet;
+};
+
 // The markers of a symbol that starts and ends on the slice come back beside it.
 TEST(SlicePositions, MarkersStayBesideTheSlice) {
-    symtest::Score s;
-    CMeasure* m = s.Measure(0, 0);
-    CVerticalEventChunk* slice = s.AddSlice(m, 0x2000);
-    CRestChunk* rest = s.AddRest(slice, 5);
-    MarkedTuplet tuplet(s.AddClef(m, 0x3000, 1), s.AddClef(m, 0x1000, 1));
-    tuplet.Add(rest);
-    s.direct.Begin(0);
-    slice->UpdateNeighbourSlices(s.direct);
-    EXPECT_EQ(tuplet.start->GetPosition(), 0x1FFF);
-    EXPECT_EQ(tuplet.end->GetPosition(), 0x2001);
-    s.direct.End();
+    TupletAroundASlice t;
+    t.s.direct.Begin(0);
+    t.slice->UpdateNeighbourSlices(t.s.direct);
+    EXPECT_EQ(t.tuplet.start->GetPosition(), 0x1FFF);
+    EXPECT_EQ(t.tuplet.end->GetPosition(), 0x2001);
+    t.s.direct.End();
 }
 
 // Rescaling a measure's positions brings the markers back beside the slice at its new place.
 TEST(SlicePositions, RescaledPositionsKeepTheMarkersBesideTheSlice) {
-    symtest::Score s;
-    CMeasure* m = s.Measure(0, 0);
-    CVerticalEventChunk* slice = s.AddSlice(m, 0x2000);
-    CRestChunk* rest = s.AddRest(slice, 5);
-    MarkedTuplet tuplet(s.AddClef(m, 0x3000, 1), s.AddClef(m, 0x1000, 1));
-    tuplet.Add(rest);
-    s.direct.Begin(0);
-    m->ScalePositions(0, 0x4000, s.direct);
-    EXPECT_EQ(slice->GetPosition(), 0x1000);
-    EXPECT_EQ(tuplet.start->GetPosition(), 0x0FFF);
-    EXPECT_EQ(tuplet.end->GetPosition(), 0x1001);
-    s.direct.End();
+    TupletAroundASlice t;
+    t.s.direct.Begin(0);
+    t.m->ScalePositions(0, 0x4000, t.s.direct);
+    EXPECT_EQ(t.slice->GetPosition(), 0x1000);
+    EXPECT_EQ(t.tuplet.start->GetPosition(), 0x0FFF);
+    EXPECT_EQ(t.tuplet.end->GetPosition(), 0x1001);
+    t.s.direct.End();
 }
 
 // Only the selected voices move.
