@@ -656,6 +656,10 @@ bool COpPartName::Execute() {
     return true;
 }
 
+KeptPart::KeptPart() = default;
+
+KeptPart::~KeptPart() = default;
+
 COpPartIns::COpPartIns(int index, const std::uint32_t (&ids)[6]) : index_(index) {
     std::copy(std::begin(ids), std::end(ids), ids_);
     m_resolved = false;
@@ -667,12 +671,17 @@ std::unique_ptr<COperation> COpPartIns::CreateInverse() {
     inverse->m_ids[ly::kScoreLevelPart] = ids_[0];
     inverse->index_ = index_;
     std::copy(std::begin(ids_), std::end(ids_), inverse->ids_);
+    // The part the inverse takes out comes back when this runs again.
+    if (!kept_) kept_ = std::make_shared<KeptPart>();
+    inverse->kept_ = kept_;
     return inverse;
 }
 
 bool COpPartIns::Execute() {
     auto* score = As<CScore>(GetScore());
     if (!score || score->FindPartById(ids_[0])) return false;
+    if (kept_ && kept_->part && kept_->part->GetObjectId() == ids_[0])
+        return score->ReattachPart(index_, std::move(kept_->part), kept_->current) != nullptr;
     return score->CreatePart(index_, ids_[0], ids_[1], ids_[2], ids_[3], ids_[4], ids_[5]) != nullptr;
 }
 
@@ -698,6 +707,8 @@ std::unique_ptr<COperation> COpPartDel::CreateInverse() {
     inverse->m_ids[ly::kScoreLevelPart] = 0;
     inverse->index_ = index_;
     std::copy(std::begin(ids_), std::end(ids_), inverse->ids_);
+    if (!kept_) kept_ = std::make_shared<KeptPart>();
+    inverse->kept_ = kept_;
     return inverse;
 }
 
@@ -706,7 +717,9 @@ bool COpPartDel::Execute() {
     auto* part = As<CPart>(Object(ly::kScoreLevelPart));
     CScore* score = part ? part->GetScore() : nullptr;
     if (!score) return false;
-    score->RemovePartAt(score->IndexOfPart(part));
+    if (!kept_) kept_ = std::make_shared<KeptPart>();
+    kept_->current = score->GetCurrentPart() == part;
+    kept_->part = score->DetachPartAt(score->IndexOfPart(part));
     return true;
 }
 

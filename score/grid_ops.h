@@ -352,7 +352,17 @@ private:
     std::string newName_, oldName_;
 };
 
-// Adds a part with given ids at an index of the score (CScore::CreatePart).
+// A part taken out of its score by COpPartDel, shared with the COpPartIns that puts it back.
+// Whoever frees the last of the two frees the part, so the undo history goes before the score.
+struct KeptPart {
+    KeptPart();
+    ~KeptPart();
+    std::unique_ptr<CPart> part;
+    bool current = false;  // it was the score's current part
+};
+
+// Adds a part at an index of the score: the part its deletion kept, else a new one with the given
+// ids (CScore::CreatePart).
 class COpPartIns : public CScoreAtomOperation {
 public:
     // IDS: the part, its first staff, bar, measure, start barline and end barline.
@@ -365,9 +375,10 @@ private:
     COpPartIns() = default;
     std::int32_t index_ = 0;
     std::uint32_t ids_[6] = {};
+    std::shared_ptr<KeptPart> kept_;
 };
 
-// Takes a part that holds one staff and one bar out of the score and destroys it.
+// Takes a part out of the score and keeps it whole, as it is, for the inverse to put back.
 class COpPartDel : public CScoreAtomOperation {
 public:
     explicit COpPartDel(CPart* part);
@@ -379,6 +390,7 @@ private:
     COpPartDel() = default;
     std::int32_t index_ = 0;
     std::uint32_t ids_[6] = {};
+    std::shared_ptr<KeptPart> kept_;
 };
 
 // The part's page layout and templates.

@@ -141,7 +141,7 @@ void CPart::Delete(CEditTransaction& transaction) {
         SetParam(transaction, kParamCreditsShown, 0);
         SetParam(transaction, kParamTitleShown, 0);
     }
-    // The part is gone once this runs.
+    // The part leaves the score once this runs; the operation keeps it for undo.
     transaction.Add(std::make_unique<COpPartDel>(this));
     transaction.End();
 }

@@ -155,15 +155,7 @@ bool CScore::CreateFromTemplate(ly::IScoreDocument* document, const NewScoreSett
     return true;
 }
 
-void CScore::RemovePartAt(int index) {
-    CPart* part = GetPart(index);
-    if (!part) return;
-    parts_.erase(parts_.begin() + index);
-    if (currentPart_ == part) currentPart_ = nullptr;
-    delete part;
-    RenumberPartIndexes();
-    RebuildPageList();
-}
+void CScore::RemovePartAt(int index) { DetachPartAt(index); }
 
 void CScore::RemovePart(CPart* part, CEditTransaction& transaction) {
     if (!part || IndexOfPart(part) < 0) return;

@@ -308,6 +308,14 @@ public:
     void ChangeTextStyles(CScore& target, CEditTransaction& transaction, std::vector<int>& map);
     void ChangeVoiceTable(CScore& target, CEditTransaction& transaction, std::vector<int>& map);
 
+    // ---------------------------------------------------------------- parts kept by their deletion (score_parts.cpp)
+    // Takes the part at INDEX out without destroying it: it leaves the current part and lets its
+    // pages go; null outside the list.
+    std::unique_ptr<CPart> DetachPartAt(int index);
+    // Puts a detached part back at INDEX (clamped) and lays every part out; CURRENT makes it the
+    // current part again.
+    CPart* ReattachPart(int index, std::unique_ptr<CPart> part, bool current);
+
 private:
     void DeleteParts();
     void RenumberPartIndexes();

@@ -1,0 +1,70 @@
+// Deleting a filled part from the whole score: undo brings the part back as it was, byte for byte,
+// and redo deletes it again.
+#include <gtest/gtest.h>
+
+#include "score/part.h"
+#include "score/score.h"
+#include "tests/wholescore/edited_score.h"
+
+namespace {
+
+using edited::Edited;
+
+TEST(PartRemoval, UndoGivesBackAFilledPartWhole) {
+    const struct {
+        const char* name;
+        int index;
+    } table[] = {{"the first of two parts", 0}, {"the last part, which is current", 1}};
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.name);
+        Edited e;
+        CPart* part = e.Score().GetPart(row.index);
+        ASSERT_TRUE(part);
+        // What only the part's own objects keep: the header values, the staff's settings, the
+        // first bar's values and its barlines.
+        part->SetParamValue(CPart::kParamCreditsShown, 1);
+        part->SetParamValue(CPart::kParamCreditsOffset, 450);
+        CStaff* staff = e.Staff(part, 0);
+        staff->StoreName("Named");
+        staff->StoreAbbreviation("Nm.");
+        staff->SetTemplateIndex(2);
+        staff->SetVoiceProgramOverride(0, 19);
+        CSystem* bar = e.Bar(part, 0);
+        bar->SetParam(2, 321);
+        bar->GetEndBarline()->SetParam(CBarlineChunk::kParamKind, CBarlineChunk::kRepeatEnd);
+        bar->GetEndBarline()->SetParam(CBarlineChunk::kParamRepeatCount, 4);
+        edited::ExpectUndoRedoBytes(e, [&](Edited& x) { x.Score().RemovePart(part, x.txn); });
+        EXPECT_EQ(e.Score().GetPartCount(), 2);
+        EXPECT_EQ(e.Score().GetPart(row.index), part);
+        EXPECT_EQ(e.Score().GetPart(row.index)->GetPartIndex(), row.index);
+    }
+}
+
+TEST(PartRemoval, RedoDeletesThePartAgainAndClearsTheCurrentPart) {
+    Edited e;
+    CPart* flute = e.Flute();
+    ASSERT_EQ(e.Score().GetCurrentPart(), flute);
+    ASSERT_TRUE(edited::Record(e, [&](Edited& x) { x.Score().RemovePart(flute, x.txn); }));
+    EXPECT_EQ(e.Score().GetPartCount(), 1);
+    EXPECT_EQ(e.Score().GetCurrentPart(), nullptr);
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(e.undo.Undo());
+        EXPECT_EQ(e.Score().GetPart(1), flute);
+        EXPECT_EQ(e.Score().GetCurrentPart(), flute);
+        ASSERT_TRUE(e.undo.Redo());
+        EXPECT_EQ(e.Score().GetPartCount(), 1);
+        EXPECT_EQ(e.Score().GetCurrentPart(), nullptr);
+    }
+}
+
+// An inserted part that is undone and redone comes back as the same part.
+TEST(PartRemoval, AnUndoneInsertionComesBackOnRedo) {
+    Edited e;
+    CPart* added = nullptr;
+    edited::ExpectUndoRedoBytes(e, [&](Edited& x) { added = x.Score().InsertPart(x.txn, 1); });
+    ASSERT_TRUE(e.undo.Redo());
+    EXPECT_EQ(e.Score().GetPart(1), added);
+    EXPECT_EQ(e.Score().GetPartCount(), 3);
+}
+
+}  // namespace
