@@ -363,3 +363,19 @@ void LineStaff::DeleteStaff(CEditTransaction& transaction) {
                     if (m) m->RefreshVerticals(transaction, false, false);
     transaction.End();
 }
+
+// ---------------------------------------------------------------- passes over a page's lines
+
+void ScorePage::UnifyLineBarParams(CEditTransaction& transaction) {
+    for (const auto& line : lines_)
+        if (const ly::ILayoutBar* first = line->GetFirstBar()) line->CopyBarParamsFrom(transaction, *first);
+}
+
+void ScorePage::DeleteStaffRowsFrom(CEditTransaction& transaction, const ly::ILayoutStaff* staff,
+                                    int barIndex) {
+    for (const auto& line : lines_) {
+        const ly::ILayoutBar* first = line->GetFirstBar();
+        if (!first || first->GetBarIndex() < barIndex) continue;
+        if (LineStaff* row = line->FindRowOfStaff(staff)) row->DeleteStaff(transaction);
+    }
+}

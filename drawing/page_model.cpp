@@ -1042,6 +1042,19 @@ void PartPageList::NumberPages(int first) {
     for (const auto& page : pages_) page->SetListIndex(first++);
 }
 
+void PartPageList::UnifyLineBarParams(CEditTransaction& transaction) {
+    for (const auto& page : pages_) page->UnifyLineBarParams(transaction);
+}
+
+void PartPageList::DeleteStaffRowsFrom(CEditTransaction& transaction, const ly::ILayoutStaff* staff,
+                                       int barIndex) {
+    for (const auto& page : pages_) page->DeleteStaffRowsFrom(transaction, staff, barIndex);
+}
+
+ScoreLine* PartPageList::FindLineOfObject(const ly::ILayoutBar* bar) const {
+    return ::FindLineOfBar(CollectLines(), bar);
+}
+
 namespace ly {
 
 ScorePools& ScorePoolsOf(CScore& score) {

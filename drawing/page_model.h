@@ -465,6 +465,12 @@ public:
     void UpdateGeometry(CScoreDrawContext& context);
     void UpdateRowGeometry(CScoreDrawContext& context);
 
+    // ---- edits over the page's lines (recorded in the caller's open transaction)
+    // Every line's other bars take its first bar's parameters and measure spacing.
+    void UnifyLineBarParams(CEditTransaction& transaction);
+    // Every line whose first bar's index is at least BARINDEX deletes its row of STAFF.
+    void DeleteStaffRowsFrom(CEditTransaction& transaction, const ly::ILayoutStaff* staff, int barIndex);
+
     // The page's place in the score's list of all pages.
     int GetListIndex() const { return listIndex_; }
     void SetListIndex(int index) { listIndex_ = index; }
@@ -501,6 +507,10 @@ public:
     ScorePage* GetPage(int index) const override;
     bool FindLineOfBar(int barIndex, ly::LineSpan& span) const override;
     void NumberPages(int first) override;
+    void UnifyLineBarParams(CEditTransaction& transaction) override;
+    void DeleteStaffRowsFrom(CEditTransaction& transaction, const ly::ILayoutStaff* staff,
+                             int barIndex) override;
+    ScoreLine* FindLineOfObject(const ly::ILayoutBar* bar) const override;
 
     ScorePage* Append(std::unique_ptr<ScorePage> page);
     ScorePools* GetOwnPools() const { return ownPools_.get(); }

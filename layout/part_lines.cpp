@@ -1,5 +1,6 @@
 #include "layout/part_lines.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "drawing/page_model.h"
@@ -42,19 +43,10 @@ std::vector<CSystem*> PartLines::GetLineBars(int line) const {
 }
 
 int PartLines::FindLineOfBar(const CSystem* bar) const {
+    const ScoreLine* line = part_.FindLineOfObject(bar);
     const std::vector<ScoreLine*> lines = Lines();
-    for (std::size_t i = 0; i < lines.size(); ++i)
-        for (const LineBarEntry& e : lines[i]->GetBarEntries())
-            if (e.bar == bar) return int(i);
-    return -1;
-}
-
-void PartLines::DeleteStaffFrom(CEditTransaction& transaction, const ly::ILayoutStaff* staff, int barIndex) {
-    for (ScoreLine* line : Lines()) {
-        const ly::ILayoutBar* first = line->GetFirstBar();
-        if (!first || first->GetBarIndex() < barIndex) continue;
-        if (LineStaff* row = line->FindRowOfStaff(staff)) row->DeleteStaff(transaction);
-    }
+    const auto at = std::find(lines.begin(), lines.end(), line);
+    return line && at != lines.end() ? int(at - lines.begin()) : -1;
 }
 
 void PartLines::AlignAll(CEditTransaction& transaction) {

@@ -12,10 +12,6 @@ class CProgressJob;
 class PageTemplateList;
 class ScoreLine;
 
-namespace ly {
-class ILayoutStaff;
-}
-
 class PartLines : public IPartLines {
 public:
     explicit PartLines(CPart& part) : part_(part) {}
@@ -28,8 +24,6 @@ public:
     std::vector<CSystem*> GetLineBars(int line) const override;
     int FindLineOfBar(const CSystem* bar) const override;
 
-    // Every line whose first bar's index is at least BARINDEX deletes its row of STAFF.
-    void DeleteStaffFrom(CEditTransaction& transaction, const ly::ILayoutStaff* staff, int barIndex);
     // Every line aligns its bars with the next line.
     void AlignAll(CEditTransaction& transaction);
 

@@ -8,7 +8,9 @@
 
 #include "score/grid_seams.h"
 
+class CEditTransaction;
 class CMeasure;
+class ScoreLine;
 class ScorePage;
 
 namespace ly {
@@ -108,6 +110,15 @@ public:
     virtual bool FindLineOfBar(int barIndex, LineSpan& span) const = 0;
     // Tells every page its place in the score's list of all pages, from FIRST on.
     virtual void NumberPages(int first) = 0;
+
+    // ---- passes over every line, recorded in TRANSACTION's open group
+    // Every line's other bars take its first bar's parameters and measure spacing.
+    virtual void UnifyLineBarParams(CEditTransaction& transaction) = 0;
+    // Every line whose first bar's index is at least BARINDEX deletes its row of STAFF.
+    virtual void DeleteStaffRowsFrom(CEditTransaction& transaction, const ILayoutStaff* staff,
+                                     int barIndex) = 0;
+    // The first line, in page order, that holds BAR; null when none does.
+    virtual ScoreLine* FindLineOfObject(const ILayoutBar* bar) const = 0;
 };
 
 // What the score keeps for the page model of all its parts (the pools that rows take their records

@@ -217,6 +217,15 @@ public:
     // the neighbour's groups; null when none was made.
     CStaff* InsertStaff(CEditTransaction& transaction, int index, int ossiaKind, CStaff* neighbour);
 
+    // ---------------------------------------------------------------- passes over the laid-out lines (part_line_passes.cpp)
+    // Each is one undo level; nothing happens before the first layout.
+    // Every line's other bars take its first bar's parameters and measure spacing.
+    void UnifyLineBarParams(CEditTransaction& transaction);
+    // Every line whose first bar's index is at least BARINDEX deletes its row of STAFF.
+    void DeleteStaffRowsFrom(CEditTransaction& transaction, const CStaff* staff, int barIndex);
+    // The first line, in page order, that holds BAR; null when none does.
+    ScoreLine* FindLineOfObject(const CSystem* bar) const;
+
     // ---------------------------------------------------------------- new parts
     // Builds a new part (holding its one staff and bar) from DESCRIPTION, every change an
     // operation in TRANSACTION.

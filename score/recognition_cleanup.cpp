@@ -168,6 +168,7 @@ void CScore::AfterRecognition() {
     CEditTransaction transaction(document_, nullptr, GetIdCounter());
     transaction.SetTargetScore(this);
     transaction.Begin(0);
+    for (CPart* part : parts_) part->UnifyLineBarParams(transaction);
     RemoveUselessClefs(transaction, nullptr);
     for (CPart* part : parts_)
         if (part->GetGrid()) part->GetGrid()->ApplySpacingToShownMeasures(transaction);

@@ -281,12 +281,16 @@ TEST(LineEdits, EveryEditUndoesToTheSameBytes) {
          }},
         {"row shift",
          [](LaidOut& p, CEditTransaction& t) { LineOf(p, 0, 0).GetRows()[0]->ShiftVerticals(t, 2, 1); }},
+        {"unify line bars", [](LaidOut& p, CEditTransaction& t) { p.part->UnifyLineBarParams(t); }},
+        {"delete staff rows",
+         [](LaidOut& p, CEditTransaction& t) { p.part->DeleteStaffRowsFrom(t, p.Staff(1), 3); }},
     };
     for (const auto& [name, edit] : edits) {
         LaidOut part(2, 6);
         part.Bar(1)->GetMeasure(1)->SetShown(false);
         AddRest(part, part.Bar(0)->GetMeasure(0), 0x2000, 0)->Select();
         AddRest(part, part.Bar(3)->GetMeasure(0), 0x2000, 1);
+        part.Bar(4)->SetParam(ly::kBarTopGap, 500);
         part.Layout();
         ExpectUndoRedo(part, edit, name);
     }
