@@ -67,6 +67,8 @@ public:
     // MIDI's two volume levels of output port PORT (0 to 31).
     virtual void SetPortLevels(CMidiSyncObject* midi, int port, std::uint16_t first,
                                std::uint16_t second) = 0;
+    // MIDI plays the automatic drum track in MIDIPART (a part of MIDI) only; null: in none.
+    virtual void SetDrumTrackPart(CMidiSyncObject* midi, CMidiSyncObject* midiPart) {}
 };
 
 // The application service of the link (none: the score links and keeps its levels itself).

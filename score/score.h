@@ -316,6 +316,15 @@ public:
     // current part again.
     CPart* ReattachPart(int index, std::unique_ptr<CPart> part, bool current);
 
+    // ---------------------------------------------------------------- automatic drum track (score_drum_track.cpp)
+    static constexpr std::int32_t kChangeDrumTrackName = 44156;  // "Change automatic drum track pattern"
+    // The drum track takes DRUMS (none: it is emptied) and PART becomes the current part; the MIDI
+    // peer plays the drum track in PART's MIDI part when PART is given and a style of the track
+    // loads, else in none.
+    void SetCurrentPart(const CDrumTrackList* drums, CPart* part);
+    // Undoable form, as its own group "Change automatic drum track pattern".
+    void ChangeDrumTrack(CEditTransaction& transaction, const CDrumTrackList& drums, CPart* part);
+
 private:
     void DeleteParts();
     void RenumberPartIndexes();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "score/part.h"
 #include "score/score.h"
 
 namespace {
@@ -110,5 +111,34 @@ bool COpScoreDefaultTempo::Execute() {
     auto* score = dynamic_cast<CScore*>(m_score);
     if (!score) return false;
     score->StoreDefaultTempo(new_[0], new_[1], new_[2]);
+    return true;
+}
+
+// ---------------------------------------------------------------- automatic drum track
+
+COpScoreDrumTrack::COpScoreDrumTrack(ly::IPathObject* score, const CDrumTrackList& drums, const CPart* part)
+    : new_(drums), newPartId_(part ? part->GetObjectId() : kNoPart) {
+    m_score = score;
+    if (auto* s = dynamic_cast<CScore*>(score)) {
+        old_ = s->GetDrumTrack();
+        oldPartId_ = s->GetCurrentPart() ? s->GetCurrentPart()->GetObjectId() : kNoPart;
+    }
+}
+
+std::unique_ptr<COperation> COpScoreDrumTrack::CreateInverse() {
+    std::unique_ptr<COpScoreDrumTrack> inverse(new COpScoreDrumTrack());
+    inverse->m_score = m_score;
+    inverse->old_ = new_;
+    inverse->new_ = old_;
+    inverse->oldPartId_ = newPartId_;
+    inverse->newPartId_ = oldPartId_;
+    return inverse;
+}
+
+bool COpScoreDrumTrack::Execute() {
+    if (!EnsureResolved()) return false;
+    auto* score = dynamic_cast<CScore*>(m_score);
+    if (!score) return false;
+    score->SetCurrentPart(&new_, newPartId_ == kNoPart ? nullptr : score->FindPartById(newPartId_));
     return true;
 }

@@ -1,11 +1,15 @@
 #pragma once
-// Operations that replace a score's whole text-style table or voice table.
+// Operations on the score's own data: its text-style table, voice table, flag, default tempo and
+// automatic drum track.
 #include <cstdint>
 #include <memory>
 
 #include "operations/operation.h"
+#include "score/drum_set.h"
 #include "score/textstyle.h"
 #include "score/voicetable.h"
+
+class CPart;
 
 namespace ly {
 
@@ -91,4 +95,21 @@ private:
     COpScoreDefaultTempo() = default;
     std::int32_t new_[3] = {4, 0, 120};
     std::int32_t old_[3] = {4, 0, 120};
+};
+
+// The score's automatic drum track and the part it plays in (the current part).
+class COpScoreDrumTrack : public CScoreAtomOperation {
+public:
+    static constexpr std::uint32_t kNoPart = 0xFFFFFFFF;
+    // SCORE is the score's path root (a CScore); PART may be null.
+    COpScoreDrumTrack(ly::IPathObject* score, const CDrumTrackList& drums, const CPart* part);
+    std::unique_ptr<COperation> CreateInverse() override;
+    // The part of the new id (none when it is gone) becomes current with the new drum track.
+    bool Execute() override;
+
+private:
+    COpScoreDrumTrack() = default;
+    CDrumTrackList old_, new_;
+    std::uint32_t oldPartId_ = kNoPart;
+    std::uint32_t newPartId_ = kNoPart;
 };

@@ -1,6 +1,7 @@
 #include "midi/model/score_link.h"
 
 #include "midi/model/midi.h"
+#include "midi/model/midipart.h"
 #include "score/midi_seams.h"
 #include "score/score.h"
 
@@ -18,6 +19,12 @@ public:
         if (!m || port < 0 || port >= CMidi::kPortCount) return;
         m->SetPortVolume(first, port);
         m->SetPortVolume2(second, port);
+    }
+    void SetDrumTrackPart(CMidiSyncObject* midi, CMidiSyncObject* midiPart) override {
+        auto* m = dynamic_cast<CMidi*>(midi);
+        auto* part = dynamic_cast<CMidiPart*>(midiPart);
+        if (!m || (part && part->GetMidi() != m)) return;
+        m->SetDrumTrackPart(part);
     }
 };
 
