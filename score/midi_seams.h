@@ -69,6 +69,8 @@ public:
                                std::uint16_t second) = 0;
     // MIDI plays the automatic drum track in MIDIPART (a part of MIDI) only; null: in none.
     virtual void SetDrumTrackPart(CMidiSyncObject* midi, CMidiSyncObject* midiPart) {}
+    // MIDI takes MIDIPART (one of its parts) out and destroys it.
+    virtual void RemovePart(CMidiSyncObject* midi, CMidiSyncObject* midiPart) {}
 };
 
 // The application service of the link (none: the score links and keeps its levels itself).

@@ -183,7 +183,7 @@ public:
     // A new score for DOCUMENT from the New Score settings; false when a template file cannot be
     // loaded.
     bool CreateFromTemplate(ly::IScoreDocument* document, const NewScoreSettings& settings);
-    // Takes the part at INDEX out and destroys it.
+    // Takes the part at INDEX out and destroys it, with its MIDI part.
     void RemovePartAt(int index);
     // Undoable: deletes PART (which is destroyed) and lays out every part.
     void RemovePart(CPart* part, CEditTransaction& transaction);
@@ -309,8 +309,8 @@ public:
     void ChangeVoiceTable(CScore& target, CEditTransaction& transaction, std::vector<int>& map);
 
     // ---------------------------------------------------------------- parts kept by their deletion (score_parts.cpp)
-    // Takes the part at INDEX out without destroying it: it leaves the current part and lets its
-    // pages go; null outside the list.
+    // Takes the part at INDEX out without destroying it: it leaves the current part, its MIDI part
+    // is destroyed and its pages go; null outside the list.
     std::unique_ptr<CPart> DetachPartAt(int index);
     // Puts a detached part back at INDEX (clamped) and lays every part out; CURRENT makes it the
     // current part again.

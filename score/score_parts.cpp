@@ -1,6 +1,7 @@
 // Parts taken out of the score and put back whole, for a deletion that undo takes back.
 #include <algorithm>
 
+#include "score/midi_seams.h"
 #include "score/part.h"
 #include "score/score.h"
 
@@ -9,6 +10,9 @@ std::unique_ptr<CPart> CScore::DetachPartAt(int index) {
     if (!part) return nullptr;
     parts_.erase(parts_.begin() + index);
     if (currentPart_ == part) currentPart_ = nullptr;
+    // Its MIDI part goes with it.
+    ly::IScoreMidiLink* link = ly::GetService<ly::ScoreMidiLinkService>();
+    if (link && GetPeer() && part->GetPeer()) link->RemovePart(GetPeer(), part->GetPeer());
     // Its rows hand their records back to the score's pools while the score is there.
     part->SetPages(nullptr);
     part->SetScore(nullptr);

@@ -26,6 +26,11 @@ public:
         if (!m || (part && part->GetMidi() != m)) return;
         m->SetDrumTrackPart(part);
     }
+    void RemovePart(CMidiSyncObject* midi, CMidiSyncObject* midiPart) override {
+        auto* m = dynamic_cast<CMidi*>(midi);
+        auto* part = dynamic_cast<CMidiPart*>(midiPart);
+        if (m && part && part->GetMidi() == m) m->RemovePart(part, true);
+    }
 };
 
 }  // namespace

@@ -2,6 +2,10 @@
 // and redo deletes it again.
 #include <gtest/gtest.h>
 
+#include "midi/model/midi.h"
+#include "midi/model/midipart.h"
+#include "midi/model/score_link.h"
+#include "score/midi_seams.h"
 #include "score/part.h"
 #include "score/score.h"
 #include "tests/wholescore/edited_score.h"
@@ -65,6 +69,34 @@ TEST(PartRemoval, AnUndoneInsertionComesBackOnRedo) {
     ASSERT_TRUE(e.undo.Redo());
     EXPECT_EQ(e.Score().GetPart(1), added);
     EXPECT_EQ(e.Score().GetPartCount(), 3);
+}
+
+// The MIDI part of a deleted part leaves the score's MIDI peer; the other parts keep theirs.
+TEST(PartRemoval, TheMidiPartGoesWithThePart) {
+    const struct {
+        const char* name;
+        bool history;
+    } table[] = {{"directly", false}, {"as an undoable step", true}};
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.name);
+        Edited e;
+        ly::ScopedService<ly::ScoreMidiLinkService> link{ly::GetMidiScoreLink()};
+        CMidi midi;
+        e.Score().LinkMidi(&midi, true);
+        CPart* parts[2] = {e.Piano(), e.Flute()};
+        for (int i = 0; i < 2; ++i) parts[i]->SetPeer(midi.CreatePart(i));
+        CMidiSyncObject* pianoMidi = e.Piano()->GetPeer();
+        if (row.history)
+            ASSERT_TRUE(edited::Record(e, [&](Edited& x) { x.Score().RemovePart(x.Flute(), x.txn); }));
+        else
+            e.Score().RemovePartAt(1);
+        ASSERT_EQ(midi.GetPartCount(), 1);
+        EXPECT_EQ(midi.GetPart(0), pianoMidi);
+        EXPECT_EQ(e.Piano()->GetPeer(), pianoMidi);
+        e.Piano()->UnlinkMidiPeer();
+        e.Score().LinkMidi(nullptr, true);
+        midi.UnlinkScorePeer();
+    }
 }
 
 }  // namespace
