@@ -108,4 +108,25 @@ void BM_MidiFileWrite(benchmark::State& state) {
 }
 BENCHMARK(BM_MidiFileWrite)->Unit(benchmark::kMillisecond);
 
+// The whole round: the file read into a new model and written back (in memory); the model is
+// let go outside the measured time.
+void BM_MidiFileReadAndWrite(benchmark::State& state) {
+    const std::vector<std::uint8_t>& file = LargeFile();
+    for (auto _ : state) {
+        auto midi = std::make_unique<CMidi>();
+        CMidiFileReader reader(static_cast<std::int32_t>(file.size()), file.data());
+        if (!reader.Read(midi.get())) state.SkipWithError("the file does not read");
+        {
+            CMidiFileWriter writer(midi.get());
+            if (!writer.Build(false)) state.SkipWithError("the model does not write");
+            benchmark::DoNotOptimize(writer.GetLength());
+        }
+        state.PauseTiming();
+        midi.reset();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(state.iterations() * std::int64_t(file.size()));
+}
+BENCHMARK(BM_MidiFileReadAndWrite)->Unit(benchmark::kMillisecond);
+
 }  // namespace
