@@ -11,6 +11,8 @@
 
 namespace {
 
+constexpr int kPrefetchDistance = 8;
+
 std::int32_t Clamp32(std::int64_t v) {
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
 }
@@ -62,7 +64,14 @@ void CMidiTrackIterator::Enter(CMidiSystem* column, int index, std::int64_t star
     index_ = index;
     start_ = start;
     measure_ = MeasureIn(column);
+    // Mostly the column's own measure: then the steps need not look it up again.
+    ownIsPlayed_ = measure_ && column && measure_ == column->GetMeasure(track_);
     node_ = -1;
+    if (!measure_) return;
+    // The first events of the walk through the measure are fetched ahead too.
+    const MidiEventList& events = measure_->GetEvents();
+    const std::size_t n = std::min<std::size_t>(events.size(), kPrefetchDistance);
+    for (std::size_t i = 0; i < n; ++i) __builtin_prefetch(events[forward_ ? i : events.size() - 1 - i]);
 }
 
 std::int32_t CMidiTrackIterator::ColumnLength() const { return column_ ? column_->GetLength() : 0; }
@@ -74,13 +83,22 @@ void CMidiTrackIterator::SetExhausted() {
     jumped_ = false;
     column_ = nullptr;
     measure_ = nullptr;
+    ownIsPlayed_ = false;
     node_ = -1;
     start_ = 0;
 }
 
 void CMidiTrackIterator::PositionAtNode() {
-    CMidiTrackEvent* event = measure_->GetEvents()[static_cast<std::size_t>(node_)];
-    CMidiMeasure* own = column_->GetMeasure(track_);
+    const MidiEventList& events = measure_->GetEvents();
+    CMidiTrackEvent* event = events[static_cast<std::size_t>(node_)];
+    // Events lie apart in memory: the ones a few steps ahead are fetched while this one is used.
+    const int ahead = node_ + (forward_ ? kPrefetchDistance : -kPrefetchDistance);
+    if (ahead >= 0 && ahead < static_cast<int>(events.size())) {
+        const char* next = reinterpret_cast<const char*>(events[static_cast<std::size_t>(ahead)]);
+        __builtin_prefetch(next);
+        __builtin_prefetch(next + 64);
+    }
+    CMidiMeasure* own = ownIsPlayed_ ? measure_ : column_->GetMeasure(track_);
     position_ = {own != measure_ ? own : nullptr, event, forward_ ? 1 : -1};
 }
 
@@ -165,6 +183,7 @@ void CMidiTrackIterator::Seek(int which, std::int32_t tick) {
     pending_ = true;
     column_ = nullptr;
     measure_ = nullptr;
+    ownIsPlayed_ = false;
     // Running backward, the position is just before the tick.
     const std::int64_t t = forward_ ? std::int64_t(tick) : std::int64_t(tick) - 1;
     if (order_) {

@@ -105,6 +105,8 @@ private:
     int index_ = -1;
     CMidiSystem* column_ = nullptr;
     CMidiMeasure* measure_ = nullptr;
+    // MEASURE_ is the column's own measure (not one that a repeat measure plays).
+    bool ownIsPlayed_ = false;
     int node_ = -1;
     std::int64_t start_ = 0;
     bool forward_;

@@ -100,17 +100,6 @@ std::string CMidiFileBuffer::ReadTag(std::int32_t n) {
     return text;
 }
 
-bool CMidiFileBuffer::PutByte(std::uint8_t byte) {
-    // Within the length, or appended where Resize would only move the length: no call.
-    const auto capacity = static_cast<std::int32_t>(data_.size());
-    if (position_ < length_ || (position_ < capacity && capacity / 2 <= position_ + 1)) {
-        if (position_ >= length_) length_ = position_ + 1;
-        data_[static_cast<std::size_t>(position_++)] = byte;
-        return true;
-    }
-    return WriteBytes(1, &byte);
-}
-
 bool CMidiFileBuffer::WriteWord(std::uint16_t value) {
     const std::uint8_t b[2] = {std::uint8_t(value >> 8), std::uint8_t(value)};
     return WriteBytes(2, b);
@@ -149,13 +138,6 @@ void CMidiFileBuffer::SetError(unsigned id) {
     ly::LoadString(id, text);
     errorText_ = text;
 }
-
-int CMidiFileBuffer::GetByte() {
-    if (position_ >= length_) return -1;
-    return data_[static_cast<std::size_t>(position_++)];
-}
-
-void CMidiFileBuffer::SetPosition(std::int32_t position) { position_ = std::clamp(position, 0, length_); }
 
 bool CMidiFileBuffer::LoadFromFile() {
     namespace fs = std::filesystem;

@@ -1,6 +1,7 @@
 #pragma once
 // The in-memory byte image of a Standard MIDI File, read and written through one position.
 // Multi-byte values of the file body are big-endian; RIFF sizes are little-endian.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -25,7 +26,16 @@ public:
     bool ExpectChunk(const char* tag, std::uint32_t& length);
     std::uint32_t ReadVarLen();
     std::string ReadTag(std::int32_t n);
-    bool PutByte(std::uint8_t byte);
+    bool PutByte(std::uint8_t byte) {
+        // Within the length, or appended where Resize would only move the length: no call.
+        const auto capacity = static_cast<std::int32_t>(data_.size());
+        if (position_ < length_ || (position_ < capacity && capacity / 2 <= position_ + 1)) {
+            if (position_ >= length_) length_ = position_ + 1;
+            data_[static_cast<std::size_t>(position_++)] = byte;
+            return true;
+        }
+        return WriteBytes(1, &byte);
+    }
     bool WriteWord(std::uint16_t value);
     bool WriteDWord(std::uint32_t value);
     bool WriteVarLen(std::int32_t value);
@@ -37,9 +47,12 @@ public:
     bool SaveToFile(bool replace);
 
     // One byte at the position (advancing); -1 at the end.
-    int GetByte();
+    int GetByte() {
+        if (position_ >= length_) return -1;
+        return data_[static_cast<std::size_t>(position_++)];
+    }
     std::int32_t GetPosition() const { return position_; }
-    void SetPosition(std::int32_t position);
+    void SetPosition(std::int32_t position) { position_ = std::clamp(position, 0, length_); }
     std::int32_t GetLength() const { return length_; }
     std::int32_t Remaining() const { return length_ - position_; }
     const std::uint8_t* GetData() const { return data_.data(); }

@@ -220,9 +220,15 @@ bool CMidiFileReader::ReadTracks() {
             continue;
         }
         if (list.size() < 2 || states_[list[1]].tick >= state.tick) continue;
-        // The list is in tick order: the first chunk not before this one is found by halving.
-        auto at = std::partition_point(list.begin() + 1, list.end(),
-                                       [&](std::size_t i) { return states_[i].tick < state.tick; });
+        // The list is in tick order: the first chunk not before this one is found by halving
+        // (without branches: which half it takes is different every time).
+        auto at = list.begin() + 1;
+        for (auto n = list.end() - at; n > 0;) {
+            const auto half = n / 2;
+            const bool before = states_[at[half]].tick < state.tick;
+            at = before ? at + half + 1 : at;
+            n = before ? n - half - 1 : half;
+        }
         // The chunks before AT move up one place and this one goes just before AT.
         std::rotate(list.begin(), list.begin() + 1, at);
     }

@@ -91,6 +91,8 @@ void SortMidiEvents(MidiEventList& list, Less less) {
 
 namespace {
 
+constexpr std::size_t kReleasePrefetch = 8;
+
 int ColumnIndexOf(const CMidiTrackEvent* e) {
     const CMidiSystem* c = e->GetSystem();
     return c ? c->GetIndex() : -1;
@@ -355,15 +357,18 @@ void CMidiMeasure::InsertAttachedEvent(CMidiTrackEvent* event) {
 }
 
 void CMidiMeasure::InsertEventSorted(CMidiTrackEvent* event, CMidiTrackEvent* hint) {
-    std::erase(events_, event);
+    // An event is listed once. The event and its hint mostly stand near the end (a note and
+    // its note-off as a file brings them): both are searched from there.
+    if (auto listed = std::find(events_.rbegin(), events_.rend(), event); listed != events_.rend())
+        events_.erase(std::next(listed).base());
     auto from = events_.begin();
     if (hint) {
-        auto at = std::find(events_.begin(), events_.end(), hint);
-        if (at == events_.end()) {
+        auto at = std::find(events_.rbegin(), events_.rend(), hint);
+        if (at == events_.rend()) {
             events_.push_back(event);
             return;
         }
-        from = at + 1;
+        from = at.base();
     }
     auto pos =
         std::find_if(from, events_.end(), [&](CMidiTrackEvent* x) { return !MidiEventLess(x, event); });
@@ -406,7 +411,11 @@ void CMidiMeasure::DetachAllEvents(bool destroy) {
 bool CMidiMeasure::ReleaseEvents(std::vector<CMidiTrackEvent*>& out, ly::IMidiPlayer* player) {
     DetachAllGroups();
     bool named = false;
-    for (CMidiTrackEvent* e : events_) {
+    const std::size_t count = events_.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        CMidiTrackEvent* e = events_[i];
+        // Events lie apart in memory: one a few places on is fetched while this one goes.
+        if (i + kReleasePrefetch < count) __builtin_prefetch(events_[i + kReleasePrefetch]);
         if (e->GetMeasure() != this) continue;
         if (player) player->OnEventChanged(e);
         e->MarkTeardown();

@@ -1,6 +1,7 @@
 #include "midi/model/midipart.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <climits>
 #include <cstdlib>
@@ -656,8 +657,13 @@ std::int32_t CMidiSystem::GetTicksPerQuarter() const {
 }
 
 std::int32_t CMidiSystem::GetOwnBarLength() const {
-    if (signature_.denominator == 0) return 0;
-    return Clamp32(std::int64_t(GetTicksPerQuarter()) * signature_.numerator * 4 / signature_.denominator);
+    const std::int32_t d = signature_.denominator;
+    if (d == 0) return 0;
+    const std::int64_t whole = std::int64_t(GetTicksPerQuarter()) * signature_.numerator * 4;
+    // Denominators are powers of two, mostly: a shift instead of a division.
+    if (d > 0 && (d & (d - 1)) == 0 && whole >= 0)
+        return Clamp32(whole >> std::countr_zero(std::uint32_t(d)));
+    return Clamp32(whole / d);
 }
 
 std::int32_t CMidiSystem::GetBarLength() const {

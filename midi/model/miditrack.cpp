@@ -57,7 +57,11 @@ void CMidiTrack::ReleaseAllEvents() {
     for (CMidiMeasure* m = measures_.First(); m; m = m->GetNext()) named |= m->ReleaseEvents(events, player);
     // The end of track went with a measure (a detached one stays the track's to destroy).
     if (endAttached && !endOfTrack_->GetMeasure()) endOfTrack_ = nullptr;
-    for (CMidiTrackEvent* e : events) delete e;
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        // Those a few places on are fetched while this one is destroyed.
+        if (i + 8 < events.size()) __builtin_prefetch(events[i + 8]);
+        delete events[i];
+    }
     // The linked staff keeps the name that the track's remaining name events give (none).
     if (named) RefreshOwnName();
 }
