@@ -230,7 +230,8 @@ bool CMidiFileReader::ReadTracks() {
             n = before ? n - half - 1 : half;
         }
         // The chunks before AT move up one place and this one goes just before AT.
-        std::rotate(list.begin(), list.begin() + 1, at);
+        std::move(list.begin() + 1, at, list.begin());
+        *(at - 1) = index;
     }
     return true;
 }

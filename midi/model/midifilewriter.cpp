@@ -54,7 +54,13 @@ std::vector<CMidiTrack*> CMidiFileWriter::TrackSet() const {
 
 bool CMidiFileWriter::WriteBody() {
     Resize(0);
-    if (!Reserve(1024)) return false;
+    // Room for about five bytes an event at once, instead of doubling (and copying) on the way.
+    std::int64_t events = 0;
+    for (const CMidiTrack* track : TrackSet())
+        for (const CMidiMeasure* m = track->GetFirstMeasure(); m; m = m->GetNext())
+            events += m->GetEventCount();
+    if (!Reserve(static_cast<std::int32_t>(std::clamp<std::int64_t>(5 * events, 1024, 1 << 26))))
+        return false;
     SetPosition(14);
     if (written_) midi_->SortEvents(kModeWritten);
     const bool ok = midi_->GetFileFormat() == 0 ? WriteFormat0() : WriteFormat1();
