@@ -18,6 +18,9 @@
 
 namespace {
 
+// Up to this many chunks the read order is kept by counting rather than by halving.
+constexpr std::size_t kCountedChunks = 64;
+
 bool LooksLikeTag(const std::uint8_t* p) {
     for (int i = 0; i < 4; ++i)
         if (p[i] < 0x20 || p[i] > 0x7E) return false;
@@ -189,15 +192,20 @@ bool CMidiFileReader::ReadTrackHeaders() {
 }
 
 bool CMidiFileReader::ReadTracks() {
-    std::vector<std::size_t> list;
+    // The chunks to read, each with its tick (that of the first one moves while it is read).
+    struct Entry {
+        std::int64_t tick;
+        std::size_t index;
+    };
+    std::vector<Entry> list;
     for (std::size_t i = 0; i < states_.size(); ++i)
-        if (states_[i].position < states_[i].end) list.push_back(i);
+        if (states_[i].position < states_[i].end) list.push_back({states_[i].tick, i});
     std::stable_sort(list.begin(), list.end(),
-                     [&](std::size_t a, std::size_t b) { return states_[a].tick < states_[b].tick; });
+                     [](const Entry& a, const Entry& b) { return a.tick < b.tick; });
     // The list is kept in tick order; a chunk goes on being read while it stays first (before
     // any chunk at its tick), so it only moves when another one comes first.
     while (!list.empty()) {
-        const std::size_t index = list.front();
+        const std::size_t index = list.front().index;
         TrackState& state = states_[index];
         if (state.tick > INT32_MAX) {
             // The delta times add up past what a tick holds: the chunk goes, the others stay.
@@ -219,19 +227,21 @@ bool CMidiFileReader::ReadTracks() {
             list.erase(list.begin());
             continue;
         }
-        if (list.size() < 2 || states_[list[1]].tick >= state.tick) continue;
-        // The list is in tick order: the first chunk not before this one is found by halving
-        // (without branches: which half it takes is different every time).
-        auto at = list.begin() + 1;
-        for (auto n = list.end() - at; n > 0;) {
-            const auto half = n / 2;
-            const bool before = states_[at[half]].tick < state.tick;
-            at = before ? at + half + 1 : at;
-            n = before ? n - half - 1 : half;
+        if (list.size() < 2 || list[1].tick >= state.tick) continue;
+        // The first chunk not before this one: the others are in tick order, so it follows those
+        // before it. A few are counted (no branches), many are searched by halving.
+        std::size_t at = 1;
+        if (list.size() <= kCountedChunks) {
+            for (std::size_t i = 1; i < list.size(); ++i) at += list[i].tick < state.tick ? 1 : 0;
+        } else {
+            at = static_cast<std::size_t>(
+                std::partition_point(list.begin() + 1, list.end(),
+                                     [&](const Entry& e) { return e.tick < state.tick; }) -
+                list.begin());
         }
         // The chunks before AT move up one place and this one goes just before AT.
-        std::move(list.begin() + 1, at, list.begin());
-        *(at - 1) = index;
+        std::move(list.begin() + 1, list.begin() + static_cast<std::ptrdiff_t>(at), list.begin());
+        list[at - 1] = {state.tick, index};
     }
     return true;
 }
