@@ -339,10 +339,14 @@ void CMidiMeasure::InsertAttachedEvent(CMidiTrackEvent* event) {
     // The list is in event order, whose first key is the offset: the event goes after every
     // event of its offset that it is not before (where a stable sort puts it).
     const std::int32_t offset = event->GetOffset();
-    auto from = std::partition_point(events_.begin(), events_.end(),
-                                     [&](const CMidiTrackEvent* x) { return x->GetOffset() < offset; });
-    auto to = std::partition_point(from, events_.end(),
-                                   [&](const CMidiTrackEvent* x) { return x->GetOffset() <= offset; });
+    auto from = events_.end(), to = events_.end();
+    // Mostly the event comes after all the others (a file brings them in time order).
+    if (!events_.empty() && events_.back()->GetOffset() >= offset) {
+        from = std::partition_point(events_.begin(), events_.end(),
+                                    [&](const CMidiTrackEvent* x) { return x->GetOffset() < offset; });
+        to = std::partition_point(from, events_.end(),
+                                  [&](const CMidiTrackEvent* x) { return x->GetOffset() <= offset; });
+    }
     // Those it is before come last among them: the search starts from their end.
     auto at = to;
     while (at != from && MidiEventLess(event, *(at - 1))) --at;
