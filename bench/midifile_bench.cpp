@@ -67,65 +67,63 @@ const std::vector<std::uint8_t>& LargeFile() {
     return file;
 }
 
-void BM_MidiFileRead(benchmark::State& state) {
+// Reads the large file into MIDI; the benchmark fails when it does not read.
+void ReadLargeFile(benchmark::State& state, CMidi& midi) {
     const std::vector<std::uint8_t>& file = LargeFile();
+    CMidiFileReader reader(static_cast<std::int32_t>(file.size()), file.data());
+    if (!reader.Read(&midi)) state.SkipWithError("the file does not read");
+}
+
+// Builds the file image of MIDI in memory; the benchmark fails when it does not write.
+void WriteInMemory(benchmark::State& state, CMidi& midi) {
+    CMidiFileWriter writer(&midi);
+    if (!writer.Build(false)) state.SkipWithError("the model does not write");
+    benchmark::DoNotOptimize(writer.GetLength());
+}
+
+void BM_MidiFileRead(benchmark::State& state) {
     for (auto _ : state) {
         auto midi = std::make_unique<CMidi>();
-        CMidiFileReader reader(static_cast<std::int32_t>(file.size()), file.data());
-        if (!reader.Read(midi.get())) state.SkipWithError("the file does not read");
+        ReadLargeFile(state, *midi);
         benchmark::DoNotOptimize(midi->GetPartCount());
         // Reading only: the model goes outside the measured time (see the next benchmark).
         state.PauseTiming();
         midi.reset();
         state.ResumeTiming();
     }
-    state.SetBytesProcessed(state.iterations() * std::int64_t(file.size()));
+    state.SetBytesProcessed(state.iterations() * std::int64_t(LargeFile().size()));
 }
 BENCHMARK(BM_MidiFileRead)->Unit(benchmark::kMillisecond);
 
 // Reading and letting the model go again.
 void BM_MidiFileReadAndRelease(benchmark::State& state) {
-    const std::vector<std::uint8_t>& file = LargeFile();
     for (auto _ : state) {
         CMidi midi;
-        CMidiFileReader reader(static_cast<std::int32_t>(file.size()), file.data());
-        if (!reader.Read(&midi)) state.SkipWithError("the file does not read");
+        ReadLargeFile(state, midi);
         benchmark::DoNotOptimize(midi.GetPartCount());
     }
 }
 BENCHMARK(BM_MidiFileReadAndRelease)->Unit(benchmark::kMillisecond);
 
 void BM_MidiFileWrite(benchmark::State& state) {
-    const std::vector<std::uint8_t>& file = LargeFile();
     CMidi midi;
-    CMidiFileReader reader(static_cast<std::int32_t>(file.size()), file.data());
-    if (!reader.Read(&midi)) state.SkipWithError("the file does not read");
-    for (auto _ : state) {
-        CMidiFileWriter writer(&midi);
-        if (!writer.Build(false)) state.SkipWithError("the model does not write");
-        benchmark::DoNotOptimize(writer.GetLength());
-    }
+    ReadLargeFile(state, midi);
+    for (auto _ : state) WriteInMemory(state, midi);
 }
 BENCHMARK(BM_MidiFileWrite)->Unit(benchmark::kMillisecond);
 
 // The whole round: the file read into a new model and written back (in memory); the model is
 // let go outside the measured time.
 void BM_MidiFileReadAndWrite(benchmark::State& state) {
-    const std::vector<std::uint8_t>& file = LargeFile();
     for (auto _ : state) {
         auto midi = std::make_unique<CMidi>();
-        CMidiFileReader reader(static_cast<std::int32_t>(file.size()), file.data());
-        if (!reader.Read(midi.get())) state.SkipWithError("the file does not read");
-        {
-            CMidiFileWriter writer(midi.get());
-            if (!writer.Build(false)) state.SkipWithError("the model does not write");
-            benchmark::DoNotOptimize(writer.GetLength());
-        }
+        ReadLargeFile(state, *midi);
+        WriteInMemory(state, *midi);
         state.PauseTiming();
         midi.reset();
         state.ResumeTiming();
     }
-    state.SetBytesProcessed(state.iterations() * std::int64_t(file.size()));
+    state.SetBytesProcessed(state.iterations() * std::int64_t(LargeFile().size()));
 }
 BENCHMARK(BM_MidiFileReadAndWrite)->Unit(benchmark::kMillisecond);
 
