@@ -87,7 +87,10 @@ bool CMidiFileWriter::StartChunk(int index) {
 }
 
 bool CMidiFileWriter::WriteEvent(int index, const CMidiTrackEvent* event, std::int32_t tick) {
-    if (!event->IsIncluded(written_)) return true;
+    return !event->IsIncluded(written_) || WriteIncludedEvent(index, event, tick);
+}
+
+bool CMidiFileWriter::WriteIncludedEvent(int index, const CMidiTrackEvent* event, std::int32_t tick) {
     ChunkRecord& record = records_[static_cast<std::size_t>(index)];
     const std::int32_t before = GetPosition();
     const std::int64_t delta = std::int64_t(tick) - record.lastTick;
@@ -126,7 +129,7 @@ bool CMidiFileWriter::WritePosition(int index, const CMidiTrackIterator& it, Pen
     } else if (auto* end = NoteEndCast(event)) {
         if (auto* owner = NoteCast(end->GetOwner())) std::erase(pending, owner->GetTieHead());
     }
-    return WriteEvent(index, event, tick);
+    return WriteIncludedEvent(index, event, tick);
 }
 
 bool CMidiFileWriter::WriteTrack(int index, CMidiTrack* track) {

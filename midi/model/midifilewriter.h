@@ -39,6 +39,8 @@ private:
     bool WriteFormat1();
     bool WriteTrack(int index, CMidiTrack* track);
     bool WriteEvent(int index, const CMidiTrackEvent* event, std::int32_t tick);
+    // The same for an event known to be included.
+    bool WriteIncludedEvent(int index, const CMidiTrackEvent* event, std::int32_t tick);
     bool PatchTrackHeaders();
     // The first part's conductor track, then every other track that is not a conductor track.
     std::vector<CMidiTrack*> TrackSet() const;
