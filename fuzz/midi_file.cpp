@@ -1,7 +1,7 @@
 // Standard MIDI Files: the reader on any bytes; a file it reads is written again, the written
 // file reads, and a second round keeps the same events at the same ticks (events at one tick
 // may change places, and note-offs the velocity they carry; see Loosen for the note-offs of keys
-// shared by chunks).
+// shared by chunks, Settle for tempos of several parts and zero low bytes).
 #include <algorithm>
 #include <map>
 #include <set>
@@ -114,6 +114,41 @@ void Loosen(Events& before, Events& after) {
         }
 }
 
+bool IsMeta(const Bytes& e, std::uint8_t type) { return e.size() >= 2 && e[0] == 0xFF && e[1] == type; }
+
+// Two changes of form that keep what the file means.
+// - With several parts (a format 2 file), each part's tempos stand in its own chunk of the
+//   written file; read again as one part, every tempo goes to the first track. With SEVERALPARTS
+//   the tempos are compared over all chunks, and ends of track by chunk only.
+// - A controller 32 to 63 of value 0 at the tick of its partner (0 to 31, same channel) sets
+//   the low bits the partner's own message already sets to 0; read again it folds into the
+//   partner, whose zero low bits are not written. Such events are left out of both.
+void Settle(Events& events, bool severalParts) {
+    std::vector<std::pair<std::uint32_t, Bytes>> tempos;
+    for (auto& chunk : events) {
+        std::set<std::pair<std::uint32_t, int>> partners;  // tick, status << 7 | controller
+        for (const auto& [tick, e] : chunk)
+            if (e.size() == 3 && (e[0] & 0xF0) == 0xB0 && e[1] < 32)
+                partners.insert({tick, e[0] << 7 | e[1]});
+        std::vector<std::pair<std::uint32_t, Bytes>> kept;
+        for (auto& [tick, e] : chunk) {
+            if (e.size() == 3 && (e[0] & 0xF0) == 0xB0 && e[1] >= 32 && e[1] < 64 && e[2] == 0 &&
+                partners.count({tick, e[0] << 7 | (e[1] - 32)}))
+                continue;
+            if (severalParts && IsMeta(e, 0x51)) {
+                tempos.emplace_back(tick, std::move(e));
+                continue;
+            }
+            if (severalParts && IsMeta(e, 0x2F)) tick = 0;
+            kept.emplace_back(tick, std::move(e));
+        }
+        std::sort(kept.begin(), kept.end());
+        chunk = std::move(kept);
+    }
+    std::sort(tempos.begin(), tempos.end());
+    if (severalParts) events.push_back(std::move(tempos));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -146,6 +181,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Events before = Parse(written);
     Events after = Parse(Written(again));
     Loosen(before, after);
+    for (Events* events : {&before, &after}) Settle(*events, midi.GetPartCount() > 1);
     lyfuzz::Check(after == before, "a written file writes other events after reading");
     return 0;
 }
