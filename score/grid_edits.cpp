@@ -10,6 +10,7 @@
 #include "score/grid_ops.h"
 #include "score/measure.h"
 #include "score/part.h"
+#include "score/passes.h"
 #include "score/staff.h"
 #include "score/symbol_seams.h"
 #include "score/system.h"
@@ -267,17 +268,11 @@ void CSystemManager::ResetClefsToFirst(CEditTransaction& transaction, bool flag)
 }
 
 bool CSystemManager::ScaleVelocities(CEditTransaction& transaction, double factor) {
-    bool changed = false;
-    for (CStaff* staff : staves_)
-        if (staff && staff->ScaleVelocities(transaction, factor)) changed = true;
-    return changed;
+    return ly::RunOnAll(staves_, [&](CStaff& staff) { return staff.ScaleVelocities(transaction, factor); });
 }
 
 bool CSystemManager::ResetVelocities(CEditTransaction& transaction) {
-    bool changed = false;
-    for (CStaff* staff : staves_)
-        if (staff && staff->ResetVelocities(transaction)) changed = true;
-    return changed;
+    return ly::RunOnAll(staves_, [&](CStaff& staff) { return staff.ResetVelocities(transaction); });
 }
 
 void CSystemManager::RelinkMeasureChains() {

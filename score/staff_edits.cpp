@@ -12,6 +12,7 @@
 #include "score/measure_ops.h"
 #include "score/midi_instrument.h"
 #include "score/part.h"
+#include "score/passes.h"
 #include "score/staff.h"
 #include "score/staff_groups.h"
 #include "score/symbol_seams.h"
@@ -284,17 +285,13 @@ void CStaff::SetMinSpaceRange(CEditTransaction& transaction, std::int32_t value,
 }
 
 bool CStaff::ScaleVelocities(CEditTransaction& transaction, double factor) {
-    bool changed = false;
-    for (CMeasure* measure : measures_)
-        if (measure && measure->CompressVelocities(transaction, factor)) changed = true;
-    return changed;
+    return ly::RunOnAll(measures_,
+                        [&](CMeasure& measure) { return measure.CompressVelocities(transaction, factor); });
 }
 
 bool CStaff::ResetVelocities(CEditTransaction& transaction) {
-    bool changed = false;
-    for (CMeasure* measure : measures_)
-        if (measure && measure->SetDefaultVelocity(transaction)) changed = true;
-    return changed;
+    return ly::RunOnAll(measures_,
+                        [&](CMeasure& measure) { return measure.SetDefaultVelocity(transaction); });
 }
 
 void CStaff::RemoveLeadingCourtesyItems(CEditTransaction& transaction) {

@@ -10,6 +10,7 @@
 #include "operations/edit_transaction.h"
 #include "score/measure.h"
 #include "score/part.h"
+#include "score/passes.h"
 #include "score/staff.h"
 #include "score/symbol_seams.h"
 #include "score/system.h"
@@ -174,9 +175,8 @@ void CStaff::MarkVoices(const int* voices, int count, bool flag) {
 }
 
 bool CStaff::FlipSelectedStems(CEditTransaction& transaction) {
-    bool flipped = false;
-    for (CMeasure* measure : measures_)
-        if (measure && measure->FlipSelectedStems(transaction)) flipped = true;
+    const bool flipped =
+        ly::RunOnAll(measures_, [&](CMeasure& measure) { return measure.FlipSelectedStems(transaction); });
     if (flipped)
         if (CMeasure* first = GetFirstMeasure()) first->RefreshVerticals(transaction, false, false);
     return flipped;
@@ -242,10 +242,7 @@ std::int32_t CStaff::GetDurationLcm() const {
 // ---------------------------------------------------------------- grid
 
 bool CSystemManager::FlipSelectedStems(CEditTransaction& transaction) {
-    bool flipped = false;
-    for (CStaff* staff : staves_)
-        if (staff && staff->FlipSelectedStems(transaction)) flipped = true;
-    return flipped;
+    return ly::RunOnAll(staves_, [&](CStaff& staff) { return staff.FlipSelectedStems(transaction); });
 }
 
 void CSystemManager::SplitSelectedVoices(CEditTransaction& transaction) {

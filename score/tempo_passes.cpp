@@ -7,6 +7,7 @@
 #include "operations/edit_transaction.h"
 #include "score/measure.h"
 #include "score/part.h"
+#include "score/passes.h"
 #include "score/score.h"
 #include "score/staff.h"
 #include "score/symbol_seams.h"
@@ -14,15 +15,6 @@
 #include "score/tempochange.h"
 
 namespace {
-
-// PASS on every element of LIST that is there; true when one answered true (all are run).
-template <class List, class Pass>
-bool AnyOf(const List& list, Pass pass) {
-    bool any = false;
-    for (auto* element : list)
-        if (element && pass(*element)) any = true;
-    return any;
-}
 
 void SetMarkValues(const ChunkList& list, TypeTag tag, CEditTransaction& transaction, std::int32_t value,
                    int kind) {
@@ -88,22 +80,22 @@ bool CMeasure::DeleteUnsetTempoMarks(CEditTransaction& transaction) {
 // ---------------------------------------------------------------- staff
 
 bool CStaff::ResetTempoChanges(CEditTransaction& transaction) {
-    return AnyOf(measures_, [&](CMeasure& m) { return m.DeleteUnsetTempoMarks(transaction); });
+    return ly::RunOnAll(measures_, [&](CMeasure& m) { return m.DeleteUnsetTempoMarks(transaction); });
 }
 
 bool CStaff::ScaleTempo(CEditTransaction& transaction, double factor) {
-    return AnyOf(measures_, [&](CMeasure& m) { return m.CompressTempos(transaction, factor); });
+    return ly::RunOnAll(measures_, [&](CMeasure& m) { return m.CompressTempos(transaction, factor); });
 }
 
 void CStaff::SetDynamicSymbolProperties(CEditTransaction& transaction, std::int32_t value, int kind) {
-    AnyOf(measures_, [&](CMeasure& m) {
+    ly::RunOnAll(measures_, [&](CMeasure& m) {
         m.SetDynamicsVolume(transaction, value, kind);
         return false;
     });
 }
 
 void CStaff::SetTempoProperties(CEditTransaction& transaction, std::int32_t value, int kind) {
-    AnyOf(measures_, [&](CMeasure& m) {
+    ly::RunOnAll(measures_, [&](CMeasure& m) {
         m.SetTempoWordValue(transaction, value, kind);
         return false;
     });
@@ -112,22 +104,22 @@ void CStaff::SetTempoProperties(CEditTransaction& transaction, std::int32_t valu
 // ---------------------------------------------------------------- grid
 
 bool CSystemManager::ResetTempoChanges(CEditTransaction& transaction) {
-    return AnyOf(staves_, [&](CStaff& staff) { return staff.ResetTempoChanges(transaction); });
+    return ly::RunOnAll(staves_, [&](CStaff& staff) { return staff.ResetTempoChanges(transaction); });
 }
 
 bool CSystemManager::ScaleTempo(CEditTransaction& transaction, double factor) {
-    return AnyOf(staves_, [&](CStaff& staff) { return staff.ScaleTempo(transaction, factor); });
+    return ly::RunOnAll(staves_, [&](CStaff& staff) { return staff.ScaleTempo(transaction, factor); });
 }
 
 void CSystemManager::SetDynamicSymbolProperties(CEditTransaction& transaction, std::int32_t value, int kind) {
-    AnyOf(staves_, [&](CStaff& staff) {
+    ly::RunOnAll(staves_, [&](CStaff& staff) {
         staff.SetDynamicSymbolProperties(transaction, value, kind);
         return false;
     });
 }
 
 void CSystemManager::SetTempoProperties(CEditTransaction& transaction, std::int32_t value, int kind) {
-    AnyOf(staves_, [&](CStaff& staff) {
+    ly::RunOnAll(staves_, [&](CStaff& staff) {
         staff.SetTempoProperties(transaction, value, kind);
         return false;
     });
