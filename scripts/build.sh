@@ -5,6 +5,8 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 kind="${1:-release}"; shift || true
 export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
+# lets the compiler cache keep compilations that use a precompiled header
+export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 case "$kind" in
   release) dir="$root/build/release"; flags=(-DCMAKE_BUILD_TYPE=Release -DLYRANO_TESTS=OFF -DLYRANO_BENCH=ON) ;;
   test)    dir="$root/build/test";    flags=(-DCMAKE_BUILD_TYPE=Debug -DLYRANO_SANITIZE=ON -DLYRANO_BENCH=OFF) ;;
