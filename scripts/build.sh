@@ -8,7 +8,7 @@ export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 # lets the compiler cache keep compilations that use a precompiled header
 export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 case "$kind" in
-  release) dir="$root/build/release"; flags=(-DCMAKE_BUILD_TYPE=Release -DLYRANO_TESTS=OFF -DLYRANO_BENCH=ON) ;;
+  release) dir="$root/build/release"; flags=(-DCMAKE_BUILD_TYPE=Release -DLYRANO_TESTS=OFF -DLYRANO_BENCH=ON -DLYRANO_PCH=OFF) ;;
   test)    dir="$root/build/test";    flags=(-DCMAKE_BUILD_TYPE=Debug -DLYRANO_SANITIZE=ON -DLYRANO_BENCH=OFF) ;;
   tsan)    dir="$root/build/tsan";    flags=(-DCMAKE_BUILD_TYPE=Debug -DLYRANO_TSAN=ON -DLYRANO_BENCH=OFF) ;;
   *) echo "usage: build.sh <release|test|tsan> [targets]" >&2; exit 2 ;;

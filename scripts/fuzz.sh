@@ -38,7 +38,7 @@ export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-    -DLYRANO_FUZZ=ON -DLYRANO_TESTS=OFF -DLYRANO_BENCH=OFF
+    -DLYRANO_FUZZ=ON -DLYRANO_TESTS=OFF -DLYRANO_BENCH=OFF -DLYRANO_PCH=OFF
 fi
 cmake --build "$build" --target "fuzz_$target" -- -j"${FUZZ_JOBS:-3}"
 
