@@ -358,6 +358,89 @@ TEST(MidiFileReader, SystemMessages) {
     EXPECT_EQ(dynamic_cast<CMidiSysCommon*>(events[2])->GetMessageType(), 0);
 }
 
+// System common and real-time messages inside a track are skipped with their data bytes; a
+// system common message ends the running status, a real-time one does not.
+TEST(MidiFileReader, SystemCommonAndRealTimeMessagesAreSkipped) {
+    struct Case {
+        Bytes message;
+        bool common;
+    };
+    const Case cases[] = {
+        {{0xF1, 0x7F}, true}, {{0xF2, 0x01, 0x02}, true},
+        {{0xF3, 0x05}, true}, {{0xF6}, true},
+        {{0xF8}, false},      {{0xF9}, false},
+        {{0xFA}, false},      {{0xFB}, false},
+        {{0xFC}, false},      {{0xFD}, false},
+        {{0xFE}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message[0]);
+        Reader r;
+        // A note from 0, the message at 5, a note-off 0x10 later: the note lasts 0x15.
+        Bytes body{0x00, 0x90, 0x3C, 0x40, 0x05};
+        body.insert(body.end(), c.message.begin(), c.message.end());
+        body.insert(body.end(), {0x10, 0x80, 0x3C, 0x40, 0x00, 0xFF, 0x2F, 0x00});
+        ASSERT_TRUE(r.Read(Cat({Header(0, 1, 96), Track(body)}))) << r.error;
+        auto notes = r.All<CMidiNote>(r.Track(0, 0));
+        ASSERT_EQ(notes.size(), 1u);
+        EXPECT_EQ(notes[0]->GetDuration(), 0x15);
+        // Nothing is kept of the message: the note, its note-off and the end of track.
+        EXPECT_EQ(r.Events(r.Track(0, 0)).size(), 3u);
+        // The note-off by running status after the message.
+        Bytes running{0x00, 0x90, 0x3C, 0x40, 0x05};
+        running.insert(running.end(), c.message.begin(), c.message.end());
+        running.insert(running.end(), {0x10, 0x3C, 0x00, 0x00, 0xFF, 0x2F, 0x00});
+        const std::int32_t at = 22 + 5 + static_cast<std::int32_t>(c.message.size()) + 1;
+        if (c.common) {
+            EXPECT_FALSE(r.Read(Cat({Header(0, 1, 96), Track(running)})));
+            EXPECT_EQ(r.error, "Wrong MIDI status byte");
+            EXPECT_EQ(r.position, at);
+        } else {
+            ASSERT_TRUE(r.Read(Cat({Header(0, 1, 96), Track(running)}))) << r.error;
+            ASSERT_EQ(r.All<CMidiNote>(r.Track(0, 0)).size(), 1u);
+            EXPECT_EQ(r.All<CMidiNote>(r.Track(0, 0))[0]->GetDuration(), 0x15);
+        }
+    }
+    Reader r;
+    // The undefined system common bytes have no known length: refused at the byte.
+    for (std::uint8_t status : {0xF4, 0xF5}) {
+        EXPECT_FALSE(r.Read(Cat({Header(0, 1, 96), Track(Bytes{0x00, status, 0x00, 0xFF, 0x2F, 0x00})})));
+        EXPECT_EQ(r.error, "Wrong MIDI status byte");
+        EXPECT_EQ(r.position, 22 + 1);
+    }
+    // Data bytes cut off by the end of the file, and a status byte where a data byte belongs.
+    EXPECT_FALSE(r.Read(Cat({Header(0, 1, 96), Track(Bytes{0x00, 0xF2, 0x01})})));
+    EXPECT_EQ(r.error, "Unexpected end of MIDI file");
+    EXPECT_FALSE(r.Read(Cat({Header(0, 1, 96), Track(Bytes{0x00, 0xF3, 0x90, 0x3C, 0x40})})));
+    EXPECT_EQ(r.error, "Wrong MIDI status byte");
+    EXPECT_EQ(r.position, 22 + 2);
+}
+
+// The collection's files with one such message in a C major scale read with all eight notes;
+// those with an undefined system common byte are refused.
+TEST(MidiFileReader, TheCollectionsFilesWithSystemMessagesInATrack) {
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::path(LYRANO_SOURCE_DIR) / "tests" / "midi" / "data" / "edge-cases";
+    for (const char* name : {"f1-xx", "f2-xx-xx", "f3-xx", "f6", "f8", "f9", "fa", "fb", "fc", "fd", "fe"}) {
+        SCOPED_TRACE(name);
+        Document doc;
+        CMidiFileReader reader((folder / (std::string("test-illegal-message-") + name + ".mid")).string());
+        ASSERT_TRUE(reader.Read(&doc.midi)) << reader.FormatErrorMessage();
+        int notes = 0;
+        CMidiTrack* track = doc.midi.GetPart(0)->GetTrack(0);
+        for (CMidiTrackEvent* e = track->NextEvent(nullptr); e; e = track->NextEvent(e))
+            notes += dynamic_cast<CMidiNote*>(e) ? 1 : 0;
+        EXPECT_EQ(notes, 8);
+    }
+    for (const char* name : {"f4", "f5", "all"}) {
+        SCOPED_TRACE(name);
+        Document doc;
+        CMidiFileReader reader((folder / (std::string("test-illegal-message-") + name + ".mid")).string());
+        EXPECT_FALSE(reader.Read(&doc.midi));
+        EXPECT_EQ(reader.GetErrorText(), "Wrong MIDI status byte");
+    }
+}
+
 TEST(MidiFileReader, InstrumentNamesBindToTheirChannelsPrefix) {
     Reader r;
     const Bytes body{0x00, 0xFF, 0x20, 0x01, 0x09, 0x00, 0xFF, 0x04, 0x05, 'D', 'r',  'u',  'm',  's',
