@@ -145,9 +145,13 @@ bool CMidiFileReader::ReadHeader() {
     target_->SetTicksPerQuarter(division);
     if (count < 1) return true;
     SetPosition(static_cast<std::int32_t>(std::min<std::int64_t>(dataStart + length, GetLength())));
-    // Every chunk needs its eight header bytes: a count the file cannot hold is refused before
-    // anything is made for it.
-    if (count > kMaxTrackChunks || count > Remaining() / 8) {
+    // Every chunk needs its eight header bytes: a count the file cannot hold, or more than the
+    // most chunks read, is refused before anything is made for it.
+    if (count > kMaxTrackChunks) {
+        SetError(kMidiErrorTooManyTracks);
+        return false;
+    }
+    if (count > Remaining() / 8) {
         SetError(kMidiErrorTrackHeader);
         return false;
     }

@@ -31,6 +31,7 @@ enum MidiReadError : unsigned {
     kMidiErrorAtPosition = 315,
     kMidiErrorDeltaTooBig = 316,
     kMidiErrorNoFile = 24668,
+    kMidiErrorTooManyTracks = 24669,
     kMidiErrorNotMidi = 24674,
 };
 

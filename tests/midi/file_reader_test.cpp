@@ -125,8 +125,32 @@ TEST(MidiFileReader, ErrorsInTheChunksLeaveNoPart) {
     EXPECT_EQ(r.doc.midi.GetPartCount(), 0);
     EXPECT_EQ(r.doc.instruments.GetCount(), 0);
     // More chunks than the file can hold are refused before anything is made.
-    EXPECT_FALSE(r.Read(Cat({Header(1, 60000, 96), Track(kEnd)})));
+    EXPECT_FALSE(r.Read(Cat({Header(1, 100, 96), Track(kEnd)})));
     EXPECT_EQ(r.error, "Wrong MIDI track header");
+    EXPECT_EQ(r.doc.midi.GetPartCount(), 0);
+}
+
+TEST(MidiFileReader, MoreThan4096TrackChunksAreRefusedWithTheLimit) {
+    Reader r;
+    const std::string limit = "This MIDI file has more than 4096 tracks, which is the most lyrano reads.";
+    // A header and COUNT chunks that hold only their end of track.
+    auto chunks = [](int declared, int count) {
+        Bytes file = Header(1, declared, 96);
+        for (int k = 0; k < count; ++k)
+            file.insert(file.end(), {'M', 'T', 'r', 'k', 0, 0, 0, 4, 0x00, 0xFF, 0x2F, 0x00});
+        return file;
+    };
+    for (int count : {4097, 60000}) {
+        EXPECT_FALSE(r.Read(chunks(count, count)));
+        EXPECT_EQ(r.error, limit);
+        EXPECT_EQ(r.doc.midi.GetPartCount(), 0);
+    }
+    // Even when the file holds fewer chunks than its header declares.
+    EXPECT_FALSE(r.Read(chunks(4097, 1)));
+    EXPECT_EQ(r.error, limit);
+    // 4096 chunks are read.
+    ASSERT_TRUE(r.Read(chunks(4096, 4096))) << r.error;
+    EXPECT_EQ(r.doc.midi.GetPart(0)->GetTrackCount(), 4096);
 }
 
 TEST(MidiFileReader, AnOverflowingDeltaDropsItsChunkOnly) {
