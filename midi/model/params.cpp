@@ -231,11 +231,14 @@ CMidiDurationParam::CMidiDurationParam(CMidiTrackEvent* event, int column, std::
 }
 
 std::string CMidiDurationParam::Format() const {
-    CMidiSystem* column = GetEvent() ? GetEvent()->GetSystem() : nullptr;
+    return FormatIn(GetEvent() ? GetEvent()->GetSystem() : nullptr, GetValue());
+}
+
+std::string CMidiDurationParam::FormatIn(const CMidiSystem* column, std::int32_t duration) {
     if (!column) return {};
-    if (PlainTicks()) return Text("%d", GetValue());
+    if (PlainTicks()) return Text("%d", duration);
     std::int32_t bar = 0, beat = 0, tick = 0;
-    column->TickToBarBeatInRun(GetValue(), bar, beat, tick);
+    column->TickToBarBeatInRun(duration, bar, beat, tick);
     CString text;
     text.Format("%d:%d:%04d", bar, beat, tick);
     return text;
