@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -291,6 +292,29 @@ TEST(MidiFileReader, LeastSignificantControllersFoldIntoTheirPartner) {
     EXPECT_EQ(controls[1]->GetTick(), 0x10);
 }
 
+// Every pair folds, the lowest (0 and 32) and the highest (31 and 63) too; controller 64 is no
+// one's partner.
+TEST(MidiFileReader, TheLowestAndHighestControllerPairsFold) {
+    struct Case {
+        std::uint8_t msb, lsb;
+        std::size_t events;
+        int value;
+    };
+    for (const Case& c : {Case{0, 32, 1, (0x11 << 7) | 0x22}, Case{31, 63, 1, (0x11 << 7) | 0x22},
+                          Case{31, 64, 2, 0x11 << 7}, Case{32, 64, 2, 0x11}}) {
+        SCOPED_TRACE(testing::Message() << int(c.msb) << "+" << int(c.lsb));
+        Reader r;
+        const Bytes body{0x00, 0xB2, c.msb, 0x11, 0x00, 0xB2, c.lsb, 0x22, 0x00, 0xFF, 0x2F, 0x00};
+        ASSERT_TRUE(r.Read(Cat({Header(0, 1, 96), Track(body)})));
+        auto controls = r.All<CMidiControlEvent>(r.Track(0, 0));
+        ASSERT_EQ(controls.size(), c.events);
+        auto first = std::find_if(controls.begin(), controls.end(),
+                                  [&](CMidiControlEvent* e) { return e->GetController() == c.msb; });
+        ASSERT_NE(first, controls.end());
+        EXPECT_EQ((*first)->GetValue(), c.value);
+    }
+}
+
 TEST(MidiFileReader, ProgramChangesSplitInstruments) {
     Reader r;
     const Bytes body{0x00, 0xC3, 40, 0x00, 0x93, 0x3C, 0x40, 0x10, 0xC3, 40,
@@ -336,6 +360,29 @@ TEST(MidiFileReader, TimeSignaturesGoToTheNearestColumnStart) {
     EXPECT_EQ(signatures[1]->GetOffset(), 0);
     EXPECT_EQ(part->GetSystemAt(2)->GetNumerator(), 2);
     EXPECT_EQ(part->GetSystemAt(1)->GetNumerator(), 3);
+}
+
+// Exactly half-way through its column a time signature stays at that column's start; past the
+// integer half (rounded toward zero) it goes to the next one.
+TEST(MidiFileReader, ATimeSignatureHalfWayStaysInItsColumn) {
+    Reader r;
+    // 96 per quarter, a 4/4 bar of 384: a 2/4 at 192 goes back to 0.
+    const Bytes half{0x81, 0x40, 0xFF, 0x58, 0x04, 0x02, 0x01, 0x18, 0x08, 0x00, 0xFF, 0x2F, 0x00};
+    ASSERT_TRUE(r.Read(Cat({Header(0, 1, 96), Track(half)})));
+    auto signatures = r.All<CMidiTimeSignature>(r.Track(0, 0));
+    ASSERT_EQ(signatures.size(), 1u);
+    EXPECT_EQ(signatures[0]->GetTick(), 0);
+    EXPECT_EQ(r.doc.midi.GetPart(0)->GetSystemAt(0)->GetNumerator(), 2);
+    // 3 per quarter, 3/4 bars of 9 ticks (half 4): a 3/4 at 0, then one at 9 + 4 stays at 9
+    // and one at 18 + 5 goes on to 27.
+    const Bytes odd{0x00, 0xFF, 0x58, 0x04, 0x03, 0x02, 0x18, 0x08, 0x0D, 0xFF, 0x58, 0x04, 0x03, 0x02,
+                    0x18, 0x08, 0x0A, 0xFF, 0x58, 0x04, 0x03, 0x02, 0x18, 0x08, 0x00, 0xFF, 0x2F, 0x00};
+    ASSERT_TRUE(r.Read(Cat({Header(0, 1, 3), Track(odd)})));
+    signatures = r.All<CMidiTimeSignature>(r.Track(0, 0));
+    ASSERT_EQ(signatures.size(), 3u);
+    EXPECT_EQ(signatures[0]->GetTick(), 0);
+    EXPECT_EQ(signatures[1]->GetTick(), 9);
+    EXPECT_EQ(signatures[2]->GetTick(), 27);
 }
 
 TEST(MidiFileReader, MetaEventsAndTheEndOfTrack) {
