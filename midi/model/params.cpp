@@ -14,6 +14,7 @@
 #include "midi/model/miditrack.h"
 #include "operations/properties.h"
 #include "platform/cstring.h"
+#include "score/instrument_names.h"
 #include "score/midi_instrument.h"
 
 namespace {
@@ -338,9 +339,13 @@ CMidiInstrumentParam::CMidiInstrumentParam(std::int32_t program, CMidiTrackEvent
     : CMidiNumericBoundParam(program, 0, 127, event, column, std::move(caption)) {}
 
 std::vector<MidiParamItem> CMidiInstrumentParam::GetItems() const {
+    // The names of the list chosen for the document's instruments; the first list without one.
+    CMidi* midi = GetEvent() ? GetEvent()->GetMidi() : nullptr;
+    CMidiInstrumentList* instruments = midi ? midi->GetInstrumentList() : nullptr;
+    const int list = instruments ? GetInstrumentNameList(*instruments) : 0;
     std::vector<MidiParamItem> items;
     for (int program = GetMinimum(); program <= GetMaximum(); ++program)
-        items.push_back({MidiString(static_cast<unsigned>(22001 + program)), 0});
+        items.push_back({FormatInstrumentName(static_cast<unsigned>(program), list), 0});
     return items;
 }
 
