@@ -118,6 +118,7 @@ void CMidiEvent::Delete(CEditTransaction& transaction) {
         chunk->Delete(transaction);
         return;
     }
+    RecordValues(transaction);
     ChangeInstrument(transaction, nullptr);
     CMidiTrackEvent::Delete(transaction);
 }
@@ -179,6 +180,10 @@ void CMidiChannelPressure::ChangePressure(CEditTransaction& transaction, std::in
     transaction.Add(std::make_unique<COpMidiChannelPressureChg>(this, pressure));
 }
 
+void CMidiChannelPressure::RecordValues(CEditTransaction& transaction) {
+    transaction.Add(std::make_unique<COpMidiChannelPressureChg>(this, pressure_));
+}
+
 // ================================================================ key pressure
 
 CMidiKeyPressure::CMidiKeyPressure(std::int32_t id) : CMidiChannelPressure(id) {
@@ -218,6 +223,10 @@ void CMidiKeyPressure::ChangeKey(CEditTransaction& transaction, std::int32_t key
     if (key == key_) return;
     if (auto* chunk = dynamic_cast<CKeyPressureChunk*>(GetPeer())) return chunk->SetKey(transaction, key);
     transaction.Add(std::make_unique<COpMidiKeyPressureChg>(this, pressure_, key));
+}
+
+void CMidiKeyPressure::RecordValues(CEditTransaction& transaction) {
+    transaction.Add(std::make_unique<COpMidiKeyPressureChg>(this, pressure_, key_));
 }
 
 // ================================================================ controllers
@@ -303,6 +312,10 @@ void CMidiControlEvent::ChangeValue(CEditTransaction& transaction, std::int32_t 
     transaction.Add(std::make_unique<COpMidiControlChg>(this, controller, value));
 }
 
+void CMidiControlEvent::RecordValues(CEditTransaction& transaction) {
+    transaction.Add(std::make_unique<COpMidiControlChg>(this, controller_, value_));
+}
+
 // ================================================================ pitch bend
 
 CMidiPitchBend::CMidiPitchBend(std::int32_t id) : CMidiEvent(id) { SetStatusField(kStatusPitchBend); }
@@ -333,6 +346,10 @@ void CMidiPitchBend::ChangeBend(CEditTransaction& transaction, std::int32_t bend
     if (bend == bend_) return;
     if (auto* chunk = dynamic_cast<CPitchBendChunk*>(GetPeer())) return chunk->SetValue(transaction, bend);
     transaction.Add(std::make_unique<COpMidiPitchBendChg>(this, bend));
+}
+
+void CMidiPitchBend::RecordValues(CEditTransaction& transaction) {
+    transaction.Add(std::make_unique<COpMidiPitchBendChg>(this, bend_));
 }
 
 // ================================================================ program change

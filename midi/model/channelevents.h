@@ -29,6 +29,8 @@ public:
     virtual void ChangeVoice(CEditTransaction& transaction, int voice) {}
     virtual void ChangeChannel(CEditTransaction& transaction, int channel);
     virtual void ChangeInstrument(CEditTransaction& transaction, CMidiInstrument* instrument);
+    // Records the data as a change to themselves, so that undoing a deletion brings them back.
+    virtual void RecordValues(CEditTransaction& transaction) {}
 
     // The first data field, unchanged (pressure, controller number, bend or program).
     virtual void SetData1(std::int32_t value) = 0;
@@ -59,6 +61,7 @@ public:
     bool WriteToBuffer(CMidiFileBuffer& buffer, int mode) const override;
     bool ReadData(CMidiFileBuffer& buffer) override;
     void SetData1(std::int32_t value) override { pressure_ = value; }
+    void RecordValues(CEditTransaction& transaction) override;
     std::int32_t GetPressure() const { return pressure_; }
     void ChangePressure(CEditTransaction& transaction, std::int32_t pressure);
 
@@ -80,6 +83,7 @@ public:
     bool WriteToBuffer(CMidiFileBuffer& buffer, int mode) const override;
     bool ReadData(CMidiFileBuffer& buffer) override;
     void SetData2(std::int32_t value) override;
+    void RecordValues(CEditTransaction& transaction) override;
     std::int32_t GetKey() const { return key_; }
     void ChangeKey(CEditTransaction& transaction, std::int32_t key);
 
@@ -109,6 +113,7 @@ public:
     int GetColumnCount() const override { return Is14Bit() ? 7 : 6; }
     bool ReadData(CMidiFileBuffer& buffer) override;
     void SetData1(std::int32_t value) override { controller_ = value; }
+    void RecordValues(CEditTransaction& transaction) override;
 
     std::int32_t GetController() const { return controller_; }
     std::int32_t GetValue() const { return value_; }
@@ -151,6 +156,7 @@ public:
     bool WriteToBuffer(CMidiFileBuffer& buffer, int mode) const override;
     bool ReadData(CMidiFileBuffer& buffer) override;
     void SetData1(std::int32_t value) override { bend_ = value; }
+    void RecordValues(CEditTransaction& transaction) override;
     std::int32_t GetBend() const { return bend_; }
     void ChangeBend(CEditTransaction& transaction, std::int32_t bend);
 

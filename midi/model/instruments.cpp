@@ -6,14 +6,17 @@
 
 #include "midi/model/channelevents.h"
 #include "midi/model/midi.h"
+#include "midi/model/midi_services.h"
 #include "midi/model/midimeasure.h"
 #include "midi/model/midipart.h"
 #include "midi/model/miditrack.h"
 #include "operations/edit_transaction.h"
 #include "operations/properties.h"
 #include "platform/cstring.h"
+#include "score/instrument_names.h"
 #include "score/midi_instrument.h"
 #include "score/part.h"
+#include "score/score.h"
 #include "score/staff.h"
 #include "score/voicetable.h"
 
@@ -121,18 +124,23 @@ void LoadInstrumentVolume(CMidiInstrument& instrument, const CMidiTrack* track, 
 // ---------------------------------------------------------------- names and colours
 
 int GetInstrumentNameList(const CMidiInstrumentList& list) {
-    // The voice table's name list comes with the score; without it the first list.
-    return 0;
+    // The voice table's name list comes with the document's own score; without one the first list.
+    auto* document = dynamic_cast<ly::IMidiDocument*>(list.GetDocument());
+    if (!document || !document->HasOwnScore()) return 0;
+    auto* score = dynamic_cast<CScore*>(document->GetEditScore());
+    return score ? score->GetVoiceTable().instrumentList : 0;
 }
 
 std::string InstrumentProgramName(const CMidiInstrument* instrument, int program) {
     if (!instrument || instrument->IsPercussion() || !instrument->GetList()) return {};
-    return MidiString(static_cast<unsigned>(22001 + std::clamp(program, 0, 127)));
+    return FormatInstrumentName(static_cast<unsigned>(std::clamp(program, 0, 127)),
+                                GetInstrumentNameList(*instrument->GetList()));
 }
 
 std::string GetInstrumentListName(const CMidiInstrument& instrument) {
     if (!instrument.GetList() || instrument.GetPercussionFlag()) return {};
-    return MidiString(static_cast<unsigned>(22001 + std::clamp(instrument.GetEffectiveProgram(), 0, 127)));
+    return FormatInstrumentName(static_cast<unsigned>(std::clamp(instrument.GetEffectiveProgram(), 0, 127)),
+                                GetInstrumentNameList(*instrument.GetList()));
 }
 
 std::uint32_t GetInstrumentStaffColor(const CMidiInstrument& instrument) {

@@ -145,9 +145,13 @@ bool CMidiFileReader::ReadHeader() {
     target_->SetTicksPerQuarter(division);
     if (count < 1) return true;
     SetPosition(static_cast<std::int32_t>(std::min<std::int64_t>(dataStart + length, GetLength())));
-    // Every chunk needs its eight header bytes: a count the file cannot hold is refused before
-    // anything is made for it.
-    if (count > kMaxTrackChunks || count > Remaining() / 8) {
+    // Every chunk needs its eight header bytes: a count the file cannot hold, or more than the
+    // most chunks read, is refused before anything is made for it.
+    if (count > kMaxTrackChunks) {
+        SetError(kMidiErrorTooManyTracks);
+        return false;
+    }
+    if (count > Remaining() / 8) {
         SetError(kMidiErrorTrackHeader);
         return false;
     }
@@ -263,8 +267,12 @@ bool CMidiFileReader::ReadEvent(TrackState& state) {
         status = state.runningStatus;
     } else {
         status = static_cast<std::uint8_t>(first);
-        // System and meta events neither set nor clear the running status.
-        if ((status & 0xF0) != 0xF0) state.runningStatus = status;
+        // Meta, system-exclusive and real-time events neither set nor clear the running status;
+        // a system common message ends it.
+        if ((status & 0xF0) != 0xF0)
+            state.runningStatus = status;
+        else if (status > 0xF0 && status < 0xF7)
+            state.runningStatus = 0;
     }
     CMidiMetaNumber* prefix = state.prefix;
     state.prefix = nullptr;
@@ -278,13 +286,46 @@ bool CMidiFileReader::ReadEvent(TrackState& state) {
     } else if (status == 0xF0 || status == 0xF7) {
         ok = ReadSysExEvent(state, status);
     } else {
-        SetPosition(GetPosition() - 1);
-        SetError(kMidiErrorStatusByte);
-        return false;
+        ok = SkipSystemMessage(status);
     }
     if (!ok) return false;
     if (GetPosition() < state.end && !state.ended) state.tick += ReadVarLen();
     state.position = GetPosition();
+    return true;
+}
+
+bool CMidiFileReader::SkipSystemMessage(std::uint8_t status) {
+    // Data bytes of the system common messages; every real-time message is the status alone.
+    int length = 0;
+    switch (status) {
+        case 0xF1:
+        case 0xF3:
+            length = 1;
+            break;
+        case 0xF2:
+            length = 2;
+            break;
+        case 0xF4:
+        case 0xF5:
+            // Undefined system common bytes: how many data bytes follow cannot be known.
+            SetPosition(GetPosition() - 1);
+            SetError(kMidiErrorStatusByte);
+            return false;
+        default:
+            break;
+    }
+    for (int i = 0; i < length; ++i) {
+        const int data = GetByte();
+        if (data < 0) {
+            SetError(kMidiErrorUnexpectedEnd);
+            return false;
+        }
+        if (data >= 0x80) {
+            SetPosition(GetPosition() - 1);
+            SetError(kMidiErrorStatusByte);
+            return false;
+        }
+    }
     return true;
 }
 

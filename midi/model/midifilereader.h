@@ -31,6 +31,7 @@ enum MidiReadError : unsigned {
     kMidiErrorAtPosition = 315,
     kMidiErrorDeltaTooBig = 316,
     kMidiErrorNoFile = 24668,
+    kMidiErrorTooManyTracks = 24669,
     kMidiErrorNotMidi = 24674,
 };
 
@@ -101,6 +102,9 @@ private:
     void ReadNoteOff(const TrackState& state, int channel, int key, int velocity);
     bool ReadMetaEvent(TrackState& state);
     bool ReadSysExEvent(TrackState& state, std::uint8_t status);
+    // Skips a system common or real-time message, which the model does not keep; false (311)
+    // for a byte whose length is not known.
+    bool SkipSystemMessage(std::uint8_t status);
     // Skips what an event left of its declared length; false (312) when the image ends first.
     bool FinishLength(std::int32_t dataStart, std::int64_t length);
     CMidiInstrument* GetChannelInstrument(int channel);

@@ -18,16 +18,6 @@
 
 namespace {
 
-// A duration split by the column it starts in: "bars:beats:ticks".
-std::string FormatDuration(const CMidiSystem* system, std::int32_t duration) {
-    if (!system) return {};
-    std::int32_t bar = 0, beat = 0, tick = 0;
-    system->TickToBarBeatInRun(duration, bar, beat, tick);
-    CString text;
-    text.Format("%d:%d:%04d", bar, beat, tick);
-    return text;
-}
-
 std::int32_t SumOffset(std::int32_t a, std::int32_t b) {
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(std::int64_t(a) + b, INT32_MIN, INT32_MAX));
 }
@@ -143,7 +133,7 @@ CMidiDurationEndEvent* CMidiDurationEvent::NewEndEvent() {
 }
 
 std::string CMidiDurationEvent::GetColumnText(int column, int mode) const {
-    if (column == 3) return FormatDuration(GetSystem(), GetDuration(mode));
+    if (column == 3) return CMidiDurationParam::FormatIn(GetSystem(), GetDuration(mode));
     return CMidiEvent::GetColumnText(column, mode);
 }
 
@@ -333,7 +323,7 @@ bool CMidiNote::ReadData(CMidiFileBuffer& buffer) {
 std::string CMidiNote::GetColumnText(int column, int mode) const {
     switch (column) {
         case 3:
-            return FormatDuration(GetSystem(), GetTiedDuration(mode));
+            return CMidiDurationParam::FormatIn(GetSystem(), GetTiedDuration(mode));
         case 4:
             return FormatNoteName(key_);
         case 5: {

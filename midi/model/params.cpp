@@ -14,6 +14,7 @@
 #include "midi/model/miditrack.h"
 #include "operations/properties.h"
 #include "platform/cstring.h"
+#include "score/instrument_names.h"
 #include "score/midi_instrument.h"
 
 namespace {
@@ -231,11 +232,14 @@ CMidiDurationParam::CMidiDurationParam(CMidiTrackEvent* event, int column, std::
 }
 
 std::string CMidiDurationParam::Format() const {
-    CMidiSystem* column = GetEvent() ? GetEvent()->GetSystem() : nullptr;
+    return FormatIn(GetEvent() ? GetEvent()->GetSystem() : nullptr, GetValue());
+}
+
+std::string CMidiDurationParam::FormatIn(const CMidiSystem* column, std::int32_t duration) {
     if (!column) return {};
-    if (PlainTicks()) return Text("%d", GetValue());
+    if (PlainTicks()) return Text("%d", duration);
     std::int32_t bar = 0, beat = 0, tick = 0;
-    column->TickToBarBeatInRun(GetValue(), bar, beat, tick);
+    column->TickToBarBeatInRun(duration, bar, beat, tick);
     CString text;
     text.Format("%d:%d:%04d", bar, beat, tick);
     return text;
@@ -335,9 +339,13 @@ CMidiInstrumentParam::CMidiInstrumentParam(std::int32_t program, CMidiTrackEvent
     : CMidiNumericBoundParam(program, 0, 127, event, column, std::move(caption)) {}
 
 std::vector<MidiParamItem> CMidiInstrumentParam::GetItems() const {
+    // The names of the list chosen for the document's instruments; the first list without one.
+    CMidi* midi = GetEvent() ? GetEvent()->GetMidi() : nullptr;
+    CMidiInstrumentList* instruments = midi ? midi->GetInstrumentList() : nullptr;
+    const int list = instruments ? GetInstrumentNameList(*instruments) : 0;
     std::vector<MidiParamItem> items;
     for (int program = GetMinimum(); program <= GetMaximum(); ++program)
-        items.push_back({MidiString(static_cast<unsigned>(22001 + program)), 0});
+        items.push_back({FormatInstrumentName(static_cast<unsigned>(program), list), 0});
     return items;
 }
 

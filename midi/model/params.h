@@ -9,6 +9,7 @@
 
 class CEditTransaction;
 class CMidiMetaKeySignature;
+class CMidiSystem;
 class CMidiTimeSignature;
 class CMidiTrackEvent;
 
@@ -148,6 +149,9 @@ public:
     }
     // Sets the value only (a duration made from a note-off's time).
     void StoreDuration(std::int32_t value) { StoreValue(value); }
+    // A duration split by the column it starts in, or plain ticks after the time display; empty
+    // without a column.
+    static std::string FormatIn(const CMidiSystem* column, std::int32_t duration);
 };
 
 class CMidiPitchParam : public CMidiNumericBoundParam {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "midi/model/channelevents.h"
 #include "midi/model/instruments.h"
 #include "midi/model/midifilebuffer.h"
@@ -175,6 +177,92 @@ TEST(ChannelEvents, ChangeChannelMakesOrFindsTheChannelsInstrument) {
     EXPECT_EQ(e->GetColumnText(1, 0), "10");
     ASSERT_TRUE(doc.undo.Undo());
     EXPECT_EQ(e->GetInstrument(), nullptr);
+}
+
+// Deleting a channel event without a chunk and undoing it brings back its values, not zeros.
+TEST(ChannelEvents, UndoingADeletionRestoresTheValues) {
+    struct Case {
+        const char* name;
+        std::function<CMidiEvent*(CEditTransaction&, CMidiMeasure*, CMidiInstrument*)> insert;
+        std::function<void(CMidiEvent*)> check;
+    };
+    const Case cases[] = {
+        {"controller",
+         [](CEditTransaction& t, CMidiMeasure* m, CMidiInstrument* i) {
+             return InsertControlEvent(t, m, i, 120, 11, (90 << 7) | 33);
+         },
+         [](CMidiEvent* e) {
+             auto* c = dynamic_cast<CMidiControlEvent*>(e);
+             ASSERT_NE(c, nullptr);
+             EXPECT_EQ(c->GetController(), 11);
+             EXPECT_EQ(c->GetValue(), (90 << 7) | 33);
+         }},
+        {"seven-bit controller",
+         [](CEditTransaction& t, CMidiMeasure* m, CMidiInstrument* i) {
+             return InsertControlEvent(t, m, i, 120, 64, 127);
+         },
+         [](CMidiEvent* e) {
+             auto* c = dynamic_cast<CMidiControlEvent*>(e);
+             ASSERT_NE(c, nullptr);
+             EXPECT_EQ(c->GetController(), 64);
+             EXPECT_EQ(c->GetValue(), 127);
+         }},
+        {"pitch bend",
+         [](CEditTransaction& t, CMidiMeasure* m, CMidiInstrument* i) {
+             return InsertPitchBendEvent(t, m, i, 120, -4000);
+         },
+         [](CMidiEvent* e) {
+             auto* b = dynamic_cast<CMidiPitchBend*>(e);
+             ASSERT_NE(b, nullptr);
+             EXPECT_EQ(b->GetBend(), -4000);
+         }},
+        {"key pressure",
+         [](CEditTransaction& t, CMidiMeasure* m, CMidiInstrument* i) {
+             return InsertKeyPressureEvent(t, m, i, 120, 77, 62);
+         },
+         [](CMidiEvent* e) {
+             auto* k = dynamic_cast<CMidiKeyPressure*>(e);
+             ASSERT_NE(k, nullptr);
+             EXPECT_EQ(k->GetPressure(), 77);
+             EXPECT_EQ(k->GetKey(), 62);
+         }},
+        {"channel pressure",
+         [](CEditTransaction& t, CMidiMeasure* m, CMidiInstrument* i) {
+             return InsertChannelPressureEvent(t, m, i, 120, 45);
+         },
+         [](CMidiEvent* e) {
+             ASSERT_NE(dynamic_cast<CMidiChannelPressure*>(e), nullptr);
+             EXPECT_EQ(dynamic_cast<CMidiChannelPressure*>(e)->GetPressure(), 45);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Document doc;
+        CMidiInstrument* instrument = doc.midi.CreateInstrumentForChannel(4);
+        CMidiMeasure* m = doc.MakePart(2, 1)->GetTrack(1)->GetFirstMeasure();
+        doc.transaction.Begin(1);
+        CMidiEvent* e = c.insert(doc.transaction, m, instrument);
+        doc.transaction.End();
+        ASSERT_NE(e, nullptr);
+        const std::int32_t id = e->GetObjectId();
+        doc.transaction.Begin(1);
+        e->Delete(doc.transaction);
+        doc.transaction.End();
+        ASSERT_EQ(m->FindEventById(id), nullptr);
+        ASSERT_TRUE(doc.undo.Undo());
+        auto* back = dynamic_cast<CMidiEvent*>(m->FindEventById(id));
+        ASSERT_NE(back, nullptr);
+        c.check(back);
+        EXPECT_EQ(back->GetOffset(), 120);
+        EXPECT_EQ(back->GetInstrument(), instrument);
+        // Redo deletes it again, and a second undo brings the same values back.
+        ASSERT_TRUE(doc.undo.Redo());
+        EXPECT_EQ(m->FindEventById(id), nullptr);
+        ASSERT_TRUE(doc.undo.Undo());
+        back = dynamic_cast<CMidiEvent*>(m->FindEventById(id));
+        ASSERT_NE(back, nullptr);
+        c.check(back);
+    }
 }
 
 // ------------------------------------------------------------------------------------ notes

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -125,8 +126,32 @@ TEST(MidiFileReader, ErrorsInTheChunksLeaveNoPart) {
     EXPECT_EQ(r.doc.midi.GetPartCount(), 0);
     EXPECT_EQ(r.doc.instruments.GetCount(), 0);
     // More chunks than the file can hold are refused before anything is made.
-    EXPECT_FALSE(r.Read(Cat({Header(1, 60000, 96), Track(kEnd)})));
+    EXPECT_FALSE(r.Read(Cat({Header(1, 100, 96), Track(kEnd)})));
     EXPECT_EQ(r.error, "Wrong MIDI track header");
+    EXPECT_EQ(r.doc.midi.GetPartCount(), 0);
+}
+
+TEST(MidiFileReader, MoreThan4096TrackChunksAreRefusedWithTheLimit) {
+    Reader r;
+    const std::string limit = "This MIDI file has more than 4096 tracks, which is the most lyrano reads.";
+    // A header and COUNT chunks that hold only their end of track.
+    auto chunks = [](int declared, int count) {
+        Bytes file = Header(1, declared, 96);
+        for (int k = 0; k < count; ++k)
+            file.insert(file.end(), {'M', 'T', 'r', 'k', 0, 0, 0, 4, 0x00, 0xFF, 0x2F, 0x00});
+        return file;
+    };
+    for (int count : {4097, 60000}) {
+        EXPECT_FALSE(r.Read(chunks(count, count)));
+        EXPECT_EQ(r.error, limit);
+        EXPECT_EQ(r.doc.midi.GetPartCount(), 0);
+    }
+    // Even when the file holds fewer chunks than its header declares.
+    EXPECT_FALSE(r.Read(chunks(4097, 1)));
+    EXPECT_EQ(r.error, limit);
+    // 4096 chunks are read.
+    ASSERT_TRUE(r.Read(chunks(4096, 4096))) << r.error;
+    EXPECT_EQ(r.doc.midi.GetPart(0)->GetTrackCount(), 4096);
 }
 
 TEST(MidiFileReader, AnOverflowingDeltaDropsItsChunkOnly) {
@@ -267,6 +292,29 @@ TEST(MidiFileReader, LeastSignificantControllersFoldIntoTheirPartner) {
     EXPECT_EQ(controls[1]->GetTick(), 0x10);
 }
 
+// Every pair folds, the lowest (0 and 32) and the highest (31 and 63) too; controller 64 is no
+// one's partner.
+TEST(MidiFileReader, TheLowestAndHighestControllerPairsFold) {
+    struct Case {
+        std::uint8_t msb, lsb;
+        std::size_t events;
+        int value;
+    };
+    for (const Case& c : {Case{0, 32, 1, (0x11 << 7) | 0x22}, Case{31, 63, 1, (0x11 << 7) | 0x22},
+                          Case{31, 64, 2, 0x11 << 7}, Case{32, 64, 2, 0x11}}) {
+        SCOPED_TRACE(testing::Message() << int(c.msb) << "+" << int(c.lsb));
+        Reader r;
+        const Bytes body{0x00, 0xB2, c.msb, 0x11, 0x00, 0xB2, c.lsb, 0x22, 0x00, 0xFF, 0x2F, 0x00};
+        ASSERT_TRUE(r.Read(Cat({Header(0, 1, 96), Track(body)})));
+        auto controls = r.All<CMidiControlEvent>(r.Track(0, 0));
+        ASSERT_EQ(controls.size(), c.events);
+        auto first = std::find_if(controls.begin(), controls.end(),
+                                  [&](CMidiControlEvent* e) { return e->GetController() == c.msb; });
+        ASSERT_NE(first, controls.end());
+        EXPECT_EQ((*first)->GetValue(), c.value);
+    }
+}
+
 TEST(MidiFileReader, ProgramChangesSplitInstruments) {
     Reader r;
     const Bytes body{0x00, 0xC3, 40, 0x00, 0x93, 0x3C, 0x40, 0x10, 0xC3, 40,
@@ -314,6 +362,29 @@ TEST(MidiFileReader, TimeSignaturesGoToTheNearestColumnStart) {
     EXPECT_EQ(part->GetSystemAt(1)->GetNumerator(), 3);
 }
 
+// Exactly half-way through its column a time signature stays at that column's start; past the
+// integer half (rounded toward zero) it goes to the next one.
+TEST(MidiFileReader, ATimeSignatureHalfWayStaysInItsColumn) {
+    Reader r;
+    // 96 per quarter, a 4/4 bar of 384: a 2/4 at 192 goes back to 0.
+    const Bytes half{0x81, 0x40, 0xFF, 0x58, 0x04, 0x02, 0x01, 0x18, 0x08, 0x00, 0xFF, 0x2F, 0x00};
+    ASSERT_TRUE(r.Read(Cat({Header(0, 1, 96), Track(half)})));
+    auto signatures = r.All<CMidiTimeSignature>(r.Track(0, 0));
+    ASSERT_EQ(signatures.size(), 1u);
+    EXPECT_EQ(signatures[0]->GetTick(), 0);
+    EXPECT_EQ(r.doc.midi.GetPart(0)->GetSystemAt(0)->GetNumerator(), 2);
+    // 3 per quarter, 3/4 bars of 9 ticks (half 4): a 3/4 at 0, then one at 9 + 4 stays at 9
+    // and one at 18 + 5 goes on to 27.
+    const Bytes odd{0x00, 0xFF, 0x58, 0x04, 0x03, 0x02, 0x18, 0x08, 0x0D, 0xFF, 0x58, 0x04, 0x03, 0x02,
+                    0x18, 0x08, 0x0A, 0xFF, 0x58, 0x04, 0x03, 0x02, 0x18, 0x08, 0x00, 0xFF, 0x2F, 0x00};
+    ASSERT_TRUE(r.Read(Cat({Header(0, 1, 3), Track(odd)})));
+    signatures = r.All<CMidiTimeSignature>(r.Track(0, 0));
+    ASSERT_EQ(signatures.size(), 3u);
+    EXPECT_EQ(signatures[0]->GetTick(), 0);
+    EXPECT_EQ(signatures[1]->GetTick(), 9);
+    EXPECT_EQ(signatures[2]->GetTick(), 27);
+}
+
 TEST(MidiFileReader, MetaEventsAndTheEndOfTrack) {
     Reader r;
     const Bytes body{0x00, 0xFF, 0x00, 0x00,  // sequence number without a value
@@ -356,6 +427,89 @@ TEST(MidiFileReader, SystemMessages) {
     ASSERT_NE(tune, nullptr);
     EXPECT_EQ(tune->GetMessageType(), 0xF6);
     EXPECT_EQ(dynamic_cast<CMidiSysCommon*>(events[2])->GetMessageType(), 0);
+}
+
+// System common and real-time messages inside a track are skipped with their data bytes; a
+// system common message ends the running status, a real-time one does not.
+TEST(MidiFileReader, SystemCommonAndRealTimeMessagesAreSkipped) {
+    struct Case {
+        Bytes message;
+        bool common;
+    };
+    const Case cases[] = {
+        {{0xF1, 0x7F}, true}, {{0xF2, 0x01, 0x02}, true},
+        {{0xF3, 0x05}, true}, {{0xF6}, true},
+        {{0xF8}, false},      {{0xF9}, false},
+        {{0xFA}, false},      {{0xFB}, false},
+        {{0xFC}, false},      {{0xFD}, false},
+        {{0xFE}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message[0]);
+        Reader r;
+        // A note from 0, the message at 5, a note-off 0x10 later: the note lasts 0x15.
+        Bytes body{0x00, 0x90, 0x3C, 0x40, 0x05};
+        body.insert(body.end(), c.message.begin(), c.message.end());
+        body.insert(body.end(), {0x10, 0x80, 0x3C, 0x40, 0x00, 0xFF, 0x2F, 0x00});
+        ASSERT_TRUE(r.Read(Cat({Header(0, 1, 96), Track(body)}))) << r.error;
+        auto notes = r.All<CMidiNote>(r.Track(0, 0));
+        ASSERT_EQ(notes.size(), 1u);
+        EXPECT_EQ(notes[0]->GetDuration(), 0x15);
+        // Nothing is kept of the message: the note, its note-off and the end of track.
+        EXPECT_EQ(r.Events(r.Track(0, 0)).size(), 3u);
+        // The note-off by running status after the message.
+        Bytes running{0x00, 0x90, 0x3C, 0x40, 0x05};
+        running.insert(running.end(), c.message.begin(), c.message.end());
+        running.insert(running.end(), {0x10, 0x3C, 0x00, 0x00, 0xFF, 0x2F, 0x00});
+        const std::int32_t at = 22 + 5 + static_cast<std::int32_t>(c.message.size()) + 1;
+        if (c.common) {
+            EXPECT_FALSE(r.Read(Cat({Header(0, 1, 96), Track(running)})));
+            EXPECT_EQ(r.error, "Wrong MIDI status byte");
+            EXPECT_EQ(r.position, at);
+        } else {
+            ASSERT_TRUE(r.Read(Cat({Header(0, 1, 96), Track(running)}))) << r.error;
+            ASSERT_EQ(r.All<CMidiNote>(r.Track(0, 0)).size(), 1u);
+            EXPECT_EQ(r.All<CMidiNote>(r.Track(0, 0))[0]->GetDuration(), 0x15);
+        }
+    }
+    Reader r;
+    // The undefined system common bytes have no known length: refused at the byte.
+    for (std::uint8_t status : {0xF4, 0xF5}) {
+        EXPECT_FALSE(r.Read(Cat({Header(0, 1, 96), Track(Bytes{0x00, status, 0x00, 0xFF, 0x2F, 0x00})})));
+        EXPECT_EQ(r.error, "Wrong MIDI status byte");
+        EXPECT_EQ(r.position, 22 + 1);
+    }
+    // Data bytes cut off by the end of the file, and a status byte where a data byte belongs.
+    EXPECT_FALSE(r.Read(Cat({Header(0, 1, 96), Track(Bytes{0x00, 0xF2, 0x01})})));
+    EXPECT_EQ(r.error, "Unexpected end of MIDI file");
+    EXPECT_FALSE(r.Read(Cat({Header(0, 1, 96), Track(Bytes{0x00, 0xF3, 0x90, 0x3C, 0x40})})));
+    EXPECT_EQ(r.error, "Wrong MIDI status byte");
+    EXPECT_EQ(r.position, 22 + 2);
+}
+
+// The collection's files with one such message in a C major scale read with all eight notes;
+// those with an undefined system common byte are refused.
+TEST(MidiFileReader, TheCollectionsFilesWithSystemMessagesInATrack) {
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::path(LYRANO_SOURCE_DIR) / "tests" / "midi" / "data" / "edge-cases";
+    for (const char* name : {"f1-xx", "f2-xx-xx", "f3-xx", "f6", "f8", "f9", "fa", "fb", "fc", "fd", "fe"}) {
+        SCOPED_TRACE(name);
+        Document doc;
+        CMidiFileReader reader((folder / (std::string("test-illegal-message-") + name + ".mid")).string());
+        ASSERT_TRUE(reader.Read(&doc.midi)) << reader.FormatErrorMessage();
+        int notes = 0;
+        CMidiTrack* track = doc.midi.GetPart(0)->GetTrack(0);
+        for (CMidiTrackEvent* e = track->NextEvent(nullptr); e; e = track->NextEvent(e))
+            notes += dynamic_cast<CMidiNote*>(e) ? 1 : 0;
+        EXPECT_EQ(notes, 8);
+    }
+    for (const char* name : {"f4", "f5", "all"}) {
+        SCOPED_TRACE(name);
+        Document doc;
+        CMidiFileReader reader((folder / (std::string("test-illegal-message-") + name + ".mid")).string());
+        EXPECT_FALSE(reader.Read(&doc.midi));
+        EXPECT_EQ(reader.GetErrorText(), "Wrong MIDI status byte");
+    }
 }
 
 TEST(MidiFileReader, InstrumentNamesBindToTheirChannelsPrefix) {

@@ -4,7 +4,9 @@
 
 #include "midi/model/channelevents.h"
 #include "midi/model/instruments.h"
+#include "midi/model/params.h"
 #include "midi_fixture.h"
+#include "score/score.h"
 
 using miditest::Document;
 
@@ -288,6 +290,53 @@ TEST(Instruments, CloneKeepsWhatTheClipboardNeeds) {
     EXPECT_EQ(copy->GetTransposition(), 4);
     EXPECT_EQ(copy->GetName(), "Oboe");
     EXPECT_EQ(copy->GetPan(), CMidiInstrument::kDefaultPan);
+}
+
+// A document that holds a score of its own (or, with OWN off, only a MIDI file).
+struct ScoreDocument : Document {
+    CScore score;
+    bool own = true;
+    bool HasOwnScore() override { return own; }
+    ly::IPathObject* GetEditScore() override { return &score; }
+};
+
+// Instrument names come from the name list of the score's voice table; a document without a
+// score of its own and a free list use the first list, General MIDI.
+TEST(Instruments, NamesComeFromTheScoresNameList) {
+    ScoreDocument doc;
+    CMidiMeasure* m = doc.MakePart(2, 1)->GetTrack(1)->GetFirstMeasure();
+    CMidiInstrument* instrument = doc.midi.CreateInstrumentForChannel(2);
+    instrument->SetProgramOverride(40);
+    doc.transaction.Begin(1);
+    CMidiProgramChange* pc = InsertProgramChangeEvent(doc.transaction, m, instrument, 0, true);
+    doc.transaction.End();
+    ASSERT_NE(pc, nullptr);
+    struct Case {
+        int list;
+        bool own;
+        int expected;
+        const char* name;   // of program 40
+        const char* first;  // of program 0
+    };
+    for (const Case& c : {Case{4, true, 4, " - 41 - ", " - 1 - "}, Case{1, true, 1, nullptr, "Acou Piano 1"},
+                          Case{4, false, 0, "Violin", "Grand Piano"}}) {
+        SCOPED_TRACE(c.list);
+        doc.score.GetVoiceTable().instrumentList = static_cast<std::int16_t>(c.list);
+        doc.own = c.own;
+        EXPECT_EQ(GetInstrumentNameList(doc.instruments), c.expected);
+        if (c.name) {
+            EXPECT_EQ(GetInstrumentListName(*instrument), c.name);
+            EXPECT_EQ(pc->GetCaption(), c.name);
+            EXPECT_EQ(pc->GetColumnText(5, kModePerformed), c.name);
+        }
+        std::unique_ptr<CMidiParam> param(pc->MakeParam(5));
+        auto* names = dynamic_cast<CMidiInstrumentParam*>(param.get());
+        ASSERT_NE(names, nullptr);
+        ASSERT_EQ(names->GetItems().size(), 128u);
+        EXPECT_EQ(names->GetItems()[0].text, c.first);
+    }
+    CMidiInstrumentList free(nullptr);
+    EXPECT_EQ(GetInstrumentNameList(free), 0);
 }
 
 TEST(Instruments, PackedChannelCommands) {

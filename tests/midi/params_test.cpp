@@ -72,6 +72,28 @@ TEST_F(Params, PlainTicks) {
     EXPECT_EQ(time.Format(), "1234");
 }
 
+// The event list's duration column is the duration field's text: plain ticks or bars, beats
+// and ticks after the time display.
+TEST_F(Params, TheDurationColumnFollowsTheTimeDisplay) {
+    CMidiNote* note = AddNote(0, 0, 605);
+    note->SetWrittenDuration(250);
+    struct Case {
+        int display;
+        const char* performed;
+        const char* written;
+    };
+    for (const Case& c : {Case{0, "1:1:0005", "0:2:0010"}, Case{1, "605", "250"}}) {
+        SCOPED_TRACE(c.display);
+        ProgramSettings settings(c.display);
+        EXPECT_EQ(note->GetColumnText(3, kModePerformed), c.performed);
+        EXPECT_EQ(note->GetColumnText(3, kModeWritten), c.written);
+        CMidiDurationParam duration(note, 3, "");
+        duration.SetMode(kModeWritten);
+        duration.Refresh();
+        EXPECT_EQ(note->GetColumnText(3, kModeWritten), duration.Format());
+    }
+}
+
 TEST_F(Params, VelocityInPercent) {
     ProgramSettings settings(0, 0);
     CMidiNote* note = AddNote(0, 0, 10, 60, 64);
