@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <vector>
 
 #include "platform/progress.h"
 #include "platform/stringtable.h"
@@ -244,6 +245,71 @@ TEST(WholeEdits, DeletingABarThatBeginsATimeSignatureHandsItOn) {
     auto* key = e.Key(e.M(e.Piano(), 1, 0));
     ASSERT_NE(key, nullptr);
     EXPECT_EQ(key->GetKeyCount(), 2);
+}
+
+// The kind of the clef each measure of a staff starts with (0: none; -1: no measure).
+std::vector<int> StartClefs(Whole& e, int staff) {
+    std::vector<int> kinds;
+    for (CSystem* bar : e.PianoGrid()->GetSystems()) {
+        CMeasure* m = bar->GetMeasure(staff);
+        auto* clef = m ? dynamic_cast<CClefChunk*>(m->GetStartClef()) : nullptr;
+        kinds.push_back(!m ? -1 : clef ? clef->GetKind() : 0);
+    }
+    return kinds;
+}
+
+TEST(WholeEdits, DeletingABarOrAMeasureKeepsTheClefOfTheBarsAfterIt) {
+    // The right hand starts in the treble clef; the left hand in the bass clef, changing to the
+    // alto clef inside bar 2.
+    const int treble = CClefChunk::kTreble, bass = CClefChunk::kBass, alto = CClefChunk::kAlto,
+              tenor = CClefChunk::kTenor;
+    struct Row {
+        const char* name;
+        int clefBar, clefKind;  // a clef at position 0 of the left hand given first (-1: none)
+        std::function<void(Whole&)> edit;
+        std::vector<int> right, left;
+    };
+    const Row rows[] = {
+        {"first bar deleted",
+         -1,
+         0,
+         [](Whole& e) { e.Bar(e.Piano(), 0)->Delete(e.txn); },
+         {treble, treble, treble},
+         {bass, bass, alto}},
+        {"first measure of the left hand deleted",
+         -1,
+         0,
+         [](Whole& e) { e.M(e.Piano(), 2, 0)->Delete(e.txn); },
+         {treble, treble, treble, treble},
+         {-1, bass, bass, alto}},
+        {"bar whose only clef stands at its start deleted",
+         1,
+         tenor,
+         [](Whole& e) { e.Bar(e.Piano(), 1)->Delete(e.txn); },
+         {treble, treble, treble},
+         {bass, tenor, alto}},
+        {"bar with a clef at its start and a later one deleted",
+         2,
+         tenor,
+         [](Whole& e) { e.Bar(e.Piano(), 2)->Delete(e.txn); },
+         {treble, treble, treble},
+         {bass, bass, alto}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Whole e;
+        if (row.clefBar >= 0) {
+            CEditTransaction plain(&e.grid.doc, nullptr, &e.grid.doc.counter);
+            plain.Begin(0);
+            InsertClefChunk(plain, e.M(e.Piano(), 2, row.clefBar), 0, plain.NextObjectId())
+                ->ChangeKind(plain, row.clefKind);
+            plain.End();
+        }
+        ExpectUndoRedoBytes(e, [&](Edited&) { row.edit(e); });
+        ASSERT_TRUE(e.undo.Redo());
+        EXPECT_EQ(StartClefs(e, 1), row.right);
+        EXPECT_EQ(StartClefs(e, 2), row.left);
+    }
 }
 
 // ---------------------------------------------------------------- measures
