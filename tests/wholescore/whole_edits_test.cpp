@@ -182,6 +182,28 @@ TEST(WholeEdits, ClearingAStaffClearsItsOssiaAboveAtTheTopOfTheGrid) {
     EXPECT_FALSE(e.M(e.Piano(), 2, 2)->IsEmpty());
 }
 
+TEST(WholeEdits, AStaffRemovedWithItsMusicLeavesTheOtherStavesWhole) {
+    // Each hand still holds its clefs, keys shared along the staff, notes and marks.
+    for (int s : {1, 2}) {
+        SCOPED_TRACE(s);
+        Whole e;
+        CSystemManager* grid = e.PianoGrid();
+        CStaff* going = e.Staff(e.Piano(), s);
+        CStaff* other = e.Staff(e.Piano(), 3 - s);
+        CEditTransaction plain(&e.grid.doc, nullptr, &e.grid.doc.counter);
+        plain.Begin(0);
+        plain.Add(std::make_unique<COpStaffDel>(going));
+        plain.End();
+        ASSERT_EQ(grid->GetStaffCount(), 2);
+        EXPECT_EQ(grid->GetStaff(1), other);
+        for (CSystem* bar : grid->GetSystems()) {
+            ASSERT_EQ(bar->GetMeasureCount(), 2);
+            EXPECT_EQ(bar->GetMeasure(1), other->GetMeasureAt(bar->GetIndex()));
+        }
+        EXPECT_FALSE(Save(e.Score()).empty());
+    }
+}
+
 // ---------------------------------------------------------------- grids
 
 void ExpectOneStaffAndOneEmptyBar(CSystemManager* grid) {
