@@ -105,9 +105,13 @@ void CPropertyItem_dword::Write(RecordWriter& writer) const {
 }
 
 std::int32_t CPropertyItem_double::ToStored(double value) {
-    // Rounded, not truncated: 0.29 × 100 is 28.999... in binary and must be kept as 29.
-    double scaled = std::round(value * 100.0);
-    if (!(scaled == scaled)) return 0;  // NaN
+    const double product = value * 100.0;
+    if (!(product == product)) return 0;  // NaN
+    // Truncated toward zero once the binary error of the product is allowed for: 0.29 × 100 is
+    // 28.999... in binary and is kept as 29, while 1.239 × 100 is 123.9 and becomes 123.
+    const double nearest = std::round(product);
+    const double error = std::abs(product) * std::numeric_limits<double>::epsilon() * 64;
+    const double scaled = std::abs(product - nearest) <= error ? nearest : std::trunc(product);
     if (scaled >= 2147483647.0) return std::numeric_limits<std::int32_t>::max();
     if (scaled <= -2147483648.0) return std::numeric_limits<std::int32_t>::min();
     return static_cast<std::int32_t>(scaled);

@@ -112,7 +112,8 @@ public:
     void SaveToProfile() override;
     void Read(RecordReader& reader) override;
     void Write(RecordWriter& writer) const override;
-    // The stored form: value × 100 rounded to the nearest integer (halves away from zero).
+    // The stored form: value × 100 truncated toward zero, a product within its binary error of a
+    // whole number taken as that number.
     static std::int32_t ToStored(double value);
 };
 

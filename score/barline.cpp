@@ -371,10 +371,13 @@ bool CBarlineChunk::Release(CSystem* bar, ObjectList* released) {
         if (bar->GetStartBarline() == this) bar->LinkBarline(true, nullptr);
     }
     if (barBefore_ || barAfter_) return false;
-    if (released)
-        released->push_back(this);
-    else
+    if (!released) {
         delete this;
+        return true;
+    }
+    // The jumps go first: each one deleted leaves the barline, which is then deleted alone.
+    for (CJumpChunk* jump : jumps_) released->push_back(jump);
+    released->push_back(this);
     return true;
 }
 

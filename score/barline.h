@@ -154,9 +154,10 @@ public:
     // Makes the barline BAR's start barline (ASSTART) or end barline, and records the bar on
     // that side. Answers success; a barline already in that place stays as it is.
     bool AttachToBar(CSystem* bar, bool asStart);
-    // Detaches the barline from BAR, which forgets it. Once no bar uses it, it is handed to
-    // RELEASED (with its jumps, which stay attached), whose holder owns and deletes it; without
-    // a list it deletes itself. Answers true when the barline is gone from the grid.
+    // Detaches the barline from BAR, which forgets it. Once no bar uses it, its jumps (still
+    // attached) and then the barline are handed to RELEASED, whose holder owns them and deletes
+    // them front to back; without a list it deletes itself. Answers true when the barline is gone
+    // from the grid.
     bool Release(CSystem* bar, ObjectList* released);
 
     // ---------------------------------------------------------------- values

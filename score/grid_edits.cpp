@@ -54,12 +54,17 @@ void CSystem::Delete(CEditTransaction& transaction) {
 
 void CSystem::MergeIntoNext(CEditTransaction& transaction, CSystem& next) {
     auto* time = dynamic_cast<ly::ITimeSignatureChunk*>(timeSignature_);
-    if (!time || !OwnsTimeSignature() || next.OwnsTimeSignature()) return;
-    const int numerator = time->GetNumerator();
-    const int denominator = time->GetDenominator();
-    timeSignature_->Delete(transaction);
-    if (ly::INewSymbolFactory* factory = Factory())
-        factory->InsertTimeSignature(transaction, &next, transaction.NextObjectId(), numerator, denominator);
+    if (time && OwnsTimeSignature() && !next.OwnsTimeSignature()) {
+        const int numerator = time->GetNumerator();
+        const int denominator = time->GetDenominator();
+        timeSignature_->Delete(transaction);
+        if (ly::INewSymbolFactory* factory = Factory())
+            factory->InsertTimeSignature(transaction, &next, transaction.NextObjectId(), numerator,
+                                         denominator);
+    }
+    const int count = std::min(GetMeasureCount(), next.GetMeasureCount());
+    for (int s = 0; s < count; ++s)
+        if (CMeasure* measure = GetMeasure(s)) measure->CarryKeyAndClefTo(transaction, next.GetMeasure(s));
 }
 
 void CSystem::ResetForDelete(CEditTransaction& transaction) {

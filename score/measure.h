@@ -252,7 +252,8 @@ public:
     CChunk* SetKeySignature(CEditTransaction& transaction, int count, int kind, bool carryOn);
     std::int32_t GetKeySignatureWidth(std::int32_t unit, bool shownAnyway) const;
     // Before this measure goes away: its own key signature and clef at position 0 move to TARGET
-    // unless TARGET has its own.
+    // unless TARGET has its own; into the next measure the clef at 0 moves only when no later
+    // clef of this measure follows it.
     void CarryKeyAndClefTo(CEditTransaction& transaction, CMeasure* target);
     // Without operations: a clef of the kind of CLEFTOCOPY with ID at position 0, which becomes
     // the start clef; answers it (null without the clef class).

@@ -165,7 +165,11 @@ void CMeasure::CarryKeyAndClefTo(CEditTransaction& transaction, CMeasure* target
         NewKey(transaction, target, count, kind, courtesy);
     }
     CMeasureChunk* clef = startClef_;
-    if (clef && clef->GetMeasure() == this && clef->GetPosition() == 0 && !target->FindStartClef()) {
+    // A later clef of this measure is what the next measure hears; deleting the measure carries
+    // that one on.
+    const bool overruled = target == GetNextInStaff() && endClef_ != clef;
+    if (clef && clef->GetMeasure() == this && clef->GetPosition() == 0 && !overruled &&
+        !target->FindStartClef()) {
         const int kind = KindOf(clef);
         const bool hidden = clef->IsHidden();
         clef->Delete(transaction);
@@ -314,7 +318,8 @@ void CMeasure::Delete(CEditTransaction& transaction) {
         key_->Delete(transaction);
         if (carry && !next->OwnsKeySignature()) NewKey(transaction, next, count, kind, courtesy);
     }
-    if (startClef_ != endClef_ && next && endClef_ && next->startClef_ == endClef_)
+    // A clef of its own, at position 0 or later, goes on in the next measure that carries it.
+    if (next && endClef_ && endClef_->GetMeasure() == this && next->startClef_ == endClef_)
         NewClef(transaction, next, 0, KindOf(endClef_));
     const bool undoable = transaction.HasUndoList();
     if (undoable) SetImageRegion(transaction, region_);

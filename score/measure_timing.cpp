@@ -206,8 +206,11 @@ bool CMeasure::CheckLength() {
             const ly::IDurationChunk* chunk = slice->GetSlotChunk(v);
             if (!chunk) continue;
             const std::size_t s = std::size_t(v);
-            // A long rest counts at most one bar, as in the timing.
-            const Time rest = IsLongRest(chunk) ? std::min(Full(chunk), barLength) : 0;
+            // Only a whole rest stands for a whole bar: it counts at most one bar, as in the
+            // timing; a breve or half rest counts its value.
+            const Time rest = !IsLongRest(chunk)                       ? 0
+                              : chunk->GetDurationType() == kWholeRest ? std::min(Full(chunk), barLength)
+                                                                       : Full(chunk);
             if (!used[s] && !chunk->IsStem() && chunk->GetDurationType() == kWholeRest) {
                 filled[s] = rest;
                 used[s] = true;

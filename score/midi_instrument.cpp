@@ -23,6 +23,8 @@ CStaff* CMidiInstrument::GetStaff(int* voice) const {
 
 void CMidiInstrument::SetStaff(CStaff* staff, int voice) {
     if (staff == staff_ && voice == voice_) return;
+    // The voice it leaves forgets it.
+    if (staff_ && staff_->GetVoiceSlot(voice_) == this) staff_->SetVoiceInstrumentObject(voice_, nullptr);
     staff_ = staff;
     voice_ = staff ? voice : -1;
     if (staff) staff->SetVoiceInstrumentObject(voice, this);

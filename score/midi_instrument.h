@@ -41,7 +41,8 @@ public:
     // The linked staff (null for a free instrument), and its voice through VOICE when given.
     CStaff* GetStaff(int* voice = nullptr) const;
     int GetVoice() const { return voice_; }
-    // Links the instrument to a voice of a staff (null: no staff); the staff records it too.
+    // Links the instrument to a voice of a staff (null: no staff); the staff records it too, and
+    // the voice it leaves forgets it.
     void SetStaff(CStaff* staff, int voice);
     // The voice when a staff is linked, else the channel.
     int GetVoiceOrChannel() const { return staff_ ? voice_ : channel_; }

@@ -286,7 +286,8 @@ public:
     void InitFirstBar(CSystemManager* grid, const std::vector<CStaff*>& staves, std::uint32_t measureId,
                       std::int32_t width);
     // Takes the bar out of the grid (DetachSystem) and destroys it. With RELEASED given, the bar
-    // and the barline it released go there instead, whole, for the holder to delete.
+    // and the barline it released (after its jumps) go there instead, whole, for the holder to
+    // delete front to back.
     void Detach(bool keepEnd, ObjectList* released);
 
     // ---------------------------------------------------------------- deleting

@@ -303,16 +303,12 @@ void CSystemManager::RemoveStaff(CStaff* staff) {
     const int index = IndexOfStaff(staff);
     if (index == kNotFound) return;
     staves_[std::size_t(index)] = nullptr;
-    // Its measures belong to the bars; they leave the bars with the staff.
+    // Its measures leave the bars and the staff (which must not see them again) and go.
     for (CSystem* bar : bars_) {
         if (!bar) continue;
         for (CMeasure* measure : std::vector<CMeasure*>(bar->GetMeasures()))
-            if (measure && measure->GetStaff() == static_cast<ly::IMeasureStaff*>(staff)) {
-                bar->RemoveMeasure(measure);
-                measure->SetStaff(nullptr);
-                measure->SetBarAndShown(nullptr, measure->IsShown());
-                delete measure;
-            }
+            if (measure && measure->GetStaff() == static_cast<ly::IMeasureStaff*>(staff))
+                measure->Detach(nullptr);
     }
     delete staff;
     staves_.erase(std::remove(staves_.begin(), staves_.end(), nullptr), staves_.end());

@@ -27,6 +27,19 @@ constexpr std::uint8_t kLibraryVersion[4] = {0, 0, 0, 1};
 constexpr char kLibraryFileName[] = "LyranoSt.tsl";
 constexpr unsigned kSaveFailedString = 24680;  // "Warning: File save failed\n"
 
+// A save may replace a regular file or take a free place; a folder or any other kind of file at
+// the path is never moved or replaced.
+bool IsRegularFile(const std::filesystem::path& path) {
+    std::error_code ec;
+    return std::filesystem::status(path, ec).type() == std::filesystem::file_type::regular;
+}
+
+bool IsFreeOrRegularFile(const std::filesystem::path& path) {
+    std::error_code ec;
+    const std::filesystem::file_type type = std::filesystem::status(path, ec).type();
+    return type == std::filesystem::file_type::not_found || type == std::filesystem::file_type::regular;
+}
+
 void PutFileText(std::uint8_t* out, std::size_t cap, std::string_view utf8) {
     std::memset(out, 0, cap);
     std::string raw = ly::fieldtext::ToFile(utf8, cap - 1);
@@ -311,6 +324,7 @@ bool CETextStyleLib::IsChanged() const {
 }
 
 bool CETextStyleLib::MoveForeignFileAside() {
+    if (!IsRegularFile(m_path)) return false;
     std::error_code ec;
     for (int n = 1; n < 100; ++n) {
         std::filesystem::path backup = m_path;
@@ -377,6 +391,7 @@ bool CETextStyleLib::Save() {
     for (std::size_t i = 0; i < m_styles.size(); ++i)
         ly::EncodeTextStyle(m_styles[i], bytes.data() + 8 + i * ly::kTextStyleRecordSize);
     if (m_makeFolder && !ly::MakeFoldersFor(m_path.string())) return false;
+    if (!IsFreeOrRegularFile(m_path)) return false;
     if (!ly::AtomicWriteFile(m_path.string(), std::span<const std::uint8_t>(bytes))) return false;
     m_foreignFile = false;
     m_readPath = m_path;

@@ -135,7 +135,8 @@ public:
     int FindByName(std::string_view name) const;
 
     // True when the file exists but is not a library this program can read; the destructor
-    // then leaves it alone unless the library was changed.
+    // then leaves it alone unless the library was changed. A folder or anything else that is not
+    // a regular file is never moved aside or replaced: the save fails and is reported.
     bool KeepsForeignFile() const { return m_foreignFile; }
     // True when the styles differ from those read from the file (or saved last).
     bool IsChanged() const;

@@ -265,6 +265,10 @@ std::int32_t CNoteChunk::ComputePitch(std::int32_t step, int kind) const {
     const std::int32_t plain = ly::PlainStep(step);
     if (!slice) return plain;
     const std::int32_t staffBits = step & ly::kStaffBitsMask;
+    // Marked for a staff above or below that is not there: no clef, the plain step.
+    if ((staffBits == ly::kStaffAboveBit || staffBits == ly::kStaffBelowBit) &&
+        !slice->GetVisitingSlice(staffBits, true))
+        return plain;
     const int clef = slice->GetClefKindForStaff(staffBits);
     if (clef == ly::IClefChunk::kPercussionClef) {
         CMeasure* measure = slice->GetMeasure();

@@ -131,7 +131,7 @@ TEST_F(PropertiesTest, EveryTypeRoundTripsThroughTheProfile) {
     set->SaveAllToProfile();
     EXPECT_EQ(Stored("1"), "0");
     EXPECT_EQ(Stored("2"), "123456");
-    EXPECT_EQ(Stored("4"), "124");          // 1.239 × 100 rounded
+    EXPECT_EQ(Stored("4"), "123");          // 1.239 × 100 truncated
     EXPECT_FALSE(Stored("7").has_value());  // a command item keeps nothing
 
     Owner second;
@@ -139,7 +139,7 @@ TEST_F(PropertiesTest, EveryTypeRoundTripsThroughTheProfile) {
     EXPECT_FALSE(second.GetPreferenceBool(1));
     EXPECT_EQ(second.GetPreferenceInt(2), 123456);
     EXPECT_EQ(second.GetPreferenceDword(3), 0xFFFFFFFEu);
-    EXPECT_DOUBLE_EQ(second.GetPreferenceDouble(4), 1.24);
+    EXPECT_DOUBLE_EQ(second.GetPreferenceDouble(4), 1.23);
     EXPECT_EQ(second.GetPreferenceString(5), "Tessel Ä");
     EXPECT_TRUE(SameFont(second.GetPreferenceFont(6), Font(12, 400, 0, "Times New Roman")));
     // A non-persistent item ignores the profile.
@@ -168,13 +168,15 @@ TEST_F(PropertiesTest, ValueNamesAreLowerCaseHexAndSettersWriteAtOnce) {
     EXPECT_EQ(item->GetEdit(), 7);
 }
 
-TEST_F(PropertiesTest, HundredthsAreStoredRoundedAndReadBackAsBefore) {
+TEST_F(PropertiesTest, HundredthsAreTruncatedPastTheBinaryErrorAndReadBackAsBefore) {
     struct Case {
         double value;
         std::int32_t stored;
     };
-    const Case cases[] = {{0.29, 29},   {0.57, 57},   {1.15, 115}, {2.75, 275},      {1.239, 124},
-                          {1.234, 123}, {-0.29, -29}, {0.0, 0},    {1e12, INT32_MAX}};
+    // 0.29, 0.57 and 1.15 times 100 fall just below their whole numbers in binary.
+    const Case cases[] = {{0.29, 29},   {0.57, 57},   {1.15, 115},    {2.75, 275},
+                          {2.56, 256},  {1.239, 123}, {-1.239, -123}, {0.999, 99},
+                          {1.234, 123}, {-0.29, -29}, {0.0, 0},       {1e12, INT32_MAX}};
     for (const Case& c : cases) {
         EXPECT_EQ(CPropertyItem_double::ToStored(c.value), c.stored) << c.value;
         // The profile and the settings block keep the same number.

@@ -205,10 +205,12 @@ TEST(Barline, ReleasedBarlineStaysAliveInTheList) {
     ObjectList released;
     EXPECT_TRUE(first->Release(g.Bar(0), &released));
     EXPECT_EQ(g.Bar(0)->GetStartBarline(), nullptr);
-    ASSERT_EQ(released.size(), 1u);
-    // The entry is a live barline that still holds its jump; the list's holder deletes it.
-    EXPECT_EQ(released[0]->GetTypeTag(), tags::kBarline);
-    EXPECT_EQ(static_cast<CBarlineChunk*>(released[0])->GetAttached(0), jump);
+    ASSERT_EQ(released.size(), 2u);
+    // The jump, then the live barline that still holds it; the list's holder deletes them in
+    // order.
+    EXPECT_EQ(released[0], jump);
+    EXPECT_EQ(released[1], first);
+    EXPECT_EQ(first->GetAttached(0), jump);
     DeleteObjects(released);
 
     // A barline still used on one side stays.
@@ -218,6 +220,22 @@ TEST(Barline, ReleasedBarlineStaysAliveInTheList) {
     EXPECT_EQ(g.Bar(0)->GetEndBarline(), nullptr);
     g.Bar(0)->LinkBarline(false, shared);
     shared->SetBarBefore(g.Bar(0));
+}
+
+TEST(Barline, TheLastBarGoingHandsOverItsEndBarlineWithTheJumps) {
+    Grid g(1, 2);
+    CBarlineChunk* end = g.Bar(1)->GetEndBarline();
+    auto* fine = new CJumpChunk(30, CJumpChunk::kFine);
+    auto* coda = new CJumpChunk(31, CJumpChunk::kCoda);
+    fine->AttachToBarline(end);
+    coda->AttachToBarline(end);
+    CSystem* last = g.Bar(1);
+    ObjectList released;
+    last->Detach(false, &released);
+    ASSERT_EQ(g.grid->GetSystemCount(), 1);
+    EXPECT_EQ(released, (ObjectList{fine, coda, end, last}));
+    EXPECT_EQ(end->GetJumps(), (std::vector<CJumpChunk*>{fine, coda}));
+    DeleteObjects(released);
 }
 
 TEST(Barline, AttachingTheBarlineAlreadyInPlaceKeepsIt) {

@@ -88,6 +88,21 @@ TEST(Grid, AddStaffInsideTheGrid) {
     ExpectSound(*g.grid);
 }
 
+TEST(Grid, RemovingAStaffTakesItsMeasuresAlong) {
+    Grid g(3, 2);
+    std::vector<CStaff*> before(g.grid->GetStaves());
+    const int alive = mfakes::Chunk::alive;
+    for (int b = 0; b < 2; ++b)
+        g.Staff(1)->GetMeasureAt(b)->InsertChunk(new mfakes::Chunk(tags::kBreath, 90 + b));
+    ASSERT_EQ(mfakes::Chunk::alive, alive + 2);
+    g.grid->RemoveStaff(g.Staff(1));
+    ASSERT_EQ(g.grid->GetStaffCount(), 2);
+    EXPECT_EQ(g.Staff(0), before[0]);
+    EXPECT_EQ(g.Staff(1), before[2]);
+    EXPECT_EQ(mfakes::Chunk::alive, alive);
+    ExpectSound(*g.grid);
+}
+
 TEST(Grid, AddSystemAtTheStartAndAtTheEnd) {
     Grid g(2, 2);
     CBarlineChunk* formerFirstStart = g.Bar(0)->GetStartBarline();

@@ -120,4 +120,28 @@ TEST(Instrument, DestroyedInstrumentLeavesItsStaff) {
     EXPECT_EQ(g.Staff(0)->GetVoiceSlot(2), nullptr);
 }
 
+TEST(Instrument, AnInstrumentLinkedElsewhereLeavesItsFormerVoice) {
+    Grid g(1, 1);
+    CStaff* staff = g.Staff(0);
+    CMidiInstrument* second = staff->GetVoiceSlot(2);
+    CMidiInstrument* third = staff->GetVoiceSlot(3);
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(third, nullptr);
+    // Unlinked: both sides forget the link.
+    third->SetStaff(nullptr, 3);
+    EXPECT_EQ(third->GetStaff(), nullptr);
+    EXPECT_EQ(third->GetVoice(), -1);
+    EXPECT_EQ(staff->GetVoiceSlot(3), nullptr);
+    // Moved to the free voice: the voice it leaves is empty.
+    second->SetStaff(staff, 3);
+    EXPECT_EQ(staff->GetVoiceSlot(3), second);
+    EXPECT_EQ(staff->GetVoiceSlot(2), nullptr);
+    EXPECT_EQ(second->GetVoice(), 3);
+    // Freed, neither is held by the staff any more.
+    g.doc.instruments.Remove(third);
+    g.doc.instruments.Remove(second);
+    EXPECT_EQ(staff->GetVoiceSlot(2), nullptr);
+    EXPECT_EQ(staff->GetVoiceSlot(3), nullptr);
+}
+
 }  // namespace

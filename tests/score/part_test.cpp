@@ -114,6 +114,7 @@ TEST(Part, OlderRecordsFollowTheirVersion) {
     EXPECT_EQ(part.GetParam(1), 1);
     EXPECT_EQ(part.GetParam(2), 0);
     EXPECT_EQ(part.GetPageTemplates().GetTemplate(3).leftMargin, 4572);
+    ASSERT_EQ(part.GetPageTemplates().GetPages().size(), 1u);
     EXPECT_EQ(part.GetPageTemplates().GetPages()[0].extraTop, 0);
     // Rows of 3 staves and 5 bars size the grid before anything is linked.
     CScore score;
@@ -175,8 +176,8 @@ TEST(Part, ClonesKeepIdsUniqueInTheDocument) {
     all.insert(secondIds.begin(), secondIds.end());
     EXPECT_EQ(all.size(), firstIds.size() + secondIds.size());
     // The copy is the same grid.
-    EXPECT_EQ(second->GetGrid()->GetStaffCount(), 2);
-    EXPECT_EQ(second->GetGrid()->GetSystemCount(), 3);
+    ASSERT_EQ(second->GetGrid()->GetStaffCount(), 2);
+    ASSERT_EQ(second->GetGrid()->GetSystemCount(), 3);
     EXPECT_EQ(second->GetGrid()->GetSystem(2)->GetEndBarline()->GetBarNumber(), 4);
     EXPECT_EQ(second->GetGrid()->GetStaff(1)->GetVoiceSlot(0)->GetList(), &doc.instruments);
 }

@@ -7,6 +7,10 @@
 #include <stdexcept>
 #include <vector>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include "platform/files.h"
 #include "platform/interaction.h"
 #include "platform/paths.h"
@@ -335,6 +339,44 @@ TEST(TextStyleLibrary, AFailedSaveIsReported) {
         EXPECT_EQ(boxes[0].type & MB_ICONMASK, MB_ICONWARNING);
         // Nothing of the user's is lost: the old file, or its backup, is still there.
         EXPECT_EQ(ReadBytes(foreign ? dir / "LyranoSt.tsl.bak" : path), before);
+    }
+}
+
+TEST(TextStyleLibrary, WhatIsNotARegularFileIsLeftInPlaceAndTheFailedSaveReported) {
+    for (const char* kind : {"folder", "link to a folder", "socket"}) {
+        SCOPED_TRACE(kind);
+        lytest::TempDir dir;
+        const auto path = dir / "LyranoSt.tsl";
+        const std::string what = kind;
+        if (what == "folder") {
+            std::filesystem::create_directory(path);
+            WriteBytes(path / "notes.txt", {1, 2, 3});
+        } else if (what == "link to a folder") {
+            std::filesystem::create_directory(dir / "styles");
+            std::filesystem::create_directory_symlink(dir / "styles", path);
+        } else {
+            const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+            ASSERT_GE(fd, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            ASSERT_LT(path.string().size(), sizeof address.sun_path);
+            std::strcpy(address.sun_path, path.c_str());
+            ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+            close(fd);
+        }
+        const std::filesystem::file_type before = std::filesystem::symlink_status(path).type();
+        ly::ScriptedInteractions script;
+        {
+            CETextStyleLib lib(path);
+            lib.Add(ly::DecodeTextStyle(Record(kArial).data()));
+            EXPECT_FALSE(lib.Save());
+        }
+        EXPECT_EQ(std::filesystem::symlink_status(path).type(), before);
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(dir / "LyranoSt.tsl.bak")));
+        if (what == "folder") EXPECT_EQ(ReadBytes(path / "notes.txt"), (Bytes{1, 2, 3}));
+        const auto boxes = script.Records("MessageBox");
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, "Warning: File save failed\n" + path.string());
     }
 }
 

@@ -97,6 +97,35 @@ TEST(Timing, LongRestsAdvanceAtMostOneBar) {
     }
 }
 
+TEST(Timing, OnlyAWholeRestStandsForAWholeBar) {
+    struct Row {
+        const char* name;
+        int type;  // value code of the rest in voice 0
+        std::int32_t full, bar;
+        bool beside;  // voice 1 fills the bar with quarters
+        bool error;
+    };
+    const Row rows[] = {
+        {"whole rest in 3/4", 2, kWhole, kWhole * 3 / 4, false, false},
+        {"whole rest beside quarters in 3/4", 2, kWhole, kWhole * 3 / 4, true, false},
+        {"breve rest in 2/4", 1, 2 * kWhole, kWhole / 2, false, true},
+        {"breve rest beside quarters in 2/4", 1, 2 * kWhole, kWhole / 2, true, true},
+        {"breve rest in 4/2", 1, 2 * kWhole, 2 * kWhole, false, false},
+        {"half rest in 2/8", 3, kWhole / 2, kWhole / 4, false, true},
+        {"half rest in 2/4", 3, kWhole / 2, kWhole / 2, false, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Timing t(row.bar);
+        mfakes::Slice* first = t.music.Slice(t.m(), 0x100);
+        t.music.Put(first, 0, row.full, false, row.type);
+        for (std::int32_t at = 0; row.beside && at < row.bar; at += kQuarter)
+            t.music.Put(at == 0 ? first : t.music.Slice(t.m(), 0x100 + at / 16), 1, kQuarter);
+        EXPECT_EQ(t.m()->RecomputeTimes(), row.error);
+        EXPECT_EQ(t.m()->HasRhythmError(), row.error);
+    }
+}
+
 TEST(Timing, GraceNotesBeforeAndOnTheBeat) {
     gridtest::Document doc;
     const std::int32_t grace = kSixteenth / 3;

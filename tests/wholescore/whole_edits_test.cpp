@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <vector>
 
 #include "platform/progress.h"
 #include "platform/stringtable.h"
@@ -181,6 +182,28 @@ TEST(WholeEdits, ClearingAStaffClearsItsOssiaAboveAtTheTopOfTheGrid) {
     EXPECT_FALSE(e.M(e.Piano(), 2, 2)->IsEmpty());
 }
 
+TEST(WholeEdits, AStaffRemovedWithItsMusicLeavesTheOtherStavesWhole) {
+    // Each hand still holds its clefs, keys shared along the staff, notes and marks.
+    for (int s : {1, 2}) {
+        SCOPED_TRACE(s);
+        Whole e;
+        CSystemManager* grid = e.PianoGrid();
+        CStaff* going = e.Staff(e.Piano(), s);
+        CStaff* other = e.Staff(e.Piano(), 3 - s);
+        CEditTransaction plain(&e.grid.doc, nullptr, &e.grid.doc.counter);
+        plain.Begin(0);
+        plain.Add(std::make_unique<COpStaffDel>(going));
+        plain.End();
+        ASSERT_EQ(grid->GetStaffCount(), 2);
+        EXPECT_EQ(grid->GetStaff(1), other);
+        for (CSystem* bar : grid->GetSystems()) {
+            ASSERT_EQ(bar->GetMeasureCount(), 2);
+            EXPECT_EQ(bar->GetMeasure(1), other->GetMeasureAt(bar->GetIndex()));
+        }
+        EXPECT_FALSE(Save(e.Score()).empty());
+    }
+}
+
 // ---------------------------------------------------------------- grids
 
 void ExpectOneStaffAndOneEmptyBar(CSystemManager* grid) {
@@ -244,6 +267,71 @@ TEST(WholeEdits, DeletingABarThatBeginsATimeSignatureHandsItOn) {
     auto* key = e.Key(e.M(e.Piano(), 1, 0));
     ASSERT_NE(key, nullptr);
     EXPECT_EQ(key->GetKeyCount(), 2);
+}
+
+// The kind of the clef each measure of a staff starts with (0: none; -1: no measure).
+std::vector<int> StartClefs(Whole& e, int staff) {
+    std::vector<int> kinds;
+    for (CSystem* bar : e.PianoGrid()->GetSystems()) {
+        CMeasure* m = bar->GetMeasure(staff);
+        auto* clef = m ? dynamic_cast<CClefChunk*>(m->GetStartClef()) : nullptr;
+        kinds.push_back(!m ? -1 : clef ? clef->GetKind() : 0);
+    }
+    return kinds;
+}
+
+TEST(WholeEdits, DeletingABarOrAMeasureKeepsTheClefOfTheBarsAfterIt) {
+    // The right hand starts in the treble clef; the left hand in the bass clef, changing to the
+    // alto clef inside bar 2.
+    const int treble = CClefChunk::kTreble, bass = CClefChunk::kBass, alto = CClefChunk::kAlto,
+              tenor = CClefChunk::kTenor;
+    struct Row {
+        const char* name;
+        int clefBar, clefKind;  // a clef at position 0 of the left hand given first (-1: none)
+        std::function<void(Whole&)> edit;
+        std::vector<int> right, left;
+    };
+    const Row rows[] = {
+        {"first bar deleted",
+         -1,
+         0,
+         [](Whole& e) { e.Bar(e.Piano(), 0)->Delete(e.txn); },
+         {treble, treble, treble},
+         {bass, bass, alto}},
+        {"first measure of the left hand deleted",
+         -1,
+         0,
+         [](Whole& e) { e.M(e.Piano(), 2, 0)->Delete(e.txn); },
+         {treble, treble, treble, treble},
+         {-1, bass, bass, alto}},
+        {"bar whose only clef stands at its start deleted",
+         1,
+         tenor,
+         [](Whole& e) { e.Bar(e.Piano(), 1)->Delete(e.txn); },
+         {treble, treble, treble},
+         {bass, tenor, alto}},
+        {"bar with a clef at its start and a later one deleted",
+         2,
+         tenor,
+         [](Whole& e) { e.Bar(e.Piano(), 2)->Delete(e.txn); },
+         {treble, treble, treble},
+         {bass, bass, alto}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Whole e;
+        if (row.clefBar >= 0) {
+            CEditTransaction plain(&e.grid.doc, nullptr, &e.grid.doc.counter);
+            plain.Begin(0);
+            InsertClefChunk(plain, e.M(e.Piano(), 2, row.clefBar), 0, plain.NextObjectId())
+                ->ChangeKind(plain, row.clefKind);
+            plain.End();
+        }
+        ExpectUndoRedoBytes(e, [&](Edited&) { row.edit(e); });
+        ASSERT_TRUE(e.undo.Redo());
+        EXPECT_EQ(StartClefs(e, 1), row.right);
+        EXPECT_EQ(StartClefs(e, 2), row.left);
+    }
 }
 
 // ---------------------------------------------------------------- measures
