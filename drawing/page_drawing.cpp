@@ -8,12 +8,18 @@
 #include "drawing/draw_context.h"
 #include "drawing/editor_seams.h"
 #include "drawing/page_model.h"
+#include "drawing/page_model_internal.h"
 #include "operations/properties.h"
 #include "platform/cstring.h"
 #include "score/measure.h"
 #include "score/part.h"
 #include "score/score.h"
 #include "score/staff.h"
+
+using ly::DocumentSetting;
+using ly::Held;
+using ly::PartOf;
+using ly::ScoreOf;
 
 namespace {
 
@@ -29,26 +35,9 @@ constexpr std::int32_t kShowMarginsSetting = 66;         // program setting "Sho
 constexpr std::uint32_t kNudgeColourFlag = 4096;
 constexpr std::uint32_t kHiddenUsableColourFlag = 8192;
 
-const CPart* PartOf(const ScorePage* page) {
-    return page ? dynamic_cast<const CPart*>(page->GetPart()) : nullptr;
-}
-const CScore* ScoreOf(const ScorePage* page) {
-    const CPart* part = PartOf(page);
-    return part ? part->GetScore() : nullptr;
-}
-
-std::int32_t DocumentSetting(const ScorePage* page, std::int32_t id, std::int32_t fallback) {
-    const CScore* score = ScoreOf(page);
-    return score ? score->GetPreferenceInt(id, fallback) : fallback;
-}
-
 bool PlainOutput(const ly::IScoreEditorState* editor) {
     return !editor || editor->IsPrinting() || editor->IsPrintLike();
 }
-
-// Sums of page positions and lengths, which come from the file, held to 32 bits.
-std::int32_t Held(std::int64_t v) { return std::int32_t(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX)); }
-std::int32_t Held(double v) { return std::int32_t(std::clamp<double>(v, INT32_MIN, INT32_MAX)); }
 
 // The x origin of PAGE's content: the paper's left edge plus the left margin.
 std::int32_t ContentLeft(CScoreDrawContext& context, const ScorePage& page) {

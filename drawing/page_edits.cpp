@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "drawing/page_model.h"
+#include "drawing/page_model_internal.h"
 #include "operations/edit_transaction.h"
 #include "platform/interaction.h"
 #include "score/barline.h"
@@ -13,6 +14,8 @@
 #include "score/system.h"
 #include "score/system_manager.h"
 
+using ly::StaffOf;
+
 namespace {
 
 constexpr std::int32_t kDeleteStaffName = 44004;  // "Delete staff"
@@ -21,7 +24,6 @@ constexpr UINT kMergeRefusedText = 61471;
 constexpr std::int32_t kSplitGap = 1800;
 
 CSystem* BarOf(ly::ILayoutBar* bar) { return dynamic_cast<CSystem*>(bar); }
-CStaff* StaffOf(const LineStaff& row) { return dynamic_cast<CStaff*>(row.GetStaff()); }
 
 // The measures of staff STAFFINDEX over LINE's bars or, with TOEND, from the line's first bar to
 // the end of the part.

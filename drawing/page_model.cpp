@@ -6,34 +6,26 @@
 
 #include "drawing/draw_context.h"
 #include "drawing/measure_hits.h"
+#include "drawing/page_model_internal.h"
 #include "operations/properties.h"
 #include "score/measure.h"
 #include "score/part.h"
 #include "score/score.h"
 #include "score/symbol_seams.h"
 
-namespace {
+using ly::Held;
+using ly::KeyOf;
+using ly::StartBarline;
 
-ly::IBarlineChunk* StartBarline(const ly::ILayoutBar* bar) {
-    return bar ? dynamic_cast<ly::IBarlineChunk*>(bar->GetBarline(true)) : nullptr;
-}
+namespace {
 
 int StartBarlineKind(const ly::ILayoutBar* bar) {
     const ly::IBarlineChunk* b = StartBarline(bar);
     return b ? b->GetKind() : 0;
 }
 
-ly::IKeySignatureChunk* KeyOf(const CMeasure* measure) {
-    return measure ? dynamic_cast<ly::IKeySignatureChunk*>(measure->GetKeySignatureChunk()) : nullptr;
-}
-
 // Clef width at staff space D: a full-size clef at the start of a staff row.
 std::int32_t ClefWidth(std::int32_t d) { return d * 7 / 2; }
-
-// Sums and differences of lengths read from a file, held to 32 bits.
-std::int32_t Held32(std::int64_t v) {
-    return std::int32_t(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
-}
 
 }  // namespace
 
@@ -261,19 +253,18 @@ void LineStaff::BuildHitRects(const std::vector<LineBarEntry>& bars, bool keepMa
         const LineBarEntry& entry = i < bars.size() ? bars[i] : empty;
         if (!keepMain) {
             if (i == 0)
-                ly::AddBarlineHitRect(m, pool, true, Held32(x), d, mainHits_, secondaryHits_, lastRow, true,
+                ly::AddBarlineHitRect(m, pool, true, Held(x), d, mainHits_, secondaryHits_, lastRow, true,
                                       false, entry, showHidden);
-            ly::AddSignatureHitRects(m, pool, Held32(x), d, mainHits_, entry, i == 0,
-                                     i + 1 == measures_.size(), showHidden);
-            ly::AddMeasureHitRects(m, pool, Held32(x), d, mainHits_, showHidden, i == 0);
+            ly::AddSignatureHitRects(m, pool, Held(x), d, mainHits_, entry, i == 0, i + 1 == measures_.size(),
+                                     showHidden);
+            ly::AddMeasureHitRects(m, pool, Held(x), d, mainHits_, showHidden, i == 0);
         }
         // Lyrics get no rectangles when they are neither shown nor printed, on either path.
-        if (lyrics) ly::CollectVerticalHits(m, pool, Held32(x), d, lyricHits_);
+        if (lyrics) ly::CollectVerticalHits(m, pool, Held(x), d, lyricHits_);
         x += m.GetBarWidth();
         if (!keepMain)
-            ly::AddBarlineHitRect(m, pool, false, Held32(x - entry.handedReserve), d, mainHits_,
-                                  secondaryHits_, lastRow, false, i + 1 == measures_.size(), entry,
-                                  showHidden);
+            ly::AddBarlineHitRect(m, pool, false, Held(x - entry.handedReserve), d, mainHits_, secondaryHits_,
+                                  lastRow, false, i + 1 == measures_.size(), entry, showHidden);
     }
     if (!keepMain) {
         // Smallest area first; equal areas keep their creation order.
@@ -481,7 +472,7 @@ void ScoreLine::AppendBar(ly::ILayoutBar* bar) {
 }
 
 void ScoreLine::SetWidth(std::int32_t width) {
-    barArea_ = Held32(std::int64_t(width) - leftIndent_ - rightIndent_);
+    barArea_ = Held(std::int64_t(width) - leftIndent_ - rightIndent_);
     for (LineBarEntry& e : bars_) {
         // One integer formula with a 64-bit product: nominal x bar area / nominal sum.
         const std::int64_t nominal = e.bar->GetNominalWidth();
@@ -874,7 +865,7 @@ bool ScorePage::AddLine(std::unique_ptr<ScoreLine>& line, ScorePools& pools) {
         line->ShrinkGaps(std::int32_t(std::int64_t(height) + t.topMargin + t.bottomMargin - t.paperHeight));
     ScoreLine* placed = line.get();
     lines_.push_back(std::move(line));
-    usedHeight_ = Held32(std::int64_t(usedHeight_) + placed->GetHeight());
+    usedHeight_ = Held(std::int64_t(usedHeight_) + placed->GetHeight());
     placed->SetPage(this);
     placed->LayOutBars();
     return true;
@@ -882,12 +873,12 @@ bool ScorePage::AddLine(std::unique_ptr<ScoreLine>& line, ScorePools& pools) {
 
 void ScorePage::FitHeightToContent() {
     if (lines_.empty()) return;
-    template_.paperHeight = Held32(std::int64_t(titleHeight_) + creditsHeight_ + template_.topMargin +
-                                   template_.bottomMargin + lines_.front()->GetHeight());
+    template_.paperHeight = Held(std::int64_t(titleHeight_) + creditsHeight_ + template_.topMargin +
+                                 template_.bottomMargin + lines_.front()->GetHeight());
 }
 
 std::int32_t ScorePage::GetUsableWidth() const {
-    return Held32(std::int64_t(template_.paperWidth) - template_.leftMargin - template_.rightMargin);
+    return Held(std::int64_t(template_.paperWidth) - template_.leftMargin - template_.rightMargin);
 }
 
 int ScorePage::IndexOfLine(const ScoreLine* line) const {
