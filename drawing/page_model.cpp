@@ -29,23 +29,6 @@ std::int32_t ClefWidth(std::int32_t d) { return d * 7 / 2; }
 
 }  // namespace
 
-// ---------------------------------------------------------------- staff anchors
-
-std::int32_t StaffAnchorPool::Take() {
-    const std::int32_t i = PopFree();
-    (*this)[i] = StaffAnchor{};
-    (*this)[i].inUse = true;
-    (*this)[i].index = i;
-    return i;
-}
-
-void StaffAnchorPool::Free(std::int32_t index) {
-    StaffAnchor* anchor = Get(index);
-    if (!anchor || !anchor->inUse) return;
-    anchor->inUse = false;
-    PushFree(index);
-}
-
 // ---------------------------------------------------------------- staff row
 
 LineStaff::LineStaff(ly::ILayoutStaff* staff, ScoreLine* line, ScorePools& pools)
@@ -1047,16 +1030,6 @@ ScoreLine* PartPageList::FindLineOfObject(const ly::ILayoutBar* bar) const {
 }
 
 namespace ly {
-
-ScorePools& ScorePoolsOf(CScore& score) {
-    auto* layout = dynamic_cast<ScoreLayout*>(score.GetLayoutState());
-    if (!layout) {
-        score.SetLayoutState(std::make_unique<ScoreLayout>());
-        layout = static_cast<ScoreLayout*>(score.GetLayoutState());
-    }
-    layout->pools.documentSettings = score.GetSettings();
-    return layout->pools;
-}
 
 PartPageList* PagesOf(const CPart& part) { return dynamic_cast<PartPageList*>(part.GetPages()); }
 

@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "drawing/hit_rects.h"
+#include "drawing/score_layout.h"
+#include "drawing/score_pools.h"
+#include "drawing/staff_anchor.h"
 #include "platform/gdi.h"
 #include "score/layout_seams.h"
 #include "score/page_template.h"
@@ -41,37 +44,6 @@ struct LineBarEntry {
     std::int32_t keyReserve = 0;
     std::int32_t endReserve = 0;
     std::int32_t handedReserve = 0;  // the total as handed to the bar
-};
-
-// A staff of the part placed on a line: where its properties are opened from.
-struct StaffAnchor {
-    ly::ILayoutStaff* staff = nullptr;
-    LineStaff* row = nullptr;  // null when the staff is hidden in the line
-    ScoreLine* line = nullptr;
-    bool inUse = false;
-    std::int32_t index = 0;
-    std::int32_t x = 0;
-    std::int32_t y = 0;  // offset from the line's first row
-    RECT rect{};         // for the current view
-};
-
-class StaffAnchorPool : public ly::IndexedRecords<StaffAnchor> {
-public:
-    std::int32_t Take();
-    void Free(std::int32_t index);
-};
-
-// The score-wide pools that rows and lines take their records from, and the document settings
-// their lists follow.
-struct ScorePools {
-    HitRectPool hitRects;
-    LayoutRecordPool layoutRecords;
-    ControllerHandlePool* velocityHandles = nullptr;
-    ControllerHandlePool* tempoHandles = nullptr;
-    StaffAnchorPool staffAnchors;
-    const IPropertiesOwner* documentSettings = nullptr;
-    // The view shows hidden symbols (they get hit rectangles too).
-    bool showHiddenSymbols = false;
 };
 
 // Document setting of the lyrics: 0 "Show and Print", 1 "Don't show or print".
@@ -522,15 +494,7 @@ private:
     std::vector<std::unique_ptr<ScorePage>> pages_;
 };
 
-// What the score keeps for the page model: the pools of all its rows.
-class ScoreLayout : public ly::ScoreLayoutState {
-public:
-    ScorePools pools;
-};
-
 namespace ly {
-// The pools of SCORE's rows (made on first use), with the score's document settings.
-ScorePools& ScorePoolsOf(CScore& score);
 // The part's laid-out pages, null before the first layout.
 PartPageList* PagesOf(const CPart& part);
 }  // namespace ly
