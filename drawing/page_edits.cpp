@@ -292,19 +292,3 @@ CStaff* ScoreLine::InsertStaffNear(CEditTransaction& transaction, LineStaff& row
     staff->ApplyToShownMeasures(transaction);
     return staff;
 }
-
-// ---------------------------------------------------------------- passes over a page's lines
-
-void ScorePage::UnifyLineBarParams(CEditTransaction& transaction) {
-    for (const auto& line : lines_)
-        if (const ly::ILayoutBar* first = line->GetFirstBar()) line->CopyBarParamsFrom(transaction, *first);
-}
-
-void ScorePage::DeleteStaffRowsFrom(CEditTransaction& transaction, const ly::ILayoutStaff* staff,
-                                    int barIndex) {
-    for (const auto& line : lines_) {
-        const ly::ILayoutBar* first = line->GetFirstBar();
-        if (!first || first->GetBarIndex() < barIndex) continue;
-        if (LineStaff* row = line->FindRowOfStaff(staff)) row->DeleteStaff(transaction);
-    }
-}
