@@ -5,8 +5,8 @@
 
 #include "drawing/draw_context.h"
 #include "drawing/measure_hits.h"
-#include "drawing/page_model.h"
 #include "drawing/page_model_internal.h"
+#include "drawing/score_line.h"
 #include "operations/properties.h"
 #include "score/chunk.h"
 #include "score/measure.h"

@@ -6,8 +6,8 @@
 #include "drawing/draw_context.h"
 #include "drawing/editor_seams.h"
 #include "drawing/line_staff.h"
-#include "drawing/page_model.h"
 #include "drawing/page_model_internal.h"
+#include "drawing/score_line.h"
 #include "score/measure.h"
 
 using ly::DocumentSetting;

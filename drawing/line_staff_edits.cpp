@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "drawing/line_staff.h"
-#include "drawing/page_model.h"
 #include "drawing/page_model_internal.h"
+#include "drawing/score_line.h"
 #include "operations/edit_transaction.h"
 #include "score/measure.h"
 #include "score/staff.h"

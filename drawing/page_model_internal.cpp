@@ -1,6 +1,7 @@
 #include "drawing/page_model_internal.h"
 
-#include "drawing/page_model.h"
+#include "drawing/line_staff.h"
+#include "drawing/score_page.h"
 #include "score/measure.h"
 #include "score/part.h"
 #include "score/score.h"

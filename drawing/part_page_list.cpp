@@ -1,6 +1,6 @@
 #include "drawing/part_page_list.h"
 
-#include "drawing/page_model.h"
+#include "drawing/score_line.h"
 #include "drawing/score_page.h"
 #include "score/part.h"
 

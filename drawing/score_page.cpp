@@ -1,8 +1,8 @@
 #include "drawing/score_page.h"
 
 #include "drawing/draw_context.h"
-#include "drawing/page_model.h"
 #include "drawing/page_model_internal.h"
+#include "drawing/score_line.h"
 #include "score/symbol_seams.h"
 
 using ly::Held;

@@ -4,8 +4,8 @@
 
 #include "drawing/draw_context.h"
 #include "drawing/editor_seams.h"
-#include "drawing/page_model.h"
 #include "drawing/page_model_internal.h"
+#include "drawing/score_line.h"
 #include "drawing/score_page.h"
 #include "operations/properties.h"
 #include "score/part.h"

@@ -1,7 +1,7 @@
 // Passes over a page's lines, recorded in the caller's open transaction; the page itself changes
 // with the next layout.
 #include "drawing/line_staff.h"
-#include "drawing/page_model.h"
+#include "drawing/score_line.h"
 #include "drawing/score_page.h"
 
 void ScorePage::UnifyLineBarParams(CEditTransaction& transaction) {

@@ -1,20 +1,21 @@
-#include "drawing/page_model.h"
+#include "drawing/score_line.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 
 #include "drawing/draw_context.h"
+#include "drawing/line_staff.h"
 #include "drawing/measure_hits.h"
 #include "drawing/page_model_internal.h"
-#include "operations/properties.h"
+#include "drawing/score_page.h"
+#include "drawing/staff_anchor.h"
+#include "score/layout_seams.h"
 #include "score/measure.h"
-#include "score/part.h"
-#include "score/score.h"
 #include "score/symbol_seams.h"
 
 using ly::Held;
 using ly::KeyOf;
+using ly::StartBarline;
 
 namespace {
 
@@ -24,8 +25,6 @@ int StartBarlineKind(const ly::ILayoutBar* bar) {
 }
 
 }  // namespace
-
-// ---------------------------------------------------------------- line
 
 ScoreLine::ScoreLine(StaffAnchorPool* anchorPool) : anchorPool_(anchorPool) { bars_.reserve(10); }
 

@@ -1,19 +1,16 @@
-// Drawing of a laid-out page: the paper, margins, page number, title and credits, then every line
-// with its brackets, braces and staff names, the frames of its measures and every symbol through
-// the rows' hit rectangles.
-#include <algorithm>
+// Drawing of a laid-out line: the brackets and braces of its staff groups and the staff names,
+// then the rows with their symbols.
 #include <cstdint>
 #include <string>
 
 #include "drawing/draw_context.h"
 #include "drawing/editor_seams.h"
-#include "drawing/page_model.h"
+#include "drawing/line_staff.h"
 #include "drawing/page_model_internal.h"
-#include "operations/properties.h"
+#include "drawing/score_line.h"
+#include "drawing/score_page.h"
 #include "platform/cstring.h"
-#include "score/measure.h"
-#include "score/part.h"
-#include "score/score.h"
+#include "score/layout_seams.h"
 #include "score/staff.h"
 
 using ly::DocumentSetting;
@@ -21,13 +18,10 @@ using ly::Held;
 
 namespace {
 
-// Document settings of the page numbers and names, with their defaults.
 constexpr std::int32_t kPartNamesSetting = 8240;  // 0 names and abbreviations, 1 names only,
                                                   // 2 part numbers, 3 none
 
 }  // namespace
-
-// ---------------------------------------------------------------- line
 
 void ScoreLine::DrawActiveTint(CScoreDrawContext& context) {
     if (!rows_.empty()) context.DrawActiveRowsTint(rows_.front().get(), rows_.back().get());

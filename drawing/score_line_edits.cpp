@@ -1,13 +1,16 @@
-// Edits phrased in terms of the laid-out lines and staff rows. Each records score operations in
-// the caller's open transaction; the page model itself changes with the next layout.
+// Edits phrased in terms of a laid-out line and its staff rows. Each records score operations in
+// the caller's open transaction; the line itself changes with the next layout.
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
-#include "drawing/page_model.h"
+#include "drawing/line_staff.h"
 #include "drawing/page_model_internal.h"
-#include "operations/edit_transaction.h"
+#include "drawing/score_line.h"
+#include "drawing/score_page.h"
 #include "platform/interaction.h"
 #include "score/barline.h"
+#include "score/layout_seams.h"
 #include "score/measure.h"
 #include "score/part.h"
 #include "score/staff.h"
@@ -72,8 +75,6 @@ bool MergeBars(const ScoreLine& line, const ScoreLine* other, bool after, CEditT
 }
 
 }  // namespace
-
-// ---------------------------------------------------------------- line
 
 void ScoreLine::ResizeBars(CEditTransaction& transaction) {
     for (CSystem* bar : LineBars(*this, false)) bar->Resize(transaction, bar->GetActualWidth());
