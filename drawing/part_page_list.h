@@ -4,13 +4,13 @@
 #include <utility>
 #include <vector>
 
+#include "drawing/score_page.h"
 #include "drawing/score_pools.h"
 #include "score/layout_seams.h"
 
 class CEditTransaction;
 class CPart;
 class ScoreLine;
-class ScorePage;
 
 // The pages a part's page flow made, owned by the part. A part without a score keeps the pools
 // of its rows here (after the pages in destruction).
