@@ -2,6 +2,7 @@
 
 #include "drawing/line_staff.h"
 #include "drawing/score_page.h"
+#include "score/layout_seams.h"
 #include "score/measure.h"
 #include "score/part.h"
 #include "score/score.h"
@@ -10,12 +11,12 @@
 
 namespace ly {
 
-ly::IBarlineChunk* StartBarline(const ly::ILayoutBar* bar) {
-    return bar ? dynamic_cast<ly::IBarlineChunk*>(bar->GetBarline(true)) : nullptr;
+IBarlineChunk* StartBarline(const ILayoutBar* bar) {
+    return bar ? dynamic_cast<IBarlineChunk*>(bar->GetBarline(true)) : nullptr;
 }
 
-ly::IKeySignatureChunk* KeyOf(const CMeasure* measure) {
-    return measure ? dynamic_cast<ly::IKeySignatureChunk*>(measure->GetKeySignatureChunk()) : nullptr;
+IKeySignatureChunk* KeyOf(const CMeasure* measure) {
+    return measure ? dynamic_cast<IKeySignatureChunk*>(measure->GetKeySignatureChunk()) : nullptr;
 }
 
 CStaff* StaffOf(const LineStaff& row) { return dynamic_cast<CStaff*>(row.GetStaff()); }

@@ -23,10 +23,11 @@ inline std::int32_t Held(std::int64_t v) {
 }
 inline std::int32_t Held(double v) { return std::int32_t(std::clamp<double>(v, INT32_MIN, INT32_MAX)); }
 
+// The start barline of BAR, the key signature of MEASURE, the staff of ROW and the part and score
+// of PAGE; null when there is none.
 IBarlineChunk* StartBarline(const ILayoutBar* bar);
 IKeySignatureChunk* KeyOf(const CMeasure* measure);
 CStaff* StaffOf(const LineStaff& row);
-
 const CPart* PartOf(const ScorePage* page);
 const CScore* ScoreOf(const ScorePage* page);
 // Document setting ID of the page's score; FALLBACK without a score.
