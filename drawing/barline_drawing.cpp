@@ -2,8 +2,9 @@
 
 #include "drawing/draw_context.h"
 #include "drawing/hit_rects.h"
+#include "drawing/line_staff.h"
 #include "drawing/measure_hits.h"
-#include "drawing/page_model.h"
+#include "drawing/score_line.h"
 #include "operations/edit_transaction.h"
 #include "platform/services.h"
 #include "score/barline.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "drawing/draw_context.h"
-#include "drawing/page_model.h"
+#include "drawing/line_staff.h"
 #include "score/measure.h"
 #include "score/symbol_seams.h"
 

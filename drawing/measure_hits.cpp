@@ -4,7 +4,8 @@
 #include <cstdint>
 
 #include "drawing/hit_rects.h"
-#include "drawing/page_model.h"
+#include "drawing/score_line.h"
+#include "score/layout_seams.h"
 #include "score/measure.h"
 #include "score/symbol_seams.h"
 

@@ -5,7 +5,8 @@
 #include <thread>
 #include <vector>
 
-#include "drawing/page_model.h"
+#include "drawing/score_line.h"
+#include "drawing/score_page.h"
 #include "fuzz/fuzz_target.h"
 #include "layout/page_flow.h"
 #include "layout/page_output.h"

@@ -5,7 +5,11 @@
 #include <vector>
 
 #include "drawing/barline_drawing.h"
-#include "drawing/page_model.h"
+#include "drawing/part_page_list.h"
+#include "drawing/score_layout.h"
+#include "drawing/score_line.h"
+#include "drawing/score_page.h"
+#include "drawing/score_pools.h"
 #include "layout/bar_spacing.h"
 #include "platform/services.h"
 #include "score/barline.h"

@@ -1,7 +1,7 @@
 #include "layout/page_output.h"
 
 #include "drawing/draw_context.h"
-#include "drawing/page_model.h"
+#include "drawing/score_page.h"
 #include "layout/score_pages.h"
 #include "platform/gdi.h"
 #include "score/part.h"

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <memory>
 
-#include "drawing/page_model.h"
+#include "drawing/part_page_list.h"
+#include "drawing/score_line.h"
 #include "layout/page_flow.h"
 #include "operations/edit_transaction.h"
 #include "platform/progress.h"

@@ -1,7 +1,7 @@
 #include "layout/score_pages.h"
 
 #include "drawing/draw_context.h"
-#include "drawing/page_model.h"
+#include "drawing/score_page.h"
 #include "score/part.h"
 #include "score/part_images.h"
 #include "score/score.h"

@@ -7,7 +7,7 @@
 #include "drawing/draw_context.h"
 #include "drawing/editor_seams.h"
 #include "drawing/hit_rects.h"
-#include "drawing/page_model.h"
+#include "drawing/line_staff.h"
 #include "midi/model/midimeasure.h"
 #include "midi/model/midipart.h"
 #include "operations/edit_transaction.h"

@@ -6,7 +6,7 @@
 
 #include "drawing/draw_context.h"
 #include "drawing/hit_rects.h"
-#include "drawing/page_model.h"
+#include "drawing/line_staff.h"
 #include "score/measure.h"
 #include "symbols/clef.h"
 #include "symbols/hit_parts.h"

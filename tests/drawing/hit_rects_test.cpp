@@ -5,6 +5,9 @@
 #include <vector>
 
 #include "drawing/draw_context.h"
+#include "drawing/line_staff.h"
+#include "drawing/score_line.h"
+#include "drawing/score_pools.h"
 #include "operations/edit_transaction.h"
 #include "operations/properties.h"
 #include "page_fakes.h"

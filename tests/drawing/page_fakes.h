@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "drawing/hit_rects.h"
-#include "drawing/page_model.h"
+#include "drawing/score_page.h"
 #include "score/layout_seams.h"
 #include "score/measure.h"
 #include "score/symbol_seams.h"

@@ -3,7 +3,10 @@
 
 #include <memory>
 
-#include "drawing/page_model.h"
+#include "drawing/line_staff.h"
+#include "drawing/score_line.h"
+#include "drawing/score_page.h"
+#include "drawing/score_pools.h"
 #include "tests/score/grid_fixture.h"
 
 namespace {

@@ -5,6 +5,11 @@
 #include <vector>
 
 #include "drawing/draw_context.h"
+#include "drawing/line_staff.h"
+#include "drawing/part_page_list.h"
+#include "drawing/score_line.h"
+#include "drawing/score_page.h"
+#include "drawing/score_pools.h"
 #include "page_fakes.h"
 
 namespace {

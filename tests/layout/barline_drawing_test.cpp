@@ -4,6 +4,9 @@
 
 #include <vector>
 
+#include "drawing/line_staff.h"
+#include "drawing/score_layout.h"
+#include "drawing/score_line.h"
 #include "score/grid_ops.h"
 #include "tests/layout/layout_fixture.h"
 

@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "drawing/barline_drawing.h"
-#include "drawing/page_model.h"
+#include "drawing/score_line.h"
+#include "drawing/score_page.h"
 #include "layout/page_flow.h"
 #include "operations/edit_transaction.h"
 #include "operations/undo_list.h"

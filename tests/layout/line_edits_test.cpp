@@ -7,6 +7,8 @@
 #include <typeinfo>
 #include <vector>
 
+#include "drawing/line_staff.h"
+#include "drawing/score_line.h"
 #include "platform/interaction.h"
 #include "score/grid_ops.h"
 #include "score/measure_ops.h"

@@ -8,6 +8,9 @@
 
 #include "drawing/draw_context.h"
 #include "drawing/editor_seams.h"
+#include "drawing/line_staff.h"
+#include "drawing/score_line.h"
+#include "drawing/score_page.h"
 #include "layout/page_output.h"
 #include "tests/layout/layout_fixture.h"
 

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "drawing/score_page.h"
 #include "layout/part_lines.h"
 #include "score/objectfactory.h"
 #include "symbols/register.h"

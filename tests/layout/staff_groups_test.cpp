@@ -2,6 +2,8 @@
 // correction for staves a line does not show.
 #include <gtest/gtest.h>
 
+#include "drawing/line_staff.h"
+#include "drawing/score_line.h"
 #include "score/grid_ops.h"
 #include "score/staff_groups.h"
 #include "tests/layout/layout_fixture.h"

@@ -4,7 +4,8 @@
 
 #include "drawing/editor_seams.h"
 #include "drawing/hit_rects.h"
-#include "drawing/page_model.h"
+#include "drawing/line_staff.h"
+#include "drawing/score_pools.h"
 #include "marks_fixture.h"
 #include "score/paste_map.h"
 #include "symbols/mark_ops.h"
