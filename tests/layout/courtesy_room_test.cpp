@@ -2,6 +2,7 @@
 // and the courtesy key placed in it.
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "drawing/hit_rects.h"
@@ -21,12 +22,15 @@ TEST(CourtesyRoom, ALineEndKeepsRoomForAChangedKey) {
         int ownCount, ownKind;  // count -1: the line's bar has no key
         int nextCount, nextKind;
         bool courtesy;
-        std::int32_t keyRoom;  // the next key's width, 0 for none; the line adds d / 2 after it
+        // The next key as drawn there: d for each natural that cancels the old key and each sign
+        // of the new one, and d / 2 after them; 0 for none. The line keeps d / 2 more before it.
+        std::int32_t keyRoom;
     };
     const Case cases[] = {
-        {"two sharps become two flats", 2, kSharps, 2, kFlats, true, 2 * d + d / 2},
-        {"three flats become three sharps", 3, kFlats, 3, kSharps, true, 3 * d + d / 2},
+        {"two sharps become two flats", 2, kSharps, 2, kFlats, true, (2 + 2) * d + d / 2},
+        {"three flats become three sharps", 3, kFlats, 3, kSharps, true, (3 + 3) * d + d / 2},
         {"two sharps become three", 2, kSharps, 3, kSharps, true, 3 * d + d / 2},
+        {"three sharps become one", 3, kSharps, 1, kSharps, true, (2 + 1) * d + d / 2},
         {"a first key of one sharp", -1, 0, 1, kSharps, true, d + d / 2},
         {"the same key again", 2, kSharps, 2, kSharps, true, 0},
         {"a change shown without courtesy", 2, kSharps, 2, kFlats, false, 0},
@@ -46,14 +50,16 @@ TEST(CourtesyRoom, ALineEndKeepsRoomForAChangedKey) {
         EXPECT_EQ(e.keyReserve, c.keyRoom) << c.name;
         EXPECT_EQ(e.endReserve, c.keyRoom ? c.keyRoom + d / 2 : 0) << c.name;
         EXPECT_EQ(s.Bar(0)->GetRightInset(), e.endReserve) << c.name;
-        // The courtesy key stands in that room, after the closing barline.
+        // The courtesy key fills that room after the closing barline, up to the line's end.
         std::vector<std::int32_t> rects;
         ly::AddSignatureHitRects(*s.Measure(0, 0), pools.hitRects, 0, d, rects, e, false, true, false);
-        std::vector<std::int32_t> placed;
+        std::vector<std::pair<std::int32_t, std::int32_t>> placed;
         for (std::int32_t i : rects)
-            if (pools.hitRects[i].chunk == next) placed.push_back(pools.hitRects[i].left);
+            if (pools.hitRects[i].chunk == next)
+                placed.emplace_back(pools.hitRects[i].left, pools.hitRects[i].right);
+        const std::int32_t end = s.Measure(0, 0)->GetBarWidth();
         if (c.keyRoom)
-            EXPECT_EQ(placed, std::vector<std::int32_t>{s.Measure(0, 0)->GetBarWidth() - c.keyRoom})
+            EXPECT_EQ(placed, (std::vector<std::pair<std::int32_t, std::int32_t>>{{end - c.keyRoom, end}}))
                 << c.name;
         else
             EXPECT_TRUE(placed.empty()) << c.name;
