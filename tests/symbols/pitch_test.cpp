@@ -214,6 +214,30 @@ TEST(Pitch, EveryKeysScaleIsSpelledWithItsOwnAccidentals) {
     }
 }
 
+// A head given a note of the bar's key takes that note's degree and shows no accidental: the key
+// signature gives it its sharp or flat.
+TEST(Pitch, RespellingAScaleNoteLeavesTheAccidentalToTheKey) {
+    const std::string letters = "CDEFGAB";
+    for (int kind : {CKeySignatureChunk::kSharps, CKeySignatureChunk::kFlats}) {
+        const std::string order = kind == CKeySignatureChunk::kSharps ? "FCGDAEB" : "BEADGCF";
+        for (int count = 1; count <= 7; ++count) {
+            symtest::Score s;
+            s.AddKey(s.Measure(0, 0), count, kind);
+            for (int degree = 0; degree < 7; ++degree) {
+                const bool altered = int(order.find(letters[std::size_t(degree)])) < count;
+                const int key =
+                    60 + ly::kScale[degree] + (altered ? (kind == CKeySignatureChunk::kSharps ? 1 : -1) : 0);
+                CNoteChunk* head = Head(s, 0, 0x400 + 0x1000 * degree, Own(4));
+                head->SetPitch(key, s.direct);
+                // C of octave 5 lies two steps below the bottom line of a treble staff.
+                EXPECT_EQ(head->GetStep(), Own(degree - 2)) << kind << " x " << count << ", key " << key;
+                EXPECT_EQ(head->GetAccidental(), 0) << kind << " x " << count << ", key " << key;
+                EXPECT_EQ(head->GetPitch(), key) << kind << " x " << count;
+            }
+        }
+    }
+}
+
 TEST(Ties, AChainMovesTogether) {
     symtest::Score s(1, 2);
     CNoteChunk* a = Head(s, 0, 0x1000, Own(2));
