@@ -164,8 +164,9 @@ void ScoreLine::LayOutBars() {
             if (own && own->GetKeyCount() == coming->GetKeyCount() &&
                 own->GetKeyKind() == coming->GetKeyKind())
                 continue;
+            // The key as it is drawn there: with the naturals that cancel the old key.
             last.keyReserve =
-                std::max(last.keyReserve, last.timeReserve + coming->GetWidth(r->GetLineDistance(), false));
+                std::max(last.keyReserve, last.timeReserve + coming->GetWidth(r->GetLineDistance(), true));
         }
         last.endReserve = last.keyReserve == last.timeReserve ? last.keyReserve : last.keyReserve + h / 2;
         last.handedReserve = last.endReserve;

@@ -44,8 +44,10 @@ public:
     // The slice whose voices this one shows (itself for a slice).
     virtual CVerticalEventChunk* GetHostSlice() = 0;
     ly::ISliceBase* AsSliceBase() override { return this; }
-    // Draws the parts of the host's voices that lie in this slice's staff.
-    virtual void DrawInStaff(CScoreDrawContext& context) {}
+    // Draws on the context's current staff row what the host's voices have in the staff
+    // STAFFOFFSET from the host's own (-1 above, 0 its own, 1 below): their ledger lines. A
+    // visiting slice draws what the host has in the visiting slice's staff.
+    virtual void DrawInStaff(CScoreDrawContext& context, int staffOffset) = 0;
 
 protected:
     // Runs the host's stem voices over the notes with the staff bits STAFFBIT.
@@ -217,6 +219,7 @@ public:
     CVerticalEventChunk* GetHostSlice() override { return this; }
     ly::IVerticalEventChunk* AsVerticalEvent() override { return this; }
     const ly::IVerticalEventChunk* AsVerticalEvent() const override { return this; }
+    void DrawInStaff(CScoreDrawContext& context, int staffOffset) override;
     // The slice's lyric handle: a rectangle under the staff where its syllables stand.
     void BuildLyricHitRects(HitRectPool& pool, std::int32_t x, std::int32_t unit,
                             std::vector<std::int32_t>& list) override;
@@ -298,6 +301,8 @@ public:
     std::int32_t GetVisitingDirection() const override { return direction_; }
     CVerticalEventChunk* GetHostSlice() override { return host_; }
     void ApplyAccidentalState(ly::AccidentalState& state) override;
+    // The host draws what it has in this slice's staff (STAFFOFFSET is not used).
+    void DrawInStaff(CScoreDrawContext& context, int staffOffset) override;
 
     int GetToolId() const override { return 0; }
     void BuildHitRects(HitRectPool& pool, std::int32_t x, std::int32_t unit,

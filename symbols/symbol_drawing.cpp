@@ -220,6 +220,15 @@ void CRestChunk::Draw(CScoreDrawContext& context, HitRect& rect, std::uint32_t f
 
 // ---------------------------------------------------------------- slice
 
+void CVerticalEventChunk::DrawInStaff(CScoreDrawContext& context, int staffOffset) {
+    for (CDurationChunk* voice : voices_)
+        if (voice) voice->DrawLedgerLines(context, staffOffset);
+}
+
+void CVisitingVe::DrawInStaff(CScoreDrawContext& context, int) {
+    if (host_) host_->DrawInStaff(context, direction_ == ly::kStaffAboveBit ? -1 : 1);
+}
+
 void CVerticalEventChunk::BuildHitRects(HitRectPool& pool, std::int32_t x, std::int32_t unit,
                                         std::vector<std::int32_t>& list) {
     const std::int32_t sliceX = GetX() + x;

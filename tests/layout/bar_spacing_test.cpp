@@ -33,6 +33,46 @@ TEST(BarSpacing, ThePartsExample) {
     EXPECT_EQ(spacer.GetEntries()[2].oldPositions[1], 0x3000);
 }
 
+// A half, a quarter and two eighth rests spaced in a real measure whose minimum gap u is 0x400:
+// the slice at time 0 stands 2u after the barline, each rest takes its width after it (2u for the
+// half, u for the others) and the last slice of the chunk list another u; the free room (0x8000
+// less the room taken) is shared out in proportion to time.
+TEST(BarSpacing, AMeasuresFirstSliceStandsTwoGapsAfterTheBarline) {
+    struct Case {
+        const char* name;
+        std::int32_t clefAt;  // a clef in the measure at this position, -1 for none
+        std::vector<std::int32_t> x;
+    };
+    const Case cases[] = {
+        // Taken: 2u + 2u, u, u, 2u = 0x2000; free 0x6000: a half 0x3000, a quarter 0x1800, an
+        // eighth 0xC00.
+        {"rests only", -1, {0x800, 0x800 + 0x800 + 0x3000, 0x4000 + 0x400 + 0x1800, 0x5C00 + 0x400 + 0xC00}},
+        // The first chunk is a clef: the slice at time 0 still takes its gap.
+        {"a clef before the first slice", 0, {0x800, 0x4000, 0x5C00, 0x6C00}},
+        // The last chunk is a clef: the last slice takes no extra gap. Taken 0x1C00; free 0x6400.
+        {"a clef after the last slice",
+         0x7800,
+         {0x800, 0x800 + 0x800 + 0x3200, 0x4200 + 0x400 + 0x1900, 0x5F00 + 0x400 + 0xC80}},
+    };
+    for (const Case& c : cases) {
+        Spacing s(1, 1);
+        // A content width of 9/8 x 32768 makes the gap in positions equal to the unit space.
+        s.Bar(0)->SetWidth(36864);
+        CMeasure* m = s.Measure(0, 0);
+        m->SetUnitSpace(0x400);
+        ASSERT_EQ(m->GetMinSliceGapPos(), 0x400);
+        std::vector<CVerticalEventChunk*> slices;
+        for (auto [position, type] : {std::pair{0x1000, 3}, {0x3000, 4}, {0x5000, 5}, {0x7000, 5}}) {
+            slices.push_back(s.AddSlice(m, position));
+            s.AddRest(slices.back(), type);
+        }
+        if (c.clefAt >= 0) s.AddClef(m, c.clefAt, CClefChunk::kBass);
+        ASSERT_TRUE(BarSpacer(s.Bar(0), s.direct).Run()) << c.name;
+        for (std::size_t i = 0; i < slices.size(); ++i)
+            EXPECT_EQ(slices[i]->GetPosition(), c.x[i]) << c.name << ", slice " << i;
+    }
+}
+
 TEST(BarSpacing, MapPositionInterpolatesBetweenTheStaffsSlices) {
     Spacing s;
     BarSpacer spacer(s.Bar(0), s.direct);

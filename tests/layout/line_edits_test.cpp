@@ -81,6 +81,40 @@ TEST(LineEdits, AligningTheLastLineUsesItsOwnFirstBar) {
     EXPECT_EQ(last.Bar(2)->GetParamValue(ly::kBarNameOffset), -2000);
 }
 
+// Copying a bar's parameters along a line: every bar of the line but the first takes the source
+// bar's parameters 0 to 4 and, staff by staff, its measures' spacing.
+TEST(LineEdits, CopyingAlongALineHandsOnEveryParameter) {
+    const std::int32_t params[5] = {1500, 2600, -700, 800, 900};
+    const std::int32_t spacing[2][3] = {{2000, 2100, 650}, {2200, 2300, 500}};
+    LaidOut part(2, 4);
+    part.Layout();
+    ASSERT_EQ(part.Lines(0), (Lines{{0, 1, 2}, {3}}));
+    CSystem* source = part.Bar(3);
+    Undoable edit(part);
+    edit.transaction.Begin(0);
+    for (int p = 0; p < 5; ++p) source->SetFavSysParam(edit.transaction, p, params[p]);
+    for (int staff = 0; staff < 2; ++staff)
+        source->GetMeasure(staff)->SetSpacing(edit.transaction, spacing[staff][0], spacing[staff][1],
+                                              spacing[staff][2]);
+    edit.transaction.End();
+    std::int32_t firstBefore[5];
+    for (int p = 0; p < 5; ++p) firstBefore[p] = part.Bar(0)->GetParamValue(p);
+    const std::int32_t firstLine = part.Bar(0)->GetMeasure(1)->GetParamValue(2);
+    edit.transaction.Begin(0);
+    LineOf(part, 0, 0).CopyBarParamsFrom(edit.transaction, *source);
+    edit.transaction.End();
+    for (int b = 1; b <= 2; ++b) {
+        for (int p = 0; p < 5; ++p) EXPECT_EQ(part.Bar(b)->GetParamValue(p), params[p]) << b << ", " << p;
+        for (int staff = 0; staff < 2; ++staff)
+            for (int i = 0; i < 3; ++i)
+                EXPECT_EQ(part.Bar(b)->GetMeasure(staff)->GetParamValue(i), spacing[staff][i])
+                    << b << ", staff " << staff << ", " << i;
+    }
+    // The line's first bar keeps its own.
+    for (int p = 0; p < 5; ++p) EXPECT_EQ(part.Bar(0)->GetParamValue(p), firstBefore[p]) << p;
+    EXPECT_EQ(part.Bar(0)->GetMeasure(1)->GetParamValue(2), firstLine);
+}
+
 TEST(LineEdits, VoiceUseLeavesOutStavesFrom100On) {
     LaidOut part(101, 1);
     part.Layout();

@@ -279,6 +279,29 @@ TEST(Notes, Names) {
     EXPECT_TRUE(sharp);
 }
 
+// A piano roll's key rows: the letter and black-key flag of every key of an octave, with the
+// step past E (no black key between E and F) and the octaves at both ends of the range.
+TEST(Notes, KeyRowsOfAnOctave) {
+    struct Case {
+        int key, octave, step;
+        bool sharp;
+    };
+    const Case cases[] = {
+        {60, 5, 0, false}, {61, 5, 0, true},    {62, 5, 1, false}, {63, 5, 1, true},
+        {64, 5, 2, false}, {65, 5, 3, false},   {66, 5, 3, true},  {67, 5, 4, false},
+        {68, 5, 4, true},  {69, 5, 5, false},   {70, 5, 5, true},  {71, 5, 6, false},
+        {0, 0, 0, false},  {127, 10, 4, false}, {76, 6, 2, false}, {77, 6, 3, false},
+    };
+    for (const Case& c : cases) {
+        int octave = -1, step = -1;
+        bool sharp = !c.sharp;
+        KeyToStepAndSharp(c.key, octave, step, sharp);
+        EXPECT_EQ(octave, c.octave) << c.key;
+        EXPECT_EQ(step, c.step) << c.key;
+        EXPECT_EQ(sharp, c.sharp) << c.key;
+    }
+}
+
 TEST(Notes, VelocityZeroIsANoteOff) {
     CMidiNote note(1, kStatusNoteOn);
     ASSERT_TRUE(Read(note, {60, 0}));

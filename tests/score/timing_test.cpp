@@ -235,4 +235,49 @@ TEST(Timing, PlayingAsWrittenComparesWithTheLongestMeasure) {
     EXPECT_TRUE(bottom->HasRhythmError());
 }
 
+// A slice whose voices are all new to the bar starts where the previous slice's earliest voice
+// ends, never at or before the previous slice's start.
+TEST(Timing, AVoiceEnteringMidBarStartsAfterThePreviousSlice) {
+    struct Voice {
+        int voice;
+        std::int32_t full;
+        int type;  // value code; 3 or less with a rest: a long rest
+        bool stem = true;
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::vector<Voice>> slices;
+        std::vector<std::int32_t> starts;
+    };
+    const Case cases[] = {
+        {"a second voice after one quarter",
+         {{{0, kQuarter, 4}}, {{1, kQuarter, 4}}, {{1, kQuarter, 4}}},
+         {0, kQuarter, 2 * kQuarter}},
+        {"the earliest end of the previous slice",
+         {{{0, kWhole / 2, 3}, {1, kQuarter, 4}}, {{2, kQuarter, 4}}},
+         {0, kQuarter}},
+        {"after the latest slice, not the first",
+         {{{0, kQuarter, 4}}, {{0, kQuarter, 4}}, {{1, kQuarter, 4}}},
+         {0, kQuarter, 2 * kQuarter}},
+        {"a slice of long rests only does not count as the previous slice",
+         {{{0, kQuarter, 4}}, {{1, kWhole, 2, false}}, {{2, kQuarter, 4}}},
+         {0, 0, kQuarter}},
+        // Voice 1 comes back after its half note while voice 0's half note still sounds.
+        {"a voice already further on keeps its own time",
+         {{{0, kQuarter, 4}, {1, kWhole / 2, 3}}, {{0, kWhole / 2, 3}}, {{1, kQuarter, 4}}},
+         {0, kQuarter, kWhole / 2}},
+    };
+    for (const Case& c : cases) {
+        Timing t(kWhole);
+        std::vector<mfakes::Slice*> made;
+        for (std::size_t i = 0; i < c.slices.size(); ++i) {
+            made.push_back(t.music.Slice(t.m(), 0x100 + 0x1000 * std::int32_t(i)));
+            for (const Voice& v : c.slices[i]) t.music.Put(made.back(), v.voice, v.full, v.stem, v.type);
+        }
+        t.m()->RecomputeTimes();
+        for (std::size_t i = 0; i < made.size(); ++i)
+            EXPECT_EQ(made[i]->GetStartTime(), c.starts[i]) << c.name << ", slice " << i;
+    }
+}
+
 }  // namespace

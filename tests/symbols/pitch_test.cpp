@@ -2,6 +2,9 @@
 // again; ties; head records.
 #include <gtest/gtest.h>
 
+#include <sstream>
+#include <string>
+
 #include "symbols/pitch.h"
 #include "tests/symbols/symbol_fixture.h"
 
@@ -142,6 +145,96 @@ TEST(Pitch, SpellingNamesTheKeyInItsOctave) {
         EXPECT_EQ(s.accidental, c.accidental) << c.key << " " << c.count;
         EXPECT_EQ(s.octave, c.octave) << c.key << " " << c.count;
         EXPECT_EQ(12 * s.octave + ly::kScale[s.degree] + ly::AlterationOf(s.accidental), c.key);
+    }
+}
+
+// The naming table, pitch class by pitch class, from seven flats (column 0) through no key
+// (column 7) to seven sharps (column 14); "x" is a double sharp.
+TEST(Pitch, SpellingTableOfEveryKey) {
+    const char* const table[12] = {
+        "Dbb C C C C C C C C C C B# C B# B#",
+        "Db Db Db Db Db Db C# Db C# C# C# C# C# C# C#",
+        "Ebb D Ebb D D D D D D D D D D Cx D",
+        "Eb Eb Eb Eb Eb Eb Eb Eb D# Eb D# D# D# D# D#",
+        "Fb Fb Fb E Fb E E E E E E E E E E",
+        "F F F F F F F F F F E# F E# E# E#",
+        "Gb Gb Gb Gb Gb F# Gb F# F# F# F# F# F# F# F#",
+        "G Abb G G G G G G G G G G Fx G Fx",
+        "Ab Ab Ab Ab Ab Ab Ab G# Ab G# G# G# G# G# G#",
+        "Bbb Bbb A Bbb A A A A A A A A A A Gx",
+        "Bb Bb Bb Bb Bb Bb Bb Bb Bb A# Bb A# A# A# A#",
+        "Cb Cb Cb Cb B Cb B B B B B B B B B",
+    };
+    const std::string letters = "CDEFGAB";
+    for (int pc = 0; pc < 12; ++pc) {
+        std::istringstream names(table[pc]);
+        for (int column = 0; column < 15; ++column) {
+            std::string name;
+            ASSERT_TRUE(names >> name) << pc << " " << column;
+            const int degree = int(letters.find(name[0]));
+            const std::string sign = name.substr(1);
+            const int accidental = sign == "#"    ? ly::kSharp
+                                   : sign == "x"  ? ly::kDoubleSharp
+                                   : sign == "b"  ? ly::kFlat
+                                   : sign == "bb" ? ly::kDoubleFlat
+                                                  : 0;
+            const int kind = column < 7 ? ly::kKeyFlats : column > 7 ? ly::kKeySharps : 0;
+            const int count = column < 7 ? 7 - column : column - 7;
+            for (int key : {pc, 60 + pc, 120 + pc}) {
+                if (key > 127) continue;
+                const ly::KeySpelling s = ly::SpellMidiKey(key, kind, count);
+                EXPECT_EQ(s.degree, degree) << key << " in column " << column;
+                EXPECT_EQ(s.accidental, accidental) << key << " in column " << column;
+                // B sharp and C flat are named in the octave next to the key's.
+                EXPECT_EQ(12 * s.octave + ly::kScale[s.degree] + ly::AlterationOf(s.accidental), key)
+                    << key << " in column " << column;
+            }
+        }
+    }
+}
+
+// Each note of a key's scale is named on its own degree with the key's own accidental: the F
+// sharp of G major is an F sharp, never a G flat.
+TEST(Pitch, EveryKeysScaleIsSpelledWithItsOwnAccidentals) {
+    const std::string letters = "CDEFGAB";
+    for (int kind : {ly::kKeySharps, ly::kKeyFlats}) {
+        const std::string order = kind == ly::kKeySharps ? "FCGDAEB" : "BEADGCF";
+        for (int count = 0; count <= 7; ++count) {
+            for (int degree = 0; degree < 7; ++degree) {
+                const bool altered = int(order.find(letters[std::size_t(degree)])) < count;
+                const int alteration = altered ? (kind == ly::kKeySharps ? 1 : -1) : 0;
+                const int accidental = altered ? (kind == ly::kKeySharps ? ly::kSharp : ly::kFlat) : 0;
+                const int key = 12 * 5 + ly::kScale[degree] + alteration;
+                const ly::KeySpelling s = ly::SpellMidiKey(key, kind, count);
+                EXPECT_EQ(s.degree, degree) << kind << " x " << count << ", key " << key;
+                EXPECT_EQ(s.accidental, accidental) << kind << " x " << count << ", key " << key;
+                EXPECT_EQ(s.octave, 5) << kind << " x " << count << ", key " << key;
+            }
+        }
+    }
+}
+
+// A head given a note of the bar's key takes that note's degree and shows no accidental: the key
+// signature gives it its sharp or flat.
+TEST(Pitch, RespellingAScaleNoteLeavesTheAccidentalToTheKey) {
+    const std::string letters = "CDEFGAB";
+    for (int kind : {CKeySignatureChunk::kSharps, CKeySignatureChunk::kFlats}) {
+        const std::string order = kind == CKeySignatureChunk::kSharps ? "FCGDAEB" : "BEADGCF";
+        for (int count = 1; count <= 7; ++count) {
+            symtest::Score s;
+            s.AddKey(s.Measure(0, 0), count, kind);
+            for (int degree = 0; degree < 7; ++degree) {
+                const bool altered = int(order.find(letters[std::size_t(degree)])) < count;
+                const int key =
+                    60 + ly::kScale[degree] + (altered ? (kind == CKeySignatureChunk::kSharps ? 1 : -1) : 0);
+                CNoteChunk* head = Head(s, 0, 0x400 + 0x1000 * degree, Own(4));
+                head->SetPitch(key, s.direct);
+                // C of octave 5 lies two steps below the bottom line of a treble staff.
+                EXPECT_EQ(head->GetStep(), Own(degree - 2)) << kind << " x " << count << ", key " << key;
+                EXPECT_EQ(head->GetAccidental(), 0) << kind << " x " << count << ", key " << key;
+                EXPECT_EQ(head->GetPitch(), key) << kind << " x " << count;
+            }
+        }
     }
 }
 

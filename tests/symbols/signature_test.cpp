@@ -1,6 +1,8 @@
 // Clefs, key and time signatures: values, runs, widths, records and their undoable edits.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "drawing/hit_rects.h"
 #include "tests/symbols/symbol_fixture.h"
 
@@ -171,6 +173,29 @@ TEST(KeySignature, OddKindsAndCountsFromAFile) {
     EXPECT_EQ(state[7 * 4 + 6], -1);
     EXPECT_EQ(state[7 * 4 + 2], -1);
     EXPECT_EQ(state[7 * 4 + 5], 0);
+}
+
+// Sharps come in the order F C G D A E B, flats B E A D G C F; a key of N alters the first N
+// of them in every octave and leaves the other degrees alone.
+TEST(KeySignature, AlteredDegreesOfEveryKey) {
+    const std::string letters = "CDEFGAB";
+    for (int kind : {CKeySignatureChunk::kSharps, CKeySignatureChunk::kFlats}) {
+        const std::string order = kind == CKeySignatureChunk::kSharps ? "FCGDAEB" : "BEADGCF";
+        const int alteration = kind == CKeySignatureChunk::kSharps ? 1 : -1;
+        for (int count = 1; count <= 7; ++count) {
+            CKeySignatureChunk key(1);
+            key.Set(count, kind, false);
+            ly::AccidentalState state{};
+            key.FillAlterations(state);
+            for (int octave = 0; octave < 11; ++octave)
+                for (int degree = 0; degree < 7; ++degree) {
+                    const bool altered = int(order.find(letters[std::size_t(degree)])) < count;
+                    EXPECT_EQ(state[std::size_t(octave * 7 + degree)], altered ? alteration : 0)
+                        << kind << " x " << count << ": " << letters[std::size_t(degree)] << octave;
+                }
+            EXPECT_EQ(key.GetMidiKey(), alteration * count);
+        }
+    }
 }
 
 TEST(KeySignature, ChangeAndUndoAcrossTheStaff) {
