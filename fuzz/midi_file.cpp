@@ -121,8 +121,8 @@ bool IsMeta(const Bytes& e, std::uint8_t type) { return e.size() >= 2 && e[0] ==
 //   written file; read again as one part, every tempo goes to the first track. With SEVERALPARTS
 //   the tempos are compared over all chunks, and ends of track by chunk only.
 // - A controller 32 to 63 of value 0 at the tick of its partner (0 to 31, same channel) sets
-//   the low bits the partner's own message already sets to 0; read again it folds into the
-//   partner, whose zero low bits are not written. Such events are left out of both.
+//   the low bits the partner's own message already sets to 0; read again it may fold into the
+//   partner. Such events are left out of both.
 void Settle(Events& events, bool severalParts) {
     std::vector<std::pair<std::uint32_t, Bytes>> tempos;
     for (auto& chunk : events) {

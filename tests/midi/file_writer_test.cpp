@@ -260,3 +260,40 @@ TEST(MidiFileWriter, TheEndOfTrackComesLast) {
 }
 
 }  // namespace
+
+namespace {
+
+// Reads a format-1 file of one chunk with BODY and writes it back; the chunk written.
+Bytes RoundTrip(const Bytes& body, bool written = false) {
+    const Bytes file = miditest::Cat({miditest::Header(1, 1, 0x60), miditest::Track(body)});
+    Document doc;
+    CMidiFileReader reader(static_cast<std::int32_t>(file.size()), file.data());
+    EXPECT_TRUE(reader.Read(&doc.midi));
+    const Bytes out = Built(doc.midi, written);
+    return out.size() < 14 ? Bytes{} : Bytes(out.begin() + 14, out.end());
+}
+
+TEST(MidiFileWriter, BankSelectsGoBeforeTheirProgramChangeWithTheirLowByte) {
+    struct Case {
+        const char* what;
+        Bytes body;
+        Bytes expected;
+    };
+    const Bytes note{0x00, 0x90, 0x3C, 0x64, 0x60, 0x80, 0x3C, 0x64, 0x00, 0xFF, 0x2F, 0x00};
+    const Bytes bank{0x00, 0xB0, 0x00, 0x01, 0x00, 0xB0, 0x20, 0x00};
+    const Bytes program{0x00, 0xC0, 0x05};
+    const Case cases[] = {
+        {"bank select, low byte 0, program", miditest::Cat({bank, program, note}),
+         miditest::Cat({bank, program, note})},
+        {"program before the bank select in the file", miditest::Cat({program, bank, note}),
+         miditest::Cat({bank, program, note})},
+        {"a low byte of 3", miditest::Cat({{0x00, 0xB0, 0x00, 0x01, 0x00, 0xB0, 0x20, 0x03}, program, note}),
+         miditest::Cat({{0x00, 0xB0, 0x00, 0x01, 0x00, 0xB0, 0x20, 0x03}, program, note})},
+        {"volume with a low byte of 0",
+         miditest::Cat({{0x00, 0xB0, 0x07, 0x64, 0x00, 0xB0, 0x27, 0x00}, note}),
+         miditest::Cat({{0x00, 0xB0, 0x07, 0x64, 0x00, 0xB0, 0x27, 0x00}, note})},
+    };
+    for (const Case& c : cases) EXPECT_EQ(RoundTrip(c.body), Bytes(miditest::Track(c.expected))) << c.what;
+}
+
+}  // namespace
