@@ -62,8 +62,8 @@ Events Parse(const Bytes& file) {
             }
             i = std::min(i, end);
             Bytes event(file.begin() + std::ptrdiff_t(start), file.begin() + std::ptrdiff_t(i));
-            // A note-off carries its note's velocity: which of two notes of one key it ends the
-            // file cannot tell, so that byte may change with the pairing.
+            // A note-off carries the release velocity of the note it ends: which of two notes of
+            // one key it ends the file cannot tell, so that byte may change with the pairing.
             if ((status & 0xF0) == 0x80 && event.size() == 3) event[2] = 0;
             chunk.emplace_back(tick, std::move(event));
         }

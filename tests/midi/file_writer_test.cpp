@@ -136,6 +136,7 @@ TEST(MidiFileWriter, WrittenTimes) {
     note->SetTimes(10, 0);
     note->SetDurations(110, 120);
     note->SetOnVelocities(100, 80, false);
+    note->SetOffVelocities(100, 80, false);
     CMidiControlEvent* late = Sustain(doc, track->GetMeasureByIndex(0), 5, 127, note->GetInstrument());
     late->SetTimes(5, 20);
     Bytes file = Built(doc.midi, false);
@@ -294,6 +295,17 @@ TEST(MidiFileWriter, BankSelectsGoBeforeTheirProgramChangeWithTheirLowByte) {
          miditest::Cat({{0x00, 0xB0, 0x07, 0x64, 0x00, 0xB0, 0x27, 0x00}, note})},
     };
     for (const Case& c : cases) EXPECT_EQ(RoundTrip(c.body), Bytes(miditest::Track(c.expected))) << c.what;
+}
+
+TEST(MidiFileWriter, TheNoteOffKeepsItsOwnVelocity) {
+    // Note-on velocity 0x64, note-off velocity 0x20; and a note ended by a note-on of velocity 0
+    // (velocity 64 by the rules).
+    const Bytes body{0x00, 0x90, 0x3C, 0x64, 0x60, 0x80, 0x3C, 0x20, 0x00, 0x90,
+                     0x3E, 0x50, 0x10, 0x90, 0x3E, 0x00, 0x00, 0xFF, 0x2F, 0x00};
+    const Bytes expected{0x00, 0x90, 0x3C, 0x64, 0x60, 0x80, 0x3C, 0x20, 0x00, 0x90,
+                         0x3E, 0x50, 0x10, 0x80, 0x3E, 0x40, 0x00, 0xFF, 0x2F, 0x00};
+    EXPECT_EQ(RoundTrip(body), miditest::Track(expected));
+    EXPECT_EQ(RoundTrip(body, true), miditest::Track(expected));
 }
 
 }  // namespace
