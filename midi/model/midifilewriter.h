@@ -31,7 +31,12 @@ private:
         std::int32_t lastTick = 0;
         std::int32_t length = 0;
     };
-    using PendingList = std::vector<CMidiNote*>;
+    // The heads of the tie chains sounding, and the note-offs written for chains a jump ended
+    // (the walk may still meet them: they are not written again).
+    struct PendingList {
+        std::vector<CMidiNote*> heads;
+        std::vector<const CMidiTrackEvent*> ended;
+    };
 
     bool WriteBody();
     bool WriteHeader();

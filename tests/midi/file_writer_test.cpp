@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "../score/grid_fixture.h"
 #include "midi/model/channelevents.h"
 #include "midi/model/metaevents.h"
 #include "midi/model/midifilereader.h"
@@ -106,13 +107,33 @@ TEST(MidiFileWriter, AnEarlierTimeGetsDeltaZeroAndDoesNotMoveTheBase) {
     CMidiPart* part = doc.MakePart(2, 2);
     CMidiInstrument* instrument = doc.midi.CreateInstrumentForChannel(0);
     CMidiTrack* track = part->GetTrack(1);
-    Sustain(doc, track->GetMeasureByIndex(0), 600, 127, instrument);  // beyond its column's end
-    Sustain(doc, track->GetMeasureByIndex(1), 0, 0, instrument);      // tick 480
+    Sustain(doc, track->GetMeasureByIndex(0), 400, 127, instrument);  // tick 400
+    Sustain(doc, track->GetMeasureByIndex(1), -100, 0, instrument);   // before its column's start: 380
     Sustain(doc, track->GetMeasureByIndex(1), 200, 127, instrument);  // tick 680
     const Bytes file = Built(doc.midi);
-    EXPECT_EQ(Bytes(file.end() - 21, file.end()),
-              (Bytes{'M',  'T',  'r',  'k',  0,    0,    0,    13,   0x84, 0x58, 0xB0,
-                     0x40, 0x7F, 0x00, 0xB0, 0x40, 0x00, 0x50, 0xB0, 0x40, 0x7F}));
+    EXPECT_EQ(Bytes(file.end() - 22, file.end()),
+              (Bytes{'M',  'T',  'r',  'k',  0,    0,    0,    14,   0x83, 0x10, 0xB0,
+                     0x40, 0x7F, 0x00, 0xB0, 0x40, 0x00, 0x82, 0x18, 0xB0, 0x40, 0x7F}));
+}
+
+TEST(MidiFileWriter, ANoteOffPastItsColumnComesInTimeOrder) {
+    Document doc;
+    CMidiPart* part = doc.MakePart(2, 2);
+    CMidiInstrument* instrument = doc.midi.CreateInstrumentForChannel(0);
+    CMidiTrack* track = part->GetTrack(1);
+    // A note from 400 to 530 whose note-off stays in the first measure (480 ticks long), and a
+    // controller at 500 in the second.
+    CMidiNote* note = Note(doc, track->GetMeasureByIndex(0), 400, 130, instrument);
+    ASSERT_EQ(note->GetEnd()->GetMeasure(), track->GetMeasureByIndex(0));
+    Sustain(doc, track->GetMeasureByIndex(1), 20, 127, instrument);
+    const Bytes chunk{'M',  'T',  'r',  'k',  0,    0,    0,    13,   0x83, 0x10, 0x90,
+                      0x3C, 0x64, 0x64, 0xB0, 0x40, 0x7F, 0x1E, 0x80, 0x3C, 0x64};
+    const Bytes file = Built(doc.midi);
+    EXPECT_EQ(Bytes(file.end() - 21, file.end()), chunk);
+    // In format 0 too.
+    doc.midi.SetFileFormat(0);
+    const Bytes zero = Built(doc.midi);
+    EXPECT_EQ(Bytes(zero.begin() + 14, zero.end()), chunk);
 }
 
 TEST(MidiFileWriter, ATiedNoteIsOneNoteOnAndOneNoteOff) {
@@ -306,6 +327,62 @@ TEST(MidiFileWriter, TheNoteOffKeepsItsOwnVelocity) {
                          0x3E, 0x50, 0x10, 0x80, 0x3E, 0x40, 0x00, 0xFF, 0x2F, 0x00};
     EXPECT_EQ(RoundTrip(body), miditest::Track(expected));
     EXPECT_EQ(RoundTrip(body, true), miditest::Track(expected));
+}
+
+}  // namespace
+
+namespace {
+
+// A free MIDI part of BARS columns linked to a score part whose bars are played A B A B ...
+// (a repeat at the end of the second bar).
+struct Repeated {
+    gridtest::Grid g;
+    Document doc;
+    CMidiPart* part;
+    explicit Repeated(int bars) : g(1, bars), part(doc.MakePart(2, bars)) {
+        g.Bar(1)->GetEndBarline()->SetKind(CBarlineChunk::kRepeatEnd);
+        part->SetPeer(g.part);
+        for (int i = 0; i < bars; ++i) g.Bar(i)->SetPeer(part->GetSystemAt(i));
+    }
+    ~Repeated() {
+        for (int i = 0; i < part->GetSystemCount(); ++i) g.Bar(i)->UnlinkMidiPeer();
+        part->UnlinkScorePeer();
+    }
+    // The chunk of track 1 in format 1, and the one chunk of format 0.
+    std::pair<Bytes, Bytes> Chunks() {
+        doc.midi.SetFileFormat(1);
+        const Bytes one = Built(doc.midi);
+        const std::size_t conductor = 14 + 8;
+        doc.midi.SetFileFormat(0);
+        const Bytes zero = Built(doc.midi);
+        return {Bytes(one.begin() + conductor, one.end()), Bytes(zero.begin() + 14, zero.end())};
+    }
+};
+
+TEST(MidiFileWriter, ANoteSoundingAtAJumpEndsThereOnce) {
+    // A note of the second bar from 400 to 530 outlasts its bar (480 ticks): its note-off stays
+    // in its measure, and comes after the jump.
+    Repeated r(2);
+    Note(r.doc, r.part->GetTrack(1)->GetMeasureByIndex(1), 400, 130,
+         r.doc.midi.CreateInstrumentForChannel(0));
+    // On at 880, off at the jump (960); on again at 1840, off at 1970 after the last bar.
+    const Bytes chunk{'M',  'T',  'r',  'k',  0,    0,    0,    19,   0x86, 0x70, 0x90, 0x3C, 0x64, 0x50,
+                      0x80, 0x3C, 0x64, 0x86, 0x70, 0x90, 0x3C, 0x64, 0x81, 0x02, 0x80, 0x3C, 0x64};
+    EXPECT_EQ(r.Chunks(), std::make_pair(chunk, chunk));
+}
+
+TEST(MidiFileWriter, ATieEndedAtAJumpEndsAgainWhenPlayedAgain) {
+    // Bars A B A B C; a note of B from 400 tied over into C until 120.
+    Repeated r(3);
+    CMidiTrack* track = r.part->GetTrack(1);
+    CMidiNote* note =
+        Note(r.doc, track->GetMeasureByIndex(1), 400, 80, r.doc.midi.CreateInstrumentForChannel(0));
+    ASSERT_TRUE(track->SetNoteDuration(note, 200));
+    ASSERT_NE(note->GetTiedNext(), nullptr);
+    // On at 880, off at the jump (960); on again at 1840, off in C at 2040.
+    const Bytes chunk{'M',  'T',  'r',  'k',  0,    0,    0,    19,   0x86, 0x70, 0x90, 0x3C, 0x64, 0x50,
+                      0x80, 0x3C, 0x64, 0x86, 0x70, 0x90, 0x3C, 0x64, 0x81, 0x48, 0x80, 0x3C, 0x64};
+    EXPECT_EQ(r.Chunks(), std::make_pair(chunk, chunk));
 }
 
 }  // namespace
