@@ -443,6 +443,7 @@ CMidiFlatIterator::CMidiFlatIterator(bool forward, CMidi* midi, bool usePlayOrde
         CMidiPart* part = midi->GetPart(p);
         for (int t = 0; t < part->GetTrackCount(); ++t) AddIterator(part->GetTrack(t));
     }
+    SortAll();
 }
 
 CMidiFlatIterator::CMidiFlatIterator(bool forward, CMidiPart* part, const PlayOrder* order, bool ownsOrder)
@@ -457,12 +458,14 @@ CMidiFlatIterator::CMidiFlatIterator(bool forward, CMidiPart* part, const PlayOr
         orders_.emplace_back(part, order);
     }
     for (int t = 0; t < part->GetTrackCount(); ++t) AddIterator(part->GetTrack(t));
+    SortAll();
 }
 
 CMidiFlatIterator::CMidiFlatIterator(bool forward, std::vector<CMidiTrack*> tracks, bool usePlayOrders)
     : forward_(forward), usePlayOrders_(usePlayOrders) {
     for (CMidiTrack* track : tracks)
         if (track) AddIterator(track);
+    SortAll();
 }
 
 CMidiFlatIterator::~CMidiFlatIterator() {
@@ -509,23 +512,24 @@ bool CMidiFlatIterator::Before(const CMidiTrackIterator& a, const CMidiTrackIter
     return ga < gb;
 }
 
-void CMidiFlatIterator::SortAll() {
-    std::stable_sort(iterators_.begin(), iterators_.end(),
-                     [&](const auto& a, const auto& b) { return Before(*a, *b); });
+bool CMidiFlatIterator::Later(const CMidiTrackIterator& a, const CMidiTrackIterator& b) const {
+    return forward_ ? Before(b, a) : Before(a, b);
 }
 
-void CMidiFlatIterator::Replace(std::size_t i) {
-    std::unique_ptr<CMidiTrackIterator> moved = std::move(iterators_[i]);
-    iterators_.erase(iterators_.begin() + static_cast<std::ptrdiff_t>(i));
-    // After every iterator it is not before: equal ones keep their order.
-    auto at = std::upper_bound(iterators_.begin(), iterators_.end(), moved,
-                               [&](const auto& x, const auto& y) { return Before(*x, *y); });
-    iterators_.insert(at, std::move(moved));
+void CMidiFlatIterator::SortAll() {
+    std::make_heap(iterators_.begin(), iterators_.end(),
+                   [&](const auto& a, const auto& b) { return Later(*a, *b); });
+}
+
+void CMidiFlatIterator::ReplaceCurrent() {
+    // The order is strict between tracks: the heap gives the same stream as a sorted list.
+    auto later = [&](const auto& a, const auto& b) { return Later(*a, *b); };
+    std::pop_heap(iterators_.begin(), iterators_.end(), later);
+    std::push_heap(iterators_.begin(), iterators_.end(), later);
 }
 
 CMidiTrackIterator* CMidiFlatIterator::GetCurrentIterator() const {
-    if (iterators_.empty()) return nullptr;
-    return forward_ ? iterators_.front().get() : iterators_.back().get();
+    return iterators_.empty() ? nullptr : iterators_.front().get();
 }
 
 void CMidiFlatIterator::SetTimeKind(int which) {
@@ -555,9 +559,8 @@ void CMidiFlatIterator::SetDirectionAndSeek(bool forward, int which, std::int32_
 bool CMidiFlatIterator::Step() {
     if (iterators_.empty()) return false;
     do {
-        const std::size_t i = forward_ ? 0 : iterators_.size() - 1;
-        iterators_[i]->Step();
-        Replace(i);
+        iterators_.front()->Step();
+        ReplaceCurrent();
     } while (GetCurrentIterator()->IsBeforeFirst());
     CMidiTrackIterator* current = GetCurrentIterator();
     if (current->GetPosition().IsMarker()) {
@@ -601,12 +604,14 @@ void CMidiFlatIterator::AddTrack(CMidiTrack* track) {
     it->Seek(kModePerformed, now);
     if (!it->IsValid()) it->Step();
     iterators_.push_back(std::move(it));
-    Replace(iterators_.size() - 1);
+    std::push_heap(iterators_.begin(), iterators_.end(),
+                   [&](const auto& a, const auto& b) { return Later(*a, *b); });
     CopyCurrent();
 }
 
 void CMidiFlatIterator::RemoveTrack(const CMidiTrack* track) {
     std::erase_if(iterators_, [&](const auto& it) { return it->GetTrack() == track; });
+    SortAll();
     CopyCurrent();
 }
 

@@ -198,11 +198,14 @@ private:
     const PlayOrder* OrderOf(const CMidiPart* part);
     void AddIterator(CMidiTrack* track);
     bool Before(const CMidiTrackIterator& a, const CMidiTrackIterator& b) const;
+    // Whether A comes after B in the running direction.
+    bool Later(const CMidiTrackIterator& a, const CMidiTrackIterator& b) const;
     void SortAll();
-    // Puts the iterator at index I back in order (the others are in order).
-    void Replace(std::size_t i);
+    // Puts the current iterator, just stepped, back in order.
+    void ReplaceCurrent();
     void CopyCurrent();
 
+    // A heap in merge order: the current iterator first.
     std::vector<std::unique_ptr<CMidiTrackIterator>> iterators_;
     std::vector<std::pair<const CMidiPart*, std::unique_ptr<PlayOrder>>> ownedOrders_;
     std::vector<std::pair<const CMidiPart*, const PlayOrder*>> orders_;

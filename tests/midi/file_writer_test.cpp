@@ -385,4 +385,23 @@ TEST(MidiFileWriter, ATieEndedAtAJumpEndsAgainWhenPlayedAgain) {
     EXPECT_EQ(r.Chunks(), std::make_pair(chunk, chunk));
 }
 
+TEST(MidiFileWriter, FormatZeroMergesManyTracksByTimeThenTrack) {
+    // 40 tracks: track t holds a controller of value t at tick 10 and, for odd t, one at 5.
+    Document doc;
+    CMidiPart* part = doc.MakePart(41, 1);
+    CMidiInstrument* instrument = doc.midi.CreateInstrumentForChannel(0);
+    for (int t = 1; t <= 40; ++t) {
+        Sustain(doc, part->GetTrack(t)->GetFirstMeasure(), 10, t, instrument);
+        if (t % 2) Sustain(doc, part->GetTrack(t)->GetFirstMeasure(), 5, t, instrument);
+    }
+    doc.midi.SetFileFormat(0);
+    const Bytes file = Built(doc.midi);
+    Bytes expected{'M', 'T', 'r', 'k', 0, 0, 0, 240};
+    for (int t = 1; t <= 40; t += 2)
+        expected.insert(expected.end(), {std::uint8_t(t == 1 ? 5 : 0), 0xB0, 0x40, std::uint8_t(t)});
+    for (int t = 1; t <= 40; ++t)
+        expected.insert(expected.end(), {std::uint8_t(t == 1 ? 5 : 0), 0xB0, 0x40, std::uint8_t(t)});
+    EXPECT_EQ(Bytes(file.begin() + 14, file.end()), expected);
+}
+
 }  // namespace
