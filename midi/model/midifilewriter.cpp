@@ -114,6 +114,18 @@ bool CMidiFileWriter::FlushPending(int index, PendingList& pending, std::int32_t
     return true;
 }
 
+bool CMidiFileWriter::WriteEndOfTrack(int index, std::int32_t tick) {
+    ChunkRecord& record = records_[static_cast<std::size_t>(index)];
+    const std::int32_t before = GetPosition();
+    const std::int64_t delta = std::int64_t(tick) - record.lastTick;
+    if (!WriteVarLen(delta < 0 ? 0 : static_cast<std::int32_t>(std::min<std::int64_t>(delta, 0x0FFFFFFF))) ||
+        !PutByte(0xFF) || !PutByte(kMetaEndOfTrack) || !PutByte(0))
+        return false;
+    record.lastTick = std::max(record.lastTick, tick);
+    record.length += GetPosition() - before;
+    return true;
+}
+
 bool CMidiFileWriter::WritePosition(int index, const CMidiTrackIterator& it, PendingList& pending,
                                     std::int32_t tick) {
     const MidiPosition& position = it.GetPosition();
@@ -199,6 +211,8 @@ bool CMidiFileWriter::WriteFormat0() {
     for (auto& [part, list] : pending)
         if (!FlushPending(0, list, records_[0].lastTick)) return false;
     if (endOfTrack && !WriteEvent(0, endOfTrack, std::max(endTime, records_[0].lastTick))) return false;
+    // The one chunk of a model without tracks still ends as a chunk must.
+    if (tracks.empty() && !WriteEndOfTrack(0, 0)) return false;
     total_ += 8 + records_[0].length;
     return PatchTrackHeaders();
 }

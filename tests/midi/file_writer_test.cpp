@@ -46,9 +46,10 @@ CMidiNote* Note(Document& doc, CMidiMeasure* measure, int offset, int duration, 
 TEST(MidiFileWriter, AnEmptyModel) {
     Document doc;
     EXPECT_EQ(Built(doc.midi), (Bytes{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 0, 0, 0x78}));
+    // In format 0 one chunk, which ends with an end of track as every chunk must.
     doc.midi.SetFileFormat(0);
-    EXPECT_EQ(Built(doc.midi),
-              (Bytes{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 0x78, 'M', 'T', 'r', 'k', 0, 0, 0, 0}));
+    EXPECT_EQ(Built(doc.midi), (Bytes{'M',  'T', 'h', 'd', 0,   0, 0, 6, 0, 0,    0,    1,    0,
+                                      0x78, 'M', 'T', 'r', 'k', 0, 0, 0, 4, 0x00, 0xFF, 0x2F, 0x00}));
 }
 
 TEST(MidiFileWriter, FormatOneWritesAChunkPerTrack) {
