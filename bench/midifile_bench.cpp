@@ -127,4 +127,28 @@ void BM_MidiFileReadAndWrite(benchmark::State& state) {
 }
 BENCHMARK(BM_MidiFileReadAndWrite)->Unit(benchmark::kMillisecond);
 
+// A format-1 file of 4095 track chunks that hold only their end of track.
+const std::vector<std::uint8_t>& ManyTracksFile() {
+    static const std::vector<std::uint8_t> file = [] {
+        constexpr int kTracks = 4095;
+        std::vector<std::uint8_t> f{
+            'M',  'T', 'h', 'd', 0, 0, 0, 6, 0, 1, std::uint8_t(kTracks >> 8), std::uint8_t(kTracks & 0xFF),
+            0x01, 0xE0};
+        for (int t = 0; t < kTracks; ++t) Chunk(f, {0x00, 0xFF, 0x2F, 0x00});
+        return f;
+    }();
+    return file;
+}
+
+// Writing those tracks merged into one chunk (format 0).
+void BM_MidiFileWriteManyTracksFormat0(benchmark::State& state) {
+    CMidi midi;
+    const std::vector<std::uint8_t>& file = ManyTracksFile();
+    CMidiFileReader reader(static_cast<std::int32_t>(file.size()), file.data());
+    if (!reader.Read(&midi)) state.SkipWithError("the file does not read");
+    midi.SetFileFormat(0);
+    for (auto _ : state) WriteInMemory(state, midi);
+}
+BENCHMARK(BM_MidiFileWriteManyTracksFormat0)->Unit(benchmark::kMillisecond);
+
 }  // namespace

@@ -62,8 +62,8 @@ Events Parse(const Bytes& file) {
             }
             i = std::min(i, end);
             Bytes event(file.begin() + std::ptrdiff_t(start), file.begin() + std::ptrdiff_t(i));
-            // A note-off carries its note's velocity: which of two notes of one key it ends the
-            // file cannot tell, so that byte may change with the pairing.
+            // A note-off carries the release velocity of the note it ends: which of two notes of
+            // one key it ends the file cannot tell, so that byte may change with the pairing.
             if ((status & 0xF0) == 0x80 && event.size() == 3) event[2] = 0;
             chunk.emplace_back(tick, std::move(event));
         }
@@ -121,8 +121,8 @@ bool IsMeta(const Bytes& e, std::uint8_t type) { return e.size() >= 2 && e[0] ==
 //   written file; read again as one part, every tempo goes to the first track. With SEVERALPARTS
 //   the tempos are compared over all chunks, and ends of track by chunk only.
 // - A controller 32 to 63 of value 0 at the tick of its partner (0 to 31, same channel) sets
-//   the low bits the partner's own message already sets to 0; read again it folds into the
-//   partner, whose zero low bits are not written. Such events are left out of both.
+//   the low bits the partner's own message already sets to 0; read again it may fold into the
+//   partner. Such events are left out of both.
 void Settle(Events& events, bool severalParts) {
     std::vector<std::pair<std::uint32_t, Bytes>> tempos;
     for (auto& chunk : events) {

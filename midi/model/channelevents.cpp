@@ -244,6 +244,7 @@ CMidiTrackEvent* CMidiControlEvent::Clone() const {
     copy->SetInstrument(GetInstrument());
     copy->controller_ = controller_;
     copy->SetValue(value_);
+    copy->sendsLsb_ = sendsLsb_;
     return copy;
 }
 
@@ -265,10 +266,12 @@ void CMidiControlEvent::SetValue(std::int32_t value) {
 void CMidiControlEvent::SetMsb(std::int32_t value) { value_ = (value & 0x7F) << 7; }
 
 void CMidiControlEvent::SetLsb(std::int32_t value) {
-    if (Is14Bit())
+    if (Is14Bit()) {
         value_ = (value_ & ~0x7F) | (value & 0x7F);
-    else
+        sendsLsb_ = true;
+    } else {
         value_ = value & 0x7F;
+    }
 }
 
 std::int32_t CMidiControlEvent::GetValue7() const {
@@ -278,8 +281,9 @@ std::int32_t CMidiControlEvent::GetValue7() const {
 }
 
 int CMidiControlEvent::GetMessageCount() const {
-    // The low 7 bits of a 14-bit value go out as the partner controller, when there are any.
-    return Is14Bit() && (value_ & 0x7F) != 0 ? 2 : 1;
+    // The low 7 bits of a 14-bit value go out as the partner controller, when there are any or
+    // when they came as a message of their own.
+    return Is14Bit() && ((value_ & 0x7F) != 0 || sendsLsb_) ? 2 : 1;
 }
 
 std::uint32_t CMidiControlEvent::GetMessage(int n) const {

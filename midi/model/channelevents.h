@@ -124,7 +124,8 @@ public:
     void SetValue(std::int32_t value);
     // A 14-bit controller's value from a 7-bit level (the low part cleared).
     void SetMsb(std::int32_t value);
-    // The low 7 bits of a 14-bit controller; the whole 7-bit value of another.
+    // The low 7 bits of a 14-bit controller (sent as the partner controller from then on, even
+    // when 0); the whole 7-bit value of another.
     void SetLsb(std::int32_t value);
     // The 7-bit value shown for the controller.
     std::int32_t GetValue7() const;
@@ -138,6 +139,8 @@ public:
 private:
     std::int32_t controller_ = -1;
     std::int32_t value_ = 0;
+    // The low 7 bits of a 14-bit value came as their own message: it is sent even when 0.
+    bool sendsLsb_ = false;
     IControlChange* source_ = nullptr;
     int sourceItem_ = -1;
 };

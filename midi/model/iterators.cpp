@@ -67,6 +67,7 @@ void CMidiTrackIterator::Enter(CMidiSystem* column, int index, std::int64_t star
     // Mostly the column's own measure: then the steps need not look it up again.
     ownIsPlayed_ = measure_ && column && measure_ == column->GetMeasure(track_);
     node_ = -1;
+    tail_ = TailOf(measure_, ColumnLength());
     if (!measure_) return;
     // The first events of the walk through the measure are fetched ahead too.
     const MidiEventList& events = measure_->GetEvents();
@@ -75,6 +76,74 @@ void CMidiTrackIterator::Enter(CMidiSystem* column, int index, std::int64_t star
 }
 
 std::int32_t CMidiTrackIterator::ColumnLength() const { return column_ ? column_->GetLength() : 0; }
+
+int CMidiTrackIterator::TailOf(const CMidiMeasure* measure, std::int64_t length) const {
+    if (!measure) return 0;
+    // The list is in time order: what lies past the end stands at its end.
+    const MidiEventList& events = measure->GetEvents();
+    int tail = static_cast<int>(events.size());
+    while (tail > 0 && events[static_cast<std::size_t>(tail - 1)]->GetOffset(which_) > length) --tail;
+    return tail;
+}
+
+std::int64_t CMidiTrackIterator::HeldTime(const Held& held) const {
+    return held.start + held.position.event->GetOffset(which_);
+}
+
+bool CMidiTrackIterator::HeldAfter(const Held& a, const Held& b) const {
+    const std::int64_t ta = HeldTime(a), tb = HeldTime(b);
+    if (ta != tb) return forward_ ? ta > tb : ta < tb;
+    return forward_ ? a.order > b.order : a.order < b.order;
+}
+
+void CMidiTrackIterator::Hold(Held held) {
+    held.order = heldCount_++;
+    heap_.push_back(held);
+    std::push_heap(heap_.begin(), heap_.end(), [&](const Held& a, const Held& b) { return HeldAfter(a, b); });
+}
+
+void CMidiTrackIterator::ClearHeld() {
+    heap_.clear();
+    heldCount_ = 0;
+    fromHeld_ = false;
+    gathered_ = false;
+}
+
+std::int64_t CMidiTrackIterator::WalkTime() const {
+    if (!column_) return forward_ ? INT64_MAX : INT64_MIN;
+    if (jumped_) return forward_ ? start_ : start_ + ColumnLength();
+    return start_ + measure_->GetEvents()[static_cast<std::size_t>(node_)]->GetOffset(which_);
+}
+
+bool CMidiTrackIterator::HeldDue() const {
+    if (heap_.empty()) return false;
+    const std::int64_t held = HeldTime(heap_.front()), walk = WalkTime();
+    // Forward a held event comes first at equal times; backward, mirrored, last.
+    return forward_ ? held <= walk : held > walk;
+}
+
+void CMidiTrackIterator::Gather(CMidiSystem* column, int index, std::int64_t from) {
+    auto take = [&](CMidiSystem* c, int i, std::int64_t start) {
+        CMidiMeasure* measure = MeasureIn(c);
+        if (!measure) return;
+        CMidiMeasure* own = c->GetMeasure(track_);
+        const MidiEventList& events = measure->GetEvents();
+        for (int n = TailOf(measure, c->GetLength()); n < static_cast<int>(events.size()); ++n) {
+            CMidiTrackEvent* event = events[static_cast<std::size_t>(n)];
+            const std::int64_t t = start + event->GetOffset(which_);
+            if (forward_ ? t < from : t >= from) continue;
+            Hold(Held{start, 0, {own != measure ? own : nullptr, event, forward_ ? 1 : -1}, c, i});
+        }
+    };
+    if (order_) {
+        for (int i = 0; i < index; ++i)
+            if (CMidiSystem* c = order_->GetMidiSystem(i)) take(c, i, order_->GetStartTime(i));
+        return;
+    }
+    CMidiPart* part = track_ ? track_->GetPart() : nullptr;
+    for (CMidiSystem* c = part ? part->GetFirstSystem() : nullptr; c && c != column; c = c->GetNext())
+        take(c, -1, c->GetStartTick());
+}
 
 void CMidiTrackIterator::SetExhausted() {
     position_ = {};
@@ -85,6 +154,7 @@ void CMidiTrackIterator::SetExhausted() {
     measure_ = nullptr;
     ownIsPlayed_ = false;
     node_ = -1;
+    tail_ = 0;
     start_ = 0;
 }
 
@@ -106,7 +176,7 @@ std::int32_t CMidiTrackIterator::GetTime(int which) const {
     if (beforeFirst_) return forward_ ? kIteratorTimeMin : kIteratorTimeMax;
     if (position_.IsEmpty()) return forward_ ? kIteratorTimeMax : kIteratorTimeMin;
     if (!position_.event) return Clamp32(forward_ ? start_ : start_ + ColumnLength());
-    return Clamp32(start_ + position_.event->GetOffset(which));
+    return Clamp32((fromHeld_ ? held_.start : start_) + position_.event->GetOffset(which));
 }
 
 bool CMidiTrackIterator::NextColumn() {
@@ -139,41 +209,80 @@ bool CMidiTrackIterator::NextColumn() {
     return true;
 }
 
-bool CMidiTrackIterator::Step() {
+void CMidiTrackIterator::Walk() {
     const bool wasPending = pending_;
     pending_ = false;
     if (!wasPending) {
         if (!column_) {
-            if (!beforeFirst_) return false;
+            if (!beforeFirst_) return;
         } else if (!jumped_) {
             node_ += forward_ ? 1 : -1;
         }
     }
     beforeFirst_ = false;
     jumped_ = false;
-    auto valid = [&] { return measure_ && node_ >= 0 && node_ < measure_->GetEventCount(); };
-    if (column_ && valid()) {
-        PositionAtNode();
-        return true;
-    }
     for (;;) {
+        // The run past the column's end is held back here forward; backward it was gathered
+        // before the walk began.
+        const int count = measure_ ? measure_->GetEventCount() : 0;
+        while (column_ && node_ >= 0 && node_ < count) {
+            if (node_ < tail_) {
+                PositionAtNode();
+                return;
+            }
+            if (forward_) {
+                CMidiMeasure* own = ownIsPlayed_ ? measure_ : column_->GetMeasure(track_);
+                CMidiTrackEvent* event = measure_->GetEvents()[static_cast<std::size_t>(node_)];
+                Hold(Held{start_, 0, {own != measure_ ? own : nullptr, event, 1}, column_, index_});
+            }
+            node_ += forward_ ? 1 : -1;
+        }
         if (!NextColumn()) {
             SetExhausted();
-            return false;
+            return;
         }
         node_ = forward_ ? 0 : (measure_ ? measure_->GetEventCount() - 1 : -1);
         CMidiMeasure* own = column_->GetMeasure(track_);
         if (jumped_ && own) {
             // The play order jumps here: a marker first, the measure's events on the next step.
             position_ = {own, nullptr, forward_ ? 1 : -1};
-            return true;
+            return;
         }
         jumped_ = false;
-        if (valid()) {
-            PositionAtNode();
-            return true;
-        }
     }
+}
+
+void CMidiTrackIterator::ShowWalk() {
+    if (!column_)
+        position_ = {};
+    else if (jumped_)
+        position_ = {column_->GetMeasure(track_), nullptr, forward_ ? 1 : -1};
+    else
+        PositionAtNode();
+}
+
+bool CMidiTrackIterator::Step() {
+    if (!forward_ && !gathered_) {
+        // Backward, the events past their columns' ends come from the columns still ahead.
+        gathered_ = true;
+        if (beforeFirst_ && !column_ && !pending_)
+            Gather(nullptr, order_ ? order_->GetCount() : 0, INT64_MAX);
+    }
+    // After a held event the walk's position is still to come.
+    const bool waiting = fromHeld_;
+    fromHeld_ = false;
+    if (!waiting) Walk();
+    if (HeldDue()) {
+        std::pop_heap(heap_.begin(), heap_.end(),
+                      [&](const Held& a, const Held& b) { return HeldAfter(a, b); });
+        held_ = heap_.back();
+        heap_.pop_back();
+        position_ = held_.position;
+        fromHeld_ = true;
+        return true;
+    }
+    if (waiting) ShowWalk();
+    return !position_.IsEmpty();
 }
 
 void CMidiTrackIterator::Seek(int which, std::int32_t tick) {
@@ -184,6 +293,9 @@ void CMidiTrackIterator::Seek(int which, std::int32_t tick) {
     column_ = nullptr;
     measure_ = nullptr;
     ownIsPlayed_ = false;
+    which_ = which;
+    ClearHeld();
+    gathered_ = true;
     // Running backward, the position is just before the tick.
     const std::int64_t t = forward_ ? std::int64_t(tick) : std::int64_t(tick) - 1;
     if (order_) {
@@ -216,6 +328,8 @@ void CMidiTrackIterator::Seek(int which, std::int32_t tick) {
         if (!column) column = first;
         Enter(column, -1, column->GetStartTick());
     }
+    // Events of earlier columns that lie past their ends may lie after the tick.
+    Gather(column_, index_, tick);
     const std::int64_t offset = std::int64_t(tick) - start_;
     const int n = measure_ ? measure_->GetEventCount() : 0;
     if (forward_) {
@@ -245,6 +359,9 @@ void CMidiTrackIterator::SeekWritten(int which, std::int32_t tick) {
     beforeFirst_ = true;
     jumped_ = false;
     pending_ = true;
+    which_ = which;
+    ClearHeld();
+    gathered_ = true;
     CMidiPart* part = track_ ? track_->GetPart() : nullptr;
     CMidiSystem* column = part ? part->FindSystemAt(tick, false) : nullptr;
     const int count = order_->GetCount();
@@ -268,6 +385,7 @@ void CMidiTrackIterator::SeekWritten(int which, std::int32_t tick) {
     }
     Enter(column, found, order_->GetStartTime(found));
     const std::int64_t offset = std::int64_t(tick) - column->GetStartTick();
+    Gather(column_, index_, start_ + offset);
     const int n = measure_ ? measure_->GetEventCount() : 0;
     if (forward_) {
         node_ = 0;
@@ -286,15 +404,22 @@ void CMidiTrackIterator::SetDirectionAndSeekWritten(bool forward, int which, std
     SeekWritten(which, tick);
 }
 
+CMidiSystem* CMidiTrackIterator::ColumnBefore(CMidiSystem* column, int index) const {
+    if (!column) return nullptr;
+    if (order_) return order_->GetMidiSystem(index + (forward_ ? -1 : 1));
+    return forward_ ? column->GetPrev() : column->GetNext();
+}
+
 CMidiSystem* CMidiTrackIterator::GetSystem() const {
-    if (!column_) return nullptr;
-    if (order_) return order_->GetMidiSystem(index_ + (forward_ ? -1 : 1));
-    return forward_ ? column_->GetPrev() : column_->GetNext();
+    return fromHeld_ ? ColumnBefore(held_.column, held_.index) : ColumnBefore(column_, index_);
 }
 
 void CMidiTrackIterator::SetForward(bool forward) {
     if (forward == forward_) return;
     forward_ = forward;
+    // Held events belong to the walk in the other direction.
+    if (fromHeld_) ShowWalk();
+    ClearHeld();
     jumped_ = false;
     if (position_.count != 0) position_.count = forward ? 1 : -1;
     // A marker's time is the other end of its column now; its measure's events come next.
@@ -302,7 +427,11 @@ void CMidiTrackIterator::SetForward(bool forward) {
 }
 
 void CMidiTrackIterator::StepPast(const CMidiTrackEvent* event) {
-    if (position_.event == event && event) Step();
+    if (!event) return;
+    if (position_.event == event) Step();
+    if (std::erase_if(heap_, [&](const Held& h) { return h.position.event == event; }))
+        std::make_heap(heap_.begin(), heap_.end(),
+                       [&](const Held& a, const Held& b) { return HeldAfter(a, b); });
 }
 
 // ================================================================ flat iterator
@@ -314,6 +443,7 @@ CMidiFlatIterator::CMidiFlatIterator(bool forward, CMidi* midi, bool usePlayOrde
         CMidiPart* part = midi->GetPart(p);
         for (int t = 0; t < part->GetTrackCount(); ++t) AddIterator(part->GetTrack(t));
     }
+    SortAll();
 }
 
 CMidiFlatIterator::CMidiFlatIterator(bool forward, CMidiPart* part, const PlayOrder* order, bool ownsOrder)
@@ -328,12 +458,14 @@ CMidiFlatIterator::CMidiFlatIterator(bool forward, CMidiPart* part, const PlayOr
         orders_.emplace_back(part, order);
     }
     for (int t = 0; t < part->GetTrackCount(); ++t) AddIterator(part->GetTrack(t));
+    SortAll();
 }
 
 CMidiFlatIterator::CMidiFlatIterator(bool forward, std::vector<CMidiTrack*> tracks, bool usePlayOrders)
     : forward_(forward), usePlayOrders_(usePlayOrders) {
     for (CMidiTrack* track : tracks)
         if (track) AddIterator(track);
+    SortAll();
 }
 
 CMidiFlatIterator::~CMidiFlatIterator() {
@@ -380,23 +512,30 @@ bool CMidiFlatIterator::Before(const CMidiTrackIterator& a, const CMidiTrackIter
     return ga < gb;
 }
 
-void CMidiFlatIterator::SortAll() {
-    std::stable_sort(iterators_.begin(), iterators_.end(),
-                     [&](const auto& a, const auto& b) { return Before(*a, *b); });
+bool CMidiFlatIterator::Later(const CMidiTrackIterator& a, const CMidiTrackIterator& b) const {
+    return forward_ ? Before(b, a) : Before(a, b);
 }
 
-void CMidiFlatIterator::Replace(std::size_t i) {
-    std::unique_ptr<CMidiTrackIterator> moved = std::move(iterators_[i]);
-    iterators_.erase(iterators_.begin() + static_cast<std::ptrdiff_t>(i));
-    // After every iterator it is not before: equal ones keep their order.
-    auto at = std::upper_bound(iterators_.begin(), iterators_.end(), moved,
-                               [&](const auto& x, const auto& y) { return Before(*x, *y); });
-    iterators_.insert(at, std::move(moved));
+void CMidiFlatIterator::SortAll() {
+    std::make_heap(iterators_.begin(), iterators_.end(),
+                   [&](const auto& a, const auto& b) { return Later(*a, *b); });
+}
+
+void CMidiFlatIterator::ReplaceCurrent() {
+    // The order is strict between tracks: the heap gives the same stream as a sorted list.
+    auto later = [&](const auto& a, const auto& b) { return Later(*a, *b); };
+    std::pop_heap(iterators_.begin(), iterators_.end(), later);
+    std::push_heap(iterators_.begin(), iterators_.end(), later);
 }
 
 CMidiTrackIterator* CMidiFlatIterator::GetCurrentIterator() const {
-    if (iterators_.empty()) return nullptr;
-    return forward_ ? iterators_.front().get() : iterators_.back().get();
+    return iterators_.empty() ? nullptr : iterators_.front().get();
+}
+
+void CMidiFlatIterator::SetTimeKind(int which) {
+    which_ = which;
+    for (auto& it : iterators_) it->SetTimeKind(which);
+    SortAll();
 }
 
 void CMidiFlatIterator::CopyCurrent() {
@@ -420,9 +559,8 @@ void CMidiFlatIterator::SetDirectionAndSeek(bool forward, int which, std::int32_
 bool CMidiFlatIterator::Step() {
     if (iterators_.empty()) return false;
     do {
-        const std::size_t i = forward_ ? 0 : iterators_.size() - 1;
-        iterators_[i]->Step();
-        Replace(i);
+        iterators_.front()->Step();
+        ReplaceCurrent();
     } while (GetCurrentIterator()->IsBeforeFirst());
     CMidiTrackIterator* current = GetCurrentIterator();
     if (current->GetPosition().IsMarker()) {
@@ -466,12 +604,14 @@ void CMidiFlatIterator::AddTrack(CMidiTrack* track) {
     it->Seek(kModePerformed, now);
     if (!it->IsValid()) it->Step();
     iterators_.push_back(std::move(it));
-    Replace(iterators_.size() - 1);
+    std::push_heap(iterators_.begin(), iterators_.end(),
+                   [&](const auto& a, const auto& b) { return Later(*a, *b); });
     CopyCurrent();
 }
 
 void CMidiFlatIterator::RemoveTrack(const CMidiTrack* track) {
     std::erase_if(iterators_, [&](const auto& it) { return it->GetTrack() == track; });
+    SortAll();
     CopyCurrent();
 }
 

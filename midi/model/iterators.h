@@ -56,6 +56,9 @@ public:
     virtual const MidiPosition& GetPosition() const = 0;
 };
 
+// A track iterator yields its events in time order, also those that lie past their column's end
+// (the note-off of a note that outlasts its measure stays in the note's measure): they are held
+// back and come out among the later columns' events; at one time before them.
 class CMidiTrackIterator : public IMidiIterator {
 public:
     // ORDER may be null (the columns in their order); with OWNSORDER the iterator deletes it.
@@ -70,24 +73,38 @@ public:
     void SeekWritten(int which, std::int32_t tick);
     void SetDirectionAndSeekWritten(bool forward, int which, std::int32_t tick);
     bool Step() override;
-    CMidiSystem* GetColumn() const override { return column_; }
+    // The column of the current position (of the event's own column for an event held back).
+    CMidiSystem* GetColumn() const override { return fromHeld_ ? held_.column : column_; }
     std::int32_t GetTime(int which) const override;
     bool IsBeforeFirst() const override { return beforeFirst_; }
     bool IsExhausted() const override { return !beforeFirst_ && position_.IsEmpty(); }
     bool IsForward() const override { return forward_; }
     const MidiPosition& GetPosition() const override { return position_; }
+    // The time kind (kModeWritten / kModePerformed) that orders the events held back; a seek
+    // sets it too. Set before the first step.
+    void SetTimeKind(int which) { which_ = which; }
 
     CMidiTrack* GetTrack() const { return track_; }
     const PlayOrder* GetPlayOrder() const { return order_; }
-    int GetOrderIndex() const { return index_; }
+    int GetOrderIndex() const { return fromHeld_ ? held_.index : index_; }
     // The column played just before the current one in the running direction; null at the first.
     CMidiSystem* GetSystem() const;
-    // Sets the direction without seeking (the flat iterator steps afterwards).
+    // Sets the direction without seeking (the flat iterator seeks afterwards); the events held
+    // back are dropped.
     void SetForward(bool forward);
-    // Steps past EVENT when it stands on it.
+    // Steps past EVENT when it stands on it; an event held back is dropped.
     void StepPast(const CMidiTrackEvent* event);
 
 private:
+    // An event past its column's end, with where it was met.
+    struct Held {
+        std::int64_t start = 0;   // its column's start in the iterator's time base
+        std::uint64_t order = 0;  // walk order, among equal times
+        MidiPosition position;
+        CMidiSystem* column = nullptr;
+        int index = -1;
+    };
+
     // The track's measure in COLUMN, resolved through measure repeats.
     CMidiMeasure* MeasureIn(CMidiSystem* column) const;
     // Takes the column of play-order entry INDEX (or COLUMN without an order) at START.
@@ -97,6 +114,24 @@ private:
     bool NextColumn();
     void PositionAtNode();
     std::int32_t ColumnLength() const;
+    // The walk through the columns in list order, without the events held back.
+    void Walk();
+    // The position the walk stands on (an event, a marker, or none).
+    void ShowWalk();
+    std::int64_t WalkTime() const;
+    std::int64_t HeldTime(const Held& held) const;
+    // Whether held A comes out after held B (the heap's order).
+    bool HeldAfter(const Held& a, const Held& b) const;
+    void Hold(Held held);
+    // Whether the first held event comes before the walk's position.
+    bool HeldDue() const;
+    // The first index of the run at the end of MEASURE's list that lies past LENGTH.
+    int TailOf(const CMidiMeasure* measure, std::int64_t length) const;
+    // Holds the events past their column's end of the entries before INDEX (columns before
+    // COLUMN without an order) whose time is at least FROM (forward) or below it (backward).
+    void Gather(CMidiSystem* column, int index, std::int64_t from);
+    void ClearHeld();
+    CMidiSystem* ColumnBefore(CMidiSystem* column, int index) const;
 
     MidiPosition position_;
     CMidiTrack* track_;
@@ -114,6 +149,17 @@ private:
     bool jumped_ = false;
     // A seek found its position: the next step yields it.
     bool pending_ = false;
+    int which_ = 0;
+    // Nodes from TAIL_ on lie past the column's end.
+    int tail_ = 0;
+    // Events held back (a heap, the next to come out first) and the one shown now.
+    std::vector<Held> heap_;
+    std::uint64_t heldCount_ = 0;
+    Held held_;
+    // The position is a held event; the walk's own position waits.
+    bool fromHeld_ = false;
+    // Running backward, the events past their columns' ends are held before the walk begins.
+    bool gathered_ = false;
 };
 
 class CMidiFlatIterator : public IMidiIterator {
@@ -140,6 +186,8 @@ public:
 
     CMidiTrackIterator* GetCurrentIterator() const;
     int GetIteratorCount() const { return static_cast<int>(iterators_.size()); }
+    // The time kind that orders the tracks (a seek sets it too). Set before the first step.
+    void SetTimeKind(int which);
     // During playback: a new track joins at the current time; a removed track leaves; an event
     // about to change is stepped past by every iterator standing on it.
     void AddTrack(CMidiTrack* track);
@@ -150,11 +198,14 @@ private:
     const PlayOrder* OrderOf(const CMidiPart* part);
     void AddIterator(CMidiTrack* track);
     bool Before(const CMidiTrackIterator& a, const CMidiTrackIterator& b) const;
+    // Whether A comes after B in the running direction.
+    bool Later(const CMidiTrackIterator& a, const CMidiTrackIterator& b) const;
     void SortAll();
-    // Puts the iterator at index I back in order (the others are in order).
-    void Replace(std::size_t i);
+    // Puts the current iterator, just stepped, back in order.
+    void ReplaceCurrent();
     void CopyCurrent();
 
+    // A heap in merge order: the current iterator first.
     std::vector<std::unique_ptr<CMidiTrackIterator>> iterators_;
     std::vector<std::pair<const CMidiPart*, std::unique_ptr<PlayOrder>>> ownedOrders_;
     std::vector<std::pair<const CMidiPart*, const PlayOrder*>> orders_;

@@ -451,7 +451,7 @@ void CMidiFileReader::ReadNoteOff(const TrackState& state, int channel, int key,
     if (stack.empty()) return;
     CMidiNote* open = stack.back();
     stack.pop_back();
-    open->SetOffVelocity(velocity, false);
+    open->SetOffVelocities(velocity, velocity, false);
     CloseNote(open, state.tick);
 }
 
@@ -663,7 +663,7 @@ void CMidiFileReader::CloseTrackNotes(CMidiTrack* track, std::int64_t tick) {
                     *kept++ = note;
                     continue;
                 }
-                note->SetOffVelocity(note->GetOnVelocity(), false);
+                note->SetOffVelocities(note->GetOnVelocity(), note->GetWrittenOnVelocity(), false);
                 CloseNote(note, tick);
             }
             stack.erase(kept, stack.end());

@@ -104,10 +104,25 @@ bool CMidiFileWriter::WriteIncludedEvent(int index, const CMidiTrackEvent* event
 }
 
 bool CMidiFileWriter::FlushPending(int index, PendingList& pending, std::int32_t tick) {
-    for (CMidiNote* head : pending)
-        if (const CMidiTrackEvent* end = head->GetChainEndEvent())
+    for (CMidiNote* head : pending.heads) {
+        if (const CMidiTrackEvent* end = head->GetChainEndEvent()) {
             if (!WriteEvent(index, end, tick)) return false;
-    pending.clear();
+            pending.ended.push_back(end);
+        }
+    }
+    pending.heads.clear();
+    return true;
+}
+
+bool CMidiFileWriter::WriteEndOfTrack(int index, std::int32_t tick) {
+    ChunkRecord& record = records_[static_cast<std::size_t>(index)];
+    const std::int32_t before = GetPosition();
+    const std::int64_t delta = std::int64_t(tick) - record.lastTick;
+    if (!WriteVarLen(delta < 0 ? 0 : static_cast<std::int32_t>(std::min<std::int64_t>(delta, 0x0FFFFFFF))) ||
+        !PutByte(0xFF) || !PutByte(kMetaEndOfTrack) || !PutByte(0))
+        return false;
+    record.lastTick = std::max(record.lastTick, tick);
+    record.length += GetPosition() - before;
     return true;
 }
 
@@ -125,9 +140,14 @@ bool CMidiFileWriter::WritePosition(int index, const CMidiTrackIterator& it, Pen
                 (prev->GetSystem() && prev->GetSystem() == it.GetSystem()))
                 return true;
         }
-        pending.push_back(note->GetTieHead());
+        CMidiNote* head = note->GetTieHead();
+        pending.heads.push_back(head);
+        // The chain sounds again: its note-off is due again.
+        if (!pending.ended.empty()) std::erase(pending.ended, head->GetChainEndEvent());
     } else if (auto* end = NoteEndCast(event)) {
-        if (auto* owner = NoteCast(end->GetOwner())) std::erase(pending, owner->GetTieHead());
+        // The note-off of a chain a jump has ended was written at the jump.
+        if (std::erase(pending.ended, end)) return true;
+        if (auto* owner = NoteCast(end->GetOwner())) std::erase(pending.heads, owner->GetTieHead());
     }
     return WriteIncludedEvent(index, event, tick);
 }
@@ -139,6 +159,7 @@ bool CMidiFileWriter::WriteTrack(int index, CMidiTrack* track) {
     CMidiPart* part = track->GetPart();
     std::unique_ptr<PlayOrder> order = part ? part->BuildPlayOrder() : nullptr;
     CMidiTrackIterator it(true, track, order.get(), false);
+    it.SetTimeKind(which);
     // The end of track is written last: tempo and time signatures that other tracks' events
     // put into a conductor track may lie after it, and a reader stops at it.
     const CMidiTrackEvent* endOfTrack = nullptr;
@@ -171,7 +192,9 @@ bool CMidiFileWriter::WriteFormat0() {
     if (!StartChunk(0)) return false;
     const int which = written_ ? kModeWritten : kModePerformed;
     std::map<const CMidiPart*, PendingList> pending;
-    CMidiFlatIterator it(true, TrackSet(), true);
+    const std::vector<CMidiTrack*> tracks = TrackSet();
+    CMidiFlatIterator it(true, tracks, true);
+    it.SetTimeKind(which);
     const CMidiTrackEvent* endOfTrack = nullptr;
     std::int32_t endTime = 0;
     while (it.Step()) {
@@ -188,6 +211,8 @@ bool CMidiFileWriter::WriteFormat0() {
     for (auto& [part, list] : pending)
         if (!FlushPending(0, list, records_[0].lastTick)) return false;
     if (endOfTrack && !WriteEvent(0, endOfTrack, std::max(endTime, records_[0].lastTick))) return false;
+    // The one chunk of a model without tracks still ends as a chunk must.
+    if (tracks.empty() && !WriteEndOfTrack(0, 0)) return false;
     total_ += 8 + records_[0].length;
     return PatchTrackHeaders();
 }

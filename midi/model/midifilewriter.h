@@ -31,7 +31,12 @@ private:
         std::int32_t lastTick = 0;
         std::int32_t length = 0;
     };
-    using PendingList = std::vector<CMidiNote*>;
+    // The heads of the tie chains sounding, and the note-offs written for chains a jump ended
+    // (the walk may still meet them: they are not written again).
+    struct PendingList {
+        std::vector<CMidiNote*> heads;
+        std::vector<const CMidiTrackEvent*> ended;
+    };
 
     bool WriteBody();
     bool WriteHeader();
@@ -47,6 +52,8 @@ private:
     bool StartChunk(int index);
     // Writes the note-offs of the pending chains at TICK and empties the list.
     bool FlushPending(int index, PendingList& pending, std::int32_t tick);
+    // An end of track at TICK (for a chunk that meets none of the model's).
+    bool WriteEndOfTrack(int index, std::int32_t tick);
     // How one position is written: false when writing failed.
     bool WritePosition(int index, const CMidiTrackIterator& it, PendingList& pending, std::int32_t tick);
 

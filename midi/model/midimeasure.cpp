@@ -19,6 +19,11 @@
 
 namespace {
 
+// A bank select (controller 0 or 32): it chooses the bank of the next program change.
+bool IsBankSelect(const CMidiTrackEvent* e) {
+    return e->GetStatusField() == kStatusController && (e->GetSubType() == 0 || e->GetSubType() == 32);
+}
+
 // The rules as they stand: not a strict order in every case.
 bool RawLess(const CMidiTrackEvent* a, const CMidiTrackEvent* b, bool written) {
     const std::int32_t ao = written ? a->GetWrittenOffset() : a->GetOffset();
@@ -31,9 +36,12 @@ bool RawLess(const CMidiTrackEvent* a, const CMidiTrackEvent* b, bool written) {
         if (b->GetStatusField() == kStatusNoteOff || a->GetEndOwner() == b) return false;
         return true;
     }
-    if (as == kStatusProgramChange) return true;
+    // Bank selects go with the program changes, and before them: a device takes the bank first.
+    const bool bankB = IsBankSelect(b);
+    if (IsBankSelect(a)) return true;
+    if (as == kStatusProgramChange) return !bankB;
     if (!written && as == kStatusController && b->GetStatusField() == kStatusController &&
-        a->GetSubType() == 64)
+        a->GetSubType() == 64 && !bankB)
         return a->GetControllerValue() < b->GetControllerValue();
     return false;
 }

@@ -302,9 +302,9 @@ bool CMidiNote::WriteToBuffer(CMidiFileBuffer& buffer, int mode) const {
 }
 
 bool CMidiNote::WriteEndToBuffer(CMidiFileBuffer& buffer, int mode) const {
-    // The note-off carries the note-on's velocity.
+    // The note-off carries the release velocity.
     return WriteNoteBytes(buffer, GetStatus(0), key_, GetInstrument(),
-                          mode == kModeWritten ? writtenOnVelocity_ : onVelocity_);
+                          mode == kModeWritten ? writtenOffVelocity_ : offVelocity_);
 }
 
 bool CMidiNote::ReadData(CMidiFileBuffer& buffer) {

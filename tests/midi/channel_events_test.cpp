@@ -386,15 +386,18 @@ TEST(Notes, BytesAndMessages) {
     instrument->SetTransposition(-3);
     CMidiNote note(1, 60, 100, 0, 10);
     note.SetOnVelocities(100, 80, false);
-    note.SetOffVelocity(30, false);
+    note.SetOffVelocities(30, 20, false);
     note.SetInstrument(instrument);
     EXPECT_EQ(note.GetMessage(1), 0x92u | 60u << 8 | 100u << 16);
     EXPECT_EQ(note.GetMessage(-1), 0x82u | 60u << 8 | 30u << 16);
     EXPECT_EQ(Written(note), (Bytes{0x92, 57, 100}));
     EXPECT_EQ(Written(note, kModeWritten), (Bytes{0x92, 57, 80}));
     CMidiFileBuffer buffer;
+    // The note-off carries the release velocity, not the note-on's.
     ASSERT_TRUE(note.WriteEndToBuffer(buffer, kModePerformed));
-    EXPECT_EQ(buffer.GetBytes(), (Bytes{0x82, 57, 100}));
+    EXPECT_EQ(buffer.GetBytes(), (Bytes{0x82, 57, 30}));
+    ASSERT_TRUE(note.WriteEndToBuffer(buffer, kModeWritten));
+    EXPECT_EQ(buffer.GetBytes(), (Bytes{0x82, 57, 30, 0x82, 57, 20}));
     note.SetInstrument(nullptr);
 }
 

@@ -71,6 +71,40 @@ TEST_F(EventOrder, UnseparatedEventsKeepTheirOrder) {
     EXPECT_EQ(Ids(measure->GetEvents()), (std::vector<std::int32_t>{1, 2, 3, 4}));
 }
 
+TEST_F(EventOrder, BankSelectsComeBeforeTheProgramChangeInTheirOwnOrder) {
+    // Added in any order at one offset with a volume controller and a note: the bank selects
+    // (controllers 0 and 32) first in the order they came, the program change after them; the
+    // volume and the note keep their order.
+    struct Case {
+        std::vector<int> added;  // 1, 2: bank selects, 3: program change, 4: volume, 5: note
+        std::vector<std::int32_t> sorted;
+    };
+    const Case cases[] = {
+        {{1, 2, 3, 4, 5}, {1, 2, 3, 4, 5}},
+        {{3, 1, 2, 4, 5}, {1, 2, 3, 4, 5}},
+        {{4, 5, 3, 2, 1}, {2, 1, 3, 4, 5}},
+        {{5, 4, 2, 3, 1}, {2, 1, 3, 5, 4}},
+    };
+    for (const Case& c : cases) {
+        measure->DetachAllEvents(true);
+        for (int kind : c.added) {
+            CMidiTrackEvent* e = nullptr;
+            if (kind == 1) e = Controller(1, 0, 2, 10);
+            if (kind == 2) e = Controller(2, 32, 0, 10);
+            if (kind == 3) e = Program(3, 10);
+            if (kind == 4) e = Controller(4, 7, 100, 10);
+            if (kind == 5) e = Note(5, 60, 10, 5);
+            measure->AddEvent(e);
+        }
+        // The note's note-off lies later.
+        std::vector<std::int32_t> sorted = c.sorted;
+        sorted.push_back(measure->GetEvents().back()->GetObjectId());
+        EXPECT_EQ(Ids(measure->GetEvents()), sorted) << "added " << ::testing::PrintToString(c.added);
+        measure->SortEvents(kModePerformed);
+        EXPECT_EQ(Ids(measure->GetEvents()), sorted) << "sorted again";
+    }
+}
+
 TEST_F(EventOrder, InsertionGoesBeforeTheFirstEqual) {
     measure->AddEvent(Controller(1, 7, 1, 5));
     measure->AddEvent(Controller(2, 7, 2, 5));

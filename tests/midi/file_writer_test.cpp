@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "../score/grid_fixture.h"
 #include "midi/model/channelevents.h"
 #include "midi/model/metaevents.h"
 #include "midi/model/midifilereader.h"
@@ -45,9 +46,10 @@ CMidiNote* Note(Document& doc, CMidiMeasure* measure, int offset, int duration, 
 TEST(MidiFileWriter, AnEmptyModel) {
     Document doc;
     EXPECT_EQ(Built(doc.midi), (Bytes{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 0, 0, 0x78}));
+    // In format 0 one chunk, which ends with an end of track as every chunk must.
     doc.midi.SetFileFormat(0);
-    EXPECT_EQ(Built(doc.midi),
-              (Bytes{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 0x78, 'M', 'T', 'r', 'k', 0, 0, 0, 0}));
+    EXPECT_EQ(Built(doc.midi), (Bytes{'M',  'T', 'h', 'd', 0,   0, 0, 6, 0, 0,    0,    1,    0,
+                                      0x78, 'M', 'T', 'r', 'k', 0, 0, 0, 4, 0x00, 0xFF, 0x2F, 0x00}));
 }
 
 TEST(MidiFileWriter, FormatOneWritesAChunkPerTrack) {
@@ -106,13 +108,33 @@ TEST(MidiFileWriter, AnEarlierTimeGetsDeltaZeroAndDoesNotMoveTheBase) {
     CMidiPart* part = doc.MakePart(2, 2);
     CMidiInstrument* instrument = doc.midi.CreateInstrumentForChannel(0);
     CMidiTrack* track = part->GetTrack(1);
-    Sustain(doc, track->GetMeasureByIndex(0), 600, 127, instrument);  // beyond its column's end
-    Sustain(doc, track->GetMeasureByIndex(1), 0, 0, instrument);      // tick 480
+    Sustain(doc, track->GetMeasureByIndex(0), 400, 127, instrument);  // tick 400
+    Sustain(doc, track->GetMeasureByIndex(1), -100, 0, instrument);   // before its column's start: 380
     Sustain(doc, track->GetMeasureByIndex(1), 200, 127, instrument);  // tick 680
     const Bytes file = Built(doc.midi);
-    EXPECT_EQ(Bytes(file.end() - 21, file.end()),
-              (Bytes{'M',  'T',  'r',  'k',  0,    0,    0,    13,   0x84, 0x58, 0xB0,
-                     0x40, 0x7F, 0x00, 0xB0, 0x40, 0x00, 0x50, 0xB0, 0x40, 0x7F}));
+    EXPECT_EQ(Bytes(file.end() - 22, file.end()),
+              (Bytes{'M',  'T',  'r',  'k',  0,    0,    0,    14,   0x83, 0x10, 0xB0,
+                     0x40, 0x7F, 0x00, 0xB0, 0x40, 0x00, 0x82, 0x18, 0xB0, 0x40, 0x7F}));
+}
+
+TEST(MidiFileWriter, ANoteOffPastItsColumnComesInTimeOrder) {
+    Document doc;
+    CMidiPart* part = doc.MakePart(2, 2);
+    CMidiInstrument* instrument = doc.midi.CreateInstrumentForChannel(0);
+    CMidiTrack* track = part->GetTrack(1);
+    // A note from 400 to 530 whose note-off stays in the first measure (480 ticks long), and a
+    // controller at 500 in the second.
+    CMidiNote* note = Note(doc, track->GetMeasureByIndex(0), 400, 130, instrument);
+    ASSERT_EQ(note->GetEnd()->GetMeasure(), track->GetMeasureByIndex(0));
+    Sustain(doc, track->GetMeasureByIndex(1), 20, 127, instrument);
+    const Bytes chunk{'M',  'T',  'r',  'k',  0,    0,    0,    13,   0x83, 0x10, 0x90,
+                      0x3C, 0x64, 0x64, 0xB0, 0x40, 0x7F, 0x1E, 0x80, 0x3C, 0x64};
+    const Bytes file = Built(doc.midi);
+    EXPECT_EQ(Bytes(file.end() - 21, file.end()), chunk);
+    // In format 0 too.
+    doc.midi.SetFileFormat(0);
+    const Bytes zero = Built(doc.midi);
+    EXPECT_EQ(Bytes(zero.begin() + 14, zero.end()), chunk);
 }
 
 TEST(MidiFileWriter, ATiedNoteIsOneNoteOnAndOneNoteOff) {
@@ -136,6 +158,7 @@ TEST(MidiFileWriter, WrittenTimes) {
     note->SetTimes(10, 0);
     note->SetDurations(110, 120);
     note->SetOnVelocities(100, 80, false);
+    note->SetOffVelocities(100, 80, false);
     CMidiControlEvent* late = Sustain(doc, track->GetMeasureByIndex(0), 5, 127, note->GetInstrument());
     late->SetTimes(5, 20);
     Bytes file = Built(doc.midi, false);
@@ -257,6 +280,129 @@ TEST(MidiFileWriter, TheEndOfTrackComesLast) {
     EXPECT_EQ(Bytes(file.begin() + 14, file.end()),
               (Bytes{'M',  'T',  'r',  'k',  0,    0,    0,    12,   0x83, 0x60,
                      0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20, 0x00, 0xFF, 0x2F, 0x00}));
+}
+
+}  // namespace
+
+namespace {
+
+// Reads a format-1 file of one chunk with BODY and writes it back; the chunk written.
+Bytes RoundTrip(const Bytes& body, bool written = false) {
+    const Bytes file = miditest::Cat({miditest::Header(1, 1, 0x60), miditest::Track(body)});
+    Document doc;
+    CMidiFileReader reader(static_cast<std::int32_t>(file.size()), file.data());
+    EXPECT_TRUE(reader.Read(&doc.midi));
+    const Bytes out = Built(doc.midi, written);
+    return out.size() < 14 ? Bytes{} : Bytes(out.begin() + 14, out.end());
+}
+
+TEST(MidiFileWriter, BankSelectsGoBeforeTheirProgramChangeWithTheirLowByte) {
+    struct Case {
+        const char* what;
+        Bytes body;
+        Bytes expected;
+    };
+    const Bytes note{0x00, 0x90, 0x3C, 0x64, 0x60, 0x80, 0x3C, 0x64, 0x00, 0xFF, 0x2F, 0x00};
+    const Bytes bank{0x00, 0xB0, 0x00, 0x01, 0x00, 0xB0, 0x20, 0x00};
+    const Bytes program{0x00, 0xC0, 0x05};
+    const Case cases[] = {
+        {"bank select, low byte 0, program", miditest::Cat({bank, program, note}),
+         miditest::Cat({bank, program, note})},
+        {"program before the bank select in the file", miditest::Cat({program, bank, note}),
+         miditest::Cat({bank, program, note})},
+        {"a low byte of 3", miditest::Cat({{0x00, 0xB0, 0x00, 0x01, 0x00, 0xB0, 0x20, 0x03}, program, note}),
+         miditest::Cat({{0x00, 0xB0, 0x00, 0x01, 0x00, 0xB0, 0x20, 0x03}, program, note})},
+        {"volume with a low byte of 0",
+         miditest::Cat({{0x00, 0xB0, 0x07, 0x64, 0x00, 0xB0, 0x27, 0x00}, note}),
+         miditest::Cat({{0x00, 0xB0, 0x07, 0x64, 0x00, 0xB0, 0x27, 0x00}, note})},
+    };
+    for (const Case& c : cases) EXPECT_EQ(RoundTrip(c.body), Bytes(miditest::Track(c.expected))) << c.what;
+}
+
+TEST(MidiFileWriter, TheNoteOffKeepsItsOwnVelocity) {
+    // Note-on velocity 0x64, note-off velocity 0x20; and a note ended by a note-on of velocity 0
+    // (velocity 64 by the rules).
+    const Bytes body{0x00, 0x90, 0x3C, 0x64, 0x60, 0x80, 0x3C, 0x20, 0x00, 0x90,
+                     0x3E, 0x50, 0x10, 0x90, 0x3E, 0x00, 0x00, 0xFF, 0x2F, 0x00};
+    const Bytes expected{0x00, 0x90, 0x3C, 0x64, 0x60, 0x80, 0x3C, 0x20, 0x00, 0x90,
+                         0x3E, 0x50, 0x10, 0x80, 0x3E, 0x40, 0x00, 0xFF, 0x2F, 0x00};
+    EXPECT_EQ(RoundTrip(body), miditest::Track(expected));
+    EXPECT_EQ(RoundTrip(body, true), miditest::Track(expected));
+}
+
+}  // namespace
+
+namespace {
+
+// A free MIDI part of BARS columns linked to a score part whose bars are played A B A B ...
+// (a repeat at the end of the second bar).
+struct Repeated {
+    gridtest::Grid g;
+    Document doc;
+    CMidiPart* part;
+    explicit Repeated(int bars) : g(1, bars), part(doc.MakePart(2, bars)) {
+        g.Bar(1)->GetEndBarline()->SetKind(CBarlineChunk::kRepeatEnd);
+        part->SetPeer(g.part);
+        for (int i = 0; i < bars; ++i) g.Bar(i)->SetPeer(part->GetSystemAt(i));
+    }
+    ~Repeated() {
+        for (int i = 0; i < part->GetSystemCount(); ++i) g.Bar(i)->UnlinkMidiPeer();
+        part->UnlinkScorePeer();
+    }
+    // The chunk of track 1 in format 1, and the one chunk of format 0.
+    std::pair<Bytes, Bytes> Chunks() {
+        doc.midi.SetFileFormat(1);
+        const Bytes one = Built(doc.midi);
+        const std::size_t conductor = 14 + 8;
+        doc.midi.SetFileFormat(0);
+        const Bytes zero = Built(doc.midi);
+        return {Bytes(one.begin() + conductor, one.end()), Bytes(zero.begin() + 14, zero.end())};
+    }
+};
+
+TEST(MidiFileWriter, ANoteSoundingAtAJumpEndsThereOnce) {
+    // A note of the second bar from 400 to 530 outlasts its bar (480 ticks): its note-off stays
+    // in its measure, and comes after the jump.
+    Repeated r(2);
+    Note(r.doc, r.part->GetTrack(1)->GetMeasureByIndex(1), 400, 130,
+         r.doc.midi.CreateInstrumentForChannel(0));
+    // On at 880, off at the jump (960); on again at 1840, off at 1970 after the last bar.
+    const Bytes chunk{'M',  'T',  'r',  'k',  0,    0,    0,    19,   0x86, 0x70, 0x90, 0x3C, 0x64, 0x50,
+                      0x80, 0x3C, 0x64, 0x86, 0x70, 0x90, 0x3C, 0x64, 0x81, 0x02, 0x80, 0x3C, 0x64};
+    EXPECT_EQ(r.Chunks(), std::make_pair(chunk, chunk));
+}
+
+TEST(MidiFileWriter, ATieEndedAtAJumpEndsAgainWhenPlayedAgain) {
+    // Bars A B A B C; a note of B from 400 tied over into C until 120.
+    Repeated r(3);
+    CMidiTrack* track = r.part->GetTrack(1);
+    CMidiNote* note =
+        Note(r.doc, track->GetMeasureByIndex(1), 400, 80, r.doc.midi.CreateInstrumentForChannel(0));
+    ASSERT_TRUE(track->SetNoteDuration(note, 200));
+    ASSERT_NE(note->GetTiedNext(), nullptr);
+    // On at 880, off at the jump (960); on again at 1840, off in C at 2040.
+    const Bytes chunk{'M',  'T',  'r',  'k',  0,    0,    0,    19,   0x86, 0x70, 0x90, 0x3C, 0x64, 0x50,
+                      0x80, 0x3C, 0x64, 0x86, 0x70, 0x90, 0x3C, 0x64, 0x81, 0x48, 0x80, 0x3C, 0x64};
+    EXPECT_EQ(r.Chunks(), std::make_pair(chunk, chunk));
+}
+
+TEST(MidiFileWriter, FormatZeroMergesManyTracksByTimeThenTrack) {
+    // 40 tracks: track t holds a controller of value t at tick 10 and, for odd t, one at 5.
+    Document doc;
+    CMidiPart* part = doc.MakePart(41, 1);
+    CMidiInstrument* instrument = doc.midi.CreateInstrumentForChannel(0);
+    for (int t = 1; t <= 40; ++t) {
+        Sustain(doc, part->GetTrack(t)->GetFirstMeasure(), 10, t, instrument);
+        if (t % 2) Sustain(doc, part->GetTrack(t)->GetFirstMeasure(), 5, t, instrument);
+    }
+    doc.midi.SetFileFormat(0);
+    const Bytes file = Built(doc.midi);
+    Bytes expected{'M', 'T', 'r', 'k', 0, 0, 0, 240};
+    for (int t = 1; t <= 40; t += 2)
+        expected.insert(expected.end(), {std::uint8_t(t == 1 ? 5 : 0), 0xB0, 0x40, std::uint8_t(t)});
+    for (int t = 1; t <= 40; ++t)
+        expected.insert(expected.end(), {std::uint8_t(t == 1 ? 5 : 0), 0xB0, 0x40, std::uint8_t(t)});
+    EXPECT_EQ(Bytes(file.begin() + 14, file.end()), expected);
 }
 
 }  // namespace

@@ -228,6 +228,97 @@ TEST(MidiIterators, ARepeatMeasurePlaysTheMeasureItRepeats) {
     EXPECT_EQ(GetPositionPart(second.GetPosition()), part);
 }
 
+TEST(MidiIterators, EventsPastTheirColumnsEndComeInTimeOrder) {
+    Document doc;
+    CMidiPart* part = doc.MakePart(2, 3);
+    CMidiTrack* track = part->GetTrack(1);
+    // Columns of 480 ticks; 2 and 6 stay in the first measure past its end.
+    Put(doc, track, 0, 100, 1);   // 100
+    Put(doc, track, 0, 600, 2);   // 600
+    Put(doc, track, 0, 1000, 6);  // 1000, in the third column's time
+    Put(doc, track, 1, 0, 3);     // 480
+    Put(doc, track, 1, 120, 4);   // 600: after 2, met earlier
+    Put(doc, track, 1, 200, 5);   // 680
+    Put(doc, track, 2, 0, 7);     // 960
+    Put(doc, track, 2, 100, 8);   // 1060
+    CMidiTrackIterator it(true, track, nullptr, false);
+    std::vector<std::int32_t> times;
+    EXPECT_EQ(Walk(it, &times), "1 3 2 4 5 7 6 8 ");
+    EXPECT_EQ(times, (std::vector<std::int32_t>{100, 480, 600, 600, 680, 960, 1000, 1060}));
+    CMidiTrackIterator back(false, track, nullptr, false);
+    times.clear();
+    EXPECT_EQ(Walk(back, &times), "8 6 7 5 4 2 3 1 ");
+    EXPECT_EQ(times, (std::vector<std::int32_t>{1060, 1000, 960, 680, 600, 600, 480, 100}));
+    // A held event keeps the column it came from.
+    CMidiTrackIterator third(true, track, nullptr, false);
+    for (int i = 0; i < 3; ++i) third.Step();
+    EXPECT_EQ(Label(third.GetPosition()), 2);
+    EXPECT_EQ(third.GetColumn(), part->GetSystemAt(0));
+    EXPECT_EQ(third.GetSystem(), nullptr);
+
+    // Seeks take the events of earlier columns at or after the tick (forward), or before it.
+    struct Case {
+        bool forward;
+        std::int32_t tick;
+        const char* labels;
+    };
+    const Case seeks[] = {
+        {true, 600, "2 4 5 7 6 8 "},   {true, 650, "5 7 6 8 "},         {true, 1000, "6 8 "},
+        {false, 1000, "7 5 4 2 3 1 "}, {false, 1001, "6 7 5 4 2 3 1 "}, {false, 601, "4 2 3 1 "}};
+    for (const Case& c : seeks) {
+        CMidiTrackIterator seeking(c.forward, track, nullptr, false);
+        seeking.Seek(kModePerformed, c.tick);
+        EXPECT_EQ(Walk(seeking), c.labels) << (c.forward ? "forward from " : "backward from ") << c.tick;
+    }
+    // The flat iterator merges them the same way.
+    CMidiFlatIterator flat(true, part, nullptr, false);
+    EXPECT_EQ(Walk(flat), "1 3 2 4 5 7 6 8 ");
+}
+
+TEST(MidiIterators, AnEventPastItsColumnsEndAcrossAJump) {
+    Document doc;
+    CMidiPart* part = doc.MakePart(2, 2);
+    CMidiTrack* track = part->GetTrack(1);
+    Put(doc, track, 0, 0, 1);
+    Put(doc, track, 1, 0, 2);
+    Put(doc, track, 1, 520, 3);  // past the second column's end, after the jump back
+    Order o(part, {0, 1, 0});
+    CMidiTrackIterator it(true, track, &o.order, false);
+    std::vector<std::int32_t> times;
+    EXPECT_EQ(Walk(it, &times), "1 2 m 1 3 ");
+    EXPECT_EQ(times, (std::vector<std::int32_t>{0, 480, 960, 960, 1000}));
+    CMidiTrackIterator back(false, track, &o.order, false);
+    times.clear();
+    EXPECT_EQ(Walk(back, &times), "3 1 m 2 1 ");
+    EXPECT_EQ(times, (std::vector<std::int32_t>{1000, 960, 960, 480, 0}));
+    // It names the column and play-order entry it came from.
+    CMidiTrackIterator again(true, track, &o.order, false);
+    for (int i = 0; i < 5; ++i) again.Step();
+    EXPECT_EQ(Label(again.GetPosition()), 3);
+    EXPECT_EQ(again.GetOrderIndex(), 1);
+    EXPECT_EQ(again.GetColumn(), part->GetSystemAt(1));
+    EXPECT_EQ(again.GetSystem(), part->GetSystemAt(0));
+}
+
+TEST(MidiIterators, AHeldEventThatChangesIsDropped) {
+    Document doc;
+    CMidiPart* part = doc.MakePart(2, 2);
+    CMidiTrack* track = part->GetTrack(1);
+    Put(doc, track, 0, 0, 1);
+    CMidiControlEvent* late = Put(doc, track, 0, 600, 2);
+    Put(doc, track, 1, 200, 3);
+    CMidiFlatIterator it(true, std::vector<CMidiTrack*>{track}, false);
+    ASSERT_TRUE(it.Step());
+    EXPECT_EQ(Label(it.GetPosition()), 1);
+    ASSERT_TRUE(it.Step());
+    EXPECT_EQ(Label(it.GetPosition()), 2);
+    // Held back again after a seek, then changed: the walk no longer yields it.
+    it.Seek(kModePerformed, 500);
+    it.OnEventChanged(late);
+    late->DetachFromMeasure(late->GetMeasure(), true);
+    EXPECT_EQ(Walk(it), "3 ");
+}
+
 TEST(MidiIterators, TracksJoinAndLeaveDuringAWalk) {
     Document doc;
     CMidiPart* part = doc.MakePart(3, 2);

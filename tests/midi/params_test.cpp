@@ -238,6 +238,43 @@ TEST_F(Params, EditingANoteOffsTimeSetsTheDuration) {
     EXPECT_EQ(note->GetTiedDuration(kModePerformed), 0);
 }
 
+TEST_F(Params, ANoteAtAProgramChangesTickTakesThatProgramBeforeAndAfterAnEdit) {
+    ProgramSettings settings(1);
+    CMidiInstrument* first = doc.midi.CreateInstrumentForChannel(0);
+    CMidiInstrument* second = doc.midi.CreateInstrumentForChannel(0);
+    const int port = first->GetPort();
+    // Program changes at 0 and 480 on one channel; a note at 480 still bound to the first.
+    auto program = [&](int measure, CMidiInstrument* instrument) {
+        auto* pc = new CMidiProgramChange(doc.midi.NextObjectId());
+        track->GetMeasureByIndex(measure)->AddEvent(pc);
+        pc->SetInstrument(instrument);
+        return pc;
+    };
+    program(0, first);
+    CMidiProgramChange* at480 = program(1, second);
+    CMidiNote* note = AddNote(1, 0, 100);
+    note->SetInstrument(first);
+    EXPECT_EQ(track->FindProgramChangeBefore(480, 0, port), at480);
+    EXPECT_EQ(part->GetInstrumentForEvent(note, 0, port), second);
+    // A new duration binds the note to the program in force at its tick.
+    CMidiDurationParam duration(note, 3, "");
+    duration.SetMode(kModePerformed);
+    ASSERT_TRUE(duration.Parse("240"));
+    ASSERT_TRUE(note->ApplyParam(doc.transaction, &duration));
+    EXPECT_EQ(note->GetInstrument(), second);
+    EXPECT_EQ(part->GetInstrumentForEvent(note, 0, port), second);
+    // Moved before the change it takes the first program, moved back onto it the second.
+    for (const auto& [tick, expected] : {std::pair{"300", first}, std::pair{"480", second}}) {
+        CMidiTimeParam time(note, 2, "");
+        time.SetMode(kModePerformed);
+        ASSERT_TRUE(time.Parse(tick));
+        ASSERT_TRUE(note->ApplyParam(doc.transaction, &time));
+        EXPECT_EQ(note->GetInstrument(), expected) << "at " << tick;
+        EXPECT_EQ(part->GetInstrumentForEvent(note, 0, port), expected) << "at " << tick;
+    }
+    EXPECT_EQ(note->GetTick(), 480);
+}
+
 TEST_F(Params, ProgramChangeOfTheInstrumentHasNoChannelFieldInAScore) {
     CScore score;
     doc.midi.SetPeer(&score);
