@@ -9,6 +9,7 @@
 #include "drawing/page_model_internal.h"
 #include "drawing/score_line.h"
 #include "score/measure.h"
+#include "score/symbol_seams.h"
 
 using ly::DocumentSetting;
 using ly::Held;
@@ -68,6 +69,11 @@ void LineStaff::Draw(CScoreDrawContext& context, const ly::IScoreEditorState* ed
                                  !plain && errors && m->HasRhythmError(), !plain);
         if (const ly::IMeasureBar* bar = m->GetBar(); bar && bar->GetMultiRestCount() > 0)
             context.DrawMultiRest(width / 2, bar->GetMultiRestCount());
+        // The ledger lines of the heads in this row, under the symbols drawn after the frames.
+        for (CMeasureChunk* chunk : m->GetChunks())
+            if (ly::ISliceBase* slice = chunk->AsSliceBase();
+                slice && (pools_->showHiddenSymbols || !slice->IsDrawnSliceHidden()))
+                slice->DrawInStaff(context, 0);
         context.SetOriginX(Held(std::int64_t(context.GetOriginX()) + width));
         rightX_ = Held(std::int64_t(rightX_) + width);
     }

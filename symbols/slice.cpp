@@ -32,6 +32,11 @@ CClefChunk* CVeBaseChunk::GetClef() const {
     return measure ? dynamic_cast<CClefChunk*>(measure->GetStartClef()) : nullptr;
 }
 
+bool CVeBaseChunk::IsDrawnSliceHidden() {
+    const CVerticalEventChunk* host = GetHostSlice();
+    return host && host->IsFlagged();
+}
+
 int CVeBaseChunk::GetClefKind() const {
     const CClefChunk* clef = GetClef();
     return clef ? clef->GetClefKind() : CClefChunk::kTreble;

@@ -47,7 +47,8 @@ public:
     // Draws on the context's current staff row what the host's voices have in the staff
     // STAFFOFFSET from the host's own (-1 above, 0 its own, 1 below): their ledger lines. A
     // visiting slice draws what the host has in the visiting slice's staff.
-    virtual void DrawInStaff(CScoreDrawContext& context, int staffOffset) = 0;
+    void DrawInStaff(CScoreDrawContext& context, int staffOffset) override = 0;
+    bool IsDrawnSliceHidden() override;
 
 protected:
     // Runs the host's stem voices over the notes with the staff bits STAFFBIT.

@@ -109,11 +109,12 @@ struct Sonatina : layouttest::LaidOut {
         time->Set(3, 4, true);
         for (int b = 0; b < kBars; ++b) time->AddMeasure(Bar(b), true);
         grid->RelinkAllStaves();
-        // Steps above the bottom line: treble E4 = 0, bass G2 = 0.
-        static const int tune[8][3] = {{6, 2, 3}, {4, 5, 6}, {7, 5, 6}, {4, 3, 2},
-                                       {3, 4, 5}, {6, 4, 2}, {3, 1, 2}, {2, -1, -1}};
+        // Steps above the bottom line: treble E4 = 0, bass G2 = 0; an A5, a C4 and the bass's C4 take
+        // ledger lines.
+        static const int tune[8][3] = {{6, 2, 3}, {4, 5, 6}, {7, 9, 10}, {4, 3, 2},
+                                       {3, 4, 5}, {6, 4, 2}, {3, 1, -2}, {2, -1, -1}};
         static const int chords[8] = {2, 2, 3, 2, 1, 2, 1, 2};
-        static const int bass[8] = {7, 7, 6, 7, 8, 7, 4, 7};
+        static const int bass[8] = {7, 7, 6, 7, 10, 7, 4, 7};
         auto slice = [&](CMeasure* m, int beat) {
             auto* v = new CVerticalEventChunk(++id);
             v->SetPosition(0x400 + beat * 0x2800);
