@@ -93,11 +93,9 @@ bool CMidiFileWriter::WriteEvent(int index, const CMidiTrackEvent* event, std::i
 bool CMidiFileWriter::WriteIncludedEvent(int index, const CMidiTrackEvent* event, std::int32_t tick) {
     ChunkRecord& record = records_[static_cast<std::size_t>(index)];
     const std::int32_t before = GetPosition();
-    const std::int64_t delta = std::int64_t(tick) - record.lastTick;
-    if (!WriteVarLen(delta < 0 ? 0 : static_cast<std::int32_t>(std::min<std::int64_t>(delta, 0x0FFFFFFF))))
-        return false;
+    if (!WriteDelta(record, tick)) return false;
     if (!event->WriteToBuffer(*this, written_ ? kModeWritten : kModePerformed)) return false;
-    // An event written late (its delta clamped) does not move the base of the next delta back.
+    // An event written late (delta 0) does not move the base of the next delta back.
     record.lastTick = std::max(record.lastTick, tick);
     record.length += GetPosition() - before;
     return true;
@@ -114,13 +112,23 @@ bool CMidiFileWriter::FlushPending(int index, PendingList& pending, std::int32_t
     return true;
 }
 
+bool CMidiFileWriter::WriteDelta(ChunkRecord& record, std::int32_t tick) {
+    constexpr std::int32_t kLongestDelta = 0x0FFFFFFF;
+    constexpr std::uint8_t kSequencerSpecific = 0x7F;
+    std::int64_t delta = std::int64_t(tick) - record.lastTick;
+    while (delta > kLongestDelta) {
+        if (!WriteVarLen(kLongestDelta) || !PutByte(0xFF) || !PutByte(kSequencerSpecific) || !PutByte(0))
+            return false;
+        record.lastTick += kLongestDelta;
+        delta -= kLongestDelta;
+    }
+    return WriteVarLen(delta < 0 ? 0 : static_cast<std::int32_t>(delta));
+}
+
 bool CMidiFileWriter::WriteEndOfTrack(int index, std::int32_t tick) {
     ChunkRecord& record = records_[static_cast<std::size_t>(index)];
     const std::int32_t before = GetPosition();
-    const std::int64_t delta = std::int64_t(tick) - record.lastTick;
-    if (!WriteVarLen(delta < 0 ? 0 : static_cast<std::int32_t>(std::min<std::int64_t>(delta, 0x0FFFFFFF))) ||
-        !PutByte(0xFF) || !PutByte(kMetaEndOfTrack) || !PutByte(0))
-        return false;
+    if (!WriteDelta(record, tick) || !PutByte(0xFF) || !PutByte(kMetaEndOfTrack) || !PutByte(0)) return false;
     record.lastTick = std::max(record.lastTick, tick);
     record.length += GetPosition() - before;
     return true;

@@ -54,6 +54,10 @@ private:
     bool FlushPending(int index, PendingList& pending, std::int32_t tick);
     // An end of track at TICK (for a chunk that meets none of the model's).
     bool WriteEndOfTrack(int index, std::int32_t tick);
+    // The delta time from the chunk's last tick to TICK (0 when earlier). A delta longer than a
+    // variable-length quantity holds is reached through spacers: empty sequencer-specific
+    // events, each as far from the one before as a delta goes.
+    bool WriteDelta(ChunkRecord& record, std::int32_t tick);
     // How one position is written: false when writing failed.
     bool WritePosition(int index, const CMidiTrackIterator& it, PendingList& pending, std::int32_t tick);
 

@@ -117,6 +117,20 @@ TEST(MidiFileWriter, AnEarlierTimeGetsDeltaZeroAndDoesNotMoveTheBase) {
                      0x40, 0x7F, 0x00, 0xB0, 0x40, 0x00, 0x82, 0x18, 0xB0, 0x40, 0x7F}));
 }
 
+TEST(MidiFileWriter, AGapLongerThanADeltaIsBridgedBySpacers) {
+    Document doc;
+    CMidiPart* part = doc.MakePart(2, 1);
+    CMidiInstrument* instrument = doc.midi.CreateInstrumentForChannel(0);
+    CMidiMeasure* measure = part->GetTrack(1)->GetMeasureByIndex(0);
+    Sustain(doc, measure, 0, 127, instrument);
+    // 0x0FFFFFFF is the longest delta: the next event comes 0x10000004 ticks after the first.
+    Sustain(doc, measure, 0x10000004, 0, instrument);
+    const Bytes file = Built(doc.midi);
+    EXPECT_EQ(Bytes(file.end() - 23, file.end()),
+              (Bytes{'M',  'T',  'r',  'k',  0,    0,    0,    15,   0x00, 0xB0, 0x40, 0x7F,
+                     0xFF, 0xFF, 0xFF, 0x7F, 0xFF, 0x7F, 0x00, 0x05, 0xB0, 0x40, 0x00}));
+}
+
 TEST(MidiFileWriter, ANoteOffPastItsColumnComesInTimeOrder) {
     Document doc;
     CMidiPart* part = doc.MakePart(2, 2);
