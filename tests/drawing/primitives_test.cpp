@@ -12,6 +12,7 @@
 #include "drawing/hit_rects.h"
 #include "drawing/insertion_ghost.h"
 #include "score/textstyle.h"
+#include "tests/drawing/line_rows.h"
 
 namespace {
 
@@ -32,20 +33,13 @@ struct Primitives : ::testing::Test {
         ctx.BeginDraw(&dc, false);
         ctx.Reset(4);
         ctx.AddPage(kPage, 60000, 80000, 0, 0, 0, 0, 0, 0, false);
+        std::vector<LineStaff*> lineRows;
+        std::vector<drawtest::RowSpaces> spaces;
         for (int i = 0; i < rows; ++i) {
-            ly::StaffRowArgs a;
-            a.staffNumber = i;
-            a.row = Row(i);
-            a.spaceAbove = i == 0 ? 5000 : 2000;
-            a.lineDistance = 1000;
-            a.spaceBelow = 2000;
-            a.rowsInLine = rows;
-            a.firstOfLine = i == 0;
-            a.lastOfLine = i + 1 == rows;
-            a.notGroupStart = i > 0;
-            a.notGroupEnd = i + 1 < rows;
-            ctx.AddStaffRow(a);
+            lineRows.push_back(Row(i));
+            spaces.push_back({i == 0 ? 5000 : 2000, 2000});
         }
+        drawtest::AddLineRows(ctx, lineRows, 1000, spaces);
         ctx.SelectStaff(Row(0));
         ctx.UseRowOrigin();
         ctx.BeginChunk(ly::kColourPlainBlack, -1, 0);

@@ -9,6 +9,7 @@
 #include "drawing/draw_context.h"
 #include "drawing/hit_rects.h"
 #include "layout/bar_spacing.h"
+#include "tests/drawing/line_rows.h"
 #include "tests/support/test_support.h"
 #include "tests/symbols/symbol_fixture.h"
 
@@ -135,20 +136,7 @@ TEST(ScorePicture, ChordsAndRestsOfAScorePlaceAndDrawThemselves) {
     auto* page = reinterpret_cast<ScorePage*>(0x100);
     ctx.AddPage(page, 75600, 25000, 6858, 2000, 6858, 2000, 0, 0, false);
     LineStaff* rows[2] = {reinterpret_cast<LineStaff*>(0x1000), reinterpret_cast<LineStaff*>(0x1010)};
-    for (int staff = 0; staff < 2; ++staff) {
-        ly::StaffRowArgs a;
-        a.staffNumber = staff;
-        a.row = rows[staff];
-        a.spaceAbove = staff == 0 ? 4000 : 2500;
-        a.lineDistance = kSpace;
-        a.spaceBelow = staff == 0 ? 4000 : 2500;
-        a.rowsInLine = 2;
-        a.notGroupStart = staff == 1;
-        a.notGroupEnd = staff == 0;
-        a.firstOfLine = staff == 0;
-        a.lastOfLine = staff == 1;
-        ctx.AddStaffRow(a);
-    }
+    drawtest::AddLineRows(ctx, {rows[0], rows[1]}, kSpace, {{4000, 4000}, {2500, 2500}});
     const std::int32_t rowX = ctx.GetPages()[0].staves[0].x;
     std::int32_t barX = 0;
     ctx.DrawPageSheet(page, false);

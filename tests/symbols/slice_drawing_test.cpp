@@ -10,6 +10,7 @@
 #include "drawing/draw_context.h"
 #include "drawing/hit_rects.h"
 #include "score/textstyle.h"
+#include "tests/drawing/line_rows.h"
 #include "tests/support/test_support.h"
 #include "tests/symbols/symbol_fixture.h"
 
@@ -34,20 +35,7 @@ struct TwoRows {
         ctx.BeginDraw(&dc, false);
         ctx.Reset(4);
         ctx.AddPage(kPage, 60000, 80000, 0, 0, 0, 0, 0, 0, false);
-        for (int i = 0; i < 2; ++i) {
-            ly::StaffRowArgs a;
-            a.staffNumber = i;
-            a.row = Row(i);
-            a.spaceAbove = i == 0 ? 5000 : 2000;
-            a.lineDistance = 1000;
-            a.spaceBelow = 2000;
-            a.rowsInLine = 2;
-            a.firstOfLine = i == 0;
-            a.lastOfLine = i == 1;
-            a.notGroupStart = i > 0;
-            a.notGroupEnd = i == 0;
-            ctx.AddStaffRow(a);
-        }
+        drawtest::AddLineRows(ctx, {Row(0), Row(1)}, 1000, {{5000, 2000}, {2000, 2000}});
     }
 
     // As a staff row draws its measure: every slice and visiting slice draws in the row. The y
@@ -152,20 +140,7 @@ TEST(SliceDrawing, CrossStaffChordsOnAGrandStaff) {
     auto* page = reinterpret_cast<ScorePage*>(0x100);
     ctx.AddPage(page, pageWidth, 22000, 3000, 1000, 3000, 1000, 0, 0, false);
     LineStaff* rows[2] = {Row(10), Row(11)};
-    for (int staff = 0; staff < 2; ++staff) {
-        ly::StaffRowArgs a;
-        a.staffNumber = staff;
-        a.row = rows[staff];
-        a.spaceAbove = staff == 0 ? 5000 : 3500;
-        a.lineDistance = kSpace;
-        a.spaceBelow = staff == 0 ? 3500 : 5000;
-        a.rowsInLine = 2;
-        a.notGroupStart = staff == 1;
-        a.notGroupEnd = staff == 0;
-        a.firstOfLine = staff == 0;
-        a.lastOfLine = staff == 1;
-        ctx.AddStaffRow(a);
-    }
+    drawtest::AddLineRows(ctx, {rows[0], rows[1]}, kSpace, {{5000, 3500}, {3500, 5000}});
     const std::int32_t lineWidth = 2 * barWidth + opening;
     ctx.BeginChunk(ly::kColourPlainBlack, -1, 0);
     ctx.DrawBrace(rows[0], rows[1], false);
