@@ -71,6 +71,8 @@ public:
     virtual void SetDrumTrackPart(CMidiSyncObject* midi, CMidiSyncObject* midiPart) {}
     // MIDI takes MIDIPART (one of its parts) out and destroys it.
     virtual void RemovePart(CMidiSyncObject* midi, CMidiSyncObject* midiPart) {}
+    // The MIDI part of MIDITRACK takes the track out and destroys it.
+    virtual void RemoveTrack(CMidiSyncObject* midiTrack) {}
 };
 
 // The application service of the link (none: the score links and keeps its levels itself).

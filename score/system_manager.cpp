@@ -11,6 +11,7 @@
 #include "score/grid_ops.h"
 #include "score/measure.h"
 #include "score/measure_ops.h"
+#include "score/midi_seams.h"
 #include "score/part.h"
 #include "score/score.h"
 #include "score/staff.h"
@@ -310,6 +311,9 @@ void CSystemManager::RemoveStaff(CStaff* staff) {
             if (measure && measure->GetStaff() == static_cast<ly::IMeasureStaff*>(staff))
                 measure->Detach(nullptr);
     }
+    // Its MIDI track goes with it.
+    if (CMidiSyncObject* track = staff->GetPeer())
+        if (ly::IScoreMidiLink* link = ly::GetService<ly::ScoreMidiLinkService>()) link->RemoveTrack(track);
     delete staff;
     staves_.erase(std::remove(staves_.begin(), staves_.end(), nullptr), staves_.end());
     RenumberStaves();

@@ -2,6 +2,7 @@
 
 #include "midi/model/midi.h"
 #include "midi/model/midipart.h"
+#include "midi/model/miditrack.h"
 #include "score/midi_seams.h"
 #include "score/score.h"
 
@@ -30,6 +31,10 @@ public:
         auto* m = dynamic_cast<CMidi*>(midi);
         auto* part = dynamic_cast<CMidiPart*>(midiPart);
         if (m && part && part->GetMidi() == m) m->RemovePart(part, true);
+    }
+    void RemoveTrack(CMidiSyncObject* midiTrack) override {
+        auto* track = dynamic_cast<CMidiTrack*>(midiTrack);
+        if (CMidiPart* part = track ? track->GetPart() : nullptr) part->RemoveTrack(track, true);
     }
 };
 

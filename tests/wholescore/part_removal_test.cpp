@@ -2,12 +2,17 @@
 // and redo deletes it again.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "midi/model/midi.h"
 #include "midi/model/midipart.h"
+#include "midi/model/miditrack.h"
 #include "midi/model/score_link.h"
 #include "score/midi_seams.h"
 #include "score/part.h"
 #include "score/score.h"
+#include "score/staff.h"
+#include "score/system_manager.h"
 #include "tests/wholescore/edited_score.h"
 
 namespace {
@@ -97,6 +102,41 @@ TEST(PartRemoval, TheMidiPartGoesWithThePart) {
         e.Score().LinkMidi(nullptr, true);
         midi.UnlinkScorePeer();
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A staff removed from its grid takes its MIDI track out of its MIDI part; the other staves
+// keep theirs.
+TEST(StaffRemoval, TheMidiTrackGoesWithTheStaff) {
+    Edited e;
+    ly::ScopedService<ly::ScoreMidiLinkService> link{ly::GetMidiScoreLink()};
+    CMidi midi;
+    e.Score().LinkMidi(&midi, true);
+    CMidiPart* piano = midi.CreatePart(0);
+    e.Piano()->SetPeer(piano);
+    CSystemManager* grid = e.Piano()->GetGrid();
+    std::vector<CMidiTrack*> tracks;
+    for (int s = 0; s < grid->GetStaffCount(); ++s) {
+        tracks.push_back(new CMidiTrack(midi.NextObjectId(), piano, false));
+        piano->AppendTrack(tracks.back());
+        e.Staff(e.Piano(), s)->SetPeer(tracks.back());
+    }
+    const int before = piano->GetTrackCount();
+    grid->RemoveStaff(e.Staff(e.Piano(), 1));
+    ASSERT_EQ(piano->GetTrackCount(), before - 1);
+    EXPECT_EQ(piano->GetTrack(before - 2), tracks.back());
+    for (int s = 0; s < grid->GetStaffCount(); ++s) {
+        CMidiTrack* kept = tracks[std::size_t(s == 0 ? 0 : s + 1)];
+        EXPECT_NE(piano->GetTrackIndex(kept), -1) << s;
+        EXPECT_EQ(e.Staff(e.Piano(), s)->GetPeer(), kept) << s;
+    }
+    for (int s = 0; s < grid->GetStaffCount(); ++s) e.Staff(e.Piano(), s)->UnlinkMidiPeer();
+    e.Piano()->UnlinkMidiPeer();
+    e.Score().LinkMidi(nullptr, true);
+    midi.UnlinkScorePeer();
 }
 
 }  // namespace
