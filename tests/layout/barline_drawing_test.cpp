@@ -182,8 +182,12 @@ TEST(BarlineDrawing, HandlesAndDrags) {
     edit.transaction.End();
     EXPECT_EQ(part.Bar(1)->GetNominalWidth(), 1);
     EXPECT_EQ(part.Bar(0)->GetNominalWidth(), left + right - 1);
+    const auto after = layouttest::SaveBytes(part.score);
     ASSERT_TRUE(edit.undo.Undo());
     EXPECT_EQ(layouttest::SaveBytes(part.score), before);
+    ASSERT_TRUE(edit.undo.Redo());
+    EXPECT_EQ(layouttest::SaveBytes(part.score), after);
+    ASSERT_TRUE(edit.undo.Undo());  // undone again
 
     // The line's closing barline stretches the whole line.
     part.Layout();

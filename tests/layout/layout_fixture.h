@@ -14,6 +14,7 @@
 #include "platform/services.h"
 #include "score/score.h"
 #include "tests/score/grid_fixture.h"
+#include "tests/support/undo_bytes.h"
 
 namespace layouttest {
 

@@ -20,10 +20,12 @@ TEST(PartRemovalPages, ADeletedPartLeavesThePagesAndUndoLaysItOutAgain) {
     ASSERT_EQ(s.score.GetPages().size(), 3u);
 
     layouttest::Undoable u(s);
+    lytest::UndoBytes bytes(s.score);
     u.transaction.Begin(1);
     s.score.RemovePart(second, u.transaction);
     u.transaction.End();
     EXPECT_EQ(s.score.GetPages().size(), 2u);
+    ASSERT_TRUE(bytes.Edited());
 
     for (int round = 0; round < 2; ++round) {
         ASSERT_TRUE(u.undo.Undo());
@@ -32,8 +34,10 @@ TEST(PartRemovalPages, ADeletedPartLeavesThePagesAndUndoLaysItOutAgain) {
         ASSERT_EQ(s.score.GetPages().size(), 3u);
         EXPECT_EQ(s.score.GetPages()[2], second->GetPage(0));
         EXPECT_EQ(s.score.IndexOfPage(second->GetPage(0)), 2);
+        EXPECT_TRUE(bytes.Undone());
         ASSERT_TRUE(u.undo.Redo());
         EXPECT_EQ(s.score.GetPages().size(), 2u);
+        EXPECT_TRUE(bytes.Redone());
     }
 }
 

@@ -83,8 +83,11 @@ TEST(StaffGroups, ApplyChangesOnlyTheStavesThatDifferInOneStep) {
     EXPECT_EQ(edit.undo.GetGroup(0)->GetNameId(), StaffBracketList::kChangeBracketingName);
     EXPECT_EQ(edit.undo.GetGroup(0)->GetCount(), 1u);
     EXPECT_EQ(p.Staff(1)->GetBracketing(), kBarStart | kBarEnd | kBraceEnd | kGrandEnd);
+    const auto after = layouttest::SaveBytes(p.score);
     ASSERT_TRUE(edit.undo.Undo());
     EXPECT_EQ(layouttest::SaveBytes(p.score), before);
+    ASSERT_TRUE(edit.undo.Redo());
+    EXPECT_EQ(layouttest::SaveBytes(p.score), after);
 }
 
 TEST(StaffGroups, AGroupStartingOnAHiddenStaffStartsOnTheFirstShownRow) {
@@ -124,8 +127,11 @@ TEST(StaffGroups, AStaffInsertedIntoThePartJoinsItsNeighboursGroupsUndoably) {
     for (CMeasure* m : added->GetMeasures()) EXPECT_FALSE(m->IsShown());
     ASSERT_EQ(edit.undo.GetGroupCount(), 1u);
     EXPECT_EQ(edit.undo.GetGroup(0)->GetNameId(), CPart::kCreateStaffName);
+    const auto after = layouttest::SaveBytes(p.score);
     ASSERT_TRUE(edit.undo.Undo());
     EXPECT_EQ(layouttest::SaveBytes(p.score), before);
+    ASSERT_TRUE(edit.undo.Redo());
+    EXPECT_EQ(layouttest::SaveBytes(p.score), after);
 }
 
 }  // namespace

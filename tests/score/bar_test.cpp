@@ -4,6 +4,7 @@
 #include "score/midi_seams.h"
 #include "score/nativefile.h"
 #include "tests/score/grid_fixture.h"
+#include "tests/support/undo_bytes.h"
 
 namespace {
 
@@ -106,6 +107,7 @@ TEST(Bar, AMultiRestTellsTheMidiColumnHowManyBarsItPlays) {
 
 TEST(Bar, UndoableWidthAndParameter) {
     Grid g(1, 2);
+    lytest::UndoBytes bytes(g.score);
     CEditTransaction t(&g.doc, nullptr, &g.doc.counter);
     t.Begin(0);
     g.Bar(1)->Resize(t, 9000);
@@ -114,10 +116,14 @@ TEST(Bar, UndoableWidthAndParameter) {
     EXPECT_EQ(t.GetOpenGroup()->GetCount(), 2u);  // the two resizes merged
     EXPECT_EQ(g.Bar(1)->GetNominalWidth(), 7000);
     EXPECT_EQ(g.Bar(1)->GetParamValue(2), 55);
+    ASSERT_TRUE(bytes.Edited());
     auto inverse = const_cast<CMultiOperation*>(t.GetOpenGroup())->CreateInverse();
     ASSERT_TRUE(inverse->Execute());
     EXPECT_EQ(g.Bar(1)->GetNominalWidth(), 21336);
     EXPECT_EQ(g.Bar(1)->GetParamValue(2), 0);
+    EXPECT_TRUE(bytes.Undone());
+    ASSERT_TRUE(const_cast<CMultiOperation*>(t.GetOpenGroup())->Execute());  // done again
+    EXPECT_TRUE(bytes.Redone());
     t.End();
 }
 

@@ -2,6 +2,7 @@
 
 #include "score/nativefile.h"
 #include "tests/score/grid_fixture.h"
+#include "tests/support/undo_bytes.h"
 
 namespace {
 
@@ -147,6 +148,7 @@ TEST(Barline, EndingEditsSetTheKindUndoably) {
     Grid g(1, 3);
     CBarlineChunk* start = g.Bar(1)->GetStartBarline();
     CBarlineChunk* end = g.Bar(1)->GetEndBarline();
+    lytest::UndoBytes bytes(g.score);
     CEditTransaction t(&g.doc, nullptr, &g.doc.counter);
     t.Begin(0);
     start->SetEndingNumbers(t, 1);
@@ -162,11 +164,15 @@ TEST(Barline, EndingEditsSetTheKindUndoably) {
     // An ending end on a barline with numbers makes a repeat end.
     end->SetEndingNumbers(t, 2);
     EXPECT_EQ(end->GetKind(), CBarlineChunk::kRepeatEnd);
+    ASSERT_TRUE(bytes.Edited());
     auto inverse = const_cast<CMultiOperation*>(t.GetOpenGroup())->CreateInverse();
     ASSERT_TRUE(inverse->Execute());
     EXPECT_EQ(end->GetKind(), CBarlineChunk::kSingle);
     EXPECT_FALSE(end->HasEndingEnd());
     EXPECT_EQ(start->GetEndingNumbers(), 0u);
+    EXPECT_TRUE(bytes.Undone());
+    ASSERT_TRUE(const_cast<CMultiOperation*>(t.GetOpenGroup())->Execute());  // done again
+    EXPECT_TRUE(bytes.Redone());
     t.End();
 }
 

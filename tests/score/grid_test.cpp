@@ -3,6 +3,7 @@
 #include "score/nativefile.h"
 #include "tests/score/grid_fixture.h"
 #include "tests/score/measure_fakes.h"
+#include "tests/support/undo_bytes.h"
 
 namespace {
 
@@ -166,14 +167,20 @@ TEST(Grid, DetachingABarHandsItsBarlineToTheNeighbour) {
     EXPECT_EQ(g.Bar(0)->GetEndBarline(), end);
     ExpectSound(*g.grid);
     // Through the operations, with undo.
+    lytest::UndoBytes bytes(g.score);
     CEditTransaction t(&g.doc, nullptr, &g.doc.counter);
     t.Begin(0);
     CSystem* bar = g.grid->InsertSystem(t, 1, false);
     ASSERT_NE(bar, nullptr);
     ExpectSound(*g.grid);
+    ASSERT_TRUE(bytes.Edited());
     auto inverse = const_cast<CMultiOperation*>(t.GetOpenGroup())->CreateInverse();
     ASSERT_TRUE(inverse->Execute());
     EXPECT_EQ(g.grid->GetSystemCount(), 2);
+    ExpectSound(*g.grid);
+    EXPECT_TRUE(bytes.Undone());
+    ASSERT_TRUE(const_cast<CMultiOperation*>(t.GetOpenGroup())->Execute());  // done again
+    EXPECT_TRUE(bytes.Redone());
     ExpectSound(*g.grid);
     t.End();
 }

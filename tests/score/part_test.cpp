@@ -4,6 +4,7 @@
 
 #include "score/nativefile.h"
 #include "tests/score/grid_fixture.h"
+#include "tests/support/undo_bytes.h"
 
 namespace {
 
@@ -131,15 +132,20 @@ TEST(Part, ParametersByIndex) {
     part.SetParamValue(4, 7);
     EXPECT_EQ(part.GetParam(4), 0);
     Grid g(1, 1);
+    lytest::UndoBytes bytes(g.score);
     CEditTransaction t(&g.doc, nullptr, &g.doc.counter);
     t.Begin(0);
     g.part->SetName(t, "Violin");
     g.part->SetParam(t, 2, 33);
     EXPECT_EQ(g.part->GetName(), "Violin");
+    ASSERT_TRUE(bytes.Edited());
     auto inverse = const_cast<CMultiOperation*>(t.GetOpenGroup())->CreateInverse();
     ASSERT_TRUE(inverse->Execute());
     EXPECT_EQ(g.part->GetName(), "");
     EXPECT_EQ(g.part->GetParam(2), 0);
+    EXPECT_TRUE(bytes.Undone());
+    ASSERT_TRUE(const_cast<CMultiOperation*>(t.GetOpenGroup())->Execute());  // done again
+    EXPECT_TRUE(bytes.Redone());
     t.End();
 }
 

@@ -86,11 +86,16 @@ TEST(DurationParams, ChangeDotsIsOneUndoStepWhenRecorded) {
     CStemChunk* chord = s.AddChord(slice, 4, {Own(4)});
     CUndoList undo;
     CEditTransaction transaction(&s.doc, &undo, &s.doc.counter);
+    lytest::UndoBytes bytes(s.score);
     chord->ChangeDots(transaction, 1, true);
     EXPECT_EQ(chord->GetDots(), 1);
+    ASSERT_TRUE(bytes.Edited());
     EXPECT_EQ(undo.UndoCount(), 1u);
     EXPECT_TRUE(undo.Undo());
     EXPECT_EQ(chord->GetDots(), 0);
+    EXPECT_TRUE(bytes.Undone());
+    ASSERT_TRUE(undo.Redo());
+    EXPECT_TRUE(bytes.Redone());
 }
 
 // The voice tool: the chord takes the slot and keeps it, the rest there gives up the slot and a
@@ -106,9 +111,11 @@ TEST(DurationVoices, AChordTakesAVoiceWithItsTiedChord) {
     symtest::FakeTie tie(chord->GetNotes()[0], tied->GetNotes()[0]);
     CUndoList undo;
     CEditTransaction transaction(&s.doc, &undo, &s.doc.counter);
+    lytest::UndoBytes bytes(s.score);
     transaction.Begin(0);
     chord->SetVoice(transaction, 1);
     transaction.End();
+    ASSERT_TRUE(bytes.Edited());
     EXPECT_EQ(first->GetVoiceChunk(1), chord);
     EXPECT_EQ(first->GetVoiceChunk(0), rest);
     EXPECT_EQ(chord->GetPermanentVoice(), 1);
@@ -125,6 +132,10 @@ TEST(DurationVoices, AChordTakesAVoiceWithItsTiedChord) {
     EXPECT_EQ(rest->GetPermanentVoice(), 1);
     EXPECT_EQ(chord->GetPermanentVoice(), -1);
     EXPECT_EQ(second->GetVoiceChunk(0), tied);
+    EXPECT_TRUE(bytes.Undone());
+    ASSERT_TRUE(undo.Redo());
+    EXPECT_TRUE(bytes.Redone());
+    ASSERT_TRUE(undo.Undo());  // undone again
 
     chord->ChangePermanentVoice(transaction, 2);
     EXPECT_EQ(chord->GetPermanentVoice(), 2);

@@ -55,10 +55,15 @@ TEST(Dynamics, ControllerEvents) {
 TEST(Dynamics, AValueEditedOnTheMidiSideSetsTheVolume) {
     Fixture f;
     auto* mark = f.Add(new CDynaSymbolChunk(f.NextId(), 7), 0, 0);
+    lytest::UndoBytes bytes(f.g.score);
     f.Step([&](CEditTransaction& t) { static_cast<IControlChange*>(mark)->SetValue(t, 2, 10000); });
     EXPECT_EQ(mark->GetVolume(), 78);
+    ASSERT_TRUE(bytes.Edited());
     ASSERT_TRUE(f.undo.Undo());
     EXPECT_EQ(mark->GetVolume(), 85);
+    EXPECT_TRUE(bytes.Undone());
+    ASSERT_TRUE(f.undo.Redo());
+    EXPECT_TRUE(bytes.Redone());
 }
 
 TEST(Dynamics, CustomTextRecordAndLoad) {
@@ -106,8 +111,10 @@ TEST(Dynamics, DeletingAndUndoingRestoresEverything) {
     mark->SetPlacement(0x87FF800);
     mark->SetFlagged(1);
     const Bytes before = BodyOf(*mark);
+    lytest::UndoBytes bytes(f.g.score);
     mark->Delete(f.txn);
     EXPECT_EQ(f.M(1)->FindChunkById(id), nullptr);
+    ASSERT_TRUE(bytes.Edited());
     ASSERT_TRUE(f.undo.Undo());
     auto* back = dynamic_cast<CDynaSymbolChunk*>(f.M(1)->FindChunkById(id));
     ASSERT_NE(back, nullptr);
@@ -117,6 +124,9 @@ TEST(Dynamics, DeletingAndUndoingRestoresEverything) {
     EXPECT_EQ(back->GetText(), "dolce p");
     EXPECT_EQ(back->GetWidth(), 7);
     EXPECT_TRUE(back->IsFlagged());
+    EXPECT_TRUE(bytes.Undone());
+    ASSERT_TRUE(f.undo.Redo());
+    EXPECT_TRUE(bytes.Redone());
 }
 
 TEST(Dynamics, DeletingWithoutAnUndoListDeletesAtOnce) {

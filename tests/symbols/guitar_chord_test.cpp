@@ -397,12 +397,17 @@ TEST(GuitarChord, DeletingAndUndoing) {
     chord->SetDisplayMode(1);
     chord->SetPlacement(0x8801400);
     const Bytes before = BodyOf(*chord);
+    lytest::UndoBytes bytes(f.g.score);
     chord->Delete(f.txn);
     EXPECT_EQ(f.M(1)->FindChunkById(id), nullptr);
+    ASSERT_TRUE(bytes.Edited());
     ASSERT_TRUE(f.undo.Undo());
     auto* back = dynamic_cast<CGuitarChordChunk*>(f.M(1)->FindChunkById(id));
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(BodyOf(*back), before);
+    EXPECT_TRUE(bytes.Undone());
+    ASSERT_TRUE(f.undo.Redo());
+    EXPECT_TRUE(bytes.Redone());
 }
 
 TEST(GuitarChord, Pasting) {
@@ -413,7 +418,9 @@ TEST(GuitarChord, Pasting) {
     chord->SetPlacement(0x8801000);
     CPasteAssociationsMap map;
     CMeasureChunk* copy = nullptr;
+    lytest::UndoBytes bytes(f.g.score);
     f.Step([&](CEditTransaction& t) { copy = chord->PasteInto(*f.M(2), t, map, nullptr, 0x100); });
+    ASSERT_TRUE(bytes.Edited());
     auto* pasted = dynamic_cast<CGuitarChordChunk*>(copy);
     ASSERT_NE(pasted, nullptr);
     EXPECT_EQ(pasted->GetRecord(), chord->GetRecord());
@@ -422,6 +429,9 @@ TEST(GuitarChord, Pasting) {
     EXPECT_EQ(pasted->GetPosition(), 0x1100);
     ASSERT_TRUE(f.undo.Undo());
     EXPECT_TRUE(f.M(2)->GetChunks().empty());
+    EXPECT_TRUE(bytes.Undone());
+    ASSERT_TRUE(f.undo.Redo());
+    EXPECT_TRUE(bytes.Redone());
 }
 
 // The dialog as a test answers it.

@@ -14,6 +14,7 @@
 #include "score/objectfactory.h"
 #include "symbols/register.h"
 #include "tests/score/grid_fixture.h"
+#include "tests/support/undo_bytes.h"
 
 namespace markstest {
 

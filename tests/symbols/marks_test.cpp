@@ -173,9 +173,11 @@ TEST(PlacedMarks, DragsAcrossTheBarsWithoutARow) {
     ChunkDrag drag{3, 7, 0};
     f.Step([&](CEditTransaction& t) { mark->DragTo(drag, 1000 - 4500, 0x8800C00, t); });
     EXPECT_EQ(mark->GetPosition(), 0);  // no measure before the staff's first
+    lytest::UndoBytes bytes(f.g.score);
     f.Step([&](CEditTransaction& t) { mark->DragTo(drag, 1000 + 45000, 0x8800C00, t); });
     EXPECT_EQ(mark->GetMeasure(), f.M(1));
     EXPECT_EQ(mark->GetPosition(), ((81920 - 1) % 32768) + 1);
+    ASSERT_TRUE(bytes.Edited());
     // Another handle's drag moves nothing.
     f.Step([&](CEditTransaction& t) { mark->DragTo(ChunkDrag{3, 4, 0}, 1000, 0x8700000, t); });
     EXPECT_EQ(mark->GetMeasure(), f.M(1));
@@ -184,19 +186,27 @@ TEST(PlacedMarks, DragsAcrossTheBarsWithoutARow) {
     ASSERT_TRUE(f.undo.Undo());
     EXPECT_EQ(mark->GetMeasure(), f.M(0));
     EXPECT_EQ(mark->GetPosition(), 0);
+    EXPECT_TRUE(bytes.Undone());
+    ASSERT_TRUE(f.undo.Redo());
+    EXPECT_TRUE(bytes.Redone());
 }
 
 TEST(PlacedMarks, PlacementChangesOfOneMarkMerge) {
     Fixture f;
     auto* mark = f.Add(new CBreathChunk(f.NextId()), 0, 0);
+    lytest::UndoBytes bytes(f.g.score);
     f.Step([&](CEditTransaction& t) {
         mark->SetPitch(t, 0x8800D00);
         mark->SetPitch(t, 0x8800E00);
         mark->SetPitch(t, 0x8800F00);
         EXPECT_EQ(t.GetOpenGroup()->GetCount(), 1u);
     });
+    ASSERT_TRUE(bytes.Edited());
     ASSERT_TRUE(f.undo.Undo());
     EXPECT_EQ(mark->GetPlacement(), 0x8800C00u);
+    EXPECT_TRUE(bytes.Undone());
+    ASSERT_TRUE(f.undo.Redo());
+    EXPECT_TRUE(bytes.Redone());
 }
 
 TEST(PlacedMarks, FollowsItsMidiEventToATime) {
@@ -258,9 +268,11 @@ TEST(PlacedMarks, DeletingAnExpressionAndUndoing) {
     expression->SetPlacement(0x87FFA00);
     expression->SetFlagged(1);
     const Bytes before = BodyOf(*expression);
+    lytest::UndoBytes bytes(f.g.score);
 
     expression->Delete(f.txn);
     EXPECT_EQ(f.M(0)->FindChunkById(id), nullptr);
+    ASSERT_TRUE(bytes.Edited());
     ASSERT_TRUE(f.undo.CanUndo());
     ASSERT_TRUE(f.undo.Undo());
     auto* back = dynamic_cast<CExpressionChunk*>(f.M(0)->FindChunkById(id));
@@ -269,8 +281,10 @@ TEST(PlacedMarks, DeletingAnExpressionAndUndoing) {
     EXPECT_EQ(back->GetPlacement(), 0x87FFA00u);
     EXPECT_TRUE(back->IsFlagged());
     EXPECT_EQ(BodyOf(*back), before);
+    EXPECT_TRUE(bytes.Undone());
     ASSERT_TRUE(f.undo.Redo());
     EXPECT_EQ(f.M(0)->FindChunkById(id), nullptr);
+    EXPECT_TRUE(bytes.Redone());
 }
 
 TEST(PlacedMarks, DeletingAPedalAndUndoing) {
@@ -279,12 +293,17 @@ TEST(PlacedMarks, DeletingAPedalAndUndoing) {
     pedal->SetPlacement(0x87FF500);
     const std::uint32_t id = pedal->GetObjectId();
     const Bytes before = BodyOf(*pedal);
+    lytest::UndoBytes bytes(f.g.score);
     pedal->Delete(f.txn);
     EXPECT_EQ(f.M(1)->FindChunkById(id), nullptr);
+    ASSERT_TRUE(bytes.Edited());
     ASSERT_TRUE(f.undo.Undo());
     auto* back = dynamic_cast<CPedalChunk*>(f.M(1)->FindChunkById(id));
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(BodyOf(*back), before);
+    EXPECT_TRUE(bytes.Undone());
+    ASSERT_TRUE(f.undo.Redo());
+    EXPECT_TRUE(bytes.Redone());
 }
 
 TEST(PlacedMarks, PastingCopiesKindPlacementAndText) {
@@ -296,10 +315,12 @@ TEST(PlacedMarks, PastingCopiesKindPlacementAndText) {
     expression->SetPlacement(0x8801400);
     CPasteAssociationsMap map;
     CMeasureChunk *a = nullptr, *b = nullptr;
+    lytest::UndoBytes bytes(f.g.score);
     f.Step([&](CEditTransaction& t) {
         a = mark->PasteInto(*f.M(2), t, map, nullptr, 0x800);
         b = expression->PasteInto(*f.M(2), t, map, nullptr, 0x800);
     });
+    ASSERT_TRUE(bytes.Edited());
     auto* markCopy = dynamic_cast<CRehearsalChunk*>(a);
     auto* textCopy = dynamic_cast<CExpressionChunk*>(b);
     ASSERT_TRUE(markCopy && textCopy);
@@ -314,6 +335,9 @@ TEST(PlacedMarks, PastingCopiesKindPlacementAndText) {
     EXPECT_EQ(map.FindPastedObject(expression->GetObjectId()), textCopy);
     ASSERT_TRUE(f.undo.Undo());
     EXPECT_TRUE(f.M(2)->GetChunks().empty());
+    EXPECT_TRUE(bytes.Undone());
+    ASSERT_TRUE(f.undo.Redo());
+    EXPECT_TRUE(bytes.Redone());
 }
 
 TEST(PlacedMarks, InsertingAnExpression) {

@@ -31,10 +31,12 @@ TEST(SlicePaste, PastPastTheBarEndIntoTheNextMeasure) {
     CUndoList undo;
     CEditTransaction transaction(&s.doc, &undo, &s.doc.counter);
     CPasteAssociationsMap map;
+    lytest::UndoBytes bytes(s.score);
     transaction.Begin(44093);
     auto* copy = dynamic_cast<CVerticalEventChunk*>(
         source->PasteInto(*s.Measure(0, 0), transaction, map, nullptr, 0x9000));
     transaction.End();
+    ASSERT_TRUE(bytes.Edited());
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->GetMeasure(), s.Measure(0, 1));
     EXPECT_EQ(copy->GetPosition(), 0x2000);
@@ -56,6 +58,9 @@ TEST(SlicePaste, PastPastTheBarEndIntoTheNextMeasure) {
     ASSERT_TRUE(undo.Undo());
     EXPECT_TRUE(Slices(s.Measure(0, 1)).empty());
     EXPECT_EQ(Slices(s.Measure(0, 0)).size(), 1u);
+    EXPECT_TRUE(bytes.Undone());
+    ASSERT_TRUE(undo.Redo());
+    EXPECT_TRUE(bytes.Redone());
 }
 
 // Pasted closer than the minimum gap to a slice of the same kind, the voices join that slice and

@@ -81,18 +81,22 @@ TEST(TimeSignature, InsertAndDeleteTakeOverRunsAndUndo) {
     CTimeSignatureChunk* first = s.AddTime(0, 3, 4);
     CUndoList undo;
     CEditTransaction transaction(&s.doc, &undo, &s.doc.counter);
+    lytest::UndoBytes inserting(s.score);
     transaction.Begin(44068);
     CTimeSignatureChunk* inserted =
         InsertTimeSignatureChunk(transaction, s.Bar(2), transaction.NextObjectId());
     ASSERT_NE(inserted, nullptr);
     inserted->Change(transaction, 6, 8, true);
     transaction.End();
+    ASSERT_TRUE(inserting.Edited());
     EXPECT_EQ(first->GetBars().size(), 2u);
     EXPECT_EQ(inserted->GetBars().size(), 4u);
     EXPECT_EQ(s.Bar(5)->GetTimeSignatureLength(), 129024);
     const std::uint32_t id = inserted->GetObjectId();
+    lytest::UndoBytes deleting(s.score);
     inserted->Delete(transaction);
     for (int b = 0; b < 6; ++b) EXPECT_EQ(s.Bar(b)->GetTimeSignatureChunk(), first);
+    ASSERT_TRUE(deleting.Edited());
     ASSERT_TRUE(undo.Undo());
     auto* back = dynamic_cast<CTimeSignatureChunk*>(s.Bar(3)->GetTimeSignatureChunk());
     ASSERT_NE(back, nullptr);
@@ -100,13 +104,26 @@ TEST(TimeSignature, InsertAndDeleteTakeOverRunsAndUndo) {
     EXPECT_EQ(back->GetNumerator(), 6);
     EXPECT_EQ(back->GetDenominator(), 8);
     EXPECT_EQ(s.Bar(1)->GetTimeSignatureChunk(), first);
+    EXPECT_TRUE(deleting.Undone());
+    ASSERT_TRUE(undo.Redo());
+    EXPECT_TRUE(deleting.Redone());
+    ASSERT_TRUE(undo.Undo());  // undone again
     ASSERT_TRUE(undo.Undo());
     EXPECT_EQ(first->GetBars().size(), 6u);
+    EXPECT_TRUE(inserting.Undone());
+    ASSERT_TRUE(undo.Redo());
+    EXPECT_TRUE(inserting.Redone());
+    ASSERT_TRUE(undo.Undo());  // undone again
     // Deleting the first signature of the part leaves its bars without one.
+    lytest::UndoBytes deletingFirst(s.score);
     first->Delete(transaction);
     EXPECT_EQ(s.Bar(0)->GetTimeSignatureChunk(), nullptr);
+    ASSERT_TRUE(deletingFirst.Edited());
     ASSERT_TRUE(undo.Undo());
     EXPECT_NE(s.Bar(4)->GetTimeSignatureChunk(), nullptr);
+    EXPECT_TRUE(deletingFirst.Undone());
+    ASSERT_TRUE(undo.Redo());
+    EXPECT_TRUE(deletingFirst.Redone());
 }
 
 TEST(KeySignature, WidthsWithNaturals) {
@@ -207,9 +224,15 @@ TEST(KeySignature, ChangeAndUndoAcrossTheStaff) {
     CKeySignatureChunk* second =
         InsertKeySignatureChunk(transaction, transaction.NextObjectId(), s.Measure(0, 1));
     ASSERT_NE(second, nullptr);
+    lytest::UndoBytes changing(s.score);
     second->Change(transaction, 2, CKeySignatureChunk::kFlats, false);
     EXPECT_EQ(s.Measure(0, 2)->GetKeySignatureChunk(), second);
     EXPECT_EQ(key->GetNextKey(), second);
+    ASSERT_TRUE(changing.Edited());
+    ASSERT_TRUE(undo.Undo());
+    EXPECT_TRUE(changing.Undone());
+    ASSERT_TRUE(undo.Redo());
+    EXPECT_TRUE(changing.Redone());
     CStemChunk* chord = s.AddChord(s.AddSlice(s.Measure(0, 2), 0x1000), 4, {Own(4)});
     EXPECT_EQ(chord->GetNotes()[0]->GetPitch(), 70);
     ASSERT_TRUE(undo.Undo());
@@ -239,12 +262,20 @@ TEST(Clef, DeleteAndUndoBringBackKindAndPlace) {
     CEditTransaction transaction(&s.doc, &undo, &s.doc.counter);
     CClefChunk* clef = InsertClefChunk(transaction, s.Measure(0, 1), 0x2000, transaction.NextObjectId());
     ASSERT_NE(clef, nullptr);
+    lytest::UndoBytes changing(s.score);
     clef->ChangeKind(transaction, CClefChunk::kAlto);
+    ASSERT_TRUE(changing.Edited());
+    ASSERT_TRUE(undo.Undo());
+    EXPECT_TRUE(changing.Undone());
+    ASSERT_TRUE(undo.Redo());
+    EXPECT_TRUE(changing.Redone());
     clef->SetFlagged(1);
     const std::uint32_t id = clef->GetObjectId();
     EXPECT_EQ(s.Measure(0, 1)->GetEndClef(), clef);
+    lytest::UndoBytes deleting(s.score);
     EXPECT_TRUE(clef->Delete(transaction));
     EXPECT_EQ(s.Measure(0, 1)->GetEndClef(), nullptr);
+    ASSERT_TRUE(deleting.Edited());
     ASSERT_TRUE(undo.Undo());
     auto* back = dynamic_cast<CClefChunk*>(s.Measure(0, 1)->FindChunkById(id));
     ASSERT_NE(back, nullptr);
@@ -252,6 +283,9 @@ TEST(Clef, DeleteAndUndoBringBackKindAndPlace) {
     EXPECT_EQ(back->GetPosition(), 0x2000);
     EXPECT_TRUE(back->IsFlagged());
     EXPECT_EQ(s.Measure(0, 1)->GetEndClef(), back);
+    EXPECT_TRUE(deleting.Undone());
+    ASSERT_TRUE(undo.Redo());
+    EXPECT_TRUE(deleting.Redone());
 }
 
 TEST(Clef, GoingAwayReleasesMeasuresAndSlices) {
@@ -272,12 +306,14 @@ TEST(NewSymbols, TheFactoryMakesClefsKeysAndTimeSignatures) {
     ly::INewSymbolFactory* factory = ly::GetNewSymbolFactory();
     CUndoList undo;
     CEditTransaction transaction(&s.doc, &undo, &s.doc.counter);
+    lytest::UndoBytes bytes(s.score);
     transaction.Begin(0);
     factory->InsertTimeSignature(transaction, s.Bar(0), transaction.NextObjectId(), 4, 0);
     factory->InsertClef(transaction, s.Measure(0, 0), transaction.NextObjectId(), CClefChunk::kBass);
     factory->InsertKeySignature(transaction, s.Measure(0, 0), transaction.NextObjectId(), 3,
                                 CKeySignatureChunk::kFlats);
     transaction.End();
+    ASSERT_TRUE(bytes.Edited());
     auto* time = dynamic_cast<CTimeSignatureChunk*>(s.Bar(1)->GetTimeSignatureChunk());
     ASSERT_NE(time, nullptr);
     EXPECT_EQ(time->GetDenominator(), 0);
@@ -287,6 +323,9 @@ TEST(NewSymbols, TheFactoryMakesClefsKeysAndTimeSignatures) {
     EXPECT_EQ(s.Bar(1)->GetTimeSignatureChunk(), nullptr);
     EXPECT_EQ(s.Measure(0, 1)->GetStartClef(), nullptr);
     EXPECT_EQ(s.Measure(0, 1)->GetKeySignatureChunk(), nullptr);
+    EXPECT_TRUE(bytes.Undone());
+    ASSERT_TRUE(undo.Redo());
+    EXPECT_TRUE(bytes.Redone());
 }
 
 }  // namespace

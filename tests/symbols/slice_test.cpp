@@ -145,9 +145,11 @@ TEST(SliceSplit, MergedVoicesJoinTheOtherSliceAndComeBackOnUndo) {
     ASSERT_TRUE(a->CanMergeWith(*b));
     CUndoList undo;
     CEditTransaction transaction(&s.doc, &undo, &s.doc.counter);
+    lytest::UndoBytes bytes(s.score);
     transaction.Begin(0);
     a->MergeSelectedVoicesInto(transaction, *b);
     transaction.End();
+    ASSERT_TRUE(bytes.Edited());
     EXPECT_EQ(chord->GetSlice(), b);
     EXPECT_EQ(chord->GetSlotIndex(), 1);
     EXPECT_EQ(chord->GetVoiceNumber(), 5);
@@ -157,6 +159,9 @@ TEST(SliceSplit, MergedVoicesJoinTheOtherSliceAndComeBackOnUndo) {
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back, chord);
     EXPECT_EQ(back->GetVoiceNumber(), 1);
+    EXPECT_TRUE(bytes.Undone());
+    ASSERT_TRUE(undo.Redo());
+    EXPECT_TRUE(bytes.Redone());
 }
 
 // A move into a full slice records nothing and leaves the chunk in its slice.
@@ -241,11 +246,16 @@ TEST(SliceLyrics, ChangeLyricIsOneUndoStep) {
     CVerticalEventChunk* slice = s.AddSlice(s.Measure(0, 0), 0x1000);
     CUndoList undo;
     CEditTransaction transaction(&s.doc, &undo, &s.doc.counter);
+    lytest::UndoBytes bytes(s.score);
     slice->ChangeLyricText(transaction, 1, "Ah", '_');
     EXPECT_EQ(slice->GetLyric(1).text, "Ah");
+    ASSERT_TRUE(bytes.Edited());
     EXPECT_EQ(undo.UndoCount(), 1u);
     ASSERT_TRUE(undo.Undo());
     EXPECT_EQ(slice->GetLyricCount(), 0);
+    EXPECT_TRUE(bytes.Undone());
+    ASSERT_TRUE(undo.Redo());
+    EXPECT_TRUE(bytes.Redone());
 }
 
 TEST(SliceRecord, BodyFromTheTable) {

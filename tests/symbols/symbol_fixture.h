@@ -19,6 +19,7 @@
 #include "symbols/spans.h"
 #include "symbols/stem.h"
 #include "tests/score/grid_fixture.h"
+#include "tests/support/undo_bytes.h"
 
 namespace symtest {
 

@@ -19,7 +19,9 @@ TEST(MetronomeMark, QuarterTempoAndItsChange) {
     auto* mark = f.Add(new CTempoMarkChunk(f.NextId()), 0, 0);
     mark->SetTempo(3, 1, 40, true);  // dotted half = 40
     EXPECT_EQ(mark->GetQuarterBpm(), 120);
+    lytest::UndoBytes bytes(f.g.score);
     f.Step([&](CEditTransaction& t) { mark->SetQuarterBpm(t, 90); });
+    ASSERT_TRUE(bytes.Edited());
     std::int32_t unit, dots, bpm;
     mark->GetTempo(unit, dots, bpm);
     EXPECT_EQ(unit, 3);
@@ -28,6 +30,9 @@ TEST(MetronomeMark, QuarterTempoAndItsChange) {
     ASSERT_TRUE(f.undo.Undo());
     mark->GetTempo(unit, dots, bpm);
     EXPECT_EQ(bpm, 40);
+    EXPECT_TRUE(bytes.Undone());
+    ASSERT_TRUE(f.undo.Redo());
+    EXPECT_TRUE(bytes.Redone());
 }
 
 TEST(MetronomeMark, BeatFractions) {
@@ -90,13 +95,18 @@ TEST(MetronomeMark, DeletingKeepsTheShownStateForUndo) {
     mark->SetTempo(3, 0, 50, false);
     mark->SetPlacement(0x8801100);
     const Bytes before = BodyOf(*mark);
+    lytest::UndoBytes bytes(f.g.score);
     mark->Delete(f.txn);
     EXPECT_EQ(f.M(1)->FindChunkById(id), nullptr);
+    ASSERT_TRUE(bytes.Edited());
     ASSERT_TRUE(f.undo.Undo());
     auto* back = dynamic_cast<CTempoMarkChunk*>(f.M(1)->FindChunkById(id));
     ASSERT_NE(back, nullptr);
     EXPECT_FALSE(back->IsShown());
     EXPECT_EQ(BodyOf(*back), before);
+    EXPECT_TRUE(bytes.Undone());
+    ASSERT_TRUE(f.undo.Redo());
+    EXPECT_TRUE(bytes.Redone());
 }
 
 TEST(MetronomeMark, InsertingOne) {
@@ -143,11 +153,16 @@ TEST(TempoWord, TempoZeroFollowsTheScore) {
     ASSERT_EQ(word->GetTempo(), 0);
     f.g.score.StoreDefaultTempo(4, 1, 60);  // dotted quarter = 60
     EXPECT_EQ(word->GetQuarterBpm(), 90);
+    lytest::UndoBytes bytes(f.g.score);
     f.Step([&](CEditTransaction& t) { word->SetQuarterBpm(t, 72); });
     EXPECT_EQ(word->GetTempo(), 72);
     EXPECT_EQ(word->GetQuarterBpm(), 72);
+    ASSERT_TRUE(bytes.Edited());
     ASSERT_TRUE(f.undo.Undo());
     EXPECT_EQ(word->GetTempo(), 0);
+    EXPECT_TRUE(bytes.Undone());
+    ASSERT_TRUE(f.undo.Redo());
+    EXPECT_TRUE(bytes.Redone());
 }
 
 TEST(TempoWord, CustomTextAndRecord) {
@@ -194,15 +209,19 @@ TEST(TempoWord, DeletingAndUndoing) {
     word->SetPlacement(0x8801500);
     word->SetFlagged(1);
     const Bytes before = BodyOf(*word);
+    lytest::UndoBytes bytes(f.g.score);
     word->Delete(f.txn);
     EXPECT_EQ(f.M(2)->FindChunkById(id), nullptr);
+    ASSERT_TRUE(bytes.Edited());
     ASSERT_TRUE(f.undo.Undo());
     auto* back = dynamic_cast<CTempoSymbolChunk*>(f.M(2)->FindChunkById(id));
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(BodyOf(*back), before);
     EXPECT_TRUE(back->IsFlagged());
+    EXPECT_TRUE(bytes.Undone());
     ASSERT_TRUE(f.undo.Redo());
     EXPECT_EQ(f.M(2)->FindChunkById(id), nullptr);
+    EXPECT_TRUE(bytes.Redone());
 }
 
 TEST(TempoWord, Pasting) {

@@ -95,19 +95,29 @@ TEST(TextChunk, StylesChangeUndoably) {
     auto* text = f.Add(new CTextChunk(f.NextId()), 0, 0);
     TextBlock block;
     block.Init("Coda", 2);
+    lytest::UndoBytes writing(f.g.score);
     text->SetText(&f.txn, block);
     EXPECT_EQ(text->GetTextBlock(), block);
+    ASSERT_TRUE(writing.Edited());
     ASSERT_EQ(f.undo.UndoCount(), 1u);
     text->SetStyle(&f.txn, 2);  // the same style: nothing
     EXPECT_EQ(f.undo.UndoCount(), 1u);
     text->ResetStyle(&f.txn, 4);  // another style: nothing
     EXPECT_EQ(f.undo.UndoCount(), 1u);
+    lytest::UndoBytes resetting(f.g.score);
     text->ResetStyle(&f.txn, 2);
     EXPECT_EQ(text->GetTextBlock().styleIndex, 0);
+    ASSERT_TRUE(resetting.Edited());
     ASSERT_TRUE(f.undo.Undo());
     EXPECT_EQ(text->GetTextBlock().styleIndex, 2);
+    EXPECT_TRUE(resetting.Undone());
     ASSERT_TRUE(f.undo.Undo());
     EXPECT_EQ(text->GetTextBlock(), TextBlock());
+    EXPECT_TRUE(writing.Undone());
+    ASSERT_TRUE(f.undo.Redo());
+    EXPECT_TRUE(writing.Redone());
+    ASSERT_TRUE(f.undo.Redo());
+    EXPECT_TRUE(resetting.Redone());
 }
 
 TEST(TextChunk, DeletingAndUndoing) {
@@ -120,14 +130,18 @@ TEST(TextChunk, DeletingAndUndoing) {
     text->SetText(nullptr, block);
     text->SetPlacement(0x87FF000);
     const Bytes before = BodyOf(*text);
+    lytest::UndoBytes bytes(f.g.score);
     text->Delete(f.txn);
     EXPECT_EQ(f.M(1)->FindChunkById(id), nullptr);
+    ASSERT_TRUE(bytes.Edited());
     ASSERT_TRUE(f.undo.Undo());
     auto* back = dynamic_cast<CTextChunk*>(f.M(1)->FindChunkById(id));
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(BodyOf(*back), before);
+    EXPECT_TRUE(bytes.Undone());
     ASSERT_TRUE(f.undo.Redo());
     EXPECT_EQ(f.M(1)->FindChunkById(id), nullptr);
+    EXPECT_TRUE(bytes.Redone());
 }
 
 TEST(TextChunk, PastingThroughTheStyleMap) {
@@ -174,12 +188,17 @@ TEST(TextChunk, Tools) {
 TEST(TextChunk, Inserting) {
     Fixture f;
     CTextChunk* text = nullptr;
+    lytest::UndoBytes bytes(f.g.score);
     f.Step([&](CEditTransaction& t) { text = InsertTextChunk(t, *f.M(0), 0x700); });
+    ASSERT_TRUE(bytes.Edited());
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(text->GetPosition(), 0x700);
     EXPECT_EQ(text->GetObjectId(), f.g.doc.counter);
     ASSERT_TRUE(f.undo.Undo());
     EXPECT_TRUE(f.M(0)->GetChunks().empty());
+    EXPECT_TRUE(bytes.Undone());
+    ASSERT_TRUE(f.undo.Redo());
+    EXPECT_TRUE(bytes.Redone());
 }
 
 }  // namespace

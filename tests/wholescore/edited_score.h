@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
-#include <set>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -44,6 +43,7 @@
 #include "symbols/stem.h"
 #include "symbols/tempo_marks.h"
 #include "symbols/text_chunk.h"
+#include "tests/support/undo_bytes.h"
 #include "tests/wholescore/whole_score.h"
 
 namespace edited {
@@ -53,40 +53,8 @@ using wholescore::Save;
 
 // ---------------------------------------------------------------- comparing files
 
-// The records of a native file, each as its tag, id and body bytes in hex.
-inline std::vector<std::string> Records(const Bytes& file) {
-    std::vector<std::string> records;
-    std::size_t at = 6;
-    static const char* hex = "0123456789abcdef";
-    while (at + kRecordHeaderSize <= file.size()) {
-        const std::size_t length = (std::size_t(file[at + 4]) << 8) | file[at + 5];
-        if (length < std::size_t(kRecordHeaderSize) || at + length > file.size()) break;
-        std::string r(file.begin() + long(at), file.begin() + long(at) + 4);
-        std::uint32_t id = 0;
-        for (int i = 6; i < 10; ++i) id = (id << 8) | file[at + std::size_t(i)];
-        r += " " + std::to_string(id) + ":";
-        for (std::size_t i = at + kRecordHeaderSize; i < at + length; ++i) {
-            r += hex[file[i] >> 4];
-            r += hex[file[i] & 15];
-        }
-        records.push_back(r);
-        at += length;
-    }
-    return records;
-}
-
-// Empty when the files are equal, else the records that differ.
-inline std::string Differences(const Bytes& expected, const Bytes& actual) {
-    if (expected == actual) return {};
-    const std::vector<std::string> a = Records(expected), b = Records(actual);
-    const std::multiset<std::string> sa(a.begin(), a.end()), sb(b.begin(), b.end());
-    std::string out;
-    for (const std::string& r : a)
-        if (!sb.count(r)) out += "- " + r + "\n";
-    for (const std::string& r : b)
-        if (!sa.count(r)) out += "+ " + r + "\n";
-    return out.empty() ? "the same records in another order\n" : out;
-}
+using lytest::Differences;
+using lytest::Records;
 
 // The classes of a group's operations, in order.
 inline std::string Members(const CMultiOperation* group) {
