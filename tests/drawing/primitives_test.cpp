@@ -14,7 +14,7 @@
 #include "score/textstyle.h"
 #include "tests/drawing/line_rows.h"
 
-namespace {
+namespace primitives_test {
 
 ScorePage* const kPage = reinterpret_cast<ScorePage*>(0x100);
 LineStaff* Row(int i) { return reinterpret_cast<LineStaff*>(static_cast<std::uintptr_t>(0x200 + 16 * i)); }
@@ -612,4 +612,4 @@ TEST(ChordDiagram, UnitsAndGrid) {
     EXPECT_EQ(ys, (std::vector<std::int32_t>{50, 52, 54, 56, 58}));
 }
 
-}  // namespace
+}  // namespace primitives_test

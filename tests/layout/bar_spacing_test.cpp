@@ -5,7 +5,7 @@
 #include "layout/bar_spacing.h"
 #include "tests/symbols/symbol_fixture.h"
 
-namespace {
+namespace bar_spacing_test {
 
 using symtest::Own;
 
@@ -226,4 +226,4 @@ TEST(BarWidths, BarsKeepTheirShareOfTheLine) {
     EXPECT_EQ(s.Bar(3)->GetNominalWidth(), 30000);
 }
 
-}  // namespace
+}  // namespace bar_spacing_test

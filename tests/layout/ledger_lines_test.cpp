@@ -18,7 +18,7 @@
 #include "symbols/stem.h"
 #include "tests/layout/layout_fixture.h"
 
-namespace {
+namespace ledger_lines_test {
 
 // A staff step code: STEP steps above the bottom line, on the head's own staff or the one above
 // or below.
@@ -99,4 +99,4 @@ TEST(LedgerLines, HeadsOffTheStaffGetThemOnTheirRow) {
     EXPECT_EQ(rows[1], (std::set<int>{-2, -1, 5, 6}));
 }
 
-}  // namespace
+}  // namespace ledger_lines_test

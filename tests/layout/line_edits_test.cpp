@@ -20,7 +20,7 @@
 #include "symbols/slice.h"
 #include "tests/layout/layout_fixture.h"
 
-namespace {
+namespace line_edits_test {
 
 using layouttest::LaidOut;
 using layouttest::Undoable;
@@ -431,4 +431,4 @@ TEST(LineEdits, LinesWithoutFreeStavesDoNotMerge) {
     EXPECT_EQ(part.grid->GetSystemCount(), 6);
 }
 
-}  // namespace
+}  // namespace line_edits_test

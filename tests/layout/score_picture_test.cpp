@@ -13,7 +13,7 @@
 #include "tests/support/test_support.h"
 #include "tests/symbols/symbol_fixture.h"
 
-namespace {
+namespace score_picture_test {
 
 using symtest::Own;
 
@@ -211,4 +211,4 @@ TEST(ScorePicture, ChordsAndRestsOfAScorePlaceAndDrawThemselves) {
     ASSERT_TRUE(ly::SaveDCAsPng(detail, (lytest::OutputDir() / "symbols_page_detail.png").string()));
 }
 
-}  // namespace
+}  // namespace score_picture_test

@@ -8,7 +8,7 @@
 
 using miditest::Document;
 
-namespace {
+namespace playorder_test {
 
 // Bars 0..n-1 and the barlines between them: barline i starts bar i and ends bar i - 1.
 struct Bars : IPlayOrderBars {
@@ -221,4 +221,4 @@ TEST(PlayOrder, EntryNearABarThatIsNotPlayed) {
     EXPECT_EQ(order2.FindEntryNear(2, true, false), -1);
 }
 
-}  // namespace
+}  // namespace playorder_test

@@ -4,7 +4,7 @@
 #include "operations/properties.h"
 #include "platform/profile.h"
 
-namespace {
+namespace property_layout_test {
 
 struct Owner : IPropertiesOwner {};
 
@@ -103,4 +103,4 @@ TEST(PropertyLayout, ControlsWithoutAnItemAttachToNothing) {
     EXPECT_EQ(item->GetPage(), nullptr);
 }
 
-}  // namespace
+}  // namespace property_layout_test

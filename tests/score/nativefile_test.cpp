@@ -19,7 +19,7 @@
 #include "tests/support/score_document.h"
 #include "tests/support/test_support.h"
 
-namespace {
+namespace nativefile_test {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -784,4 +784,4 @@ TEST(NativeFileFactory, BuiltInClasses) {
     EXPECT_EQ(CreateScoreObjectByTag(MakeTypeTag("zzzz"), 1), nullptr);
 }
 
-}  // namespace
+}  // namespace nativefile_test

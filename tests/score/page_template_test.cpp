@@ -8,7 +8,7 @@
 #include "score/page_template.h"
 #include "tests/support/record_bytes.h"
 
-namespace {
+namespace page_template_test {
 
 using Bytes = std::vector<std::uint8_t>;
 using lytest::Written;
@@ -482,4 +482,4 @@ TEST(PageTemplate, OldTemplateWithoutAResolutionKeepsTheDefaults) {
     EXPECT_EQ(r.GetPosition(), 22);
 }
 
-}  // namespace
+}  // namespace page_template_test

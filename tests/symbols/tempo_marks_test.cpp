@@ -10,7 +10,7 @@
 #include "symbols/mark_ops.h"
 #include "symbols/tempo_marks.h"
 
-namespace {
+namespace tempo_marks_test {
 
 using namespace markstest;
 
@@ -240,4 +240,4 @@ TEST(TempoWord, Pasting) {
     EXPECT_EQ(pasted->GetKind(), 2);
 }
 
-}  // namespace
+}  // namespace tempo_marks_test

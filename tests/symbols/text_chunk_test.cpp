@@ -10,7 +10,7 @@
 #include "score/textstyle.h"
 #include "symbols/text_chunk.h"
 
-namespace {
+namespace text_chunk_test {
 
 using namespace markstest;
 
@@ -201,4 +201,4 @@ TEST(TextChunk, Inserting) {
     EXPECT_TRUE(bytes.Redone());
 }
 
-}  // namespace
+}  // namespace text_chunk_test

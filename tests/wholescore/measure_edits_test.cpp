@@ -10,7 +10,7 @@
 #include "score/paste_map.h"
 #include "tests/wholescore/edited_score.h"
 
-namespace {
+namespace measure_edits_test {
 
 using namespace edited;
 
@@ -432,4 +432,4 @@ TEST(MeasureEdits, APasteWithAnOffsetPastTheBarLandsInALaterMeasure) {
     EXPECT_EQ(none.GetMeasures().size(), 0u);
 }
 
-}  // namespace
+}  // namespace measure_edits_test

@@ -12,7 +12,7 @@
 
 #include "tests/wholescore/edited_score.h"
 
-namespace {
+namespace operation_sequence_test {
 
 using namespace edited;
 using Bytes = std::vector<std::uint8_t>;
@@ -509,4 +509,4 @@ TEST(OperationSequence, RandomEditsUndoAndRedoToTheSameBytes) {
     for (std::uint32_t seed : {1u, 2u, 3u}) RunSequence(seed, 400);
 }
 
-}  // namespace
+}  // namespace operation_sequence_test

@@ -11,7 +11,7 @@
 #include "score/paste_map.h"
 #include "tests/wholescore/edited_score.h"
 
-namespace {
+namespace recognition_cleanup_test {
 
 using namespace edited;
 
@@ -488,9 +488,9 @@ TEST(RecognitionCleanup, ARecognisedPageJoinsTheScore) {
     }
 }
 
-}  // namespace
+}  // namespace recognition_cleanup_test
 
-namespace {
+namespace recognition_cleanup_test {
 
 TEST(RecognitionCleanup, AnAppendedPartPointsIntoTheJoinedPageImages) {
     Whole e;
@@ -517,9 +517,9 @@ TEST(RecognitionCleanup, AnAppendedPartPointsIntoTheJoinedPageImages) {
     EXPECT_EQ(other->GetGrid()->GetSystemCount(), 0);
 }
 
-}  // namespace
+}  // namespace recognition_cleanup_test
 
-namespace {
+namespace recognition_cleanup_test {
 
 TEST(RecognitionCleanup, RefreshedSlicesPlaceTheirStemsAgain) {
     Whole e;
@@ -533,4 +533,4 @@ TEST(RecognitionCleanup, RefreshedSlicesPlaceTheirStemsAgain) {
     EXPECT_EQ(voice->GetColumn(), column);
 }
 
-}  // namespace
+}  // namespace recognition_cleanup_test

@@ -9,7 +9,7 @@
 #include "score/part.h"
 #include "tests/wholescore/edited_score.h"
 
-namespace {
+namespace stem_passes_test {
 
 using namespace edited;
 
@@ -323,9 +323,9 @@ TEST(StemPasses, MarkingVoicesOfAStaff) {
     EXPECT_TRUE(Chord(e, kS2)->IsMarked());
 }
 
-}  // namespace
+}  // namespace stem_passes_test
 
-namespace {
+namespace stem_passes_test {
 
 TEST(StemPasses, SelectedHeadsMoveByStepsAndStaves) {
     Edited e;
@@ -340,9 +340,9 @@ TEST(StemPasses, SelectedHeadsMoveByStepsAndStaves) {
     EXPECT_EQ(steps, (std::vector<std::int32_t>{0x18001, 0x18003, 0x18005}));
 }
 
-}  // namespace
+}  // namespace stem_passes_test
 
-namespace {
+namespace stem_passes_test {
 
 // Every voice of every staff in use except those listed as {staff, voice}.
 std::vector<int> UsageWithout(std::initializer_list<std::pair<int, int>> unused) {
@@ -368,4 +368,4 @@ TEST(StemPasses, AVoiceTableOfUsedVoicesChangesNothing) {
     EXPECT_FALSE(Record(e, [&](Edited& e) { e.Piano()->ApplyVoiceUsage(e.txn, table.data()); }));
 }
 
-}  // namespace
+}  // namespace stem_passes_test
