@@ -125,15 +125,6 @@ bool CMidiFileWriter::WriteDelta(ChunkRecord& record, std::int32_t tick) {
     return WriteVarLen(delta < 0 ? 0 : static_cast<std::int32_t>(delta));
 }
 
-bool CMidiFileWriter::WriteEndOfTrack(int index, std::int32_t tick) {
-    ChunkRecord& record = records_[static_cast<std::size_t>(index)];
-    const std::int32_t before = GetPosition();
-    if (!WriteDelta(record, tick) || !PutByte(0xFF) || !PutByte(kMetaEndOfTrack) || !PutByte(0)) return false;
-    record.lastTick = std::max(record.lastTick, tick);
-    record.length += GetPosition() - before;
-    return true;
-}
-
 bool CMidiFileWriter::WritePosition(int index, const CMidiTrackIterator& it, PendingList& pending,
                                     std::int32_t tick) {
     const MidiPosition& position = it.GetPosition();
@@ -220,7 +211,10 @@ bool CMidiFileWriter::WriteFormat0() {
         if (!FlushPending(0, list, records_[0].lastTick)) return false;
     if (endOfTrack && !WriteEvent(0, endOfTrack, std::max(endTime, records_[0].lastTick))) return false;
     // The one chunk of a model without tracks still ends as a chunk must.
-    if (tracks.empty() && !WriteEndOfTrack(0, 0)) return false;
+    if (tracks.empty()) {
+        const CMidiMetaEOT end(0);
+        if (!WriteIncludedEvent(0, &end, 0)) return false;
+    }
     total_ += 8 + records_[0].length;
     return PatchTrackHeaders();
 }

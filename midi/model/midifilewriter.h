@@ -52,8 +52,6 @@ private:
     bool StartChunk(int index);
     // Writes the note-offs of the pending chains at TICK and empties the list.
     bool FlushPending(int index, PendingList& pending, std::int32_t tick);
-    // An end of track at TICK (for a chunk that meets none of the model's).
-    bool WriteEndOfTrack(int index, std::int32_t tick);
     // The delta time from the chunk's last tick to TICK (0 when earlier). A delta longer than a
     // variable-length quantity holds is reached through spacers: empty sequencer-specific
     // events, each as far from the one before as a delta goes.
