@@ -96,10 +96,14 @@ bool CMidiTrackIterator::HeldAfter(const Held& a, const Held& b) const {
     return forward_ ? a.order > b.order : a.order < b.order;
 }
 
+auto CMidiTrackIterator::HeldOrder() const {
+    return [this](const Held& a, const Held& b) { return HeldAfter(a, b); };
+}
+
 void CMidiTrackIterator::Hold(Held held) {
     held.order = heldCount_++;
     heap_.push_back(held);
-    std::push_heap(heap_.begin(), heap_.end(), [&](const Held& a, const Held& b) { return HeldAfter(a, b); });
+    std::push_heap(heap_.begin(), heap_.end(), HeldOrder());
 }
 
 void CMidiTrackIterator::ClearHeld() {
@@ -273,8 +277,7 @@ bool CMidiTrackIterator::Step() {
     fromHeld_ = false;
     if (!waiting) Walk();
     if (HeldDue()) {
-        std::pop_heap(heap_.begin(), heap_.end(),
-                      [&](const Held& a, const Held& b) { return HeldAfter(a, b); });
+        std::pop_heap(heap_.begin(), heap_.end(), HeldOrder());
         held_ = heap_.back();
         heap_.pop_back();
         position_ = held_.position;
@@ -430,8 +433,7 @@ void CMidiTrackIterator::StepPast(const CMidiTrackEvent* event) {
     if (!event) return;
     if (position_.event == event) Step();
     if (std::erase_if(heap_, [&](const Held& h) { return h.position.event == event; }))
-        std::make_heap(heap_.begin(), heap_.end(),
-                       [&](const Held& a, const Held& b) { return HeldAfter(a, b); });
+        std::make_heap(heap_.begin(), heap_.end(), HeldOrder());
 }
 
 // ================================================================ flat iterator
@@ -516,16 +518,16 @@ bool CMidiFlatIterator::Later(const CMidiTrackIterator& a, const CMidiTrackItera
     return forward_ ? Before(b, a) : Before(a, b);
 }
 
-void CMidiFlatIterator::SortAll() {
-    std::make_heap(iterators_.begin(), iterators_.end(),
-                   [&](const auto& a, const auto& b) { return Later(*a, *b); });
+auto CMidiFlatIterator::MergeOrder() const {
+    return [this](const auto& a, const auto& b) { return Later(*a, *b); };
 }
+
+void CMidiFlatIterator::SortAll() { std::make_heap(iterators_.begin(), iterators_.end(), MergeOrder()); }
 
 void CMidiFlatIterator::ReplaceCurrent() {
     // The order is strict between tracks: the heap gives the same stream as a sorted list.
-    auto later = [&](const auto& a, const auto& b) { return Later(*a, *b); };
-    std::pop_heap(iterators_.begin(), iterators_.end(), later);
-    std::push_heap(iterators_.begin(), iterators_.end(), later);
+    std::pop_heap(iterators_.begin(), iterators_.end(), MergeOrder());
+    std::push_heap(iterators_.begin(), iterators_.end(), MergeOrder());
 }
 
 CMidiTrackIterator* CMidiFlatIterator::GetCurrentIterator() const {
@@ -604,8 +606,7 @@ void CMidiFlatIterator::AddTrack(CMidiTrack* track) {
     it->Seek(kModePerformed, now);
     if (!it->IsValid()) it->Step();
     iterators_.push_back(std::move(it));
-    std::push_heap(iterators_.begin(), iterators_.end(),
-                   [&](const auto& a, const auto& b) { return Later(*a, *b); });
+    std::push_heap(iterators_.begin(), iterators_.end(), MergeOrder());
     CopyCurrent();
 }
 

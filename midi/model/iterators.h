@@ -122,6 +122,8 @@ private:
     std::int64_t HeldTime(const Held& held) const;
     // Whether held A comes out after held B (the heap's order).
     bool HeldAfter(const Held& a, const Held& b) const;
+    // HeldAfter as a heap's comparison.
+    auto HeldOrder() const;
     void Hold(Held held);
     // Whether the first held event comes before the walk's position.
     bool HeldDue() const;
@@ -200,6 +202,8 @@ private:
     bool Before(const CMidiTrackIterator& a, const CMidiTrackIterator& b) const;
     // Whether A comes after B in the running direction.
     bool Later(const CMidiTrackIterator& a, const CMidiTrackIterator& b) const;
+    // Later as the comparison of the heap of iterators.
+    auto MergeOrder() const;
     void SortAll();
     // Puts the current iterator, just stepped, back in order.
     void ReplaceCurrent();
