@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "drawing/draw_context.h"
 #include "drawing/measure_hits.h"
@@ -19,6 +20,17 @@ namespace {
 
 // Clef width at staff space D: a full-size clef at the start of a staff row.
 std::int32_t ClefWidth(std::int32_t d) { return d * 7 / 2; }
+
+// Empties LIST and frees its records in POOL, each forgetting its row first.
+template <class Pool>
+void FreeRowRecords(Pool& pool, std::vector<std::int32_t>& list) {
+    const std::vector<std::int32_t> indexes = std::move(list);
+    list.clear();
+    for (std::int32_t i : indexes) {
+        if (auto* record = pool.Get(i)) record->row = nullptr;
+        pool.Free(i);
+    }
+}
 
 }  // namespace
 
@@ -185,15 +197,7 @@ std::int32_t LineStaff::KeyRoom(int i) const {
 
 // ---- hit rectangles
 
-void LineStaff::ReleaseList(std::vector<std::int32_t>& list) {
-    const std::vector<std::int32_t> indexes = std::move(list);
-    list.clear();
-    HitRectPool& pool = pools_->hitRects;
-    for (std::int32_t i : indexes) {
-        if (HitRect* rect = pool.Get(i)) rect->row = nullptr;
-        pool.Free(i);
-    }
-}
+void LineStaff::ReleaseList(std::vector<std::int32_t>& list) { FreeRowRecords(pools_->hitRects, list); }
 
 void LineStaff::FreeHitRects(bool keepMain) {
     if (!keepMain) {
@@ -332,13 +336,7 @@ void LineStaff::BuildLayoutRecords() {
 }
 
 void LineStaff::FreeLayoutRecords() {
-    const std::vector<std::int32_t> indexes = std::move(layoutRecords_);
-    layoutRecords_.clear();
-    LayoutRecordPool& layouts = pools_->layoutRecords;
-    for (std::int32_t i : indexes) {
-        if (LayoutRecord* r = layouts.Get(i)) r->row = nullptr;
-        layouts.Free(i);
-    }
+    FreeRowRecords(pools_->layoutRecords, layoutRecords_);
     layoutBuilt_ = false;
 }
 
