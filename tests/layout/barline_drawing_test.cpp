@@ -174,7 +174,7 @@ TEST(BarlineDrawing, HandlesAndDrags) {
     EXPECT_EQ(inner->y, 0x800800);
 
     // Dragged past the right bar: the right bar keeps one unit; undone to the same bytes.
-    const auto before = layouttest::SaveBytes(part.score);
+    const auto before = lytest::SaveScore(part.score);
     layouttest::Undoable edit(part);
     edit.transaction.Begin(0);
     const std::int32_t right = part.Bar(1)->GetActualWidth(), left = part.Bar(0)->GetActualWidth();
@@ -182,11 +182,11 @@ TEST(BarlineDrawing, HandlesAndDrags) {
     edit.transaction.End();
     EXPECT_EQ(part.Bar(1)->GetNominalWidth(), 1);
     EXPECT_EQ(part.Bar(0)->GetNominalWidth(), left + right - 1);
-    const auto after = layouttest::SaveBytes(part.score);
+    const auto after = lytest::SaveScore(part.score);
     ASSERT_TRUE(edit.undo.Undo());
-    EXPECT_EQ(layouttest::SaveBytes(part.score), before);
+    EXPECT_EQ(lytest::SaveScore(part.score), before);
     ASSERT_TRUE(edit.undo.Redo());
-    EXPECT_EQ(layouttest::SaveBytes(part.score), after);
+    EXPECT_EQ(lytest::SaveScore(part.score), after);
     ASSERT_TRUE(edit.undo.Undo());  // undone again
 
     // The line's closing barline stretches the whole line.

@@ -66,13 +66,6 @@ struct LaidOut : gridtest::Grid {
     ly::ScopedService<ly::ChunkPainterService> painter{&barlinePainter};
 };
 
-// The score's file bytes.
-inline std::vector<std::uint8_t> SaveBytes(CScore& score) {
-    RecordWriter writer;
-    score.Save(writer);
-    return std::vector<std::uint8_t>(writer.GetBuffer(), writer.GetBuffer() + writer.GetLength());
-}
-
 // An undo history and a transaction that records into it.
 struct Undoable {
     explicit Undoable(gridtest::Grid& grid) : transaction(&grid.doc, &undo, &grid.doc.counter) {}

@@ -193,7 +193,7 @@ TEST(LineEdits, DeletingAStaffFromALineCarriesItsClefAndKeyOn) {
     part.Staff(1)->RelinkKeySignatures();
     part.grid->RelinkAllStaves();
     part.Layout();
-    const auto before = layouttest::SaveBytes(part.score);
+    const auto before = lytest::SaveScore(part.score);
     Undoable edit(part);
     LineOf(part, 0, 0).GetRows()[1]->DeleteStaff(edit.transaction);
     for (int b = 0; b < 3; ++b) EXPECT_FALSE(part.Bar(b)->GetMeasure(1)->IsShown()) << b;
@@ -205,7 +205,7 @@ TEST(LineEdits, DeletingAStaffFromALineCarriesItsClefAndKeyOn) {
     EXPECT_EQ(carried->GetKind(), CClefChunk::kBass);
     EXPECT_TRUE(next->OwnsKeySignature());
     ASSERT_TRUE(edit.undo.Undo());
-    EXPECT_EQ(layouttest::SaveBytes(part.score), before);
+    EXPECT_EQ(lytest::SaveScore(part.score), before);
 }
 
 TEST(LineEdits, BarsPerLine) {
@@ -260,17 +260,17 @@ using Edit = std::function<void(LaidOut&, CEditTransaction&)>;
 // EDIT, recorded in a group of its own, changes the file; undo gives back the bytes from before
 // it and redo those from after it.
 void ExpectUndoRedo(LaidOut& part, const Edit& edit, const std::string& name) {
-    const auto before = layouttest::SaveBytes(part.score);
+    const auto before = lytest::SaveScore(part.score);
     Undoable undoable(part);
     undoable.transaction.Begin(0);
     edit(part, undoable.transaction);
     undoable.transaction.End();
-    const auto after = layouttest::SaveBytes(part.score);
+    const auto after = lytest::SaveScore(part.score);
     EXPECT_NE(after, before) << name;
     ASSERT_TRUE(undoable.undo.Undo()) << name;
-    EXPECT_EQ(layouttest::SaveBytes(part.score), before) << name;
+    EXPECT_EQ(lytest::SaveScore(part.score), before) << name;
     ASSERT_TRUE(undoable.undo.Redo()) << name;
-    EXPECT_EQ(layouttest::SaveBytes(part.score), after) << name;
+    EXPECT_EQ(lytest::SaveScore(part.score), after) << name;
 }
 
 // Every edit is taken back to the same file bytes and done again to the bytes after it.

@@ -76,18 +76,18 @@ TEST(StaffGroups, NormaliseAllGivesEveryRunItsStartAndEnd) {
 TEST(StaffGroups, ApplyChangesOnlyTheStavesThatDifferInOneStep) {
     Pair p;
     layouttest::Undoable edit(p);
-    const auto before = layouttest::SaveBytes(p.score);
+    const auto before = lytest::SaveScore(p.score);
     p.groups.GetEntries()[1].flags |= ly::kGroupBarlineStart;
     p.groups.Apply(edit.transaction);
     ASSERT_EQ(edit.undo.GetGroupCount(), 1u);
     EXPECT_EQ(edit.undo.GetGroup(0)->GetNameId(), StaffBracketList::kChangeBracketingName);
     EXPECT_EQ(edit.undo.GetGroup(0)->GetCount(), 1u);
     EXPECT_EQ(p.Staff(1)->GetBracketing(), kBarStart | kBarEnd | kBraceEnd | kGrandEnd);
-    const auto after = layouttest::SaveBytes(p.score);
+    const auto after = lytest::SaveScore(p.score);
     ASSERT_TRUE(edit.undo.Undo());
-    EXPECT_EQ(layouttest::SaveBytes(p.score), before);
+    EXPECT_EQ(lytest::SaveScore(p.score), before);
     ASSERT_TRUE(edit.undo.Redo());
-    EXPECT_EQ(layouttest::SaveBytes(p.score), after);
+    EXPECT_EQ(lytest::SaveScore(p.score), after);
 }
 
 TEST(StaffGroups, AGroupStartingOnAHiddenStaffStartsOnTheFirstShownRow) {
@@ -117,7 +117,7 @@ TEST(StaffGroups, AGroupStartingOnAHiddenStaffStartsOnTheFirstShownRow) {
 TEST(StaffGroups, AStaffInsertedIntoThePartJoinsItsNeighboursGroupsUndoably) {
     Pair p;
     layouttest::Undoable edit(p);
-    const auto before = layouttest::SaveBytes(p.score);
+    const auto before = lytest::SaveScore(p.score);
     CStaff* added = p.part->InsertStaff(edit.transaction, 2, CStaff::kNormal, p.Staff(1));
     ASSERT_TRUE(added);
     EXPECT_EQ(p.grid->GetStaffCount(), 3);
@@ -127,11 +127,11 @@ TEST(StaffGroups, AStaffInsertedIntoThePartJoinsItsNeighboursGroupsUndoably) {
     for (CMeasure* m : added->GetMeasures()) EXPECT_FALSE(m->IsShown());
     ASSERT_EQ(edit.undo.GetGroupCount(), 1u);
     EXPECT_EQ(edit.undo.GetGroup(0)->GetNameId(), CPart::kCreateStaffName);
-    const auto after = layouttest::SaveBytes(p.score);
+    const auto after = lytest::SaveScore(p.score);
     ASSERT_TRUE(edit.undo.Undo());
-    EXPECT_EQ(layouttest::SaveBytes(p.score), before);
+    EXPECT_EQ(lytest::SaveScore(p.score), before);
     ASSERT_TRUE(edit.undo.Redo());
-    EXPECT_EQ(layouttest::SaveBytes(p.score), after);
+    EXPECT_EQ(lytest::SaveScore(p.score), after);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "records/recordstream.h"
 #include "score/score.h"
+#include "tests/support/record_bytes.h"
 
 namespace lytest {
 
@@ -21,7 +22,7 @@ inline FileBytes SaveScore(CScore& score) {
     RecordWriter writer;
     score.Save(writer);
     EXPECT_FALSE(writer.HasOverflow());
-    return FileBytes(writer.GetBuffer(), writer.GetBuffer() + writer.GetLength());
+    return Written(writer);
 }
 
 // The records of a native file, each as its tag, id and body bytes in hex.

@@ -153,9 +153,9 @@ TEST(BarEditsRefused, NothingIsRecordedAndTheFileStaysTheSame) {
     for (const Case& c : refused) {
         SCOPED_TRACE(c.name);
         Edited e;
-        const Bytes before = Save(e.Score());
+        const Bytes before = lytest::SaveScore(e.Score());
         EXPECT_FALSE(Record(e, c.edit));
-        EXPECT_EQ(Differences(before, Save(e.Score())), "");
+        EXPECT_EQ(Differences(before, lytest::SaveScore(e.Score())), "");
     }
 }
 
@@ -653,12 +653,12 @@ TEST(BarJoin, ANeedForTwoNewStavesWhereOneIsAllowedChangesNothing) {
         plain.End();
     }
     for (int b = 0; b < 2; ++b) e.M(flute, 1, b)->SetShown(true);
-    const Bytes before = Save(e.Score());
+    const Bytes before = lytest::SaveScore(e.Score());
     EXPECT_FALSE(
         Record(e, [&](Edited& x) { EXPECT_FALSE(e.Bar(flute, 1)->JoinInto(*e.Bar(flute, 0), x.txn)); }));
     EXPECT_EQ(flute->GetGrid()->GetStaffCount(), 2);
     EXPECT_EQ(flute->GetGrid()->GetSystemCount(), 2);
-    EXPECT_EQ(Differences(before, Save(e.Score())), "");
+    EXPECT_EQ(Differences(before, lytest::SaveScore(e.Score())), "");
 }
 
 }  // namespace

@@ -49,7 +49,6 @@
 namespace edited {
 
 using Bytes = std::vector<std::uint8_t>;
-using wholescore::Save;
 
 // ---------------------------------------------------------------- comparing files
 
@@ -150,16 +149,16 @@ inline bool Record(Edited& e, const std::function<void(Edited&)>& edit) {
 // Runs EDIT as one undo step on E: it changes the file; undo gives back the bytes from before
 // it and redo those from after it, twice over.
 inline void ExpectUndoRedoBytes(Edited& e, const std::function<void(Edited&)>& edit) {
-    const Bytes before = Save(e.Score());
+    const Bytes before = lytest::SaveScore(e.Score());
     ASSERT_TRUE(Record(e, edit));
-    const Bytes after = Save(e.Score());
+    const Bytes after = lytest::SaveScore(e.Score());
     EXPECT_NE(after, before);
     ASSERT_TRUE(e.undo.Undo());
-    EXPECT_EQ(Differences(before, Save(e.Score())), "") << "undo";
+    EXPECT_EQ(Differences(before, lytest::SaveScore(e.Score())), "") << "undo";
     ASSERT_TRUE(e.undo.Redo());
-    EXPECT_EQ(Differences(after, Save(e.Score())), "") << "redo";
+    EXPECT_EQ(Differences(after, lytest::SaveScore(e.Score())), "") << "redo";
     ASSERT_TRUE(e.undo.Undo());
-    EXPECT_EQ(Differences(before, Save(e.Score())), "") << "undo again";
+    EXPECT_EQ(Differences(before, lytest::SaveScore(e.Score())), "") << "undo again";
 }
 
 // ---------------------------------------------------------------- whole edits the model lacks

@@ -46,13 +46,13 @@ TEST(LineServices, AVoiceGoesFromABarToTheEndOfTheStaff) {
 
 TEST(LineServices, AVoiceRangeOffTheStaffRecordsNothing) {
     Edited e;
-    const Bytes before = Save(e.Score());
+    const Bytes before = lytest::SaveScore(e.Score());
     EXPECT_FALSE(Record(e, [](Edited& x) {
         // The left hand's measure is not on the right hand's staff, as first or as last.
         x.Staff(x.Piano(), 1)->SetVoiceOnRange(x.txn, x.M(x.Piano(), 2, 0), nullptr, 0);
         x.Staff(x.Piano(), 1)->SetVoiceOnRange(x.txn, nullptr, x.M(x.Piano(), 2, 3), 0);
     }));
-    EXPECT_EQ(Save(e.Score()), before);
+    EXPECT_EQ(lytest::SaveScore(e.Score()), before);
 }
 
 // The first slice's chord and rest of the right hand's first bar are selected and shifted by
@@ -129,12 +129,12 @@ TEST(LineServices, TwoBarsMergeWithTheEarlierOnTop) {
 
 TEST(LineServices, BarsWithoutFreeStavesDoNotMerge) {
     Edited e;
-    const Bytes before = Save(e.Score());
+    const Bytes before = lytest::SaveScore(e.Score());
     EXPECT_FALSE(Record(e, [](Edited& x) {
         EXPECT_FALSE(x.Bar(x.Piano(), 1)->SwapWithNext(*x.Bar(x.Piano(), 0), x.txn));
         EXPECT_FALSE(x.Bar(x.Piano(), 0)->SwapWithPrevious(*x.Bar(x.Piano(), 1), x.txn));
     }));
-    EXPECT_EQ(Save(e.Score()), before);
+    EXPECT_EQ(lytest::SaveScore(e.Score()), before);
 }
 
 }  // namespace

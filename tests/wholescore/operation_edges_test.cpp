@@ -10,7 +10,6 @@ namespace {
 
 using namespace edited;
 using Bytes = std::vector<std::uint8_t>;
-using wholescore::Save;
 
 // Runs EDIT as one undo step and answers the step.
 const CMultiOperation* Step(Edited& e, const std::function<void()>& edit) {
@@ -83,11 +82,11 @@ TEST(OperationEdges, HeadsOnOneStepKeepTheirOrderThroughDeleteAndUndo) {
     Step(e, [&] { InsertNoteChunk(e.txn, chord, step); });
     ASSERT_EQ(chord->GetNotes().size(), 2u);
     const std::uint32_t first = chord->GetNotes()[0]->GetObjectId();
-    const Bytes before = Save(e.Score());
+    const Bytes before = lytest::SaveScore(e.Score());
     Step(e, [&] { chord->GetNotes()[0]->Delete(e.txn); });
     ASSERT_TRUE(e.undo.Undo());
     EXPECT_EQ(chord->GetNotes()[0]->GetObjectId(), first);
-    EXPECT_EQ(Differences(before, Save(e.Score())), "");
+    EXPECT_EQ(Differences(before, lytest::SaveScore(e.Score())), "");
 }
 
 TEST(OperationEdges, AHiddenChordWithAStemAndAnImageRegionComesBackWhole) {
@@ -101,10 +100,10 @@ TEST(OperationEdges, AHiddenChordWithAStemAndAnImageRegionComesBackWhole) {
     // A half note's stem kept when it became a whole note.
     chord->SetStemLength(-2222);
     chord->SetParam(CDurationChunk::kParamType, CDurationChunk::kWhole);
-    const Bytes before = Save(e.Score());
+    const Bytes before = lytest::SaveScore(e.Score());
     Step(e, [&] { chord->Delete(e.txn); });
     ASSERT_TRUE(e.undo.Undo());
-    EXPECT_EQ(Differences(before, Save(e.Score())), "");
+    EXPECT_EQ(Differences(before, lytest::SaveScore(e.Score())), "");
 }
 
 TEST(OperationEdges, ARestGivenAFreeSlotByTheSliceIsUndoneAndRedoneThere) {
@@ -192,7 +191,7 @@ TEST(OperationEdges, SwappedMeasuresGoBackOnUndo) {
     Edited e;
     CMeasure* ossia = e.M(e.Piano(), 0, 2);
     CMeasure* left = e.M(e.Piano(), 2, 2);
-    const Bytes before = Save(e.Score());
+    const Bytes before = lytest::SaveScore(e.Score());
     Step(e, [&] {
         e.txn.Add(std::make_unique<COpSwapMeasures>(e.Staff(e.Piano(), 0), e.Bar(e.Piano(), 2),
                                                     e.Staff(e.Piano(), 2), e.Bar(e.Piano(), 2)));
@@ -205,7 +204,7 @@ TEST(OperationEdges, SwappedMeasuresGoBackOnUndo) {
     ASSERT_TRUE(e.undo.Undo());
     EXPECT_EQ(e.M(e.Piano(), 0, 2), ossia);
     EXPECT_EQ(e.Key(left)->GetCount(), 3);
-    EXPECT_EQ(Differences(before, Save(e.Score())), "");
+    EXPECT_EQ(Differences(before, lytest::SaveScore(e.Score())), "");
 }
 
 TEST(OperationEdges, AChunkDraggedInStepsLeavesOneMove) {
@@ -238,21 +237,21 @@ TEST(OperationEdges, ReorderingVoicesAndUndoingAppliesTheInverseMap) {
     InsertRestChunk(e.txn, slice, 2, 5);
     std::array<CDurationChunk*, 4> was{};
     for (int v = 0; v < 4; ++v) was[std::size_t(v)] = slice->GetVoiceChunk(v);
-    const Bytes before = Save(e.Score());
+    const Bytes before = lytest::SaveScore(e.Score());
     Step(e, [&] { e.txn.Add(std::make_unique<COpVeReorderVoices>(slice, std::array<int, 4>{2, 0, 1, 3})); });
     EXPECT_EQ(slice->GetVoiceChunk(0), was[2]);
     EXPECT_EQ(slice->GetVoiceChunk(1), was[0]);
     EXPECT_EQ(slice->GetVoiceChunk(2), was[1]);
-    const Bytes after = Save(e.Score());
+    const Bytes after = lytest::SaveScore(e.Score());
     ASSERT_TRUE(e.undo.Undo());
-    EXPECT_EQ(Differences(before, Save(e.Score())), "");
+    EXPECT_EQ(Differences(before, lytest::SaveScore(e.Score())), "");
     for (int v = 0; v < 3; ++v) EXPECT_EQ(slice->GetVoiceChunk(v)->GetSlotIndex(), v);
     // The map (1, 2, 0, 3) takes the reordered slice back as well.
     ASSERT_TRUE(e.undo.Redo());
     Step(e, [&] { e.txn.Add(std::make_unique<COpVeReorderVoices>(slice, std::array<int, 4>{1, 2, 0, 3})); });
-    EXPECT_EQ(Differences(before, Save(e.Score())), "");
+    EXPECT_EQ(Differences(before, lytest::SaveScore(e.Score())), "");
     ASSERT_TRUE(e.undo.Undo());
-    EXPECT_EQ(Differences(after, Save(e.Score())), "");
+    EXPECT_EQ(Differences(after, lytest::SaveScore(e.Score())), "");
 }
 
 TEST(OperationEdges, ARestCannotBeInsertedAsAMeasureChunk) {
@@ -277,13 +276,13 @@ TEST(OperationEdges, ChunksAtOnePositionKeepTheirOrderThroughDeleteMoveAndUndo) 
     for (CMeasureChunk* c : chunks)
         if (auto* event = dynamic_cast<CMidiChunk*>(c)) midi.push_back(event);
     ASSERT_EQ(midi.size(), 3u);
-    const Bytes before = Save(e.Score());
+    const Bytes before = lytest::SaveScore(e.Score());
     Step(e, [&] { midi[0]->Delete(e.txn); });
     ASSERT_TRUE(e.undo.Undo());
-    EXPECT_EQ(Differences(before, Save(e.Score())), "");
+    EXPECT_EQ(Differences(before, lytest::SaveScore(e.Score())), "");
     Step(e, [&] { e.txn.Add(std::make_unique<COpMeasureChunkMove>(midi[1], 0x7000)); });
     ASSERT_TRUE(e.undo.Undo());
-    EXPECT_EQ(Differences(before, Save(e.Score())), "");
+    EXPECT_EQ(Differences(before, lytest::SaveScore(e.Score())), "");
 }
 
 TEST(OperationEdges, AJumpMarkComesBackAtItsPlaceWithItsPlacementAndFlag) {
@@ -292,7 +291,7 @@ TEST(OperationEdges, AJumpMarkComesBackAtItsPlaceWithItsPlacementAndFlag) {
     const std::vector<CJumpChunk*> jumps = barline->GetJumps();
     ASSERT_EQ(jumps.size(), 2u);
     const std::uint32_t id = jumps[0]->GetObjectId();
-    const Bytes before = Save(e.Score());
+    const Bytes before = lytest::SaveScore(e.Score());
     Step(e, [&] { jumps[0]->Delete(e.txn); });
     EXPECT_EQ(barline->FindAttached(id), nullptr);
     ASSERT_TRUE(e.undo.Undo());
@@ -301,7 +300,7 @@ TEST(OperationEdges, AJumpMarkComesBackAtItsPlaceWithItsPlacementAndFlag) {
     EXPECT_EQ(back->GetPlacement(), 0x8801000);
     EXPECT_EQ(back->GetXOffset(), -300);
     EXPECT_TRUE(back->IsFlagged());
-    EXPECT_EQ(Differences(before, Save(e.Score())), "");
+    EXPECT_EQ(Differences(before, lytest::SaveScore(e.Score())), "");
 }
 
 TEST(OperationEdges, MovesOfOneJumpMarkMerge) {
@@ -349,13 +348,13 @@ TEST(OperationEdges, TimeSignatureRunsFallBackAndSplit) {
 
 TEST(OperationEdges, ASignatureBeginningInABarOrMeasureIsNotReplacedByAnInsert) {
     Edited e;
-    const Bytes before = Save(e.Score());
+    const Bytes before = lytest::SaveScore(e.Score());
     e.txn.Begin(1);
     EXPECT_FALSE(e.txn.Add(std::make_unique<COpTimeSignatureIns>(e.Bar(e.Piano(), 2), e.txn.NextObjectId())));
     EXPECT_FALSE(e.txn.Add(std::make_unique<COpKeySignatureIns>(e.M(e.Piano(), 1, 2), e.txn.NextObjectId())));
     e.txn.End();
     EXPECT_FALSE(e.undo.CanUndo());
-    EXPECT_EQ(Differences(before, Save(e.Score())), "");
+    EXPECT_EQ(Differences(before, lytest::SaveScore(e.Score())), "");
 }
 
 TEST(OperationEdges, ADeletedAltoClefComesBackAsAnAltoClef) {

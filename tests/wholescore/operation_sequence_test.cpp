@@ -16,7 +16,6 @@ namespace operation_sequence_test {
 
 using namespace edited;
 using Bytes = std::vector<std::uint8_t>;
-using wholescore::Save;
 
 // What the random edits can reach in the score as it stands.
 struct Objects {
@@ -458,7 +457,7 @@ void RunSequence(std::uint32_t seed, int steps) {
     Dice d(seed);
     const std::vector<Edit> edits = Edits();
     // The file at each place of the history: files[i] with i groups in effect.
-    std::vector<Bytes> files{Save(e.Score())};
+    std::vector<Bytes> files{lytest::SaveScore(e.Score())};
     int recorded = 0;
     for (int step = 0; step < steps; ++step) {
         const std::size_t before = e.undo.UndoCount();
@@ -482,7 +481,7 @@ void RunSequence(std::uint32_t seed, int steps) {
             edits[std::size_t(which)](e, o, d);
             e.txn.End();
         }
-        const Bytes now = Save(e.Score());
+        const Bytes now = lytest::SaveScore(e.Score());
         const std::size_t at = e.undo.UndoCount();
         if (what != "undo" && what != "redo" && at == before + 1) {
             // A new step: it replaces the history after the cursor.
@@ -499,9 +498,9 @@ void RunSequence(std::uint32_t seed, int steps) {
             << Members(what == "undo" || what == "redo" ? group : nullptr);
     }
     while (e.undo.CanUndo()) ASSERT_TRUE(e.undo.Undo());
-    EXPECT_EQ(Differences(files.front(), Save(e.Score())), "") << "everything undone";
+    EXPECT_EQ(Differences(files.front(), lytest::SaveScore(e.Score())), "") << "everything undone";
     while (e.undo.CanRedo()) ASSERT_TRUE(e.undo.Redo());
-    EXPECT_EQ(Differences(files.back(), Save(e.Score())), "") << "everything redone";
+    EXPECT_EQ(Differences(files.back(), lytest::SaveScore(e.Score())), "") << "everything redone";
     EXPECT_GT(recorded, steps / 2);
 }
 

@@ -14,7 +14,6 @@ namespace {
 
 using namespace edited;
 using Bytes = std::vector<std::uint8_t>;
-using wholescore::Save;
 
 // ---------------------------------------------------------------- the catalogue
 

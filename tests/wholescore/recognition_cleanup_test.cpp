@@ -391,10 +391,10 @@ TEST(RecognitionCleanup, APastedGridTakesItsStavesAlong) {
     EXPECT_EQ(Slices(flute->GetSystem(2)->GetMeasure(2)).size(), Slices(e.M(e.Piano(), 1, 0)).size());
     // Pasting nothing changes nothing.
     gridtest::Grid empty(1, 0);
-    const Bytes before = Save(e.Score());
+    const Bytes before = lytest::SaveScore(e.Score());
     CPasteAssociationsMap none;
     e.Plain([&](CEditTransaction& t) { empty.grid->CopyInto(*flute, 0, t, none, nullptr); });
-    EXPECT_EQ(Differences(before, Save(e.Score())), "");
+    EXPECT_EQ(Differences(before, lytest::SaveScore(e.Score())), "");
 }
 
 // ---------------------------------------------------------------- parts and scores
@@ -414,7 +414,7 @@ TEST(RecognitionCleanup, ARecognisedPartIsCleanedUpWithoutUndo) {
     EXPECT_EQ(grid->GetStaff(1)->GetTemplateIndex(), 0);
     EXPECT_EQ(grid->GetStaff(2)->GetTemplateIndex(), 1);
     // The score saves and loads as before.
-    const Bytes saved = Save(e.Score());
+    const Bytes saved = lytest::SaveScore(e.Score());
     EXPECT_FALSE(saved.empty());
 }
 

@@ -163,16 +163,16 @@ struct ClefFixture : Fixture {
     int StartKind(int bar) { return static_cast<CClefChunk*>(M(bar)->GetStartClef())->GetKind(); }
     // Runs the mend as one undo step; undo gives the bytes back.
     void Mend() {
-        const edited::Bytes before = wholescore::Save(g.score);
+        const edited::Bytes before = lytest::SaveScore(g.score);
         txn.Begin(1);
         g.grid->FixClefsAroundPaste(txn, 1, 2);
         txn.End();
-        after = wholescore::Save(g.score);
+        after = lytest::SaveScore(g.score);
         if (after == before) return;
         ASSERT_TRUE(undo.Undo());
-        EXPECT_EQ(edited::Differences(before, wholescore::Save(g.score)), "") << "undo";
+        EXPECT_EQ(edited::Differences(before, lytest::SaveScore(g.score)), "") << "undo";
         ASSERT_TRUE(undo.Redo());
-        EXPECT_EQ(edited::Differences(after, wholescore::Save(g.score)), "") << "redo";
+        EXPECT_EQ(edited::Differences(after, lytest::SaveScore(g.score)), "") << "redo";
     }
     edited::Bytes after;
 };
@@ -211,7 +211,7 @@ TEST(PastedClefs, ClefsThatAlreadyFitStay) {
     };
     for (const auto& row : table) {
         ClefFixture f(row.kinds);
-        const edited::Bytes before = wholescore::Save(f.g.score);
+        const edited::Bytes before = lytest::SaveScore(f.g.score);
         f.Mend();
         EXPECT_EQ(edited::Differences(before, f.after), "")
             << row.kinds[0] << row.kinds[1] << row.kinds[2] << row.kinds[3];
@@ -336,19 +336,19 @@ TEST(ScoreParts, RemovingAPartIsOneUndoableStep) {
     Fixture f(2, 2);
     CPart* second = f.AddPart();
     ASSERT_TRUE(second);
-    const auto before = edited::Save(f.g.score);
+    const auto before = lytest::SaveScore(f.g.score);
     f.txn.Begin(1);
     f.g.score.RemovePart(second, f.txn);
     f.txn.End();
     ASSERT_EQ(f.undo.GetGroupCount(), 1u);
     ASSERT_EQ(f.g.score.GetPartCount(), 1);
-    const auto after = edited::Save(f.g.score);
+    const auto after = lytest::SaveScore(f.g.score);
     ASSERT_TRUE(f.undo.Undo());
     ASSERT_EQ(f.g.score.GetPartCount(), 2);
     EXPECT_EQ(f.g.score.GetPart(1)->GetPartIndex(), 1);
-    EXPECT_EQ(edited::Differences(before, edited::Save(f.g.score)), "") << "undo";
+    EXPECT_EQ(edited::Differences(before, lytest::SaveScore(f.g.score)), "") << "undo";
     ASSERT_TRUE(f.undo.Redo());
-    EXPECT_EQ(edited::Differences(after, edited::Save(f.g.score)), "") << "redo";
+    EXPECT_EQ(edited::Differences(after, lytest::SaveScore(f.g.score)), "") << "redo";
 }
 
 TEST(ScoreParts, RemovingTheFirstPartRenumbersTheRest) {

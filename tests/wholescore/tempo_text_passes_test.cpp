@@ -412,16 +412,16 @@ TEST_P(ScoreWideEdits, AreOneTitledUndoStep) {
     e.Metronome(e.FluteBar(0), 0x2000, 4, 0, 140);
     e.Dynamic(e.FluteBar(1), 0x3000, 6, 50);
     e.Word(e.FluteBar(1), 0x4000, 5, 0);
-    const Bytes before = Save(e.Score());
+    const Bytes before = lytest::SaveScore(e.Score());
     c.edit(e);
     ASSERT_EQ(e.undo.GetGroupCount(), 1u);
     EXPECT_EQ(e.undo.GetGroup(0)->GetNameId(), c.title);
-    const Bytes after = Save(e.Score());
+    const Bytes after = lytest::SaveScore(e.Score());
     EXPECT_NE(after, before);
     ASSERT_TRUE(e.undo.Undo());
-    EXPECT_EQ(Differences(before, Save(e.Score())), "");
+    EXPECT_EQ(Differences(before, lytest::SaveScore(e.Score())), "");
     ASSERT_TRUE(e.undo.Redo());
-    EXPECT_EQ(Differences(after, Save(e.Score())), "");
+    EXPECT_EQ(Differences(after, lytest::SaveScore(e.Score())), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -140,7 +140,7 @@ TEST(WholeEdits, AStaffWithTwoOssiasAboveAndOneBelowGoesInOneStepDeleteStaff) {
     ASSERT_EQ(right->CountOssiaBelow(), 1);
     std::vector<std::uint32_t> flags;
     for (CStaff* s : grid->GetStaves()) flags.push_back(s->GetBracketing());
-    const Bytes before = Save(e.Score());
+    const Bytes before = lytest::SaveScore(e.Score());
 
     right->Delete(e.txn);
     ASSERT_EQ(e.undo.GetGroupCount(), 1u);
@@ -152,7 +152,7 @@ TEST(WholeEdits, AStaffWithTwoOssiasAboveAndOneBelowGoesInOneStepDeleteStaff) {
     ASSERT_TRUE(e.undo.Undo());
     ASSERT_EQ(grid->GetStaffCount(), 5);
     for (int i = 0; i < 5; ++i) EXPECT_EQ(grid->GetStaff(i)->GetBracketing(), flags[std::size_t(i)]) << i;
-    EXPECT_EQ(Differences(before, Save(e.Score())), "");
+    EXPECT_EQ(Differences(before, lytest::SaveScore(e.Score())), "");
 }
 
 TEST(WholeEdits, PanOfEveryVoiceIsFourControllersOfTheShiftedPan) {
@@ -200,7 +200,7 @@ TEST(WholeEdits, AStaffRemovedWithItsMusicLeavesTheOtherStavesWhole) {
             ASSERT_EQ(bar->GetMeasureCount(), 2);
             EXPECT_EQ(bar->GetMeasure(1), other->GetMeasureAt(bar->GetIndex()));
         }
-        EXPECT_FALSE(Save(e.Score()).empty());
+        EXPECT_FALSE(lytest::SaveScore(e.Score()).empty());
     }
 }
 
@@ -377,7 +377,7 @@ TEST(WholeEdits, AMidBarRestIsAWholeRestInTheMiddleInVoiceOne) {
         CMeasure* m = e.M(e.Piano(), 2, 1);
         e.Time(e.Piano(), 1)->Set(row.numerator, row.denominator, false);
         ASSERT_EQ(m->GetBarLength(), row.length);
-        const Bytes before = Save(e.Score());
+        const Bytes before = lytest::SaveScore(e.Score());
         CRestChunk* rest = nullptr;
         ASSERT_TRUE(Record(e, [&](Whole&) { rest = dynamic_cast<CRestChunk*>(m->InsertMidBarRest(e.txn)); }));
         ASSERT_NE(rest, nullptr);
@@ -387,7 +387,7 @@ TEST(WholeEdits, AMidBarRestIsAWholeRestInTheMiddleInVoiceOne) {
         EXPECT_EQ(rest->GetSlice()->GetPosition(), 0x4000);
         EXPECT_EQ(rest->GetSlice()->GetStartTime(), row.start);
         ASSERT_TRUE(e.undo.Undo());
-        EXPECT_EQ(Differences(before, Save(e.Score())), "") << "undo";
+        EXPECT_EQ(Differences(before, lytest::SaveScore(e.Score())), "") << "undo";
     }
 }
 
@@ -490,7 +490,7 @@ struct Line : OneStaff {
 
 TEST(CourtesyBars, AClefBarBeforeAStartRepeatTakesInTheNextBarAndMovesTheRepeatStart) {
     Line line;
-    const Bytes before = Save(line.grid.score);
+    const Bytes before = lytest::SaveScore(line.grid.score);
     const std::int32_t widths = line.grid.Bar(1)->GetNominalWidth() + line.grid.Bar(2)->GetNominalWidth();
     line.txn.Begin(1);
     line.grid.grid->MergeCourtesyBars(line.txn);
@@ -508,7 +508,7 @@ TEST(CourtesyBars, AClefBarBeforeAStartRepeatTakesInTheNextBarAndMovesTheRepeatS
     EXPECT_LT(m->GetChunks()[0]->GetPosition(), 0x4000);
     EXPECT_GT(m->GetChunks()[1]->GetPosition(), 0x4000);
     ASSERT_TRUE(line.undo.Undo());
-    EXPECT_EQ(Differences(before, Save(line.grid.score)), "");
+    EXPECT_EQ(Differences(before, lytest::SaveScore(line.grid.score)), "");
 }
 
 TEST(CourtesyBars, ABarOfMusicStaysWhereItIs) {
@@ -518,12 +518,12 @@ TEST(CourtesyBars, ABarOfMusicStaysWhereItIs) {
     plain.Begin(0);
     InsertRestChunk(plain, InsertVerticalEventChunk(plain, line.M(1), 0x1000), 0, 4);
     plain.End();
-    const Bytes before = Save(line.grid.score);
+    const Bytes before = lytest::SaveScore(line.grid.score);
     line.txn.Begin(1);
     line.grid.grid->MergeCourtesyBars(line.txn);
     line.txn.End();
     EXPECT_EQ(line.grid.grid->GetSystemCount(), 4);
-    EXPECT_EQ(Differences(before, Save(line.grid.score)), "");
+    EXPECT_EQ(Differences(before, lytest::SaveScore(line.grid.score)), "");
 }
 
 }  // namespace
@@ -577,7 +577,7 @@ struct Leading : OneStaff {
 
 TEST(StaffPasses, AHiddenFirstMeasureTakesTheLeadingClefAndKey) {
     Leading l;
-    const Bytes before = Save(l.grid.score);
+    const Bytes before = lytest::SaveScore(l.grid.score);
     l.grid.Staff(0)->RemoveLeadingCourtesyItems(l.txn);
     ASSERT_EQ(l.undo.GetGroupCount(), 1u);
     CMeasureChunk* clef = l.M(0)->FindFirstChunk(tags::kClef);
@@ -592,7 +592,7 @@ TEST(StaffPasses, AHiddenFirstMeasureTakesTheLeadingClefAndKey) {
     EXPECT_TRUE(key->ShowsCourtesy());
     EXPECT_FALSE(l.M(1)->OwnsKeySignature());
     ASSERT_TRUE(l.undo.Undo());
-    EXPECT_EQ(Differences(before, Save(l.grid.score)), "");
+    EXPECT_EQ(Differences(before, lytest::SaveScore(l.grid.score)), "");
 }
 
 }  // namespace

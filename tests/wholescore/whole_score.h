@@ -11,7 +11,5 @@ namespace wholescore {
 
 // Two parts with every kind of record the program knows (the grid must be 3 staves by 4 bars).
 void BuildScore(gridtest::Grid& g);
-// The score's native-file bytes.
-std::vector<std::uint8_t> Save(CScore& score);
 
 }  // namespace wholescore

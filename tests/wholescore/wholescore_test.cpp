@@ -25,6 +25,7 @@
 #include "symbols/tempo_marks.h"
 #include "symbols/text_chunk.h"
 #include "tests/score/grid_fixture.h"
+#include "tests/support/undo_bytes.h"
 #include "tests/wholescore/whole_score.h"
 
 namespace wholescore {
@@ -436,13 +437,6 @@ std::string DescribeParts(CScore& score, gridtest::Document& doc) {
 
 // ---------------------------------------------------------------- the native file
 
-Bytes Save(CScore& score) {
-    RecordWriter writer;
-    score.Save(writer);
-    EXPECT_FALSE(writer.HasOverflow());
-    return Bytes(writer.GetBuffer(), writer.GetBuffer() + writer.GetLength());
-}
-
 bool Load(const Bytes& bytes, CScore& score, gridtest::Document& doc) {
     doc.score = &score;
     RecordReader reader(bytes, &doc);
@@ -470,7 +464,7 @@ TEST(WholeScore, SavesLoadsAndSavesTheSameBytes) {
     gridtest::Grid original(3, 4);
     BuildScore(original);
     AddTrackNames(original);
-    const Bytes first = Save(original.score);
+    const Bytes first = lytest::SaveScore(original.score);
 
     gridtest::Document doc2;
     CScore loaded;
@@ -481,13 +475,13 @@ TEST(WholeScore, SavesLoadsAndSavesTheSameBytes) {
     // comes first.
     EXPECT_EQ(loaded.GetPart(0)->GetObjectId(),
               std::uint32_t(doc2.instruments.GetPercussionInstrumentIfAny()->GetObjectId()) + 1);
-    const Bytes second = Save(loaded);
+    const Bytes second = lytest::SaveScore(loaded);
 
     gridtest::Document doc3;
     CScore again;
     ASSERT_TRUE(Load(second, again, doc3));
     EXPECT_EQ(Describe(again, doc3), Describe(original.score, original.doc));
-    EXPECT_EQ(Save(again), second);
+    EXPECT_EQ(lytest::SaveScore(again), second);
 }
 
 TEST(WholeScore, AScoreWithoutTrackNamesGainsThemWhenLoaded) {
@@ -497,7 +491,7 @@ TEST(WholeScore, AScoreWithoutTrackNamesGainsThemWhenLoaded) {
     BuildScore(original);
     gridtest::Document doc;
     CScore loaded;
-    ASSERT_TRUE(Load(Save(original.score), loaded, doc));
+    ASSERT_TRUE(Load(lytest::SaveScore(original.score), loaded, doc));
     struct Row {
         int part, staff;
         const char* name;  // none: an ossia staff, which gets no track name
@@ -524,7 +518,7 @@ TEST(WholeScore, AScoreWithoutTrackNamesGainsThemWhenLoaded) {
     // Saved with its track names, the score loads as it was: no second track name is made.
     gridtest::Document doc3;
     CScore again;
-    ASSERT_TRUE(Load(Save(loaded), again, doc3));
+    ASSERT_TRUE(Load(lytest::SaveScore(loaded), again, doc3));
     EXPECT_EQ(Describe(again, doc3), Describe(loaded, doc));
 }
 
@@ -544,7 +538,7 @@ TEST(WholeScore, ACloneSavesLikeItsOriginal) {
     EXPECT_EQ(copy->GetTextStyles(), original.score.GetTextStyles());
     gridtest::Document loadedDoc;
     CScore loaded;
-    ASSERT_TRUE(Load(Save(*copy), loaded, loadedDoc));
+    ASSERT_TRUE(Load(lytest::SaveScore(*copy), loaded, loadedDoc));
     EXPECT_EQ(loaded.GetPartCount(), 2);
 }
 
