@@ -63,6 +63,28 @@ public:
     virtual void LayoutPieces() {}
     // Refreshes the symbol's MIDI performance.
     virtual void RefreshMidi() {}
+
+    // Whether the symbol has what it needs to exist (a slur both markers, a tie both notes).
+    virtual bool IsComplete() const { return true; }
+    // Deletes the symbol with its markers in TRANSACTION (recorded when it keeps undo, else at
+    // once); true when done.
+    virtual bool Delete(CEditTransaction& transaction) { return false; }
+    // Marks the symbol when its voice is -1 or one of the COUNT VOICES.
+    virtual void SelectByVoices(const int* voices, int count) {}
+    // After its anchors moved: follows them to their staff, or deletes itself when they now lie in
+    // different staves.
+    virtual void MoveToAnchorStaff(CEditTransaction& transaction) {}
+};
+
+// A start or end marker of a long symbol ("xxx[", "xxx]"), as the measure sees it.
+class ILongChunkEnd {
+public:
+    virtual ~ILongChunkEnd() = default;
+    // The symbol the marker belongs to, or null when it has none.
+    virtual ILongChunkData* GetLongData() const = 0;
+    // Whether the marker is its symbol's start (end) anchor; false without a symbol.
+    virtual bool IsStartMarker() const = 0;
+    virtual bool IsEndMarker() const = 0;
 };
 
 // A stem (chord) or a rest. Vertical values are in 1/256 steps; a step is value >> 8.
