@@ -287,6 +287,16 @@ public:
     void DeleteChunksOfTag(CEditTransaction& transaction, TypeTag tag, bool withLongEnds) {
         DeleteChunksInRange(transaction, tag, 0, CMeasureChunk::kBarEnd, withLongEnds);
     }
+    // Keeps END (a long-symbol marker of this measure) next to the music: a start marker goes
+    // just before the first slice, a finish marker just after the last one; without slices it
+    // goes to the next (previous) measure beside its first (last) ordinary chunk. A symbol that
+    // would be left without music between its markers is deleted; its data object and both
+    // markers go to REMOVED first (addresses only: they may be freed by then).
+    void ReanchorLongEnd(CEditTransaction& transaction, CMeasureChunk* end, ObjectList* removed);
+    // Every long-symbol marker before the first slice (after the last slice, walking back) that
+    // EXCLUDED does not hold is kept next to the music; deleted objects are added to EXCLUDED.
+    void ReanchorLongEndsForward(CEditTransaction& transaction, ObjectList* excluded);
+    void ReanchorLongEndsBackward(CEditTransaction& transaction, ObjectList* excluded);
     // The chunks right of X (length units from the bar's left edge) go to NEWMEASURE; both halves
     // are stretched over the whole width.
     void SplitAt(std::int32_t x, CMeasure* newMeasure, CEditTransaction& transaction);

@@ -2,6 +2,7 @@
 // clefs carried along the staff, deleting and clearing, reshaping the content, pasting.
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "operations/edit_transaction.h"
 #include "score/chunk_ops.h"
@@ -371,6 +372,101 @@ void CMeasure::DeleteChunksInRange(CEditTransaction& transaction, TypeTag tag, s
         if (chunk->GetPosition() < from || chunk->GetPosition() > to) continue;
         if (!withLongEnds && (chunk->IsLongChunkEnd() || chunk->IsLongPiece())) continue;
         chunk->Delete(transaction);
+    }
+}
+
+// ---------------------------------------------------------------- long-symbol markers
+
+namespace {
+
+bool Holds(const ObjectList& list, const CScoreObject* object) {
+    return std::find(list.begin(), list.end(), object) != list.end();
+}
+
+// Neither a clef nor a piece or marker of a long symbol.
+bool IsOrdinary(const CMeasureChunk* chunk) {
+    return chunk->GetTypeTag() != tags::kClef && !chunk->IsLongPiece() && !chunk->IsLongChunkEnd();
+}
+
+// Where CHUNK stands along its staff: its bar, then its position.
+std::pair<int, std::int32_t> StaffPlace(const CMeasureChunk* chunk) {
+    const CMeasure* measure = chunk->GetMeasure();
+    return {measure ? measure->GetIndexInStaff() : -1, chunk->GetPosition()};
+}
+
+// The symbol deletes itself with its markers; REMOVED learns of them first and forgets them
+// again when the symbol refuses.
+void DeleteLongSymbol(CEditTransaction& transaction, ly::ILongChunkData& data, ObjectList* removed) {
+    const std::size_t before = removed ? removed->size() : 0;
+    if (removed) {
+        if (auto* object = dynamic_cast<CScoreObject*>(&data)) removed->push_back(object);
+        for (CMeasureChunk* marker : {data.GetStartAnchor(), data.GetEndAnchor()})
+            if (marker) removed->push_back(marker);
+    }
+    if (!data.Delete(transaction) && removed) removed->resize(before);
+}
+
+}  // namespace
+
+void CMeasure::ReanchorLongEnd(CEditTransaction& transaction, CMeasureChunk* end, ObjectList* removed) {
+    if (!end || IndexOf(end) < 0) return;
+    auto* marker = dynamic_cast<ly::ILongChunkEnd*>(end);
+    ly::ILongChunkData* data = marker ? marker->GetLongData() : nullptr;
+    if (!data) return;
+    const bool start = marker->IsStartMarker();
+    if (!start && !marker->IsEndMarker()) return;
+    const CMeasureChunk* partner = start ? data->GetEndAnchor() : data->GetStartAnchor();
+    const CMeasureChunk* slice = start ? FindFirstChunk(tags::kVertical) : FindLastChunk(tags::kVertical);
+    if (slice) {
+        // A partner in another measure is compared along the staff: a symbol reaching over this
+        // measure's music keeps it.
+        const auto here = StaffPlace(slice);
+        if (partner && (start ? here > StaffPlace(partner) : here < StaffPlace(partner))) {
+            DeleteLongSymbol(transaction, *data, removed);
+            return;
+        }
+        Move(transaction, end, std::int64_t(slice->GetPosition()) + (start ? -1 : 1));
+        return;
+    }
+    if (partner && partner->GetMeasure() == this) {
+        DeleteLongSymbol(transaction, *data, removed);
+        return;
+    }
+    CMeasure* target = start ? GetNextInStaff() : GetPrevInStaff();
+    if (!target) return;
+    std::int32_t position = start ? 0 : CMeasureChunk::kBarEnd;
+    const ChunkList& chunks = target->GetChunks();
+    if (start) {
+        auto it = std::find_if(chunks.begin(), chunks.end(), IsOrdinary);
+        if (it != chunks.end()) position = (*it)->GetPosition() - 1;
+    } else {
+        auto it = std::find_if(chunks.rbegin(), chunks.rend(), IsOrdinary);
+        if (it != chunks.rend()) position = (*it)->GetPosition() + 1;
+    }
+    transaction.Add(std::make_unique<COpMeasureChunkChangeMeasure>(end, target));
+    Move(transaction, end, position);
+}
+
+void CMeasure::ReanchorLongEndsForward(CEditTransaction& transaction, ObjectList* excluded) {
+    ObjectList own;
+    ObjectList& skipped = excluded ? *excluded : own;
+    for (CMeasureChunk* chunk : ChunkList(chunks_)) {
+        // A marker deleted with its partner is gone: only its address is compared.
+        if (Holds(skipped, chunk) || IndexOf(chunk) < 0) continue;
+        if (chunk->GetTypeTag() == tags::kVertical) break;
+        if (chunk->IsLongChunkEnd()) ReanchorLongEnd(transaction, chunk, &skipped);
+    }
+}
+
+void CMeasure::ReanchorLongEndsBackward(CEditTransaction& transaction, ObjectList* excluded) {
+    ObjectList own;
+    ObjectList& skipped = excluded ? *excluded : own;
+    const ChunkList chunks = chunks_;
+    for (auto it = chunks.rbegin(); it != chunks.rend(); ++it) {
+        CMeasureChunk* chunk = *it;
+        if (Holds(skipped, chunk) || IndexOf(chunk) < 0) continue;
+        if (chunk->GetTypeTag() == tags::kVertical) break;
+        if (chunk->IsLongChunkEnd()) ReanchorLongEnd(transaction, chunk, &skipped);
     }
 }
 

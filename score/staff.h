@@ -204,6 +204,9 @@ public:
     void RemoveLongChunk(CScoreObject* data);
     void RefreshLongChunks();
     void RefreshLongChunksGeometry();
+    // The long-symbol markers outside the music are moved next to it: from the first measure
+    // forwards and from the last one backwards, each up to the first measure with slices.
+    void ReanchorLongEnds(CEditTransaction& transaction);
 
     // ---------------------------------------------------------------- upkeep when staves are combined
     // Every long symbol refreshes its MIDI performance.

@@ -148,6 +148,22 @@ void CStaff::DeleteAllLongChunks(CEditTransaction& transaction) {
     if (CPart* part = GetPart()) part->Reformat();
 }
 
+void CStaff::ReanchorLongEnds(CEditTransaction& transaction) {
+    // One list for both walks: a marker deleted with its symbol is never looked at again.
+    ObjectList removed;
+    for (CMeasure* measure : std::vector<CMeasure*>(measures_)) {
+        if (!measure) continue;
+        measure->ReanchorLongEndsForward(transaction, &removed);
+        if (measure->HasChunkOfTag(tags::kVertical)) break;
+    }
+    const std::vector<CMeasure*> measures = measures_;
+    for (auto it = measures.rbegin(); it != measures.rend(); ++it) {
+        if (!*it) continue;
+        (*it)->ReanchorLongEndsBackward(transaction, &removed);
+        if ((*it)->HasChunkOfTag(tags::kVertical)) break;
+    }
+}
+
 void CStaff::DeleteAllMeasures(CEditTransaction& transaction) {
     for (int b = GetMeasureCount() - 1; b >= 0; --b)
         if (CMeasure* measure = measures_[std::size_t(b)]) measure->Delete(transaction);

@@ -1,9 +1,15 @@
 #pragma once
 // Small stand-ins for the symbol classes, seen through the score model's symbol interfaces.
+#include <algorithm>
 #include <array>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "operations/edit_transaction.h"
+#include "score/chunk.h"
+#include "score/measure.h"
+#include "score/staff.h"
 #include "score/symbol_seams.h"
 
 namespace fakes {
@@ -14,6 +20,63 @@ struct LongData : ly::ILongChunkData {
     void SetStaffLink(CStaff*) override {}
     void SaveRecord(RecordWriter&, bool) override {}
 };
+
+struct LongSymbol;
+
+// A start or finish marker of a long symbol ("xxx[", "xxx]").
+class LongEnd : public CMeasureChunk, public ly::ILongChunkEnd {
+public:
+    LongEnd(TypeTag tag, std::uint32_t id) : CMeasureChunk(tag, id) {}
+    int GetToolId() const override { return 0; }
+    void BuildHitRects(HitRectPool&, std::int32_t, std::int32_t, std::vector<std::int32_t>&) override {}
+    bool IsLongChunkEnd() const override { return true; }
+    ly::ILongChunkData* GetLongData() const override;
+    bool IsStartMarker() const override;
+    bool IsEndMarker() const override;
+    LongSymbol* data = nullptr;
+};
+
+// A long symbol. What is asked of it goes to LOG ("rebuild 40", "mark 40", "rehome 40", and
+// "delete 40" in a transaction with undo, "destroy 40" without); its deletion takes its markers out
+// of their measures (destroying them), leaves its staff and destroys the symbol.
+struct LongSymbol : CScoreObject, ly::ILongChunkData {
+    LongSymbol(std::uint32_t id, int v, std::vector<std::string>* l)
+        : CScoreObject(tags::kSlurData, id), voice(v), log(l) {}
+    int voice = -1;
+    std::vector<std::string>* log = nullptr;
+    LongEnd* start = nullptr;
+    LongEnd* end = nullptr;
+    CStaff* staff = nullptr;
+    bool complete = true;
+
+    void Log(const std::string& what) const {
+        if (log) log->push_back(what + " " + std::to_string(GetObjectId()));
+    }
+    int GetVoice() const override { return voice; }
+    CMeasureChunk* GetStartAnchor() const override { return start; }
+    CMeasureChunk* GetEndAnchor() const override { return end; }
+    void SetStaffLink(CStaff* s) override { staff = s; }
+    void SaveRecord(RecordWriter&, bool) override {}
+    void RebuildPieces() override { Log("rebuild"); }
+    bool IsComplete() const override { return complete; }
+    bool Delete(CEditTransaction& transaction) override {
+        Log(transaction.HasUndoList() ? "delete" : "destroy");
+        for (LongEnd* marker : {start, end})
+            if (marker && marker->GetMeasure()) marker->GetMeasure()->RemoveChunk(marker, true, nullptr);
+        if (staff) staff->RemoveLongChunk(this);
+        delete this;
+        return true;
+    }
+    void SelectByVoices(const int* voices, int count) override {
+        Log("mark");
+        if (voice == -1 || std::find(voices, voices + count, voice) != voices + count) SetMarked(true);
+    }
+    void MoveToAnchorStaff(CEditTransaction&) override { Log("rehome"); }
+};
+
+inline ly::ILongChunkData* LongEnd::GetLongData() const { return data; }
+inline bool LongEnd::IsStartMarker() const { return data && data->start == this; }
+inline bool LongEnd::IsEndMarker() const { return data && data->end == this; }
 
 struct Note;
 
