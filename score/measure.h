@@ -259,7 +259,9 @@ public:
     // the start clef; answers it (null without the clef class).
     CMeasureChunk* AddCarriedClef(CMeasureChunk* clefToCopy, std::uint32_t id);
     // Marks the voice chunks of the listed voices in the slices (unmarking the others when asked)
-    // and, unless SLICESONLY, every other chunk; the key signature is marked.
+    // and, unless SLICESONLY, every other chunk; the key signature is marked. Unless SLICESONLY,
+    // the markers of the octave lines, crescendos, hairpins, slurs and tuplets of a listed voice
+    // mark themselves and their symbol instead.
     void MarkVoices(const int* voices, int count, bool unmarkOthers, bool slicesOnly);
     // The measure's clef at position 0 takes KIND (a new clef there when it has none of its own);
     // answers the start clef.

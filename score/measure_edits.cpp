@@ -2,6 +2,7 @@
 // clefs carried along the staff, deleting and clearing, reshaping the content, pasting.
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <utility>
 
 #include "operations/edit_transaction.h"
@@ -54,6 +55,16 @@ bool StillIn(const CMeasure* measure, const CMeasureChunk* chunk) {
 bool MovesWithContent(const CMeasureChunk* chunk) {
     static const TypeTag kPedalStep = MakeTypeTag("ped^");
     return !chunk->IsLongChunkEnd() || chunk->GetTypeTag() == kPedalStep;
+}
+
+// The markers of the symbols that go with one voice: octave lines, crescendos, hairpins, slurs
+// and tuplets.
+bool IsVoiceMarkedEnd(const CMeasureChunk* chunk) {
+    static const TypeTag kTags[] = {
+        tags::kOctaveStart, tags::kOctaveEnd, tags::kCrescendoStart, tags::kCrescendoEnd, tags::kHairpinStart,
+        tags::kHairpinEnd,  tags::kSlurStart, tags::kSlurEnd,        tags::kTupletStart,  tags::kTupletEnd};
+    return chunk->IsLongChunkEnd() &&
+           std::find(std::begin(kTags), std::end(kTags), chunk->GetTypeTag()) != std::end(kTags);
 }
 
 void Move(CEditTransaction& transaction, CMeasureChunk* chunk, std::int64_t position) {
@@ -205,8 +216,16 @@ void CMeasure::MarkVoices(const int* voices, int count, bool unmarkOthers, bool 
         return voices && std::find(voices, voices + count, voice) != voices + count;
     };
     for (CMeasureChunk* chunk : chunks_) {
-        // Long symbols mark themselves by their own voice.
-        if (chunk->IsLongChunkEnd()) continue;
+        if (IsVoiceMarkedEnd(chunk)) {
+            // The marker and its symbol go with the symbol's voice; an unlinked marker stays.
+            auto* marker = dynamic_cast<ly::ILongChunkEnd*>(chunk);
+            ly::ILongChunkData* data = marker ? marker->GetLongData() : nullptr;
+            if (!slicesOnly && data && listed(data->GetVoice())) {
+                chunk->SetMarked(true);
+                data->SelectByVoices(voices, count);
+            }
+            continue;
+        }
         ly::IVerticalEventChunk* slice = chunk->AsVerticalEvent();
         if (!slice) {
             if (!slicesOnly) chunk->SetMarked(true);

@@ -315,7 +315,7 @@ public:
     // ---------------------------------------------------------------- stems, voices and articulations (stem_passes.cpp)
     // Marks the chunks of the listed voices (-1: every voice) in every measure (with FLAG the
     // other voices of the slices are unmarked), the time signatures of the bars and the long
-    // symbols of those voices.
+    // symbols of those voices or of none (-1).
     void MarkVoices(const int* voices, int count, bool flag);
     // Every selected chord flips its stem; when one did, the first measure refreshes its slices.
     bool FlipSelectedStems(CEditTransaction& transaction);

@@ -168,9 +168,11 @@ void CStaff::MarkVoices(const int* voices, int count, bool flag) {
         if (ly::IMeasureBar* bar = measure->GetBar())
             if (CChunk* time = bar->GetTimeSignatureChunk()) time->SetMarked(true);
     }
+    // A symbol of no particular voice (-1) goes with any list.
     for (CScoreObject* symbol : longChunks_)
         if (auto* data = dynamic_cast<ly::ILongChunkData*>(symbol))
-            if (every || (voices && std::find(voices, voices + count, data->GetVoice()) != voices + count))
+            if (every || data->GetVoice() == -1 ||
+                (voices && std::find(voices, voices + count, data->GetVoice()) != voices + count))
                 symbol->SetMarked(true);
 }
 

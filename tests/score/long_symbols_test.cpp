@@ -1,4 +1,4 @@
-// The score model's side of long symbols: markers kept next to the music.
+// The score model's side of long symbols: markers kept next to the music, marking by voice.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -335,6 +335,71 @@ TEST(LongSymbols, TheStaffKeepsItsMarkersNextToItsMusic) {
     ASSERT_TRUE(undo.Undo());
     EXPECT_EQ(Place(staff, 101), (std::pair<int, std::int32_t>{0, 0x100}));
     EXPECT_EQ(Place(staff, 102), (std::pair<int, std::int32_t>{3, 0x400}));
+}
+
+// ---------------------------------------------------------------- marking by voice
+
+TEST(LongSymbols, MarkersOfTheVoiceKindsMarkTheirSymbolByVoice) {
+    struct Row {
+        std::vector<int> voices;
+        bool slicesOnly;
+        bool slur, tuplet, anyVoice, trill, unlinked, text;  // marked afterwards
+        bool slurSymbol, tupletSymbol;
+    };
+    const Row rows[] = {
+        {{1}, false, true, false, false, true, false, true, true, false},
+        {{2}, false, false, true, false, true, false, true, false, true},
+        {{1}, true, false, false, false, false, false, false, false, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(::testing::Message()
+                     << "voice " << row.voices[0] << (row.slicesOnly ? ", slices only" : ""));
+        Grid g(1, 1);
+        CMeasure* m = g.Staff(0)->GetMeasureAt(0);
+        Symbols symbols;
+        fakes::LongSymbol* slur = symbols.Make(40, 1);
+        fakes::LongSymbol* tuplet = symbols.Make(41, 2);
+        fakes::LongSymbol* anyVoice = symbols.Make(42, -1);
+        fakes::LongSymbol* trill = symbols.Make(43, 1);
+        fakes::LongEnd* slurEnd = AddMarker(m, slur, true, 0x100, 101);
+        fakes::LongEnd* tupletEnd = AddMarker(m, tuplet, true, 0x200, 102, tags::kTupletStart);
+        fakes::LongEnd* anyEnd = AddMarker(m, anyVoice, true, 0x300, 103, tags::kHairpinStart);
+        fakes::LongEnd* trillEnd = AddMarker(m, trill, true, 0x400, 104, tags::kTrillStart);
+        auto* unlinked = new fakes::LongEnd(tags::kOctaveStart, 105);
+        m->InsertChunk(unlinked);
+        auto* text = new mfakes::Chunk(tags::kText, 106);
+        m->InsertChunk(text);
+
+        m->MarkVoices(row.voices.data(), int(row.voices.size()), false, row.slicesOnly);
+        EXPECT_EQ(slurEnd->IsMarked(), row.slur);
+        EXPECT_EQ(tupletEnd->IsMarked(), row.tuplet);
+        EXPECT_EQ(anyEnd->IsMarked(), row.anyVoice);
+        EXPECT_EQ(trillEnd->IsMarked(), row.trill);
+        EXPECT_EQ(unlinked->IsMarked(), row.unlinked);
+        EXPECT_EQ(text->IsMarked(), row.text);
+        EXPECT_EQ(slur->IsMarked(), row.slurSymbol);
+        EXPECT_EQ(tuplet->IsMarked(), row.tupletSymbol);
+        EXPECT_FALSE(anyVoice->IsMarked());
+        EXPECT_FALSE(trill->IsMarked());  // a trill's marker is marked as a chunk like any other
+    }
+}
+
+TEST(LongSymbols, AStaffMarksTheSymbolsOfItsVoicesAndThoseOfNone) {
+    Grid g(1, 1);
+    CStaff* staff = g.Staff(0);
+    Log log;
+    auto* first = new fakes::LongSymbol(40, 1, &log);
+    auto* second = new fakes::LongSymbol(41, 2, &log);
+    auto* none = new fakes::LongSymbol(42, -1, &log);
+    for (fakes::LongSymbol* symbol : {first, second, none}) staff->AddLongChunk(symbol);
+    const int voice1[] = {1};
+    staff->MarkVoices(voice1, 1, true);
+    EXPECT_TRUE(first->IsMarked());
+    EXPECT_FALSE(second->IsMarked());
+    EXPECT_TRUE(none->IsMarked());
+    const int every[] = {-1};
+    staff->MarkVoices(every, 1, true);
+    EXPECT_TRUE(second->IsMarked());
 }
 
 }  // namespace long_symbols_test
