@@ -648,6 +648,10 @@ bool CStaff::DetachAllIfEmpty(ObjectList* removed) {
     return true;
 }
 
+bool CStaff::ListsLongChunk(const CScoreObject* data) const {
+    return std::find(longChunks_.begin(), longChunks_.end(), data) != longChunks_.end();
+}
+
 void CStaff::RemoveLongChunk(CScoreObject* data) {
     longChunks_.erase(std::remove(longChunks_.begin(), longChunks_.end(), data), longChunks_.end());
 }

@@ -202,8 +202,13 @@ public:
     void AddLongChunk(CScoreObject* data);
     // Lets a long symbol go without destroying it.
     void RemoveLongChunk(CScoreObject* data);
+    // Whether the list holds DATA (compared by address only).
+    bool ListsLongChunk(const CScoreObject* data) const;
     void RefreshLongChunks();
     void RefreshLongChunksGeometry();
+    // Every long symbol rebuilds its pieces and deletes itself when it is no longer complete;
+    // then the MIDI side processes its pending changes.
+    void DeleteLongChunks(CEditTransaction& transaction);
     // The long-symbol markers outside the music are moved next to it: from the first measure
     // forwards and from the last one backwards, each up to the first measure with slices.
     void ReanchorLongEnds(CEditTransaction& transaction);
@@ -262,6 +267,7 @@ public:
     // hides its other shown measures; true when none held a piece (the staff may go). True at
     // once for a normal staff.
     bool RemoveOssiaContent(CEditTransaction& transaction);
+    // Every long symbol deletes itself; then the part is laid out again.
     void DeleteAllLongChunks(CEditTransaction& transaction);
     // Detaches every measure with its chunks and destroys every long symbol, each into REMOVED,
     // then leaves the grid (which deletes the staff) and is added to REMOVED itself.

@@ -11,6 +11,7 @@
 #include "score/measure.h"
 #include "score/measure_ops.h"
 #include "score/midi_instrument.h"
+#include "score/midi_seams.h"
 #include "score/part.h"
 #include "score/passes.h"
 #include "score/staff.h"
@@ -143,9 +144,30 @@ void CStaff::Delete(CEditTransaction& transaction) {
 }
 
 void CStaff::DeleteAllLongChunks(CEditTransaction& transaction) {
-    // Long symbols have no delete operation of their own yet: the staff keeps them.
-    (void)transaction;
+    for (CScoreObject* object : std::vector<CScoreObject*>(longChunks_)) {
+        // A symbol may take another along: only those still listed are asked.
+        if (!ListsLongChunk(object)) continue;
+        if (auto* data = dynamic_cast<ly::ILongChunkData*>(object)) data->Delete(transaction);
+    }
     if (CPart* part = GetPart()) part->Reformat();
+}
+
+void CStaff::DeleteLongChunks(CEditTransaction& transaction) {
+    for (CScoreObject* object : std::vector<CScoreObject*>(longChunks_)) {
+        if (!ListsLongChunk(object)) continue;
+        auto* data = dynamic_cast<ly::ILongChunkData*>(object);
+        if (!data) continue;
+        data->RebuildPieces();
+        if (!data->IsComplete()) data->Delete(transaction);
+    }
+    // A MIDI measure's flush processes the pending changes of its whole MIDI part.
+    ly::IScoreMidiBuilder* builder = ly::GetScoreMidiBuilder();
+    if (!builder) return;
+    for (CMeasure* measure : measures_)
+        if (measure && measure->GetMidiMeasure()) {
+            builder->FlushMeasureUpdates(measure->GetMidiMeasure());
+            return;
+        }
 }
 
 void CStaff::ReanchorLongEnds(CEditTransaction& transaction) {

@@ -1,4 +1,5 @@
-// The score model's side of long symbols: markers kept next to the music, marking by voice.
+// The score model's side of long symbols: markers kept next to the music, marking by voice, and
+// the staff's passes that delete its symbols.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -400,6 +401,53 @@ TEST(LongSymbols, AStaffMarksTheSymbolsOfItsVoicesAndThoseOfNone) {
     const int every[] = {-1};
     staff->MarkVoices(every, 1, true);
     EXPECT_TRUE(second->IsMarked());
+}
+
+// ---------------------------------------------------------------- the staff's symbols as a whole
+
+struct FlushCounter : gridtest::ColumnBuilder {
+    void FlushMeasureUpdates(CMidiSyncObject* measure) override { flushed.push_back(measure); }
+    std::vector<CMidiSyncObject*> flushed;
+};
+
+TEST(LongSymbols, TheStaffDeletesTheIncompleteSymbolsThenFlushesItsMidi) {
+    Grid g(1, 2);
+    CStaff* staff = g.Staff(0);
+    FlushCounter builder;
+    ly::ScopedService<ly::ScoreMidiBuilderService> scope{&builder};
+    CMidiSyncObject midiMeasure;
+    staff->GetMeasureAt(1)->SetPeer(&midiMeasure);
+    Log log;
+    auto* kept = new fakes::LongSymbol(40, 0, &log);
+    auto* broken = new fakes::LongSymbol(41, 0, &log);
+    auto* alsoBroken = new fakes::LongSymbol(42, 0, &log);
+    broken->complete = alsoBroken->complete = false;
+    AddMarker(staff->GetMeasureAt(0), broken, true, 0x100, 101);
+    for (fakes::LongSymbol* symbol : {kept, broken, alsoBroken}) staff->AddLongChunk(symbol);
+
+    CUndoList undo;
+    CEditTransaction t(&g.doc, &undo, &g.doc.counter);
+    t.Begin(0);
+    staff->DeleteLongChunks(t);
+    t.End();
+    EXPECT_EQ(log, (Log{"rebuild 40", "rebuild 41", "delete 41", "rebuild 42", "delete 42"}));
+    EXPECT_EQ(staff->GetLongChunks(), std::vector<CScoreObject*>{kept});
+    EXPECT_EQ(staff->GetMeasureAt(0)->FindChunkById(101), nullptr);
+    EXPECT_EQ(builder.flushed, std::vector<CMidiSyncObject*>{&midiMeasure});
+    staff->GetMeasureAt(1)->UnlinkMidiPeer();
+}
+
+TEST(LongSymbols, TheStaffDeletesEverySymbol) {
+    Grid g(1, 1);
+    CStaff* staff = g.Staff(0);
+    Log log;
+    for (std::uint32_t id : {40u, 41u}) staff->AddLongChunk(new fakes::LongSymbol(id, 0, &log));
+    CEditTransaction t(&g.doc, nullptr, &g.doc.counter);
+    t.Begin(0);
+    staff->DeleteAllLongChunks(t);
+    t.End();
+    EXPECT_EQ(log, (Log{"destroy 40", "destroy 41"}));
+    EXPECT_TRUE(staff->GetLongChunks().empty());
 }
 
 }  // namespace long_symbols_test
