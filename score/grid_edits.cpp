@@ -290,6 +290,11 @@ void CSystemManager::RelinkLongChunkGeometry() {
         if (staff) staff->RefreshLongChunksGeometry();
 }
 
+void CSystemManager::UpdateLongChunkAnchors(CEditTransaction& transaction) {
+    for (CStaff* staff : std::vector<CStaff*>(staves_))
+        if (staff) staff->RehomeLongChunks(transaction);
+}
+
 void CSystemManager::RemoveLeadingItemsAllStaves(CEditTransaction& transaction) {
     for (CStaff* staff : std::vector<CStaff*>(staves_))
         if (staff) staff->RemoveLeadingCourtesyItems(transaction);

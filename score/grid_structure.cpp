@@ -228,6 +228,10 @@ void CPart::RemoveEmptyOssiaStaves(CEditTransaction& transaction) {
     if (grid_) grid_->RemoveEmptyOssiaStaves(transaction);
 }
 
+void CPart::UpdateLongChunkAnchors(CEditTransaction& transaction) {
+    if (grid_) grid_->UpdateLongChunkAnchors(transaction);
+}
+
 void CPart::RebuildBracketing(CEditTransaction& transaction) {
     StaffBracketList groups;
     groups.Build(*this);

@@ -269,6 +269,8 @@ public:
     // count.
     int EditSelectedShapes(CEditTransaction& transaction, std::int32_t steps, int staffShift);
     void RemoveEmptyOssiaStaves(CEditTransaction& transaction);
+    // Every staff's long symbols follow their anchors to their staves.
+    void UpdateLongChunkAnchors(CEditTransaction& transaction);
     // The staff groups re-derived from the staves' flags and applied.
     void RebuildBracketing(CEditTransaction& transaction);
     // Every measure's line distance := VALUE (top and bottom distances kept).

@@ -209,6 +209,8 @@ public:
     // Every long symbol rebuilds its pieces and deletes itself when it is no longer complete;
     // then the MIDI side processes its pending changes.
     void DeleteLongChunks(CEditTransaction& transaction);
+    // Every long symbol follows its anchors to their staff.
+    void RehomeLongChunks(CEditTransaction& transaction);
     // The long-symbol markers outside the music are moved next to it: from the first measure
     // forwards and from the last one backwards, each up to the first measure with slices.
     void ReanchorLongEnds(CEditTransaction& transaction);

@@ -170,6 +170,13 @@ void CStaff::DeleteLongChunks(CEditTransaction& transaction) {
         }
 }
 
+void CStaff::RehomeLongChunks(CEditTransaction& transaction) {
+    for (CScoreObject* object : std::vector<CScoreObject*>(longChunks_)) {
+        if (!ListsLongChunk(object)) continue;
+        if (auto* data = dynamic_cast<ly::ILongChunkData*>(object)) data->MoveToAnchorStaff(transaction);
+    }
+}
+
 void CStaff::ReanchorLongEnds(CEditTransaction& transaction) {
     // One list for both walks: a marker deleted with its symbol is never looked at again.
     ObjectList removed;

@@ -162,6 +162,8 @@ public:
     bool ResetVelocities(CEditTransaction& transaction);
     void RelinkMeasureChains();
     void RelinkLongChunkGeometry();
+    // Every staff's long symbols follow their anchors to their staves.
+    void UpdateLongChunkAnchors(CEditTransaction& transaction);
     void RemoveLeadingItemsAllStaves(CEditTransaction& transaction);
     void ApplySpacingToShownMeasures(CEditTransaction& transaction);
     void SetBarParam0(CEditTransaction& transaction, std::int32_t value);

@@ -1,5 +1,5 @@
 // The score model's side of long symbols: markers kept next to the music, marking by voice, and
-// the staff's passes that delete its symbols.
+// the staff's passes that delete and re-home its symbols.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -448,6 +448,34 @@ TEST(LongSymbols, TheStaffDeletesEverySymbol) {
     t.End();
     EXPECT_EQ(log, (Log{"destroy 40", "destroy 41"}));
     EXPECT_TRUE(staff->GetLongChunks().empty());
+}
+
+// Every staff of the part lets each of its symbols follow its anchors, also when one leaves the
+// list on the way.
+TEST(LongSymbols, ThePartLetsEverySymbolFollowItsAnchors) {
+    struct Leaving : fakes::LongSymbol {
+        using fakes::LongSymbol::LongSymbol;
+        void MoveToAnchorStaff(CEditTransaction& t) override {
+            fakes::LongSymbol::MoveToAnchorStaff(t);
+            CStaff* from = staff;
+            from->RemoveLongChunk(this);
+            to->AddLongChunk(this);
+        }
+        CStaff* to = nullptr;
+    };
+    Grid g(2, 1);
+    Log log;
+    auto* leaving = new Leaving(40, 0, &log);
+    leaving->to = g.Staff(1);
+    g.Staff(0)->AddLongChunk(leaving);
+    g.Staff(0)->AddLongChunk(new fakes::LongSymbol(41, 0, &log));
+    g.Staff(1)->AddLongChunk(new fakes::LongSymbol(42, 0, &log));
+    CEditTransaction t(&g.doc, nullptr, &g.doc.counter);
+    t.Begin(0);
+    g.part->UpdateLongChunkAnchors(t);
+    t.End();
+    EXPECT_EQ(log, (Log{"rehome 40", "rehome 41", "rehome 42", "rehome 40"}));
+    EXPECT_EQ(g.Staff(1)->GetLongChunks().size(), 2u);
 }
 
 }  // namespace long_symbols_test
