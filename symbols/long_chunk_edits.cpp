@@ -1,15 +1,108 @@
 // The marker edits of spanning symbols: moving a marker, following the anchors to another staff,
 // and the paste of the kinds with markers.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include "drawing/line_staff.h"
+#include "midi/model/midimeasure.h"
 #include "operations/edit_transaction.h"
+#include "score/chunk_ops.h"
+#include "score/measure.h"
 #include "score/paste_map.h"
+#include "score/staff.h"
 #include "symbols/long_chunk.h"
 #include "symbols/long_ops.h"
 
-// filled in by the marker edits
-void CLongChunkEnd::MoveToRowX(std::int32_t x, LineStaff& row, CEditTransaction& transaction) {}
+namespace {
 
-// filled in by the marker edits
-void CLongChunkEnd::MoveToPosition(LineStaff& row, std::int32_t position, CEditTransaction& transaction) {}
+constexpr std::int32_t kBarEnd = CMeasureChunk::kBarEnd;
+
+// Whether MEASURE lies after (AFTER) or before ANCHOR's measure in their staff.
+bool LiesBeyond(const CMeasure* measure, const CMeasureChunk* anchor, bool after) {
+    const CMeasure* own = anchor ? anchor->GetMeasure() : nullptr;
+    if (!measure || !own || measure->GetStaff() != own->GetStaff()) return false;
+    const int at = measure->GetIndexInStaff();
+    const int limit = own->GetIndexInStaff();
+    return after ? at > limit : at < limit;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- moving a marker
+
+void CLongChunkEnd::MoveToRowX(std::int32_t x, LineStaff& row, CEditTransaction& transaction) {
+    CMeasure* measure = GetMeasure();
+    std::int32_t offset = 0;
+    // X is relative to the row; the row measures in line coordinates.
+    const std::int64_t lineX = std::int64_t(x) + row.GetLeftX();
+    if (!measure || lineX < std::numeric_limits<std::int32_t>::min() ||
+        lineX > std::numeric_limits<std::int32_t>::max() ||
+        !row.OffsetOfMeasure(measure, std::int32_t(lineX), offset))
+        return;
+    const std::int32_t width = measure->GetContentWidth();
+    double exact = 0.0;
+    if (width > 0) exact = (double(offset) - measure->GetContentLeft()) / double(width) * double(kBarEnd);
+    exact = std::clamp(exact, double(std::numeric_limits<std::int32_t>::min()),
+                       double(std::numeric_limits<std::int32_t>::max()));
+    MoveToPosition(row, std::int32_t(std::trunc(exact)), transaction);
+    if (CLongChunkData* data = GetData()) {
+        data->RebuildPieces();
+        data->LayOutPieces();
+    }
+    if (CMeasure* now = GetMeasure())
+        if (auto* midi = dynamic_cast<CMidiMeasure*>(now->GetMidiMeasure())) midi->FlushUpdates(true);
+}
+
+void CLongChunkEnd::MoveToPosition(LineStaff& row, std::int32_t position, CEditTransaction& transaction) {
+    CMeasure* measure = GetMeasure();
+    if (!measure) return;
+    CLongChunkData* data = GetData();
+    const bool start = data && IsStartMarker();
+    const bool end = data && IsEndMarker();
+    const std::vector<CMeasure*>& rowMeasures = row.GetMeasures();
+    const bool firstOfRow = !rowMeasures.empty() && rowMeasures.front() == measure;
+    const bool lastOfRow = !rowMeasures.empty() && rowMeasures.back() == measure;
+    // Into a neighbouring measure, one at most; a start marker never passes its end anchor's
+    // measure and an end marker never its start anchor's.
+    auto changeMeasure = [&](CMeasure* into) {
+        transaction.Add(std::make_unique<COpMeasureChunkChangeMeasure>(this, into));
+        if (!into->IsShown()) into->SetVisible(transaction, true);
+    };
+    std::int64_t p = position;
+    if (p < 0 && !firstOfRow) {
+        CMeasure* previous = measure->GetPrevInStaff();
+        if (!previous) {
+            p = 0;
+        } else if (!(end && LiesBeyond(previous, data->GetStartAnchor(), false))) {
+            changeMeasure(previous);
+            p &= 0x7FFF;
+        }
+    } else if (p > kBarEnd && !lastOfRow) {
+        CMeasure* next = measure->GetNextInStaff();
+        if (!next) {
+            p = kBarEnd;
+        } else if (!(start && LiesBeyond(next, data->GetEndAnchor(), true))) {
+            changeMeasure(next);
+            p -= ((p - (kBarEnd + 1)) & -std::int64_t(kBarEnd)) + kBarEnd;
+        }
+    }
+    // Inside one measure the start stays before the end.
+    if (start) {
+        const CMeasureChunk* other = data->GetEndAnchor();
+        if (other && other->GetMeasure() == GetMeasure() && other->GetPosition() < p)
+            p = std::int64_t(other->GetPosition()) - 1;
+    } else if (end) {
+        const CMeasureChunk* other = data->GetStartAnchor();
+        if (other && other->GetMeasure() == GetMeasure() && other->GetPosition() > p)
+            p = std::int64_t(other->GetPosition()) + 1;
+    }
+    transaction.Add(std::make_unique<COpMeasureChunkMove>(this, std::int32_t(p)));
+    if (data) data->NormaliseEnds(transaction);
+}
 
 // filled in by the marker edits
 void CLongChunkData::MoveToAnchorStaff(CEditTransaction& transaction) {}
