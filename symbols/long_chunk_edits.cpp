@@ -21,6 +21,11 @@ namespace {
 
 constexpr std::int32_t kBarEnd = CMeasureChunk::kBarEnd;
 
+CStaff* StaffOf(const CMeasureChunk* chunk) {
+    const CMeasure* measure = chunk ? chunk->GetMeasure() : nullptr;
+    return measure ? dynamic_cast<CStaff*>(measure->GetStaff()) : nullptr;
+}
+
 // Whether MEASURE lies after (AFTER) or before ANCHOR's measure in their staff.
 bool LiesBeyond(const CMeasure* measure, const CMeasureChunk* anchor, bool after) {
     const CMeasure* own = anchor ? anchor->GetMeasure() : nullptr;
@@ -104,8 +109,28 @@ void CLongChunkEnd::MoveToPosition(LineStaff& row, std::int32_t position, CEditT
     if (data) data->NormaliseEnds(transaction);
 }
 
-// filled in by the marker edits
-void CLongChunkData::MoveToAnchorStaff(CEditTransaction& transaction) {}
+// ---------------------------------------------------------------- following the anchors
+
+void CLongChunkData::MoveToAnchorStaff(CEditTransaction& transaction) {
+    CMeasureChunk* start = GetStartAnchor();
+    CMeasureChunk* end = GetEndAnchor();
+    if (!start || !end) return;
+    CStaff* staff = StaffOf(start);
+    if (staff && staff == StaffOf(end)) {
+        if (staff == GetStaff()) return;
+        // The symbol is made again in the anchors' staff, with ids of its own.
+        const std::uint32_t id = transaction.NextObjectId();
+        transaction.Add(std::make_unique<COpLongChunkCreate>(staff, GetTypeTag(), id, GetKind()));
+        if (auto* copy = dynamic_cast<CLongChunkData*>(staff->FindLongChunkById(id))) {
+            for (CMeasureChunk* anchor : {start, end})
+                transaction.Add(std::make_unique<COpLongChunkEndCreate>(
+                    copy, anchor->GetMeasure(), anchor->GetTypeTag(), transaction.NextObjectId(),
+                    anchor->GetPosition()));
+            copy->CopyPropertiesFrom(transaction, *this);
+        }
+    }
+    Delete(transaction);
+}
 
 // filled in by the marker edits
 void CLongChunkData::PasteCopy(CStaff& staff, CEditTransaction& transaction, CPasteAssociationsMap& map,

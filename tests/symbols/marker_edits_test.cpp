@@ -187,4 +187,103 @@ TEST(MarkerEdits, AMarkerOutsideTheRowDoesNotMove) {
     EXPECT_EQ(f.undo.GetGroupCount(), 0u);
 }
 
+// ---------------------------------------------------------------- anchors in another staff
+
+TEST(MarkerEdits, BothAnchorsInAnotherStaffMakeTheSymbolAgainThere) {
+    Fixture f(2);
+    COssiaChunkData* ossia = f.Ossia(1, 0x2000, 3, 0x5000);
+    ASSERT_TRUE(ossia);
+    const std::uint32_t oldIds[] = {ossia->GetObjectId(), Fixture::Start(ossia)->GetObjectId(),
+                                    Fixture::End(ossia)->GetObjectId()};
+    lytest::UndoBytes bytes(f.g.score);
+    f.Step([&](CEditTransaction& t) {
+        t.Add(std::make_unique<COpMeasureChunkChangeMeasure>(Fixture::Start(ossia), f.M(1, 1)));
+        t.Add(std::make_unique<COpMeasureChunkChangeMeasure>(Fixture::End(ossia), f.M(3, 1)));
+        ossia->MoveToAnchorStaff(t);
+    });
+    EXPECT_TRUE(f.g.Staff(0)->GetLongChunks().empty());
+    ASSERT_EQ(f.g.Staff(1)->GetLongChunks().size(), 1u);
+    auto* moved = dynamic_cast<COssiaChunkData*>(f.g.Staff(1)->GetLongChunks()[0]);
+    ASSERT_TRUE(moved);
+    CLongChunkEnd* start = Fixture::Start(moved);
+    CLongChunkEnd* end = Fixture::End(moved);
+    ASSERT_TRUE(start && end);
+    EXPECT_EQ(start->GetMeasure(), f.M(1, 1));
+    EXPECT_EQ(start->GetPosition(), 0x2000);
+    EXPECT_EQ(end->GetMeasure(), f.M(3, 1));
+    EXPECT_EQ(end->GetPosition(), 0x5000);
+    // New ids, each its own.
+    const std::uint32_t ids[] = {moved->GetObjectId(), start->GetObjectId(), end->GetObjectId()};
+    for (std::uint32_t id : ids)
+        for (std::uint32_t old : oldIds) EXPECT_NE(id, old);
+    EXPECT_NE(ids[0], ids[1]);
+    EXPECT_NE(ids[0], ids[2]);
+    EXPECT_NE(ids[1], ids[2]);
+    // The old markers are gone with the old symbol: one marker of each kind in the new staff.
+    int markers = 0;
+    for (int b = 0; b < 6; ++b)
+        for (int s = 0; s < 2; ++s)
+            markers +=
+                f.M(b, s)->HasChunkOfTag(tags::kOssiaStart) + f.M(b, s)->HasChunkOfTag(tags::kOssiaEnd);
+    EXPECT_EQ(markers, 2);
+    ASSERT_TRUE(bytes.Edited());
+    ASSERT_TRUE(f.undo.Undo());
+    EXPECT_TRUE(bytes.Undone());
+    ASSERT_TRUE(f.undo.Redo());
+    EXPECT_TRUE(bytes.Redone());
+}
+
+TEST(MarkerEdits, AnchorsInTwoStavesDeleteTheSymbolAndAnchorsAtHomeKeepIt) {
+    for (bool moveOne : {true, false}) {
+        Fixture f(2);
+        COssiaChunkData* ossia = f.Ossia(1, 0x2000, 3, 0x5000);
+        ASSERT_TRUE(ossia);
+        lytest::UndoBytes bytes(f.g.score);
+        f.Step([&](CEditTransaction& t) {
+            if (moveOne)
+                t.Add(std::make_unique<COpMeasureChunkChangeMeasure>(Fixture::End(ossia), f.M(3, 1)));
+            ossia->MoveToAnchorStaff(t);
+        });
+        if (!moveOne) {
+            ASSERT_EQ(f.g.Staff(0)->GetLongChunks().size(), 1u);
+            EXPECT_EQ(f.g.Staff(0)->GetLongChunks()[0], ossia);
+            EXPECT_EQ(f.undo.GetGroupCount(), 0u);
+            continue;
+        }
+        EXPECT_TRUE(f.g.Staff(0)->GetLongChunks().empty());
+        EXPECT_TRUE(f.g.Staff(1)->GetLongChunks().empty());
+        EXPECT_FALSE(f.M(1)->HasChunkOfTag(tags::kOssiaStart));
+        EXPECT_FALSE(f.M(3, 1)->HasChunkOfTag(tags::kOssiaEnd));
+        ASSERT_TRUE(bytes.Edited());
+        ASSERT_TRUE(f.undo.Undo());
+        EXPECT_TRUE(bytes.Undone());
+        ASSERT_TRUE(f.undo.Redo());
+        EXPECT_TRUE(bytes.Redone());
+    }
+}
+
+// ---------------------------------------------------------------- deleting through a marker
+
+TEST(MarkerEdits, DeletingAMarkerDeletesTheSymbolWithBothMarkers) {
+    for (bool throughEnd : {false, true}) {
+        Fixture f;
+        COssiaChunkData* ossia = f.Ossia(1, 0x2000, 3, 0x5000);
+        ASSERT_TRUE(ossia);
+        lytest::UndoBytes bytes(f.g.score);
+        CLongChunkEnd* marker = throughEnd ? Fixture::End(ossia) : Fixture::Start(ossia);
+        f.Step([&](CEditTransaction& t) { EXPECT_TRUE(marker->Delete(t)); });
+        EXPECT_TRUE(f.g.Staff(0)->GetLongChunks().empty());
+        for (int b = 0; b < 6; ++b) {
+            EXPECT_FALSE(f.M(b)->HasChunkOfTag(tags::kOssiaStart)) << b;
+            EXPECT_FALSE(f.M(b)->HasChunkOfTag(tags::kOssiaEnd)) << b;
+            EXPECT_FALSE(f.M(b)->HasChunkOfTag(tags::kOssiaPiece)) << b;
+        }
+        ASSERT_TRUE(bytes.Edited());
+        ASSERT_TRUE(f.undo.Undo());
+        EXPECT_TRUE(bytes.Undone());
+        ASSERT_TRUE(f.undo.Redo());
+        EXPECT_TRUE(bytes.Redone());
+    }
+}
+
 }  // namespace marker_edits_test
