@@ -35,6 +35,35 @@ bool LiesBeyond(const CMeasure* measure, const CMeasureChunk* anchor, bool after
     return after ? at > limit : at < limit;
 }
 
+// The offset at which the measure SOURCEID was pasted into the measure that took its position
+// 0: a measure copy that moved on into the next measure registered that one at the bar's end
+// minus its offset. OFFSET when it did not.
+std::int32_t PastedOffset(const CPasteAssociationsMap& map, std::uint32_t sourceId, std::int32_t offset) {
+    const auto& measures = map.GetMeasures();
+    const auto it = measures.find(sourceId);
+    if (it == measures.end()) return offset;
+    for (const auto& [position, target] : it->second)
+        if (position > 0 && target) return kBarEnd - position;
+    return offset;
+}
+
+// Where the source position POSITION of MARKER's measure went in a paste with OFFSET: counted
+// from the measure that took the source measure's position 0, one measure on per bar of
+// excess. Null when that measure was not pasted or the walk leaves the staff.
+CMeasure* PastedPlace(const CPasteAssociationsMap& map, const CMeasureChunk& marker, std::int32_t offset,
+                      std::int32_t& position) {
+    const CMeasure* source = marker.GetMeasure();
+    if (!source) return nullptr;
+    CMeasure* measure = map.FindMeasure(source->GetObjectId(), 0);
+    std::int64_t p = std::int64_t(PastedOffset(map, source->GetObjectId(), offset)) + marker.GetPosition();
+    while (measure && p > kBarEnd) {
+        measure = measure->GetNextInStaff();
+        p -= kBarEnd;
+    }
+    position = std::int32_t(std::clamp<std::int64_t>(p, std::numeric_limits<std::int32_t>::min(), kBarEnd));
+    return measure;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- moving a marker
@@ -132,10 +161,33 @@ void CLongChunkData::MoveToAnchorStaff(CEditTransaction& transaction) {
     Delete(transaction);
 }
 
-// filled in by the marker edits
-void CLongChunkData::PasteCopy(CStaff& staff, CEditTransaction& transaction, CPasteAssociationsMap& map,
-                               std::int32_t offset) {}
+// ---------------------------------------------------------------- paste
 
-// filled in by the marker edits
+void CLongChunkData::PasteCopy(CStaff& staff, CEditTransaction& transaction, CPasteAssociationsMap& map,
+                               std::int32_t offset) {
+    auto* start = dynamic_cast<CLongChunkEnd*>(GetStartAnchor());
+    auto* end = dynamic_cast<CLongChunkEnd*>(GetEndAnchor());
+    if (!start || !end) return;
+    // Where the markers go, before anything is made: a copy needs both.
+    std::int32_t p1 = 0, p2 = 0;
+    CMeasure* m1 = PastedPlace(map, *start, offset, p1);
+    CMeasure* m2 = PastedPlace(map, *end, offset, p2);
+    if (!m1 || !m2) return;
+    if (m1 == m2 && p2 < p1) p2 = kBarEnd;
+    const std::uint32_t id = transaction.NextObjectId();
+    transaction.Add(std::make_unique<COpLongChunkCreate>(&staff, GetTypeTag(), id, GetKind()));
+    auto* copy = dynamic_cast<CLongChunkData*>(staff.FindLongChunkById(id));
+    if (!copy) return;
+    transaction.Add(std::make_unique<COpLongChunkEndCreate>(copy, m1, start->GetTypeTag(),
+                                                            transaction.NextObjectId(), p1));
+    transaction.Add(
+        std::make_unique<COpLongChunkEndCreate>(copy, m2, end->GetTypeTag(), transaction.NextObjectId(), p2));
+    copy->CopyPropertiesFrom(transaction, *this);
+}
+
 void CLongChunkData::PasteInto(CStaff& target, CEditTransaction& transaction, CPasteAssociationsMap& map,
-                               int barIndex, std::int32_t argument) {}
+                               int barIndex, std::int32_t argument) {
+    // The measures pasted before say where the markers go; the argument is the paste's offset
+    // in the bar, and the bar index is not needed.
+    PasteCopy(target, transaction, map, argument);
+}

@@ -286,4 +286,95 @@ TEST(MarkerEdits, DeletingAMarkerDeletesTheSymbolWithBothMarkers) {
     }
 }
 
+// ---------------------------------------------------------------- paste
+
+// Staff 0's bar BAR pasted into staff 1's bar TARGET at OFFSET (below a bar), as a measure copy
+// registers it: what lies from the bar's end minus the offset on went into the next bar.
+void RegisterPaste(Fixture& f, CPasteAssociationsMap& map, int bar, std::int32_t offset, int target) {
+    map.RegisterMeasure(f.M(bar)->GetObjectId(), 0, f.M(target, 1));
+    if (offset > 0 && target + 1 < f.g.grid->GetSystemCount())
+        map.RegisterMeasure(f.M(bar)->GetObjectId(), 0x8000 - offset, f.M(target + 1, 1));
+}
+
+TEST(MarkerEdits, APastedSymbolLandsBesideTheChunksThatStoodBesideIt) {
+    const struct {
+        const char* what;
+        int startBar;
+        std::int32_t start;
+        int endBar;
+        std::int32_t end;
+        std::int32_t offset;
+        int toBar;  // the bar that took the source's first bar at its offset
+        int bar1;
+        std::int32_t p1;
+        int bar2;
+        std::int32_t p2;
+    } table[] = {
+        {"in place", 1, 0x1000, 2, 0x7000, 0, 1, 1, 0x1000, 2, 0x7000},
+        // The end at 0x7000 went with the chunks beside it into the bar after the target.
+        {"an offset of a quarter bar", 1, 0x1000, 1, 0x7000, 0x2000, 1, 1, 0x3000, 2, 0x1000},
+        {"an end at the bar's end stays at its end", 1, 0x1000, 1, 0x8000, 0, 2, 2, 0x1000, 2, 0x8000},
+        {"an end at the bar's end with an offset", 1, 0x1000, 1, 0x8000, 0x2000, 2, 2, 0x3000, 3, 0x2000},
+        // A later bar of the fragment pasted at a negative offset went on into the previous
+        // bar's copy: its measure copy moved on by the bar's end minus 0x2000.
+        {"a negative offset in the second bar", 1, 0x2800, 2, 0x4000, -0x2000, 1, 1, 0x0800, 2, 0x2000},
+    };
+    for (const auto& r : table) {
+        Fixture f(2);
+        COssiaChunkData* ossia = f.Ossia(r.startBar, r.start, r.endBar, r.end);
+        ASSERT_TRUE(ossia) << r.what;
+        CPasteAssociationsMap map;
+        // Each source bar k went to target bar toBar + k - startBar at offset + k x 0x8000, as the
+        // paste at a position hands them out; the copy moves on by whole bars.
+        for (int b = r.startBar; b <= r.endBar; ++b) {
+            std::int32_t o = r.offset + (b - r.startBar) * 0x8000;
+            int into = r.toBar;
+            while (o >= 0x8000) {
+                ++into;
+                o -= 0x8000;
+            }
+            RegisterPaste(f, map, b, o, into);
+        }
+        f.Step([&](CEditTransaction& t) { ossia->PasteInto(*f.g.Staff(1), t, map, r.toBar, r.offset); });
+        ASSERT_EQ(f.g.Staff(1)->GetLongChunks().size(), 1u) << r.what;
+        auto* copy = dynamic_cast<COssiaChunkData*>(f.g.Staff(1)->GetLongChunks()[0]);
+        ASSERT_TRUE(copy) << r.what;
+        CLongChunkEnd* start = Fixture::Start(copy);
+        CLongChunkEnd* end = Fixture::End(copy);
+        ASSERT_TRUE(start && end) << r.what;
+        EXPECT_EQ(start->GetMeasure(), f.M(r.bar1, 1)) << r.what;
+        EXPECT_EQ(start->GetPosition(), r.p1) << r.what;
+        EXPECT_EQ(end->GetMeasure(), f.M(r.bar2, 1)) << r.what;
+        EXPECT_EQ(end->GetPosition(), r.p2) << r.what;
+        EXPECT_NE(copy->GetObjectId(), start->GetObjectId()) << r.what;
+        EXPECT_NE(start->GetObjectId(), end->GetObjectId()) << r.what;
+        EXPECT_NE(copy->GetObjectId(), end->GetObjectId()) << r.what;
+    }
+}
+
+TEST(MarkerEdits, APasteWhoseBarsCannotBeFoundMakesNothing) {
+    const struct {
+        const char* what;
+        bool startBar, endBar;
+        int targetBar;
+        std::int32_t offset;
+    } table[] = {
+        {"the start's bar was not pasted", false, true, 1, 0},
+        {"the end's bar was not pasted", true, false, 1, 0},
+        {"the walk leaves the staff", true, true, 5, 0x6000},
+    };
+    for (const auto& r : table) {
+        Fixture f(2);
+        COssiaChunkData* ossia = f.Ossia(1, 0x1000, 2, 0x7000);
+        ASSERT_TRUE(ossia) << r.what;
+        CPasteAssociationsMap map;
+        if (r.startBar) RegisterPaste(f, map, 1, r.offset, r.targetBar);
+        if (r.endBar) RegisterPaste(f, map, 2, r.offset, r.targetBar == 5 ? 5 : r.targetBar + 1);
+        const lytest::FileBytes before = lytest::SaveScore(f.g.score);
+        f.Step([&](CEditTransaction& t) { ossia->PasteInto(*f.g.Staff(1), t, map, r.targetBar, r.offset); });
+        EXPECT_TRUE(f.g.Staff(1)->GetLongChunks().empty()) << r.what;
+        EXPECT_EQ(lytest::Differences(before, lytest::SaveScore(f.g.score)), "") << r.what;
+    }
+}
+
 }  // namespace marker_edits_test
