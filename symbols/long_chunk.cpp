@@ -115,6 +115,29 @@ bool CLongChunkData::AcceptsReference(std::size_t row, const CScoreObject& objec
 
 bool CLongChunkData::CheckLinks(const IdMap& map) const { return true; }
 
+bool CLongChunkData::DiscardIfEmpty(ObjectList* removed) {
+    if (staff_) {
+        const auto& held = staff_->GetLongChunks();
+        if (std::find(held.begin(), held.end(), this) != held.end()) return false;
+    }
+    staff_ = nullptr;
+    Destroy(removed);
+    return true;
+}
+
+void CLongChunkData::AfterLoad() {
+    bool dropped = false;
+    for (CMeasureChunk* anchor : {start_, end_}) {
+        auto* marker = dynamic_cast<CLongChunkEnd*>(anchor);
+        if (!marker) continue;
+        CMeasure* measure = marker->GetMeasure();
+        if (measure && staff_ && measure->GetStaff() == static_cast<ly::IMeasureStaff*>(staff_)) continue;
+        DetachEnd(marker);
+        dropped = true;
+    }
+    if (dropped) RebuildPieces();
+}
+
 void CLongChunkData::ChangeBasePitch(CEditTransaction& transaction, std::int32_t basePitch) {
     transaction.Add(std::make_unique<COpLongChunkBasePitchEx>(this, basePitch));
 }

@@ -39,6 +39,10 @@ public:
     void LinkObject(CScoreObject* object) override;
     bool AcceptsReference(std::size_t row, const CScoreObject& object) const override;
     bool CheckLinks(const IdMap& map) const override;
+    // A loaded symbol that no staff holds is dropped.
+    bool DiscardIfEmpty(ObjectList* removed) override;
+    // A loaded anchor in a measure of another staff (or in none) is let go.
+    void AfterLoad() override;
 
     // ---- what the score model asks
     int GetVoice() const override { return -1; }

@@ -5,8 +5,12 @@
 #include <memory>
 #include <vector>
 
+#include "drawing/line_staff.h"
+#include "drawing/score_line.h"
+#include "drawing/score_pools.h"
 #include "symbols/long_chunk.h"
 #include "symbols/long_ops.h"
+#include "symbols/marks.h"
 #include "symbols/ossia.h"
 #include "tests/symbols/symbol_fixture.h"
 
@@ -552,6 +556,36 @@ TEST(Ossia, HitRectangleAcceptedToolsAndHandles) {
     EXPECT_EQ(layouts[handles[0]].side, 5);
     EXPECT_EQ(layouts[handles[0]].kind, 3);
     EXPECT_EQ(layouts[handles[0]].flags, 2);
+}
+
+TEST(Ossia, TheOssiaRowShowsOnlyWhatLiesInItsPieces) {
+    ScorePools pools;  // outlives the pieces and marks holding its records
+    Spans s;
+    s.Own()->SetOssiaKind(CStaff::kOssiaAbove);
+    COssiaChunkData* ossia = s.Ossia(1, 0, 1, 0x8000);
+    ASSERT_NE(ossia, nullptr);
+    ossia->RebuildPieces();
+    auto* outside = new CBreathChunk(++s.doc.counter);
+    outside->SetPosition(0x4000);
+    outside->AttachToMeasure(s.Measure(0, 0));
+    auto* inside = new CBreathChunk(++s.doc.counter);
+    inside->SetPosition(0x4000);
+    inside->AttachToMeasure(s.Measure(0, 1));
+    ScoreLine line(&pools.staffAnchors);
+    for (int b = 0; b < 3; ++b) line.AppendBar(s.Bar(b));
+    line.BuildRows(pools);
+    line.UpdateStaves(false);
+    LineStaff* row = line.GetFirstStaff();
+    ASSERT_NE(row, nullptr);
+    ASSERT_TRUE(row->IsOssia());
+    // The piece covers bar 1 from its start (x 10000) to the end of its content (10000 + 11000).
+    ASSERT_EQ(row->GetOssiaRanges().size(), 1u);
+    EXPECT_EQ(row->GetOssiaRanges()[0].left, 10000);
+    EXPECT_EQ(row->GetOssiaRanges()[0].right, 21000);
+    EXPECT_NE(row->OssiaValueAt(15000), 0);
+    EXPECT_EQ(row->OssiaValueAt(5000), 0);
+    EXPECT_FALSE(inside->GetHitRects().empty());
+    EXPECT_TRUE(outside->GetHitRects().empty());
 }
 
 }  // namespace longchunk_test
