@@ -1,5 +1,8 @@
 #include "symbols/long_ops.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "score/chunk_ops.h"
 #include "score/measure.h"
 #include "score/part.h"
@@ -97,7 +100,16 @@ std::unique_ptr<COperation> COpLongChunkCreate::CreateInverse() {
 bool COpLongChunkCreate::Execute() {
     CStaff* staff = FindStaff();
     if (!staff || staff->FindLongChunkById(m_ids[ly::kScoreLevelChunk])) return false;
-    return CreateLongChunkDataByType(staff, type_, m_ids[ly::kScoreLevelChunk], kind_);
+    if (!CreateLongChunkDataByType(staff, type_, m_ids[ly::kScoreLevelChunk], kind_)) return false;
+    // Back in its place: the symbols that stood after it go to the end again, behind it.
+    if (index_ >= 0) {
+        const std::vector<CScoreObject*> list = staff->GetLongChunks();
+        for (std::size_t i = std::size_t(index_); i + 1 < list.size(); ++i) {
+            staff->RemoveLongChunk(list[i]);
+            staff->AddLongChunk(list[i]);
+        }
+    }
+    return true;
 }
 
 COpLongChunkDel::COpLongChunkDel(CLongChunkData* data) {
@@ -113,12 +125,17 @@ std::unique_ptr<COperation> COpLongChunkDel::CreateInverse() {
     inverse->CopyPathFrom(*this);
     inverse->type_ = type_;
     inverse->kind_ = kind_;
+    inverse->index_ = index_;
     return inverse;
 }
 
 bool COpLongChunkDel::Execute() {
     if (!EnsureResolved()) return false;
-    if (CLongChunkData* data = FindData()) data->Destroy(nullptr);
+    if (CLongChunkData* data = FindData()) {
+        const std::vector<CScoreObject*>& list = FindStaff()->GetLongChunks();
+        index_ = std::int32_t(std::find(list.begin(), list.end(), data) - list.begin());
+        data->Destroy(nullptr);
+    }
     return true;
 }
 

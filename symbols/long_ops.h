@@ -48,6 +48,8 @@ private:
     COpLongChunkCreate() = default;
     TypeTag type_ = 0;
     std::int32_t kind_ = 0;
+    // Where an undone deletion puts the symbol back in its staff's list (-1: at the end).
+    std::int32_t index_ = -1;
 };
 
 class COpLongChunkDel : public COpLongChunkBase {
@@ -61,6 +63,7 @@ private:
     COpLongChunkDel() = default;
     TypeTag type_ = 0;
     std::int32_t kind_ = 0;
+    std::int32_t index_ = -1;
 };
 
 // Creates a marker in a measure (levels 0 to 3), with its id at level 4 and its symbol's at 5.

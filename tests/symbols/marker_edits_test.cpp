@@ -286,6 +286,23 @@ TEST(MarkerEdits, DeletingAMarkerDeletesTheSymbolWithBothMarkers) {
     }
 }
 
+// The staff lists its symbols in its record: an undone deletion puts the symbol back in its place.
+TEST(MarkerEdits, UndoingADeletionPutsTheSymbolBackInItsPlaceInTheStaff) {
+    Fixture f;
+    COssiaChunkData* first = f.Ossia(0, 0x2000, 1, 0x5000);
+    COssiaChunkData* second = f.Ossia(3, 0x2000, 4, 0x5000);
+    ASSERT_TRUE(first && second);
+    lytest::UndoBytes bytes(f.g.score);
+    f.Step([&](CEditTransaction& t) { EXPECT_TRUE(first->Delete(t)); });
+    ASSERT_TRUE(bytes.Edited());
+    ASSERT_TRUE(f.undo.Undo());
+    ASSERT_EQ(f.g.Staff(0)->GetLongChunks().size(), 2u);
+    EXPECT_EQ(f.g.Staff(0)->GetLongChunks()[1], second);
+    EXPECT_TRUE(bytes.Undone());
+    ASSERT_TRUE(f.undo.Redo());
+    EXPECT_TRUE(bytes.Redone());
+}
+
 // ---------------------------------------------------------------- paste
 
 // Staff 0's bar BAR pasted into staff 1's bar TARGET at OFFSET (below a bar), as a measure copy
