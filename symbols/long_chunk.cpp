@@ -280,6 +280,16 @@ bool CLongChunkEnd::AcceptsReference(std::size_t row, const CScoreObject& object
     return true;
 }
 
+bool CLongChunkEnd::DiscardIfEmpty(ObjectList* removed) {
+    CMeasure* measure = GetMeasure();
+    if (measure && measure->IndexOf(this) >= 0) return false;
+    CLongChunkData* data = data_;
+    if (removed) removed->push_back(this);
+    delete this;  // the symbol forgets it
+    if (data) data->RebuildPieces();
+    return true;
+}
+
 bool CLongChunkEnd::Delete(CEditTransaction& transaction) {
     return data_ ? data_->Delete(transaction) : false;
 }

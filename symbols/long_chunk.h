@@ -166,6 +166,8 @@ public:
     void LinkObject(CScoreObject* object) override;
     bool AcceptsReference(std::size_t row, const CScoreObject& object) const override;
     bool Delete(CEditTransaction& transaction) override;
+    // A loaded marker that no measure lists is dropped (its symbol lets it go).
+    bool DiscardIfEmpty(ObjectList* removed) override;
     int GetVoice() const override;
     int GetToolId() const override { return 0; }
     void BuildHitRects(HitRectPool& pool, std::int32_t x, std::int32_t unit,

@@ -2,6 +2,7 @@
 // cleanly or loads with the bad link dropped, and what loads saves and loads again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -203,6 +204,26 @@ const std::vector<Case>& Cases() {
          [](Loaded& l) {
              EXPECT_TRUE(l.Staff(0)->GetLongChunks().empty());
              EXPECT_EQ(l.Markers(0, 0), "oss[- ");
+         }},
+        {"end marker that no measure lists", nullptr,
+         [](File& f, const Ids& ids) {
+             for (File::Record& r : f.records) {
+                 if (r.tag != "meas") continue;
+                 lytest::Out list;
+                 list.ids({ids.end});
+                 if (r.body.size() < list.b.size() ||
+                     !std::equal(list.b.begin(), list.b.end(), r.body.end() - long(list.b.size())))
+                     continue;
+                 r.body.resize(r.body.size() - list.b.size());
+                 r.body.push_back(0);
+                 r.body.push_back(0);
+             }
+         },
+         true,
+         [](Loaded& l) {
+             ASSERT_NE(l.Ossia(), nullptr);
+             EXPECT_EQ(l.Ossia()->GetEndAnchor(), nullptr);
+             EXPECT_EQ(l.Markers(0, 1), "");
          }},
         {"ossia listed by two staves", nullptr,
          [](File& f, const Ids& ids) {
