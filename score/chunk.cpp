@@ -9,6 +9,7 @@
 #include "score/chunk_ops.h"
 #include "score/measure.h"
 #include "score/midi_seams.h"
+#include "score/symbol_seams.h"
 
 namespace {
 constexpr std::int32_t kVisibilityStringId = 44115;    // "Change chunk visibility"
@@ -306,8 +307,26 @@ std::int32_t CMeasureChunk::GetTime() const {
 // ---------------------------------------------------------------- long chunk
 
 CLongChunk::CLongChunk(TypeTag tag, std::uint32_t id) : CMeasureChunk(tag, id) {
-    SetFlagged(0);
+    // The piece's own flag; the symbol is not there yet.
+    CChunk::SetFlagged(0);
     SetPosition(0x7FFF);
+}
+
+bool CLongChunk::IsFlagged() const {
+    const ly::ILongChunkData* data = GetData();
+    return data ? data->IsFlagged() : CChunk::IsFlagged();
+}
+
+void CLongChunk::SetFlagged(std::uint8_t flag) {
+    if (ly::ILongChunkData* data = GetData())
+        data->SetFlagged(flag);
+    else
+        CChunk::SetFlagged(flag);
+}
+
+std::uint32_t CLongChunk::GetSaveId() const {
+    const auto* data = dynamic_cast<const CScoreObject*>(GetData());
+    return data ? data->GetObjectId() : GetObjectId();
 }
 
 std::int32_t CLongChunk::GetStartOffset(std::int32_t x) const {

@@ -232,12 +232,19 @@ namespace ly {
 class ILongChunkData;
 }
 
-// One drawn piece of a spanning symbol in one measure.
+// One drawn piece of a spanning symbol in one measure. It stands at position 0x7FFF; its extent
+// is in layout units from the left edge of its measure's bar, and it knows how much of the
+// symbol lies before and after it (both undefined until the symbol lays its pieces out).
 class CLongChunk : public CMeasureChunk {
 public:
     CLongChunk(TypeTag tag, std::uint32_t id);
 
     bool IsLongPiece() const override { return true; }
+    // The symbol's hidden flag is the pieces' flag.
+    bool IsFlagged() const override;
+    void SetFlagged(std::uint8_t flag) override;
+    // Pieces are saved as their symbol.
+    std::uint32_t GetSaveId() const override;
     // Bit 4 of the drag's flags changes the base pitch; bit 2 drags the end anchor, else bit 1
     // the start anchor, by X minus the drag's start.
     void DragTo(const ChunkDrag& drag, std::int32_t x, std::int32_t basePitch,
@@ -246,13 +253,33 @@ public:
     virtual ly::ILongChunkData* GetData() const = 0;
     virtual bool IsFirstPiece() const = 0;
     virtual bool IsLastPiece() const = 0;
-    virtual std::int32_t GetOwnStartOffset() const = 0;
-    virtual std::int32_t GetOwnEndOffset() const = 0;
+    virtual std::int32_t GetBasePitch() const { return 0; }
+    virtual std::int32_t GetOwnStartOffset() const { return xStart_; }
+    virtual std::int32_t GetOwnEndOffset() const { return xEnd_; }
 
     std::int32_t GetStartOffset(std::int32_t x) const;
     std::int32_t GetEndOffset(std::int32_t x) const;
 
+    std::int32_t GetXStart() const { return xStart_; }
+    std::int32_t GetXEnd() const { return xEnd_; }
+    std::int32_t GetWidthBefore() const { return widthBefore_; }
+    std::int32_t GetWidthAfter() const { return widthAfter_; }
+    void SetExtent(std::int32_t xStart, std::int32_t xEnd) {
+        xStart_ = xStart;
+        xEnd_ = xEnd;
+    }
+    void SetWidths(std::int32_t before, std::int32_t after) {
+        widthBefore_ = before;
+        widthAfter_ = after;
+    }
+
     static constexpr int kDragBasePitch = 4;
     static constexpr int kDragEnd = 2;
     static constexpr int kDragStart = 1;
+
+private:
+    std::int32_t xStart_ = 0;
+    std::int32_t xEnd_ = 0;
+    std::int32_t widthBefore_ = 0;
+    std::int32_t widthAfter_ = 0;
 };

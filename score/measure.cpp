@@ -898,12 +898,15 @@ void CMeasure::SaveRecord(RecordWriter& writer, bool selectionOnly) {
     CMeasureChunk* ownClef = startClef_ && startClef_->GetMeasure() == this ? startClef_ : nullptr;
     ChunkList taken;
     std::vector<std::uint32_t> ids;
+    // The pieces of spanning symbols are rebuilt from their symbols, never written.
     if (!selectionOnly) {
-        taken = chunks_;
+        for (CMeasureChunk* chunk : chunks_)
+            if (!chunk->IsLongPiece()) taken.push_back(chunk);
     } else {
         if (ownClef) ids.push_back(ownClef->GetSaveId());
         for (CMeasureChunk* chunk : chunks_)
-            if (chunk->IsMarked() && chunk != startClef_ && chunk->GetTypeTag() != tags::kMetaEvent)
+            if (chunk->IsMarked() && chunk != startClef_ && chunk->GetTypeTag() != tags::kMetaEvent &&
+                !chunk->IsLongPiece())
                 taken.push_back(chunk);
     }
     for (CMeasureChunk* chunk : taken) ids.push_back(chunk->GetSaveId());

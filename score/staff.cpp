@@ -9,6 +9,7 @@
 #include "score/measure.h"
 #include "score/measure_ops.h"
 #include "score/midi_instrument.h"
+#include "score/midi_seams.h"
 #include "score/midichunks.h"
 #include "score/part.h"
 #include "score/score.h"
@@ -659,6 +660,14 @@ void CStaff::RemoveLongChunk(CScoreObject* data) {
 void CStaff::RefreshLongChunks() {
     for (CScoreObject* data : std::vector<CScoreObject*>(longChunks_))
         if (ly::ILongChunkData* symbol = AsLongData(data)) symbol->RebuildPieces();
+    // The staff's track plays them: a MIDI measure's flush processes its whole MIDI part.
+    ly::IScoreMidiBuilder* builder = GetMidiTrack() ? ly::GetScoreMidiBuilder() : nullptr;
+    if (!builder) return;
+    for (CMeasure* measure : measures_)
+        if (measure && measure->GetMidiMeasure()) {
+            builder->FlushMeasureUpdates(measure->GetMidiMeasure());
+            return;
+        }
 }
 
 void CStaff::RefreshLongChunksGeometry() {

@@ -50,6 +50,9 @@ public:
     virtual void HideMembers(bool hide) {}
     // An ossia's value, which its row's ranges carry.
     virtual std::int32_t GetOssiaValue() const { return 0; }
+    // The symbol's hidden flag, which its pieces report as their own.
+    virtual bool IsFlagged() const { return false; }
+    virtual void SetFlagged(std::uint8_t flag) {}
 
     // The staff whose list holds the symbol (the staff sets it when it takes the symbol).
     virtual void SetStaffLink(CStaff* staff) = 0;

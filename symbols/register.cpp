@@ -7,8 +7,10 @@
 #include "symbols/duration.h"
 #include "symbols/dynamics.h"
 #include "symbols/guitar_chord.h"
+#include "symbols/long_chunk.h"
 #include "symbols/marks.h"
 #include "symbols/note.h"
+#include "symbols/ossia.h"
 #include "symbols/rest.h"
 #include "symbols/signatures.h"
 #include "symbols/slice.h"
@@ -53,6 +55,12 @@ CScoreObject* CreateSymbolObject(TypeTag tag, std::uint32_t id) {
             return new CTextChunk(id);
         case tags::kGuitarChord:
             return new CGuitarChordChunk(id);
+        // Spanning symbols: the logical object and its markers (pieces are never read).
+        case tags::kOssiaData:
+            return new COssiaChunkData(id);
+        case tags::kOssiaStart:
+        case tags::kOssiaEnd:
+            return new CLongChunkEnd(tag, id);
         default:
             return nullptr;
     }

@@ -11,8 +11,8 @@ class CScoreObject;
 namespace ly {
 
 // The object for a record of TAG ("vert", "stem", "rest", "note", "clef", "kysg", "tmsg", and the
-// placed marks "brth", "pedl", "fing", "expr", "temk", "temp", "dyns", "text", "guch") with ID, or
-// null for any other tag.
+// placed marks "brth", "pedl", "fing", "expr", "temk", "temp", "dyns", "text", "guch", and the
+// spanning symbols that exist: "oss-", "oss[", "oss]") with ID, or null for any other tag.
 CScoreObject* CreateSymbolObject(TypeTag tag, std::uint32_t id);
 
 class INewSymbolFactory;

@@ -316,6 +316,38 @@ TEST(Staff, LongSymbolsAreShownAndRefreshTheirMidi) {
     }
 }
 
+// Rebuilding the staff's long symbols flushes its MIDI part's pending changes, once, when the
+// staff has a MIDI track.
+TEST(Staff, RebuiltLongSymbolsFlushTheStaffsMidi) {
+    struct Rebuilt : FakeLong {
+        using FakeLong::FakeLong;
+        void RebuildPieces() override { ++count; }
+        int count = 0;
+    };
+    struct Flushes : gridtest::ColumnBuilder {
+        void FlushMeasureUpdates(CMidiSyncObject* measure) override { flushed.push_back(measure); }
+        std::vector<CMidiSyncObject*> flushed;
+    };
+    for (bool withTrack : {true, false}) {
+        Grid g(1, 2);
+        CStaff* staff = g.Staff(0);
+        Flushes builder;
+        ly::ScopedService<ly::ScoreMidiBuilderService> scope{&builder};
+        CMidiSyncObject track, midiMeasure;
+        if (withTrack) staff->SetPeer(&track);
+        staff->GetMeasureAt(1)->SetPeer(&midiMeasure);
+        Rebuilt* symbols[] = {new Rebuilt(40), new Rebuilt(41)};
+        for (Rebuilt* symbol : symbols) staff->AddLongChunk(symbol);
+        staff->RefreshLongChunks();
+        for (Rebuilt* symbol : symbols) EXPECT_EQ(symbol->count, 1) << withTrack;
+        EXPECT_EQ(builder.flushed,
+                  withTrack ? std::vector<CMidiSyncObject*>{&midiMeasure} : std::vector<CMidiSyncObject*>{})
+            << withTrack;
+        staff->GetMeasureAt(1)->UnlinkMidiPeer();
+        if (withTrack) staff->UnlinkMidiPeer();
+    }
+}
+
 // Clef chaining switched back on links the chain at once.
 TEST(Staff, ChainingSwitchedOnLinksTheClefs) {
     Grid g(1, 3);

@@ -10,6 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "drawing/line_staff.h"
+#include "drawing/score_pools.h"
+#include "score/paste_map.h"
+#include "symbols/long_chunk.h"
+#include "symbols/ossia.h"
 #include "tests/wholescore/edited_score.h"
 
 namespace operation_sequence_test {
@@ -36,12 +41,18 @@ struct Objects {
     std::vector<CMidiChunk*> midi;
     std::vector<CBarlineChunk*> barlines;
     std::vector<CJumpChunk*> jumps;
+    std::vector<CLongChunkData*> longs;
+    std::vector<CLongChunkEnd*> markers;
 
     explicit Objects(CScore& score) {
         for (int p = 0; p < score.GetPartCount(); ++p) {
             CSystemManager* grid = score.GetPart(p)->GetGrid();
             grids.push_back(grid);
-            for (CStaff* staff : grid->GetStaves()) staves.push_back(staff);
+            for (CStaff* staff : grid->GetStaves()) {
+                staves.push_back(staff);
+                for (CScoreObject* object : staff->GetLongChunks())
+                    if (auto* data = dynamic_cast<CLongChunkData*>(object)) longs.push_back(data);
+            }
             barlines.push_back(grid->GetFirstSystem()->GetStartBarline());
             for (CSystem* bar : grid->GetSystems()) {
                 bars.push_back(bar);
@@ -65,6 +76,8 @@ struct Objects {
             if (auto* clef = dynamic_cast<CClefChunk*>(c)) clefs.push_back(clef);
             if (auto* mark = dynamic_cast<CMeasureSimplePosChunk*>(c)) marks.push_back(mark);
             if (auto* event = dynamic_cast<CMidiChunk*>(c)) midi.push_back(event);
+            if (auto* marker = dynamic_cast<CLongChunkEnd*>(c); marker && marker->GetData())
+                markers.push_back(marker);
             auto* slice = dynamic_cast<CVerticalEventChunk*>(c);
             if (!slice) continue;
             slices.push_back(slice);
@@ -446,6 +459,79 @@ std::vector<Edit> Edits() {
                                      d.Below(128), d.Below(128));
             else if (CMidiChunk* c = d.Pick(o.midi))
                 c->SetVoice(e.txn, d.Below(4));
+        },
+        // spanning symbols
+        [](Edited& e, Objects& o, Dice& d) {
+            // An ossia over some bars of an ossia staff.
+            CStaff* staff = d.Pick(o.staves);
+            if (!staff || staff->GetOssiaKind() == 0 || staff->GetMeasureCount() == 0) return;
+            const int first = d.Below(staff->GetMeasureCount());
+            const int last = std::min(staff->GetMeasureCount() - 1, first + d.Below(3));
+            CMeasure* from = staff->GetMeasureAt(first);
+            CMeasure* to = staff->GetMeasureAt(last);
+            if (!from || !to) return;
+            if (COssiaChunkData* ossia =
+                    CreateOssia(e.txn, from, d.Between(0, 0x4000), to, d.Between(0x4000, 0x8000)))
+                ossia->RebuildPieces();
+        },
+        [](Edited& e, Objects& o, Dice& d) {
+            // A marker dragged along a row of some bars of its staff, or moved to a position.
+            CLongChunkEnd* marker = d.Pick(o.markers);
+            CMeasure* m = marker ? marker->GetMeasure() : nullptr;
+            auto* staff = m ? dynamic_cast<CStaff*>(m->GetStaff()) : nullptr;
+            if (!staff) return;
+            const int at = m->GetIndexInStaff();
+            const int first = std::max(0, at - d.Below(3));
+            const int last = std::min(staff->GetMeasureCount() - 1, at + d.Below(3));
+            ScorePools pools;
+            LineStaff row(nullptr, nullptr, pools);
+            for (int i = first; i <= last; ++i)
+                if (CMeasure* measure = staff->GetMeasureAt(i)) row.AddMeasure(measure);
+            if (d.Coin())
+                marker->MoveToPosition(row, d.Between(-0x9000, 0x11000), e.txn);
+            else
+                marker->MoveToRowX(d.Between(-20000, 80000), row, e.txn);
+        },
+        [](Edited& e, Objects& o, Dice& d) {
+            if (d.Coin()) {
+                if (CLongChunkEnd* marker = d.Pick(o.markers)) marker->Delete(e.txn);
+            } else if (CLongChunkData* data = d.Pick(o.longs)) {
+                data->Delete(e.txn);
+            }
+        },
+        [](Edited& e, Objects& o, Dice& d) {
+            // One or both markers go to the same bars of another staff of the part; the symbol
+            // follows them.
+            CLongChunkData* data = d.Pick(o.longs);
+            CStaff* other = d.Pick(o.staves);
+            if (!data || !other || !data->GetStaff() || data->GetStaff()->GetGrid() != other->GetGrid())
+                return;
+            for (CMeasureChunk* anchor : {data->GetStartAnchor(), data->GetEndAnchor()}) {
+                CMeasure* into = anchor && anchor->GetMeasure()
+                                     ? other->GetMeasureAt(anchor->GetMeasure()->GetIndexInStaff())
+                                     : nullptr;
+                if (into && into != anchor->GetMeasure() && d.Below(4) != 0)
+                    e.txn.Add(std::make_unique<COpMeasureChunkChangeMeasure>(anchor, into));
+            }
+            data->MoveToAnchorStaff(e.txn);
+        },
+        [](Edited& e, Objects& o, Dice& d) {
+            // A symbol pasted into another staff whose bars took its bars' chunks at an offset.
+            CLongChunkData* data = d.Pick(o.longs);
+            CStaff* other = d.Pick(o.staves);
+            auto* own = data ? data->GetStaff() : nullptr;
+            if (!data || !other || !own || own->GetGrid() != other->GetGrid()) return;
+            const std::int32_t offset = d.Coin() ? 0 : d.Between(1, 0x7FFF);
+            CPasteAssociationsMap map;
+            for (int i = 0; i < own->GetMeasureCount(); ++i) {
+                CMeasure* source = own->GetMeasureAt(i);
+                CMeasure* target = other->GetMeasureAt(i);
+                if (!source || !target) continue;
+                map.RegisterMeasure(source->GetObjectId(), 0, target);
+                if (CMeasure* next = target->GetNextInStaff(); next && offset > 0)
+                    map.RegisterMeasure(source->GetObjectId(), 0x8000 - offset, next);
+            }
+            data->PasteInto(*other, e.txn, map, 0, offset);
         },
     };
 }

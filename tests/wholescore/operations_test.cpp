@@ -8,6 +8,9 @@
 #include <typeindex>
 #include <vector>
 
+#include "symbols/long_chunk.h"
+#include "symbols/long_ops.h"
+#include "symbols/ossia.h"
 #include "tests/wholescore/edited_score.h"
 
 namespace {
@@ -20,6 +23,8 @@ using Bytes = std::vector<std::uint8_t>;
 struct Case {
     const char* name;
     std::function<void(Edited&)> edit;
+    // What the score needs before the edit, made without undo.
+    std::function<void(Edited&)> prepare = nullptr;
 };
 
 template <class T>
@@ -33,6 +38,74 @@ StemArticulations Marked(std::uint8_t staccato) {
     block.bytes[StemArticulations::kStaccato] = staccato;
     return block;
 }
+
+// An ossia that keeps a voice, a base pitch and property 0 and writes them after its own body:
+// the value operations of spanning symbols change the file through it.
+struct ValuedOssia : COssiaChunkData {
+    using COssiaChunkData::COssiaChunkData;
+    int GetVoice() const override { return voice; }
+    void SetVoice(int v) override { voice = v; }
+    std::int32_t GetBasePitch() const override { return pitch; }
+    void SetBasePitch(std::int32_t v) override { pitch = v; }
+    void ChangeBasePitch(CEditTransaction& t, std::int32_t v) override {
+        CLongChunkData::ChangeBasePitch(t, v);
+    }
+    std::int32_t GetProperty(int index) const override { return index == 0 ? property : 0; }
+    void SetProperty(int index, std::int32_t v) override {
+        if (index == 0) property = v;
+    }
+    void SaveBody(RecordWriter& writer) override {
+        COssiaChunkData::SaveBody(writer);
+        writer.WriteBE(std::uint32_t(voice), 4);
+        writer.WriteBE(std::uint32_t(pitch), 4);
+        writer.WriteBE(std::uint32_t(property), 4);
+    }
+    int voice = -1;
+    std::int32_t pitch = COssiaChunkData::kBasePitch;
+    std::int32_t property = 0;
+};
+
+// A symbol of the tie type that keeps the note heads associated with it and writes their ids.
+struct AnchoredTie : CLongChunkData {
+    explicit AnchoredTie(std::uint32_t id) : CLongChunkData(tags::kTieData, id) {}
+    void RebuildPieces() override {}
+    void LayOutPieces() override {}
+    bool IsComplete() const override { return true; }
+    bool Delete(CEditTransaction&) override { return false; }
+    void CollectPieces(ObjectList&) const override {}
+    CLongChunk* GetFirstPiece() const override { return nullptr; }
+    CLongChunk* GetLastPiece() const override { return nullptr; }
+    bool AssociateAnchor(CScoreObject* anchor) override {
+        heads.push_back(anchor->GetObjectId());
+        return true;
+    }
+    bool DeassociateAnchor(CScoreObject* anchor) override {
+        std::erase(heads, anchor->GetObjectId());
+        return true;
+    }
+    void SaveBody(RecordWriter& writer) override {
+        CLongChunkData::SaveBody(writer);
+        for (std::uint32_t id : heads) writer.WriteBE(id, 4);
+    }
+    std::vector<std::uint32_t> heads;
+};
+
+COssiaChunkData* TheOssia(Edited& e) {
+    const auto& symbols = e.Staff(e.Piano(), 0)->GetLongChunks();
+    return symbols.empty() ? nullptr : dynamic_cast<COssiaChunkData*>(symbols.front());
+}
+ValuedOssia* Valued(Edited& e) {
+    for (CScoreObject* object : e.Staff(e.Piano(), 0)->GetLongChunks())
+        if (auto* valued = dynamic_cast<ValuedOssia*>(object)) return valued;
+    return nullptr;
+}
+void AddValued(Edited& e) { (new ValuedOssia(++e.grid.doc.counter))->SetStaff(e.Staff(e.Piano(), 0)); }
+AnchoredTie* Tie(Edited& e) {
+    const auto& symbols = e.Staff(e.Piano(), 1)->GetLongChunks();
+    return symbols.empty() ? nullptr : dynamic_cast<AnchoredTie*>(symbols.front());
+}
+CNoteChunk* Head(Edited& e) { return e.Voice<CStemChunk>(e.Slice(0), 0)->GetNotes().front(); }
+void AddTie(Edited& e) { (new AnchoredTie(++e.grid.doc.counter))->SetStaff(e.Staff(e.Piano(), 1)); }
 
 // One or more edits per operation class; each edit runs as one undo step.
 const std::vector<Case>& Catalogue() {
@@ -212,6 +285,43 @@ const std::vector<Case>& Catalogue() {
         {"alto clef deleted", [](Edited& e) { e.Nth<CClefChunk>(e.M(e.Piano(), 2, 2))->Delete(e.txn); }},
         {"clef inserted",
          [](Edited& e) { InsertClefChunk(e.txn, e.M(e.Piano(), 1, 1), 0x2000, e.txn.NextObjectId()); }},
+        // ------------------------------------------------ spanning symbols
+        {"ossia inserted",
+         [](Edited& e) { CreateOssia(e.txn, e.M(e.Piano(), 0, 2), 0, e.M(e.Piano(), 0, 3), 0x8000); }},
+        {"ossia deleted", [](Edited& e) { TheOssia(e)->Delete(e.txn); }},
+        {"ossia deleted through its end marker",
+         [](Edited& e) { static_cast<CLongChunkEnd*>(TheOssia(e)->GetEndAnchor())->Delete(e.txn); }},
+        {"ossia hidden", [](Edited& e) { TheOssia(e)->Hide(e.txn, true); }},
+        {"ossia moved to another staff",
+         [](Edited& e) {
+             e.txn.Add(std::make_unique<COpLongChunkChangeStaff>(TheOssia(e), e.Staff(e.Piano(), 2)));
+         }},
+        {"ossia end marker normalised",
+         [](Edited& e) {
+             e.txn.Add(std::make_unique<COpMeasureChunkMove>(TheOssia(e)->GetEndAnchor(), 32000));
+             TheOssia(e)->NormaliseEnds(e.txn);
+         }},
+        {"spanning symbol voice", [](Edited& e) { Valued(e)->ChangeVoice(e.txn, 2); }, AddValued},
+        {"spanning symbol base pitch",
+         [](Edited& e) {
+             Valued(e)->ChangeBasePitch(e.txn, 0x8800600);
+             Valued(e)->ChangeBasePitch(e.txn, 0x8800700);
+         },
+         AddValued},
+        {"spanning symbol property",
+         [](Edited& e) {
+             Valued(e)->ChangeProperty(e.txn, 0, 4);
+             Valued(e)->ChangeProperty0(e.txn, 5);
+         },
+         AddValued},
+        {"note head associated",
+         [](Edited& e) { e.txn.Add(std::make_unique<COpLongChunkAssociate>(Tie(e), Head(e))); }, AddTie},
+        {"note head deassociated",
+         [](Edited& e) { e.txn.Add(std::make_unique<COpLongChunkDeassociate>(Tie(e), Head(e))); },
+         [](Edited& e) {
+             AddTie(e);
+             Tie(e)->AssociateAnchor(Head(e));
+         }},
     };
     return cases;
 }
@@ -294,6 +404,18 @@ std::vector<std::pair<std::type_index, const char*>> CatalogueClasses() {
         LY_CLASS(COpClefChg),
         LY_CLASS(COpClefDel),
         LY_CLASS(COpClefIns),
+        //
+        LY_CLASS(COpHideLongChunk),
+        LY_CLASS(COpLongChunkAssociate),
+        LY_CLASS(COpLongChunkBasePitchEx),
+        LY_CLASS(COpLongChunkChangeStaff),
+        LY_CLASS(COpLongChunkCreate),
+        LY_CLASS(COpLongChunkDeassociate),
+        LY_CLASS(COpLongChunkDel),
+        LY_CLASS(COpLongChunkEndCreate),
+        LY_CLASS(COpLongChunkEndDel),
+        LY_CLASS(COpLongChunkProperty),
+        LY_CLASS(COpLongChunkVoice),
     };
 #undef LY_CLASS
 }
@@ -302,6 +424,7 @@ TEST(OperationCatalogue, EveryEditUndoesAndRedoesToTheSameBytes) {
     for (const Case& c : Catalogue()) {
         SCOPED_TRACE(c.name);
         Edited e;
+        if (c.prepare) c.prepare(e);
         ExpectUndoRedoBytes(e, c.edit);
     }
 }
@@ -310,6 +433,7 @@ TEST(OperationCatalogue, CoversEveryOperationClass) {
     std::set<std::type_index> seen;
     for (const Case& c : Catalogue()) {
         Edited e;
+        if (c.prepare) c.prepare(e);
         if (!Record(e, c.edit)) continue;
         for (const auto& member : e.undo.GetGroup(0)->GetMembers())
             seen.insert(std::type_index(typeid(*member)));

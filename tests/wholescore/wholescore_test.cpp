@@ -17,6 +17,7 @@
 #include "symbols/guitar_chord.h"
 #include "symbols/marks.h"
 #include "symbols/note.h"
+#include "symbols/ossia.h"
 #include "symbols/register.h"
 #include "symbols/rest.h"
 #include "symbols/signatures.h"
@@ -280,6 +281,13 @@ void BuildScore(gridtest::Grid& g) {
     score.RenumberAllParts();
     BuildMusic(g, flute);
     BuildMarks(g, flute);
+
+    // An ossia on the ossia staff from a quarter into the first bar to the end of the second.
+    CEditTransaction plain(&g.doc, nullptr, &g.doc.counter);
+    plain.Begin(0);
+    CreateOssia(plain, bar[0]->GetMeasure(0), 0x2000, bar[1]->GetMeasure(0), 0x8000);
+    plain.End();
+    grid->GetStaff(0)->RefreshLongChunks();
 }
 
 // ---------------------------------------------------------------- its description
@@ -405,6 +413,18 @@ std::string DescribeParts(CScore& score, gridtest::Document& doc) {
                   << " " << in->GetMuteFlag() << " " << (doc.instruments.GetSoloInstrument() == in) << ")";
             }
             o << "\n";
+            for (CScoreObject* object : staff->GetLongChunks()) {
+                auto* data = dynamic_cast<CLongChunkData*>(object);
+                if (!data) continue;
+                o << "  long " << TypeTagText(data->GetTypeTag()) << " " << data->IsFlagged();
+                for (CMeasureChunk* anchor : {data->GetStartAnchor(), data->GetEndAnchor()})
+                    if (anchor)
+                        o << " " << TypeTagText(anchor->GetTypeTag()) << "@" << anchor->GetPosition()
+                          << " bar " << (anchor->GetMeasure() ? anchor->GetMeasure()->GetIndexInStaff() : -1);
+                ObjectList pieces;
+                data->CollectPieces(pieces);
+                o << " pieces " << pieces.size() << "\n";
+            }
         }
         auto describeBarline = [&](CBarlineChunk* b) {
             o << "  barline " << b->GetKind() << " " << b->GetEndingNumbers() << " " << b->HasEndingEnd()

@@ -1,0 +1,255 @@
+#pragma once
+// Spanning symbols ("long symbols"): the logical object that a staff keeps and the file holds, the
+// start and end markers that anchor it in measures, and the helpers that rebuild and lay out the
+// drawn pieces (CLongChunk, one per measure crossed) of every kind.
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "score/chunk.h"
+#include "score/measure.h"
+#include "score/staff.h"
+#include "score/symbol_seams.h"
+
+class CEditTransaction;
+class CLongChunkEnd;
+class CPasteAssociationsMap;
+class HitRect;
+class LayoutRecordPool;
+class LineStaff;
+class RecordReader;
+class RecordWriter;
+
+// The logical object of a spanning symbol: its anchors, its staff and its hidden flag. Each kind
+// adds its pieces and its own values.
+class CLongChunkData : public CScoreObject, public ly::ILongChunkData {
+public:
+    // Reference rows: the staff, the two anchors, and the kind's own list.
+    enum : std::size_t { kRowStaff = 0, kRowAnchors = 1, kRowKind = 2, kRowCount = 3 };
+
+    CLongChunkData(TypeTag tag, std::uint32_t id);
+    ~CLongChunkData() override;
+
+    // ---- score object
+    using CScoreObject::Hide;
+    void SetMarked(bool marked) override;
+    void RememberSelection() override;
+    void LoadBody(RecordReader& reader) override;
+    void LinkObject(CScoreObject* object) override;
+    bool AcceptsReference(std::size_t row, const CScoreObject& object) const override;
+    bool CheckLinks(const IdMap& map) const override;
+    // A loaded symbol that no staff holds is dropped.
+    bool DiscardIfEmpty(ObjectList* removed) override;
+    // A loaded anchor in a measure of another staff (or in none) is let go.
+    void AfterLoad() override;
+
+    // ---- what the score model asks
+    int GetVoice() const override { return -1; }
+    CMeasureChunk* GetStartAnchor() const override { return start_; }
+    CMeasureChunk* GetEndAnchor() const override { return end_; }
+    void ChangeBasePitch(CEditTransaction& transaction, std::int32_t basePitch) override;
+    void SetStaffLink(CStaff* staff) override { staff_ = staff; }
+    void SaveRecord(RecordWriter& writer, bool selection) override;
+    // Maps onto PasteCopy.
+    void PasteInto(CStaff& target, CEditTransaction& transaction, CPasteAssociationsMap& map, int barIndex,
+                   std::int32_t argument) override;
+    void RebuildPieces() override = 0;
+    void LayoutPieces() override { LayOutPieces(); }
+    bool IsComplete() const override = 0;
+    bool Delete(CEditTransaction& transaction) override = 0;
+    void SelectByVoices(const int* voices, int count) override;
+    void MoveToAnchorStaff(CEditTransaction& transaction) override;
+    bool IsFlagged() const override { return flagged_ != 0; }
+    void SetFlagged(std::uint8_t flag) override { flagged_ = flag ? 1 : 0; }
+
+    // ---- the kinds' operations
+    virtual void LayOutPieces() = 0;
+    // Takes a marker of its own kind as start or end anchor (other tags are ignored).
+    virtual void AttachEnd(CLongChunkEnd* marker) {}
+    // Lets go of MARKER when it is one of the anchors.
+    virtual void DetachEnd(CLongChunkEnd* marker) {}
+    virtual int GetKind() const { return 0; }
+    virtual bool GetAccidental() const { return false; }
+    virtual void CollectPieces(ObjectList& list) const = 0;
+    virtual CLongChunk* GetFirstPiece() const = 0;
+    virtual CLongChunk* GetLastPiece() const = 0;
+    virtual void PrepareRefTable();
+    virtual void SaveBody(RecordWriter& writer);
+    // Snaps the markers after one of them moved (ossia).
+    virtual void NormaliseEnds(CEditTransaction& transaction) {}
+    virtual bool HasBasePitch() const { return false; }
+    virtual std::int32_t GetBasePitch() const { return 0; }
+    virtual void SetBasePitch(std::int32_t value) {}
+    virtual std::int32_t GetProperty(int index) const { return index == 0 ? GetProperty0() : 0; }
+    virtual void SetProperty(int index, std::int32_t value) {
+        if (index == 0) SetProperty0(value);
+    }
+    virtual bool HasProperty0() const { return false; }
+    virtual std::int32_t GetProperty0() const { return 0; }
+    virtual void SetProperty0(std::int32_t value) {}
+    virtual bool ChangeProperty0(CEditTransaction& transaction, std::int32_t value) {
+        return ChangeProperty(transaction, 0, value);
+    }
+    virtual void SetVoice(int voice) {}
+    virtual std::int32_t GetStartExtension(std::int32_t unit) const { return 0; }
+    virtual std::int32_t GetEndExtension(std::int32_t unit) const { return 0; }
+    virtual bool ChangeVoice(CEditTransaction& transaction, int voice);
+    // The marker-kind paste: a copy in STAFF with markers at the pasted measures, positions moved
+    // by OFFSET.
+    virtual void PasteCopy(CStaff& staff, CEditTransaction& transaction, CPasteAssociationsMap& map,
+                           std::int32_t offset);
+    virtual void CopyPropertiesFrom(CEditTransaction& transaction, CLongChunkData& other) {}
+    virtual void CollectMembers() {}
+    virtual void RebuildMidiPartner() {}
+    // The association of a stem, note head or pedal step with the kinds anchored to them (beams,
+    // tremolos, glissandi, ties, pedal lines); false for the others.
+    virtual bool AssociateAnchor(CScoreObject* anchor) { return false; }
+    virtual bool DeassociateAnchor(CScoreObject* anchor) { return false; }
+
+    // ---- not virtual
+    // Joins STAFF's list of spanning symbols (nothing when it is there already); true.
+    bool SetStaff(CStaff* staff);
+    CStaff* GetStaff() const { return staff_; }
+    // The undoable change of the hidden flag, in its own step.
+    void Hide(CEditTransaction& transaction, bool hide);
+    // The undoable change of property INDEX; what the transaction's Add answers.
+    bool ChangeProperty(CEditTransaction& transaction, int index, std::int32_t value);
+    // Leaves the staff and deletes itself; with REMOVED, the pieces and the object are listed there
+    // first (for address comparisons only: they are freed).
+    void Destroy(ObjectList* removed);
+    // Flushes the pending MIDI updates of the staff's track (nothing without one).
+    void FlushMidi();
+
+    // Reference rows for the readers of older files; each makes only the rows that are missing.
+    void SetStaffRefId(std::uint32_t id);
+    void SetAnchorRefIds(std::uint32_t startId, std::uint32_t endId);
+    void AppendRefId(std::uint32_t id);
+    int GetRefListCount() const;
+    void SetRefListId(bool first, std::uint32_t id);
+
+protected:
+    // Makes the missing reference rows (row 0 one entry, row 1 two), keeping stored ids.
+    void EnsureRefRows();
+    // Anchors, set by the kinds' AttachEnd and DetachEnd.
+    void SetStartAnchor(CMeasureChunk* anchor) { start_ = anchor; }
+    void SetEndAnchor(CMeasureChunk* anchor) { end_ = anchor; }
+    // With undo, the marker deletes and the delete of the object; without, direct deletion.
+    friend bool DeleteLongSymbol(CEditTransaction&, CLongChunkData&, int, const std::function<void()>&);
+
+private:
+    CMeasureChunk* start_ = nullptr;
+    CMeasureChunk* end_ = nullptr;
+    CStaff* staff_ = nullptr;
+    std::uint8_t flagged_ = 0;
+};
+
+// A start ("xxx[") or end ("xxx]") marker of a spanning symbol.
+class CLongChunkEnd : public CMeasureChunk, public ly::ILongChunkEnd {
+public:
+    enum : std::size_t { kRowMeasure = 0, kRowData = 1 };
+
+    CLongChunkEnd(TypeTag tag, std::uint32_t id);
+    ~CLongChunkEnd() override;
+
+    // ---- what the measure asks
+    ly::ILongChunkData* GetLongData() const override { return data_; }
+    bool IsStartMarker() const override;
+    bool IsEndMarker() const override;
+
+    // ---- chunk
+    bool IsLongChunkEnd() const override { return true; }
+    void SetMarked(bool marked) override;
+    void PrepareReferenceRows() override;
+    void LoadBody(RecordReader& reader) override;
+    void SaveBody(RecordWriter& writer, bool selection) override;
+    void LinkObject(CScoreObject* object) override;
+    bool AcceptsReference(std::size_t row, const CScoreObject& object) const override;
+    bool Delete(CEditTransaction& transaction) override;
+    // A loaded marker that no measure lists is dropped (its symbol lets it go).
+    bool DiscardIfEmpty(ObjectList* removed) override;
+    int GetVoice() const override;
+    int GetToolId() const override { return 0; }
+    void BuildHitRects(HitRectPool& pool, std::int32_t x, std::int32_t unit,
+                       std::vector<std::int32_t>& list) override {}
+    // A handle of a piece drags the marker along its row.
+    void DragTo(const ChunkDrag& drag, std::int32_t x, std::int32_t value,
+                CEditTransaction& transaction) override;
+    // Marks the marker when its symbol's voice is one of the COUNT VOICES.
+    virtual void SelectByVoices(const int* voices, int count);
+
+    // ---- the marker edits
+    // Moves the marker to X of ROW (relative to the row), then rebuilds the symbol.
+    void MoveToRowX(std::int32_t x, LineStaff& row, CEditTransaction& transaction);
+    // Moves the marker to POSITION, into a neighbouring measure when it lies beyond the bar.
+    void MoveToPosition(LineStaff& row, std::int32_t position, CEditTransaction& transaction);
+
+    CLongChunkData* GetData() const { return data_; }
+    // Set by the symbol when it takes or lets go of the marker.
+    void SetData(CLongChunkData* data) { data_ = data; }
+    // Whether the tag is a start marker's ("xxx[").
+    bool IsStartTag() const;
+    // The symbol's id stored in a loaded record (row 1); 0 when none.
+    void SetDataRefId(std::uint32_t id);
+    std::uint32_t GetDataRefId() const;
+
+private:
+    CLongChunkData* data_ = nullptr;
+};
+
+// The deletion every kind shares, in one step named STEPID: with undo, RECORDPROPERTIES records
+// what brings the symbol's settings back, then each marker and the object are deleted through
+// operations; without undo, markers and object are destroyed at once. True without undo,
+// else what the last Add answers.
+bool DeleteLongSymbol(CEditTransaction& transaction, CLongChunkData& data, int stepId,
+                      const std::function<void()>& recordProperties);
+
+// The default drag handles of a piece for its first hit rectangle RECT: the start handle on the
+// first piece, the end handle on the last.
+void AddLongPieceHandles(CLongChunk& piece, CLongChunkData& data, LayoutRecordPool& pool,
+                         std::vector<std::int32_t>& list, HitRect& rect);
+
+namespace ly {
+
+// Lays out PIECES (in staff order): each spans its bar; the first starts at START's x when
+// STARTAPPLIES, the last ends at END's x when ENDAPPLIES (a missing anchor does not apply); then
+// the widths before and after. Answers the sum of the piece widths.
+std::int64_t LayOutPieceList(const std::vector<CLongChunk*>& pieces, const CMeasureChunk* start,
+                             const CMeasureChunk* end, bool startApplies, bool endApplies);
+
+// Steps 1 to 4 of a rebuild: from FIRST's measure to LAST's (or the staff's end when LAST is not
+// met) one piece per measure, reusing PIECES attached there; MAKE (id) creates a piece (only
+// with the staff's id counter); pieces no longer needed are detached and destroyed. Without
+// FIRST or LAST, no pieces.
+template <class Piece, class Make>
+void RebuildPieceList(CStaff* staff, std::vector<Piece*>& pieces, CMeasure* first, CMeasure* last,
+                      Make make) {
+    std::uint32_t* counter = staff ? staff->GetIdCounter() : nullptr;
+    std::vector<Piece*> old;
+    old.swap(pieces);
+    if (first && last) {
+        for (CMeasure* m = first; m; m = m->GetNextInStaff()) {
+            Piece* piece = nullptr;
+            auto at =
+                std::find_if(old.begin(), old.end(), [m](Piece* p) { return p && p->GetMeasure() == m; });
+            if (at != old.end()) {
+                piece = *at;
+                *at = nullptr;
+            } else if (counter) {
+                piece = make(++*counter);
+                if (piece) piece->AttachToMeasure(m);
+            }
+            if (piece) pieces.push_back(piece);
+            if (m == last) break;
+        }
+    }
+    for (Piece* piece : old) {
+        if (!piece) continue;
+        if (CMeasure* measure = piece->GetMeasure())
+            piece->DetachFromMeasure(measure, true, nullptr);
+        else
+            delete piece;
+    }
+}
+
+}  // namespace ly

@@ -1,0 +1,200 @@
+#include "symbols/ossia.h"
+
+#include <algorithm>
+
+#include "drawing/hit_rects.h"
+#include "operations/edit_transaction.h"
+#include "score/measure.h"
+#include "score/staff.h"
+#include "symbols/long_ops.h"
+
+namespace {
+
+// Bit 0 of the tool-test flags accepts any tool; edit-mode bit 8 selects symbols like the ossia.
+constexpr std::uint32_t kAnyTool = 0x1;
+constexpr std::uint32_t kOssiaEditMode = 0x100;
+
+std::int32_t ClampToInt32(std::int64_t v) {
+    return std::int32_t(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- piece
+
+COssiaChunk::COssiaChunk(std::uint32_t id, COssiaChunkData* data)
+    : CLongChunk(tags::kOssiaPiece, id), data_(data) {}
+
+COssiaChunk::~COssiaChunk() {
+    if (data_) data_->RemovePiece(this);
+}
+
+ly::ILongChunkData* COssiaChunk::GetData() const { return data_; }
+
+bool COssiaChunk::IsFirstPiece() const { return data_ && data_->GetFirstPiece() == this; }
+
+bool COssiaChunk::IsLastPiece() const { return data_ && data_->GetLastPiece() == this; }
+
+std::int32_t COssiaChunk::GetBasePitch() const { return COssiaChunkData::kBasePitch; }
+
+bool COssiaChunk::IsSelected() const { return data_ ? data_->IsSelected() : CLongChunk::IsSelected(); }
+
+void COssiaChunk::Select() {
+    if (data_)
+        data_->Select();
+    else
+        CLongChunk::Select();
+}
+
+void COssiaChunk::Deselect() {
+    if (data_)
+        data_->Deselect();
+    else
+        CLongChunk::Deselect();
+}
+
+bool COssiaChunk::Delete(CEditTransaction& transaction) { return data_ ? data_->Delete(transaction) : false; }
+
+bool COssiaChunk::AcceptsTool(std::uint32_t flags, std::uint32_t mode, int tool) const {
+    if (flags & kAnyTool) return false;
+    return (mode & kOssiaEditMode) != 0;
+}
+
+void COssiaChunk::BuildHitRects(HitRectPool& pool, std::int32_t x, std::int32_t unit,
+                                std::vector<std::int32_t>& list) {
+    const std::int32_t left = ClampToInt32(std::int64_t(x) + GetXStart());
+    const std::int32_t right = ClampToInt32(std::int64_t(x) + GetXEnd());
+    const std::int32_t i = pool.Take();
+    pool[i].Set(this, left, COssiaChunkData::kRectTop, right, COssiaChunkData::kRectBottom, left);
+    list.push_back(i);
+}
+
+void COssiaChunk::AddToLayout(LayoutRecordPool& pool, std::vector<std::int32_t>& list, HitRect& rect) {
+    if (data_) AddLongPieceHandles(*this, *data_, pool, list, rect);
+}
+
+// ---------------------------------------------------------------- logical object
+
+COssiaChunkData::COssiaChunkData(std::uint32_t id) : CLongChunkData(tags::kOssiaData, id) {}
+
+COssiaChunkData::~COssiaChunkData() {
+    std::vector<COssiaChunk*> pieces;
+    pieces.swap(pieces_);
+    for (COssiaChunk* piece : pieces) {
+        piece->ClearData();
+        if (CMeasure* measure = piece->GetMeasure())
+            piece->DetachFromMeasure(measure, true, nullptr);
+        else
+            delete piece;
+    }
+    for (CMeasureChunk* anchor : {GetStartAnchor(), GetEndAnchor()})
+        if (auto* marker = dynamic_cast<CLongChunkEnd*>(anchor); marker && marker->GetData() == this)
+            marker->SetData(nullptr);
+    SetStartAnchor(nullptr);
+    SetEndAnchor(nullptr);
+}
+
+std::int32_t COssiaChunkData::GetOssiaValue() const {
+    // Not 0: a row tells an ossia section from none by it.
+    return GetObjectId() != 0 ? std::int32_t(GetObjectId()) : 1;
+}
+
+void COssiaChunkData::RemovePiece(COssiaChunk* piece) {
+    pieces_.erase(std::remove(pieces_.begin(), pieces_.end(), piece), pieces_.end());
+}
+
+void COssiaChunkData::RebuildPieces() {
+    CMeasureChunk* start = GetStartAnchor();
+    CMeasureChunk* end = GetEndAnchor();
+    ly::RebuildPieceList(GetStaff(), pieces_, start ? start->GetMeasure() : nullptr,
+                         end ? end->GetMeasure() : nullptr,
+                         [this](std::uint32_t id) { return new COssiaChunk(id, this); });
+    LayOutPieces();
+}
+
+void COssiaChunkData::LayOutPieces() {
+    const CMeasureChunk* start = GetStartAnchor();
+    const CMeasureChunk* end = GetEndAnchor();
+    const std::vector<CLongChunk*> pieces(pieces_.begin(), pieces_.end());
+    ly::LayOutPieceList(pieces, start, end, start && start->GetPosition() != kBarStart,
+                        end && end->GetPosition() != kBarLast);
+}
+
+void COssiaChunkData::AttachEnd(CLongChunkEnd* marker) {
+    if (!marker) return;
+    const TypeTag tag = marker->GetTypeTag();
+    if (tag != tags::kOssiaStart && tag != tags::kOssiaEnd) return;
+    CMeasureChunk* old = tag == tags::kOssiaStart ? GetStartAnchor() : GetEndAnchor();
+    // The marker it replaces no longer names this ossia.
+    if (auto* replaced = dynamic_cast<CLongChunkEnd*>(old);
+        replaced && replaced != marker && replaced->GetData() == this)
+        replaced->SetData(nullptr);
+    // A marker taken from another symbol leaves it.
+    if (CLongChunkData* former = marker->GetData(); former && former != this) former->DetachEnd(marker);
+    if (tag == tags::kOssiaStart)
+        SetStartAnchor(marker);
+    else
+        SetEndAnchor(marker);
+    marker->SetData(this);
+}
+
+void COssiaChunkData::DetachEnd(CLongChunkEnd* marker) {
+    if (!marker) return;
+    if (GetStartAnchor() == marker) SetStartAnchor(nullptr);
+    if (GetEndAnchor() == marker) SetEndAnchor(nullptr);
+    if (marker->GetData() == this) marker->SetData(nullptr);
+}
+
+bool COssiaChunkData::Delete(CEditTransaction& transaction) {
+    return DeleteLongSymbol(transaction, *this, 0, {});
+}
+
+void COssiaChunkData::CollectPieces(ObjectList& list) const {
+    for (COssiaChunk* piece : pieces_) list.push_back(piece);
+}
+
+CLongChunk* COssiaChunkData::GetFirstPiece() const { return pieces_.empty() ? nullptr : pieces_.front(); }
+
+CLongChunk* COssiaChunkData::GetLastPiece() const { return pieces_.empty() ? nullptr : pieces_.back(); }
+
+void COssiaChunkData::NormaliseEnds(CEditTransaction& transaction) {
+    CMeasureChunk* start = GetStartAnchor();
+    CMeasureChunk* end = GetEndAnchor();
+    for (CMeasureChunk* marker : {start, end}) {
+        if (!marker) continue;
+        const std::int32_t p = marker->GetPosition();
+        if (p < kSnapLow && p != kBarStart)
+            marker->MoveTo(transaction, kBarStart);
+        else if (p > kSnapHigh && p != kBarLast)
+            marker->MoveTo(transaction, kBarLast);
+    }
+    if (!start || !end || !start->GetMeasure() || start->GetMeasure() != end->GetMeasure()) return;
+    const std::int32_t s = start->GetPosition();
+    const std::int32_t e = end->GetPosition();
+    if (s < e) return;
+    start->MoveTo(transaction, e - 1);
+    end->MoveTo(transaction, s + 1);
+}
+
+void COssiaChunkData::PasteCopy(CStaff& staff, CEditTransaction& transaction, CPasteAssociationsMap& map,
+                                std::int32_t offset) {
+    CLongChunkData::PasteCopy(staff, transaction, map, offset);
+}
+
+// ---------------------------------------------------------------- creation
+
+COssiaChunkData* CreateOssia(CEditTransaction& transaction, CMeasure* start, std::int32_t startPosition,
+                             CMeasure* end, std::int32_t endPosition) {
+    auto* staff = start ? dynamic_cast<CStaff*>(start->GetStaff()) : nullptr;
+    if (!staff || !end) return nullptr;
+    const std::uint32_t id = transaction.NextObjectId();
+    const std::uint32_t startId = transaction.NextObjectId();
+    const std::uint32_t endId = transaction.NextObjectId();
+    transaction.Add(std::make_unique<COpLongChunkCreate>(staff, tags::kOssiaData, id, 0));
+    auto* ossia = dynamic_cast<COssiaChunkData*>(staff->FindLongChunkById(id));
+    if (!ossia) return nullptr;
+    transaction.Add(
+        std::make_unique<COpLongChunkEndCreate>(ossia, start, tags::kOssiaStart, startId, startPosition));
+    transaction.Add(std::make_unique<COpLongChunkEndCreate>(ossia, end, tags::kOssiaEnd, endId, endPosition));
+    return ossia;
+}

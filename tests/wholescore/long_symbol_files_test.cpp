@@ -1,0 +1,293 @@
+// Files with spanning symbols whose records do not fit together: each either fails to load
+// cleanly or loads with the bad link dropped, and what loads saves and loads again.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/interaction.h"
+#include "records/recordstream.h"
+#include "score/objectfactory.h"
+#include "symbols/long_chunk.h"
+#include "symbols/ossia.h"
+#include "symbols/register.h"
+#include "tests/score/grid_fixture.h"
+#include "tests/support/undo_bytes.h"
+
+namespace longfiles_test {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// A native file as its header and records, to be taken apart and put together again.
+struct File {
+    struct Record {
+        std::string tag;
+        std::uint32_t id = 0;
+        Bytes body;
+    };
+    Bytes header;
+    std::vector<Record> records;
+
+    explicit File(const Bytes& bytes) : header(bytes.begin(), bytes.begin() + 6) {
+        std::size_t at = 6;
+        while (at + kRecordHeaderSize <= bytes.size()) {
+            const std::size_t length = (std::size_t(bytes[at + 4]) << 8) | bytes[at + 5];
+            Record r;
+            r.tag.assign(bytes.begin() + long(at), bytes.begin() + long(at) + 4);
+            for (int i = 6; i < 10; ++i) r.id = (r.id << 8) | bytes[at + std::size_t(i)];
+            r.body.assign(bytes.begin() + long(at + kRecordHeaderSize), bytes.begin() + long(at + length));
+            records.push_back(r);
+            at += length;
+        }
+    }
+    Bytes Join() const {
+        lytest::Out o;
+        o.raw(header);
+        for (const Record& r : records)
+            o.tag(r.tag.c_str()).u16(std::uint32_t(kRecordHeaderSize + r.body.size())).u32(r.id).raw(r.body);
+        return o.b;
+    }
+    // The N-th record of TAG.
+    Record& Find(const char* tag, int n = 0) {
+        for (Record& r : records)
+            if (r.tag == tag && n-- == 0) return r;
+        ADD_FAILURE() << "no record " << tag;
+        return records.front();
+    }
+    static void Put(Bytes& body, std::size_t offset, std::uint32_t value) {
+        for (int i = 0; i < 4; ++i) body[offset + std::size_t(i)] = std::uint8_t(value >> (24 - 8 * i));
+    }
+};
+
+// The ids of the built score's objects, as saved (a save keeps the model's ids).
+struct Ids {
+    std::uint32_t ossiaStaff = 0, otherStaff = 0, ossia = 0, start = 0, end = 0, measure = 0;
+};
+
+// A part of an ossia staff and a normal staff over three bars; BUILD places the ossia (by default
+// from bar 0 to bar 1 on the ossia staff).
+struct Original {
+    explicit Original(const std::function<COssiaChunkData*(Original&)>& build) : g(2, 3) {
+        g.grid->GetStaff(0)->SetOssiaKind(CStaff::kOssiaAbove);
+        direct.Begin(0);
+        COssiaChunkData* ossia = build ? build(*this) : Ossia(0, 0, 0x1000, 0, 1, 0x8000);
+        direct.End();
+        ids.ossiaStaff = g.grid->GetStaff(0)->GetObjectId();
+        ids.otherStaff = g.grid->GetStaff(1)->GetObjectId();
+        ids.measure = g.grid->GetSystem(2)->GetMeasure(0)->GetObjectId();
+        if (ossia) {
+            ids.ossia = ossia->GetObjectId();
+            ids.start = ossia->GetStartAnchor()->GetObjectId();
+            ids.end = ossia->GetEndAnchor()->GetObjectId();
+        }
+    }
+    COssiaChunkData* Ossia(int startStaff, int startBar, std::int32_t start, int endStaff, int endBar,
+                           std::int32_t end) {
+        return CreateOssia(direct, g.grid->GetSystem(startBar)->GetMeasure(startStaff), start,
+                           g.grid->GetSystem(endBar)->GetMeasure(endStaff), end);
+    }
+    ly::ScopedService<ly::ScoreObjectCreatorService> creator{&ly::CreateSymbolObject};
+    gridtest::Grid g;
+    CEditTransaction direct{&g.doc, nullptr, &g.doc.counter};
+    Ids ids;
+};
+
+// A loaded score.
+struct Loaded {
+    bool Load(const Bytes& bytes) {
+        doc.score = &score;
+        RecordReader reader(bytes, &doc);
+        return score.Load(&doc, reader);
+    }
+    CStaff* Staff(int s) { return score.GetPart(0)->GetGrid()->GetStaff(s); }
+    CMeasure* Measure(int s, int b) { return score.GetPart(0)->GetGrid()->GetSystem(b)->GetMeasure(s); }
+    COssiaChunkData* Ossia() {
+        const auto& symbols = Staff(0)->GetLongChunks();
+        return symbols.size() == 1 ? dynamic_cast<COssiaChunkData*>(symbols.front()) : nullptr;
+    }
+    // The markers of a measure and whether each is linked.
+    std::string Markers(int s, int b) {
+        std::string out;
+        for (CMeasureChunk* chunk : Measure(s, b)->GetChunks())
+            if (auto* marker = dynamic_cast<CLongChunkEnd*>(chunk))
+                out += TypeTagText(marker->GetTypeTag()) + (marker->GetData() ? "+" : "-") + " ";
+        return out;
+    }
+    ly::ScopedService<ly::ScoreObjectCreatorService> creator{&ly::CreateSymbolObject};
+    gridtest::Document doc;
+    CScore score;
+};
+
+struct Case {
+    const char* name;
+    std::function<COssiaChunkData*(Original&)> build;  // null: the default ossia
+    std::function<void(File&, const Ids&)> damage;     // null: the file as saved
+    bool loads;
+    std::function<void(Loaded&)> check;  // on a loaded score
+};
+
+const std::vector<Case>& Cases() {
+    static const std::vector<Case> cases = {
+        {"the file as saved", nullptr, nullptr, true,
+         [](Loaded& l) {
+             ASSERT_NE(l.Ossia(), nullptr);
+             EXPECT_EQ(l.Markers(0, 0), "oss[+ ");
+             EXPECT_EQ(l.Markers(0, 1), "oss]+ ");
+             EXPECT_EQ(l.Ossia()->GetPieces().size(), 2u);
+         }},
+        {"start anchor naming a measure", nullptr,
+         [](File& f, const Ids& ids) { File::Put(f.Find("oss-").body, 4, ids.measure); }, true,
+         [](Loaded& l) {
+             ASSERT_NE(l.Ossia(), nullptr);
+             EXPECT_EQ(l.Ossia()->GetStartAnchor(), nullptr);
+             EXPECT_EQ(l.Markers(0, 0), "oss[- ");
+             EXPECT_EQ(l.Markers(0, 1), "oss]+ ");
+             EXPECT_TRUE(l.Ossia()->GetPieces().empty());
+         }},
+        {"end anchor naming a staff", nullptr,
+         [](File& f, const Ids& ids) { File::Put(f.Find("oss-").body, 8, ids.ossiaStaff); }, true,
+         [](Loaded& l) {
+             ASSERT_NE(l.Ossia(), nullptr);
+             EXPECT_EQ(l.Ossia()->GetEndAnchor(), nullptr);
+             EXPECT_EQ(l.Markers(0, 1), "oss]- ");
+         }},
+        {"start anchor naming the end marker", nullptr,
+         [](File& f, const Ids& ids) { File::Put(f.Find("oss-").body, 4, ids.end); }, true,
+         [](Loaded& l) {
+             ASSERT_NE(l.Ossia(), nullptr);
+             EXPECT_EQ(l.Ossia()->GetStartAnchor(), nullptr);
+             EXPECT_EQ(l.Markers(0, 1), "oss]+ ");
+         }},
+        {"two start markers naming one ossia", nullptr,
+         [](File& f, const Ids&) { f.Find("oss]").tag = "oss["; }, true,
+         [](Loaded& l) {
+             ASSERT_NE(l.Ossia(), nullptr);
+             EXPECT_NE(l.Ossia()->GetStartAnchor(), nullptr);
+             EXPECT_EQ(l.Ossia()->GetEndAnchor(), nullptr);
+             EXPECT_EQ(l.Markers(0, 0), "oss[+ ");
+             EXPECT_EQ(l.Markers(0, 1), "oss[- ");
+         }},
+        {"marker naming a missing symbol", nullptr,
+         [](File& f, const Ids&) { File::Put(f.Find("oss]").body, 8, 0xDEAD); }, true,
+         [](Loaded& l) {
+             ASSERT_NE(l.Ossia(), nullptr);
+             EXPECT_EQ(l.Ossia()->GetEndAnchor(), nullptr);
+             EXPECT_EQ(l.Markers(0, 1), "oss]- ");
+         }},
+        {"marker naming a staff as its symbol", nullptr,
+         [](File& f, const Ids& ids) { File::Put(f.Find("oss[").body, 8, ids.ossiaStaff); }, true,
+         [](Loaded& l) {
+             ASSERT_NE(l.Ossia(), nullptr);
+             EXPECT_EQ(l.Ossia()->GetStartAnchor(), nullptr);
+         }},
+        {"marker with an empty body", nullptr, [](File& f, const Ids&) { f.Find("oss]").body.clear(); }, true,
+         [](Loaded& l) {
+             ASSERT_NE(l.Ossia(), nullptr);
+             EXPECT_EQ(l.Ossia()->GetEndAnchor(), nullptr);
+             EXPECT_EQ(l.Markers(0, 1), "oss]- ");
+         }},
+        {"marker with a cut body", nullptr, [](File& f, const Ids&) { f.Find("oss[").body.resize(5); }, true,
+         [](Loaded& l) {
+             ASSERT_NE(l.Ossia(), nullptr);
+             EXPECT_EQ(l.Ossia()->GetStartAnchor(), nullptr);
+         }},
+        {"ossia with a cut body", nullptr, [](File& f, const Ids&) { f.Find("oss-").body.resize(3); }, true,
+         [](Loaded& l) {
+             ASSERT_NE(l.Ossia(), nullptr);
+             EXPECT_EQ(l.Ossia()->GetStartAnchor(), nullptr);
+             EXPECT_EQ(l.Ossia()->GetEndAnchor(), nullptr);
+         }},
+        {"ossia that no staff lists", nullptr, [](File& f, const Ids&) { f.Find("oss-").id = 0x7777; }, true,
+         [](Loaded& l) {
+             EXPECT_TRUE(l.Staff(0)->GetLongChunks().empty());
+             EXPECT_EQ(l.Markers(0, 0), "oss[- ");
+         }},
+        {"end marker that no measure lists", nullptr,
+         [](File& f, const Ids& ids) {
+             for (File::Record& r : f.records) {
+                 if (r.tag != "meas") continue;
+                 lytest::Out list;
+                 list.ids({ids.end});
+                 if (r.body.size() < list.b.size() ||
+                     !std::equal(list.b.begin(), list.b.end(), r.body.end() - long(list.b.size())))
+                     continue;
+                 r.body.resize(r.body.size() - list.b.size());
+                 r.body.push_back(0);
+                 r.body.push_back(0);
+             }
+         },
+         true,
+         [](Loaded& l) {
+             ASSERT_NE(l.Ossia(), nullptr);
+             EXPECT_EQ(l.Ossia()->GetEndAnchor(), nullptr);
+             EXPECT_EQ(l.Markers(0, 1), "");
+         }},
+        {"ossia listed by two staves", nullptr,
+         [](File& f, const Ids& ids) {
+             File::Record& staff = f.Find("staf", 1);
+             ASSERT_EQ(staff.id, ids.otherStaff);
+             staff.body.resize(staff.body.size() - 2);  // its empty list of spanning symbols
+             lytest::Out list;
+             list.ids({ids.ossia});
+             staff.body.insert(staff.body.end(), list.b.begin(), list.b.end());
+         },
+         false, nullptr},
+        {"end marker in a measure before the start's",
+         [](Original& o) { return o.Ossia(0, 2, 0x1000, 0, 0, 0x2000); }, nullptr, true,
+         [](Loaded& l) {
+             ASSERT_NE(l.Ossia(), nullptr);
+             EXPECT_NE(l.Ossia()->GetEndAnchor(), nullptr);
+             // The pieces run from the start to the staff's end.
+             EXPECT_EQ(l.Ossia()->GetPieces().size(), 1u);
+         }},
+        {"end marker in a measure of another staff",
+         [](Original& o) { return o.Ossia(0, 0, 0x1000, 1, 1, 0x2000); }, nullptr, true,
+         [](Loaded& l) {
+             ASSERT_NE(l.Ossia(), nullptr);
+             EXPECT_NE(l.Ossia()->GetStartAnchor(), nullptr);
+             EXPECT_EQ(l.Ossia()->GetEndAnchor(), nullptr);
+             EXPECT_EQ(l.Markers(1, 1), "oss]- ");
+             EXPECT_TRUE(l.Ossia()->GetPieces().empty());
+             for (int b = 0; b < 3; ++b)
+                 for (CMeasureChunk* chunk : l.Measure(1, b)->GetChunks()) EXPECT_FALSE(chunk->IsLongPiece());
+         }},
+    };
+    return cases;
+}
+
+TEST(LongSymbolFiles, DamagedFilesFailCleanlyOrLoadWithTheBadLinkDropped) {
+    ly::ScriptedInteractions quiet;
+    for (const Case& c : Cases()) {
+        SCOPED_TRACE(c.name);
+        Bytes bytes;
+        Ids ids;
+        {
+            Original original(c.build);
+            ids = original.ids;
+            bytes = lytest::SaveScore(original.g.score);
+        }
+        File file(bytes);
+        if (c.damage) c.damage(file, ids);
+        const Bytes damaged = file.Join();
+        Loaded loaded;
+        ASSERT_EQ(loaded.Load(damaged), c.loads);
+        if (!c.loads) {
+            EXPECT_EQ(loaded.score.GetPartCount(), 0);
+            continue;
+        }
+        c.check(loaded);
+        // What loaded saves, loads and saves the same again.
+        const Bytes saved = lytest::SaveScore(loaded.score);
+        Loaded again;
+        ASSERT_TRUE(again.Load(saved));
+        Loaded third;
+        const Bytes resaved = lytest::SaveScore(again.score);
+        ASSERT_TRUE(third.Load(resaved));
+        EXPECT_EQ(lytest::Differences(resaved, lytest::SaveScore(third.score)), "");
+    }
+}
+
+}  // namespace longfiles_test
