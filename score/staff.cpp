@@ -660,8 +660,12 @@ void CStaff::RemoveLongChunk(CScoreObject* data) {
 void CStaff::RefreshLongChunks() {
     for (CScoreObject* data : std::vector<CScoreObject*>(longChunks_))
         if (ly::ILongChunkData* symbol = AsLongData(data)) symbol->RebuildPieces();
-    // The staff's track plays them: a MIDI measure's flush processes its whole MIDI part.
-    ly::IScoreMidiBuilder* builder = GetMidiTrack() ? ly::GetScoreMidiBuilder() : nullptr;
+    if (GetMidiTrack()) FlushMidiUpdates();
+}
+
+void CStaff::FlushMidiUpdates() {
+    // A MIDI measure's flush processes the pending changes of its whole MIDI part.
+    ly::IScoreMidiBuilder* builder = ly::GetScoreMidiBuilder();
     if (!builder) return;
     for (CMeasure* measure : measures_)
         if (measure && measure->GetMidiMeasure()) {

@@ -369,6 +369,8 @@ public:
     void AddLongChunkRef(std::uint32_t id);
 
 private:
+    // The MIDI side processes the pending changes of the staff's part.
+    void FlushMidiUpdates();
     void EnsureReferenceRows();
     CStaff* InsertOssia(CEditTransaction& transaction, int kind, int index, const CStaff* source);
     void ReadVoiceBlock(RecordReader& reader, int voice);

@@ -160,14 +160,7 @@ void CStaff::DeleteLongChunks(CEditTransaction& transaction) {
         data->RebuildPieces();
         if (!data->IsComplete()) data->Delete(transaction);
     }
-    // A MIDI measure's flush processes the pending changes of its whole MIDI part.
-    ly::IScoreMidiBuilder* builder = ly::GetScoreMidiBuilder();
-    if (!builder) return;
-    for (CMeasure* measure : measures_)
-        if (measure && measure->GetMidiMeasure()) {
-            builder->FlushMeasureUpdates(measure->GetMidiMeasure());
-            return;
-        }
+    FlushMidiUpdates();
 }
 
 void CStaff::RehomeLongChunks(CEditTransaction& transaction) {
