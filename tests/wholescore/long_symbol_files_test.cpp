@@ -10,6 +10,7 @@
 
 #include "platform/interaction.h"
 #include "records/recordstream.h"
+#include "score/midichunks.h"
 #include "score/objectfactory.h"
 #include "symbols/long_chunk.h"
 #include "symbols/ossia.h"
@@ -56,6 +57,19 @@ struct File {
             if (r.tag == tag && n-- == 0) return r;
         ADD_FAILURE() << "no record " << tag;
         return records.front();
+    }
+    // The measure whose chunk list ends with ID as its only entry lists nothing.
+    void DropLastChunkId(std::uint32_t id) {
+        lytest::Out list;
+        list.ids({id});
+        for (Record& r : records) {
+            if (r.tag != "meas" || r.body.size() < list.b.size() ||
+                !std::equal(list.b.begin(), list.b.end(), r.body.end() - long(list.b.size())))
+                continue;
+            r.body.resize(r.body.size() - list.b.size());
+            r.body.push_back(0);
+            r.body.push_back(0);
+        }
     }
     static void Put(Bytes& body, std::size_t offset, std::uint32_t value) {
         for (int i = 0; i < 4; ++i) body[offset + std::size_t(i)] = std::uint8_t(value >> (24 - 8 * i));
@@ -206,20 +220,7 @@ const std::vector<Case>& Cases() {
              EXPECT_EQ(l.Markers(0, 0), "oss[- ");
          }},
         {"end marker that no measure lists", nullptr,
-         [](File& f, const Ids& ids) {
-             for (File::Record& r : f.records) {
-                 if (r.tag != "meas") continue;
-                 lytest::Out list;
-                 list.ids({ids.end});
-                 if (r.body.size() < list.b.size() ||
-                     !std::equal(list.b.begin(), list.b.end(), r.body.end() - long(list.b.size())))
-                     continue;
-                 r.body.resize(r.body.size() - list.b.size());
-                 r.body.push_back(0);
-                 r.body.push_back(0);
-             }
-         },
-         true,
+         [](File& f, const Ids& ids) { f.DropLastChunkId(ids.end); }, true,
          [](Loaded& l) {
              ASSERT_NE(l.Ossia(), nullptr);
              EXPECT_EQ(l.Ossia()->GetEndAnchor(), nullptr);
@@ -288,6 +289,29 @@ TEST(LongSymbolFiles, DamagedFilesFailCleanlyOrLoadWithTheBadLinkDropped) {
         ASSERT_TRUE(third.Load(resaved));
         EXPECT_EQ(lytest::Differences(resaved, lytest::SaveScore(third.score)), "");
     }
+}
+
+// A chunk that only a measure's list holds, named by no measure, is freed with the load going on.
+TEST(LoadedChunks, AChunkThatNoMeasureListsIsDropped) {
+    ly::ScriptedInteractions quiet;
+    Bytes bytes;
+    std::uint32_t id = 0;
+    {
+        Original original(nullptr);
+        id = original.direct.NextObjectId();
+        original.direct.Begin(0);
+        InsertControlEvChunk(original.direct, original.g.grid->GetSystem(2)->GetMeasure(1), id, 0x1000, 0, 7,
+                             90);
+        original.direct.End();
+        bytes = lytest::SaveScore(original.g.score);
+    }
+    File file(bytes);
+    file.DropLastChunkId(id);
+    Loaded loaded;
+    ASSERT_TRUE(loaded.Load(file.Join()));
+    EXPECT_TRUE(loaded.Measure(1, 2)->GetChunks().empty());
+    Loaded again;
+    EXPECT_TRUE(again.Load(lytest::SaveScore(loaded.score)));
 }
 
 }  // namespace longfiles_test
