@@ -15,6 +15,8 @@
 #include "symbols/long_chunk.h"
 #include "symbols/ossia.h"
 #include "symbols/register.h"
+#include "symbols/slice.h"
+#include "symbols/stem.h"
 #include "tests/score/grid_fixture.h"
 #include "tests/support/undo_bytes.h"
 
@@ -303,6 +305,31 @@ TEST(LoadedChunks, AChunkThatNoMeasureListsIsDropped) {
         InsertControlEvChunk(original.direct, original.g.grid->GetSystem(2)->GetMeasure(1), id, 0x1000, 0, 7,
                              90);
         original.direct.End();
+        bytes = lytest::SaveScore(original.g.score);
+    }
+    File file(bytes);
+    file.DropLastChunkId(id);
+    Loaded loaded;
+    ASSERT_TRUE(loaded.Load(file.Join()));
+    EXPECT_TRUE(loaded.Measure(1, 2)->GetChunks().empty());
+    Loaded again;
+    EXPECT_TRUE(again.Load(lytest::SaveScore(loaded.score)));
+}
+
+TEST(LoadedChunks, ASliceThatNoMeasureListsGoesWithItsVoices) {
+    ly::ScriptedInteractions quiet;
+    Bytes bytes;
+    std::uint32_t id = 0;
+    {
+        Original original(nullptr);
+        std::uint32_t& counter = original.g.doc.counter;
+        auto* slice = new CVerticalEventChunk(id = ++counter);
+        slice->SetPosition(0x1000);
+        slice->AttachToMeasure(original.g.grid->GetSystem(2)->GetMeasure(1));
+        auto* chord = new CStemChunk(++counter, 4, 0);
+        chord->AttachToSlice(slice);
+        chord->CreateNote(++counter, 0x88002);
+        chord->CreateNote(++counter, 0x88004);
         bytes = lytest::SaveScore(original.g.score);
     }
     File file(bytes);
