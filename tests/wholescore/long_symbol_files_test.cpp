@@ -341,4 +341,38 @@ TEST(LoadedChunks, ASliceThatNoMeasureListsGoesWithItsVoices) {
     EXPECT_TRUE(again.Load(lytest::SaveScore(loaded.score)));
 }
 
+TEST(LoadedChunks, AChordOrHeadThatNothingHoldsGoes) {
+    ly::ScriptedInteractions quiet;
+    Bytes bytes;
+    std::uint32_t sliceId = 0, chordId = 0, headId = 0;
+    {
+        Original original(nullptr);
+        std::uint32_t& counter = original.g.doc.counter;
+        auto* slice = new CVerticalEventChunk(sliceId = ++counter);
+        slice->SetPosition(0x1000);
+        slice->AttachToMeasure(original.g.grid->GetSystem(2)->GetMeasure(1));
+        auto* chord = new CStemChunk(chordId = ++counter, 4, 0);
+        chord->AttachToSlice(slice);
+        chord->CreateNote(++counter, 0x88002);
+        chord->CreateNote(headId = ++counter, 0x88004);
+        bytes = lytest::SaveScore(original.g.score);
+    }
+    // The slice lists no chord; the chord lists one head of two.
+    for (auto [owner, id] : {std::pair{sliceId, chordId}, std::pair{chordId, headId}}) {
+        File file(bytes);
+        for (File::Record& r : file.records) {
+            if (r.id != owner) continue;
+            for (std::size_t at = 0; at + 4 <= r.body.size(); ++at) {
+                const std::uint32_t v = (std::uint32_t(r.body[at]) << 24) | (r.body[at + 1] << 16) |
+                                        (r.body[at + 2] << 8) | r.body[at + 3];
+                if (v == id) File::Put(r.body, at, 0);
+            }
+        }
+        Loaded loaded;
+        ASSERT_TRUE(loaded.Load(file.Join()));
+        Loaded again;
+        EXPECT_TRUE(again.Load(lytest::SaveScore(loaded.score)));
+    }
+}
+
 }  // namespace longfiles_test
