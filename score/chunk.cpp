@@ -109,6 +109,14 @@ bool CMeasureChunk::AcceptsReference(std::size_t row, const CScoreObject& object
     return true;
 }
 
+bool CMeasureChunk::DiscardIfEmpty(ObjectList* removed) {
+    if (!CMeasure::IsLinkedChunkTag(GetTypeTag())) return false;
+    if (measure_ && measure_->IndexOf(this) >= 0) return false;
+    if (removed) removed->push_back(this);
+    delete this;
+    return true;
+}
+
 void CMeasureChunk::SetOwnerRefId(std::uint32_t id) {
     if (references_.size() != 3) PrepareReferenceRows();
     if (references_[0].empty()) references_[0].push_back(0);

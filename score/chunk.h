@@ -164,6 +164,9 @@ public:
     void LoadBody(RecordReader& reader) override;
     void LinkObject(CScoreObject* object) override;
     bool AcceptsReference(std::size_t row, const CScoreObject& object) const override;
+    // A loaded chunk of a kind that only a measure's list holds, which no measure lists, is
+    // destroyed (nothing else would free it).
+    bool DiscardIfEmpty(ObjectList* removed) override;
     void DragTo(const ChunkDrag& drag, std::int32_t x, std::int32_t value,
                 CEditTransaction& transaction) override;
     bool Delete(CEditTransaction& transaction) override;

@@ -388,6 +388,13 @@ bool CDurationChunk::AcceptsReference(std::size_t row, const CScoreObject& objec
     return true;
 }
 
+bool CDurationChunk::DiscardIfEmpty(ObjectList* removed) {
+    if (slice_) return false;
+    if (removed) CollectObjects(*removed);
+    delete this;
+    return true;
+}
+
 void CDurationChunk::LinkObject(CScoreObject* object) {
     // The slice that holds the chunk links it (and sets its slot); a slice naming a chunk it does
     // not hold is not taken.

@@ -197,7 +197,8 @@ public:
     void LoadBody(RecordReader& reader) override;
     void LinkObject(CScoreObject* object) override;
     bool AcceptsReference(std::size_t row, const CScoreObject& object) const override;
-    bool DiscardIfEmpty(ObjectList* removed) override { return false; }
+    // A loaded chord or rest that no slice holds goes (a chord with its heads).
+    bool DiscardIfEmpty(ObjectList* removed) override;
     void PrepareReferenceRows() override;
     void SaveBody(RecordWriter& writer, bool selection) override;
 

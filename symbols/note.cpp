@@ -593,6 +593,13 @@ bool CNoteChunk::AcceptsReference(std::size_t row, const CScoreObject& object) c
     return true;
 }
 
+bool CNoteChunk::DiscardIfEmpty(ObjectList* removed) {
+    if (stem_) return false;
+    if (removed) removed->push_back(this);
+    delete this;
+    return true;
+}
+
 void CNoteChunk::LinkObject(CScoreObject* object) {
     // The chord takes its heads when it links; ties and glissandi are taken here.
     auto* link = dynamic_cast<ly::INoteLink*>(object);

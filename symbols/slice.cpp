@@ -581,6 +581,13 @@ bool CVerticalEventChunk::DetachFromMeasure(CMeasure* measure, bool destroy, Obj
 }
 
 bool CVerticalEventChunk::DiscardIfEmpty(ObjectList* removed) {
+    CMeasure* listing = GetMeasure();
+    if (!listing || listing->IndexOf(this) < 0) {
+        // No measure lists the slice: it goes with its voices.
+        if (removed) CollectObjects(*removed);
+        delete this;
+        return true;
+    }
     if (HasVoices()) return false;
     if (CMeasure* measure = GetMeasure()) {
         DetachFromMeasure(measure, true, removed);

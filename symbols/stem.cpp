@@ -1,6 +1,7 @@
 #include "symbols/stem.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "drawing/hit_rects.h"
 #include "operations/edit_transaction.h"
@@ -17,6 +18,11 @@
 #include "symbols/spans.h"
 
 namespace {
+
+// STEP in 1/256 steps plus ADD; a step read from a damaged file may lie beyond what 32 bits hold.
+std::int32_t StepY(std::int32_t step, std::int64_t add = 0) {
+    return std::int32_t(std::clamp<std::int64_t>(std::int64_t(step) * 256 + add, INT32_MIN, INT32_MAX));
+}
 
 // Index of a staff in the side ranges: 0 above, 1 own, 2 below.
 int StaffRangeIndex(std::int32_t step) {
@@ -342,7 +348,7 @@ std::int32_t CStemChunk::GetStemX(std::int32_t staffSpace) const {
 void CStemChunk::SetBeamStemLength(std::int32_t beamY) {
     const bool stemUp = durationType_ >= kHalf && GetStemLength() > 0;
     const std::int32_t far = stemUp ? highestStep_ : lowestStep_;
-    beamStemLength_ = beamY - far * 256;
+    beamStemLength_ = StepY(0, std::int64_t(beamY) - std::int64_t(far) * 256);
     PlaceNoteHeads();
     ly::IChordGroup* beam = BeamGroup();
     if (!beam || beam->AreStemsDown() == (GetStemLength() <= 0)) return;
@@ -355,8 +361,8 @@ void CStemChunk::SetBeamStemLength(std::int32_t beamY) {
 }
 
 std::int32_t CStemChunk::GetStemTipY() const {
-    if (durationType_ < kHalf) return lowestStep_ * 256;
-    return GetStemLength() > 0 ? stemLength_ + highestStep_ * 256 : stemLength_ + lowestStep_ * 256;
+    if (durationType_ < kHalf) return StepY(lowestStep_);
+    return GetStemLength() > 0 ? StepY(highestStep_, stemLength_) : StepY(lowestStep_, stemLength_);
 }
 
 void CStemChunk::GetBeamletCounts(int& left, int& right, bool noBeamlets) const {
@@ -558,19 +564,17 @@ std::int32_t CStemChunk::GetWidth() const {
 }
 
 std::int32_t CStemChunk::GetTopY(int argument) const {
-    const std::int32_t top = highestStep_ * 256;
-    if (durationType_ < kHalf) return top;
+    if (durationType_ < kHalf) return StepY(highestStep_);
     const std::int32_t length = GetStemLength();
-    if (length > 0) return top + (argument == 0 ? length : stemLength_);
-    return top;
+    if (length > 0) return StepY(highestStep_, argument == 0 ? length : stemLength_);
+    return StepY(highestStep_);
 }
 
 std::int32_t CStemChunk::GetBottomY(int argument) const {
-    const std::int32_t bottom = lowestStep_ * 256;
-    if (durationType_ < kHalf) return bottom;
+    if (durationType_ < kHalf) return StepY(lowestStep_);
     const std::int32_t length = GetStemLength();
-    if (length <= 0) return bottom + (argument == 0 ? length : stemLength_);
-    return bottom;
+    if (length <= 0) return StepY(lowestStep_, argument == 0 ? length : stemLength_);
+    return StepY(lowestStep_);
 }
 
 bool CStemChunk::IsOnStaffAbove() const {

@@ -1,6 +1,7 @@
 // Chords: heads on the two sides of the stem, widths, extents, stems set by beams and the record.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 
 #include "tests/symbols/symbol_fixture.h"
@@ -83,6 +84,17 @@ TEST(ChordHeads, ExtentsAndFlagsFollowTheStem) {
     EXPECT_EQ(whole->GetTopY(), Own(3) * 256);
     EXPECT_EQ(whole->GetBottomY(), Own(1) * 256);
     EXPECT_EQ(whole->GetFlagTop(), 0);
+}
+
+TEST(ChordHeads, ExtentsOfStepsFromADamagedFileStopAtTheIntegerRange) {
+    symtest::Score s;
+    CVerticalEventChunk* slice = s.AddSlice(s.Measure(0, 0), 0x1000);
+    CStemChunk* high = s.AddChord(slice, 4, {0x7FFFFF00});
+    EXPECT_EQ(high->GetTopY(), INT32_MAX);
+    EXPECT_EQ(high->GetBottomY(), INT32_MAX);
+    CStemChunk* low = s.AddChord(slice, 4, {-0x7FFFFF00});
+    EXPECT_EQ(low->GetBottomY(), INT32_MIN);
+    EXPECT_EQ(low->GetStemTipY(), INT32_MIN);
 }
 
 TEST(ChordHeads, AccidentalExtentIsTheWidestReach) {

@@ -10,10 +10,13 @@
 
 #include "platform/interaction.h"
 #include "records/recordstream.h"
+#include "score/midichunks.h"
 #include "score/objectfactory.h"
 #include "symbols/long_chunk.h"
 #include "symbols/ossia.h"
 #include "symbols/register.h"
+#include "symbols/slice.h"
+#include "symbols/stem.h"
 #include "tests/score/grid_fixture.h"
 #include "tests/support/undo_bytes.h"
 
@@ -56,6 +59,19 @@ struct File {
             if (r.tag == tag && n-- == 0) return r;
         ADD_FAILURE() << "no record " << tag;
         return records.front();
+    }
+    // The measure whose chunk list ends with ID as its only entry lists nothing.
+    void DropLastChunkId(std::uint32_t id) {
+        lytest::Out list;
+        list.ids({id});
+        for (Record& r : records) {
+            if (r.tag != "meas" || r.body.size() < list.b.size() ||
+                !std::equal(list.b.begin(), list.b.end(), r.body.end() - long(list.b.size())))
+                continue;
+            r.body.resize(r.body.size() - list.b.size());
+            r.body.push_back(0);
+            r.body.push_back(0);
+        }
     }
     static void Put(Bytes& body, std::size_t offset, std::uint32_t value) {
         for (int i = 0; i < 4; ++i) body[offset + std::size_t(i)] = std::uint8_t(value >> (24 - 8 * i));
@@ -206,20 +222,7 @@ const std::vector<Case>& Cases() {
              EXPECT_EQ(l.Markers(0, 0), "oss[- ");
          }},
         {"end marker that no measure lists", nullptr,
-         [](File& f, const Ids& ids) {
-             for (File::Record& r : f.records) {
-                 if (r.tag != "meas") continue;
-                 lytest::Out list;
-                 list.ids({ids.end});
-                 if (r.body.size() < list.b.size() ||
-                     !std::equal(list.b.begin(), list.b.end(), r.body.end() - long(list.b.size())))
-                     continue;
-                 r.body.resize(r.body.size() - list.b.size());
-                 r.body.push_back(0);
-                 r.body.push_back(0);
-             }
-         },
-         true,
+         [](File& f, const Ids& ids) { f.DropLastChunkId(ids.end); }, true,
          [](Loaded& l) {
              ASSERT_NE(l.Ossia(), nullptr);
              EXPECT_EQ(l.Ossia()->GetEndAnchor(), nullptr);
@@ -287,6 +290,88 @@ TEST(LongSymbolFiles, DamagedFilesFailCleanlyOrLoadWithTheBadLinkDropped) {
         const Bytes resaved = lytest::SaveScore(again.score);
         ASSERT_TRUE(third.Load(resaved));
         EXPECT_EQ(lytest::Differences(resaved, lytest::SaveScore(third.score)), "");
+    }
+}
+
+// A chunk that only a measure's list holds, named by no measure, is freed with the load going on.
+TEST(LoadedChunks, AChunkThatNoMeasureListsIsDropped) {
+    ly::ScriptedInteractions quiet;
+    Bytes bytes;
+    std::uint32_t id = 0;
+    {
+        Original original(nullptr);
+        id = original.direct.NextObjectId();
+        original.direct.Begin(0);
+        InsertControlEvChunk(original.direct, original.g.grid->GetSystem(2)->GetMeasure(1), id, 0x1000, 0, 7,
+                             90);
+        original.direct.End();
+        bytes = lytest::SaveScore(original.g.score);
+    }
+    File file(bytes);
+    file.DropLastChunkId(id);
+    Loaded loaded;
+    ASSERT_TRUE(loaded.Load(file.Join()));
+    EXPECT_TRUE(loaded.Measure(1, 2)->GetChunks().empty());
+    Loaded again;
+    EXPECT_TRUE(again.Load(lytest::SaveScore(loaded.score)));
+}
+
+TEST(LoadedChunks, ASliceThatNoMeasureListsGoesWithItsVoices) {
+    ly::ScriptedInteractions quiet;
+    Bytes bytes;
+    std::uint32_t id = 0;
+    {
+        Original original(nullptr);
+        std::uint32_t& counter = original.g.doc.counter;
+        auto* slice = new CVerticalEventChunk(id = ++counter);
+        slice->SetPosition(0x1000);
+        slice->AttachToMeasure(original.g.grid->GetSystem(2)->GetMeasure(1));
+        auto* chord = new CStemChunk(++counter, 4, 0);
+        chord->AttachToSlice(slice);
+        chord->CreateNote(++counter, 0x88002);
+        chord->CreateNote(++counter, 0x88004);
+        bytes = lytest::SaveScore(original.g.score);
+    }
+    File file(bytes);
+    file.DropLastChunkId(id);
+    Loaded loaded;
+    ASSERT_TRUE(loaded.Load(file.Join()));
+    EXPECT_TRUE(loaded.Measure(1, 2)->GetChunks().empty());
+    Loaded again;
+    EXPECT_TRUE(again.Load(lytest::SaveScore(loaded.score)));
+}
+
+TEST(LoadedChunks, AChordOrHeadThatNothingHoldsGoes) {
+    ly::ScriptedInteractions quiet;
+    Bytes bytes;
+    std::uint32_t sliceId = 0, chordId = 0, headId = 0;
+    {
+        Original original(nullptr);
+        std::uint32_t& counter = original.g.doc.counter;
+        auto* slice = new CVerticalEventChunk(sliceId = ++counter);
+        slice->SetPosition(0x1000);
+        slice->AttachToMeasure(original.g.grid->GetSystem(2)->GetMeasure(1));
+        auto* chord = new CStemChunk(chordId = ++counter, 4, 0);
+        chord->AttachToSlice(slice);
+        chord->CreateNote(++counter, 0x88002);
+        chord->CreateNote(headId = ++counter, 0x88004);
+        bytes = lytest::SaveScore(original.g.score);
+    }
+    // The slice lists no chord; the chord lists one head of two.
+    for (auto [owner, id] : {std::pair{sliceId, chordId}, std::pair{chordId, headId}}) {
+        File file(bytes);
+        for (File::Record& r : file.records) {
+            if (r.id != owner) continue;
+            for (std::size_t at = 0; at + 4 <= r.body.size(); ++at) {
+                const std::uint32_t v = (std::uint32_t(r.body[at]) << 24) | (r.body[at + 1] << 16) |
+                                        (r.body[at + 2] << 8) | r.body[at + 3];
+                if (v == id) File::Put(r.body, at, 0);
+            }
+        }
+        Loaded loaded;
+        ASSERT_TRUE(loaded.Load(file.Join()));
+        Loaded again;
+        EXPECT_TRUE(again.Load(lytest::SaveScore(loaded.score)));
     }
 }
 
