@@ -87,7 +87,7 @@ bool CheckReferences(const ObjectList& list, const IdMap& map, const CScoreObjec
 }
 
 ObjectList FindUnheldObjects(const ObjectList& list, const IdMap& map,
-                             const std::vector<std::uint32_t>& partIds) {
+                             const std::vector<std::uint32_t>& partIds, bool* tangled) {
     // Groups of objects joined by any reference, either way; the score (node n) joins the
     // parts it lists. A group apart from the score is freed through its root when it is one
     // ownership tree: one object that nobody owns, owning the rest.
@@ -131,9 +131,11 @@ ObjectList FindUnheldObjects(const ObjectList& list, const IdMap& map,
         std::size_t group = find(i);
         if (group != held && !owned[i]) roots[group].push_back(i);
     }
+    if (tangled) *tangled = false;
     ObjectList unheld;
     for (std::size_t i = 0; i < n; ++i) {
         auto it = roots.find(find(i));
+        if (tangled && (it == roots.end() ? find(i) != held : it->second.size() != 1)) *tangled = true;
         if (it != roots.end() && it->second.size() == 1 && it->second[0] == i) unheld.push_back(list[i]);
     }
     return unheld;

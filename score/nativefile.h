@@ -29,9 +29,10 @@ bool CheckReferences(const ObjectList& list, const IdMap& map, const CScoreObjec
 // Objects of the list that nothing will hold after linking and that can be destroyed safely:
 // each is the root of a group of objects that no reference joins to the rest of the score (nor
 // to the parts in PARTIDS) and that it owns entirely (through rows it owns). Objects of other
-// unreachable groups are left alone, since destroying them could leave pointers behind.
+// unreachable groups are left alone, since destroying them could leave pointers behind; TANGLED,
+// when given, tells whether there are such groups.
 ObjectList FindUnheldObjects(const ObjectList& list, const IdMap& map,
-                             const std::vector<std::uint32_t>& partIds);
+                             const std::vector<std::uint32_t>& partIds, bool* tangled = nullptr);
 
 // Destroys every object of the list (for objects that nothing owns yet) and empties it.
 void DeleteObjects(ObjectList& list);

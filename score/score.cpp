@@ -524,8 +524,11 @@ bool CScore::LoadRecords(CProgressJob* job) {
             if (found != map.end() && found->second->GetTypeTag() != tags::kPart)
                 return fail(ScoreLoadError::kDamaged);
         }
-        // Objects of a damaged file that nothing will hold are destroyed once the load is done.
-        unheld = FindUnheldObjects(list, map, partIds);
+        // Objects of a damaged file that nothing will hold are destroyed once the load is done;
+        // a group of them that is not one ownership tree cannot be, and refuses the file.
+        bool tangled = false;
+        unheld = FindUnheldObjects(list, map, partIds, &tangled);
+        if (tangled) return fail(ScoreLoadError::kDamaged);
     } catch (const std::exception&) {
         return fail(ScoreLoadError::kDamaged);
     }
