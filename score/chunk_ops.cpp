@@ -91,7 +91,7 @@ COpMeasureChunkMove::COpMeasureChunkMove(CMeasureChunk* chunk, std::int32_t posi
     SetLevel(ly::kScoreLevelChunk, chunk);
     oldPosition_ = chunk ? chunk->GetPosition() : 0;
     newPosition_ = position;
-    oldIndex_ = chunk && chunk->GetMeasure() ? chunk->GetMeasure()->IndexOf(chunk) : -1;
+    oldIndex_ = chunk && chunk->GetMeasure() ? chunk->GetMeasure()->PlaceOf(chunk) : -1;
 }
 
 std::unique_ptr<COperation> COpMeasureChunkMove::CreateInverse() {
@@ -138,7 +138,7 @@ COpMeasureChunkChangeMeasure::COpMeasureChunkChangeMeasure(CMeasureChunk* chunk,
     SetFromMeasure(chunk ? chunk->GetMeasure() : nullptr);
     SetLevel(ly::kScoreLevelChunk, chunk);
     SetFromMeasure(destIds_, destObjects_, destination);
-    oldIndex_ = chunk && chunk->GetMeasure() ? chunk->GetMeasure()->IndexOf(chunk) : -1;
+    oldIndex_ = chunk && chunk->GetMeasure() ? chunk->GetMeasure()->PlaceOf(chunk) : -1;
 }
 
 void COpMeasureChunkChangeMeasure::ClearResolved() {
@@ -188,7 +188,7 @@ COpMeasureChunkDel::COpMeasureChunkDel(CMeasureChunk* chunk) : CScoreAtomOperati
         position_ = chunk->GetPosition();
         type_ = chunk->GetTypeTag();
         creationValue_ = std::int32_t(chunk->GetMidiValue());
-        index_ = chunk->GetMeasure() ? chunk->GetMeasure()->IndexOf(chunk) : -1;
+        index_ = chunk->GetMeasure() ? chunk->GetMeasure()->PlaceOf(chunk) : -1;
     }
 }
 
