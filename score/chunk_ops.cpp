@@ -112,6 +112,9 @@ bool COpMeasureChunkMove::Execute() {
     if (CMeasure* measure = chunk->GetMeasure()) {
         measure->SortChunks();
         if (placeIndex_ >= 0) measure->PlaceChunkAt(chunk, placeIndex_);
+        // A redo puts the chunk where it lands now, also when merged moves took it past its
+        // equals on the way.
+        placeIndex_ = measure->PlaceOf(chunk);
         measure->ApplyClefAndKey();
         if (ly::IMeasureBar* bar = measure->GetBar()) bar->RecomputeTimes();
     }

@@ -41,8 +41,9 @@ private:
     COpMeasureChunkMove() : CScoreAtomOperation(1) {}
     std::int32_t oldPosition_ = 0;
     std::int32_t newPosition_ = 0;
-    // The chunk's place among the measure's saved chunks before the move, and where a move back
-    // puts it among the chunks at its position (-1: after them).
+    // The chunk's place among the measure's saved chunks before the move, and where the next run
+    // puts it among the chunks at its position (-1: after them): the place it left for a move
+    // back, the place it landed in once run.
     std::int32_t oldIndex_ = -1;
     std::int32_t placeIndex_ = -1;
 };
