@@ -576,6 +576,28 @@ TEST(Ossia, DeletingRemovesBothMarkersAndUndoGivesBackTheBytes) {
     EXPECT_TRUE(bytes.Redone());
 }
 
+TEST(Ossia, AHiddenOssiaDeletedComesBackHidden) {
+    Spans s;
+    s.Own()->SetOssiaKind(CStaff::kOssiaAbove);
+    COssiaChunkData* ossia = s.Ossia(0, 0x1000, 1, 0x4000);
+    ASSERT_NE(ossia, nullptr);
+    ossia->RebuildPieces();
+    ossia->Hide(s.direct, true);
+    ASSERT_TRUE(ossia->IsFlagged());
+    const std::uint32_t id = ossia->GetObjectId();
+    lytest::UndoBytes bytes(s.score);
+    ASSERT_TRUE(ossia->Delete(s.txn));
+    ASSERT_TRUE(bytes.Edited());
+    ASSERT_EQ(s.undo.GetGroupCount(), 1u);
+    ASSERT_TRUE(s.undo.Undo());
+    EXPECT_TRUE(bytes.Undone());
+    auto* back = dynamic_cast<COssiaChunkData*>(s.Own()->FindLongChunkById(id));
+    ASSERT_NE(back, nullptr);
+    EXPECT_TRUE(back->IsFlagged());
+    ASSERT_TRUE(s.undo.Redo());
+    EXPECT_TRUE(bytes.Redone());
+}
+
 TEST(Ossia, DeletingWithoutUndoDestroysMarkersAndSymbolAtOnce) {
     Spans s;
     COssiaChunkData* ossia = s.Ossia(0, 0x1000, 1, 0x8000);
