@@ -598,6 +598,30 @@ TEST(Ossia, AHiddenOssiaDeletedComesBackHidden) {
     EXPECT_TRUE(bytes.Redone());
 }
 
+TEST(Ossia, HidingThroughAPieceHidesTheOssiaAndUndoesAfterThePiecesWereRebuilt) {
+    Spans s;
+    s.Own()->SetOssiaKind(CStaff::kOssiaAbove);
+    COssiaChunkData* ossia = s.Ossia(0, 0x1000, 1, 0x4000);
+    ASSERT_NE(ossia, nullptr);
+    ossia->RebuildPieces();
+    const std::uint32_t id = ossia->GetObjectId();
+    lytest::UndoBytes bytes(s.score);
+    ossia->GetPieces()[1]->SetHidden(s.txn, true);
+    ASSERT_TRUE(bytes.Edited());
+    EXPECT_TRUE(ossia->IsFlagged());
+    // Deleted and given back, the ossia has new pieces under other ids.
+    ASSERT_TRUE(ossia->Delete(s.txn));
+    ASSERT_TRUE(s.undo.Undo());
+    ossia = dynamic_cast<COssiaChunkData*>(s.Own()->FindLongChunkById(id));
+    ASSERT_NE(ossia, nullptr);
+    ossia->RebuildPieces();
+    ASSERT_TRUE(s.undo.Undo());
+    EXPECT_TRUE(bytes.Undone());
+    EXPECT_FALSE(ossia->IsFlagged());
+    ASSERT_TRUE(s.undo.Redo());
+    EXPECT_TRUE(bytes.Redone());
+}
+
 TEST(Ossia, DeletingWithoutUndoDestroysMarkersAndSymbolAtOnce) {
     Spans s;
     COssiaChunkData* ossia = s.Ossia(0, 0x1000, 1, 0x8000);
