@@ -119,10 +119,14 @@ QPainter* DCImpl::Begin(bool applyRop2) {
     }
     if (!p) return nullptr;
     p->resetTransform();
-    if (st.clip)
+    if (st.clip) {
+        // The painter's former clip is dropped first: after an earlier clip, the raster engine
+        // given an empty region would clip nothing.
+        p->setClipRegion(QRegion(), Qt::NoClip);
         p->setClipRegion(*st.clip);
-    else
+    } else {
         p->setClipping(false);
+    }
     p->setTransform(QTransform::fromTranslate(Offset().x(), Offset().y()));
     p->setRenderHint(QPainter::Antialiasing, false);
     p->setRenderHint(QPainter::TextAntialiasing, !Mono());

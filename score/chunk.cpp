@@ -72,6 +72,13 @@ void CChunk::SaveRecord(RecordWriter& writer, bool selection) {
 void CChunk::PrepareReferenceRows() { references_.assign(3, {}); }
 
 void CChunk::SetHidden(CEditTransaction& transaction, bool hide) {
+    // A piece's flag is its symbol's, and the piece is rebuilt at will under another id: the
+    // symbol is hidden, so that undo still finds it.
+    if (auto* piece = dynamic_cast<CLongChunk*>(this))
+        if (ly::ILongChunkData* data = piece->GetData()) {
+            data->HideSymbol(transaction, hide);
+            return;
+        }
     transaction.Begin(kVisibilityStringId);
     transaction.Add(std::make_unique<COpHideChunk>(this, hide));
     transaction.End();

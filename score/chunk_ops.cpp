@@ -91,7 +91,7 @@ COpMeasureChunkMove::COpMeasureChunkMove(CMeasureChunk* chunk, std::int32_t posi
     SetLevel(ly::kScoreLevelChunk, chunk);
     oldPosition_ = chunk ? chunk->GetPosition() : 0;
     newPosition_ = position;
-    oldIndex_ = chunk && chunk->GetMeasure() ? chunk->GetMeasure()->IndexOf(chunk) : -1;
+    oldIndex_ = chunk && chunk->GetMeasure() ? chunk->GetMeasure()->PlaceOf(chunk) : -1;
 }
 
 std::unique_ptr<COperation> COpMeasureChunkMove::CreateInverse() {
@@ -112,6 +112,9 @@ bool COpMeasureChunkMove::Execute() {
     if (CMeasure* measure = chunk->GetMeasure()) {
         measure->SortChunks();
         if (placeIndex_ >= 0) measure->PlaceChunkAt(chunk, placeIndex_);
+        // A redo puts the chunk where it lands now, also when merged moves took it past its
+        // equals on the way.
+        placeIndex_ = measure->PlaceOf(chunk);
         measure->ApplyClefAndKey();
         if (ly::IMeasureBar* bar = measure->GetBar()) bar->RecomputeTimes();
     }
@@ -138,7 +141,7 @@ COpMeasureChunkChangeMeasure::COpMeasureChunkChangeMeasure(CMeasureChunk* chunk,
     SetFromMeasure(chunk ? chunk->GetMeasure() : nullptr);
     SetLevel(ly::kScoreLevelChunk, chunk);
     SetFromMeasure(destIds_, destObjects_, destination);
-    oldIndex_ = chunk && chunk->GetMeasure() ? chunk->GetMeasure()->IndexOf(chunk) : -1;
+    oldIndex_ = chunk && chunk->GetMeasure() ? chunk->GetMeasure()->PlaceOf(chunk) : -1;
 }
 
 void COpMeasureChunkChangeMeasure::ClearResolved() {
@@ -188,7 +191,7 @@ COpMeasureChunkDel::COpMeasureChunkDel(CMeasureChunk* chunk) : CScoreAtomOperati
         position_ = chunk->GetPosition();
         type_ = chunk->GetTypeTag();
         creationValue_ = std::int32_t(chunk->GetMidiValue());
-        index_ = chunk->GetMeasure() ? chunk->GetMeasure()->IndexOf(chunk) : -1;
+        index_ = chunk->GetMeasure() ? chunk->GetMeasure()->PlaceOf(chunk) : -1;
     }
 }
 

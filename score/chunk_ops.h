@@ -41,8 +41,9 @@ private:
     COpMeasureChunkMove() : CScoreAtomOperation(1) {}
     std::int32_t oldPosition_ = 0;
     std::int32_t newPosition_ = 0;
-    // The chunk's place in the list before the move, and where a move back puts it among the
-    // chunks at its position (-1: after them).
+    // The chunk's place among the measure's saved chunks before the move, and where the next run
+    // puts it among the chunks at its position (-1: after them): the place it left for a move
+    // back, the place it landed in once run.
     std::int32_t oldIndex_ = -1;
     std::int32_t placeIndex_ = -1;
 };
@@ -59,8 +60,8 @@ private:
     COpMeasureChunkChangeMeasure() : CScoreAtomOperation(1) {}
     PathIds destIds_{};
     PathObjects destObjects_{};
-    // The chunk's place in the source list, and where it goes in the destination's (-1: after
-    // the chunks at its position).
+    // The chunk's place among the source's saved chunks, and where it goes among the
+    // destination's (-1: after the chunks at its position).
     std::int32_t oldIndex_ = -1;
     std::int32_t placeIndex_ = -1;
 };
@@ -78,7 +79,7 @@ private:
     std::int32_t position_ = 0;
     TypeTag type_ = 0;
     std::int32_t creationValue_ = 0;
-    std::int32_t index_ = -1;  // the place in the measure's list
+    std::int32_t index_ = -1;  // the place among the measure's saved chunks
 };
 
 // Creates a bare chunk of a kind with a given id at a position in a measure.
@@ -118,6 +119,6 @@ bool IsMeasureChunkTypeCreated(TypeTag type);
 // another type or a kind that cannot be created.
 bool CreateMeasureChunkByType(TypeTag type, std::uint32_t id, CMeasure* measure, std::int32_t position,
                               std::int32_t creationValue);
-// Puts the chunk ID of MEASURE back at INDEX of its list, among the chunks at its position (an
-// undone deletion or move).
+// Puts the chunk ID of MEASURE back at place INDEX among its saved chunks, among the chunks at
+// its position (an undone deletion or move).
 void RestoreChunkPlace(CMeasure* measure, std::uint32_t id, int index);

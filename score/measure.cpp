@@ -302,13 +302,35 @@ int CMeasure::IndexOf(const CMeasureChunk* chunk) const {
     return -1;
 }
 
+int CMeasure::PlaceOf(const CMeasureChunk* chunk) const {
+    int place = 0;
+    for (const CMeasureChunk* c : chunks_) {
+        if (c == chunk) return c->IsLongPiece() ? -1 : place;
+        if (!c->IsLongPiece()) ++place;
+    }
+    return -1;
+}
+
 bool CMeasure::PlaceChunkAt(CMeasureChunk* chunk, int index) {
+    const int place = PlaceOf(chunk);
+    if (place < 0 || index < 0 || index == place) return false;
+    // The list index of the saved chunk that stands at that place now.
+    int target = -1;
+    for (int i = 0, seen = 0; i < int(chunks_.size()); ++i) {
+        if (chunks_[std::size_t(i)]->IsLongPiece()) continue;
+        if (seen++ == index) {
+            target = i;
+            break;
+        }
+    }
+    if (target < 0) return false;
     const int from = IndexOf(chunk);
-    if (from < 0 || index < 0 || index >= int(chunks_.size()) || index == from) return false;
-    for (int i = std::min(from, index); i <= std::max(from, index); ++i)
+    for (int i = std::min(from, target); i <= std::max(from, target); ++i)
         if (chunks_[std::size_t(i)]->GetPosition() != chunk->GetPosition()) return false;
+    // Taken out and put in at the target's list index: before that chunk when moving back, after
+    // it when moving on.
     chunks_.erase(chunks_.begin() + from);
-    chunks_.insert(chunks_.begin() + index, chunk);
+    chunks_.insert(chunks_.begin() + target, chunk);
     if (bar_) bar_->RecomputeTimes();
     return true;
 }

@@ -90,11 +90,14 @@ public:
     void InsertChunk(CMeasureChunk* chunk);
     bool RemoveChunk(CMeasureChunk* chunk, bool destroy, ObjectList* removed);
     void SortChunks() { SortChunksByPosition(chunks_); }
-    // Moves CHUNK to INDEX of the list when every chunk on the way stands at its position (the
-    // list stays in position order); true when it moved.
+    // Moves CHUNK to place INDEX among the saved chunks (see PlaceOf) when every chunk on the way
+    // stands at its position (the list stays in position order); true when it moved.
     bool PlaceChunkAt(CMeasureChunk* chunk, int index);
     // The chunk's index in the list, -1 when it is not there.
     int IndexOf(const CMeasureChunk* chunk) const;
+    // The chunk's place among the chunks the file keeps: the pieces of spanning symbols, rebuilt
+    // at will, are not counted. -1 for a piece or a chunk not in the list.
+    int PlaceOf(const CMeasureChunk* chunk) const;
     const ChunkList& GetChunks() const { return chunks_; }
 
     void SetStartClef(CMeasureChunk* clef);

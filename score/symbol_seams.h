@@ -53,6 +53,8 @@ public:
     // The symbol's hidden flag, which its pieces report as their own.
     virtual bool IsFlagged() const { return false; }
     virtual void SetFlagged(std::uint8_t flag) {}
+    // Records hiding or showing the symbol, in a step of its own.
+    virtual void HideSymbol(CEditTransaction& transaction, bool hide) {}
 
     // The staff whose list holds the symbol (the staff sets it when it takes the symbol).
     virtual void SetStaffLink(CStaff* staff) = 0;

@@ -62,6 +62,7 @@ public:
     void MoveToAnchorStaff(CEditTransaction& transaction) override;
     bool IsFlagged() const override { return flagged_ != 0; }
     void SetFlagged(std::uint8_t flag) override { flagged_ = flag ? 1 : 0; }
+    void HideSymbol(CEditTransaction& transaction, bool hide) override { Hide(transaction, hide); }
 
     // ---- the kinds' operations
     virtual void LayOutPieces() = 0;

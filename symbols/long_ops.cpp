@@ -185,7 +185,7 @@ COpLongChunkEndDel::COpLongChunkEndDel(CLongChunkEnd* marker) : CScoreAtomOperat
     m_ids[ly::kScoreLevelChild] = marker->GetData() ? marker->GetData()->GetObjectId() : 0;
     type_ = marker->GetTypeTag();
     position_ = marker->GetPosition();
-    index_ = measure ? measure->IndexOf(marker) : -1;
+    index_ = measure ? measure->PlaceOf(marker) : -1;
 }
 
 std::unique_ptr<COperation> COpLongChunkEndDel::CreateInverse() {
@@ -202,7 +202,7 @@ bool COpLongChunkEndDel::Execute() {
     auto* measure = dynamic_cast<CMeasure*>(Object(ly::kScoreLevelMeasure));
     auto* marker = dynamic_cast<CLongChunkEnd*>(Object(ly::kScoreLevelChunk));
     if (!measure || !marker) return false;
-    index_ = measure->IndexOf(marker);
+    index_ = measure->PlaceOf(marker);
     marker->DetachFromMeasure(measure, true, nullptr);  // the symbol forgets it
     return true;
 }

@@ -79,7 +79,8 @@ private:
     COpLongChunkEndCreate() : CScoreAtomOperation(0) {}
     TypeTag type_ = 0;
     std::int32_t position_ = 0;
-    // Where an undone deletion puts the marker back in its measure's list (-1: by position).
+    // Where an undone deletion puts the marker back among its measure's saved chunks (-1: by
+    // position).
     std::int32_t index_ = -1;
 };
 

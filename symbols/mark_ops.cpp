@@ -20,7 +20,7 @@ void DestroyChunk(CMeasureChunk* chunk) {
         delete chunk;
 }
 
-// Attaches a new chunk at POSITION of MEASURE, at INDEX of its list among the chunks there.
+// Attaches a new chunk at POSITION of MEASURE, at place INDEX among its saved chunks there.
 void AttachNew(CMeasureChunk* chunk, CMeasure* measure, std::int32_t position, int index) {
     chunk->SetPosition(position);
     chunk->AttachToMeasure(measure);
@@ -28,7 +28,7 @@ void AttachNew(CMeasureChunk* chunk, CMeasure* measure, std::int32_t position, i
 }
 
 int IndexInMeasure(const CMeasureChunk* chunk) {
-    return chunk && chunk->GetMeasure() ? chunk->GetMeasure()->IndexOf(chunk) : -1;
+    return chunk && chunk->GetMeasure() ? chunk->GetMeasure()->PlaceOf(chunk) : -1;
 }
 
 }  // namespace

@@ -221,7 +221,7 @@ private:
     TypeTag tag_ = 0;
     std::int32_t kind_ = 0;
     std::int32_t position_ = 0;
-    std::int32_t index_ = -1;  // the place in the measure's list
+    std::int32_t index_ = -1;  // the place among the measure's saved chunks
 };
 
 // Creates a guitar chord with a cleared record with a given id at a position in a measure.
@@ -249,5 +249,5 @@ private:
     friend class COpGuitarChordChunkIns;
     COpGuitarChordChunkDel() : CScoreAtomOperation(1) {}
     std::int32_t position_ = 0;
-    std::int32_t index_ = -1;  // the place in the measure's list
+    std::int32_t index_ = -1;  // the place among the measure's saved chunks
 };

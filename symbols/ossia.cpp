@@ -146,7 +146,9 @@ void COssiaChunkData::DetachEnd(CLongChunkEnd* marker) {
 }
 
 bool COssiaChunkData::Delete(CEditTransaction& transaction) {
-    return DeleteLongSymbol(transaction, *this, 0, {});
+    // The hidden flag, which the file keeps, comes back with an undone deletion.
+    return DeleteLongSymbol(transaction, *this, 0,
+                            [&] { transaction.Add(std::make_unique<COpHideLongChunk>(this, false)); });
 }
 
 void COssiaChunkData::CollectPieces(ObjectList& list) const {

@@ -272,7 +272,7 @@ COpClefDel::COpClefDel(CClefChunk* clef) : CScoreAtomOperation(1) {
     SetFromMeasure(clef ? clef->GetMeasure() : nullptr);
     SetLevel(ly::kScoreLevelChunk, clef);
     position_ = clef ? clef->GetPosition() : 0;
-    index_ = clef && clef->GetMeasure() ? clef->GetMeasure()->IndexOf(clef) : -1;
+    index_ = clef && clef->GetMeasure() ? clef->GetMeasure()->PlaceOf(clef) : -1;
 }
 
 std::unique_ptr<COperation> COpClefDel::CreateInverse() {

@@ -142,7 +142,7 @@ private:
     friend struct SignatureOpAccess;
     COpClefDel() : CScoreAtomOperation(1) {}
     std::int32_t position_ = 0;
-    std::int32_t index_ = -1;  // the place in the measure's list
+    std::int32_t index_ = -1;  // the place among the measure's saved chunks
 };
 
 class COpClefChg : public CScoreAtomOperation {

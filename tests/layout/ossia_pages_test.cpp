@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "drawing/score_line.h"
 #include "layout/bar_spacing.h"
 #include "layout/page_output.h"
+#include "platform/gdi.h"
 #include "score/objectfactory.h"
 #include "symbols/clef.h"
 #include "symbols/ossia.h"
@@ -161,6 +163,52 @@ TEST(OssiaPages, AnOssiaOverALineBreakAndOneOverAPageBreakShowOnBothSides) {
         EXPECT_GT(ossia->GetPieces()[0]->GetXStart(), 0) << bar;
         EXPECT_LT(ossia->GetPieces()[1]->GetXEnd(), piece.Bar(bar + 1)->GetMeasure(0)->GetBarWidth()) << bar;
     }
+}
+
+// Rows of the ossia staff whose bars are shown but hold no ossia draw nothing, also after a row
+// with an ossia was clipped to it.
+TEST(OssiaPages, AnOssiaRowWithoutAnOssiaDrawsNothing) {
+    OssiaPiece piece;
+    piece.LayOut();
+    const auto firstLines = piece.Lines(0);
+    ASSERT_GE(firstLines.size(), 3u);
+    // An ossia in the first bar of the second line only.
+    const int bar = firstLines[1].front();
+    CEditTransaction plain(&piece.doc, nullptr, &piece.doc.counter);
+    plain.Begin(0);
+    ASSERT_NE(
+        CreateOssia(plain, piece.Bar(bar)->GetMeasure(0), 0x2000, piece.Bar(bar)->GetMeasure(0), 0x6000),
+        nullptr);
+    plain.End();
+    piece.Staff(0)->RefreshLongChunks();
+    piece.LayOut();
+    for (int line = 0; line < 3; ++line) ASSERT_NE(piece.OssiaRow(0, line), nullptr) << line;
+
+    // Where the rows draw: the rectangles filled while a row is clipped to no range at all.
+    constexpr int kWidth = 1000, kHeight = 1400;
+    ly::CRecordingDC record(kWidth, kHeight, 100, true);
+    ASSERT_TRUE(ly::DrawPrintedPage(*piece.part, 0, record, 1.0));
+    std::vector<RECT> hidden;
+    bool clipped = false;
+    for (const std::string& call : record.Calls()) {
+        if (call.rfind("SelectClipRgn(", 0) == 0) clipped = call.rfind("SelectClipRgn(rgn(0,0,0,0)", 0) == 0;
+        RECT r{};
+        if (clipped &&
+            std::sscanf(call.c_str(), "FillRect(%d,%d,%d,%d", &r.left, &r.top, &r.right, &r.bottom) == 4)
+            hidden.push_back(r);
+    }
+    // The staff lines of the first and the third line's ossia rows.
+    ASSERT_GE(hidden.size(), 10u);
+
+    CDC dc;
+    ASSERT_TRUE(ly::CreateMemoryDC(dc, kWidth, kHeight));
+    ASSERT_TRUE(ly::DrawPrintedPage(*piece.part, 0, dc, 1.0));
+    int drawn = 0;
+    for (const RECT& r : hidden)
+        for (int y = std::max(0, int(r.top)); y < std::min(kHeight, int(r.bottom)); ++y)
+            for (int x = std::max(0, int(r.left)); x < std::min(kWidth, int(r.right)); ++x)
+                drawn += dc.GetPixel(x, y) != RGB(255, 255, 255) ? 1 : 0;
+    EXPECT_EQ(drawn, 0);
 }
 
 }  // namespace ossia_pages_test

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "platform/gdi.h"
@@ -450,6 +451,76 @@ TEST(Gdi, ClipRegionStopsDrawingOutsideIt) {
     dc.SelectClipRgn(nullptr);
     EXPECT_EQ(dc.GetPixel(5, 37), kWhite);
     EXPECT_EQ(dc.GetPixel(5, 38), kBlack);
+}
+
+// A clip with no area lets nothing through, also after other clips; only a null region turns
+// clipping off.
+TEST(Gdi, AnEmptyClipRegionClipsEverything) {
+    struct Case {
+        const char* name;
+        std::function<void(CDC&)> clip;
+    };
+    const Case cases[] = {
+        {"empty region",
+         [](CDC& dc) {
+             CRgn none;
+             none.CreateRectRgn(0, 0, 0, 0);
+             EXPECT_EQ(dc.SelectClipRgn(&none), NULLREGION);
+         }},
+        {"regions without overlap",
+         [](CDC& dc) {
+             CRgn a, b, none;
+             a.CreateRectRgn(0, 0, 10, 10);
+             b.CreateRectRgn(20, 20, 30, 30);
+             none.CreateRectRgn(0, 0, 0, 0);
+             EXPECT_EQ(none.CombineRgn(&a, &b, RGN_AND), NULLREGION);
+             EXPECT_EQ(dc.SelectClipRgn(&none), NULLREGION);
+         }},
+        {"rectangles without overlap",
+         [](CDC& dc) {
+             dc.IntersectClipRect(0, 0, 10, 10);
+             EXPECT_EQ(dc.IntersectClipRect(20, 20, 30, 30), NULLREGION);
+         }},
+        {"all excluded", [](CDC& dc) { EXPECT_EQ(dc.ExcludeClipRect(-5, -5, 45, 45), NULLREGION); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CDC dc;
+        ASSERT_TRUE(ly::CreateMemoryDC(dc, 40, 40));
+        // A clip used and let go first.
+        {
+            CRgn one;
+            one.CreateRectRgn(10, 0, 20, 40);
+            dc.SelectClipRgn(&one);
+            CBrush blue(RGB(0, 0, 255));
+            RECT all{0, 0, 40, 40};
+            dc.FillRect(&all, &blue);
+            dc.SelectClipRgn(nullptr);
+            CBrush white(kWhite);
+            dc.FillRect(&all, &white);
+        }
+        c.clip(dc);
+        RECT box{1, 1, 1, 1};
+        EXPECT_EQ(dc.GetClipBox(&box), NULLREGION);
+        CBrush red(kRed);
+        RECT all{0, 0, 40, 40};
+        dc.FillRect(&all, &red);
+        CPen pen(PS_SOLID, 3, kBlack);
+        dc.SelectObject(&pen);
+        dc.MoveTo(0, 20);
+        dc.LineTo(40, 20);
+        dc.Rectangle(5, 5, 35, 35);
+        dc.PatBlt(0, 0, 40, 40, BLACKNESS);
+        dc.TextOut(2, 2, "Wm");
+        dc.SelectClipRgn(nullptr);
+        int drawn = 0;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x) drawn += dc.GetPixel(x, y) != kWhite ? 1 : 0;
+        EXPECT_EQ(drawn, 0);
+        // A null region draws everywhere again.
+        dc.FillRect(&all, &red);
+        EXPECT_EQ(dc.GetPixel(20, 20), kRed);
+    }
 }
 
 TEST(Gdi, OriginsMapLogicalToDevice) {

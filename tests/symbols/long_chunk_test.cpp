@@ -2,12 +2,14 @@
 // records of the logical object and its markers, the operations on them, and the ossia.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "drawing/line_staff.h"
 #include "drawing/score_line.h"
 #include "drawing/score_pools.h"
+#include "score/chunk_ops.h"
 #include "symbols/long_chunk.h"
 #include "symbols/long_ops.h"
 #include "symbols/marks.h"
@@ -445,6 +447,68 @@ TEST(LongSymbolOperations, HidingIsItsOwnStepAndAVoiceChangeCollectsMembers) {
     EXPECT_FALSE(ossia->IsFlagged());
 }
 
+// Chunks at one position come back in their order whatever pieces were rebuilt between an edit
+// and its undo: the pieces are never saved and do not count in the places the undo records.
+TEST(LongSymbolOperations, UndoPutsChunksBackAmongTheSavedChunksWhateverPiecesWereRebuilt) {
+    struct Case {
+        const char* name;
+        bool slice;  // the edited chunk is an empty slice, else a breath mark
+        std::function<void(Spans&, CMeasureChunk*)> edit;
+    };
+    const Case cases[] = {
+        {"mark deleted", false, [](Spans& s, CMeasureChunk* a) { a->Delete(s.txn); }},
+        {"slice deleted", true,
+         [](Spans& s, CMeasureChunk* a) { s.txn.Add(std::make_unique<COpMeasureChunkDel>(a)); }},
+        {"moved", false,
+         [](Spans& s, CMeasureChunk* a) { s.txn.Add(std::make_unique<COpMeasureChunkMove>(a, 0x100)); }},
+        {"to another measure", false,
+         [](Spans& s, CMeasureChunk* a) {
+             s.txn.Add(std::make_unique<COpMeasureChunkChangeMeasure>(a, s.Measure(0, 3)));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Spans s;
+        COssiaChunkData* ossia = s.Ossia(0, 0x1000, 1, 0x4000);
+        ASSERT_NE(ossia, nullptr);
+        ossia->RebuildPieces();
+        // Bar 0: the start marker, the ossia's piece at 0x7FFF and two chunks after it there.
+        CMeasure* m = s.Measure(0, 0);
+        CMeasureChunk* a = nullptr;
+        if (c.slice) {
+            a = s.AddSlice(m, 0x7FFF);
+        } else {
+            a = new CBreathChunk(++s.doc.counter);
+            a->SetPosition(0x7FFF);
+            a->AttachToMeasure(m);
+        }
+        auto* b = new CBreathChunk(++s.doc.counter);
+        b->SetPosition(0x7FFF);
+        b->AttachToMeasure(m);
+        ASSERT_EQ(m->GetChunks()[1]->GetTypeTag(), tags::kOssiaPiece);
+        lytest::UndoBytes bytes(s.score);
+        s.txn.Begin(1);
+        c.edit(s, a);
+        s.txn.End();
+        ASSERT_TRUE(bytes.Edited());
+        // The ossia is deleted and given back, and its pieces are built again: the new piece
+        // follows the chunk left at 0x7FFF.
+        const std::uint32_t id = ossia->GetObjectId();
+        s.txn.Begin(1);
+        ASSERT_TRUE(ossia->Delete(s.txn));
+        s.txn.End();
+        ASSERT_TRUE(s.undo.Undo());
+        ossia = dynamic_cast<COssiaChunkData*>(s.Own()->FindLongChunkById(id));
+        ASSERT_NE(ossia, nullptr);
+        ossia->RebuildPieces();
+        ASSERT_EQ(m->GetChunks().back()->GetTypeTag(), tags::kOssiaPiece);
+        ASSERT_TRUE(s.undo.Undo());
+        EXPECT_TRUE(bytes.Undone());
+        ASSERT_TRUE(s.undo.Redo());
+        EXPECT_TRUE(bytes.Redone());
+    }
+}
+
 // ---------------------------------------------------------------- the ossia
 
 TEST(Ossia, OneWholeMeasureRunsFromTheBarStartToTheEndMarker) {
@@ -508,6 +572,52 @@ TEST(Ossia, DeletingRemovesBothMarkersAndUndoGivesBackTheBytes) {
     (void)start;
     ASSERT_TRUE(s.undo.Undo());
     EXPECT_TRUE(bytes.Undone());
+    ASSERT_TRUE(s.undo.Redo());
+    EXPECT_TRUE(bytes.Redone());
+}
+
+TEST(Ossia, AHiddenOssiaDeletedComesBackHidden) {
+    Spans s;
+    s.Own()->SetOssiaKind(CStaff::kOssiaAbove);
+    COssiaChunkData* ossia = s.Ossia(0, 0x1000, 1, 0x4000);
+    ASSERT_NE(ossia, nullptr);
+    ossia->RebuildPieces();
+    ossia->Hide(s.direct, true);
+    ASSERT_TRUE(ossia->IsFlagged());
+    const std::uint32_t id = ossia->GetObjectId();
+    lytest::UndoBytes bytes(s.score);
+    ASSERT_TRUE(ossia->Delete(s.txn));
+    ASSERT_TRUE(bytes.Edited());
+    ASSERT_EQ(s.undo.GetGroupCount(), 1u);
+    ASSERT_TRUE(s.undo.Undo());
+    EXPECT_TRUE(bytes.Undone());
+    auto* back = dynamic_cast<COssiaChunkData*>(s.Own()->FindLongChunkById(id));
+    ASSERT_NE(back, nullptr);
+    EXPECT_TRUE(back->IsFlagged());
+    ASSERT_TRUE(s.undo.Redo());
+    EXPECT_TRUE(bytes.Redone());
+}
+
+TEST(Ossia, HidingThroughAPieceHidesTheOssiaAndUndoesAfterThePiecesWereRebuilt) {
+    Spans s;
+    s.Own()->SetOssiaKind(CStaff::kOssiaAbove);
+    COssiaChunkData* ossia = s.Ossia(0, 0x1000, 1, 0x4000);
+    ASSERT_NE(ossia, nullptr);
+    ossia->RebuildPieces();
+    const std::uint32_t id = ossia->GetObjectId();
+    lytest::UndoBytes bytes(s.score);
+    ossia->GetPieces()[1]->SetHidden(s.txn, true);
+    ASSERT_TRUE(bytes.Edited());
+    EXPECT_TRUE(ossia->IsFlagged());
+    // Deleted and given back, the ossia has new pieces under other ids.
+    ASSERT_TRUE(ossia->Delete(s.txn));
+    ASSERT_TRUE(s.undo.Undo());
+    ossia = dynamic_cast<COssiaChunkData*>(s.Own()->FindLongChunkById(id));
+    ASSERT_NE(ossia, nullptr);
+    ossia->RebuildPieces();
+    ASSERT_TRUE(s.undo.Undo());
+    EXPECT_TRUE(bytes.Undone());
+    EXPECT_FALSE(ossia->IsFlagged());
     ASSERT_TRUE(s.undo.Redo());
     EXPECT_TRUE(bytes.Redone());
 }

@@ -231,6 +231,30 @@ TEST(OperationEdges, AChunkDraggedInStepsLeavesOneMove) {
     EXPECT_EQ(step->GetCount(), 2u);
 }
 
+TEST(OperationEdges, AChunkMovedBeforeItsEqualsInStepsThatMergeIsRedoneThere) {
+    Edited e;
+    CMeasure* m = e.M(e.Piano(), 2, 1);
+    auto* still = new CBreathChunk(e.txn.NextObjectId());
+    still->SetPosition(0x100);
+    still->AttachToMeasure(m);
+    auto* moved = new CBreathChunk(e.txn.NextObjectId());
+    moved->SetPosition(0x2000);
+    moved->AttachToMeasure(m);
+    auto before = [&] { return m->IndexOf(moved) < m->IndexOf(still); };
+    // Through 0x80 to 0x100: it passes the other mark and stays before it, in one move.
+    const CMultiOperation* step = Step(e, [&] {
+        for (std::int32_t p : {0x80, 0x100}) e.txn.Add(std::make_unique<COpMeasureChunkMove>(moved, p));
+    });
+    ASSERT_EQ(step->GetCount(), 1u);
+    ASSERT_TRUE(before());
+    const Bytes after = lytest::SaveScore(e.Score());
+    ASSERT_TRUE(e.undo.Undo());
+    EXPECT_FALSE(before());
+    ASSERT_TRUE(e.undo.Redo());
+    EXPECT_TRUE(before());
+    EXPECT_EQ(Differences(after, lytest::SaveScore(e.Score())), "");
+}
+
 TEST(OperationEdges, ReorderingVoicesAndUndoingAppliesTheInverseMap) {
     Edited e;
     CVerticalEventChunk* slice = e.Slice(2);
