@@ -337,22 +337,16 @@ bool DeleteLongSymbol(CEditTransaction& transaction, CLongChunkData& data, int s
 void AddLongPieceHandles(CLongChunk& piece, CLongChunkData& data, LayoutRecordPool& pool,
                          std::vector<std::int32_t>& list, HitRect& rect) {
     const std::int32_t unit = rect.GetLineStaffExtent();
-    if (piece.IsFirstPiece()) {
+    auto handle = [&](std::int32_t x, int side, std::int32_t extension) {
         const std::int32_t i = pool.Take();
         LayoutRecord& r = pool[i];
-        r.Set(rect.left, piece.GetBasePitch(), ly::kHandleJumpOrSlur, &piece, 5);
-        r.word1 = data.GetStartExtension(unit);
+        r.Set(x, piece.GetBasePitch(), ly::kHandleJumpOrSlur, &piece, side);
+        r.word1 = extension;
         r.flags = ly::kHandleRowRelative;
         list.push_back(i);
-    }
-    if (piece.IsLastPiece()) {
-        const std::int32_t i = pool.Take();
-        LayoutRecord& r = pool[i];
-        r.Set(rect.right, piece.GetBasePitch(), ly::kHandleJumpOrSlur, &piece, 6);
-        r.word1 = data.GetEndExtension(unit);
-        r.flags = ly::kHandleRowRelative;
-        list.push_back(i);
-    }
+    };
+    if (piece.IsFirstPiece()) handle(rect.left, 5, data.GetStartExtension(unit));
+    if (piece.IsLastPiece()) handle(rect.right, 6, data.GetEndExtension(unit));
 }
 
 namespace ly {

@@ -257,20 +257,19 @@ CScoreObject* COpLongChunkAssociate::PickAnchor(TypeTag type) const {
     }
 }
 
-std::unique_ptr<COperation> COpLongChunkAssociate::CreateInverse() {
-    std::unique_ptr<COpLongChunkDeassociate> inverse(new COpLongChunkDeassociate(m_depth));
-    inverse->CopyPathFrom(*this);
-    inverse->dataId_ = dataId_;
-    return inverse;
-}
-
-bool COpLongChunkAssociate::Execute() {
+bool COpLongChunkAssociate::LinkAnchor(bool (*link)(CLongChunkData*, CScoreObject*)) {
     if (!EnsureResolved()) return false;
     CLongChunkData* data = FindDataInStaff();
     if (!data) return false;
     CScoreObject* anchor = PickAnchor(data->GetTypeTag());
-    return anchor && AssociateLongChunkAnchor(data, anchor);
+    return anchor && link(data, anchor);
 }
+
+std::unique_ptr<COperation> COpLongChunkAssociate::CreateInverse() {
+    return MakeCounterpart<COpLongChunkDeassociate>();
+}
+
+bool COpLongChunkAssociate::Execute() { return LinkAnchor(&AssociateLongChunkAnchor); }
 
 COpLongChunkDeassociate::COpLongChunkDeassociate(CLongChunkData* data, CScoreObject* anchor)
     : COpLongChunkAssociate(0) {
@@ -279,19 +278,10 @@ COpLongChunkDeassociate::COpLongChunkDeassociate(CLongChunkData* data, CScoreObj
 }
 
 std::unique_ptr<COperation> COpLongChunkDeassociate::CreateInverse() {
-    std::unique_ptr<COpLongChunkAssociate> inverse(new COpLongChunkAssociate(m_depth));
-    inverse->CopyPathFrom(*this);
-    inverse->dataId_ = dataId_;
-    return inverse;
+    return MakeCounterpart<COpLongChunkAssociate>();
 }
 
-bool COpLongChunkDeassociate::Execute() {
-    if (!EnsureResolved()) return false;
-    CLongChunkData* data = FindDataInStaff();
-    if (!data) return false;
-    CScoreObject* anchor = PickAnchor(data->GetTypeTag());
-    return anchor && DeassociateLongChunkAnchor(data, anchor);
-}
+bool COpLongChunkDeassociate::Execute() { return LinkAnchor(&DeassociateLongChunkAnchor); }
 
 // ---------------------------------------------------------------- staff change
 

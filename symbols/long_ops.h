@@ -113,6 +113,16 @@ protected:
     // The anchor the symbol's type takes from the resolved path; null when none.
     CScoreObject* PickAnchor(TypeTag type) const;
     CLongChunkData* FindDataInStaff() const;
+    // The same path and symbol in an operation of class OTHER (the inverse).
+    template <class Other>
+    std::unique_ptr<COperation> MakeCounterpart() const {
+        std::unique_ptr<Other> other(new Other(m_depth));
+        other->CopyPathFrom(*this);
+        other->dataId_ = dataId_;
+        return other;
+    }
+    // Resolves the path and hands the symbol and its anchor to LINK.
+    bool LinkAnchor(bool (*link)(CLongChunkData*, CScoreObject*));
     std::uint32_t dataId_ = 0;
 };
 
