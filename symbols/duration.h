@@ -2,6 +2,8 @@
 // The duration symbols: what a chord and a rest share. A duration chunk sits in one of the four
 // voice slots of a vertical slice, which gives it its measure, its place and its start time; it
 // holds its written value (type and dots), its voice, its tuplets and its fermata.
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -18,7 +20,12 @@ class CVerticalEventChunk;
 
 namespace ly {
 class ITupletSpan;
+
+// STEP in 1/256 steps plus ADD; a step read from a damaged file may lie beyond what 32 bits hold.
+inline std::int32_t StepY(std::int32_t step, std::int64_t add = 0) {
+    return std::int32_t(std::clamp<std::int64_t>(std::int64_t(step) * 256 + add, INT32_MIN, INT32_MAX));
 }
+}  // namespace ly
 
 class CDurationChunk : public CChunk, public ly::IDurationChunk {
 public:

@@ -35,9 +35,13 @@ void CRestChunk::MoveVertically(CEditTransaction& transaction, std::int32_t step
 
 std::int32_t CRestChunk::GetWidth() const { return ExtentOf(durationType_).width + GetXOffset(); }
 
-std::int32_t CRestChunk::GetTopY(int) const { return (position_ + ExtentOf(durationType_).top) * 256; }
+std::int32_t CRestChunk::GetTopY(int) const {
+    return ly::StepY(position_, ExtentOf(durationType_).top * 256);
+}
 
-std::int32_t CRestChunk::GetBottomY(int) const { return (position_ + ExtentOf(durationType_).bottom) * 256; }
+std::int32_t CRestChunk::GetBottomY(int) const {
+    return ly::StepY(position_, ExtentOf(durationType_).bottom * 256);
+}
 
 bool CRestChunk::IsOnStaffAbove() const { return (position_ & ly::kStaffBitsMask) == ly::kStaffAboveBit; }
 

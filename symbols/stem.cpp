@@ -19,10 +19,7 @@
 
 namespace {
 
-// STEP in 1/256 steps plus ADD; a step read from a damaged file may lie beyond what 32 bits hold.
-std::int32_t StepY(std::int32_t step, std::int64_t add = 0) {
-    return std::int32_t(std::clamp<std::int64_t>(std::int64_t(step) * 256 + add, INT32_MIN, INT32_MAX));
-}
+using ly::StepY;
 
 // Index of a staff in the side ranges: 0 above, 1 own, 2 below.
 int StaffRangeIndex(std::int32_t step) {

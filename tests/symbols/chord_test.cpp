@@ -97,6 +97,17 @@ TEST(ChordHeads, ExtentsOfStepsFromADamagedFileStopAtTheIntegerRange) {
     EXPECT_EQ(low->GetStemTipY(), INT32_MIN);
 }
 
+TEST(ChordHeads, ARestFromADamagedFileStopsAtTheIntegerRange) {
+    symtest::Score s;
+    CVerticalEventChunk* slice = s.AddSlice(s.Measure(0, 0), 0x1000);
+    CRestChunk* high = s.AddRest(slice, 4);
+    high->SetBasePitch(0x8008007);
+    EXPECT_EQ(high->GetTopY(0), INT32_MAX);
+    EXPECT_EQ(high->GetBottomY(0), INT32_MAX);
+    high->SetBasePitch(-0x7FFFFF00);
+    EXPECT_EQ(high->GetBottomY(0), INT32_MIN);
+}
+
 TEST(ChordHeads, AccidentalExtentIsTheWidestReach) {
     symtest::Score s;
     CVerticalEventChunk* slice = s.AddSlice(s.Measure(0, 0), 0x1000);
