@@ -519,6 +519,11 @@ bool CScore::LoadRecords(CProgressJob* job) {
         for (std::uint32_t id : partIds)
             if (id != 0 && !seen.insert(id).second) return fail(ScoreLoadError::kDamaged);
         BuildIdMap(list, map);
+        // Two records with one id: links could not tell them apart.
+        if (map.size() != std::size_t(std::count_if(list.begin(), list.end(), [](const CScoreObject* o) {
+                return o->GetObjectId() != 0;
+            })))
+            return fail(ScoreLoadError::kDamaged);
         for (std::uint32_t id : partIds) {
             auto found = map.find(id);
             if (found != map.end() && found->second->GetTypeTag() != tags::kPart)

@@ -238,6 +238,8 @@ const std::vector<Case>& Cases() {
              staff.body.insert(staff.body.end(), list.b.begin(), list.b.end());
          },
          false, nullptr},
+        {"two markers with one id", nullptr,
+         [](File& f, const Ids&) { f.Find("oss]").id = f.Find("oss[").id; }, false, nullptr},
         {"end marker in a measure before the start's",
          [](Original& o) { return o.Ossia(0, 2, 0x1000, 0, 0, 0x2000); }, nullptr, true,
          [](Loaded& l) {
