@@ -16,9 +16,12 @@ namespace {
 
 using Document = lytest::ScoreDocument;
 
+// The saved bytes; empty when a record outgrew its length field, which the program refuses to
+// write (it keeps the old file).
 std::vector<std::uint8_t> Saved(CScore& score) {
     RecordWriter writer;
     score.Save(writer);
+    if (writer.HasOverflow()) return {};
     return std::vector<std::uint8_t>(writer.GetBuffer(), writer.GetBuffer() + writer.GetLength());
 }
 
@@ -46,6 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // order, so the second save has the order of every later one: from there on a load and a
     // save change nothing.
     std::vector<std::uint8_t> saved = Saved(score);
+    if (saved.empty()) return 0;
     std::vector<std::uint8_t> previous;
     for (int round = 0; round < 2; ++round) {
         Document again;
