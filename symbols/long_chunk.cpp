@@ -261,9 +261,10 @@ void CLongChunkEnd::LoadBody(RecordReader& reader) {
 }
 
 void CLongChunkEnd::SaveBody(RecordWriter& writer, bool selection) {
-    if (!data_) return;
+    // A marker of no symbol keeps its bar and position too (symbol id 0), so that it loads back
+    // where it stood.
     CMeasureChunk::SaveBody(writer, selection);
-    writer.WriteBE(data_->GetObjectId(), 4);
+    writer.WriteBE(data_ ? data_->GetObjectId() : 0u, 4);
 }
 
 void CLongChunkEnd::LinkObject(CScoreObject* object) {

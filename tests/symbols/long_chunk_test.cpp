@@ -266,7 +266,7 @@ TEST(LongSymbolRecords, TheOssiaWritesStaffAnchorsAndFlag) {
                                           .b);
 }
 
-TEST(LongSymbolRecords, AMarkerWritesMeasurePositionAndSymbolOrNothingUnlinked) {
+TEST(LongSymbolRecords, AMarkerWritesMeasurePositionAndSymbolAndKeepsItsPlaceUnlinked) {
     Spans s;
     COssiaChunkData* ossia = s.Ossia(0, 0x1000, 1, 0x8000);
     ASSERT_NE(ossia, nullptr);
@@ -274,7 +274,8 @@ TEST(LongSymbolRecords, AMarkerWritesMeasurePositionAndSymbolOrNothingUnlinked) 
               Out().u32(s.Measure(0, 1)->GetObjectId()).u32(0x8000).u32(ossia->GetObjectId()).b);
     CLongChunkEnd loose(tags::kOssiaEnd, 5);
     loose.SetPosition(0x100);
-    EXPECT_EQ(symtest::RecordBody(loose), Bytes{});
+    // Unlinked: its bar (none here) and position stay, the symbol id is 0.
+    EXPECT_EQ(symtest::RecordBody(loose), Out().u32(0).u32(0x100).u32(0).b);
 }
 
 TEST(LongSymbolRecords, TheOssiaReadsItsBodyIntoTheReferenceRows) {
