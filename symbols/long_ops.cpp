@@ -34,7 +34,10 @@ bool DestroyLongChunkData(CLongChunkData* data) {
     return true;
 }
 
-bool AssociateLongChunkAnchor(CLongChunkData* data, CScoreObject* anchor) {
+namespace {
+
+// The kinds anchored to stems, note heads or pedal steps.
+bool TakesAnchors(const CLongChunkData* data) {
     if (!data) return false;
     switch (data->GetTypeTag()) {
         case tags::kBeamData:
@@ -42,24 +45,20 @@ bool AssociateLongChunkAnchor(CLongChunkData* data, CScoreObject* anchor) {
         case tags::kGlissData:
         case tags::kTieData:
         case tags::kPedalLineData:
-            return data->AssociateAnchor(anchor);
+            return true;
         default:
             return false;
     }
 }
 
+}  // namespace
+
+bool AssociateLongChunkAnchor(CLongChunkData* data, CScoreObject* anchor) {
+    return TakesAnchors(data) && data->AssociateAnchor(anchor);
+}
+
 bool DeassociateLongChunkAnchor(CLongChunkData* data, CScoreObject* anchor) {
-    if (!data) return false;
-    switch (data->GetTypeTag()) {
-        case tags::kBeamData:
-        case tags::kTremoloData:
-        case tags::kGlissData:
-        case tags::kTieData:
-        case tags::kPedalLineData:
-            return data->DeassociateAnchor(anchor);
-        default:
-            return false;
-    }
+    return TakesAnchors(data) && data->DeassociateAnchor(anchor);
 }
 
 // ---------------------------------------------------------------- addressing
