@@ -415,7 +415,7 @@ std::pair<int, std::int32_t> StaffPlace(const CMeasureChunk* chunk) {
 
 // The symbol deletes itself with its markers; REMOVED learns of them first and forgets them
 // again when the symbol refuses.
-void DeleteLongSymbol(CEditTransaction& transaction, ly::ILongChunkData& data, ObjectList* removed) {
+void DeleteWithMarkers(CEditTransaction& transaction, ly::ILongChunkData& data, ObjectList* removed) {
     const std::size_t before = removed ? removed->size() : 0;
     if (removed) {
         if (auto* object = dynamic_cast<CScoreObject*>(&data)) removed->push_back(object);
@@ -441,14 +441,14 @@ void CMeasure::ReanchorLongEnd(CEditTransaction& transaction, CMeasureChunk* end
         // measure's music keeps it.
         const auto here = StaffPlace(slice);
         if (partner && (start ? here > StaffPlace(partner) : here < StaffPlace(partner))) {
-            DeleteLongSymbol(transaction, *data, removed);
+            DeleteWithMarkers(transaction, *data, removed);
             return;
         }
         Move(transaction, end, std::int64_t(slice->GetPosition()) + (start ? -1 : 1));
         return;
     }
     if (partner && partner->GetMeasure() == this) {
-        DeleteLongSymbol(transaction, *data, removed);
+        DeleteWithMarkers(transaction, *data, removed);
         return;
     }
     CMeasure* target = start ? GetNextInStaff() : GetPrevInStaff();
@@ -466,27 +466,33 @@ void CMeasure::ReanchorLongEnd(CEditTransaction& transaction, CMeasureChunk* end
     Move(transaction, end, position);
 }
 
+namespace {
+
+// Re-anchors the markers from FIRST on until the first slice; SKIPPED collects what is gone.
+template <class It>
+void ReanchorEndsUpToSlice(CMeasure& measure, CEditTransaction& transaction, It first, It last,
+                           ObjectList& skipped) {
+    for (; first != last; ++first) {
+        CMeasureChunk* chunk = *first;
+        // A marker deleted with its partner is gone: only its address is compared.
+        if (Holds(skipped, chunk) || measure.IndexOf(chunk) < 0) continue;
+        if (chunk->GetTypeTag() == tags::kVertical) break;
+        if (chunk->IsLongChunkEnd()) measure.ReanchorLongEnd(transaction, chunk, &skipped);
+    }
+}
+
+}  // namespace
+
 void CMeasure::ReanchorLongEndsForward(CEditTransaction& transaction, ObjectList* excluded) {
     ObjectList own;
-    ObjectList& skipped = excluded ? *excluded : own;
-    for (CMeasureChunk* chunk : ChunkList(chunks_)) {
-        // A marker deleted with its partner is gone: only its address is compared.
-        if (Holds(skipped, chunk) || IndexOf(chunk) < 0) continue;
-        if (chunk->GetTypeTag() == tags::kVertical) break;
-        if (chunk->IsLongChunkEnd()) ReanchorLongEnd(transaction, chunk, &skipped);
-    }
+    const ChunkList chunks = chunks_;
+    ReanchorEndsUpToSlice(*this, transaction, chunks.begin(), chunks.end(), excluded ? *excluded : own);
 }
 
 void CMeasure::ReanchorLongEndsBackward(CEditTransaction& transaction, ObjectList* excluded) {
     ObjectList own;
-    ObjectList& skipped = excluded ? *excluded : own;
     const ChunkList chunks = chunks_;
-    for (auto it = chunks.rbegin(); it != chunks.rend(); ++it) {
-        CMeasureChunk* chunk = *it;
-        if (Holds(skipped, chunk) || IndexOf(chunk) < 0) continue;
-        if (chunk->GetTypeTag() == tags::kVertical) break;
-        if (chunk->IsLongChunkEnd()) ReanchorLongEnd(transaction, chunk, &skipped);
-    }
+    ReanchorEndsUpToSlice(*this, transaction, chunks.rbegin(), chunks.rend(), excluded ? *excluded : own);
 }
 
 // ---------------------------------------------------------------- reshaping
