@@ -1,0 +1,3 @@
+#include "shell/lyrano_app.h"
+
+BOOL CLyrano4App::CreateDocTemplates() { return TRUE; }

@@ -1,0 +1,5 @@
+#include "shell/lyrano_app.h"
+
+void CLyrano4App::BuildProgramPreferences() {}
+
+void CLyrano4App::RegisterProgramSettings() {}

@@ -1,0 +1,3 @@
+#include "shell/task_dlg.h"
+
+void CloseTaskWindow() {}
