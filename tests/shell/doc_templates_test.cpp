@@ -304,6 +304,28 @@ TEST_F(DocTemplates, TheActiveViewTellsItsKind) {
     EXPECT_EQ(CountDocumentsOfTemplates(0x3F), 6);
 }
 
+// Score and image documents cannot read files yet: opening one says so and leaves nothing open.
+TEST_F(DocTemplates, OpeningAFileFailsWithTheFrameworksMessage) {
+    ASSERT_TRUE(app.CreateDocTemplates());
+    auto* frame = new CMainFrame;
+    ASSERT_TRUE(frame->LoadFrame(128));
+    app.m_pMainWnd = frame;
+    for (const char* name : {"score.enf", "page.tif"}) {
+        SCOPED_TRACE(name);
+        std::ofstream(dir / name) << "x";
+        const std::size_t before = script.Records("MessageBox").size();
+        CDocTemplate* t = FindTemplateForPath(Path(name).c_str());
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->OpenDocumentFile(Path(name).c_str()), nullptr);
+        const auto boxes = script.Records("MessageBox");
+        ASSERT_EQ(boxes.size(), before + 1);
+        EXPECT_EQ(boxes.back().text, "Failed to open document.");
+    }
+    ly::PumpMessages();
+    EXPECT_EQ(CountDocumentsOfTemplates(0x3F), 0);
+    EXPECT_EQ(frame->MDIGetActive(), nullptr);
+}
+
 // One window of each template inside the main window, tiled.
 TEST_F(DocTemplates, Screenshot) {
     ASSERT_TRUE(app.CreateDocTemplates());
