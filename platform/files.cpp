@@ -12,6 +12,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 
@@ -51,6 +52,21 @@ char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 
 bool FileExists(std::string_view path) {
     struct stat st;
     return !path.empty() && stat(std::string(path).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool IsSameFile(std::string_view a, std::string_view b) {
+    if (a.empty() || b.empty()) return false;
+    struct stat sa;
+    struct stat sb;
+    const std::string pa(a);
+    const std::string pb(b);
+    if (stat(pa.c_str(), &sa) == 0 && stat(pb.c_str(), &sb) == 0)
+        return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    std::error_code ea;
+    std::error_code eb;
+    const std::filesystem::path ca = std::filesystem::weakly_canonical(std::filesystem::absolute(pa, ea), ea);
+    const std::filesystem::path cb = std::filesystem::weakly_canonical(std::filesystem::absolute(pb, eb), eb);
+    return !ea && !eb && ca == cb;
 }
 
 bool FolderExists(std::string_view path) { return !path.empty() && IsFolder(std::string(path)); }

@@ -31,6 +31,11 @@ bool CreateFolder(std::string_view path, unsigned mode = 0777);
 // Creates PATH and every missing folder above it. True when the folder exists afterwards.
 bool CreateFolders(std::string_view path, unsigned mode = 0777);
 
+// True when A and B name the same file: the same file on the same device when both exist
+// (symbolic links followed), else the same absolute path once "." and ".." are resolved and
+// links followed as far as the path exists, compared exactly.
+bool IsSameFile(std::string_view a, std::string_view b);
+
 // Size of the file PATH in bytes, or nullopt when it cannot be examined.
 std::optional<std::int64_t> GetFileSize(std::string_view path);
 

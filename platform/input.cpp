@@ -366,6 +366,11 @@ SHORT GetAsyncKeyState(int vk) {
 }
 
 SHORT VkKeyScan(char c) {
+    if (const auto layout = ly::GetService<ly::KeyboardLayoutService>()) return layout(c);
+    return ly::UsLayoutKeyScan(c);
+}
+
+SHORT ly::UsLayoutKeyScan(char c) {
     unsigned char ch = static_cast<unsigned char>(c);
     if (ch >= 'a' && ch <= 'z') return static_cast<SHORT>(ch - 'a' + 'A');
     if (ch >= 'A' && ch <= 'Z') return static_cast<SHORT>(0x100 | ch);

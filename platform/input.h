@@ -6,7 +6,10 @@
 // the previous key state (30) and the transition bit (31, set for key up). Character messages
 // (WM_CHAR) carry the character's Unicode code point; Ctrl with a letter gives its control
 // code (Ctrl+A 1 ... Ctrl+Z 26) as on Windows.
+#include <functional>
+
 #include "platform/geometry.h"
+#include "platform/services.h"
 #include "platform/wintypes.h"
 
 constexpr int VK_LBUTTON = 0x01;
@@ -100,8 +103,8 @@ constexpr UINT MAPVK_VK_TO_CHAR = 2;
 // down, bit 1 toggled (Caps Lock, Num Lock).
 SHORT GetKeyState(int vk);
 SHORT GetAsyncKeyState(int vk);
-// The key and shift state (high byte: 1 Shift, 2 Ctrl, 4 Alt) that types CH on a US keyboard;
-// 0xFFFF (-1) when no key types it.
+// The key and shift state (high byte: 1 Shift, 2 Ctrl, 4 Alt) that types CH on the keyboard
+// layout (US unless ly::KeyboardLayoutService holds another); 0xFFFF (-1) when no key types it.
 SHORT VkKeyScan(char ch);
 UINT MapVirtualKey(UINT code, UINT mapType);
 // The name of the key of a key message's lParam ("Shift", "F5", "A", "Num 1" ...).
@@ -114,4 +117,12 @@ UINT GetDoubleClickTime();
 namespace ly {
 // For tests: sets the state of key VK as if it were pressed or released (no message).
 void SetKeyStateForTest(int vk, bool down);
+
+// The keyboard layout that VkKeyScan asks: a function with VkKeyScan's answer for a character;
+// none means the US layout.
+struct KeyboardLayoutService {
+    using Value = std::function<SHORT(char)>;
+};
+// VkKeyScan's answer on the US layout, whatever layout is installed.
+SHORT UsLayoutKeyScan(char ch);
 }  // namespace ly

@@ -518,7 +518,11 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         case WM_SETICON: {
             HICON old = wp ? r->iconBig : r->iconSmall;
             (wp ? r->iconBig : r->iconSmall) = reinterpret_cast<HICON>(lp);
+            // A top-level window shows its big icon; an MDI child's caption its small one, or
+            // the big one while it has no small one.
             if (r->outer && r->outer->isWindow() && wp)
+                ly::ApplyWindowIcon(r->outer, reinterpret_cast<HICON>(lp));
+            else if (r->outer && r->subWindow && (!wp || !r->iconSmall))
                 ly::ApplyWindowIcon(r->outer, reinterpret_cast<HICON>(lp));
             return reinterpret_cast<LRESULT>(old);
         }

@@ -204,4 +204,28 @@ TEST(Folders, CreateExistsDelete) {
     EXPECT_FALSE(ly::FileExists((style / "a.lyd").string()));
 }
 
+TEST(Folders, SameFileByIdentityNotByName) {
+    lytest::TempDir dir;
+    Put(dir / "Score.enf", "a");
+    Put(dir / "score.enf", "b");
+    std::filesystem::create_symlink(dir / "Score.enf", dir / "link.enf");
+    const std::string score = (dir / "Score.enf").string();
+    struct Case {
+        std::string other;
+        bool same;
+    };
+    const Case cases[] = {
+        {score, true},
+        {(dir / "score.enf").string(), false},       // differs in case only: another file
+        {(dir / "link.enf").string(), true},         // through a symbolic link
+        {(dir / "." / "Score.enf").string(), true},  // through "./"
+        {(dir / "SCORE.ENF").string(), false},       // missing: its path differs
+        {"", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ly::IsSameFile(score, c.other), c.same) << c.other;
+    // Two paths of files that do not exist yet are the same when their paths are.
+    EXPECT_TRUE(ly::IsSameFile((dir / "new.enf").string(), (dir / "." / "new.enf").string()));
+    EXPECT_FALSE(ly::IsSameFile((dir / "new.enf").string(), (dir / "New.enf").string()));
+}
+
 }  // namespace

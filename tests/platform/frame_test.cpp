@@ -1,10 +1,13 @@
 // Splitter, control bars, dock state and status bar.
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QMdiSubWindow>
 #include <QPainter>
 
 #include "platform/cursor.h"
 #include "platform/desktop.h"
+#include "platform/window_private.h"
 #include "tests/platform/framework_fixture.h"
 #include "tests/support/test_support.h"
 
@@ -179,6 +182,24 @@ TEST_F(Framework, ControlBarsDockFloatShowAndKeepTheirStateInTheProfile) {
     EXPECT_TRUE(a.IsFloating());
     main->ShowControlBar(&c, FALSE, FALSE);
     for (Bar* bar : {&a, &b, &c}) bar->DestroyWindow();
+}
+
+TEST_F(Framework, AnMdiChildShowsItsSmallIconInItsCaption) {
+    lytest::TempDir dir;
+    const std::string path = (dir / "red.png").string();
+    QImage red(16, 16, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(QString::fromStdString(path)));
+    HICON icon = static_cast<HICON>(::LoadImage(nullptr, path.c_str(), IMAGE_ICON, 0, 0, LR_LOADFROMFILE));
+    ASSERT_NE(icon, nullptr);
+    ASSERT_NE(tmpl->OpenDocumentFile(nullptr), nullptr);
+    CMDIChildWnd* child = Active();
+    ASSERT_NE(child, nullptr);
+    QMdiSubWindow* sub = ly::Record(child->m_hWnd)->subWindow;
+    ASSERT_NE(sub, nullptr);
+    child->SetIcon(icon, FALSE);
+    EXPECT_EQ(sub->windowIcon().pixmap(16, 16).toImage().pixelColor(8, 8), QColor(Qt::red));
+    ::DestroyIcon(icon);
 }
 
 TEST_F(Framework, StatusBarPanesTextIconsTipsAndUpdates) {

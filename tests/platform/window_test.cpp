@@ -399,6 +399,17 @@ TEST_F(Windows, KeyStateFollowsTheInput) {
     EXPECT_EQ(VkKeyScan('a'), 'A');
     EXPECT_EQ(VkKeyScan('A'), 0x100 | 'A');
     EXPECT_EQ(VkKeyScan('?'), 0x100 | VK_OEM_2);
+    EXPECT_EQ(VkKeyScan(','), VK_OEM_COMMA);
+    EXPECT_EQ(static_cast<WORD>(VkKeyScan('~')), 0x100 | VK_OEM_3);
+    {
+        // Another keyboard layout answers in place of the US one while it is installed.
+        ly::ScopedService<ly::KeyboardLayoutService> layout(
+            [](char c) { return static_cast<SHORT>(c == 'z' ? 'Y' : -1); });
+        EXPECT_EQ(VkKeyScan('z'), 'Y');
+        EXPECT_EQ(static_cast<WORD>(VkKeyScan('a')), 0xFFFF);
+        EXPECT_EQ(ly::UsLayoutKeyScan('z'), 'Z');
+    }
+    EXPECT_EQ(VkKeyScan('z'), 'Z');
     char name[32];
     GetKeyNameText(static_cast<LONG>(MapVirtualKey(VK_F5, MAPVK_VK_TO_VSC) << 16), name, sizeof name);
     EXPECT_STREQ(name, "F5");

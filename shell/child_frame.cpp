@@ -1,0 +1,3 @@
+#include "shell/child_frame.h"
+
+IMPLEMENT_DYNCREATE(CChildFrame, CMDIChildWnd)

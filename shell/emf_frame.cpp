@@ -1,0 +1,3 @@
+#include "shell/emf_frame.h"
+
+IMPLEMENT_DYNCREATE(CEMFFrame, CMDIChildWnd)

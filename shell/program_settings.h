@@ -1,0 +1,27 @@
+#pragma once
+// The program's settings: the Program Preferences (groups, pages, items and their controls)
+// and the program settings without a dialog page, registered on the application's settings
+// owner at start-up.
+//
+// Autosave (112, 116, 118) and the MIDI writing format (1442, 1443) live in the preference set:
+// read and write them with the GetPreference / SetPreference functions.
+#include <cstdint>
+
+class IPropertiesOwner;
+
+namespace ly {
+
+// Starts a new preference set on OWNER and registers the Program Preferences in their order.
+void RegisterProgramPreferences(IPropertiesOwner& owner);
+
+// Starts a new second set on OWNER and registers the program settings in their order.
+void RegisterProgramSettingItems(IPropertiesOwner& owner);
+
+// The default MIDI velocity of dynamic mark kind KIND (0 to 15; 0 outside).
+std::int32_t DefaultDynamicVelocity(int kind);
+
+// The default PC-keyboard key of MIDI note NOTE: the keyboard layout's 16-bit answer for the
+// note's drum character, 0xFFFF when the layout has no key for it, 0 for a note without one.
+std::uint32_t DefaultNoteKey(int note);
+
+}  // namespace ly
