@@ -8,11 +8,13 @@
 class CMainFrame : public CMDIFrameWnd {
     DECLARE_DYNAMIC(CMainFrame)
 public:
-    CMainFrame() = default;
+    CMainFrame();
     CStatusBar& StatusBar() { return m_wndStatusBar; }
 
 protected:
     int OnCreate(LPCREATESTRUCT cs) override;
+    // Show Task Window: the task window, modal.
+    void OnShowTaskWindow();
 
     CStatusBar m_wndStatusBar;
 };
