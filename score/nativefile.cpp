@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "records/recordstream.h"
+#include "records/typetags.h"
 #include "score/objectfactory.h"
 
 bool ReadObjects(RecordReader& reader, ObjectList& list) {
@@ -123,7 +124,9 @@ ObjectList FindUnheldObjects(const ObjectList& list, const IdMap& map,
     }
     for (std::uint32_t id : partIds) {
         std::size_t j = indexOf(id);
-        if (j != SIZE_MAX) join(n, j);
+        if (j == SIZE_MAX) continue;
+        join(n, j);
+        owned[j] = true;
     }
     const std::size_t held = find(n);
     std::unordered_map<std::size_t, std::vector<std::size_t>> roots;
@@ -136,6 +139,9 @@ ObjectList FindUnheldObjects(const ObjectList& list, const IdMap& map,
     for (std::size_t i = 0; i < n; ++i) {
         auto it = roots.find(find(i));
         if (tangled && (it == roots.end() ? find(i) != held : it->second.size() != 1)) *tangled = true;
+        // A part the score does not list, joined to the listed ones by references only: nothing
+        // would hold it, and freeing it could leave pointers behind.
+        if (tangled && find(i) == held && !owned[i] && list[i]->GetTypeTag() == tags::kPart) *tangled = true;
         if (it != roots.end() && it->second.size() == 1 && it->second[0] == i) unheld.push_back(list[i]);
     }
     return unheld;

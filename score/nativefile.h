@@ -30,7 +30,8 @@ bool CheckReferences(const ObjectList& list, const IdMap& map, const CScoreObjec
 // each is the root of a group of objects that no reference joins to the rest of the score (nor
 // to the parts in PARTIDS) and that it owns entirely (through rows it owns). Objects of other
 // unreachable groups are left alone, since destroying them could leave pointers behind; TANGLED,
-// when given, tells whether there are such groups.
+// when given, tells whether there are such groups, or whether a part not in PARTIDS is joined to
+// the listed parts by references only.
 ObjectList FindUnheldObjects(const ObjectList& list, const IdMap& map,
                              const std::vector<std::uint32_t>& partIds, bool* tangled = nullptr);
 

@@ -530,7 +530,8 @@ bool CScore::LoadRecords(CProgressJob* job) {
                 return fail(ScoreLoadError::kDamaged);
         }
         // Objects of a damaged file that nothing will hold are destroyed once the load is done;
-        // a group of them that is not one ownership tree cannot be, and refuses the file.
+        // a group of them that is not one ownership tree, or that references join to the listed
+        // parts, cannot be, and refuses the file.
         bool tangled = false;
         unheld = FindUnheldObjects(list, map, partIds, &tangled);
         if (tangled) return fail(ScoreLoadError::kDamaged);

@@ -96,7 +96,8 @@ public:
     }
     void LinkObject(CScoreObject* o) override { children.push_back(o); }
     bool AcceptsReference(std::size_t, const CScoreObject& o) const override {
-        return o.GetTypeTag() == tags::kMeasure || o.GetTypeTag() == tags::kStaff;
+        return o.GetTypeTag() == tags::kMeasure || o.GetTypeTag() == tags::kStaff ||
+               o.GetTypeTag() == tags::kNote;
     }
     bool OwnsReferenceRow(std::size_t) const override { return true; }
     void CollectObjects(ObjectList& l) override {
@@ -114,6 +115,13 @@ public:
     explicit TMeas(std::uint32_t id) : CScoreObject(tags::kMeasure, id) {}
     void LoadBody(RecordReader& r) override { value = r.ReadU32(); }
     std::uint32_t value = 0;
+};
+
+// Note: the id of an object it names without owning it.
+class TNote : public CScoreObject {
+public:
+    explicit TNote(std::uint32_t id) : CScoreObject(tags::kNote, id) {}
+    void LoadBody(RecordReader& r) override { references_.assign(1, {r.ReadU32()}); }
 };
 
 void SaveAny(CScoreObject* o, RecordWriter& w) {
@@ -159,6 +167,8 @@ CScoreObject* StandIns(TypeTag tag, std::uint32_t id) {
             return new TStaff(id);
         case tags::kMeasure:
             return new TMeas(id);
+        case tags::kNote:
+            return new TNote(id);
         default:
             return nullptr;
     }
@@ -365,6 +375,18 @@ TEST_F(NativeFile, HostileFilesFailCleanly) {
          Cat({Header(), scor, Record("part", 5, Out().u16(0).ids({}).b),
               Record("staf", 20, Out().u16(0).ids({21}).b), Record("staf", 21, Out().u16(0).ids({20}).b)})},
         {"part listed twice", Cat({Header(), ScoreRecord({5, 5}), part, staff, meas})},
+        // Note 50 under part 5 names, without owning it, unlisted part 8 or its staff: freeing
+        // that part would leave the note pointing into it.
+        {"unlisted part named from a listed one",
+         Cat({Header(), scor, Record("part", 5, Out().u16(0).ids({20}).b),
+              Record("staf", 20, Out().u16(0).ids({50}).b), Record("note", 50, Out().u32(8).b),
+              Record("part", 8, Out().u16(0).ids({30}).b), Record("staf", 30, Out().u16(0).ids({40}).b),
+              Record("meas", 40, Out().u32(4).b)})},
+        {"staff of an unlisted part named from a listed one",
+         Cat({Header(), scor, Record("part", 5, Out().u16(0).ids({20}).b),
+              Record("staf", 20, Out().u16(0).ids({50}).b), Record("note", 50, Out().u32(30).b),
+              Record("part", 8, Out().u16(0).ids({30}).b), Record("staf", 30, Out().u16(0).ids({40}).b),
+              Record("meas", 40, Out().u32(4).b)})},
     };
     for (const auto& c : cases) {
         CScore score;
