@@ -410,6 +410,12 @@ bool HasTimer(HWND hwnd) {
     return it != m.end() && it->first.hwnd == hwnd;
 }
 
+UINT TimerPeriod(HWND hwnd, UINT_PTR id) {
+    auto& m = timers();
+    auto it = m.find({hwnd, id});
+    return it == m.end() ? 0 : static_cast<UINT>(it->second->interval());
+}
+
 int PendingMessageCount() {
     std::lock_guard lock(queue().mutex);
     return static_cast<int>(queue().posted.size());

@@ -294,6 +294,16 @@ TEST(Timers, SetTimerFromWorker) {
     EXPECT_EQ(id.load(), 9u);
 }
 
+TEST(Timers, PeriodOfARunningTimer) {
+    TimerTarget target;
+    HWND h = target.GetSafeHwnd();
+    EXPECT_EQ(SetTimer(h, 4, 15000), 4u);
+    EXPECT_EQ(ly::TimerPeriod(h, 4), 15000u);
+    EXPECT_EQ(ly::TimerPeriod(h, 5), 0u);
+    EXPECT_TRUE(KillTimer(h, 4));
+    EXPECT_EQ(ly::TimerPeriod(h, 4), 0u);
+}
+
 // A timer procedure that throws is reported to the message loop's exception hook, and the
 // timer goes on.
 TEST(Timers, AThrowingTimerProcIsReportedAndTicksOn) {
