@@ -718,7 +718,10 @@ QRect WorkArea() {
     return QRect(0, 0, 1024, 768);
 }
 
-void ActivateTopLevel(HWND hwnd) {
+// Makes HWND the active top-level window. FROMSYSTEM: the window system has activated it
+// already, so it is not asked again (two windows whose activations are both still on their way
+// would otherwise take it from each other for ever).
+void ActivateTopLevel(HWND hwnd, bool fromSystem = false) {
     WindowRecord* r = Record(hwnd);
     if (!r || r->parent) return;
     HWND old = g_active;
@@ -726,7 +729,7 @@ void ActivateTopLevel(HWND hwnd) {
     g_active = hwnd;
     if (old && Record(old)) ::SendMessage(old, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(hwnd));
     if (Record(hwnd)) ::SendMessage(hwnd, WM_ACTIVATE, WA_ACTIVE, reinterpret_cast<LPARAM>(old));
-    if (Record(hwnd) && Record(hwnd)->outer) {
+    if (!fromSystem && Record(hwnd) && Record(hwnd)->outer) {
         Record(hwnd)->outer->raise();
         Record(hwnd)->outer->activateWindow();
     }
@@ -736,7 +739,7 @@ void ActivateTopLevel(HWND hwnd) {
 
 void NoteActivated(HWND hwnd, bool active) {
     if (active) {
-        ActivateTopLevel(hwnd);
+        ActivateTopLevel(hwnd, true);
     } else if (g_active == hwnd) {
         QWidget* now = QApplication::activeWindow();
         HWND other = now ? WindowOfWidget(now) : nullptr;

@@ -553,6 +553,20 @@ TEST_F(Windows, HandlerExceptionsAreCaughtAndReported) {
     EXPECT_TRUE(::IsWindow(w.m_hWnd));
 }
 
+// Two windows shown one after the other before the window system has reported either: the
+// later one ends up active, and they do not take the activation from each other for ever.
+TEST_F(Windows, TwoWindowsShownAtOnceSettleOnTheLaterOne) {
+    RecordingWnd second;
+    ASSERT_TRUE(
+        second.CreateEx(0, nullptr, "Second", WS_OVERLAPPEDWINDOW, 40, 40, 200, 150, nullptr, nullptr));
+    top.ShowWindow(SW_SHOW);
+    second.ShowWindow(SW_SHOW);
+    ly::PumpUntil([] { return false; }, 300);
+    EXPECT_EQ(::GetActiveWindow(), second.m_hWnd);
+    EXPECT_LE(top.Count(WM_ACTIVATE) + second.Count(WM_ACTIVATE), 10);
+    second.DestroyWindow();
+}
+
 TEST_F(Windows, PreTranslationCanConsumeInputBeforeTheWindow) {
     // The parent's PreTranslateMessage sees the child's keys first.
     class Consumer : public RecordingWnd {
