@@ -392,6 +392,9 @@ HWND CreateWindowEx(DWORD exStyle, LPCTSTR className, LPCTSTR windowName, DWORD 
     }
     for (QWidget* w : {rec->outer.data(), rec->nc.data(), rec->client.data()})
         if (w) w->setProperty("lyHwnd", QVariant::fromValue(reinterpret_cast<quintptr>(hwnd)));
+    // An owned window made while its owner is disabled (a dialog over a modal one) is enabled
+    // unless its own style says otherwise.
+    if (!child && rec->outer && !rec->subWindow && !(style & WS_DISABLED)) rec->outer->setEnabled(true);
     if (rec->outer && !rec->subWindow) rec->outer->hide();
     if (rec->nc && (style & (WS_HSCROLL | WS_VSCROLL))) {
         if (style & WS_HSCROLL) {
@@ -865,7 +868,16 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
         r->style &= ~WS_DISABLED;
     else
         r->style |= WS_DISABLED;
-    if (r->outer) r->outer->setEnabled(enable != FALSE);
+    if (r->outer) {
+        r->outer->setEnabled(enable != FALSE);
+        // Windows it owns are Qt children of its widget, but a window's own state is its own.
+        if (!enable)
+            for (QWidget* w : r->outer->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                if (w->isWindow()) {
+                    HWND owned = ly::WindowOfWidget(w);
+                    if (!owned || ::IsWindowEnabled(owned)) w->setEnabled(true);
+                }
+    }
     if (!enable && ::GetFocus() && (::GetFocus() == hwnd || ::IsChild(hwnd, ::GetFocus())))
         ::SetFocus(nullptr);
     ::SendMessage(hwnd, WM_ENABLE, enable ? TRUE : FALSE, 0);
