@@ -199,6 +199,18 @@ std::string CurrentCursorName() {
     return d->name;
 }
 
+HMODULE LoadCursorSet(std::string_view name, std::string_view folder) {
+    const std::string prefix = "cursors/" + std::string(folder);
+    if (folder.empty() || ListResources(prefix + "/").empty()) return nullptr;
+    RegisterResourceLibrary(name, prefix);
+    return ::LoadLibrary(std::string(name).c_str());
+}
+
+HCURSOR LoadCursorFromSet(HMODULE set, UINT id) {
+    HCURSOR cursor = set ? ::LoadCursor(set, MAKEINTRESOURCE(id)) : nullptr;
+    return cursor ? cursor : ::LoadCursor(nullptr, IDC_ARROW);
+}
+
 }  // namespace ly
 
 HCURSOR LoadCursor(HINSTANCE instance, LPCTSTR name) {

@@ -8,7 +8,9 @@
 // SetCursor sets the cursor shown over the window the mouse is in (or the window handling
 // WM_SETCURSOR); the wait cursor is counted (BeginWaitCursor / EndWaitCursor).
 #include <string>
+#include <string_view>
 
+#include "platform/dynlib.h"
 #include "platform/globalmem.h"
 #include "platform/wnd.h"
 
@@ -80,4 +82,10 @@ void DoWaitCursor(int code);
 int WaitCursorCount();
 // The cursor last set on the window system (for tests): the shape's id or the resource name.
 std::string CurrentCursorName();
+// A cursor set shipped with the program as the resources cursors/<FOLDER>/<id>.png, loaded as
+// the resource module NAME (FreeLibrary lets it go); null when the program holds no cursor of
+// that set.
+HMODULE LoadCursorSet(std::string_view name, std::string_view folder);
+// The cursor ID of SET; the arrow when there is no set or the set has no such cursor.
+HCURSOR LoadCursorFromSet(HMODULE set, UINT id);
 }  // namespace ly

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -265,6 +266,15 @@ void KillTimersOf(HWND hwnd) {
     }
 }
 
+// A timer procedure threw: the application hears of it as of a window procedure's throw.
+void ReportTimerProcException(std::exception_ptr error, const MSG& msg) {
+    if (auto handler = GetService<MessageLoopService>().onException) {
+        handler(error, &msg);
+        return;
+    }
+    std::fprintf(stderr, "lyrano: timer procedure %lu threw\n", static_cast<unsigned long>(msg.wParam));
+}
+
 UINT_PTR SetTimerOnUi(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc) {
     if (!QCoreApplication::instance() || !MessageTarget::FromHandle(hwnd)) return 0;
     int period = static_cast<int>(std::min<UINT>(std::max<UINT>(elapse, 10), 0x7FFFFFFF));
@@ -281,7 +291,12 @@ UINT_PTR SetTimerOnUi(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc) {
             return;
         }
         if (proc) {
-            proc(hwnd, WM_TIMER, id, GetTickCount());
+            try {
+                proc(hwnd, WM_TIMER, id, GetTickCount());
+            } catch (...) {
+                const MSG msg{hwnd, WM_TIMER, id, 0, GetTickCount()};
+                ReportTimerProcException(std::current_exception(), msg);
+            }
         } else {
             MSG msg{hwnd, WM_TIMER, id, 0, GetTickCount()};
             auto filter = GetService<MessageLoopService>().filter;
@@ -393,6 +408,12 @@ bool HasTimer(HWND hwnd) {
     auto& m = timers();
     auto it = m.lower_bound({hwnd, 0});
     return it != m.end() && it->first.hwnd == hwnd;
+}
+
+UINT TimerPeriod(HWND hwnd, UINT_PTR id) {
+    auto& m = timers();
+    auto it = m.find({hwnd, id});
+    return it == m.end() ? 0 : static_cast<UINT>(it->second->interval());
 }
 
 int PendingMessageCount() {

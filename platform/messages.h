@@ -154,6 +154,8 @@ auto CallOnUiThread(F&& fn) -> std::invoke_result_t<F&> {
 int PendingMessageCount();
 // Whether HWND has a timer running (user-interface thread).
 bool HasTimer(HWND hwnd);
+// The period of timer ID of HWND in milliseconds; 0 when it is not running.
+UINT TimerPeriod(HWND hwnd, UINT_PTR id);
 
 namespace detail {
 // Ties the queue to the window system's event loop (after it exists) and unties it (before

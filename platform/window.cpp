@@ -392,6 +392,9 @@ HWND CreateWindowEx(DWORD exStyle, LPCTSTR className, LPCTSTR windowName, DWORD 
     }
     for (QWidget* w : {rec->outer.data(), rec->nc.data(), rec->client.data()})
         if (w) w->setProperty("lyHwnd", QVariant::fromValue(reinterpret_cast<quintptr>(hwnd)));
+    // An owned window made while its owner is disabled (a dialog over a modal one) is enabled
+    // unless its own style says otherwise.
+    if (!child && rec->outer && !rec->subWindow && !(style & WS_DISABLED)) rec->outer->setEnabled(true);
     if (rec->outer && !rec->subWindow) rec->outer->hide();
     if (rec->nc && (style & (WS_HSCROLL | WS_VSCROLL))) {
         if (style & WS_HSCROLL) {
@@ -718,7 +721,10 @@ QRect WorkArea() {
     return QRect(0, 0, 1024, 768);
 }
 
-void ActivateTopLevel(HWND hwnd) {
+// Makes HWND the active top-level window. FROMSYSTEM: the window system has activated it
+// already, so it is not asked again (two windows whose activations are both still on their way
+// would otherwise take it from each other for ever).
+void ActivateTopLevel(HWND hwnd, bool fromSystem = false) {
     WindowRecord* r = Record(hwnd);
     if (!r || r->parent) return;
     HWND old = g_active;
@@ -726,7 +732,7 @@ void ActivateTopLevel(HWND hwnd) {
     g_active = hwnd;
     if (old && Record(old)) ::SendMessage(old, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(hwnd));
     if (Record(hwnd)) ::SendMessage(hwnd, WM_ACTIVATE, WA_ACTIVE, reinterpret_cast<LPARAM>(old));
-    if (Record(hwnd) && Record(hwnd)->outer) {
+    if (!fromSystem && Record(hwnd) && Record(hwnd)->outer) {
         Record(hwnd)->outer->raise();
         Record(hwnd)->outer->activateWindow();
     }
@@ -736,7 +742,7 @@ void ActivateTopLevel(HWND hwnd) {
 
 void NoteActivated(HWND hwnd, bool active) {
     if (active) {
-        ActivateTopLevel(hwnd);
+        ActivateTopLevel(hwnd, true);
     } else if (g_active == hwnd) {
         QWidget* now = QApplication::activeWindow();
         HWND other = now ? WindowOfWidget(now) : nullptr;
@@ -862,7 +868,16 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
         r->style &= ~WS_DISABLED;
     else
         r->style |= WS_DISABLED;
-    if (r->outer) r->outer->setEnabled(enable != FALSE);
+    if (r->outer) {
+        r->outer->setEnabled(enable != FALSE);
+        // Windows it owns are Qt children of its widget, but a window's own state is its own.
+        if (!enable)
+            for (QWidget* w : r->outer->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                if (w->isWindow()) {
+                    HWND owned = ly::WindowOfWidget(w);
+                    if (!owned || ::IsWindowEnabled(owned)) w->setEnabled(true);
+                }
+    }
     if (!enable && ::GetFocus() && (::GetFocus() == hwnd || ::IsChild(hwnd, ::GetFocus())))
         ::SetFocus(nullptr);
     ::SendMessage(hwnd, WM_ENABLE, enable ? TRUE : FALSE, 0);

@@ -266,15 +266,16 @@ void DeliverOne(MSG& m) {
     g_lastMsg = m;
     BOOL consumed = FALSE;
     const MessageLoopHooks hooks = GetService<MessageLoopService>();
+    // One catch-all over the whole handling of the message: pre-translation and dispatch (a
+    // target that is not a window has no catch of its own).
     try {
         consumed = hooks.preTranslate ? hooks.preTranslate(&m) : DefaultPreTranslate(&m);
+        if (!consumed) {
+            ::DispatchMessage(&m);
+            t_translate = true;
+        }
     } catch (...) {
         ReportWindowProcException(std::current_exception(), &m);
-        consumed = TRUE;
-    }
-    if (!consumed) {
-        ::DispatchMessage(&m);
-        t_translate = true;
     }
     if (hooks.afterMessage) hooks.afterMessage(&m);
 }

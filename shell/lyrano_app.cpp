@@ -1,40 +1,260 @@
 #include "shell/lyrano_app.h"
 
+#include <filesystem>
+
 #include "layout/page_flow.h"
+#include "midi/model/clipboard.h"
 #include "midi/model/score_link.h"
 #include "midi/performance/midi_library.h"
+#include "midi/performance/playback.h"
+#include "platform/cursor.h"
+#include "platform/desktop.h"
+#include "platform/docview.h"
 #include "platform/interaction.h"
+#include "platform/stringtable.h"
+#include "score/instrument_names.h"
+#include "shell/about_dlg.h"
 #include "shell/main_frame.h"
+#include "shell/startup_hooks.h"
 #include "symbols/register.h"
 
+CLyrano4App* g_pApp = nullptr;
+CString g_strProgramFolder;
+
 namespace {
+
 constexpr UINT kMainFrameResource = 128;
+constexpr UINT IDS_REGISTRY_KEY = 63510;
+constexpr UINT IDS_OLD_MUSIC_FONT = 105;
+constexpr UINT IDS_NO_CURSOR_LIBRARY = 166;
+constexpr UINT IDS_CRITICAL_ERROR = 1176;
+constexpr UINT IDS_CONGRATULATIONS = 57349;
+constexpr UINT ID_APP_ABOUT_BOX = 57664;
+constexpr UINT ID_SHOW_TASK_WINDOW = 32899;
+constexpr std::int32_t kStartCounterSetting = 146;
+constexpr std::int32_t kInstrumentNamesSetting = 147;
+constexpr std::int32_t kTaskWindowAtStartPreference = 67;
+constexpr int kCurrentMusicFont = 11;
+constexpr int kStartsPerCongratulation = 1000;
+
+// The face name of the music font found by the check ("Tessel" and two digits).
+CString g_strMusicFontFace;
+
 }  // namespace
 
-CLyrano4App::CLyrano4App() : CWinApp(ly::ApplicationTitle().c_str()) {}
+StartupEnvironment StartupEnvironment::Default() {
+    StartupEnvironment env;
+    env.fontsFolder = [] {
+        char path[MAX_PATH] = {};
+        return ::SHGetSpecialFolderPath(nullptr, path, CSIDL_FONTS, FALSE) ? std::string(path)
+                                                                           : std::string();
+    };
+    env.loadCursorLibrary = [] { return ly::LoadCursorSet("ENFCur.DLL", "enfcur"); };
+    env.midiLibrary = kMidiLibraryName;
+    env.isTwainInstalled = &IsTwainInstalled;
+    env.recoverAutosavedFiles = &RecoverAutosavedFiles;
+    return env;
+}
+
+CLyrano4App::CLyrano4App()
+    : CWinApp(ly::ApplicationTitle().c_str()),
+      m_environment(StartupEnvironment::Default()),
+      m_pMidiClipboard(new CMidiClipboard) {
+    m_pMidiClipboard->Init();
+    MapCommand(ID_APP_ABOUT_BOX, [this] { OnAppAbout(); });
+}
+
+CLyrano4App::~CLyrano4App() {
+    delete m_pMidiClipboard;
+    if (m_hCursorLib) ::FreeLibrary(m_hCursorLib);
+    if (g_pApp == this) {
+        g_pApp = nullptr;
+        ly::SetService<ly::ProgramSettingsService>(nullptr);
+    }
+}
+
+void CLyrano4App::Step(int step) const {
+    if (m_environment.log) m_environment.log(step);
+}
 
 BOOL CLyrano4App::InitInstance() {
+    Step(1);
+    ::InitCommonControls();
+    if (!CWinApp::InitInstance()) return FALSE;
     ly::RegisterSymbolClasses();
     ly::InstallPageLayout();
     ly::InstallScoreMidiLink();
-    SetRegistryKey("Halvorn");
+
+    Step(2);
+    char module[260] = {};
+    ::GetModuleFileName(nullptr, module, sizeof module);
+    g_strProgramFolder = module;
+    const size_t cut = g_strProgramFolder.find_last_of("/\\");
+    if (cut != std::string::npos) g_strProgramFolder.erase(cut);
+
+    Step(3);
+    m_splash.Show();
+
+    Step(4);
+    SetRegistryKey(IDS_REGISTRY_KEY);
+
+    Step(5);
+    CheckMusicFont();
+
+    Step(6);
     LoadStdProfileSettings(4);
+
+    Step(7);
+    g_pApp = this;
+    ly::SetService<ly::ProgramSettingsService>(this);
+
+    Step(8);
+    BuildProgramPreferences();
+    RegisterProgramSettings();
+
+    Step(9);
+    SetRememberedGuitarChordName("undefined");
+
+    Step(10);
+    m_hCursorLib = m_environment.loadCursorLibrary ? m_environment.loadCursorLibrary() : nullptr;
+    if (!m_hCursorLib) AfxMessageBox(IDS_NO_CURSOR_LIBRARY, MB_OK | MB_ICONEXCLAMATION);
+
+    Step(11);
+    if (!CreateDocTemplates()) return FALSE;
+
+    Step(12);
     auto* frame = new CMainFrame;
     // A frame whose window could not be made has deleted itself with its window.
-    if (!frame->LoadFrame(kMainFrameResource)) return FALSE;
+    if (!frame->LoadFrame(kMainFrameResource, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE)) return FALSE;
     m_pMainWnd = frame;
-    frame->DragAcceptFiles();
+
+    Step(13);
+    // The timer library's messages go to the hidden playback window; a library that cannot be
+    // loaded has been reported and start-up goes on without playback.
+    if (CMidiPlayback* playback = GetMidiPlayback())
+        playback->LoadMidiLibrary(m_environment.midiLibrary.c_str());
+    if (!LoadCustomInstrumentNames(GetSettingString(kInstrumentNamesSetting))) ResetCustomNames();
+    GetMidiPortManager();
+    StartEchoIfEnabled();
+
+    Step(14);
+    if (!HandleCommandLine()) return FALSE;
+
+    Step(15);
+    m_splash.Close();
+
+    Step(16);
     frame->ShowWindow(m_nCmdShow);
     frame->UpdateWindow();
-    // The timer library's messages go to the main frame until a playback window exists; a
-    // library that cannot be loaded has been reported and start-up goes on without playback.
-    LoadMidiLibrary(frame->GetSafeHwnd());
+    frame->ActivateFrame();
+    frame->DragAcceptFiles();
+
+    Step(17);
+    CountStart();
+
+    Step(18);
+    if (m_environment.isTwainInstalled && m_environment.isTwainInstalled())
+        m_dwAppFlags |= APPF_TWAIN_PRESENT;
+
+    Step(19);
+    if (m_environment.recoverAutosavedFiles) m_environment.recoverAutosavedFiles();
+
+    Step(20);
+    if (GetPreferenceBool(kTaskWindowAtStartPreference))
+        frame->PostMessage(WM_COMMAND, ID_SHOW_TASK_WINDOW, 0);
+
+    Step(21);
     return TRUE;
 }
 
+void CLyrano4App::CheckMusicFont() {
+    const std::string folder = m_environment.fontsFolder ? m_environment.fontsFolder() : std::string();
+    if (folder.empty()) return;
+    int found = 0;
+    for (int n = kCurrentMusicFont; n >= 1 && !found; --n) {
+        CString face;
+        face.Format("%s%02d", "Tessel", n);
+        std::error_code error;
+        if (std::filesystem::is_regular_file(std::filesystem::path(folder) / (face + ".ttf"), error)) {
+            g_strMusicFontFace = face;
+            found = n;
+        }
+    }
+    if (found != kCurrentMusicFont) AfxMessageBox(IDS_OLD_MUSIC_FONT, MB_OK | MB_ICONEXCLAMATION);
+}
+
+BOOL CLyrano4App::HandleCommandLine() {
+    // With an empty command line no document is made at start.
+    if (m_lpCmdLine.IsEmpty()) return TRUE;
+    CCommandLineInfo info;
+    ParseCommandLine(info);
+    return ProcessShellCommand(info);
+}
+
+void CLyrano4App::CountStart() {
+    const std::int32_t count = GetSettingInt(kStartCounterSetting);
+    bool showAbout = count == 0;
+    const std::int32_t starts = count + 1;
+    SetSettingInt(kStartCounterSetting, starts);
+    if (starts % kStartsPerCongratulation == 0) {
+        CString number;
+        number.Format("%d", starts);
+        CString text;
+        AfxFormatString1(text, IDS_CONGRATULATIONS, number.c_str());
+        AfxMessageBox(text, MB_OK | MB_ICONINFORMATION);
+        showAbout = true;
+    }
+    if (showAbout) {
+        CAboutDlg about(TRUE, m_pMainWnd);
+        about.DoModal();
+    }
+}
+
 int CLyrano4App::ExitInstance() {
+    delete CMidiPlayback::Instance();
+    delete CMidiPortManager::Instance();
+    delete CMidiKeyboardMap::Instance();
+    // The timer library hears BeforeFreeDll, then goes.
     FreeMidiLibrary();
     return CWinApp::ExitInstance();
 }
 
+BOOL CLyrano4App::PreTranslateMessage(MSG* msg) {
+    try {
+        if (msg && CMidiPlayback::IsTimerLibraryMessage(msg->message)) {
+            CMidiPlayback* playback = GetMidiPlayback();
+            return playback ? playback->PreTranslateMessage(msg) : TRUE;
+        }
+        CMidiKeyboardMap* keyboard = GetKeyboardNoteMap();
+        if ((keyboard && keyboard->PreTranslate(msg)) || StepKeypadPreTranslate(msg)) return TRUE;
+        return CWinApp::PreTranslateMessage(msg);
+    } catch (...) {
+        ProcessWndProcException(std::current_exception(), msg);
+        return TRUE;
+    }
+}
+
+BOOL CLyrano4App::IsIdleMessage(MSG* msg) {
+    // Playback refills and timers never bring menu and tool-bar updates.
+    if (msg && (msg->message == WM_TIMER || CMidiPlayback::IsTimerLibraryMessage(msg->message))) return FALSE;
+    return CWinApp::IsIdleMessage(msg);
+}
+
+LRESULT CLyrano4App::ProcessWndProcException(std::exception_ptr, const MSG*) {
+    AfxMessageBox(IDS_CRITICAL_ERROR, MB_OK | MB_ICONERROR);
+    return 0;
+}
+
 CMainFrame* CLyrano4App::MainFrame() const { return dynamic_cast<CMainFrame*>(m_pMainWnd); }
+
+CView* CLyrano4App::GetActiveView() const {
+    auto* main = dynamic_cast<CFrameWnd*>(m_pMainWnd);
+    if (!main || !::IsWindow(main->m_hWnd)) return nullptr;
+    CFrameWnd* active = main->GetActiveFrame();
+    return active ? active->GetActiveView() : nullptr;
+}
+
+void CLyrano4App::OnAppAbout() {
+    CAboutDlg about(FALSE, m_pMainWnd);
+    about.DoModal();
+}

@@ -2,12 +2,19 @@
 // The application object: start-up and end, the routing of special messages, the program
 // settings it owns, the document templates and the state several commands share.
 #include <cstdint>
+#include <functional>
+#include <string>
 
 #include "operations/properties.h"
+#include "platform/dynlib.h"
 #include "platform/winapp.h"
+#include "shell/splash.h"
 
 class CMainFrame;
 class CDocTemplate;
+class CView;
+class CScoreClipboard;
+class CMidiClipboard;
 
 // One-shot requests from a command to the code that acts later (m_dwAppFlags).
 enum : std::uint32_t {
@@ -25,12 +32,36 @@ enum : std::uint32_t {
     APPF_CONVERT_AFTER_OPEN = 0x80000,
 };
 
+// What start-up takes from the machine it runs on. The program uses the defaults; a test gives
+// fakes and reads the steps back through the log.
+struct StartupEnvironment {
+    // The folder the music font is looked for in; "" when there is none.
+    std::function<std::string()> fontsFolder;
+    // The cursor set "ENFCur" (null when it cannot be loaded).
+    std::function<HMODULE()> loadCursorLibrary;
+    // The timer library's name.
+    std::string midiLibrary;
+    std::function<bool()> isTwainInstalled;
+    std::function<void()> recoverAutosavedFiles;
+    // Hears the number of each start-up step as it begins.
+    std::function<void(int step)> log;
+
+    // The machine's own.
+    static StartupEnvironment Default();
+};
+
 class CLyrano4App : public CWinApp, public IPropertiesOwner {
 public:
     CLyrano4App();
+    ~CLyrano4App() override;
     BOOL InitInstance() override;
     int ExitInstance() override;
+    BOOL PreTranslateMessage(MSG* msg) override;
+    BOOL IsIdleMessage(MSG* msg) override;
+    LRESULT ProcessWndProcException(std::exception_ptr error, const MSG* msg) override;
     CMainFrame* MainFrame() const;
+    // The active view of the main frame's active child frame, or null.
+    CView* GetActiveView() const;
 
     // The Program Preferences set, then the program settings, with their defaults; each
     // persistent item reads its stored value when it is registered.
@@ -40,6 +71,19 @@ public:
     // made.
     BOOL CreateDocTemplates();
 
+    // Warns (string 105) unless the current music font "Tessel11.ttf" is in the fonts folder.
+    void CheckMusicFont();
+    // The About box in normal mode (Help > About).
+    void OnAppAbout();
+
+    // Start-up's view of the machine (tests replace it before InitInstance).
+    StartupEnvironment m_environment;
+
+    bool m_bStructureBusy = false;
+    CString m_strMsgCaption;
+    CString m_strMsgText;
+    HMODULE m_hCursorLib = nullptr;
+    CSplash m_splash;
     std::uint32_t m_dwAppFlags = 0;
     CDocTemplate* m_pScoreTemplate = nullptr;
     CDocTemplate* m_pOverviewTemplate = nullptr;
@@ -47,4 +91,37 @@ public:
     CDocTemplate* m_pEventListTemplate = nullptr;
     CDocTemplate* m_pKaraokeTemplate = nullptr;
     CDocTemplate* m_pImageTemplate = nullptr;
+    // The score clipboard comes with the score's copy and paste; until then there is none.
+    CScoreClipboard* m_pScoreClipboard = nullptr;
+    CMidiClipboard* m_pMidiClipboard = nullptr;
+    CString m_strRecognitionJob;
+    int m_nMainThreadResult = 0;
+    std::int32_t m_bMainThreadDone = 0;
+
+private:
+    void Step(int step) const;
+    BOOL HandleCommandLine();
+    void CountStart();
+};
+
+// The application object (set at start-up; its IPropertiesOwner base is the program settings).
+extern CLyrano4App* g_pApp;
+// The folder of the program file, without a trailing separator.
+extern CString g_strProgramFolder;
+
+// Remembers a document's user-interface-enabled flag and puts it back when the scope ends.
+template <class Document>
+class DocumentUiFlagGuard {
+public:
+    explicit DocumentUiFlagGuard(Document* document)
+        : m_pDocument(document), m_saved(document ? document->m_bUiEnabled : decltype(m_saved){}) {}
+    ~DocumentUiFlagGuard() {
+        if (m_pDocument) m_pDocument->m_bUiEnabled = m_saved;
+    }
+    DocumentUiFlagGuard(const DocumentUiFlagGuard&) = delete;
+    DocumentUiFlagGuard& operator=(const DocumentUiFlagGuard&) = delete;
+
+private:
+    Document* m_pDocument;
+    decltype(Document::m_bUiEnabled) m_saved;
 };

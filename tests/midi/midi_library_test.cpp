@@ -6,6 +6,9 @@
 
 #include "midi/performance/command_words.h"
 #include "midi/performance/midi_library.h"
+#include "midi/performance/playback.h"
+#include "operations/properties.h"
+#include "platform/input.h"
 #include "platform/interaction.h"
 #include "platform/messages.h"
 
@@ -210,6 +213,99 @@ TEST(CommandWords, SendersPassTheirWordsToMidiMessage) {
         {0x85030064, 0}, {0x91000600, 0}, {0x92000300, 0}, {0x977FF000, 0}, {0x97019000, 0},
     };
     EXPECT_EQ(Fake::messages, expected);
+}
+
+// The PC-keyboard note map reads its keys from the program settings and takes key messages only
+// while note input is on.
+TEST(KeyboardNoteMap, ReadsItsKeysAndTakesKeysOnlyWhileNoteInputIsOn) {
+    IPropertiesOwner settings;
+    settings.NewSettingSet();
+    settings.AddDwordItem(1301, false, 'Z');
+    settings.AddDwordItem(1301 + 60, false, 'Q');
+    settings.AddDwordItem(1428, false, 'P');
+    ly::ScopedService<ly::ProgramSettingsService> guard(&settings);
+    CMidiKeyboardMap* map = GetKeyboardNoteMap();
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(GetKeyboardNoteMap(), map);
+    EXPECT_EQ(map->GetKey(0), static_cast<DWORD>('Z'));
+    EXPECT_EQ(map->GetKey(60), static_cast<DWORD>('Q'));
+    EXPECT_EQ(map->GetKey(127), static_cast<DWORD>('P'));
+    EXPECT_EQ(map->GetKey(1), 0u);
+
+    MSG down{nullptr, WM_KEYDOWN, 'Q', 0, 0};
+    MSG up{nullptr, WM_KEYUP, 'Q', 0, 0};
+    MSG space{nullptr, WM_KEYDOWN, VK_SPACE, 0, 0};
+    MSG character{nullptr, WM_CHAR, 'q', 0, 0};
+    EXPECT_FALSE(map->IsNoteInputOn());
+    EXPECT_FALSE(map->PreTranslate(&down));
+    EXPECT_FALSE(map->PreTranslate(&up));
+    map->EnableNoteInput(true);
+    EXPECT_TRUE(map->PreTranslate(&down));
+    EXPECT_TRUE(map->PreTranslate(&up));
+    EXPECT_FALSE(map->PreTranslate(&space));
+    EXPECT_FALSE(map->PreTranslate(&character));
+    delete map;
+    EXPECT_EQ(CMidiKeyboardMap::Instance(), nullptr);
+}
+
+TEST(PlaybackWindow, TakesTheTimerLibrarysMessages) {
+    CMidiPlayback* playback = GetMidiPlayback();
+    ASSERT_NE(playback, nullptr);
+    EXPECT_EQ(GetMidiPlayback(), playback);
+    EXPECT_TRUE(::IsWindow(playback->GetSafeHwnd()));
+    EXPECT_FALSE(playback->IsWindowVisible());
+    CString title;
+    playback->GetWindowText(title);
+    EXPECT_EQ(title, "MidiPlaybackWnd");
+    for (UINT message : {0x506u, 0x507u, 0x508u, 0x509u, 0x50Bu}) {
+        MSG msg{playback->GetSafeHwnd(), message, 0, 0, 0};
+        EXPECT_TRUE(playback->PreTranslateMessage(&msg)) << message;
+    }
+    for (UINT message : {0x505u, 0x50Au, static_cast<UINT>(WM_TIMER)}) {
+        MSG msg{playback->GetSafeHwnd(), message, 0, 0, 0};
+        EXPECT_FALSE(playback->PreTranslateMessage(&msg)) << message;
+    }
+    EXPECT_FALSE(playback->IsPlaying());
+    playback->Stop();
+    delete playback;
+    EXPECT_EQ(CMidiPlayback::Instance(), nullptr);
+}
+
+// MIDI thru starts at start-up only when its setting is on and the port manager exists.
+struct EchoLibrary {
+    static inline int echoes = 0;
+    static int InitializeDll(HWND) { return 1; }
+    static int StartEcho(DWORD, DWORD) { return ++echoes, 1; }
+    EchoLibrary() {
+        echoes = 0;
+        ly::RegisterInProcessLibrary("FakeEchoTimer",
+                                     {{"InitializeDll", reinterpret_cast<void*>(&InitializeDll)},
+                                      {"StartEcho", reinterpret_cast<void*>(&StartEcho)}});
+    }
+    ~EchoLibrary() {
+        FreeMidiLibrary();
+        ly::UnregisterInProcessLibrary("FakeEchoTimer");
+    }
+};
+
+TEST(MidiThru, StartsWhenItsSettingIsOnAndThePortManagerExists) {
+    EchoLibrary library;
+    ly::MessageTarget window;
+    ASSERT_TRUE(LoadMidiLibrary(window.GetSafeHwnd(), "FakeEchoTimer"));
+    IPropertiesOwner settings;
+    settings.NewSettingSet();
+    settings.AddBoolItem(1429, false, false);
+    ly::ScopedService<ly::ProgramSettingsService> guard(&settings);
+    delete CMidiPortManager::Instance();
+    EXPECT_TRUE(StartEchoIfEnabled());  // off
+    settings.SetSettingBool(1429, true);
+    EXPECT_TRUE(StartEchoIfEnabled());  // no port manager
+    EXPECT_EQ(EchoLibrary::echoes, 0);
+    CMidiPortManager* ports = GetMidiPortManager();
+    ASSERT_NE(ports, nullptr);
+    EXPECT_TRUE(StartEchoIfEnabled());
+    EXPECT_EQ(EchoLibrary::echoes, 1);
+    delete ports;
 }
 
 }  // namespace

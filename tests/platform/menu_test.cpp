@@ -547,4 +547,26 @@ TEST_F(Menus, TheWindowUnderTheMouseSetsTheCursor) {
     EXPECT_EQ(ly::WaitCursorCount(), 0);
 }
 
+// A cursor set shipped with the program, loaded as a module and asked for its cursors.
+TEST(CursorSet, LoadsFromTheProgramsResourcesAndFallsBackToTheArrow) {
+    HCURSOR arrow = ::LoadCursor(nullptr, IDC_ARROW);
+    ASSERT_NE(arrow, nullptr);
+    HMODULE set = ly::LoadCursorSet("ENFCurTest.DLL", "enfcur");
+    ASSERT_NE(set, nullptr);
+    HCURSOR hand = ly::LoadCursorFromSet(set, 219);
+    ASSERT_NE(hand, nullptr);
+    EXPECT_NE(hand, arrow);
+    EXPECT_EQ(::LoadCursor(set, MAKEINTRESOURCE(219)), hand);
+    // A cursor the set does not hold, and no set at all, give the arrow.
+    EXPECT_EQ(ly::LoadCursorFromSet(set, 4242), arrow);
+    EXPECT_EQ(ly::LoadCursorFromSet(nullptr, 219), arrow);
+    EXPECT_TRUE(::FreeLibrary(set));
+}
+
+TEST(CursorSet, AMissingSetDoesNotLoad) {
+    EXPECT_EQ(ly::LoadCursorSet("ENFCurNone.DLL", "no-such-set"), nullptr);
+    EXPECT_EQ(ly::LoadCursorSet("ENFCurNone.DLL", ""), nullptr);
+    EXPECT_EQ(::LoadLibrary("ENFCurNone.DLL"), nullptr);
+}
+
 }  // namespace

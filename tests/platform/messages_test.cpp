@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/services.h"
 #include "platform/threads.h"
 
 namespace {
@@ -291,6 +292,42 @@ TEST(Timers, SetTimerFromWorker) {
     ASSERT_TRUE(ly::PumpUntil([&] { return target.Count(WM_TIMER) >= 1; }, kGenerous));
     EXPECT_EQ(w.Wait(INFINITE), WAIT_OBJECT_0);
     EXPECT_EQ(id.load(), 9u);
+}
+
+TEST(Timers, PeriodOfARunningTimer) {
+    TimerTarget target;
+    HWND h = target.GetSafeHwnd();
+    EXPECT_EQ(SetTimer(h, 4, 15000), 4u);
+    EXPECT_EQ(ly::TimerPeriod(h, 4), 15000u);
+    EXPECT_EQ(ly::TimerPeriod(h, 5), 0u);
+    EXPECT_TRUE(KillTimer(h, 4));
+    EXPECT_EQ(ly::TimerPeriod(h, 4), 0u);
+}
+
+// A timer procedure that throws is reported to the message loop's exception hook, and the
+// timer goes on.
+TEST(Timers, AThrowingTimerProcIsReportedAndTicksOn) {
+    static std::atomic<int> calls{0};
+    static std::vector<UINT_PTR> reported;
+    calls = 0;
+    reported.clear();
+    ly::MessageLoopHooks hooks;
+    hooks.onException = [](std::exception_ptr, const MSG* msg) {
+        reported.push_back(msg && msg->message == WM_TIMER ? msg->wParam : 0);
+    };
+    ly::ScopedService<ly::MessageLoopService> loop(hooks);
+    TimerTarget target;
+    HWND h = target.GetSafeHwnd();
+    ASSERT_NE(SetTimer(h, 6, 10,
+                       [](HWND, UINT, UINT_PTR, DWORD) {
+                           ++calls;
+                           throw std::runtime_error("timer");
+                       }),
+              0u);
+    ASSERT_TRUE(ly::PumpUntil([&] { return calls.load() >= 2; }, kGenerous));
+    KillTimer(h, 6);
+    ASSERT_GE(reported.size(), 2u);
+    EXPECT_EQ(reported[0], 6u);
 }
 
 }  // namespace

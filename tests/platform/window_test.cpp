@@ -564,6 +564,45 @@ TEST_F(Windows, HandlerExceptionsAreCaughtAndReported) {
     EXPECT_TRUE(::IsWindow(w.m_hWnd));
 }
 
+// Two windows shown one after the other before the window system has reported either: the
+// later one ends up active, and they do not take the activation from each other for ever.
+TEST_F(Windows, TwoWindowsShownAtOnceSettleOnTheLaterOne) {
+    RecordingWnd second;
+    ASSERT_TRUE(
+        second.CreateEx(0, nullptr, "Second", WS_OVERLAPPEDWINDOW, 40, 40, 200, 150, nullptr, nullptr));
+    top.ShowWindow(SW_SHOW);
+    second.ShowWindow(SW_SHOW);
+    ly::PumpUntil([] { return false; }, 300);
+    EXPECT_EQ(::GetActiveWindow(), second.m_hWnd);
+    EXPECT_LE(top.Count(WM_ACTIVATE) + second.Count(WM_ACTIVATE), 10);
+    second.DestroyWindow();
+}
+
+// Disabling a window (as a modal dialog does to its owner) leaves the windows it owns usable:
+// the dialog over it, and one made over it while it is disabled.
+TEST_F(Windows, DisablingAWindowLeavesItsOwnedWindowsEnabled) {
+    RecordingWnd owned;
+    ASSERT_TRUE(
+        owned.CreateEx(0, nullptr, "Owned", WS_POPUP | WS_CAPTION, 20, 20, 100, 80, top.m_hWnd, nullptr));
+    ASSERT_NE(ly::Record(owned.m_hWnd), nullptr);
+    ::EnableWindow(top.m_hWnd, FALSE);
+    EXPECT_FALSE(ly::Record(top.m_hWnd)->outer->isEnabled());
+    EXPECT_TRUE(ly::Record(owned.m_hWnd)->outer->isEnabled());
+    RecordingWnd later;
+    ASSERT_TRUE(
+        later.CreateEx(0, nullptr, "Later", WS_POPUP | WS_CAPTION, 30, 30, 100, 80, top.m_hWnd, nullptr));
+    EXPECT_TRUE(ly::Record(later.m_hWnd)->outer->isEnabled());
+    // A window disabled in its own right stays disabled.
+    ::EnableWindow(later.m_hWnd, FALSE);
+    ::EnableWindow(top.m_hWnd, TRUE);
+    ::EnableWindow(top.m_hWnd, FALSE);
+    EXPECT_FALSE(ly::Record(later.m_hWnd)->outer->isEnabled());
+    EXPECT_TRUE(ly::Record(owned.m_hWnd)->outer->isEnabled());
+    ::EnableWindow(top.m_hWnd, TRUE);
+    later.DestroyWindow();
+    owned.DestroyWindow();
+}
+
 TEST_F(Windows, PreTranslationCanConsumeInputBeforeTheWindow) {
     // The parent's PreTranslateMessage sees the child's keys first.
     class Consumer : public RecordingWnd {

@@ -36,6 +36,8 @@ struct MainWindow : ::testing::Test {
     ly::ScopedMemoryProfile profile;
     ly::ScriptedInteractions script;
     CLyrano4App app;
+    // The first start shows the About box.
+    MainWindow() { script.QueueDialog(ly::DialogAnswer(100).Press(IDOK)); }
     void TearDown() override {
         app.ExitInstance();
         if (app.m_pMainWnd) app.m_pMainWnd->DestroyWindow();
@@ -65,6 +67,7 @@ TEST_F(MainWindow, IsAnMdiFrameWithTheMainMenuAndTheStatusBar) {
     EXPECT_TRUE(frame->GetExStyle() & WS_EX_ACCEPTFILES);
     // The timer library is loaded from the program folder at start-up and freed at exit.
     EXPECT_TRUE(IsMidiLibraryLoaded());
+    EXPECT_EQ(script.Records("Dialog").size(), 1u);
 
     CStatusBar& bar = frame->StatusBar();
     ASSERT_TRUE(::IsWindow(bar.m_hWnd));

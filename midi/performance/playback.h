@@ -1,0 +1,94 @@
+#pragma once
+// The process-wide MIDI objects of the program: the hidden playback window that the timer
+// library reports to, the MIDI port manager and the PC-keyboard note map. Each is made on first
+// use by its Get function and lives until the application deletes it at exit. User-interface
+// thread only.
+#include <array>
+#include <cstdint>
+
+#include "midi/performance/midi_library.h"
+#include "platform/wnd.h"
+
+// The hidden window "MidiPlaybackWnd": the target of the timer library's messages 0x506-0x509
+// and 0x50B, with the playing and recording state of the current player.
+class CMidiPlayback : public CWnd {
+public:
+    // Makes the hidden window and becomes the one GetMidiPlayback returns.
+    CMidiPlayback();
+    ~CMidiPlayback() override;
+    // The existing playback window, or null (never makes one).
+    static CMidiPlayback* Instance();
+
+    // Loads and binds the timer library (LIBRARY names another for tests) with this window as
+    // the target of its messages; a library that cannot be loaded has been reported.
+    bool LoadMidiLibrary(const char* library = kMidiLibraryName);
+    // The timer library's messages are taken here and never reach a window procedure.
+    BOOL PreTranslateMessage(MSG* msg) override;
+    // When playing: stops recording, the timer and the sound, and clears both flags.
+    void Stop();
+
+    bool IsPlaying() const { return m_bPlaying; }
+    bool IsRecording() const { return m_bRecording; }
+    // How many timer-library messages were taken (for tests).
+    int TakenMessages() const { return m_nTaken; }
+
+    static bool IsTimerLibraryMessage(UINT message);
+
+protected:
+    bool m_bPlaying = false;
+    bool m_bRecording = false;
+    int m_nTaken = 0;
+};
+
+// The MIDI port manager. Device enumeration and the choice of ports come with the devices
+// dialog; until then no device is chosen.
+class CMidiPortManager {
+public:
+    CMidiPortManager();
+    virtual ~CMidiPortManager();
+    static CMidiPortManager* Instance();
+
+    int GetOutputPortCount() const { return 0; }
+    DWORD GetInputMask() const { return m_dwInputMask; }
+    DWORD GetOutputMask() const { return m_dwOutputMask; }
+
+private:
+    DWORD m_dwInputMask = 0;
+    DWORD m_dwOutputMask = 0;
+};
+
+// The PC-keyboard note map: the virtual key of each MIDI note, from program settings
+// 1301-1428. It takes key messages only while PC-keyboard note input is on (off by default).
+class CMidiKeyboardMap {
+public:
+    static constexpr std::int32_t kFirstKeySetting = 1301;
+    static constexpr int kNotes = 128;
+
+    CMidiKeyboardMap();
+    virtual ~CMidiKeyboardMap();
+    static CMidiKeyboardMap* Instance();
+
+    // True when MSG was consumed: a key going down (not the space bar) or up while note input
+    // is on.
+    bool PreTranslate(const MSG* msg);
+    void EnableNoteInput(bool on) { m_bNoteInput = on; }
+    bool IsNoteInputOn() const { return m_bNoteInput; }
+    DWORD GetKey(int note) const {
+        return note >= 0 && note < kNotes ? m_keys[static_cast<size_t>(note)] : 0;
+    }
+
+private:
+    std::array<DWORD, kNotes> m_keys{};
+    bool m_bNoteInput = false;
+};
+
+// The singletons, made on first use; null when one could not be made.
+CMidiPlayback* GetMidiPlayback();
+CMidiPortManager* GetMidiPortManager();
+CMidiKeyboardMap* GetKeyboardNoteMap();
+
+// MIDI thru (setting 1429).
+bool GetEcho();
+// When thru is on and the port manager exists, starts the library's echo from the chosen
+// inputs to the chosen outputs and answers whether it started; true otherwise.
+bool StartEchoIfEnabled();
