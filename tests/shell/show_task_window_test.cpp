@@ -15,6 +15,11 @@ struct ShowTaskWindow : ::testing::Test {
     ly::ScopedMemoryProfile profile;
     ly::ScriptedInteractions script;
     CLyrano4App app;
+    ShowTaskWindow() {
+        // Not the first start (no About box), and no task window at start.
+        ::WriteProfileInt("Settings", "92", 5);
+        ::WriteProfileInt("Settings", "43", 0);
+    }
     void TearDown() override {
         app.ExitInstance();
         if (app.m_pMainWnd) app.m_pMainWnd->DestroyWindow();

@@ -105,8 +105,10 @@ protected:
             if (step == 9) EnsureStartupSettings();
             if (step == 14) splashShownAtCommandLine = app.m_splash.IsShown();
         };
-        // Not the first start: no About box unless a test asks for it.
+        // Not the first start and no task window: no About box or task window unless a test
+        // asks for it.
         SetCounter(5);
+        SetTaskWindowAtStart(false);
     }
 
     void TearDown() override {
