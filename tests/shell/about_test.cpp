@@ -31,6 +31,15 @@ struct SoundLog {
 const std::string kPlay = "resource:200 42005";  // SND_RESOURCE | SND_ASYNC | SND_NOWAIT
 const std::string kStop = " 0";
 
+// A double click on the About box's upper picture, which opens the Publisher dialog.
+void DoubleClickTopPicture(HWND about) {
+    CRect picture;
+    ::GetWindowRect(::GetDlgItem(about, CAboutDlg::kTopPicture), &picture);
+    POINT p{picture.left + 10, picture.top + 10};
+    ::ScreenToClient(about, &p);
+    ::SendMessage(about, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(p.x, p.y));
+}
+
 struct ShiftReleased {
     ~ShiftReleased() { ly::SetKeyStateForTest(VK_SHIFT, false); }
 };
@@ -157,15 +166,7 @@ TEST(AboutBox, PublisherPagesThroughSixCreditPages) {
         ended = ly::DialogEnded(h);
     });
     script.QueueDialog(publisher);
-    script.QueueDialog(ly::DialogAnswer(CAboutDlg::kTemplate)
-                           .Run([](HWND h) {
-                               CRect picture;
-                               ::GetWindowRect(::GetDlgItem(h, CAboutDlg::kTopPicture), &picture);
-                               POINT p{picture.left + 10, picture.top + 10};
-                               ::ScreenToClient(h, &p);
-                               ::SendMessage(h, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(p.x, p.y));
-                           })
-                           .Press(IDOK));
+    script.QueueDialog(ly::DialogAnswer(CAboutDlg::kTemplate).Run(DoubleClickTopPicture).Press(IDOK));
     CAboutDlg about(FALSE);
     about.DoModal();
     EXPECT_TRUE(ended);
@@ -220,11 +221,7 @@ TEST(AboutBox, Screenshot) {
                                ly::PumpMessages();
                                aboutSaved =
                                    ly::SaveWindowPicture(h, (lytest::OutputDir() / "about_box.png").string());
-                               CRect picture;
-                               ::GetWindowRect(::GetDlgItem(h, CAboutDlg::kTopPicture), &picture);
-                               POINT p{picture.left + 10, picture.top + 10};
-                               ::ScreenToClient(h, &p);
-                               ::SendMessage(h, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(p.x, p.y));
+                               DoubleClickTopPicture(h);
                            })
                            .Press(IDOK));
     CAboutDlg about(FALSE);
