@@ -152,6 +152,8 @@ BOOL CLyrano4App::CreateDocTemplates() {
     for (const Entry& e : entries) {
         e.slot = e.made;
         AddDocTemplate(e.made);
+        // The score type is registered with the desktop right after its template, at every start.
+        if (e.made == m_pScoreTemplate) RegisterScoreFileType();
         // A template without its strings has neither a name nor extensions.
         if (e.made->m_strDocStrings.IsEmpty()) complete = FALSE;
     }

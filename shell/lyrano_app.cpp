@@ -10,6 +10,7 @@
 #include "platform/cursor.h"
 #include "platform/desktop.h"
 #include "platform/docview.h"
+#include "platform/file_types.h"
 #include "platform/interaction.h"
 #include "platform/stringtable.h"
 #include "score/instrument_names.h"
@@ -24,6 +25,7 @@ CString g_strProgramFolder;
 namespace {
 
 constexpr UINT kMainFrameResource = 128;
+constexpr UINT kScoreTemplateResource = 129;
 constexpr UINT IDS_REGISTRY_KEY = 63510;
 constexpr UINT IDS_OLD_MUSIC_FONT = 105;
 constexpr UINT IDS_NO_CURSOR_LIBRARY = 166;
@@ -53,6 +55,7 @@ StartupEnvironment StartupEnvironment::Default() {
     env.midiLibrary = kMidiLibraryName;
     env.isTwainInstalled = &IsTwainInstalled;
     env.recoverAutosavedFiles = &RecoverAutosavedFiles;
+    env.registerScoreFileType = [] { ::RegisterFileType(kScoreTemplateResource, 1, nullptr); };
     return env;
 }
 
@@ -71,6 +74,10 @@ CLyrano4App::~CLyrano4App() {
         g_pApp = nullptr;
         ly::SetService<ly::ProgramSettingsService>(nullptr);
     }
+}
+
+void CLyrano4App::RegisterScoreFileType() {
+    if (m_environment.registerScoreFileType) m_environment.registerScoreFileType();
 }
 
 void CLyrano4App::Step(int step) const {

@@ -43,6 +43,8 @@ struct StartupEnvironment {
     std::string midiLibrary;
     std::function<bool()> isTwainInstalled;
     std::function<void()> recoverAutosavedFiles;
+    // Registers the score file type with the desktop.
+    std::function<void()> registerScoreFileType;
     // Hears the number of each start-up step as it begins.
     std::function<void(int step)> log;
 
@@ -70,6 +72,8 @@ public:
     // Creates and adds the six document templates in their order; FALSE when one could not be
     // made.
     BOOL CreateDocTemplates();
+    // Registers the score template's file type with the desktop (after the score template).
+    void RegisterScoreFileType();
 
     // Warns (string 105) unless the current music font "Tessel11.ttf" is in the fonts folder.
     void CheckMusicFont();

@@ -92,6 +92,9 @@ protected:
     std::vector<int> steps;
     bool splashShownAtCommandLine = false;
     int recoveries = 0;
+    // The step during which the score type was registered, each time.
+    std::vector<int> registrations;
+    bool registeredBetweenTemplates = false;
     TestApp app;
 
     void SetUp() override {
@@ -100,6 +103,10 @@ protected:
         app.m_environment.midiLibrary = kFakeTimer;
         app.m_environment.isTwainInstalled = [] { return false; };
         app.m_environment.recoverAutosavedFiles = [this] { ++recoveries; };
+        app.m_environment.registerScoreFileType = [this] {
+            registrations.push_back(steps.empty() ? 0 : steps.back());
+            registeredBetweenTemplates = app.m_pScoreTemplate && !app.m_pOverviewTemplate;
+        };
         app.m_environment.log = [this](int step) {
             steps.push_back(step);
             if (step == 9) EnsureStartupSettings();
@@ -147,6 +154,9 @@ TEST_F(Startup, RunsTheTwentyOneStepsInOrderAndOpensNoDocument) {
     std::vector<int> expected;
     for (int i = 1; i <= 21; ++i) expected.push_back(i);
     EXPECT_EQ(steps, expected);
+    // The score type is registered once, right after the score template.
+    EXPECT_EQ(registrations, std::vector<int>{11});
+    EXPECT_TRUE(registeredBetweenTemplates);
 
     EXPECT_EQ(g_pApp, &app);
     EXPECT_EQ(ly::GetProgramSettings(), &app);
