@@ -516,23 +516,24 @@ CDocTemplate::Confidence CDocTemplate::MatchDocType(LPCTSTR path, CDocument*& ma
             return yesAlreadyOpen;
         }
     }
-    CString exts;
-    if (GetDocString(exts, filterExt)) {
-        std::string file = ::GetFileNameOfPath(path);
-        std::size_t dot = file.rfind('.');
-        if (dot != std::string::npos) {
-            std::string ext = file.substr(dot);
-            std::size_t b = 0;
-            for (;;) {
-                std::size_t e = exts.find(';', b);
-                std::string one = exts.substr(b, e == std::string::npos ? std::string::npos : e - b);
-                if (!one.empty() && ly::EqualsNoCase(one, ext)) return yesAttemptNative;
-                if (e == std::string::npos) break;
-                b = e + 1;
-            }
-        }
-    }
+    if (HasFilterExtension(path)) return yesAttemptNative;
     return yesAttemptForeign;
+}
+
+BOOL CDocTemplate::HasFilterExtension(LPCTSTR path) const {
+    CString exts;
+    if (!path || !GetDocString(exts, filterExt)) return FALSE;
+    const std::string file = ::GetFileNameOfPath(path);
+    const std::size_t dot = file.rfind('.');
+    if (dot == std::string::npos) return FALSE;
+    const std::string ext = file.substr(dot);
+    for (std::size_t b = 0;;) {
+        const std::size_t e = exts.find(';', b);
+        const std::string one = exts.substr(b, e == std::string::npos ? std::string::npos : e - b);
+        if (!one.empty() && ly::EqualsNoCase(one, ext)) return TRUE;
+        if (e == std::string::npos) return FALSE;
+        b = e + 1;
+    }
 }
 
 void CDocTemplate::AddDocument(CDocument* doc) {

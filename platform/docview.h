@@ -191,6 +191,9 @@ public:
     // case), yesAttemptNative when the path ends in the filter extension, else
     // yesAttemptForeign.
     virtual Confidence MatchDocType(LPCTSTR path, CDocument*& match);
+    // Whether the extension of PATH's file name (from its last dot, dot included) is one of the
+    // ";"-separated entries of the filter extension, ignoring case.
+    BOOL HasFilterExtension(LPCTSTR path) const;
     virtual POSITION GetFirstDocPosition() const = 0;
     virtual CDocument* GetNextDoc(POSITION& pos) const = 0;
     virtual void AddDocument(CDocument* doc);

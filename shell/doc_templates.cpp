@@ -1,6 +1,5 @@
 #include "shell/doc_templates.h"
 
-#include <string>
 #include <vector>
 
 #include "editing/lyrano_view.h"
@@ -10,7 +9,6 @@
 #include "midi/views/piano_roll.h"
 #include "platform/files.h"
 #include "platform/frame.h"
-#include "platform/paths.h"
 #include "score/midi_instrument.h"
 #include "shell/child_frame.h"
 #include "shell/emf_frame.h"
@@ -45,18 +43,6 @@ std::vector<CDocument*> DocumentsOf(const CDocTemplate* t) {
 
 bool InMask(std::size_t index, std::uint32_t mask) { return index < 32 && (mask >> index) & 1; }
 
-// Whether EXT (dot included) is one of the ";"-separated entries of LIST, ignoring case.
-bool ListHoldsExtension(const std::string& list, const std::string& ext) {
-    std::size_t b = 0;
-    for (;;) {
-        const std::size_t e = list.find(';', b);
-        const std::string one = list.substr(b, e == std::string::npos ? std::string::npos : e - b);
-        if (!one.empty() && ly::EqualsNoCase(one, ext)) return true;
-        if (e == std::string::npos) return false;
-        b = e + 1;
-    }
-}
-
 }  // namespace
 
 CDocTemplate::Confidence CMultiExtDocTemplate::MatchDocType(LPCTSTR path, CDocument*& match) {
@@ -68,13 +54,7 @@ CDocTemplate::Confidence CMultiExtDocTemplate::MatchDocType(LPCTSTR path, CDocum
             return yesAlreadyOpen;
         }
     }
-    CString exts;
-    const std::string file = ::GetFileNameOfPath(path);
-    const std::size_t dot = file.rfind('.');
-    if (dot != std::string::npos && GetDocString(exts, filterExt) &&
-        ListHoldsExtension(exts, file.substr(dot)))
-        return yesAttemptNative;
-    return yesAttemptForeign;
+    return HasFilterExtension(path) ? yesAttemptNative : yesAttemptForeign;
 }
 
 CDocTemplate* FindTemplateForPath(LPCTSTR path) {
