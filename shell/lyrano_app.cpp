@@ -12,6 +12,7 @@
 #include "platform/docview.h"
 #include "platform/file_types.h"
 #include "platform/interaction.h"
+#include "platform/paths.h"
 #include "platform/stringtable.h"
 #include "score/instrument_names.h"
 #include "shell/about_dlg.h"
@@ -93,11 +94,7 @@ BOOL CLyrano4App::InitInstance() {
     ly::InstallScoreMidiLink();
 
     Step(2);
-    char module[260] = {};
-    ::GetModuleFileName(nullptr, module, sizeof module);
-    g_strProgramFolder = module;
-    const size_t cut = g_strProgramFolder.find_last_of("/\\");
-    if (cut != std::string::npos) g_strProgramFolder.erase(cut);
+    g_strProgramFolder = ::GetFolderOfPath(ly::GetModuleFilePath(), false);
 
     Step(3);
     m_splash.Show();
@@ -226,19 +223,15 @@ int CLyrano4App::ExitInstance() {
     return CWinApp::ExitInstance();
 }
 
+// The message loop's catch-all covers this and the dispatch after it.
 BOOL CLyrano4App::PreTranslateMessage(MSG* msg) {
-    try {
-        if (msg && CMidiPlayback::IsTimerLibraryMessage(msg->message)) {
-            CMidiPlayback* playback = GetMidiPlayback();
-            return playback ? playback->PreTranslateMessage(msg) : TRUE;
-        }
-        CMidiKeyboardMap* keyboard = GetKeyboardNoteMap();
-        if ((keyboard && keyboard->PreTranslate(msg)) || StepKeypadPreTranslate(msg)) return TRUE;
-        return CWinApp::PreTranslateMessage(msg);
-    } catch (...) {
-        ProcessWndProcException(std::current_exception(), msg);
-        return TRUE;
+    if (msg && CMidiPlayback::IsTimerLibraryMessage(msg->message)) {
+        CMidiPlayback* playback = GetMidiPlayback();
+        return playback ? playback->PreTranslateMessage(msg) : TRUE;
     }
+    CMidiKeyboardMap* keyboard = GetKeyboardNoteMap();
+    if ((keyboard && keyboard->PreTranslate(msg)) || StepKeypadPreTranslate(msg)) return TRUE;
+    return CWinApp::PreTranslateMessage(msg);
 }
 
 BOOL CLyrano4App::IsIdleMessage(MSG* msg) {
