@@ -55,53 +55,44 @@ CString CLinkStatic::TargetOf(const CString& link, const CString& text) {
     return target;
 }
 
-BOOL CLinkStatic::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
-    switch (message) {
-        case WM_PAINT: {
-            CPaintDC dc(this);
-            LOGFONT lf{};
-            if (CFont* font = GetFont()) font->GetLogFont(&lf);
-            lf.lfUnderline = TRUE;
-            CFont underlined;
-            underlined.CreateFontIndirect(&lf);
-            CFont* old = dc.SelectObject(&underlined);
-            dc.SetTextColor(RGB(0, 0, 255));
-            dc.SetBkMode(TRANSPARENT);
-            CString text;
-            GetWindowText(text);
-            CRect rc;
-            GetClientRect(&rc);
-            dc.DrawText(text, &rc, DT_LEFT | DT_TOP | DT_SINGLELINE);
-            dc.SelectObject(old);
-            if (result) *result = 0;
-            return TRUE;
-        }
-        case WM_SETCURSOR:
-            ::SetCursor(AfxGetApp()->LoadCursor(kHandCursor));
-            if (result) *result = TRUE;
-            return TRUE;
-        case WM_LBUTTONDOWN:
-            m_bPressed = true;
-            SetCapture();
-            if (result) *result = 0;
-            return TRUE;
-        case WM_LBUTTONUP: {
-            const bool pressed = m_bPressed;
-            m_bPressed = false;
-            if (::GetCapture() == m_hWnd) ::ReleaseCapture();
-            CRect rc;
-            GetClientRect(&rc);
-            if (pressed && rc.PtInRect(CPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)))) {
-                CString text;
-                GetWindowText(text);
-                ::ShellExecute(nullptr, "open", TargetOf(m_strLink, text).c_str(), nullptr, nullptr,
-                               SW_SHOWNORMAL);
-            }
-            if (result) *result = 0;
-            return TRUE;
-        }
-        default:
-            return CStatic::OnWndMsg(message, wParam, lParam, result);
+void CLinkStatic::OnPaint() {
+    CPaintDC dc(this);
+    LOGFONT lf{};
+    if (CFont* font = GetFont()) font->GetLogFont(&lf);
+    lf.lfUnderline = TRUE;
+    CFont underlined;
+    underlined.CreateFontIndirect(&lf);
+    CFont* old = dc.SelectObject(&underlined);
+    dc.SetTextColor(RGB(0, 0, 255));
+    dc.SetBkMode(TRANSPARENT);
+    CString text;
+    GetWindowText(text);
+    CRect rc;
+    GetClientRect(&rc);
+    dc.DrawText(text, &rc, DT_LEFT | DT_TOP | DT_SINGLELINE);
+    dc.SelectObject(old);
+}
+
+BOOL CLinkStatic::OnSetCursor(CWnd*, UINT, UINT) {
+    ::SetCursor(AfxGetApp()->LoadCursor(kHandCursor));
+    return TRUE;
+}
+
+void CLinkStatic::OnLButtonDown(UINT, CPoint) {
+    m_bPressed = true;
+    SetCapture();
+}
+
+void CLinkStatic::OnLButtonUp(UINT, CPoint point) {
+    const bool pressed = m_bPressed;
+    m_bPressed = false;
+    if (::GetCapture() == m_hWnd) ::ReleaseCapture();
+    CRect rc;
+    GetClientRect(&rc);
+    if (pressed && rc.PtInRect(point)) {
+        CString text;
+        GetWindowText(text);
+        ::ShellExecute(nullptr, "open", TargetOf(m_strLink, text).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
     }
 }
 
@@ -145,13 +136,11 @@ void CAboutDlg::OnCancel() {
     CDialog::OnCancel();
 }
 
-BOOL CAboutDlg::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
-    if (message == WM_TIMER && wParam == kTimer) {
+void CAboutDlg::OnTimer(UINT_PTR id) {
+    if (id == kTimer)
         OnOK();
-        if (result) *result = 0;
-        return TRUE;
-    }
-    return CDialog::OnWndMsg(message, wParam, lParam, result);
+    else
+        CDialog::OnTimer(id);
 }
 
 void CAboutDlg::OnLButtonDblClk(UINT flags, CPoint point) {

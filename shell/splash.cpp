@@ -22,13 +22,11 @@ BOOL CSplash::OnInitDialog() {
     return TRUE;
 }
 
-BOOL CSplash::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
-    if (message == WM_TIMER && wParam == kTimer) {
+void CSplash::OnTimer(UINT_PTR id) {
+    if (id == kTimer)
         Close();
-        if (result) *result = 0;
-        return TRUE;
-    }
-    return CDialog::OnWndMsg(message, wParam, lParam, result);
+    else
+        CDialog::OnTimer(id);
 }
 
 void CSplash::Close() {

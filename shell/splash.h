@@ -21,7 +21,7 @@ public:
 
 protected:
     BOOL OnInitDialog() override;
-    BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+    void OnTimer(UINT_PTR id) override;
     void OnOK() override;
     void OnCancel() override;
 
