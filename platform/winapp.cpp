@@ -34,14 +34,9 @@ constexpr UINT kIdsAllFilter = 61708;
 }  // namespace
 
 struct AppLoop {
+    // The loop's catch-all around each message (pre-translation and dispatch) reports a throw.
     static BOOL PreTranslate(MSG* msg) {
-        if (!g_app) return ly::DefaultPreTranslate(msg);
-        try {
-            return g_app->PreTranslateMessage(msg);
-        } catch (...) {
-            g_app->ProcessWndProcException(std::current_exception(), msg);
-            return TRUE;
-        }
+        return g_app ? g_app->PreTranslateMessage(msg) : ly::DefaultPreTranslate(msg);
     }
     static void After(const MSG* msg) {
         if (g_app && g_app->IsIdleMessage(const_cast<MSG*>(msg))) {

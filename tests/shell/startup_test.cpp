@@ -81,6 +81,12 @@ void EnsureStartupSettings(CLyrano4App& app) {
 class TestApp : public CLyrano4App {
 public:
     using CLyrano4App::MapCommand;
+    // A message whose pre-translation throws (0: none).
+    UINT throwOn = 0;
+    BOOL PreTranslateMessage(MSG* msg) override {
+        if (throwOn && msg && msg->message == throwOn) throw std::runtime_error("pre-translation");
+        return CLyrano4App::PreTranslateMessage(msg);
+    }
 };
 
 class Startup : public ::testing::Test {
@@ -366,6 +372,20 @@ TEST_F(Startup, AThrowingTimerOrPostedMessageIsReportedAndTheLoopGoesOn) {
     const auto boxes = script.Records("MessageBox");
     ASSERT_GE(boxes.size(), 2u);
     for (const auto& box : boxes) EXPECT_EQ(box.text, ly::LoadStringById(1176).value_or("?"));
+}
+
+TEST_F(Startup, AThrowingPreTranslationIsReportedAndItsMessageIsNotDispatched) {
+    ASSERT_TRUE(app.InitInstance());
+    Thrower thrower;
+    HWND h = thrower.GetSafeHwnd();
+    app.throwOn = WM_APP + 2;
+    ASSERT_TRUE(::PostMessage(h, WM_APP + 2, 0, 0));
+    ASSERT_TRUE(::PostMessage(h, WM_APP + 1, 0, 0));
+    ASSERT_TRUE(ly::PumpUntil([&] { return thrower.handled >= 1; }, 20000));
+    ly::PumpMessages();
+    app.throwOn = 0;
+    EXPECT_EQ(thrower.handled, 1);
+    EXPECT_EQ(Boxes(), std::vector<std::string>{ly::LoadStringById(1176).value_or("?")});
 }
 
 // A window's timer handler that throws.
