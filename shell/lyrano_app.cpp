@@ -16,6 +16,7 @@
 #include "platform/stringtable.h"
 #include "score/instrument_names.h"
 #include "shell/about_dlg.h"
+#include "shell/autosave.h"
 #include "shell/main_frame.h"
 #include "shell/startup_hooks.h"
 #include "symbols/register.h"

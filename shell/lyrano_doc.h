@@ -1,17 +1,145 @@
 #pragma once
-// The score document: a score with its MIDI side, shown by the page view and the MIDI views.
-// This is its first form: it opens nothing yet.
+// The score document: one score with its MIDI side, or a MIDI document read from a MIDI file,
+// shown by the page view, the MIDI views and the playback console. It owns the score, the MIDI
+// document, the instrument list, the undo history, the object-id counter, the edit
+// transaction, the recording state, the autosave state and the document settings.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "midi/model/midi_services.h"
+#include "operations/properties.h"
+#include "operations/undo_list.h"
 #include "platform/docview.h"
+#include "shell/autosave.h"
 
+class CEditTransaction;
+class CMidi;
 class CMidiInstrumentList;
+class CMidiPerTrackView;
+class CPart;
+class CRecogList;
+class CScore;
 
-class CLyrano4Doc : public CDocument {
+// What the recognition driver sums up after a recognition.
+struct RecognitionStatistics {
+    std::int32_t counters[5] = {};
+    std::int32_t minimum = 0x7FFFFFFF;
+    std::int32_t more[2] = {};
+};
+
+// Export types of CLyrano4Doc::ExportAs.
+enum ExportType : int {
+    kExportNative = 0,
+    kExportMidi0 = 1,
+    kExportMidi1 = 2,
+    kExportMusicXml = 3,
+    kExportNiff = 4,
+    kExportFfin = 5,
+    kExportNiffOld = 6,
+    kExportNiffVariant = 7,
+};
+
+class CLyrano4Doc : public CDocument, public IPropertiesOwner, public ly::IMidiDocument {
     DECLARE_DYNCREATE(CLyrano4Doc)
 public:
-    CLyrano4Doc() = default;
+    CLyrano4Doc();
+    ~CLyrano4Doc() override;
 
-    // Reports the framework's failure message and loads nothing.
+    // Busy byte set, or the application's structure being applied.
+    bool IsBusy() const;
+    bool HasOwnScore() override;
+    bool HasOwnMidi() const;
+    CScore* GetScore() const { return m_pScore.get(); }
+    CMidi* GetMidi() const { return m_pMidi.get(); }
+    CEditTransaction* GetTransaction() const { return m_pTransaction.get(); }
+
+    // Every MIDI view but SENDER hears the change, then the playback console when it shows
+    // this document's MIDI document.
+    void UpdateMidiViews(CView* sender, int code, CObject* object);
+    // Writes the score as a native file to PATH; false without a score or when it could not be
+    // written. Path, title and modified flag stay as they are.
+    bool WriteScoreFile(const std::string& path);
+
+    BOOL OnNewDocument() override;
     BOOL OnOpenDocument(LPCTSTR path) override;
-    // The document's instrument list, or null while it has none.
-    virtual CMidiInstrumentList* GetInstrumentList() { return nullptr; }
+    BOOL OnSaveDocument(LPCTSTR path) override;
+    void OnCloseDocument() override;
+    void OnChangedViewList() override;
+    void OnFileSave() override;
+    void OnFileSaveAs() override;
+    // A new document from a copy of SOURCE's score (only PART when given).
+    BOOL CreateFromScoreCopy(CLyrano4Doc* source, CPart* part);
+    // The recovered autosave file opens as a document of its own; always FALSE.
+    BOOL OpenRecoveredFile();
+
+    // ---- export dispatch (export_dispatch.cpp)
+    // Writes the document to PATH as TYPE; QUIET asks nothing and reports nothing.
+    void ExportAs(const std::string& path, int type, bool quiet);
+    // A format 1 MIDI file of performed times for the CD writer; 1.
+    int ExportMidiForCd(const std::string& path);
+    void ExportMusicXml(const std::string& path);
+    void ExportNiffOrFfin(const std::string& path, int type);
+
+    // ---- autosave (autosave.cpp)
+    // Timer 1 of a score view: one minute for the autosave (at most one a minute counts).
+    void OnAutosaveTimer(UINT_PTR timerId);
+
+    // ---- document preferences (document_preferences.cpp)
+    void RegisterDocumentPreferences();
+    // The palette set takes the rehearsal-mark kind of preference 8224.
+    void ApplyDocumentPreferences();
+
+    // ---- ly::IMidiDocument
+    ly::IPathObject* GetEditScore() override;
+    ly::IPathObject* GetEditMidi() override;
+    void MarkModified() override { SetModifiedFlag(TRUE); }
+    void OnUndoableAction() override { m_autosave.OnAction(); }
+    std::uint32_t* GetIdCounter() override { return &m_nIdCounter; }
+    CUndoList* GetUndoList() override { return &m_undoList; }
+    CEditTransaction* GetEditTransaction() override { return m_pTransaction.get(); }
+    CMidiInstrumentList* GetInstrumentList() override { return m_pInstruments.get(); }
+    IPropertiesOwner* GetSettingsOwner() override { return this; }
+    CDC* GetMeasureDC() override;
+    void ReleaseMeasureDC(CDC* dc) override;
+    void UpdateMidiViews(int code, CHint* hint) override;
+    bool HasRecordView() override { return m_pRecordView != nullptr; }
+
+    // Views null, split key 0, the three recording bytes 0.
+    void ResetRecording();
+
+    std::uint8_t m_bBusy = 0;
+    std::uint8_t m_bNeedsName = 0;
+    std::uint8_t m_bReportShown = 0;
+    std::uint8_t m_bRecovered = 0;
+    std::uint8_t m_bUiEnabled = 1;
+    RecognitionStatistics m_statistics;
+    CRecogList* m_pJobList = nullptr;
+    CMidiPerTrackView* m_pRecordView = nullptr;
+    CMidiPerTrackView* m_pSecondRecordView = nullptr;
+    std::int32_t m_nSplitKey = 0;
+    std::uint8_t m_bDrumKitRecording = 0;
+    std::uint8_t m_bStepTimeRecording = 0;
+    std::uint8_t m_bNewTrackRecording = 0;
+    CAutosave m_autosave;
+
+protected:
+    // The instrument list and the edit transaction, new.
+    void CreateInstruments();
+    void CreateTransaction();
+    // A MIDI document linked to the score, built from it.
+    void CreateLinkedMidi();
+    // The readers of OnOpenDocument by kind of file.
+    BOOL ReadMidiFile(const std::string& path);
+    BOOL ReadScoreFile(const std::string& path, bool niff);
+
+    std::unique_ptr<CScore> m_pScore;
+    std::unique_ptr<CMidi> m_pMidi;
+    std::unique_ptr<CMidiInstrumentList> m_pInstruments;
+    CUndoList m_undoList;
+    std::uint32_t m_nIdCounter = 0;
+    std::unique_ptr<CEditTransaction> m_pTransaction;
 };
+
+// The extension of PATH after its last ".", lower-cased (the whole path when it has none).
+std::string LowerExtension(const std::string& path);

@@ -13,11 +13,15 @@ bool IsTwainInstalled() {
     return true;
 }
 
-void RecoverAutosavedFiles() {}
-
 bool LoadCustomInstrumentNames(const CString&) { return false; }
 
 void SetRememberedGuitarChordName(const CString& name) { g_rememberedChordName = name; }
 CString GetRememberedGuitarChordName() { return g_rememberedChordName; }
 
 BOOL StepKeypadPreTranslate(MSG*) { return FALSE; }
+
+void SetMainFrameViewKind(int) {}
+void PlacePalettes(int) {}
+void SetRehearsalLetters(bool) {}
+void OpenPlaybackConsole(CLyrano4Doc*) {}
+CView* GetPlaybackConsoleView(CLyrano4Doc*) { return nullptr; }

@@ -1,13 +1,14 @@
 #pragma once
-// What start-up and the message loop call of parts of the program that come later: each does
-// the least it can until its part is there.
+// What start-up, the message loop and the score document call of parts of the program that
+// come later: each does the least it can until its part is there.
 #include "platform/cstring.h"
 #include "platform/messages.h"
 
+class CLyrano4Doc;
+class CView;
+
 // Whether a scanner library ("TWAIN_32.DLL") can be loaded.
 bool IsTwainInstalled();
-// Offers to reopen the scores an autosave kept; there are none to offer yet.
-void RecoverAutosavedFiles();
 // Reads the custom instrument and drum names from a ".CIF" file; false when it cannot (no
 // reader yet, so always).
 bool LoadCustomInstrumentNames(const CString& path);
@@ -16,3 +17,14 @@ void SetRememberedGuitarChordName(const CString& name);
 CString GetRememberedGuitarChordName();
 // The step-time keypad's keys; TRUE when it took the message (never while there is no keypad).
 BOOL StepKeypadPreTranslate(MSG* msg);
+
+// The main frame switches its bars to the layout of view kind KIND (no bar layouts yet).
+void SetMainFrameViewKind(int kind);
+// The palette set places its palettes (no palettes yet).
+void PlacePalettes(int mode);
+// The palette set's rehearsal-mark tools show letters (or numbers); no palettes yet.
+void SetRehearsalLetters(bool letters);
+// Opens the playback console on DOCUMENT (no console yet).
+void OpenPlaybackConsole(CLyrano4Doc* document);
+// The playback console's view when it shows DOCUMENT's MIDI document, else null (no console yet).
+CView* GetPlaybackConsoleView(CLyrano4Doc* document);
