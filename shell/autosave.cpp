@@ -18,6 +18,10 @@ std::string& RecoveredPath() {
     static std::string path;
     return path;
 }
+CLyrano4Doc*& RecoveredDocument() {
+    static CLyrano4Doc* document = nullptr;
+    return document;
+}
 void RecoverAutosavedFiles() {}
 
 void CLyrano4Doc::OnAutosaveTimer(UINT_PTR) {}

@@ -55,5 +55,7 @@ std::string GetAutosaveFolder();
 bool IsRecoveryFileName(const std::string& name);
 // The path of the recovery file being opened at start-up (read by the new-document step).
 std::string& RecoveredPath();
+// The document the new-document step opened from RecoveredPath(), null when it could not.
+CLyrano4Doc*& RecoveredDocument();
 // Offers every recovery file of the autosave folder at start-up.
 void RecoverAutosavedFiles();

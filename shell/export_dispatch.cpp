@@ -1,9 +1,9 @@
 #include "shell/lyrano_doc.h"
 
-void CLyrano4Doc::ExportAs(const std::string&, int, bool) {}
+bool CLyrano4Doc::ExportAs(const std::string&, int, bool) { return false; }
 int CLyrano4Doc::ExportMidiForCd(const std::string& path) {
     ExportAs(path, kExportMidi1, true);
     return 1;
 }
-void CLyrano4Doc::ExportMusicXml(const std::string&) {}
-void CLyrano4Doc::ExportNiffOrFfin(const std::string&, int) {}
+bool CLyrano4Doc::ExportMusicXml(const std::string&) { return false; }
+bool CLyrano4Doc::ExportNiffOrFfin(const std::string&, int) { return false; }

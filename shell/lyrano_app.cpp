@@ -255,6 +255,10 @@ CView* CLyrano4App::GetActiveView() const {
     return active ? active->GetActiveView() : nullptr;
 }
 
+void CLyrano4App::OnFileNew() {
+    if (m_pScoreTemplate) m_pScoreTemplate->OpenDocumentFile(nullptr);
+}
+
 void CLyrano4App::OnAppAbout() {
     CAboutDlg about(FALSE, m_pMainWnd);
     about.DoModal();

@@ -77,6 +77,9 @@ public:
 
     // Warns (string 105) unless the current music font "Tessel11.ttf" is in the fonts folder.
     void CheckMusicFont();
+    // File > New ENF: a new document of the score template (its source is chosen by the
+    // document's OnNewDocument).
+    void OnFileNew() override;
     // The About box in normal mode (Help > About).
     void OnAppAbout();
 

@@ -74,12 +74,13 @@ public:
     BOOL OpenRecoveredFile();
 
     // ---- export dispatch (export_dispatch.cpp)
-    // Writes the document to PATH as TYPE; QUIET asks nothing and reports nothing.
-    void ExportAs(const std::string& path, int type, bool quiet);
+    // Writes the document to PATH as TYPE; QUIET asks nothing and reports nothing. True when
+    // the file was written.
+    bool ExportAs(const std::string& path, int type, bool quiet);
     // A format 1 MIDI file of performed times for the CD writer; 1.
     int ExportMidiForCd(const std::string& path);
-    void ExportMusicXml(const std::string& path);
-    void ExportNiffOrFfin(const std::string& path, int type);
+    bool ExportMusicXml(const std::string& path);
+    bool ExportNiffOrFfin(const std::string& path, int type);
 
     // ---- autosave (autosave.cpp)
     // Timer 1 of a score view: one minute for the autosave (at most one a minute counts).
