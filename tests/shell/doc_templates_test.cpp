@@ -81,6 +81,14 @@ struct DocTemplates : ::testing::Test {
         return doc;
     }
     std::string Path(const std::string& name) const { return (dir / name).string(); }
+    // An empty document of T in a frame of its own, as a new document would be shown.
+    static CDocument* OpenEmpty(CDocTemplate* t) {
+        CDocument* doc = t->CreateNewDocument();
+        CFrameWnd* frame = doc ? t->CreateNewFrame(doc, nullptr) : nullptr;
+        if (!frame) return nullptr;
+        t->InitialUpdateFrame(frame, doc, TRUE);
+        return doc;
+    }
     void TearDown() override {
         for (CDocument* d : docs) delete d;
         if (app.m_pMainWnd) app.m_pMainWnd->DestroyWindow();
@@ -294,7 +302,7 @@ TEST_F(DocTemplates, TheActiveViewTellsItsKind) {
         {&CLyrano4App::m_pKaraokeTemplate, 0x1E},   {&CLyrano4App::m_pImageTemplate, 0x20},
     };
     for (const Case& c : cases) {
-        CDocument* doc = (app.*c.member)->OpenDocumentFile(nullptr);
+        CDocument* doc = OpenEmpty(app.*c.member);
         ASSERT_NE(doc, nullptr);
         EXPECT_EQ(IsActiveViewOfKind(0x3F), c.kind);
         EXPECT_EQ(IsActiveViewOfKind(0x4), c.kind & 0x4);
@@ -302,28 +310,6 @@ TEST_F(DocTemplates, TheActiveViewTellsItsKind) {
         EXPECT_EQ(IsActiveViewOfKind(0), 0u);
     }
     EXPECT_EQ(CountDocumentsOfTemplates(0x3F), 6);
-}
-
-// Score and image documents cannot read files yet: opening one says so and leaves nothing open.
-TEST_F(DocTemplates, OpeningAFileFailsWithTheFrameworksMessage) {
-    ASSERT_TRUE(app.CreateDocTemplates());
-    auto* frame = new CMainFrame;
-    ASSERT_TRUE(frame->LoadFrame(128));
-    app.m_pMainWnd = frame;
-    for (const char* name : {"score.enf", "page.tif"}) {
-        SCOPED_TRACE(name);
-        std::ofstream(dir / name) << "x";
-        const std::size_t before = script.Records("MessageBox").size();
-        CDocTemplate* t = FindTemplateForPath(Path(name).c_str());
-        ASSERT_NE(t, nullptr);
-        EXPECT_EQ(t->OpenDocumentFile(Path(name).c_str()), nullptr);
-        const auto boxes = script.Records("MessageBox");
-        ASSERT_EQ(boxes.size(), before + 1);
-        EXPECT_EQ(boxes.back().text, "Failed to open document.");
-    }
-    ly::PumpMessages();
-    EXPECT_EQ(CountDocumentsOfTemplates(0x3F), 0);
-    EXPECT_EQ(frame->MDIGetActive(), nullptr);
 }
 
 // One window of each template inside the main window, tiled.
@@ -334,7 +320,7 @@ TEST_F(DocTemplates, Screenshot) {
     app.m_pMainWnd = frame;
     frame->MoveWindow(0, 0, 1024, 720);
     frame->ShowWindow(SW_SHOW);
-    for (CDocTemplate* t : All()) ASSERT_NE(t->OpenDocumentFile(nullptr), nullptr);
+    for (CDocTemplate* t : All()) ASSERT_NE(OpenEmpty(t), nullptr);
     frame->MDITile();
     ly::PumpMessages();
     app.OnIdle(0);

@@ -3,6 +3,7 @@
 // message and never take anything the program holds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -176,22 +177,28 @@ TEST_F(ScoreDocuments, FilesThatCannotBeReadSaySoOnce) {
     EXPECT_EQ(frame->MDIGetActive(), nullptr);
 }
 
-// Save writes the same bytes back; Save As writes a copy whose reload saves the same bytes again.
+// Save after an open writes what the next open reads and saves again to the very same bytes
+// (an open numbers the objects afresh); Save As writes those bytes under the new name.
 TEST_F(ScoreDocuments, SaveAndSaveAsRoundTrip) {
     const std::string path = MakeScore("etude.enf");
-    const Bytes original = Read(path);
     CLyrano4Doc* doc = Open(path);
     ASSERT_NE(doc, nullptr);
     doc->SetModifiedFlag(TRUE);
     doc->OnFileSave();
     EXPECT_FALSE(doc->IsModified());
-    EXPECT_EQ(Read(path), original);
+    const Bytes saved = Read(path);
+    doc->OnCloseDocument();
+    doc = Open(path);
+    ASSERT_NE(doc, nullptr);
+    doc->SetModifiedFlag(TRUE);
+    doc->OnFileSave();
+    EXPECT_EQ(Read(path), saved);
     EXPECT_TRUE(script.Records("FileSave").empty());
 
     script.QueueDialog(ly::DialogAnswer("FileSave").SetText(1152, "copy").Press(IDOK));
     doc->OnFileSaveAs();
     EXPECT_EQ(doc->GetPathName(), Path("copy.enf"));
-    EXPECT_EQ(Read(Path("copy.enf")), original);
+    EXPECT_EQ(Read(Path("copy.enf")), saved);
     ASSERT_EQ(script.Records("FileSave").size(), 1u);
 }
 
@@ -316,14 +323,18 @@ TEST_F(ScoreDocuments, FileOpenOpensEveryChosenFile) {
     EXPECT_TRUE(Boxes().empty());
 }
 
-// Every file of the readers' hostile collections ends in a message or a document; every
-// twentieth goes the whole way the user's File > Open goes (template, frame, view). The document
-// the user is working on stays as it was. MIDI files above 2 KB grow into up to a million events
-// each, which takes this build minutes: the fuzz replay reads them under lower limits.
+// Every file of the native, BMP and TIFF readers' hostile collections, and every eighth of the
+// MIDI reader's (its files grow into up to a million events each, which takes this build
+// minutes; the fuzz replay reads them all), ends in a message or a document; every twentieth
+// goes the whole way the user's File > Open goes (template, frame, view). The document the
+// user is working on stays as it was.
 TEST_F(ScoreDocuments, HostileFilesNeverTakeTheOpenScore) {
     const std::string path = MakeScore("mine.enf");
     CLyrano4Doc* mine = Open(path);
     ASSERT_NE(mine, nullptr);
+    mine->SetModifiedFlag(TRUE);
+    mine->OnFileSave();
+    const Bytes before = Read(path);
     mine->SetModifiedFlag(TRUE);
     const fs::path corpus = fs::path(LYRANO_SOURCE_DIR) / "fuzz" / "corpus";
     const std::pair<const char*, const char*> kinds[] = {
@@ -334,23 +345,27 @@ TEST_F(ScoreDocuments, HostileFilesNeverTakeTheOpenScore) {
         const fs::path copy = dir / (std::string("hostile") + ext);
         CDocTemplate* tmpl = FindTemplateForPath(copy.string().c_str());
         ASSERT_NE(tmpl, nullptr);
-        for (const auto& entry : fs::directory_iterator(corpus / folder)) {
-            if (std::string(ext) == ".mid" && entry.file_size() > 2048) continue;
-            fs::copy_file(entry.path(), copy, fs::copy_options::overwrite_existing);
+        std::vector<fs::path> entries;
+        for (const auto& entry : fs::directory_iterator(corpus / folder)) entries.push_back(entry.path());
+        std::sort(entries.begin(), entries.end());
+        const std::size_t step = std::string(ext) == ".mid" ? 8 : 1;
+        for (std::size_t i = 0; i < entries.size(); i += step) {
+            const fs::path& entry = entries[i];
+            fs::copy_file(entry, copy, fs::copy_options::overwrite_existing);
             const std::size_t before = Boxes().size();
             if (files++ % 20 == 0) {
                 CDocument* opened = app.OpenDocumentFile(copy.string().c_str());
                 if (opened) {
                     opened->OnCloseDocument();
                 } else {
-                    EXPECT_GE(Boxes().size(), before + 1) << entry.path();
+                    EXPECT_GE(Boxes().size(), before + 1) << entry;
                 }
                 ly::PumpMessages();
             } else {
                 CDocument* doc = tmpl->CreateNewDocument();
                 ASSERT_NE(doc, nullptr);
                 if (!doc->OnOpenDocument(copy.string().c_str()))
-                    EXPECT_GE(Boxes().size(), before + 1) << entry.path();
+                    EXPECT_GE(Boxes().size(), before + 1) << entry;
                 delete doc;
             }
         }
@@ -360,10 +375,7 @@ TEST_F(ScoreDocuments, HostileFilesNeverTakeTheOpenScore) {
     EXPECT_TRUE(mine->IsModified());
     EXPECT_EQ(mine->GetPathName(), path);
     mine->OnFileSave();
-    MadeDoc fresh;
-    ASSERT_TRUE(fresh.Make("Etude"));
-    ASSERT_TRUE(fresh.WriteScoreFile(Path("fresh.enf")));
-    EXPECT_EQ(Read(path), Read(dir / "fresh.enf"));
+    EXPECT_EQ(Read(path), before);
 }
 
 }  // namespace score_document_test
