@@ -238,7 +238,8 @@ void CPropertySet::CommitAll(bool commit) {
 
 void CPropertySet::SaveAllToProfile() {
     ly::ProfileWriteBatch batch;
-    for (auto& [id, item] : m_items) item->SaveToProfile();
+    for (auto& [id, item] : m_items)
+        if (item->IsPersistent()) item->SaveToProfile();
 }
 
 void CPropertySet::ResetAllEditsToDefault() {
@@ -432,6 +433,7 @@ void IPropertiesOwner::AddComboControlWithTexts(const std::vector<std::string>& 
 CPropertyItem_bool* IPropertiesOwner::AddBoolItem(std::int32_t id, bool persistent, bool defaultValue) {
     auto item = std::make_unique<CPropertyItem_bool>();
     item->SetId(id);
+    item->SetPersistent(persistent);
     item->SetDefault(defaultValue ? 1 : 0);
     bool value = defaultValue;
     if (persistent)
@@ -443,6 +445,7 @@ CPropertyItem_bool* IPropertiesOwner::AddBoolItem(std::int32_t id, bool persiste
 CPropertyItem_int* IPropertiesOwner::AddIntItem(std::int32_t id, bool persistent, std::int32_t defaultValue) {
     auto item = std::make_unique<CPropertyItem_int>();
     item->SetId(id);
+    item->SetPersistent(persistent);
     item->SetDefault(defaultValue);
     item->SetValue(persistent ? static_cast<std::int32_t>(
                                     GetProfileInt(kSection, item->GetProfileName().c_str(), defaultValue))
@@ -454,6 +457,7 @@ CPropertyItem_dword* IPropertiesOwner::AddDwordItem(std::int32_t id, bool persis
                                                     std::uint32_t defaultValue) {
     auto item = std::make_unique<CPropertyItem_dword>();
     item->SetId(id);
+    item->SetPersistent(persistent);
     item->SetDefault(defaultValue);
     item->SetValue(
         persistent ? GetProfileInt(kSection, item->GetProfileName().c_str(), static_cast<int>(defaultValue))
@@ -464,6 +468,7 @@ CPropertyItem_dword* IPropertiesOwner::AddDwordItem(std::int32_t id, bool persis
 CPropertyItem_double* IPropertiesOwner::AddDoubleItem(std::int32_t id, bool persistent, double defaultValue) {
     auto item = std::make_unique<CPropertyItem_double>();
     item->SetId(id);
+    item->SetPersistent(persistent);
     item->SetDefault(defaultValue);
     double value = defaultValue;
     if (persistent) {
@@ -480,6 +485,7 @@ CPropertyItem_string* IPropertiesOwner::AddStringItem(std::int32_t id, bool pers
                                                       const std::string& defaultValue) {
     auto item = std::make_unique<CPropertyItem_string>();
     item->SetId(id);
+    item->SetPersistent(persistent);
     item->SetDefault(defaultValue);
     item->SetValue(persistent
                        ? GetProfileString(kSection, item->GetProfileName().c_str(), defaultValue.c_str())
@@ -491,6 +497,7 @@ CPropertyItem_font* IPropertiesOwner::AddFontItem(std::int32_t id, bool persiste
                                                   const LOGFONT& defaultValue) {
     auto item = std::make_unique<CPropertyItem_font>();
     item->SetId(id);
+    item->SetPersistent(persistent);
     item->SetDefault(defaultValue);
     LOGFONT value = defaultValue;
     if (persistent) {
@@ -530,7 +537,7 @@ template <typename Item, typename V>
 void Set(CPropertySet* set, std::int32_t id, const V& value) {
     if (auto* item = FindTyped<Item>(set, id)) {
         item->SetValue(value);
-        item->SaveToProfile();
+        if (item->IsPersistent()) item->SaveToProfile();
     }
 }
 

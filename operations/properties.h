@@ -25,6 +25,9 @@ public:
 
     // Writes the value to the profile.
     virtual void SaveToProfile() = 0;
+    // Whether the value lives in the profile (read at registration, written on every change).
+    bool IsPersistent() const { return m_bPersistent; }
+    void SetPersistent(bool persistent) { m_bPersistent = persistent; }
     // Commit: value = edit copy; revert: edit copy = value.
     virtual void CommitOrRevert(bool commit) = 0;
     // Edit copy = default.
@@ -51,6 +54,7 @@ public:
 protected:
     std::vector<std::unique_ptr<CPropertyControl>> m_controls;
     CPropertyGroupPage* m_page = nullptr;
+    bool m_bPersistent = false;
     std::int32_t m_id = 0;
     char m_typeCode;
     int m_mainControlKind = 0;
