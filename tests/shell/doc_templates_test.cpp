@@ -86,6 +86,9 @@ struct DocTemplates : ::testing::Test {
         CDocument* doc = t->CreateNewDocument();
         CFrameWnd* frame = doc ? t->CreateNewFrame(doc, nullptr) : nullptr;
         if (!frame) return nullptr;
+        CString name;
+        t->GetDocString(name, CDocTemplate::docName);
+        doc->SetTitle((name.Trim() + " 1").c_str());
         t->InitialUpdateFrame(frame, doc, TRUE);
         return doc;
     }
