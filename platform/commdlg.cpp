@@ -113,9 +113,27 @@ struct FileState {
     bool readOnly = false;
 };
 
+// The extension a name without one takes: with a default extension set, the chosen filter's
+// own ("mid" for "*.mid") when it names exactly one, else the default.
+std::string DefaultExtension(const OPENFILENAME& ofn, const std::vector<Filter>& filters, DWORD filterIndex) {
+    if (!ofn.lpstrDefExt || !*ofn.lpstrDefExt) return {};
+    if (filterIndex >= 1 && filterIndex <= filters.size()) {
+        const std::vector<std::string>& patterns = filters[filterIndex - 1].patterns;
+        if (!patterns.empty()) {
+            const std::string& first = patterns.front();
+            if (first.size() > 2 && first.compare(0, 2, "*.") == 0 &&
+                first.find_first_of("*?", 2) == std::string::npos)
+                return first.substr(2);
+        }
+    }
+    return ofn.lpstrDefExt;
+}
+
 // The dialog's checks on the chosen names, as when the user presses Open or Save. The full
 // paths when they pass; otherwise the dialog stays (after its message box).
-std::optional<std::vector<std::string>> Accept(bool open, const OPENFILENAME& ofn, const FileState& st) {
+std::optional<std::vector<std::string>> Accept(bool open, const OPENFILENAME& ofn, const FileState& st,
+                                               const std::vector<Filter>& filters) {
+    const std::string defExt = DefaultExtension(ofn, filters, st.filterIndex);
     std::vector<std::string> names = SplitNames(st.names);
     if (names.empty()) return std::nullopt;
     if (names.size() > 1 && !(ofn.Flags & OFN_ALLOWMULTISELECT)) {
@@ -127,8 +145,8 @@ std::optional<std::vector<std::string>> Accept(bool open, const OPENFILENAME& of
         fs::path p = fs::path(n).is_absolute() ? fs::path(n) : fs::path(st.folder) / n;
         std::string path = p.lexically_normal().string();
         std::error_code ec;
-        if (ofn.lpstrDefExt && *ofn.lpstrDefExt && !HasExtension(path)) {
-            const std::string withExt = path + "." + ofn.lpstrDefExt;
+        if (!defExt.empty() && !HasExtension(path)) {
+            const std::string withExt = path + "." + defExt;
             if (!open || !fs::exists(path, ec)) path = withExt;
         }
         const fs::path folder = fs::path(path).parent_path();
@@ -248,7 +266,7 @@ BOOL RunFileDialog(bool open, OPENFILENAME* ofn) {
                     else
                         st.readOnly = s.value != 0;
                 } else if (ok || (s.kind == K::Key && s.value == VK_RETURN)) {
-                    chosen = Accept(open, *ofn, st);
+                    chosen = Accept(open, *ofn, st, filters);
                     if (chosen) break;
                 } else if (cancel || (s.kind == K::Key && s.value == VK_ESCAPE)) {
                     break;
@@ -283,6 +301,13 @@ BOOL RunFileDialog(bool open, OPENFILENAME* ofn) {
         if (!names.isEmpty()) {
             dlg.setNameFilters(names);
             dlg.selectNameFilter(names.value(static_cast<int>(st.filterIndex) - 1, names.first()));
+            const std::string defExt = DefaultExtension(*ofn, filters, st.filterIndex);
+            if (!defExt.empty()) dlg.setDefaultSuffix(QString::fromStdString(defExt));
+            QObject::connect(&dlg, &QFileDialog::filterSelected, &dlg, [&](const QString& filter) {
+                const int i = static_cast<int>(names.indexOf(filter));
+                const std::string ext = DefaultExtension(*ofn, filters, static_cast<DWORD>(i + 1));
+                if (!ext.empty()) dlg.setDefaultSuffix(QString::fromStdString(ext));
+            });
         }
         if (!st.names.empty()) dlg.selectFile(QString::fromStdString(st.names));
         if (dlg.exec() == QDialog::Accepted) {

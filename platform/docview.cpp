@@ -220,6 +220,15 @@ void CDocument::OnFileClose() {
 void CDocument::OnFileSave() { DoFileSave(); }
 void CDocument::OnFileSaveAs() { DoSave(nullptr); }
 
+void ActivateDocumentFrame(CDocument* doc) {
+    POSITION pos = doc ? doc->GetFirstViewPosition() : nullptr;
+    if (CView* view = pos ? doc->GetNextView(pos) : nullptr)
+        if (CFrameWnd* frame = view->GetParentFrame()) {
+            frame->ActivateFrame();
+            if (CFrameWnd* top = frame->GetParentFrame()) top->ActivateFrame();
+        }
+}
+
 // ---------------------------------------------------------------- CView
 
 IMPLEMENT_DYNAMIC(CView, CWnd)

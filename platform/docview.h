@@ -84,6 +84,9 @@ public:
     BOOL m_bEmbedded = FALSE;
 };
 
+// Brings the frame of DOC's first view to the front, and the main frame around it.
+void ActivateDocumentFrame(CDocument* doc);
+
 class CView : public CWnd {
     DECLARE_DYNAMIC(CView)
 public:

@@ -23,3 +23,13 @@ void CRCDataResource::Free() {
     data_ = nullptr;
     size_ = 0;
 }
+
+std::string FileDialogFilter(UINT id) {
+    CRCDataResource resource(id);
+    if (!resource.GetData() || !resource.GetSize()) return {};
+    std::string list(reinterpret_cast<const char*>(resource.GetData()), resource.GetSize());
+    while (!list.empty() && list.back() == '\0') list.pop_back();
+    for (char& c : list)
+        if (c == '\0') c = '|';
+    return list + "||";
+}

@@ -2,6 +2,7 @@
 // Raw-data resources: resources/rcdata/<id>.bin, the bytes as they are (for instance the
 // filter lists of file dialogs: text parts separated by zero bytes and ended by two).
 #include <cstdint>
+#include <string>
 
 #include "platform/wintypes.h"
 
@@ -26,3 +27,7 @@ private:
     const BYTE* data_ = nullptr;
     UINT size_ = 0;
 };
+
+// The filter list held by raw-data resource ID ("text\0pattern\0...\0\0") in the form a file
+// dialog takes ("text|pattern|...||"); "" when the resource does not exist.
+std::string FileDialogFilter(UINT id);

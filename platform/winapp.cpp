@@ -336,13 +336,7 @@ CDocument* CWinApp::OpenDocumentFile(LPCTSTR path) {
         if (c == CDocTemplate::yesAlreadyOpen) break;
     }
     if (bestMatch == CDocTemplate::yesAlreadyOpen && open) {
-        // Bring its first view's frame to the front.
-        POSITION pos = open->GetFirstViewPosition();
-        if (CView* view = pos ? open->GetNextView(pos) : nullptr)
-            if (CFrameWnd* frame = view->GetParentFrame()) {
-                frame->ActivateFrame();
-                if (CFrameWnd* top = frame->GetParentFrame()) top->ActivateFrame();
-            }
+        ActivateDocumentFrame(open);
         return open;
     }
     if (!best) {

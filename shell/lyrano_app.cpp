@@ -7,16 +7,21 @@
 #include "midi/model/score_link.h"
 #include "midi/performance/midi_library.h"
 #include "midi/performance/playback.h"
+#include "platform/app_utils.h"
+#include "platform/commdlg.h"
 #include "platform/cursor.h"
 #include "platform/desktop.h"
 #include "platform/docview.h"
 #include "platform/file_types.h"
+#include "platform/input.h"
 #include "platform/interaction.h"
 #include "platform/paths.h"
+#include "platform/rcdata.h"
 #include "platform/stringtable.h"
 #include "score/instrument_names.h"
 #include "shell/about_dlg.h"
 #include "shell/autosave.h"
+#include "shell/doc_templates.h"
 #include "shell/main_frame.h"
 #include "shell/startup_hooks.h"
 #include "symbols/register.h"
@@ -29,6 +34,14 @@ namespace {
 constexpr UINT kMainFrameResource = 128;
 constexpr UINT kScoreTemplateResource = 129;
 constexpr UINT IDS_REGISTRY_KEY = 63510;
+constexpr UINT IDS_RELOAD_QUESTION = 26;
+constexpr UINT IDS_SELECT_FOLDER = 24621;
+constexpr UINT IDR_OPEN_FILTERS = 64;
+constexpr int kOpenNamesBuffer = 4096;
+constexpr int kOpenFilterSetting = 177;
+constexpr int kScoreFolderSetting = 266;
+constexpr int kMidiFolderSetting = 267;
+constexpr int kImageFolderSetting = 268;
 constexpr UINT IDS_OLD_MUSIC_FONT = 105;
 constexpr UINT IDS_NO_CURSOR_LIBRARY = 166;
 constexpr UINT IDS_CRITICAL_ERROR = 1176;
@@ -67,6 +80,7 @@ CLyrano4App::CLyrano4App()
       m_pMidiClipboard(new CMidiClipboard) {
     m_pMidiClipboard->Init();
     MapCommand(ID_APP_ABOUT_BOX, [this] { OnAppAbout(); });
+    MapCommand(ID_FILE_OPEN, [this] { OnFileOpen(); });
 }
 
 CLyrano4App::~CLyrano4App() {
@@ -253,6 +267,57 @@ CView* CLyrano4App::GetActiveView() const {
     if (!main || !::IsWindow(main->m_hWnd)) return nullptr;
     CFrameWnd* active = main->GetActiveFrame();
     return active ? active->GetActiveView() : nullptr;
+}
+
+CDocument* CLyrano4App::OpenDocumentFile(LPCTSTR path) {
+    if (!path || !*path) return nullptr;
+    CDocTemplate* tmpl = FindTemplateForPath(path);
+    if (!tmpl) return nullptr;
+    CDocument* open = nullptr;
+    if (tmpl->MatchDocType(path, open) == CDocTemplate::yesAlreadyOpen && open) {
+        CString question;
+        AfxFormatString1(question, IDS_RELOAD_QUESTION, open->GetPathName().c_str());
+        if (!open->IsModified() || AfxMessageBox(question, MB_YESNO | MB_ICONQUESTION) != IDYES) {
+            ActivateDocumentFrame(open);
+            return open;
+        }
+        open->OnCloseDocument();  // the changes are dropped
+    }
+    return tmpl->OpenDocumentFile(path);
+}
+
+void CLyrano4App::OnFileOpen() {
+    const std::string filter = FileDialogFilter(IDR_OPEN_FILTERS);
+    CFileDialog dlg(TRUE, nullptr, nullptr, OFN_ALLOWMULTISELECT | OFN_HIDEREADONLY | OFN_FILEMUSTEXIST,
+                    filter.c_str(), m_pMainWnd);
+    std::vector<char> names(kOpenNamesBuffer, '\0');
+    dlg.m_ofn.lpstrFile = names.data();
+    dlg.m_ofn.nMaxFile = kOpenNamesBuffer;
+    const bool imageView = IsActiveViewOfKind(TEMPLATE_IMAGE) != 0;
+    const bool midiView = IsActiveViewOfKind(TEMPLATE_MIDI_VIEWS) != 0;
+    const bool scoreView = IsActiveViewOfKind(TEMPLATE_SCORE) != 0;
+    if (m_dwAppFlags & APPF_OPEN_FILTER_PRESET)
+        m_dwAppFlags &= ~APPF_OPEN_FILTER_PRESET;
+    else if (GetActiveView())
+        SetSettingInt(kOpenFilterSetting, scoreView ? 1 : imageView ? 3 : 2);
+    dlg.m_ofn.nFilterIndex = static_cast<DWORD>(GetSettingInt(kOpenFilterSetting));
+    CString folder;
+    const bool browse = (::GetKeyState(VK_SHIFT) & 0x8000) && (::GetKeyState(VK_CONTROL) & 0x8000);
+    if (!browse || !BrowseForFolder(IDS_SELECT_FOLDER, folder)) {
+        folder.Empty();
+        if (imageView)
+            folder = GetSettingString(kImageFolderSetting);
+        else if (midiView)
+            folder = GetSettingString(kMidiFolderSetting);
+        else if (scoreView)
+            folder = GetSettingString(kScoreFolderSetting);
+    }
+    if (!folder.IsEmpty()) dlg.m_ofn.lpstrInitialDir = folder.c_str();
+    if (dlg.DoModal() != IDOK) return;
+    SetSettingInt(kOpenFilterSetting, static_cast<std::int32_t>(dlg.m_ofn.nFilterIndex));
+    std::vector<std::string> paths;
+    for (POSITION pos = dlg.GetStartPosition(); pos;) paths.push_back(dlg.GetNextPathName(pos));
+    for (const std::string& path : paths) OpenDocumentFile(path.c_str());
 }
 
 void CLyrano4App::OnFileNew() {

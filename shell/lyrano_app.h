@@ -77,6 +77,11 @@ public:
 
     // Warns (string 105) unless the current music font "Tessel11.ttf" is in the fonts folder.
     void CheckMusicFont();
+    // Opens PATH with the template that knows it. A modified document already open from that
+    // file is reloaded only when the user says so; an open one is otherwise brought forward.
+    CDocument* OpenDocumentFile(LPCTSTR path) override;
+    // File > Open: the Open dialog, then every chosen file.
+    void OnFileOpen() override;
     // File > New ENF: a new document of the score template (its source is chosen by the
     // document's OnNewDocument).
     void OnFileNew() override;

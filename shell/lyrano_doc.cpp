@@ -4,12 +4,61 @@
 #include <cctype>
 
 #include "midi/model/midi.h"
+#include "midi/model/midifilereader.h"
+#include "midi/views/midi_view.h"
 #include "operations/edit_transaction.h"
+#include "platform/commdlg.h"
 #include "platform/interaction.h"
+#include "platform/paths.h"
+#include "platform/rcdata.h"
+#include "platform/stringtable.h"
 #include "records/recordstream.h"
+#include "score/interchange_seams.h"
 #include "score/midi_instrument.h"
 #include "score/score.h"
 #include "shell/lyrano_app.h"
+#include "shell/main_frame.h"
+#include "shell/startup_hooks.h"
+
+namespace {
+
+constexpr UINT kIdpFailedToOpenDoc = 61697;
+constexpr UINT kInvalidImageAssociations = 77;
+constexpr UINT kMidiFileCaption = 314;
+constexpr UINT kUnnamedFile = 63527;
+constexpr UINT kNotScoreFile = 64850;
+constexpr UINT kUnknownFileType = 64851;
+constexpr UINT kNiffNotReadable = 64852;
+constexpr UINT kResetToolsAndPalettes = 32928;
+constexpr int kLastScoreSetting = 265;
+constexpr UINT kScoreFilters = 66;
+constexpr UINT kMidiFilters = 69;
+constexpr int kMidiUpdateRewind = 12;
+
+std::string LoadText(UINT id) {
+    CString text;
+    text.LoadString(id);
+    return text;
+}
+
+// A message naming FILE with string ID ("%s" stands for the file).
+void ReportFile(UINT id, const std::string& file) {
+    CString text;
+    text.Format(LoadText(id).c_str(), file.c_str());
+    AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+}
+
+// PATH without the extension of its file name.
+std::string WithoutExtension(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    const std::size_t dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return path;
+    return path.substr(0, dot);
+}
+
+bool AppFlag(std::uint32_t flag) { return g_pApp && (g_pApp->m_dwAppFlags & flag) != 0; }
+
+}  // namespace
 
 IMPLEMENT_DYNCREATE(CLyrano4Doc, CDocument)
 
@@ -30,6 +79,8 @@ CLyrano4Doc::CLyrano4Doc() {
 }
 
 CLyrano4Doc::~CLyrano4Doc() {
+    if (CView* console = GetPlaybackConsoleView(this)) console->DestroyWindow();
+    // The MIDI side lets go of the score first, so neither points at the other once it is gone.
     if (m_pMidi && m_pScore) m_pMidi->SetScore(nullptr);
     m_pScore.reset();
     m_pMidi.reset();
@@ -74,19 +125,251 @@ bool CLyrano4Doc::WriteScoreFile(const std::string& path) {
     return writer.WriteFile();
 }
 
-CDC* CLyrano4Doc::GetMeasureDC() { return nullptr; }
-void CLyrano4Doc::ReleaseMeasureDC(CDC*) {}
-void CLyrano4Doc::UpdateMidiViews(CView*, int, CObject*) {}
-void CLyrano4Doc::UpdateMidiViews(int, CHint*) {}
+CDC* CLyrano4Doc::GetMeasureDC() {
+    POSITION pos = GetFirstViewPosition();
+    CView* view = pos ? GetNextView(pos) : nullptr;
+    return view && view->m_hWnd ? view->GetDC() : nullptr;
+}
 
-BOOL CLyrano4Doc::OnNewDocument() { return FALSE; }
-BOOL CLyrano4Doc::OnOpenDocument(LPCTSTR) { return FALSE; }
-BOOL CLyrano4Doc::OnSaveDocument(LPCTSTR) { return FALSE; }
-void CLyrano4Doc::OnCloseDocument() { CDocument::OnCloseDocument(); }
-void CLyrano4Doc::OnChangedViewList() { CDocument::OnChangedViewList(); }
-void CLyrano4Doc::OnFileSave() {}
-void CLyrano4Doc::OnFileSaveAs() {}
-BOOL CLyrano4Doc::CreateFromScoreCopy(CLyrano4Doc*, CPart*) { return FALSE; }
-BOOL CLyrano4Doc::OpenRecoveredFile() { return FALSE; }
-BOOL CLyrano4Doc::ReadMidiFile(const std::string&) { return FALSE; }
-BOOL CLyrano4Doc::ReadScoreFile(const std::string&, bool) { return FALSE; }
+void CLyrano4Doc::ReleaseMeasureDC(CDC* dc) {
+    POSITION pos = GetFirstViewPosition();
+    CView* view = pos ? GetNextView(pos) : nullptr;
+    if (view && dc) view->ReleaseDC(dc);
+}
+
+void CLyrano4Doc::UpdateMidiViews(CView* sender, int code, CHint* hint) {
+    const std::vector<CView*> views = m_viewList;
+    for (CView* view : views)
+        if (view != sender)
+            if (auto* midiView = dynamic_cast<CMidiView*>(view)) midiView->OnMidiUpdate(sender, code, hint);
+    NotifyMidiConsole(this, code, hint);
+}
+
+void CLyrano4Doc::UpdateMidiViews(int code, CHint* hint) { UpdateMidiViews(nullptr, code, hint); }
+
+void CLyrano4Doc::SetPathName(LPCTSTR path, BOOL addToMRU) {
+    // A recovery file or a file the CD writer opens is not one the user chose.
+    if (AppFlag(APPF_AUTOSAVE_FILE | APPF_CD_EXPORT)) addToMRU = FALSE;
+    CDocument::SetPathName(path, addToMRU);
+}
+
+// ---------------------------------------------------------------- opening
+
+BOOL CLyrano4Doc::OnOpenDocument(LPCTSTR path) {
+    DocumentUiFlagGuard<CLyrano4Doc> guard(this);
+    m_bUiEnabled = 0;
+    if (!CDocument::OnOpenDocument(path)) return FALSE;
+    CreateInstruments();
+    if (AppFlag(APPF_AUTOSAVE_FILE)) m_bRecovered = 1;
+    const std::string file = path;
+    const std::string ext = LowerExtension(file);
+    BOOL opened = FALSE;
+    if (ext == "mid" || ext == "midi" || ext == "rmi") {
+        opened = ReadMidiFile(file);
+    } else if (ext == "nif" || ext == "enf") {
+        opened = ReadScoreFile(file, ext == "nif");
+    } else {
+        ReportFile(kUnknownFileType, file);
+        return FALSE;
+    }
+    if (!opened) return FALSE;
+    ResetRecording();
+    PlacePalettes(0);
+    if (!AppFlag(APPF_CD_EXPORT))
+        if (CWnd* frame = g_pApp ? g_pApp->m_pMainWnd : nullptr)
+            frame->SendMessage(WM_COMMAND, kResetToolsAndPalettes, 0);
+    return TRUE;
+}
+
+BOOL CLyrano4Doc::ReadMidiFile(const std::string& path) {
+    CreateTransaction();
+    m_pMidi = std::make_unique<CMidi>();
+    m_pMidi->PrepareRebuild(this);
+    CMidiFileReader reader(path);
+    if (!reader.Read(m_pMidi.get())) {
+        ::MessageBox(nullptr, reader.FormatErrorMessage().c_str(), LoadText(kMidiFileCaption).c_str(),
+                     MB_OK | MB_ICONERROR);
+        return FALSE;
+    }
+    OpenPlaybackConsole(this);
+    return TRUE;
+}
+
+BOOL CLyrano4Doc::ReadScoreFile(const std::string& path, bool niff) {
+    m_pScore = std::make_unique<CScore>();
+    CreateTransaction();
+    if (niff) {
+        if (!ly::GetService<ly::ScoreImporterService>()) {
+            ReportFile(kNiffNotReadable, path);
+            return FALSE;
+        }
+        if (!m_pScore->ImportFile(this, path)) return FALSE;
+    } else {
+        RecordReader reader(path, this);
+        if (!reader.LoadFile()) {
+            AfxMessageBox(kIdpFailedToOpenDoc, MB_ICONEXCLAMATION | MB_OK);
+            return FALSE;
+        }
+        if (!m_pScore->Load(this, reader)) {
+            // The loader tells of damaged and newer files itself, not of a file of another kind.
+            if (m_pScore->GetLoadError() == ScoreLoadError::kNotScoreFile) ReportFile(kNotScoreFile, path);
+            return FALSE;
+        }
+        if (g_pApp && !AppFlag(APPF_AUTOSAVE_FILE | APPF_CD_EXPORT))
+            g_pApp->SetSettingString(kLastScoreSetting, path);
+        if (!AppFlag(APPF_CD_EXPORT) && !m_pScore->CheckAllPageImages())
+            AfxMessageBox(kInvalidImageAssociations, MB_OK | MB_ICONEXCLAMATION);
+    }
+    CreateLinkedMidi();
+    m_pScore->RecomputeAllTimes();
+    m_pMidi->FlushAllUpdates(true);
+    SetMainFrameViewKind(1);
+    return TRUE;
+}
+
+// ---------------------------------------------------------------- new documents
+
+BOOL CLyrano4Doc::OnNewDocument() {
+    DocumentUiFlagGuard<CLyrano4Doc> guard(this);
+    m_bUiEnabled = 0;
+    if (!CDocument::OnNewDocument()) return FALSE;
+    CreateInstruments();
+    CreateTransaction();
+    const std::uint32_t flags = g_pApp ? g_pApp->m_dwAppFlags : 0;
+    // Recognition, a score structure, a MIDI conversion, a new MIDI document and the New Score
+    // dialog come later: until then only a recovered file makes a document.
+    if (flags & (APPF_FROM_RECOGNITION | APPF_FROM_SCORE_STRUCTURE | APPF_FROM_MIDI_CONVERSION)) return FALSE;
+    if (flags & APPF_AUTOSAVE_FILE) return OpenRecoveredFile();
+    return FALSE;
+}
+
+BOOL CLyrano4Doc::OpenRecoveredFile() {
+    CLyrano4Doc* opened = nullptr;
+    if (g_pApp && !RecoveredPath().empty())
+        opened = dynamic_cast<CLyrano4Doc*>(g_pApp->OpenDocumentFile(RecoveredPath().c_str()));
+    if (opened) {
+        opened->m_strPathName.Empty();
+        opened->SetModifiedFlag(TRUE);
+    }
+    RecoveredDocument() = opened;
+    if (g_pApp) g_pApp->m_dwAppFlags &= ~APPF_AUTOSAVE_FILE;
+    return FALSE;
+}
+
+BOOL CLyrano4Doc::CreateFromScoreCopy(CLyrano4Doc* source, CPart* part) {
+    DocumentUiFlagGuard<CLyrano4Doc> guard(this);
+    m_bUiEnabled = 0;
+    if (!source || !source->m_pScore) return FALSE;
+    CreateInstruments();
+    m_pScore = source->m_pScore->Clone(this, part);
+    if (!m_pScore) return FALSE;
+    RecordWriter writer;
+    source->WriteProperties(writer);
+    RecordReader reader(writer, this);
+    ReadProperties(reader);
+    CreateLinkedMidi();
+    CreateTransaction();
+    PlacePalettes(0);
+    return CDocument::OnNewDocument();
+}
+
+// ---------------------------------------------------------------- saving
+
+bool CLyrano4Doc::SaveByRules() {
+    const std::string path = m_strPathName;
+    if (path.empty() || m_bNeedsName) return SaveAsByRules();
+    if (HasOwnScore()) {
+        // Native bytes go only into a native file: a score read from a file of another format
+        // is saved under a new name.
+        if (LowerExtension(path) != "enf") return SaveAsByRules();
+        return ExportAs(path, kExportNative, false);
+    }
+    if (HasOwnMidi()) {
+        if (!ExportAs(path, MidiSaveType(), false)) return false;
+        SetModifiedFlag(FALSE);
+        return true;
+    }
+    return false;
+}
+
+int CLyrano4Doc::MidiSaveType() const {
+    return m_pMidi && m_pMidi->GetFileFormat() == 1 ? kExportMidi1 : kExportMidi0;
+}
+
+bool CLyrano4Doc::SaveAsByRules() {
+    const bool ownScore = HasOwnScore();
+    if (!ownScore && !HasOwnMidi()) return false;
+    std::string name = m_strPathName;
+    if (name.empty() && m_pScore) {
+        name = m_pScore->GetTitle();
+        if (!name.empty()) name += ".enf";
+    }
+    if (name.empty()) name = LoadText(kUnnamedFile);
+    name = WithoutExtension(name);
+    const std::string filters = FileDialogFilter(ownScore ? kScoreFilters : kMidiFilters);
+    CFileDialog dlg(FALSE, "enf", name.c_str(),
+                    OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_EXPLORER | OFN_ENABLESIZING, filters.c_str(),
+                    g_pApp ? g_pApp->m_pMainWnd : nullptr);
+    if (dlg.DoModal() != IDOK) return false;
+    const std::string path = dlg.GetPathName();
+    const int filter = static_cast<int>(dlg.m_ofn.nFilterIndex);
+    const int type = ownScore ? filter - 1 : filter;
+    const bool written = ExportAs(path, type, false);
+    if (!written) return false;
+    if (ownScore && type == kExportNative) m_bNeedsName = 0;
+    if (!ownScore) {
+        // A MIDI document's own format is the MIDI file.
+        SetModifiedFlag(FALSE);
+        SetPathName(path.c_str(), FALSE);
+    }
+    return true;
+}
+
+void CLyrano4Doc::OnFileSave() { SaveByRules(); }
+
+void CLyrano4Doc::OnFileSaveAs() { SaveAsByRules(); }
+
+BOOL CLyrano4Doc::DoFileSave() { return SaveByRules() ? TRUE : FALSE; }
+
+BOOL CLyrano4Doc::OnSaveDocument(LPCTSTR path) {
+    const std::string file = path ? path : "";
+    if (HasOwnScore()) {
+        if (LowerExtension(file) != "enf" || !WriteScoreFile(file)) return FALSE;
+    } else if (HasOwnMidi()) {
+        if (!ExportAs(file, MidiSaveType(), true)) return FALSE;
+    } else {
+        return FALSE;
+    }
+    SetModifiedFlag(FALSE);
+    SetPathName(file.c_str());
+    return TRUE;
+}
+
+// ---------------------------------------------------------------- closing
+
+void CLyrano4Doc::OnCloseDocument() {
+    if (m_pMidi) {
+        // Stopping a recording keeps what was recorded.
+        m_pMidi->Stop();
+        m_pMidi->SetPlayStartTick(-1);
+        UpdateMidiViews(nullptr, kMidiUpdateRewind, nullptr);
+    }
+    if (CView* console = GetPlaybackConsoleView(this)) {
+        // The console stays open without the document.
+        const BOOL autoDelete = m_bAutoDelete;
+        m_bAutoDelete = FALSE;
+        RemoveView(console);
+        m_bAutoDelete = autoDelete;
+    }
+    CDocument::OnCloseDocument();
+}
+
+void CLyrano4Doc::OnChangedViewList() {
+    if (m_viewList.empty()) {
+        CDocument::OnChangedViewList();  // closes the document
+        return;
+    }
+    CDocument::OnChangedViewList();
+    CView* console = GetPlaybackConsoleView(this);
+    if (console && m_viewList.size() == 1 && m_viewList.front() == console) RemoveView(console);
+}

@@ -56,11 +56,13 @@ public:
 
     // Every MIDI view but SENDER hears the change, then the playback console when it shows
     // this document's MIDI document.
-    void UpdateMidiViews(CView* sender, int code, CObject* object);
+    void UpdateMidiViews(CView* sender, int code, CHint* hint);
     // Writes the score as a native file to PATH; false without a score or when it could not be
     // written. Path, title and modified flag stay as they are.
     bool WriteScoreFile(const std::string& path);
 
+    // A recovery file or a file opened for the CD writer never joins the recent-file list.
+    void SetPathName(LPCTSTR path, BOOL addToMRU = TRUE) override;
     BOOL OnNewDocument() override;
     BOOL OnOpenDocument(LPCTSTR path) override;
     BOOL OnSaveDocument(LPCTSTR path) override;
@@ -68,6 +70,8 @@ public:
     void OnChangedViewList() override;
     void OnFileSave() override;
     void OnFileSaveAs() override;
+    // The save of the "Save changes?" question: File > Save's rules, answering the result.
+    BOOL DoFileSave() override;
     // A new document from a copy of SOURCE's score (only PART when given).
     BOOL CreateFromScoreCopy(CLyrano4Doc* source, CPart* part);
     // The recovered autosave file opens as a document of its own; always FALSE.
@@ -130,6 +134,11 @@ protected:
     void CreateTransaction();
     // A MIDI document linked to the score, built from it.
     void CreateLinkedMidi();
+    // File > Save and File > Save As; true when the document was written.
+    bool SaveByRules();
+    bool SaveAsByRules();
+    // The MIDI export type of the document's own MIDI file format.
+    int MidiSaveType() const;
     // The readers of OnOpenDocument by kind of file.
     BOOL ReadMidiFile(const std::string& path);
     BOOL ReadScoreFile(const std::string& path, bool niff);

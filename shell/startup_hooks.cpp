@@ -25,3 +25,4 @@ void PlacePalettes(int) {}
 void SetRehearsalLetters(bool) {}
 void OpenPlaybackConsole(CLyrano4Doc*) {}
 CView* GetPlaybackConsoleView(CLyrano4Doc*) { return nullptr; }
+void NotifyMidiConsole(CLyrano4Doc*, int, CHint*) {}

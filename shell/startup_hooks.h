@@ -5,6 +5,7 @@
 #include "platform/messages.h"
 
 class CLyrano4Doc;
+class CHint;
 class CView;
 
 // Whether a scanner library ("TWAIN_32.DLL") can be loaded.
@@ -28,3 +29,5 @@ void SetRehearsalLetters(bool letters);
 void OpenPlaybackConsole(CLyrano4Doc* document);
 // The playback console's view when it shows DOCUMENT's MIDI document, else null (no console yet).
 CView* GetPlaybackConsoleView(CLyrano4Doc* document);
+// The playback console hears a change of DOCUMENT's MIDI document (no console yet).
+void NotifyMidiConsole(CLyrano4Doc* document, int code, CHint* hint);

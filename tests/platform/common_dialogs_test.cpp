@@ -213,6 +213,27 @@ TEST_F(Files, SaveAsksBeforeReplacingAndAddsTheExtension) {
     EXPECT_EQ(boxes[0].type & MB_TYPEMASK, MB_YESNO);
 }
 
+// A name without an extension takes the chosen filter's, or the default one when the filter
+// names no single extension.
+TEST_F(Files, SaveTakesTheExtensionOfTheChosenFilter) {
+    struct Case {
+        int filter;
+        const char* name;
+    };
+    const Case cases[] = {{0, "Song.enf"}, {1, "Song.mid"}, {2, "Song.enf"}, {3, "Song.enf"}};
+    for (const Case& c : cases) {
+        CFileDialog dlg(
+            FALSE, "enf", "Song", OFN_HIDEREADONLY,
+            "ENF File (*.enf)|*.enf|MIDI Format 0 (*.mid)|*.mid|Two|*.mid;*.rmi|All Files (*.*)|*.*||");
+        dlg.m_ofn.lpstrInitialDir = dir.path().c_str();
+        ly::ScriptedInteractions script;
+        script.QueueDialog(ly::DialogAnswer("FileSave").Select(1136, c.filter).Press(IDOK));
+        ASSERT_EQ(dlg.DoModal(), IDOK) << c.filter;
+        EXPECT_EQ(dlg.GetFileName(), c.name) << c.filter;
+        EXPECT_EQ(dlg.m_ofn.nFilterIndex, static_cast<DWORD>(c.filter + 1));
+    }
+}
+
 TEST_F(Files, CancelledOrUnansweredDialogsGiveNothing) {
     CFileDialog open(TRUE);
     EXPECT_EQ(open.DoModal(), IDCANCEL);  // unanswered

@@ -36,4 +36,11 @@ TEST(RCData, MissingResourceIsEmpty) {
     EXPECT_EQ(buffer[3], 0);
 }
 
+// The score Save As filters, as the file dialog takes them; nothing for a missing resource.
+TEST(RCData, FileDialogFilter) {
+    EXPECT_EQ(FileDialogFilter(67), "Image Files|*.tif;*.pdf;*.bmp|All files (*.*)|*.*||");
+    EXPECT_EQ(FileDialogFilter(69), "MIDI Format 0 (*.mid)|*.mid|MIDI Format 1 (*.mid)|*.mid||");
+    EXPECT_EQ(FileDialogFilter(9999), "");
+}
+
 }  // namespace
