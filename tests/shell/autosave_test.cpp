@@ -31,6 +31,7 @@
 #include "shell/autosave.h"
 #include "shell/lyrano_app.h"
 #include "shell/lyrano_doc.h"
+#include "shell/main_frame.h"
 #include "tests/support/test_support.h"
 
 extern char** environ;
@@ -439,10 +440,83 @@ TEST_F(Autosave, NothingHappensWithoutTheApplication) {
     EXPECT_EQ(ly::ListFolder(GetAutosaveFolder()).size(), 1u);
 }
 
+// The program's own new-document step: the score template under a main window.
+struct AutosaveRecovery : ::testing::Test {
+    ly::ScopedMemoryProfile profile;
+    ly::ScriptedInteractions script;
+    lytest::TempDir state;
+    lytest::ScopedEnv stateHome{"XDG_STATE_HOME", state.path().c_str()};
+    CLyrano4App app;
+
+    void SetUp() override {
+        app.BuildProgramPreferences();
+        app.RegisterProgramSettings();
+        g_pApp = &app;
+        ASSERT_TRUE(app.CreateDocTemplates());
+        auto* frame = new CMainFrame;
+        ASSERT_TRUE(frame->LoadFrame(128));
+        app.m_pMainWnd = frame;
+    }
+    void TearDown() override {
+        if (app.m_pMainWnd) app.m_pMainWnd->DestroyWindow();
+        ly::PumpMessages();
+    }
+    std::vector<CLyrano4Doc*> ScoreDocuments() const {
+        std::vector<CLyrano4Doc*> out;
+        for (POSITION pos = app.m_pScoreTemplate->GetFirstDocPosition(); pos;)
+            out.push_back(dynamic_cast<CLyrano4Doc*>(app.m_pScoreTemplate->GetNextDoc(pos)));
+        return out;
+    }
+};
+
+TEST_F(AutosaveRecovery, YesOpensTheCopyAsAnUntitledModifiedDocumentAndDeletesIt) {
+    const std::string path = GetAutosaveFolder() + "recover0042.enf";
+    {
+        ScoreDoc doc;
+        doc.SetTempo(65);
+        ASSERT_TRUE(doc.WriteScoreFile(path));
+    }
+    script.QueueMessageBox(IDYES);
+    RecoverAutosavedFiles();
+    const auto docs = ScoreDocuments();
+    ASSERT_EQ(docs.size(), 1u);
+    ASSERT_NE(docs[0], nullptr);
+    EXPECT_EQ(std::string(docs[0]->GetPathName()), "");
+    EXPECT_TRUE(docs[0]->IsModified());
+    EXPECT_EQ(docs[0]->m_bRecovered, 1);
+    ASSERT_NE(docs[0]->GetScore(), nullptr);
+    EXPECT_EQ(TempoOf(docs[0]->GetScore()), 65);
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_EQ(app.m_dwAppFlags & APPF_AUTOSAVE_FILE, 0u);
+    ASSERT_EQ(script.Records("MessageBox").size(), 1u);
+    EXPECT_EQ(script.Records("MessageBox")[0].text, kQuestion);
+}
+
+TEST_F(AutosaveRecovery, ADamagedCopyOpensNothingAndIsKept) {
+    const std::string path = GetAutosaveFolder() + "recover0042.enf";
+    std::vector<std::uint8_t> bytes;
+    {
+        ScoreDoc doc;
+        ASSERT_TRUE(doc.WriteScoreFile(path));
+        bytes = ly::ReadFileBytes(path).value();
+    }
+    bytes.resize(bytes.size() / 2);
+    ASSERT_TRUE(ly::AtomicWriteFile(path, std::span<const std::uint8_t>(bytes)));
+    script.QueueMessageBox(IDYES);
+    RecoverAutosavedFiles();
+    ly::PumpMessages();
+    EXPECT_TRUE(ScoreDocuments().empty());
+    EXPECT_EQ(ly::ReadFileBytes(path), bytes);
+    EXPECT_EQ(app.m_dwAppFlags & APPF_AUTOSAVE_FILE, 0u);
+    const auto boxes = script.Records("MessageBox");
+    ASSERT_GE(boxes.size(), 2u);
+    EXPECT_EQ(boxes.back().text, "The autosaved score could not be opened. It is kept in:\n" + path);
+}
+
 // The child of the kill test: edits until a copy is autosaved, edits once more, and is killed.
 TEST(AutosaveKilledChild, EditsUntilKilled) {
     const char* parentState = std::getenv(kChildStateVariable);
-    if (!parentState) GTEST_SKIP() << "run by Autosave.KilledWhileEditingTheNextStartGetsTheAutosave";
+    if (!parentState) GTEST_SKIP() << "run by AutosaveRecovery.KilledWhileEditingTheNextStartGetsTheAutosave";
     ly::ScopedMemoryProfile profile;
     ly::ScriptedInteractions script;
     lytest::ScopedEnv stateHome("XDG_STATE_HOME", parentState);
@@ -462,7 +536,7 @@ TEST(AutosaveKilledChild, EditsUntilKilled) {
     raise(SIGKILL);
 }
 
-TEST_F(Autosave, KilledWhileEditingTheNextStartGetsTheAutosave) {
+TEST_F(AutosaveRecovery, KilledWhileEditingTheNextStartGetsTheAutosave) {
     const std::string self = fs::read_symlink("/proc/self/exe").string();
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) env.emplace_back(*e);
@@ -484,8 +558,14 @@ TEST_F(Autosave, KilledWhileEditingTheNextStartGetsTheAutosave) {
     ASSERT_TRUE(ly::FileExists(path));
     script.QueueMessageBox(IDYES);
     RecoverAutosavedFiles();
-    ASSERT_EQ(app.opened.size(), 1u);
-    EXPECT_EQ(TempoOf(app.opened[0]->GetScore()), 63);
+    ASSERT_EQ(script.Records("MessageBox").size(), 1u);
+    EXPECT_EQ(script.Records("MessageBox")[0].text, kQuestion);
+    const auto docs = ScoreDocuments();
+    ASSERT_EQ(docs.size(), 1u);
+    ASSERT_NE(docs[0], nullptr);
+    ASSERT_NE(docs[0]->GetScore(), nullptr);
+    EXPECT_EQ(TempoOf(docs[0]->GetScore()), 63);  // the edits up to the autosave, not the last one
+    EXPECT_TRUE(docs[0]->IsModified());
     EXPECT_FALSE(ly::FileExists(path));
 }
 
