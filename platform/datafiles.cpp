@@ -31,6 +31,14 @@ std::string GetUserDataFolder() {
     return JoinPath(JoinPath(GetHomeFolder(), ".local/share"), "lyrano");
 }
 
+std::string GetUserStateFolder() {
+    const char* xdg = std::getenv("XDG_STATE_HOME");
+    if (xdg && xdg[0] == '/') return JoinPath(xdg, "lyrano");
+    const std::string home = FindHomeFolder();
+    if (home.empty()) return {};
+    return JoinPath(JoinPath(home, ".local/state"), "lyrano");
+}
+
 std::string FindDataFile(std::string_view name) {
     const std::string n = RelativeName(name);
     if (n.empty()) return {};

@@ -18,6 +18,11 @@ namespace ly {
 // absolute path, else ~/.local/share/lyrano (no trailing separator).
 std::string GetUserDataFolder();
 
+// The user's state folder for this program (files the program keeps for itself between runs,
+// such as recovery copies): $XDG_STATE_HOME/lyrano when XDG_STATE_HOME is an absolute path, else
+// ~/.local/state/lyrano (no trailing separator). Empty when the user has no home folder.
+std::string GetUserStateFolder();
+
 // The file to read NAME from: the user's copy when one exists, else the copy in the program
 // folder (each part matched ignoring case when there is no exact match). When neither exists,
 // the program folder's path, so that the reader fails as for a missing file. Empty for a name

@@ -112,7 +112,7 @@ std::string GetProgramFolder() {
     return folder;
 }
 
-std::string GetHomeFolder() {
+std::string FindHomeFolder() {
     const char* home = std::getenv("HOME");
     if (home && home[0] == '/') return home;
     passwd pw;
@@ -121,7 +121,12 @@ std::string GetHomeFolder() {
     if (getpwuid_r(getuid(), &pw, buf, sizeof buf, &result) == 0 && result && result->pw_dir &&
         result->pw_dir[0] == '/')
         return result->pw_dir;
-    return "/tmp";
+    return {};
+}
+
+std::string GetHomeFolder() {
+    std::string home = FindHomeFolder();
+    return home.empty() ? "/tmp" : home;
 }
 
 std::string JoinPath(std::string_view folder, std::string_view name) {

@@ -32,6 +32,8 @@ std::string GetProgramFolder();
 // The user's home folder: $HOME when it is an absolute path, else the account's home folder,
 // else "/tmp".
 std::string GetHomeFolder();
+// The same without the last fallback: "" when the user has no home folder.
+std::string FindHomeFolder();
 
 // FOLDER and NAME joined with exactly one '/' between them (NAME alone when FOLDER is empty).
 std::string JoinPath(std::string_view folder, std::string_view name);

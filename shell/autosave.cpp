@@ -1,27 +1,179 @@
 #include "shell/autosave.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/datafiles.h"
+#include "platform/files.h"
+#include "platform/interaction.h"
+#include "platform/messages.h"
+#include "platform/paths.h"
+#include "platform/stringtable.h"
+#include "shell/lyrano_app.h"
 #include "shell/lyrano_doc.h"
 
-CAutosave::CAutosave() {}
-CAutosave::~CAutosave() = default;
-std::string CAutosave::GetPath() const { return GetAutosaveFolder() + m_strFileName; }
-void CAutosave::Save() {}
-void CAutosave::DeleteFile() {}
-void CAutosave::OnAction() {}
-void CAutosave::OnMinute() {}
-void CAutosave::OnMinuteTick(std::chrono::steady_clock::time_point) {}
-void CAutosave::SaveWhenIdle() {}
+namespace {
 
-std::string GetAutosaveFolder() { return {}; }
-bool IsRecoveryFileName(const std::string&) { return false; }
+constexpr std::int32_t kRuleSetting = 112;
+constexpr std::int32_t kMinutesSetting = 116;
+constexpr std::int32_t kActionsSetting = 118;
+constexpr std::int32_t kLastNumberSetting = 1537;
+constexpr UINT kRecoverQuestion = 36;
+constexpr UINT kRecoverFailed = 64820;
+constexpr auto kMinuteSpacing = std::chrono::seconds(59);
+
+// Rule 0 saves by minutes, 1 by actions, 2 by whichever comes first; anything else never.
+bool RuleSavesByMinutes(std::int32_t rule) { return rule == 0 || rule == 2; }
+bool RuleSavesByActions(std::int32_t rule) { return rule == 1 || rule == 2; }
+
+// An interval setting; below 1 counts as 1.
+std::int32_t Interval(std::int32_t id) { return std::max<std::int32_t>(1, g_pApp->GetPreferenceInt(id)); }
+
+// TEXT with its first "%s" replaced by VALUE.
+std::string ReplaceFirst(std::string text, const std::string& value) {
+    const std::size_t at = text.find("%s");
+    if (at != std::string::npos) text.replace(at, 2, value);
+    return text;
+}
+
+// A file of its own: not a folder, not a link, not a device.
+bool IsPlainFile(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::symlink_status(path, ec).type() == std::filesystem::file_type::regular;
+}
+
+}  // namespace
+
+CAutosave::CAutosave() {
+    if (g_pApp) {
+        // A value from an edited profile may lie outside 0 to 9999.
+        const std::int64_t next = (std::int64_t(g_pApp->GetSettingInt(kLastNumberSetting)) + 1) % 10000;
+        m_nNumber = std::int32_t(next < 0 ? next + 10000 : next);
+        g_pApp->SetSettingInt(kLastNumberSetting, m_nNumber);
+    }
+    char name[32];
+    std::snprintf(name, sizeof name, "recover%04d.enf", int(m_nNumber));
+    m_strFileName = name;
+}
+
+CAutosave::~CAutosave() = default;
+
+std::string CAutosave::GetPath() const { return GetAutosaveFolder() + m_strFileName; }
+
+void CAutosave::Save() {
+    if (!m_pDocument || m_strFileName.empty()) return;
+    if (!ly::IsUiThread()) {
+        m_bPending = true;
+        return;
+    }
+    // The write replaces the file only once the whole copy is written.
+    if (m_pDocument->WriteScoreFile(GetPath())) m_bWritten = true;
+}
+
+void CAutosave::DeleteFile() {
+    if (m_bWritten && !m_strFileName.empty()) ly::DeleteFile(GetPath());
+    m_bWritten = false;
+    m_bPending = false;
+    m_strFileName.clear();
+}
+
+void CAutosave::OnAction() {
+    if (!g_pApp) return;
+    m_nActions = (m_nActions + 1) % Interval(kActionsSetting);
+    if (m_nActions == 0 && RuleSavesByActions(g_pApp->GetPreferenceInt(kRuleSetting))) m_bPending = true;
+    SaveWhenIdle();
+}
+
+void CAutosave::OnMinute() {
+    if (!g_pApp) return;
+    m_nMinutes = (m_nMinutes + 1) % Interval(kMinutesSetting);
+    if (m_nMinutes == 0 && RuleSavesByMinutes(g_pApp->GetPreferenceInt(kRuleSetting))) m_bPending = true;
+    SaveWhenIdle();
+}
+
+void CAutosave::OnMinuteTick(std::chrono::steady_clock::time_point now) {
+    // Every score view of the document forwards its own timer: one minute counts once.
+    if (m_bTicked && now - m_lastTick < kMinuteSpacing) {
+        SaveWhenIdle();
+        return;
+    }
+    m_bTicked = true;
+    m_lastTick = now;
+    OnMinute();
+}
+
+void CAutosave::SaveWhenIdle() {
+    if (!m_bPending || !m_pDocument) return;
+    // A busy document is being changed, perhaps on a worker: its score is not written then.
+    if (m_pDocument->IsBusy() || !ly::IsUiThread()) return;
+    m_bPending = false;
+    Save();
+}
+
+std::string GetAutosaveFolder() {
+    std::string folder = ly::GetUserStateFolder();
+    if (folder.empty()) {
+        // No home at all: the program folder's own.
+        folder = g_strProgramFolder.empty() ? ly::GetProgramFolder() : std::string(g_strProgramFolder);
+    }
+    folder = ly::JoinPath(folder, "Autosave");
+    // Only the user may read the copies; a failure shows when the write fails.
+    ly::CreateFolders(folder, 0700);
+    return folder + "/";
+}
+
+bool IsRecoveryFileName(const std::string& name) {
+    static const std::string kPrefix = "recover";
+    static const std::string kSuffix = ".enf";
+    if (name.size() != kPrefix.size() + 4 + kSuffix.size()) return false;
+    if (name.compare(0, kPrefix.size(), kPrefix) != 0) return false;
+    if (name.compare(kPrefix.size() + 4, kSuffix.size(), kSuffix) != 0) return false;
+    return std::all_of(name.begin() + std::ptrdiff_t(kPrefix.size()),
+                       name.begin() + std::ptrdiff_t(kPrefix.size() + 4),
+                       [](char c) { return c >= '0' && c <= '9'; });
+}
+
 std::string& RecoveredPath() {
     static std::string path;
     return path;
 }
+
 CLyrano4Doc*& RecoveredDocument() {
     static CLyrano4Doc* document = nullptr;
     return document;
 }
-void RecoverAutosavedFiles() {}
 
-void CLyrano4Doc::OnAutosaveTimer(UINT_PTR) {}
+void RecoverAutosavedFiles() {
+    if (!g_pApp) return;
+    const std::string folder = GetAutosaveFolder();
+    const std::string question =
+        ReplaceFirst(ly::LoadStringById(kRecoverQuestion).value_or(std::string()), ly::ApplicationTitle());
+    // The listing comes sorted by name, so the copies are offered in a fixed order.
+    for (const ly::FolderEntry& entry : ly::ListFolder(folder, "*.*")) {
+        if (entry.isFolder || !IsRecoveryFileName(entry.name)) continue;
+        const std::string path = folder + entry.name;
+        if (!IsPlainFile(path)) continue;
+        RecoveredPath() = path;
+        if (AfxMessageBox(question, MB_YESNO) == IDYES) {
+            RecoveredDocument() = nullptr;
+            g_pApp->m_dwAppFlags |= APPF_AUTOSAVE_FILE;
+            g_pApp->OnFileNew();
+            g_pApp->m_dwAppFlags &= ~APPF_AUTOSAVE_FILE;
+            if (!RecoveredDocument()) {
+                // The only copy of the user's work is kept for another try.
+                AfxMessageBox(ReplaceFirst(ly::LoadStringById(kRecoverFailed).value_or(std::string()), path),
+                              MB_OK | MB_ICONEXCLAMATION);
+                continue;
+            }
+        }
+        ly::DeleteFile(path);
+    }
+    RecoveredPath().clear();
+    RecoveredDocument() = nullptr;
+}
+
+void CLyrano4Doc::OnAutosaveTimer(UINT_PTR timerId) {
+    if (timerId == 1) m_autosave.OnMinuteTick(std::chrono::steady_clock::now());
+}

@@ -4,6 +4,7 @@
 // 112, 116, 118) and deleted when the document goes. A copy still there at start-up means the
 // program ended abnormally: it is offered to the user and opened as an untitled, modified
 // document.
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -24,11 +25,14 @@ public:
     const std::string& GetFileName() const { return m_strFileName; }
     // The autosave folder followed by the file name.
     std::string GetPath() const;
-    // Writes the document's recovery file (failures are silent; the last good copy stays).
+    // Writes the document's recovery file (failures are silent; the last good copy stays). Off
+    // the user-interface thread it only marks the save as due.
     void Save();
-    // Deletes the recovery file (a missing one is no error) and releases the name.
+    // Deletes the recovery file this object wrote (a missing one is no error) and releases the
+    // name.
     void DeleteFile();
-    // One undoable action; one minute.
+    // One undoable action; one minute. While the document is busy, or off the user-interface
+    // thread, they count but a save that falls due waits for the next count.
     void OnAction();
     void OnMinute();
     // One minute tick of the document's views at NOW: counted unless one was counted less than
@@ -44,7 +48,10 @@ private:
     std::int32_t m_nMinutes = 0;
     std::int32_t m_nNumber = 0;
     std::string m_strFileName;
-    bool m_bPending = false;
+    // A save fell due and has not been done; set from whichever thread counted.
+    std::atomic<bool> m_bPending = false;
+    // This object wrote its recovery file at least once.
+    bool m_bWritten = false;
     bool m_bTicked = false;
     std::chrono::steady_clock::time_point m_lastTick{};
 };

@@ -27,6 +27,19 @@ TEST(DataFiles, UserDataFolderFollowsXdgDataHome) {
     }
 }
 
+TEST(DataFiles, UserStateFolderFollowsXdgStateHome) {
+    lytest::TempDir dir;
+    lytest::ScopedEnv home("HOME", dir.path().c_str());
+    {
+        lytest::ScopedEnv state("XDG_STATE_HOME", (dir / "state").c_str());
+        EXPECT_EQ(ly::GetUserStateFolder(), (dir / "state" / "lyrano").string());
+    }
+    for (const char* unusable : {static_cast<const char*>(nullptr), "", "relative/state"}) {
+        lytest::ScopedEnv state("XDG_STATE_HOME", unusable);
+        EXPECT_EQ(ly::GetUserStateFolder(), (dir / ".local" / "state" / "lyrano").string());
+    }
+}
+
 TEST(DataFiles, TheUsersCopyComesFirstThenTheShippedOne) {
     lytest::TempDir dir;
     lytest::ScopedEnv data("XDG_DATA_HOME", dir.path().c_str());

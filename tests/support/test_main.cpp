@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "platform/app.h"
+#include "platform/datafiles.h"
 #include "platform/profile.h"
 
 namespace {
@@ -16,8 +17,8 @@ namespace {
 namespace fs = std::filesystem;
 
 // A test program never sees the user's own settings or data: before anything else runs it
-// gets fresh config and data folders ($XDG_CONFIG_HOME, $XDG_DATA_HOME) under a temporary
-// folder of its own, removed when it ends, and an in-memory profile.
+// gets fresh config, data and state folders ($XDG_CONFIG_HOME, $XDG_DATA_HOME, $XDG_STATE_HOME)
+// under a temporary folder of its own, removed when it ends, and an in-memory profile.
 class PrivateFolders {
 public:
     PrivateFolders() {
@@ -32,10 +33,13 @@ public:
         root_ = pattern;
         config_ = root_ / "config";
         data_ = root_ / "data";
+        state_ = root_ / "state";
         fs::create_directories(config_);
         fs::create_directories(data_);
+        fs::create_directories(state_);
         setenv("XDG_CONFIG_HOME", config_.c_str(), 1);
         setenv("XDG_DATA_HOME", data_.c_str(), 1);
+        setenv("XDG_STATE_HOME", state_.c_str(), 1);
         ly::SetProfileStore(std::make_shared<ly::MemoryProfileStore>());
     }
     ~PrivateFolders() {
@@ -48,7 +52,7 @@ public:
     const fs::path& Root() const { return root_; }
 
 private:
-    fs::path root_, config_, data_;
+    fs::path root_, config_, data_, state_;
 };
 
 // Made before the static objects of every other file of the program.
@@ -62,10 +66,13 @@ bool Inside(const fs::path& path, const fs::path& folder) {
 TEST(TestIsolation, ProgramStartsWithPrivateFoldersAndAMemoryProfile) {
     const char* config = std::getenv("XDG_CONFIG_HOME");
     const char* data = std::getenv("XDG_DATA_HOME");
-    ASSERT_TRUE(config && data);
+    const char* state = std::getenv("XDG_STATE_HOME");
+    ASSERT_TRUE(config && data && state);
     EXPECT_TRUE(Inside(config, g_folders.Root()));
     EXPECT_TRUE(Inside(data, g_folders.Root()));
+    EXPECT_TRUE(Inside(state, g_folders.Root()));
     EXPECT_TRUE(Inside(ly::GetUserConfigFolder(), g_folders.Root()));
+    EXPECT_TRUE(Inside(ly::GetUserStateFolder(), g_folders.Root()));
     EXPECT_TRUE(Inside(ly::GetProfileFilePath(), g_folders.Root()));
     EXPECT_NE(dynamic_cast<ly::MemoryProfileStore*>(ly::GetProfileStore().get()), nullptr);
     EXPECT_EQ(dynamic_cast<ly::IniProfileStore*>(ly::GetProfileStore().get()), nullptr);
