@@ -119,7 +119,7 @@ std::string DefaultExtension(const OPENFILENAME& ofn, const std::vector<Filter>&
     if (!ofn.lpstrDefExt || !*ofn.lpstrDefExt) return {};
     if (filterIndex >= 1 && filterIndex <= filters.size()) {
         const std::vector<std::string>& patterns = filters[filterIndex - 1].patterns;
-        if (!patterns.empty()) {
+        if (patterns.size() == 1) {
             const std::string& first = patterns.front();
             if (first.size() > 2 && first.compare(0, 2, "*.") == 0 &&
                 first.find_first_of("*?", 2) == std::string::npos)
