@@ -18,6 +18,7 @@
 #include "records/recordstream.h"
 #include "shell/lyrano_app.h"
 #include "shell/lyrano_doc.h"
+#include "tests/shell/property_pages.h"
 
 namespace document_preferences_test {
 
@@ -332,23 +333,7 @@ TEST_F(DocumentPreferences, TheDialogShowsGroupsPagesAndControlsInOrder) {
         ++g;
     }
 
-    // Every item has a main control, and every control fits inside its page's box (controls
-    // start 9 right of the box's left and 20 below its top; a list's rectangle includes its
-    // open list).
-    for (const auto& [id, item] : doc.GetPreferenceSet()->GetItems()) {
-        SCOPED_TRACE("id " + std::to_string(id));
-        ASSERT_NE(item->GetPage(), nullptr);
-        EXPECT_NE(item->GetMainControlKind(), 0);
-        const RECT& page = item->GetPage()->GetRect();
-        for (const auto& c : item->GetControls()) {
-            EXPECT_GE(c->rect.left, 0);
-            EXPECT_GE(c->rect.top, 0);
-            EXPECT_LE(c->rect.right + 9, page.right - page.left);
-            if (c->kind != kPropertyCombo) {
-                EXPECT_LE(c->rect.bottom + 20, page.bottom - page.top);
-            }
-        }
-    }
+    lytest::ExpectControlsInsideTheirPages(*doc.GetPreferenceSet());
 
     // The controls of each kind of item: kinds, ids and texts in their order.
     std::vector<CString> families;

@@ -14,6 +14,7 @@
 #include "platform/profile.h"
 #include "shell/lyrano_app.h"
 #include "shell/program_settings.h"
+#include "tests/shell/property_pages.h"
 
 namespace {
 
@@ -373,26 +374,14 @@ TEST_F(ProgramSettings, PreferencesShowTheirGroupsPagesAndControls) {
         }
         ++g;
     }
-    // Every item sits on a page with a main control; every control fits inside the page's box
-    // (its controls start 9 right of the box's left and 20 below its top) and has its caption.
-    for (const auto& [id, item] : app.GetPreferenceSet()->GetItems()) {
-        SCOPED_TRACE("id " + std::to_string(id));
-        ASSERT_NE(item->GetPage(), nullptr);
-        EXPECT_NE(item->GetMainControlKind(), 0);
-        const RECT& page = item->GetPage()->GetRect();
-        for (const auto& c : item->GetControls()) {
-            EXPECT_GE(c->rect.left, 0);
-            EXPECT_GE(c->rect.top, 0);
-            EXPECT_LE(c->rect.right + 9, page.right - page.left);
-            if (c->kind != kPropertyCombo) {
-                EXPECT_LE(c->rect.bottom + 20, page.bottom - page.top);
-            }
+    // Every control fits its page, and every control but a swatch has its caption.
+    lytest::ExpectControlsInsideTheirPages(*app.GetPreferenceSet());
+    for (const auto& [id, item] : app.GetPreferenceSet()->GetItems())
+        for (const auto& c : item->GetControls())
             if (!c->swatch) {
-                ASSERT_FALSE(c->texts.empty() && c->kind != kPropertyEdit);
-                for (const std::string& t : c->texts) EXPECT_FALSE(t.empty());
+                ASSERT_FALSE(c->texts.empty() && c->kind != kPropertyEdit) << id;
+                for (const std::string& t : c->texts) EXPECT_FALSE(t.empty()) << id;
             }
-        }
-    }
     // The controls of a few items, in their order.
     struct Controls {
         std::int32_t id;
