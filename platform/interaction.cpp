@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QWidget>
 
@@ -62,36 +63,40 @@ int ShowQtMessageBox(HWND owner, const std::string& text, const std::string& cap
     if (MessageTarget* t = MessageTarget::FromHandle(owner))
         parent = static_cast<QWidget*>(t->NativeWidget());
     if (!parent) parent = QApplication::activeWindow();
-    QMessageBox box(parent);
-    box.setWindowTitle(QString::fromStdString(caption));
-    box.setTextFormat(Qt::PlainText);
-    box.setText(QString::fromStdString(text));
+    // The owner may go while the box is up (a splash closing on its timer): it then takes the
+    // box with it, so the box lives on the heap and is watched.
+    QPointer<QMessageBox> box = new QMessageBox(parent);
+    box->setWindowTitle(QString::fromStdString(caption));
+    box->setTextFormat(Qt::PlainText);
+    box->setText(QString::fromStdString(text));
     switch (type & MB_ICONMASK) {
         case MB_ICONHAND:
-            box.setIcon(QMessageBox::Critical);
+            box->setIcon(QMessageBox::Critical);
             break;
         case MB_ICONQUESTION:
-            box.setIcon(QMessageBox::Question);
+            box->setIcon(QMessageBox::Question);
             break;
         case MB_ICONEXCLAMATION:
-            box.setIcon(QMessageBox::Warning);
+            box->setIcon(QMessageBox::Warning);
             break;
         case MB_ICONASTERISK:
-            box.setIcon(QMessageBox::Information);
+            box->setIcon(QMessageBox::Information);
             break;
         default:
             break;
     }
     std::vector<int> ids = Buttons(type);
     std::vector<QPushButton*> buttons;
-    for (int id : ids) buttons.push_back(box.addButton(QtButton(id)));
+    for (int id : ids) buttons.push_back(box->addButton(QtButton(id)));
     int def = MessageBoxDefaultAnswer(type);
     for (size_t i = 0; i < ids.size(); ++i) {
-        if (ids[i] == def) box.setDefaultButton(buttons[i]);
-        if (ids[i] == IDCANCEL || ids.size() == 1) box.setEscapeButton(buttons[i]);
+        if (ids[i] == def) box->setDefaultButton(buttons[i]);
+        if (ids[i] == IDCANCEL || ids.size() == 1) box->setEscapeButton(buttons[i]);
     }
-    box.exec();
-    QAbstractButton* clicked = box.clickedButton();
+    box->exec();
+    // Closed with its owner: the box was not answered, as with Esc.
+    const QAbstractButton* clicked = box ? box->clickedButton() : nullptr;
+    delete box.data();
     for (size_t i = 0; i < ids.size(); ++i)
         if (buttons[i] == clicked) return ids[i];
     for (int id : ids)

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QTimer>
+
 #include <atomic>
 
 #include "platform/stringtable.h"
 #include "platform/threads.h"
+#include "platform/wnd.h"
 
 namespace {
 
@@ -24,6 +27,20 @@ TEST(MessageBoxes, ScriptedAnswerIsReturnedAndBoxRecorded) {
     EXPECT_EQ(boxes[1].caption, "Saving");
     EXPECT_EQ(boxes[1].result, IDOK);
     EXPECT_EQ(script.Pending("MessageBox"), 0);
+}
+
+// A shown box whose owner window is destroyed while it waits goes with it and answers as if
+// cancelled; nothing is freed twice.
+TEST(MessageBoxes, TheOwnerGoesWhileTheBoxIsShown) {
+    CWnd owner;
+    ASSERT_TRUE(
+        owner.CreateEx(0, "LyWnd", "Owner", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 200, 100, nullptr, nullptr));
+    ly::SetInteractiveUi(true);
+    QTimer::singleShot(100, [&] { owner.DestroyWindow(); });
+    const int answer = MessageBox(owner.m_hWnd, "Loading", "Score", MB_OKCANCEL);
+    ly::SetInteractiveUi(false);
+    EXPECT_EQ(answer, IDCANCEL);
+    EXPECT_EQ(owner.m_hWnd, nullptr);
 }
 
 TEST(MessageBoxes, DefaultAnswerIsTheDefaultButton) {
