@@ -610,6 +610,13 @@ CMultiDocTemplate::~CMultiDocTemplate() {
     if (m_hAccelTable) ::DestroyAcceleratorTable(m_hAccelTable);
 }
 
+void CMultiDocTemplate::LoadTemplate() {
+    CDocTemplate::LoadTemplate();
+    if (!m_hMenuShared) m_hMenuShared = ::LoadMenu(ly::ProgramInstance(), MAKEINTRESOURCE(m_nIDResource));
+    if (!m_hAccelTable)
+        m_hAccelTable = ::LoadAccelerators(ly::ProgramInstance(), MAKEINTRESOURCE(m_nIDResource));
+}
+
 POSITION CMultiDocTemplate::GetFirstDocPosition() const { return ly::FirstPositionIn(m_docList); }
 
 CDocument* CMultiDocTemplate::GetNextDoc(POSITION& pos) const { return ly::NextIn(m_docList, pos); }

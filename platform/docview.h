@@ -232,6 +232,8 @@ public:
     void AddDocument(CDocument* doc) override;
     void RemoveDocument(CDocument* doc) override;
     CDocument* OpenDocumentFile(LPCTSTR path, BOOL visible = TRUE) override;
+    // The strings, and the menu and accelerators its frames show (those of its resource id).
+    void LoadTemplate() override;
     // The document name (or "Untitled") followed by the next number: "ENF1", "ENF2" ...
     void SetDefaultTitle(CDocument* doc) override;
 

@@ -146,6 +146,8 @@ BOOL CLyrano4App::InitInstance() {
     // A frame whose window could not be made has deleted itself with its window.
     if (!frame->LoadFrame(kMainFrameResource, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE)) return FALSE;
     m_pMainWnd = frame;
+    // Boxes of the rest of start-up belong to the main window, not to the splash.
+    ly::SetMainWindowHandle(frame->GetSafeHwnd());
 
     Step(13);
     // The timer library's messages go to the hidden playback window; a library that cannot be

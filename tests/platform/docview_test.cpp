@@ -191,6 +191,25 @@ TEST_F(Framework, ChildActivationSwitchesTheActiveViewAndTitles) {
     EXPECT_EQ(app.GetOpenDocumentCount(), 1);
 }
 
+// A template loads the menu and accelerators of its resource id; the main frame shows that menu
+// while one of its children is active, and its own again when none is.
+TEST_F(Framework, ATemplatesMenuComesWithItsChildren) {
+    auto* other =
+        new CMultiDocTemplate(129, RUNTIME_CLASS(TestDoc), RUNTIME_CLASS(TestChild), RUNTIME_CLASS(TestView));
+    app.AddDocTemplate(other);
+    ASSERT_NE(other->m_hMenuShared, nullptr);
+    EXPECT_NE(other->m_hAccelTable, nullptr);
+    EXPECT_EQ(tmpl->m_hMenuShared, nullptr);  // resource 200 has no menu
+    const UINT kSave = 57603;
+    EXPECT_EQ(::GetMenuState(::GetMenu(main->m_hWnd), kSave, MF_BYCOMMAND), static_cast<UINT>(-1));
+    CDocument* doc = other->OpenDocumentFile(nullptr);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_NE(::GetMenuState(::GetMenu(main->m_hWnd), kSave, MF_BYCOMMAND), static_cast<UINT>(-1));
+    doc->OnCloseDocument();
+    ly::PumpMessages();
+    EXPECT_EQ(::GetMenuState(::GetMenu(main->m_hWnd), kSave, MF_BYCOMMAND), static_cast<UINT>(-1));
+}
+
 TEST_F(Framework, TilingArrangesTheChildren) {
     tmpl->OpenDocumentFile(nullptr);
     tmpl->OpenDocumentFile(nullptr);
