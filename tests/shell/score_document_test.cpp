@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "images/image_files.h"
+#include "images/raster_image.h"
 #include "layout/page_flow.h"
 #include "midi/model/midi.h"
 #include "midi/model/score_link.h"
@@ -55,7 +57,19 @@ public:
         settings.part = &part;
         return m_pScore->CreateFromTemplate(this, settings);
     }
+    // The first page of the part shows the scan at PATH.
+    bool AddPageImage(const std::string& path) { return m_pScore->SetPartPageImage(0, 0, path, 1); }
 };
+
+// A one-page bilevel TIFF at PATH.
+void SavePage(const fs::path& path) {
+    ly::ImageShell* list = ly::NewImageList();
+    ly::RasterImage page;
+    ASSERT_EQ(ly::AllocImage(&page, 40, 30, ly::kImageBilevel), 0);
+    ASSERT_EQ(ly::PutInShell(list, &page), 0);
+    ASSERT_EQ(ly::SaveImageList(path.string(), list, 4), 0);
+    ly::FreeImageList(list);
+}
 
 // An importer of ".nif" files that reads nothing but succeeds with an empty score.
 struct EmptyImporter : ly::IScoreImporter {
@@ -136,6 +150,35 @@ TEST_F(ScoreDocuments, TheExtensionChoosesTheReader) {
     EXPECT_TRUE(Boxes().empty());
     EXPECT_EQ(app.GetSettingString(265), score);  // a MIDI file is not a score
     EXPECT_EQ(OpenDocuments(), 2);
+}
+
+// A score whose page images are gone opens with a warning and stays open; opened for the CD
+// writer it warns of nothing and is not the score saved last.
+TEST_F(ScoreDocuments, MissingPageImagesWarnUnlessTheCdWriterOpens) {
+    SavePage(dir / "scan.tif");
+    {
+        MadeDoc doc;
+        ASSERT_TRUE(doc.Make("Scanned"));
+        ASSERT_TRUE(doc.AddPageImage(Path("scan.tif")));
+        ASSERT_TRUE(doc.WriteScoreFile(Path("scanned.enf")));
+    }
+    fs::remove(dir / "scan.tif");
+    app.SetSettingString(265, "");
+    app.m_dwAppFlags |= APPF_CD_EXPORT;
+    CLyrano4Doc* quiet = Open(Path("scanned.enf"));
+    app.m_dwAppFlags &= ~APPF_CD_EXPORT;
+    ASSERT_NE(quiet, nullptr);
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(app.GetSettingString(265), "");
+    quiet->OnCloseDocument();
+
+    CLyrano4Doc* doc = Open(Path("scanned.enf"));
+    ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].text,
+              "Invalid image associations.\nChoose \"Associate Image Files\" \"View\" menu.");
+    EXPECT_EQ(app.GetSettingString(265), Path("scanned.enf"));
+    EXPECT_EQ(OpenDocuments(), 1);
 }
 
 // What cannot be read says so once, names the file where the framework does not, and leaves no
