@@ -15,6 +15,7 @@
 #include "layout/page_flow.h"
 #include "midi/model/midi.h"
 #include "midi/model/score_link.h"
+#include "operations/properties.h"
 #include "platform/interaction.h"
 #include "platform/messages.h"
 #include "platform/profile.h"
@@ -179,6 +180,25 @@ TEST_F(ScoreDocuments, MissingPageImagesWarnUnlessTheCdWriterOpens) {
               "Invalid image associations.\nChoose \"Associate Image Files\" \"View\" menu.");
     EXPECT_EQ(app.GetSettingString(265), Path("scanned.enf"));
     EXPECT_EQ(OpenDocuments(), 1);
+}
+
+// A copy of another document's score is a document of its own with the source's settings.
+TEST_F(ScoreDocuments, ACopyOfAScoreTakesItsSettings) {
+    CLyrano4Doc* source = Open(MakeScore("etude.enf", "Sonata"));
+    ASSERT_NE(source, nullptr);
+    static_cast<CPropertyItem_int*>(source->GetPreferenceSet()->Find(8224))->SetValue(1);
+    CLyrano4Doc copy;
+    ASSERT_TRUE(copy.CreateFromScoreCopy(source, nullptr));
+    EXPECT_TRUE(copy.HasOwnScore());
+    ASSERT_NE(copy.GetMidi(), nullptr);
+    EXPECT_EQ(copy.GetMidi()->GetScore(), copy.GetScore());
+    EXPECT_NE(copy.GetTransaction(), nullptr);
+    EXPECT_EQ(copy.GetScore()->GetTitle(), "Sonata");
+    EXPECT_EQ(copy.GetScore()->GetPartCount(), source->GetScore()->GetPartCount());
+    EXPECT_EQ(copy.GetPreferenceInt(8224), 1);
+    EXPECT_FALSE(copy.IsModified());
+    EXPECT_TRUE(copy.GetPathName().empty());
+    EXPECT_EQ(copy.m_bUiEnabled, 1);
 }
 
 // What cannot be read says so once, names the file where the framework does not, and leaves no
