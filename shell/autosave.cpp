@@ -95,11 +95,10 @@ void CAutosave::OnMinute() {
 
 void CAutosave::OnMinuteTick(std::chrono::steady_clock::time_point now) {
     // Every score view of the document forwards its own timer: one minute counts once.
-    if (m_bTicked && now - m_lastTick < kMinuteSpacing) {
+    if (m_lastTick && now - *m_lastTick < kMinuteSpacing) {
         SaveWhenIdle();
         return;
     }
-    m_bTicked = true;
     m_lastTick = now;
     OnMinute();
 }

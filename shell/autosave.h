@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 class CLyrano4Doc;
@@ -52,8 +53,8 @@ private:
     std::atomic<bool> m_bPending = false;
     // This object wrote its recovery file at least once.
     bool m_bWritten = false;
-    bool m_bTicked = false;
-    std::chrono::steady_clock::time_point m_lastTick{};
+    // The last minute tick counted, none yet.
+    std::optional<std::chrono::steady_clock::time_point> m_lastTick;
 };
 
 // The user's own autosave folder with a trailing "/", made (mode 0700) when missing.
