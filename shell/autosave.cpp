@@ -31,13 +31,6 @@ bool RuleSavesByActions(std::int32_t rule) { return rule == 1 || rule == 2; }
 // An interval setting; below 1 counts as 1.
 std::int32_t Interval(std::int32_t id) { return std::max<std::int32_t>(1, g_pApp->GetPreferenceInt(id)); }
 
-// TEXT with its first "%s" replaced by VALUE.
-std::string ReplaceFirst(std::string text, const std::string& value) {
-    const std::size_t at = text.find("%s");
-    if (at != std::string::npos) text.replace(at, 2, value);
-    return text;
-}
-
 // A file of its own: not a folder, not a link, not a device.
 bool IsPlainFile(const std::string& path) {
     std::error_code ec;
@@ -147,8 +140,8 @@ CLyrano4Doc*& RecoveredDocument() {
 void RecoverAutosavedFiles() {
     if (!g_pApp) return;
     const std::string folder = GetAutosaveFolder();
-    const std::string question =
-        ReplaceFirst(ly::LoadStringById(kRecoverQuestion).value_or(std::string()), ly::ApplicationTitle());
+    CString question;
+    question.Format(kRecoverQuestion, ly::ApplicationTitle().c_str());
     // The listing comes sorted by name, so the copies are offered in a fixed order.
     for (const ly::FolderEntry& entry : ly::ListFolder(folder, "*.*")) {
         if (entry.isFolder || !IsRecoveryFileName(entry.name)) continue;
@@ -162,8 +155,9 @@ void RecoverAutosavedFiles() {
             g_pApp->m_dwAppFlags &= ~APPF_AUTOSAVE_FILE;
             if (!RecoveredDocument()) {
                 // The only copy of the user's work is kept for another try.
-                AfxMessageBox(ReplaceFirst(ly::LoadStringById(kRecoverFailed).value_or(std::string()), path),
-                              MB_OK | MB_ICONEXCLAMATION);
+                CString kept;
+                kept.Format(kRecoverFailed, path.c_str());
+                AfxMessageBox(kept, MB_OK | MB_ICONEXCLAMATION);
                 continue;
             }
         }

@@ -25,8 +25,6 @@ constexpr UINT kDoNotDisplayString = 30;
 constexpr UINT kRemoveArticulationsString = 304;
 constexpr UINT kLeaveArticulationsString = 305;
 
-void Report(UINT id, UINT style) { AfxMessageBox(id, style); }
-
 void ReportNotWritten(const std::string& path) {
     CString text;
     text.Format(kFileNotWrittenString, path);
@@ -88,7 +86,7 @@ bool ExportMusicXmlFiles(CLyrano4Doc& doc, const std::string& path, bool quiet) 
     CScore* score = doc.GetScore();
     if (!score) return false;
     if (!CMusicXmlExporter::IsAvailable()) {
-        if (!quiet) Report(kMusicXmlUnavailableString, MB_OK | MB_ICONINFORMATION);
+        if (!quiet) AfxMessageBox(kMusicXmlUnavailableString, MB_OK | MB_ICONINFORMATION);
         return false;
     }
     const int parts = score->GetPartCount();
@@ -115,8 +113,8 @@ bool ExportNiffOrFfinFile(CLyrano4Doc& doc, const std::string& path, int type, b
     if (!score) return false;
     if (!CEMF_FIN::IsAvailable()) {
         if (!quiet)
-            Report(type == kExportFfin ? kFfinUnavailableString : kNiffUnavailableString,
-                   MB_OK | MB_ICONINFORMATION);
+            AfxMessageBox(type == kExportFfin ? kFfinUnavailableString : kNiffUnavailableString,
+                          MB_OK | MB_ICONINFORMATION);
         return false;
     }
     score->Paginate(nullptr);

@@ -1,7 +1,7 @@
 #include "shell/lyrano_doc.h"
 
 #include <algorithm>
-#include <cctype>
+#include <initializer_list>
 
 #include "midi/model/midi.h"
 #include "midi/model/midifilereader.h"
@@ -35,25 +35,19 @@ constexpr UINT kScoreFilters = 66;
 constexpr UINT kMidiFilters = 69;
 constexpr int kMidiUpdateRewind = 12;
 
-std::string LoadText(UINT id) {
-    CString text;
-    text.LoadString(id);
-    return text;
-}
+std::string LoadText(UINT id) { return ly::LoadStringById(id).value_or(std::string()); }
 
 // A message naming FILE with string ID ("%s" stands for the file).
 void ReportFile(UINT id, const std::string& file) {
     CString text;
-    text.Format(LoadText(id).c_str(), file.c_str());
+    text.Format(id, file.c_str());
     AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
 }
 
-// PATH without the extension of its file name.
-std::string WithoutExtension(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    const std::size_t dot = path.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return path;
-    return path.substr(0, dot);
+// Whether PATH names a file of one of the extensions EXTS, ignoring case.
+bool HasAnyExtension(const std::string& path, std::initializer_list<const char*> exts) {
+    return std::any_of(exts.begin(), exts.end(),
+                       [&](const char* ext) { return ly::HasExtension(path, ext); });
 }
 
 bool AppFlag(std::uint32_t flag) { return g_pApp && (g_pApp->m_dwAppFlags & flag) != 0; }
@@ -61,14 +55,6 @@ bool AppFlag(std::uint32_t flag) { return g_pApp && (g_pApp->m_dwAppFlags & flag
 }  // namespace
 
 IMPLEMENT_DYNCREATE(CLyrano4Doc, CDocument)
-
-std::string LowerExtension(const std::string& path) {
-    const std::size_t dot = path.rfind('.');
-    std::string ext = dot == std::string::npos ? path : path.substr(dot + 1);
-    std::transform(ext.begin(), ext.end(), ext.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return ext;
-}
 
 CLyrano4Doc::CLyrano4Doc() {
     RegisterDocumentPreferences();
@@ -162,12 +148,11 @@ BOOL CLyrano4Doc::OnOpenDocument(LPCTSTR path) {
     CreateInstruments();
     if (AppFlag(APPF_AUTOSAVE_FILE)) m_bRecovered = 1;
     const std::string file = path;
-    const std::string ext = LowerExtension(file);
     BOOL opened = FALSE;
-    if (ext == "mid" || ext == "midi" || ext == "rmi") {
+    if (HasAnyExtension(file, {"mid", "midi", "rmi"})) {
         opened = ReadMidiFile(file);
-    } else if (ext == "nif" || ext == "enf") {
-        opened = ReadScoreFile(file, ext == "nif");
+    } else if (HasAnyExtension(file, {"nif", "enf"})) {
+        opened = ReadScoreFile(file, ly::HasExtension(file, "nif"));
     } else {
         ReportFile(kUnknownFileType, file);
         return FALSE;
@@ -281,7 +266,7 @@ bool CLyrano4Doc::SaveByRules() {
     if (HasOwnScore()) {
         // Native bytes go only into a native file: a score read from a file of another format
         // is saved under a new name.
-        if (LowerExtension(path) != "enf") return SaveAsByRules();
+        if (!ly::HasExtension(path, "enf")) return SaveAsByRules();
         return ExportAs(path, kExportNative, false);
     }
     if (HasOwnMidi()) {
@@ -305,7 +290,7 @@ bool CLyrano4Doc::SaveAsByRules() {
         if (!name.empty()) name += ".enf";
     }
     if (name.empty()) name = LoadText(kUnnamedFile);
-    name = WithoutExtension(name);
+    name = ly::RemoveExtension(name);
     const std::string filters = FileDialogFilter(ownScore ? kScoreFilters : kMidiFilters);
     CFileDialog dlg(FALSE, "enf", name.c_str(),
                     OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_EXPLORER | OFN_ENABLESIZING, filters.c_str(),
@@ -334,7 +319,7 @@ BOOL CLyrano4Doc::DoFileSave() { return SaveByRules() ? TRUE : FALSE; }
 BOOL CLyrano4Doc::OnSaveDocument(LPCTSTR path) {
     const std::string file = path ? path : "";
     if (HasOwnScore()) {
-        if (LowerExtension(file) != "enf" || !WriteScoreFile(file)) return FALSE;
+        if (!ly::HasExtension(file, "enf") || !WriteScoreFile(file)) return FALSE;
     } else if (HasOwnMidi()) {
         if (!ExportAs(file, MidiSaveType(), true)) return FALSE;
     } else {

@@ -150,6 +150,3 @@ protected:
     std::uint32_t m_nIdCounter = 0;
     std::unique_ptr<CEditTransaction> m_pTransaction;
 };
-
-// The extension of PATH after its last ".", lower-cased (the whole path when it has none).
-std::string LowerExtension(const std::string& path);
