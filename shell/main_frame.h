@@ -1,20 +1,104 @@
 #pragma once
-// The main window: an MDI frame with the main menu and accelerators (resource 128) and the
-// status bar. Its bars, layouts and frame commands come with the main frame's own part; this is
-// its first form.
+// The main window: an MDI frame with the tool bars, the mini console, the status bar and the
+// undo/redo drop-down. It switches among five saved bar layouts by the kind of the active
+// view, hands a second start's file to the running program, and runs the dialogs and message
+// boxes that worker threads ask for.
+#include <array>
+
+#include "editing/tool_box.h"
 #include "platform/controlbar.h"
 #include "platform/frame.h"
+#include "shell/mini_console.h"
+#include "shell/status_bar.h"
+#include "shell/undo_redo_list.h"
+
+// Private messages of the main frame.
+constexpr UINT WM_OPEN_FILE_ATOM = 0x801;
+constexpr UINT WM_RUN_DIALOG = 0x802;
+constexpr UINT WM_ASK_OK_CANCEL_IDS = 0x803;
+constexpr UINT WM_ASK_OK_CANCEL_TEXT = 0x804;
+
+// The MDI client: tells the frame when a child window has gone.
+class CMDIClientWnd : public CWnd {
+public:
+    BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+};
+
+// One saved layout of the bars.
+struct FrameLayoutSlot {
+    bool saved = false;
+    CDockState state;
+    void Clear() {
+        saved = false;
+        state.Clear();
+    }
+};
 
 class CMainFrame : public CMDIFrameWnd {
     DECLARE_DYNAMIC(CMainFrame)
 public:
+    // Layouts.
+    enum { kLayoutNone = 0, kLayoutScore = 1, kLayoutMidi = 2, kLayoutImage = 3, kLayoutPreview = 4 };
+    // Bar ids.
+    enum : UINT {
+        kMainBar = 500,
+        kMiniConsoleBar = 501,
+        kEnfBar = 502,
+        kMidiBar = 503,
+        kImageBar = 504,
+        kNavigatorBar = 505,
+        kTextBar = 506,
+        kPreviewBar = 507,
+    };
+
     CMainFrame();
-    CStatusBar& StatusBar() { return m_wndStatusBar; }
+    ~CMainFrame() override;
+
+    BOOL PreCreateWindow(CREATESTRUCT& cs) override;
+    void SetActiveViewKind(int kind);
+    void SetLayout(int layout, bool force);
+    void SaveLayout();
+    int GetLayout() const { return m_nLayout; }
+    void ShowUndoRedoList(int command, CView* view);
+    void SetVoiceButtons(int colourState, int visible);
+    CRect GetVoiceColorButtonRect() const;
+    // Every child window has gone (from the MDI client).
+    void OnLastChildClosed();
+    // View > Palettes > Reset and Options > Reset Tools and Palettes.
+    void OnResetPalettes();
+    void OnResetToolsAndPalettes();
+
+    CLYStatusBar& StatusBar() { return m_wndStatusBar; }
+    CLYMiniConsole& MiniConsole() { return m_wndMiniConsole; }
+    CLYToolBox* GetBar(UINT barId);
+    const FrameLayoutSlot& LayoutSlot(int layout) const { return m_layouts[layout]; }
+
+    BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 
 protected:
     int OnCreate(LPCREATESTRUCT cs) override;
+    void OnClose() override;
+    // Builds layout LAYOUT from the table (step 5 of SetLayout).
+    void ApplyDefaultLayout(int layout);
     // Show Task Window: the task window, modal.
     void OnShowTaskWindow();
 
-    CStatusBar m_wndStatusBar;
+    CDialogUndoRedo m_undoRedoList;
+    CMDIClientWnd m_wndMDIClient;
+    CLYToolBox m_wndNavigator;
+    CLYToolBox m_wndMainBar;
+    CLYToolBoxBtn* m_pUndoButton = nullptr;
+    CLYToolBoxBtn* m_pRedoButton = nullptr;
+    CLYToolBox m_wndPreviewBar;
+    CLYToolBox m_wndEnfBar;
+    CLYToolBoxBtn* m_pVoiceVisibilityButton = nullptr;
+    CLYToolBoxBtn* m_pVoiceColorButton = nullptr;
+    CLYToolBox m_wndTextBar;
+    CLYToolBox m_wndImageBar;
+    CLYToolBoxBtn* m_pLineWidthButton = nullptr;
+    CLYMiniConsole m_wndMiniConsole;
+    CLYToolBox m_wndMidiBar;
+    CLYStatusBar m_wndStatusBar;
+    int m_nLayout = -1;
+    std::array<FrameLayoutSlot, 5> m_layouts;
 };
