@@ -166,6 +166,11 @@ TEST_F(ToolBoxTest, ADockedBarFollowsItsSideAndAFloatingOneItsColumns) {
     EXPECT_TRUE(palette->IsFloating());
     palette->GetWindowRect(&rc);
     EXPECT_EQ(rc.Size(), CSize(84, 84));
+    // A floating box that goes takes its small frame with it.
+    HWND floatingFrame = ::GetAncestorTopLevel(palette->m_hWnd);
+    ASSERT_NE(floatingFrame, frame->m_hWnd);
+    boxes.pop_back();
+    EXPECT_FALSE(::IsWindow(floatingFrame));
 }
 
 TEST_F(ToolBoxTest, AFlyOutPickIsAdoptedByItsButtonAndItsCommandReachesTheMainWindow) {
