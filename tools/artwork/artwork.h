@@ -17,5 +17,7 @@ struct Tool {
 };
 
 std::vector<Tool> PaletteTools();
+std::vector<Tool> BarTools();
+std::vector<Tool> ConsoleTools();
 
 }  // namespace art
