@@ -132,6 +132,21 @@ void WriteConsole(const std::string& sheets) {
     Check(sheet.Write(sheets + "/a2-art-console.png", sheets + "/a2-art-console-200.png"), "console sheet");
 }
 
+// Status-bar icons: pane p in state s is 40900 + 4p + s.
+void WriteIcons(const std::string& sheets) {
+    Sheet sheet(400);
+    for (const Tool& t : IconTools()) {
+        std::vector<Image> states = IconStates(Render(t.pic, t.w, t.h));
+        for (unsigned s = 0; s < 4; ++s) {
+            Check(WritePng(OutRoot() + "/icons/" + std::to_string(t.base + s) + ".png", states[s], true),
+                  std::to_string(t.base + s));
+            sheet.Add(states[s]);
+        }
+        sheet.NewRow();
+    }
+    Check(sheet.Write(sheets + "/a2-art-icons.png", sheets + "/a2-art-icons-200.png"), "icon sheet");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -145,6 +160,7 @@ int main(int argc, char** argv) {
     WritePalettes(sheets);
     WriteBars(sheets);
     WriteConsole(sheets);
+    WriteIcons(sheets);
     ly::ShutdownApplication();
     return g_ok ? 0 : 1;
 }
