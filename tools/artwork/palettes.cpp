@@ -260,7 +260,7 @@ Picture Glissando() {
 Picture Clef(int code, double line, int octave = 0) {
     return P(
         [=](Canvas& c, double s) {
-            const int w = 23, h = 36;
+            const int w = c.W(), h = c.H();
             double top = CellStaff(c, s, w, h);
             double gw = c.GlyphWidth(code, s);
             double x = std::round((w - gw) / 2);
@@ -278,11 +278,11 @@ Picture Clef(int code, double line, int octave = 0) {
 Picture Ottava(bool above) {
     return P(
         [above](Canvas& c, double s) {
-            const int w = 23, h = 36;
+            const int w = c.W(), h = c.H();
             CellStaff(c, s, w, h);
             std::string t = above ? "8va" : "8vb";
-            const double px = 11;
-            double ty = above ? 9 : h - 3, ly = above ? 11 : h - 14;
+            const double px = std::min(11.0, w * 0.48);
+            double ty = above ? px - 2 : h - 3, ly = above ? px : h - px - 3;
             c.Text(t, Face::Serif, px, true, true, w / 2.0, ty, K, 0);
             for (double x = 1; x < w - 3; x += 3) c.Rect(x, ly, 2, 1, K);
             if (above)
@@ -325,7 +325,7 @@ Picture CustomTime() {
 Picture Key(int count, bool flats) {
     return P(
         [count, flats](Canvas& c, double s) {
-            const int w = 23, h = 23;
+            const int w = c.W(), h = c.H();
             double top = CellStaff(c, s, w, h, 1, -1, RGB(150, 150, 150));
             static const int sharpSteps[] = {8, 5, 9, 6, 3, 7, 4};
             static const int flatSteps[] = {4, 7, 3, 6, 2, 5, 1};
@@ -346,7 +346,7 @@ Picture Key(int count, bool flats) {
 Picture Bar(std::string shape) {
     return P(
         [shape](Canvas& c, double s) {
-            const int w = 23, h = 36;
+            const int w = c.W(), h = c.H();
             double top = CellStaff(c, s, w, h);
             double y0 = top - 0.5, hgt = 4 * s + 1;
             double total = 0;
@@ -374,7 +374,7 @@ Picture Bar(std::string shape) {
 Picture Ending(bool start) {
     return P(
         [start](Canvas& c, double s) {
-            const int w = 23, h = 36;
+            const int w = c.W(), h = c.H();
             double top = std::floor(h - 4 * s - 4);
             Staff(c, s, 1, w - 1, top);
             double by = 4;
@@ -395,7 +395,7 @@ Picture Ending(bool start) {
 Picture Simile() {
     return P(
         [](Canvas& c, double s) {
-            const int w = 23, h = 36;
+            const int w = c.W(), h = c.H();
             double top = CellStaff(c, s, w, h);
             double gw = c.GlyphWidth(glyph::kSimile, s);
             c.Glyph(glyph::kSimile, s, std::round((w - gw) / 2), top + 2 * s);
