@@ -46,7 +46,20 @@ Picture NotePic(int type) {
     return P([type](Canvas& c, double s) { Note(c, s, 0, 0, type); }, 6.5);
 }
 
-Picture RestPic(int code) { return G(code, 6.5, 2); }
+// A rest; the breve, whole and half rests with the staff lines they hang from or sit on.
+Picture RestPic(int code) {
+    Picture p = P(
+        [code](Canvas& c, double s) {
+            c.Glyph(code, s, 0, 0);
+            const double w = c.GlyphWidth(code, s);
+            if (code == glyph::kRestWhole || code == glyph::kRestHalf || code == glyph::kRestBreve)
+                c.Rect(-0.7 * s, 0, w + 1.4 * s, 1, RGB(90, 90, 90));
+            if (code == glyph::kRestBreve) c.Rect(-0.7 * s, -s, w + 1.4 * s, 1, RGB(90, 90, 90));
+        },
+        6.5);
+    p.margin = 2;
+    return p;
+}
 
 Picture MultiRest() {
     return P(
@@ -125,15 +138,15 @@ Picture Tie(int count) {
     return P(
         [count](Canvas& c, double s) {
             for (int i = 0; i < count; ++i) {
-                double y = -i * s * 1.0;
+                double y = -i * s * 2.0;
                 Head(c, s, 0, y);
                 Head(c, s, 4.4 * s, y);
             }
             for (int i = 0; i < count; ++i) {
-                double y = 0.75 * s - (count - 1 - i) * 0.0 - i * s * 1.0;
+                double y = 0.75 * s - i * s * 2.0;
                 if (count > 1 && i == count - 1) {
                     // the upper tie arches upwards
-                    double yt = -i * s * 1.0 - 0.75 * s;
+                    double yt = -i * s * 2.0 - 0.75 * s;
                     c.Crescent({0.6 * s, yt}, {1.5 * s, yt - 1.1 * s}, {4.1 * s, yt - 1.1 * s},
                                {1.5 * s, yt - 0.75 * s}, {4.1 * s, yt - 0.75 * s}, {5.0 * s, yt}, K);
                     continue;
@@ -567,7 +580,7 @@ std::vector<Tool> PaletteTools() {
     add(41068, S, S, Tie(2), "Multiple Tie");
     const int acc[] = {glyph::kSharp, glyph::kDoubleSharp, glyph::kFlat, glyph::kDoubleFlat, glyph::kNatural};
     const char* accNames[] = {"Sharp", "Double Sharp", "Flat", "Double Flat", "Natural"};
-    for (int k = 0; k < 5; ++k) add(41072 + 4 * k, S, S, G(acc[k], 12, 3), accNames[k]);
+    for (int k = 0; k < 5; ++k) add(41072 + 4 * k, S, S, G(acc[k], 6.5, 2), accNames[k]);
     add(41092, S, S, Parenthesis(), "Parenthesis");
     add(41096, S, S, Empty(), "separator");
     // Articulations
