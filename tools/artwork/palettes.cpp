@@ -21,6 +21,11 @@ Picture P(Draw d, double s = 5, bool cx = true, bool cy = true) {
     return p;
 }
 
+Picture Margin(double m, Picture p) {
+    p.margin = m;
+    return p;
+}
+
 // A glyph alone, centred.
 Picture G(int code, double s = 12, double margin = 1) {
     Picture p = P([code](Canvas& c, double s2) { c.Glyph(code, s2, 0, 0); }, s);
@@ -30,7 +35,7 @@ Picture G(int code, double s = 12, double margin = 1) {
 
 // Text alone, centred; S is the text's pixel height.
 Picture T(std::string text, double px, bool bold, bool italic, Face face = Face::Serif) {
-    return P([=](Canvas& c, double s) { c.Text(text, face, s, bold, italic, 0, 0); }, px);
+    return Margin(2, P([=](Canvas& c, double s) { c.Text(text, face, s, bold, italic, 0, 0); }, px));
 }
 
 // A staff centred in a W x H cell at staff space S; returns the y of its top line's centre.
@@ -470,22 +475,22 @@ Picture WordLine(std::string word, double px, int dashes, bool bold = false) {
 }
 
 Picture Metronome() {
-    return P(
-        [](Canvas& c, double s) {
-            double gs = s / 2.6;
-            c.Glyph(glyph::kMetronomeQuarter, gs, 0, 0);
-            double x = c.GlyphWidth(glyph::kMetronomeQuarter, gs) + 0.25 * s;
-            c.Text("= 120", Face::Serif, s, false, false, x, 0);
-        },
-        12);
+    return Margin(3, P(
+                         [](Canvas& c, double s) {
+                             double gs = s / 2.6;
+                             c.Glyph(glyph::kMetronomeQuarter, gs, 0, 0);
+                             double x = c.GlyphWidth(glyph::kMetronomeQuarter, gs) + 0.25 * s;
+                             c.Text("= 120", Face::Serif, s, false, false, x, 0);
+                         },
+                         12));
 }
 
 Picture Lyric() {
     return P(
         [](Canvas& c, double s) {
             double w = 2.8 * s;
-            Note(c, s * 0.75, w / 2 - 0.45 * s, -1.4 * s, 3);
-            c.Text("la", Face::Serif, 2.3 * s, false, true, w / 2, 1.5 * s, K, 0);
+            Note(c, s * 0.55, w / 2 - 0.35 * s, -1.2 * s, 3);
+            c.Text("la", Face::Serif, 2.6 * s, false, true, w / 2, 1.7 * s, K, 0);
         },
         8);
 }
@@ -537,7 +542,7 @@ Picture PedalLine(bool step) {
         5);
 }
 
-Picture Rehearsal(int code) { return G(code, 12, 1); }
+Picture Rehearsal(int code) { return G(code, 12, 2); }
 
 Picture Empty() {
     return P([](Canvas&, double) {});
