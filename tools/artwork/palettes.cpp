@@ -349,7 +349,7 @@ Picture Key(int count, bool flats) {
             static const int flatSteps[] = {4, 7, 3, 6, 2, 5, 1};
             int code = flats ? glyph::kFlat : glyph::kSharp;
             double aw = c.GlyphWidth(code, s);
-            double room = w - 4;
+            double room = w - 2;
             double step = count > 1 ? std::min(aw * 1.25, (room - aw) / (count - 1)) : 0;
             double x = std::round((w - (aw + step * (count - 1))) / 2);
             for (int i = 0; i < count; ++i) {
