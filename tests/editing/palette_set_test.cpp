@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "editing/palette_set.h"
+#include "operations/properties.h"
 #include "platform/app_utils.h"
 #include "platform/controlbar.h"
 #include "platform/cursor.h"
@@ -571,6 +572,23 @@ TEST_F(PaletteWindows, ARightClickOnAPaletteOffersThePalettesMenu) {
     EXPECT_TRUE(script.Records("MessageBox").empty());
 }
 
+TEST_F(PaletteWindows, WithReplacingOnThePaletteChosenFromTheMenuTakesTheClickedOnesPlace) {
+    IPropertiesOwner settings;
+    settings.NewPreferenceSet();
+    settings.AddBoolItem(64, false, true);
+    ly::ScopedService<ly::ProgramSettingsService> scope(&settings);
+    frame->FloatControlBar(&set.Palette(3), CPoint(400, 250));
+    set.ShowPalette(16387, 0);
+    ASSERT_TRUE(set.IsPaletteVisible(3));
+    set.OnPaletteContextMenu(&set.Palette(3), 410, 260);
+    EXPECT_EQ(set.m_nOpenNextTo, 16387u);
+    set.ShowPalette(16385, 0);
+    EXPECT_FALSE(set.IsPaletteVisible(3));
+    EXPECT_TRUE(set.IsPaletteVisible(1));
+    EXPECT_EQ(FrameRect(1).TopLeft(), CPoint(400, 250));
+    EXPECT_EQ(set.m_nOpenNextTo, 0u);
+}
+
 TEST_F(PaletteWindows, PictureForPeople) {
     set.ShowAllPalettes(true);
     int x = 10;
@@ -584,17 +602,23 @@ TEST_F(PaletteWindows, PictureForPeople) {
         const auto path = lytest::OutputDir() / ("palette-" + std::to_string(16384 + i) + ".png");
         EXPECT_TRUE(ly::SaveWindowPicture(::GetParent(set.Palette(i).m_pDockBar->m_hWnd), path.string()));
     }
-    // The fly-outs of the first palette's buttons, opened side by side below.
-    x = 10;
-    for (const auto& control : set.Palette(0).m_controls) {
-        CLYToolBox* flyOut = control->GetFlyOut();
-        if (!flyOut) continue;
-        frame->FloatControlBar(flyOut, CPoint(x, 300));
-        frame->ShowControlBar(flyOut, TRUE, FALSE);
-        const auto path =
-            lytest::OutputDir() / ("palette-flyout-" + std::to_string(flyOut->GetDlgCtrlID()) + ".png");
-        EXPECT_TRUE(ly::SaveWindowPicture(::GetParent(flyOut->m_pDockBar->m_hWnd), path.string()));
-        x += 200;
+    // The fly-outs of Notes & Rests and of Clefs & Signatures, opened in two rows below.
+    int y = 300;
+    for (int palette : {0, 2}) {
+        x = 10;
+        for (const auto& control : set.Palette(palette).m_controls) {
+            CLYToolBox* flyOut = control->GetFlyOut();
+            if (!flyOut) continue;
+            frame->FloatControlBar(flyOut, CPoint(x, y));
+            frame->ShowControlBar(flyOut, TRUE, FALSE);
+            CRect rect;
+            ::GetWindowRect(::GetParent(flyOut->m_pDockBar->m_hWnd), &rect);
+            const auto path =
+                lytest::OutputDir() / ("palette-flyout-" + std::to_string(flyOut->GetDlgCtrlID()) + ".png");
+            EXPECT_TRUE(ly::SaveWindowPicture(::GetParent(flyOut->m_pDockBar->m_hWnd), path.string()));
+            x += rect.Width() + 10;
+        }
+        y += 100;
     }
     if (ly::IsInteractiveUi() || std::getenv("DISPLAY")) {
         const auto path = lytest::OutputDir() / "palettes.png";
