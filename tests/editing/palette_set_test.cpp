@@ -438,6 +438,12 @@ TEST_F(PaletteWindows, AreCreatedFloatingWithTheirButtonsAndCaptions) {
     EXPECT_EQ(set.Palette(2).m_controls[2]->m_nHeight, 23);
     // Text and Tools holds the nudge command beside its tools.
     EXPECT_EQ(set.Palette(6).m_controls[3]->GetId(), 32957);
+
+    // Made again after they went, the palettes hold their buttons once.
+    set.DestroyPalettes();
+    EXPECT_FALSE(::IsWindow(set.Palette(0).m_hWnd));
+    ASSERT_TRUE(set.CreatePalettes(frame));
+    EXPECT_EQ(set.Palette(0).m_controls.size(), 10u);
 }
 
 TEST_F(PaletteWindows, ChoosingAnEighthFromTheNotesFlyOutPutsItOnItsButton) {
