@@ -9,6 +9,7 @@
 #include "layout/page_flow.h"
 #include "midi/model/score_link.h"
 #include "operations/operation.h"
+#include "platform/desktop.h"
 #include "platform/interaction.h"
 #include "platform/messages.h"
 #include "platform/profile.h"
@@ -114,10 +115,10 @@ struct UndoDropDown : ::testing::Test {
         if (app.m_pMainWnd) app.m_pMainWnd->DestroyWindow();
         ly::PumpMessages();
     }
-    // N steps of one each on the document's undo list.
-    void Steps(int n) {
+    // N steps of one each on the document's undo list, named by string NAME.
+    void Steps(int n, std::int32_t name = 44001) {
         for (int i = 0; i < n; ++i) {
-            auto group = std::make_unique<CMultiOperation>(std::string("Step"));
+            auto group = std::make_unique<CMultiOperation>(name + i % 4);
             auto step = std::make_unique<CountStep>(counter, 1);
             step->Execute();
             group->Add(std::move(step));
@@ -252,6 +253,17 @@ TEST_F(UndoDropDown, LosingTheActivationClosesWithoutUndoing) {
     EXPECT_EQ(counter, 5);
     EXPECT_EQ(drop.m_nModalResult, IDCANCEL);
     EXPECT_FALSE(drop.IsWindowVisible());
+}
+
+TEST_F(UndoDropDown, PictureForPeople) {
+    Steps(20);
+    CDialogUndoRedo drop(frame);
+    Open(drop, CDialogUndoRedo::kUndo);
+    const int h = drop.List().GetItemHeight(0);
+    drop.List().SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(10, 3 * h + h / 2));
+    drop.UpdateWindow();
+    const auto picture = lytest::OutputDir() / "undo_drop_down.png";
+    EXPECT_TRUE(ly::SaveWindowPicture(drop.m_hWnd, picture.string()));
 }
 
 }  // namespace
