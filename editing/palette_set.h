@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "editing/tool_box.h"
+#include "platform/dynlib.h"
 
 // A palette: a floating tool box.
 class CPaletteBar : public CLYToolBox {
@@ -81,6 +82,9 @@ public:
     void ToggleMode(std::uint32_t mode);
     // Chooses the exclusive mode MODE (Insert, Delete by Group, Paste, Properties, Hand...).
     void SetExclusiveMode(std::uint32_t mode);
+    // Shift went down over a view: keeps the tool state, unchecks every tool and nudges until
+    // IsTemporaryModeHeld sees Shift up. Nothing while a temporary nudge is on.
+    void StartTemporaryNudge();
 
     // ---- cursor
     // The id of the cursor for TOOL in the current mode; 0 for the arrow.
@@ -89,6 +93,9 @@ public:
     void RefreshToolCursor(bool controllerActive = false, bool controllerPressed = false,
                            bool handPressed = false);
     HCURSOR GetCursor() const { return m_hCursor; }
+    UINT GetCursorId() const { return m_nCursorId; }
+    // The cursor set the tool cursors come from (null: the arrow stands for them).
+    void SetCursorLibrary(HMODULE library) { m_hCursorLib = library; }
 
     // ---- palettes
     // Creates the seven palettes and their fly-outs in FRAME; false when a window failed.
@@ -114,6 +121,8 @@ public:
 
     // Packs a screen position and visibility into a position word (each coordinate 0-4095).
     static std::uint32_t PackPosition(int x, int y, bool visible);
+    // The top-left corner of a palette frame FRAME moved into the work area AREA.
+    static CPoint ClampToWorkArea(const CRect& frame, const CRect& area);
 
     // ---- custom tool values
     static std::uint16_t s_restCount;
@@ -128,6 +137,7 @@ public:
     std::uint32_t m_dwMode = MODE_INSERT;
     std::array<std::uint32_t, kPaletteCount> m_positions{};
     HCURSOR m_hCursor = nullptr;
+    HMODULE m_hCursorLib = nullptr;
     CFrameWnd* m_pMainFrame = nullptr;
     UINT m_nCursorId = 0;
     int m_nRehearsalLetters = 0;
@@ -144,6 +154,15 @@ public:
     UINT m_nOpenNextTo = 0;
 
 private:
+    // Step 5 of SelectTool: which beam tools and Grace Note may be chosen now.
+    void ApplyEnablingRules();
+    // Every tool button of every palette shows its tool's checked and enabled state.
+    void UpdateToolButtons();
+    // The option dialog of a tool that has one; OK stores its values.
+    void OpenToolOptions(int id);
+    // The window of palette INDEX's floating frame (the palette itself while docked).
+    CWnd* PaletteFrame(int index);
+
     std::array<std::uint8_t, kToolCount> m_toolState{};
     int m_nTool = 0;
     bool m_bContextMenuOpen = false;

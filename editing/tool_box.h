@@ -3,6 +3,7 @@
 // a spring-back slider) laid out in columns or by width. Palettes, their fly-outs, the tool
 // bars of the main window and the mini console are tool boxes.
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/controlbar.h"
@@ -33,8 +34,11 @@ public:
 
 protected:
     void OnPaint() override;
+    BOOL OnEraseBkgnd(CDC* dc) override;
     void OnRButtonDown(UINT flags, CPoint point) override;
     void OnRButtonUp(UINT flags, CPoint point) override;
+    // Sends MESSAGE with POINT (client) to the parent, in the parent's client coordinates.
+    void ForwardToParent(UINT message, UINT flags, CPoint point);
 };
 
 // A bitmap button, optionally with a fly-out box of further tools.
@@ -62,7 +66,10 @@ public:
     void SetBitmaps(UINT normal, UINT hot, UINT disabled, UINT pressed);
     UINT GetBitmapId(int which) const { return m_bitmapIds[which]; }
     int GetVisualState() const { return m_nState; }
+    BOOL IsHeld() const { return m_bHeld; }
     CLYToolBox* GetBox() const { return m_pBox; }
+    // Loads the four pictures from their ids; a picture that cannot be loaded stays empty.
+    void LoadBitmaps();
 
     BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 
@@ -72,9 +79,13 @@ protected:
     void OnLButtonUp(UINT flags, CPoint point) override;
     void OnMouseMove(UINT flags, CPoint point) override;
     void OnTimer(UINT_PTR id) override;
+    void OnMouseLeave() override;
     BOOL OnSetCursor(CWnd* wnd, UINT hitTest, UINT message) override;
     // Floats the fly-out under the button and shows it.
     void OpenFlyOut();
+    void SetState(int state);
+    // The fly-out button under the screen point, or null.
+    CLYToolBoxBtn* FlyOutButtonAt(CPoint screen) const;
 
     CBitmap m_bitmaps[4];  // normal, hot, disabled, pressed or checked
     UINT m_bitmapIds[4] = {};
@@ -115,6 +126,7 @@ protected:
     void OnLButtonDown(UINT flags, CPoint point) override;
     void OnLButtonUp(UINT flags, CPoint point) override;
     void OnMouseMove(UINT flags, CPoint point) override;
+    void OnMouseLeave() override;
     BOOL OnSetCursor(CWnd* wnd, UINT hitTest, UINT message) override;
     BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
     // Sends the levels of the current value to every port of the timer library.
@@ -144,6 +156,8 @@ public:
 
     // Caption from the string ID; a child of FRAME with control id ID.
     virtual BOOL Create(CFrameWnd* frame, DWORD style, UINT id);
+    // The same with a window class of the caller's choice.
+    BOOL CreateWithClass(CFrameWnd* frame, DWORD style, UINT id, LPCTSTR className);
     // A button of the box's button size (command ID, -1 for an inert cell).
     CLYToolBoxBtn* AddButton(int id, UINT normal, UINT hot, UINT disabled, UINT pressed);
     CLYToolBoxCtrl* AddSeparator();
@@ -170,4 +184,6 @@ public:
 
 protected:
     BOOL OnSetCursor(CWnd* wnd, UINT hitTest, UINT message) override;
+    // A docked box is moved by its margins and separators.
+    BOOL HitGripper(CPoint point) const override;
 };

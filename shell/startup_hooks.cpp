@@ -1,5 +1,6 @@
 #include "shell/startup_hooks.h"
 
+#include "editing/palette_set.h"
 #include "platform/dynlib.h"
 
 namespace {
@@ -21,8 +22,8 @@ CString GetRememberedGuitarChordName() { return g_rememberedChordName; }
 BOOL StepKeypadPreTranslate(MSG*) { return FALSE; }
 
 void SetMainFrameViewKind(int) {}
-void PlacePalettes(int) {}
-void SetRehearsalLetters(bool) {}
+void PlacePalettes(int mode) { g_paletteSet.PlacePalettes(mode != 0); }
+void SetRehearsalLetters(bool letters) { g_paletteSet.SetRehearsalLetters(letters); }
 void OpenPlaybackConsole(CLyrano4Doc*) {}
 CView* GetPlaybackConsoleView(CLyrano4Doc*) { return nullptr; }
 void NotifyMidiConsole(CLyrano4Doc*, int, CHint*) {}
