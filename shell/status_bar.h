@@ -15,6 +15,10 @@ public:
     enum { kHorizontal = 0, kVertical = 1, kFacing = 2, kLongView = 3, kNoMode = 5 };
     static constexpr int kFirstIconPane = 5;
     static constexpr int kIconPanes = 5;
+    static constexpr int kZoomPane = 10;
+    static constexpr UINT kStatusBarId = 59393;
+    static constexpr UINT kZoomMenu = 130;
+    static constexpr UINT kFirstZoomCommand = 40270;
 
     CLYStatusBar();
     ~CLYStatusBar() override;
@@ -27,6 +31,9 @@ public:
     void SetViewMode(int mode) { m_nViewMode = mode; }
     int GetViewMode() const { return m_nViewMode; }
     int GetIconState(int iconPane) const { return m_iconState[iconPane]; }
+    bool IsIconPaneDisabled(int iconPane) const { return m_iconDisabled[iconPane] != 0; }
+    // The menu resource whose submenu holding the first zoom command the zoom pane opens.
+    void SetZoomMenuResource(UINT id) { m_nZoomMenu = id; }
 
     BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 
@@ -36,9 +43,15 @@ protected:
     BOOL OnSetCursor(CWnd* wnd, UINT hitTest, UINT message) override;
     // The zoom pane's menu at POINT (client).
     void OpenZoomMenu(CPoint point);
+    // The action of pane INDEX (a click on it).
+    void ClickPane(int index, CPoint point);
+    // Sends or posts command ID through the bar to its frame.
+    BOOL SendCommand(UINT id);
+    void PostCommand(UINT id);
 
     std::array<std::array<HICON, 4>, kIconPanes> m_icons{};
     std::array<int, kIconPanes> m_iconState{3, 3, 3, 3, 3};
     std::array<BYTE, kIconPanes> m_iconDisabled{1, 1, 1, 1, 1};
     int m_nViewMode = kNoMode;
+    UINT m_nZoomMenu = kZoomMenu;
 };

@@ -71,13 +71,12 @@ TEST_F(MainWindow, IsAnMdiFrameWithTheMainMenuAndTheStatusBar) {
 
     CStatusBar& bar = frame->StatusBar();
     ASSERT_TRUE(::IsWindow(bar.m_hWnd));
-    EXPECT_EQ(bar.GetCount(), 4);
-    EXPECT_EQ(bar.GetItemID(1), ID_INDICATOR_CAPS);
+    EXPECT_EQ(bar.GetCount(), 11);
+    EXPECT_EQ(bar.GetItemID(1), 21u);  // the part pane
     ly::PumpMessages();
     app.OnIdle(0);
     EXPECT_EQ(bar.GetPaneText(0), "Ready");
-    EXPECT_EQ(bar.GetPaneText(1), "CAP");
-    EXPECT_TRUE(bar.GetPaneStyle(1) & SBPS_DISABLED);  // Caps Lock is off: the pane is blank
+    EXPECT_EQ(bar.GetPaneText(10), "100%");
 
     // Exit closes the main window.
     HWND hwnd = frame->m_hWnd;
