@@ -587,7 +587,9 @@ void CFrameWnd::FloatControlBar(CControlBar* bar, CPoint point, DWORD style) {
     bar->m_ptFloat = point;
     MiniDockFrame* mini = MiniFrameOf(bar);
     if (mini) {
+        // Moved, and fitted again: the bar may have grown or shrunk since it floated.
         mini->SetWindowPos(nullptr, point.x, point.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        mini->Fit();
         return;
     }
     mini = new MiniDockFrame(this, bar);
