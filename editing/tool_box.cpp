@@ -457,8 +457,13 @@ void CLYToolCmdUI::SetCheck(int check) {
 CLYToolBox::CLYToolBox() = default;
 
 CLYToolBox::~CLYToolBox() {
-    // The controls' windows go before the box's own.
+    // The controls' windows go before the box's own; a floating box takes its small frame along.
     m_controls.clear();
+    if (m_hWnd && IsFloating()) {
+        HWND floatingFrame = ::GetAncestorTopLevel(m_hWnd);
+        DestroyWindow();
+        if (floatingFrame && floatingFrame != m_hWnd) ::DestroyWindow(floatingFrame);
+    }
 }
 
 BOOL CLYToolBox::Create(CFrameWnd* frame, DWORD style, UINT id) {

@@ -166,6 +166,11 @@ TEST_F(ToolBoxTest, ADockedBarFollowsItsSideAndAFloatingOneItsColumns) {
     EXPECT_TRUE(palette->IsFloating());
     palette->GetWindowRect(&rc);
     EXPECT_EQ(rc.Size(), CSize(84, 84));
+    // A floating box that goes takes its small frame with it.
+    HWND floatingFrame = ::GetAncestorTopLevel(palette->m_hWnd);
+    ASSERT_NE(floatingFrame, frame->m_hWnd);
+    boxes.pop_back();
+    EXPECT_FALSE(::IsWindow(floatingFrame));
 }
 
 TEST_F(ToolBoxTest, AFlyOutPickIsAdoptedByItsButtonAndItsCommandReachesTheMainWindow) {
@@ -298,15 +303,20 @@ TEST_F(ToolBoxTest, TheSliderSendsItsLevelsAndSpringsBackWhenReleasedAnywhere) {
     EXPECT_EQ(slider->GetValue(), 0);
     slider->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(-300, 200));
     EXPECT_EQ(slider->GetValue(), 50);
+    // A press and release without a move sends the middle's levels too.
+    slider->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(60, 8));
+    slider->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(60, 8));
 
     const std::vector<std::pair<DWORD, DWORD>> expected = {
-        {0x9D06412C, 0xFFFFFFFF},                            // first 300, second 100
-        {0x9D12C064, 0xFFFFFFFF},                            // first 100, second 300
-        {0x9D064068, 0xFFFFFFFF},                            // first 104, second 100
-        {0x9D06412C, 0xFFFFFFFF}, {0x9D064064, 0xFFFFFFFF},  // the release: both 100
+        {0x9D06412C, 0xFFFFFFFF},  // first 300, second 100
+        {0x9D12C064, 0xFFFFFFFF},  // first 100, second 300
+        {0x9D064068, 0xFFFFFFFF},  // first 104, second 100
+        {0x9D06412C, 0xFFFFFFFF},  // dragged past the start
+        {0x9D064064, 0xFFFFFFFF},  // the release: both 100
+        {0x9D064064, 0xFFFFFFFF},  // and again, without a move
     };
     EXPECT_EQ(FakeTimer::messages, expected);
-    EXPECT_EQ(Commands(), std::vector<UINT>{1175});
+    EXPECT_EQ(Commands(), (std::vector<UINT>{1175, 1175}));
     FreeMidiLibrary();
     ly::UnregisterInProcessLibrary("FakeTimer");
 }
@@ -385,7 +395,51 @@ TEST_F(ToolBoxTest, PictureForPeople) {
     box->MoveWindow(0, 0, size.cx, size.cy);
     box->UpdateWindow();
     const auto path = lytest::OutputDir() / "tool_box.png";
-    EXPECT_TRUE(ly::SaveWindowPicture(box->m_hWnd, path.string()));
+    ASSERT_TRUE(ly::SaveWindowPicture(box->m_hWnd, path.string()));
+
+    CBitmap picture;
+    ASSERT_TRUE(picture.LoadFromFile(path.string()));
+    CDC dc;
+    ASSERT_TRUE(dc.CreateCompatibleDC(nullptr));
+    CBitmap* old = dc.SelectObject(&picture);
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    // The first picture's magenta corner shows the face; its folder (250, 196, 60 at (30, 45)) is drawn.
+    EXPECT_EQ(dc.GetPixel(2, 2), face);
+    EXPECT_EQ(dc.GetPixel(2 + 30, 2 + 45), RGB(250, 196, 60));
+    // The button without pictures is the face alone.
+    for (CPoint p : {CPoint(192, 2), CPoint(222, 32), CPoint(251, 61)})
+        EXPECT_EQ(dc.GetPixel(p), face) << p.x;
+    dc.SelectObject(old);
+}
+
+// A box that records the right-button and left-button messages reaching it.
+class RecordingBox : public CLYToolBox {
+public:
+    std::vector<std::pair<UINT, CPoint>> seen;
+    BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override {
+        if (message == WM_RBUTTONDOWN || message == WM_RBUTTONUP || message == WM_LBUTTONDBLCLK)
+            seen.emplace_back(message,
+                              CPoint(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))));
+        return CLYToolBox::OnWndMsg(message, wParam, lParam, result);
+    }
+};
+
+TEST_F(ToolBoxTest, RightButtonsAndSeparatorClicksReachTheBoxAtTheirPlaceInIt) {
+    auto owned = std::make_unique<RecordingBox>();
+    RecordingBox* box = owned.get();
+    boxes.push_back(std::move(owned));
+    ASSERT_TRUE(box->Create(frame, CBRS_TOP | CBRS_SIZE_DYNAMIC, 900));
+    CLYToolBoxBtn* button = box->AddButton(100, 1, 2, 3, 4);
+    CLYToolBoxCtrl* separator = box->AddSeparator();
+    ASSERT_TRUE(button && separator);
+    box->CalcFixedLayout(FALSE, TRUE);  // the button at (2, 2), the separator at (42, 2)
+    button->SendMessage(WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(5, 6));
+    button->SendMessage(WM_RBUTTONUP, 0, MAKELPARAM(7, 8));
+    separator->SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(3, 4));
+    const std::vector<std::pair<UINT, CPoint>> expected = {
+        {WM_RBUTTONDOWN, CPoint(7, 8)}, {WM_RBUTTONUP, CPoint(9, 10)}, {WM_LBUTTONDBLCLK, CPoint(45, 6)}};
+    EXPECT_EQ(box->seen, expected);
+    EXPECT_TRUE(Commands().empty());
 }
 
 }  // namespace tool_box_test
