@@ -621,9 +621,20 @@ void CPaletteSet::OnPaletteContextMenu(CWnd* window, int x, int y) {
 }
 
 void CPaletteSet::DestroyPalettes() {
+    // A floating bar goes with the small frame that holds it.
+    auto destroy = [](CControlBar& bar) {
+        if (!bar.m_hWnd) return;
+        HWND holder = bar.IsFloating() ? ::GetParent(bar.m_pDockBar->m_hWnd) : nullptr;
+        if (holder && ::IsWindow(holder))
+            ::DestroyWindow(holder);
+        else
+            bar.DestroyWindow();
+    };
     for (CPaletteBar& bar : m_palettes) {
-        for (auto& control : bar.m_controls) control->CloseFlyOuts();
-        if (bar.m_hWnd) bar.DestroyWindow();
+        for (auto& control : bar.m_controls)
+            if (CLYToolBox* flyOut = control->GetFlyOut()) destroy(*flyOut);
+        destroy(bar);
+        bar.m_controls.clear();
     }
     m_pRehearsalParent = nullptr;
     m_rehearsalButtons.fill(nullptr);

@@ -6,12 +6,18 @@
 #include <vector>
 
 #include "editing/palette_set.h"
+#include "operations/properties.h"
 #include "platform/app_utils.h"
+#include "platform/controlbar.h"
 #include "platform/cursor.h"
+#include "platform/desktop.h"
 #include "platform/input.h"
 #include "platform/interaction.h"
+#include "platform/messages.h"
 #include "platform/profile.h"
 #include "platform/profile_ids.h"
+#include "platform/winapp.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -351,6 +357,279 @@ TEST(PalettePositions, DefaultsAreRelativeToTheWorkAreaAndTheStoredOnesWin) {
     CPaletteSet other;
     other.LoadPalettePositions(false);
     EXPECT_EQ(other.m_positions, set.m_positions);
+}
+
+// The seven palettes in a main window.
+struct PaletteWindows : ::testing::Test {
+    ly::ScopedMemoryProfile profile;
+    ly::ScriptedInteractions script;
+    CWinApp app{"Lyrano Test"};
+    CFrameWnd* frame = nullptr;
+    CPaletteSet set;
+
+    void SetUp() override {
+        frame = new CFrameWnd;
+        ASSERT_TRUE(frame->Create(nullptr, "Palettes", WS_OVERLAPPEDWINDOW, CRect(0, 0, 800, 600)));
+        app.m_pMainWnd = frame;
+        frame->ShowWindow(SW_SHOW);
+        ASSERT_TRUE(set.CreatePalettes(frame));
+    }
+    void TearDown() override {
+        set.DestroyPalettes();
+        if (app.m_pMainWnd) app.m_pMainWnd->DestroyWindow();
+        app.m_pMainWnd = nullptr;
+        MSG msg;
+        while (::PeekMessage(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+        }
+        ly::PumpMessages();
+        CWnd::DeleteTempMap();
+    }
+    CLYToolBoxBtn* Button(int palette, std::size_t index) {
+        return dynamic_cast<CLYToolBoxBtn*>(set.Palette(palette).m_controls.at(index).get());
+    }
+    CRect FrameRect(int palette) {
+        CRect rect;
+        CPaletteBar& bar = set.Palette(palette);
+        if (bar.m_pDockBar) ::GetWindowRect(::GetParent(bar.m_pDockBar->m_hWnd), &rect);
+        return rect;
+    }
+};
+
+TEST_F(PaletteWindows, AreCreatedFloatingWithTheirButtonsAndCaptions) {
+    struct Case {
+        int index;
+        const char* caption;
+        std::size_t buttons;
+        int width, height;  // of the last button
+        int first;          // the first button's command
+        UINT base;          // and its normal picture
+    };
+    const Case cases[] = {
+        {0, "Notes & Rests", 10, 23, 23, 16403, 41012},
+        {1, "Barlines & Repeats", 10, 23, 36, 16456, 41441},
+        {2, "Clefs & Signatures", 4, 23, 23, 16447, 41229},
+        {3, "Articulations", 16, 23, 23, 16436, 41097},
+        {4, "Dynamics", 7, 47, 21, 16504, 41561},
+        {5, "Tempo", 3, 69, 21, 16528, 41497},
+        {6, "Text and Tools", 12, 23, 23, 16529, 41569},
+    };
+    for (const Case& c : cases) {
+        CPaletteBar& bar = set.Palette(c.index);
+        ASSERT_TRUE(::IsWindow(bar.m_hWnd)) << c.index;
+        EXPECT_EQ(bar.GetDlgCtrlID(), static_cast<int>(kFirstPaletteId) + c.index);
+        EXPECT_EQ(bar.GetBarStyle() & ~CBRS_FLOATING, 0x2812u) << c.index;
+        EXPECT_EQ(bar.m_dwDockStyle, 0u) << c.index;
+        EXPECT_TRUE(bar.IsFloating()) << c.index;
+        EXPECT_FALSE(bar.IsVisible()) << c.index;
+        CString caption;
+        bar.GetWindowText(caption);
+        EXPECT_EQ(caption, c.caption);
+        ASSERT_EQ(bar.m_controls.size(), c.buttons) << c.index;
+        EXPECT_EQ(bar.m_controls.back()->m_nWidth, c.width) << c.index;
+        EXPECT_EQ(bar.m_controls.back()->m_nHeight, c.height) << c.index;
+        CLYToolBoxBtn* first = Button(c.index, 0);
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(first->GetId(), c.first);
+        const UINT expected[4] = {c.base, c.base + 3, c.base + 2, c.base + 1};
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(first->GetBitmapId(i), expected[i]) << c.index;
+    }
+    // Clefs & Signatures: the clef and ottava buttons are tall, the signature buttons square.
+    EXPECT_EQ(set.Palette(2).m_controls[1]->m_nHeight, 36);
+    EXPECT_EQ(set.Palette(2).m_controls[2]->m_nHeight, 23);
+    // Text and Tools holds the nudge command beside its tools.
+    EXPECT_EQ(set.Palette(6).m_controls[3]->GetId(), 32957);
+
+    // Made again after they went, the palettes hold their buttons once.
+    set.DestroyPalettes();
+    EXPECT_FALSE(::IsWindow(set.Palette(0).m_hWnd));
+    ASSERT_TRUE(set.CreatePalettes(frame));
+    EXPECT_EQ(set.Palette(0).m_controls.size(), 10u);
+}
+
+TEST_F(PaletteWindows, ChoosingAnEighthFromTheNotesFlyOutPutsItOnItsButton) {
+    CLYToolBoxBtn* notes = Button(0, 0);
+    ASSERT_NE(notes, nullptr);
+    CLYToolBox* flyOut = notes->GetFlyOut();
+    ASSERT_NE(flyOut, nullptr);
+    EXPECT_EQ(flyOut->GetDlgCtrlID(), 16378);
+    ASSERT_EQ(flyOut->m_controls.size(), 9u);
+    EXPECT_EQ(flyOut->m_controls[4]->GetId(), kNote8);
+
+    ASSERT_TRUE(set.SelectTool(kNote8));
+    EXPECT_EQ(notes->GetId(), kNote8);
+    const UINT eighth[4] = {41016, 41019, 41018, 41017};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(notes->GetBitmapId(i), eighth[i]) << i;
+    EXPECT_TRUE(notes->GetCheck());
+    EXPECT_TRUE(set.IsPaletteVisible(0));
+    // The beam buttons follow: enabled with the eighth.
+    CLYToolBoxCtrl* beams = set.Palette(0).FindButton(kRightBeam);
+    ASSERT_NE(beams, nullptr);
+    EXPECT_TRUE(beams->IsWindowEnabled());
+    set.SelectTool(kNote4);
+    EXPECT_EQ(notes->GetId(), kNote4);
+    EXPECT_FALSE(beams->IsWindowEnabled());
+}
+
+TEST_F(PaletteWindows, TheKeySignatureFlyOutHasTwoRowsOfEight) {
+    CLYToolBoxBtn* keys = Button(2, 3);
+    ASSERT_NE(keys, nullptr);
+    EXPECT_EQ(keys->GetId(), 16490);
+    CLYToolBox* flyOut = keys->GetFlyOut();
+    ASSERT_NE(flyOut, nullptr);
+    EXPECT_EQ(flyOut->GetDlgCtrlID(), 16380);
+    ASSERT_EQ(flyOut->m_controls.size(), 16u);
+    EXPECT_EQ(flyOut->LayoutByColumns(), CSize(2 + 8 * 23 + 2, 2 + 2 * 23 + 2));
+    for (std::size_t i = 0; i < 16; ++i) {
+        CRect rect;
+        flyOut->m_controls[i]->GetWindowRect(&rect);
+        flyOut->ScreenToClient(&rect);
+        EXPECT_EQ(rect.TopLeft(), CPoint(2 + 23 * static_cast<int>(i % 8), 2 + 23 * static_cast<int>(i / 8)))
+            << i;
+    }
+    // The sharps on top, the empty cell then the flats below.
+    EXPECT_EQ(flyOut->m_controls[0]->GetId(), 16482);
+    EXPECT_EQ(flyOut->m_controls[7]->GetId(), 16489);
+    EXPECT_EQ(flyOut->m_controls[8]->GetId(), -1);
+    EXPECT_EQ(flyOut->m_controls[9]->GetId(), 16490);
+    EXPECT_EQ(flyOut->m_controls[15]->GetId(), 16496);
+    auto* cell = dynamic_cast<CLYToolBoxBtn*>(flyOut->m_controls[8].get());
+    ASSERT_NE(cell, nullptr);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(cell->GetBitmapId(i), 41096u);
+    EXPECT_EQ(dynamic_cast<CLYToolBoxBtn*>(flyOut->m_controls[9].get())->GetBitmapId(0), 41317u);
+    EXPECT_EQ(dynamic_cast<CLYToolBoxBtn*>(flyOut->m_controls[1].get())->GetBitmapId(0), 41321u);
+}
+
+TEST_F(PaletteWindows, RehearsalButtonsTakeTheLettersStyle) {
+    CLYToolBoxBtn* parent = Button(6, 4);
+    ASSERT_NE(parent, nullptr);
+    ASSERT_NE(parent->GetFlyOut(), nullptr);
+    auto* third = dynamic_cast<CLYToolBoxBtn*>(parent->GetFlyOut()->m_controls.at(2).get());
+    ASSERT_NE(third, nullptr);
+    EXPECT_EQ(third->GetBitmapId(0), 41577u + 16);
+    set.SetRehearsalLetters(true);
+    EXPECT_EQ(parent->GetBitmapId(0), 41577u + 4);
+    EXPECT_EQ(third->GetBitmapId(0), 41577u + 16 + 4);
+    EXPECT_EQ(third->GetBitmapId(1), 41577u + 16 + 4 + 3);
+    set.SetRehearsalLetters(false);
+    EXPECT_EQ(third->GetBitmapId(0), 41577u + 16);
+}
+
+TEST_F(PaletteWindows, PlacesOutsideTheWorkAreaComeBackInside) {
+    CRect area;
+    GetDesktopWorkArea(&area);
+    frame->FloatControlBar(&set.Palette(0), CPoint(area.left - 40, area.top - 30));
+    frame->ShowControlBar(&set.Palette(0), TRUE, FALSE);
+    frame->FloatControlBar(&set.Palette(4), CPoint(5000, area.top + 40));
+    frame->ShowControlBar(&set.Palette(4), TRUE, FALSE);
+    set.PlacePalettes(true);
+    EXPECT_EQ(set.m_positions[0], CPaletteSet::PackPosition(0, 0, true));
+    EXPECT_EQ(set.m_positions[4], CPaletteSet::PackPosition(4095, area.top + 40, true));
+    EXPECT_FALSE(set.m_positions[1] & 0x80000000u);
+    set.LoadPalettePositions(true);
+
+    CPaletteSet restored;
+    ASSERT_TRUE(restored.CreatePalettes(frame));
+    restored.LoadPalettePositions(false);
+    restored.PlacePalettes(false);
+    auto frameRect = [&](int index) {
+        CRect rect;
+        ::GetWindowRect(::GetParent(restored.Palette(index).m_pDockBar->m_hWnd), &rect);
+        return rect;
+    };
+    EXPECT_TRUE(restored.IsPaletteVisible(0));
+    EXPECT_TRUE(restored.IsPaletteVisible(4));
+    EXPECT_FALSE(restored.IsPaletteVisible(1));
+    EXPECT_EQ(frameRect(0).TopLeft(), area.TopLeft());
+    const CRect dynamics = frameRect(4);
+    EXPECT_EQ(dynamics.TopLeft(), CPoint(area.right - dynamics.Width(), area.top + 40));
+    restored.DestroyPalettes();
+}
+
+TEST_F(PaletteWindows, ShowingAPaletteAgainHidesItAndNewOnesStepAside) {
+    ASSERT_NE(FrameRect(0), CRect());
+    set.ShowPalette(16384, 0);
+    EXPECT_TRUE(set.IsPaletteVisible(0));
+    set.ShowPalette(16384, 0);
+    EXPECT_FALSE(set.IsPaletteVisible(0));
+    // Two palettes at the same corner: the second one steps 16 pixels down and right.
+    frame->FloatControlBar(&set.Palette(1), CPoint(300, 200));
+    frame->FloatControlBar(&set.Palette(2), CPoint(300, 200));
+    set.ShowPalette(16385, 0);
+    set.ShowPalette(16386, 0);
+    EXPECT_EQ(FrameRect(1).TopLeft(), CPoint(300, 200));
+    EXPECT_EQ(FrameRect(2).TopLeft(), CPoint(316, 216));
+}
+
+TEST_F(PaletteWindows, ARightClickOnAPaletteOffersThePalettesMenu) {
+    CLYToolBoxBtn* button = Button(3, 2);
+    ASSERT_NE(button, nullptr);
+    button->SendMessage(WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(4, 4));
+    button->SendMessage(WM_RBUTTONUP, 0, MAKELPARAM(4, 4));
+    auto popups = script.Records("PopupMenu");
+    ASSERT_EQ(popups.size(), 1u);
+    EXPECT_NE(popups[0].text.find("#16384"), std::string::npos) << popups[0].text;
+    EXPECT_NE(popups[0].text.find("#32877"), std::string::npos) << popups[0].text;
+    EXPECT_EQ(popups[0].text.find("#57601"), std::string::npos) << popups[0].text;
+    // Not for other windows.
+    set.OnPaletteContextMenu(frame, 10, 10);
+    EXPECT_EQ(script.Records("PopupMenu").size(), 1u);
+    EXPECT_TRUE(CPaletteSet::IsPaletteWindow(button));
+    EXPECT_FALSE(CPaletteSet::IsPaletteWindow(frame));
+    EXPECT_TRUE(script.Records("MessageBox").empty());
+}
+
+TEST_F(PaletteWindows, WithReplacingOnThePaletteChosenFromTheMenuTakesTheClickedOnesPlace) {
+    IPropertiesOwner settings;
+    settings.NewPreferenceSet();
+    settings.AddBoolItem(64, false, true);
+    ly::ScopedService<ly::ProgramSettingsService> scope(&settings);
+    frame->FloatControlBar(&set.Palette(3), CPoint(400, 250));
+    set.ShowPalette(16387, 0);
+    ASSERT_TRUE(set.IsPaletteVisible(3));
+    set.OnPaletteContextMenu(&set.Palette(3), 410, 260);
+    EXPECT_EQ(set.m_nOpenNextTo, 16387u);
+    set.ShowPalette(16385, 0);
+    EXPECT_FALSE(set.IsPaletteVisible(3));
+    EXPECT_TRUE(set.IsPaletteVisible(1));
+    EXPECT_EQ(FrameRect(1).TopLeft(), CPoint(400, 250));
+    EXPECT_EQ(set.m_nOpenNextTo, 0u);
+}
+
+TEST_F(PaletteWindows, PictureForPeople) {
+    set.ShowAllPalettes(true);
+    int x = 10;
+    for (int i = 0; i < kPaletteCount; ++i) {
+        frame->FloatControlBar(&set.Palette(i), CPoint(x, 10));
+        x += FrameRect(i).Width() + 10;
+    }
+    set.SelectTool(16405);
+    set.SelectTool(16497);
+    for (int i = 0; i < kPaletteCount; ++i) {
+        const auto path = lytest::OutputDir() / ("palette-" + std::to_string(16384 + i) + ".png");
+        EXPECT_TRUE(ly::SaveWindowPicture(::GetParent(set.Palette(i).m_pDockBar->m_hWnd), path.string()));
+    }
+    // The fly-outs of Notes & Rests and of Clefs & Signatures, opened in two rows below.
+    int y = 300;
+    for (int palette : {0, 2}) {
+        x = 10;
+        for (const auto& control : set.Palette(palette).m_controls) {
+            CLYToolBox* flyOut = control->GetFlyOut();
+            if (!flyOut) continue;
+            frame->FloatControlBar(flyOut, CPoint(x, y));
+            frame->ShowControlBar(flyOut, TRUE, FALSE);
+            CRect rect;
+            ::GetWindowRect(::GetParent(flyOut->m_pDockBar->m_hWnd), &rect);
+            const auto path =
+                lytest::OutputDir() / ("palette-flyout-" + std::to_string(flyOut->GetDlgCtrlID()) + ".png");
+            EXPECT_TRUE(ly::SaveWindowPicture(::GetParent(flyOut->m_pDockBar->m_hWnd), path.string()));
+            x += rect.Width() + 10;
+        }
+        y += 100;
+    }
+    if (ly::IsInteractiveUi() || std::getenv("DISPLAY")) {
+        const auto path = lytest::OutputDir() / "palettes.png";
+        ly::SaveScreenPicture(path.string());
+    }
 }
 
 }  // namespace

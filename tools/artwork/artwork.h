@@ -1,0 +1,21 @@
+#pragma once
+// The groups of artwork the generator writes.
+#include <string>
+#include <vector>
+
+#include "tools/artwork/canvas.h"
+
+namespace art {
+
+// A button picture: its bitmap ids come from BASE (see the group's writer), W x H pixels.
+struct Tool {
+    unsigned base;
+    int w;
+    int h;
+    Picture pic;
+    std::string name;
+};
+
+std::vector<Tool> PaletteTools();
+
+}  // namespace art
