@@ -14,6 +14,10 @@ public:
     static constexpr int kPlayPause = 1173;
     static constexpr int kRecord = 1174;
     static constexpr int kTempoSlider = 1175;
+    static constexpr int kWidth = 124;
+    static constexpr int kHeight = 44;
+    // The document notification that the play or record state changed.
+    static constexpr int kPlayStateChanged = 13;
 
     BOOL Create(CFrameWnd* frame, DWORD style, UINT id) override;
     void EnableButtons(bool enable);
@@ -29,6 +33,9 @@ public:
     CSize CalcDynamicLayout(int length, DWORD mode) override;
     void OnUpdateCmdUI(CFrameWnd* target, BOOL disableIfNoHandler) override;
     BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+
+    // Places the four buttons in a row and the slider under them; the console's size.
+    CSize LayoutConsole();
 
 protected:
     // The score document of the main window's active view, or null.

@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "platform/desktop.h"
 #include "platform/interaction.h"
 #include "platform/menu.h"
 #include "platform/messages.h"
@@ -184,6 +185,17 @@ TEST_F(StatusBar, AZoomMenuThatCannotBeFoundIsReported) {
         EXPECT_EQ(box.text, "Can't find menu.");
         EXPECT_EQ(box.type & MB_ICONMASK, MB_ICONWARNING);
     }
+}
+
+TEST_F(StatusBar, PictureForPeople) {
+    CLYStatusBar& bar = Bar();
+    bar.SetIconPaneEnables(true, true, true, true, false);
+    bar.SetViewMode(CLYStatusBar::kFacing);
+    bar.UpdateIcons();
+    Move(Centre(6));
+    frame->UpdateWindow();
+    const auto picture = lytest::OutputDir() / "status_bar.png";
+    EXPECT_TRUE(ly::SaveWindowPicture(bar.m_hWnd, picture.string()));
 }
 
 }  // namespace

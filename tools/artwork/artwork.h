@@ -17,5 +17,10 @@ struct Tool {
 };
 
 std::vector<Tool> PaletteTools();
+std::vector<Tool> BarTools();
+std::vector<Tool> ConsoleTools();
+std::vector<Tool> IconTools();
+// Normal, hot, current and disabled, with alpha.
+std::vector<Image> IconStates(const Rendered& r);
 
 }  // namespace art

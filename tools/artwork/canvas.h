@@ -45,6 +45,11 @@ class Canvas {
 public:
     Canvas(CDC& dc, bool mask, double dx, double dy) : m_dc(dc), m_mask(mask), m_dx(dx), m_dy(dy) {}
 
+    // Moves everything drawn after it.
+    void Shift(double dx, double dy) {
+        m_dx += dx;
+        m_dy += dy;
+    }
     void Rect(double x, double y, double w, double h, COLORREF c);
     // A rectangle's outline of WIDTH pixels inside (x, y, w, h).
     void Frame(double x, double y, double w, double h, double width, COLORREF c);
@@ -124,6 +129,11 @@ public:
     explicit Sheet(int width) : m_width(width) {}
     void Add(const Image& img);
     void NewRow();
+    // A new row when fewer than WIDTH pixels are left in this one.
+    void NewRowIfWide(int width) {
+        if (m_x + width > m_width) NewRow();
+    }
+    void Gap(int width) { m_x += width; }
     bool Write(const std::string& path1x, const std::string& path2x) const;
 
 private:

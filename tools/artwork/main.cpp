@@ -43,6 +43,110 @@ void WritePalettes(const std::string& sheets) {
     Check(sheet.Write(sheets + "/a2-art-palettes.png", sheets + "/a2-art-palettes-200.png"), "palette sheet");
 }
 
+// Bar and console buttons: base pressed, +1 normal, +2 disabled, +3 hot (846 for the Main View
+// button, whose base is 833).
+void WriteButtons(const std::vector<Tool>& tools, Sheet& sheet) {
+    for (const Tool& t : tools) {
+        Looks l = MakeLooks(Render(t.pic, t.w, t.h));
+        const unsigned hot = t.base == 833 ? 846 : t.base + 3;
+        Check(WriteBitmap(t.base, l.pressed, t.w, t.h), std::to_string(t.base));
+        Check(WriteBitmap(t.base + 1, l.normal, t.w, t.h), std::to_string(t.base + 1));
+        Check(WriteBitmap(t.base + 2, l.disabled, t.w, t.h), std::to_string(t.base + 2));
+        Check(WriteBitmap(hot, l.hot, t.w, t.h), std::to_string(hot));
+        sheet.NewRowIfWide(t.w * 4 + 16);
+        for (const auto* px : {&l.normal, &l.hot, &l.pressed, &l.disabled})
+            sheet.Add(FromColours(t.w, t.h, *px));
+        sheet.Gap(8);
+    }
+}
+
+void WriteBars(const std::string& sheets) {
+    Sheet sheet(700);
+    WriteButtons(BarTools(), sheet);
+    Check(sheet.Write(sheets + "/a2-art-bars.png", sheets + "/a2-art-bars-200.png"), "bar sheet");
+}
+
+std::vector<COLORREF> Pixels(int w, int h, COLORREF fill) {
+    return std::vector<COLORREF>(static_cast<std::size_t>(w) * h, fill);
+}
+
+void Put(std::vector<COLORREF>& px, int w, int x, int y, COLORREF c) {
+    px[static_cast<std::size_t>(y) * w + x] = c;
+}
+
+// The slider's track (enabled, disabled), its thumb (normal, hot, disabled) and the fly-out marker.
+void WriteConsole(const std::string& sheets) {
+    Sheet sheet(700);
+    WriteButtons(ConsoleTools(), sheet);
+    sheet.NewRow();
+    const int tw = 120, th = 16;
+    for (int disabled = 0; disabled < 2; ++disabled) {
+        std::vector<COLORREF> px = Pixels(tw, th, kFace);
+        const COLORREF dark = disabled ? RGB(190, 190, 190) : RGB(120, 120, 120);
+        for (int x = 2; x < tw - 2; ++x) {
+            Put(px, tw, x, 7, dark);
+            Put(px, tw, x, 8, disabled ? RGB(225, 225, 225) : RGB(200, 200, 200));
+            Put(px, tw, x, 9, kWhite);
+        }
+        for (int y = 2; y < 5; ++y) Put(px, tw, tw / 2, y, dark);
+        for (int y = 11; y < 14; ++y) Put(px, tw, tw / 2, y, dark);
+        for (int y = 3; y < 5; ++y) {
+            Put(px, tw, 7, y, dark);
+            Put(px, tw, tw - 8, y, dark);
+        }
+        Check(WriteBitmap(668 + disabled, px, tw, th), "slider track");
+        sheet.Add(FromColours(tw, th, px));
+    }
+    const int bw = 15, bh = 16;
+    for (int look = 0; look < 3; ++look) {  // normal, hot, disabled
+        const COLORREF face = look == 1 ? RGB(200, 225, 250) : kFace;
+        std::vector<COLORREF> px = Pixels(bw, bh, face);
+        const COLORREF outer = look == 2 ? RGB(170, 170, 170) : RGB(64, 64, 64);
+        const COLORREF shadow = look == 2 ? RGB(200, 200, 200) : RGB(150, 150, 150);
+        for (int x = 0; x < bw; ++x) {
+            Put(px, bw, x, 0, kWhite);
+            Put(px, bw, x, bh - 1, outer);
+            Put(px, bw, x, bh - 2, shadow);
+        }
+        for (int y = 0; y < bh; ++y) {
+            Put(px, bw, 0, y, kWhite);
+            Put(px, bw, bw - 1, y, outer);
+            Put(px, bw, bw - 2, y, shadow);
+        }
+        Put(px, bw, 0, bh - 1, outer);
+        for (int y = 4; y < 12; ++y) {
+            Put(px, bw, 5, y, shadow);
+            Put(px, bw, 6, y, kWhite);
+            Put(px, bw, 8, y, shadow);
+            Put(px, bw, 9, y, kWhite);
+        }
+        Check(WriteBitmap(670 + look, px, bw, bh), "slider thumb");
+        sheet.Add(FromColours(bw, bh, px));
+    }
+    // fly-out marker: a small black triangle in the bottom-right corner
+    std::vector<COLORREF> m = Pixels(10, 10, kMagenta);
+    for (int y = 4; y < 9; ++y)
+        for (int x = 9 - (y - 3); x < 9; ++x) Put(m, 10, x, y, kBlack);
+    Check(WriteBitmap(334, m, 10, 10), "fly-out marker");
+    sheet.Add(FromColours(10, 10, m));
+    Check(sheet.Write(sheets + "/a2-art-console.png", sheets + "/a2-art-console-200.png"), "console sheet");
+}
+
+// Status-bar icons: pane p in state s is 40900 + 4p + s.
+void WriteIcons(const std::string& sheets) {
+    Sheet sheet(400);
+    for (const Tool& t : IconTools()) {
+        std::vector<Image> states = IconStates(Render(t.pic, t.w, t.h));
+        for (unsigned s = 0; s < 4; ++s) {
+            Check(WritePng(OutRoot() + "/icons/" + std::to_string(t.base + s) + ".png", states[s], true),
+                  std::to_string(t.base + s));
+            sheet.Add(states[s]);
+        }
+        sheet.NewRow();
+    }
+    Check(sheet.Write(sheets + "/a2-art-icons.png", sheets + "/a2-art-icons-200.png"), "icon sheet");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -54,6 +158,9 @@ int main(int argc, char** argv) {
     OutRoot() = argv[1];
     const std::string sheets = argv[2];
     WritePalettes(sheets);
+    WriteBars(sheets);
+    WriteConsole(sheets);
+    WriteIcons(sheets);
     ly::ShutdownApplication();
     return g_ok ? 0 : 1;
 }

@@ -1,0 +1,207 @@
+// The mini console: its transport buttons and tempo slider, their layout, and the enabled and
+// checked states it takes from the active score document.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "layout/page_flow.h"
+#include "midi/model/midi.h"
+#include "midi/model/midi_services.h"
+#include "midi/model/score_link.h"
+#include "platform/interaction.h"
+#include "platform/profile.h"
+#include "platform/services.h"
+#include "score/part.h"
+#include "score/score.h"
+#include "shell/lyrano_app.h"
+#include "shell/lyrano_doc.h"
+#include "shell/main_frame.h"
+#include "shell/mini_console.h"
+#include "symbols/register.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+// A player that does nothing; the playback below says whether it plays.
+class IdlePlayer : public ly::IMidiPlayer {
+public:
+    void CreateFeeder() override {}
+    void CreateRecorder() override {}
+    void SetShuttleMode(bool) override {}
+    bool IsShuttleMode() const override { return false; }
+    bool HasFinished() const override { return false; }
+    void Reset() override {}
+    void Close(CMidi*) override {}
+    void OnEventChanged(CMidiTrackEvent*) override {}
+    void OnTrackInserted(CMidiTrack*) override {}
+    void OnTrackRemoved(CMidiTrack*) override {}
+};
+
+IdlePlayer g_player;
+ly::IMidiPlayer* MakePlayer(CMidi&) { return &g_player; }
+
+class StatePlayback : public ly::IMidiPlayback {
+public:
+    bool playing = false;
+    bool recording = false;
+    bool IsPlayingPlayer(const ly::IMidiPlayer*) const override { return playing; }
+    bool IsRecordingPlayer(const ly::IMidiPlayer*) const override { return recording; }
+    ly::IMidiPlayer* GetCurrentPlayer() const override { return &g_player; }
+    void SetPlayer(ly::IMidiPlayer*) override {}
+    void Play() override {}
+    void Record(int) override {}
+    void Stop() override {}
+    void SendEventNow(CMidiTrackEvent*, int, int, int) override {}
+    void SendToSelectedPorts(std::uint32_t) override {}
+};
+
+// A document with a small score of its own.
+class MadeDoc : public CLyrano4Doc {
+public:
+    bool Make() {
+        m_pScore = std::make_unique<CScore>();
+        NewPartDescription part;
+        part.partName = "Piano";
+        part.lines = 1;
+        part.barsPerLine = 2;
+        part.staves = {{0, 2 | 16 | 32, 1, 2}};
+        NewScoreSettings settings;
+        settings.title = "Console";
+        settings.part = &part;
+        return m_pScore->CreateFromTemplate(this, settings);
+    }
+};
+
+struct MiniConsole : ::testing::Test {
+    ly::ScopedMemoryProfile profile;
+    ly::ScriptedInteractions script;
+    CLyrano4App app;
+    lytest::TempDir dir;
+    CMainFrame* frame = nullptr;
+    CLYMiniConsole console;
+
+    void SetUp() override {
+        ly::RegisterSymbolClasses();
+        ly::InstallPageLayout();
+        ly::InstallScoreMidiLink();
+        g_pApp = &app;
+        ly::SetService<ly::ProgramSettingsService>(&app);
+        app.BuildProgramPreferences();
+        app.RegisterProgramSettings();
+        ASSERT_TRUE(app.CreateDocTemplates());
+        frame = new CMainFrame;
+        ASSERT_TRUE(frame->LoadFrame(128));
+        app.m_pMainWnd = frame;
+        frame->ShowWindow(SW_SHOW);
+        ASSERT_TRUE(console.Create(frame, 0x2834, 501));
+    }
+    void TearDown() override {
+        app.CloseAllDocuments(TRUE);
+        console.DestroyWindow();
+        if (app.m_pMainWnd) app.m_pMainWnd->DestroyWindow();
+        ly::PumpMessages();
+    }
+    CLyrano4Doc* OpenScore() {
+        const std::string path = (dir / "console.enf").string();
+        MadeDoc made;
+        EXPECT_TRUE(made.Make());
+        EXPECT_TRUE(made.WriteScoreFile(path));
+        auto* doc = dynamic_cast<CLyrano4Doc*>(app.OpenDocumentFile(path.c_str()));
+        ly::PumpMessages();
+        return doc;
+    }
+    CLYToolBoxCtrl& Control(int id) {
+        CLYToolBoxCtrl* c = console.FindButton(id);
+        EXPECT_NE(c, nullptr) << id;
+        return c ? *c : *console.m_controls.front();
+    }
+    bool Enabled(int id) { return Control(id).IsWindowEnabled() != 0; }
+};
+
+TEST_F(MiniConsole, FourButtonsSideBySideAndTheSliderUnderThem) {
+    char name[32] = {};
+    ::GetClassName(console.m_hWnd, name, sizeof name);
+    EXPECT_STREQ(name, "Toolbar");
+    EXPECT_EQ(console.GetDlgCtrlID(), 501);
+    EXPECT_EQ(console.CalcFixedLayout(FALSE, TRUE), CSize(124, 44));
+    EXPECT_EQ(console.CalcDynamicLayout(-1, 16), CSize(124, 44));
+    const struct {
+        int id;
+        CRect rect;
+    } placed[] = {
+        {CLYMiniConsole::kPlayPause, {2, 2, 31, 26}},     {CLYMiniConsole::kStop, {31, 2, 60, 26}},
+        {CLYMiniConsole::kRewind, {60, 2, 91, 26}},       {CLYMiniConsole::kRecord, {91, 2, 122, 26}},
+        {CLYMiniConsole::kTempoSlider, {2, 26, 122, 42}},
+    };
+    ASSERT_EQ(console.m_controls.size(), std::size(placed));
+    for (std::size_t i = 0; i < std::size(placed); ++i) {
+        SCOPED_TRACE(placed[i].id);
+        CLYToolBoxCtrl& c = *console.m_controls[i];
+        EXPECT_EQ(c.GetId(), placed[i].id);
+        CRect rc;
+        c.GetWindowRect(&rc);
+        console.ScreenToClient(&rc);
+        EXPECT_EQ(rc, placed[i].rect);
+    }
+    // Normal, hot, disabled, pressed.
+    auto* play = dynamic_cast<CLYToolBoxBtn*>(&Control(CLYMiniConsole::kPlayPause));
+    ASSERT_NE(play, nullptr);
+    const UINT pictures[] = {653, 655, 654, 652};
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(play->GetBitmapId(k), pictures[k]);
+}
+
+TEST_F(MiniConsole, ButtonsFollowTheEnabledFlagOnlyWithAScoreDocument) {
+    const int buttons[] = {CLYMiniConsole::kRewind, CLYMiniConsole::kStop, CLYMiniConsole::kPlayPause,
+                           CLYMiniConsole::kRecord};
+    console.EnableButtons(true);
+    for (int id : buttons) EXPECT_TRUE(Enabled(id)) << id;
+    console.OnUpdateCmdUI(frame, TRUE);
+    for (int id : buttons) EXPECT_FALSE(Enabled(id)) << id;  // no document
+    EXPECT_TRUE(Enabled(CLYMiniConsole::kTempoSlider));
+
+    ASSERT_NE(OpenScore(), nullptr);
+    console.OnUpdateCmdUI(frame, TRUE);
+    EXPECT_TRUE(Enabled(CLYMiniConsole::kRewind));
+    EXPECT_TRUE(Enabled(CLYMiniConsole::kStop));
+    EXPECT_TRUE(Enabled(CLYMiniConsole::kPlayPause));
+    EXPECT_FALSE(Enabled(CLYMiniConsole::kRecord));  // no MIDI port to record from
+
+    console.EnableButtons(false);
+    console.OnUpdateCmdUI(frame, TRUE);
+    for (int id : buttons) EXPECT_FALSE(Enabled(id)) << id;
+    EXPECT_FALSE(Enabled(CLYMiniConsole::kTempoSlider));
+}
+
+TEST_F(MiniConsole, PlayAndRecordShowTheDocumentsPlaybackState) {
+    StatePlayback playback;
+    ly::ScopedService<ly::MidiPlaybackService> usePlayback(&playback);
+    ly::ScopedService<ly::MidiPlayerFactoryService> useFactory(&MakePlayer);
+    CLyrano4Doc* doc = OpenScore();
+    ASSERT_NE(doc, nullptr);
+    ASSERT_NE(doc->GetMidi(), nullptr);
+    ASSERT_NE(doc->GetMidi()->GetPlayer(false), nullptr);
+
+    const struct {
+        bool playing, recording;
+        int code;
+        BOOL play, record;
+    } cases[] = {
+        {true, false, 13, TRUE, FALSE},    // playing
+        {false, false, 13, FALSE, FALSE},  // paused
+        {true, true, 13, TRUE, TRUE},      // recording
+        {false, false, 12, TRUE, TRUE},    // another notification changes nothing
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.playing << c.recording << c.code);
+        playback.playing = c.playing;
+        playback.recording = c.recording;
+        console.OnDocumentNotify(doc, c.code);
+        EXPECT_EQ(Control(CLYMiniConsole::kPlayPause).GetCheck(), c.play);
+        EXPECT_EQ(Control(CLYMiniConsole::kRecord).GetCheck(), c.record);
+    }
+    doc->GetMidi()->DetachPlayer();
+}
+
+}  // namespace
