@@ -20,6 +20,15 @@ std::vector<Tool> PaletteTools();
 std::vector<Tool> BarTools();
 std::vector<Tool> ConsoleTools();
 std::vector<Tool> IconTools();
+// A cursor: in the set "enfcur" or the program's own, with its hot spot.
+struct CursorArt {
+    unsigned id;
+    bool inSet;
+    Image img;
+    int hotX;
+    int hotY;
+};
+std::vector<CursorArt> Cursors();
 // Normal, hot, current and disabled, with alpha.
 std::vector<Image> IconStates(const Rendered& r);
 

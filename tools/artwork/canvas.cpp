@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <map>
 #include <memory>
 #include <tuple>
@@ -170,8 +169,8 @@ double Canvas::TextWidth(const std::string& text, Face face, double px, bool bol
 namespace {
 
 // Draws DRAW at size S shifted by (dx, dy) on a W x H cell, kScale times larger, on BG.
-void Paint(CDC& dc, const Draw& draw, double s, double dx, double dy, bool mask) {
-    Canvas c(dc, mask, dx, dy);
+void Paint(CDC& dc, const Draw& draw, double s, double dx, double dy, bool mask, int w, int h) {
+    Canvas c(dc, mask, dx, dy, w, h);
     draw(c, s);
 }
 
@@ -185,7 +184,7 @@ Box InkBox(const Draw& draw, double s, int w, int h) {
     const int pad = std::max(w, h);
     CDC dc;
     ly::CreateMemoryDC(dc, (w + 2 * pad) * kScale, (h + 2 * pad) * kScale, kWhite);
-    Paint(dc, draw, s, pad, pad, true);
+    Paint(dc, draw, s, pad, pad, true, w, h);
     Box box;
     const int W = (w + 2 * pad) * kScale, H = (h + 2 * pad) * kScale;
     for (int y = 0; y < H; ++y)
@@ -227,7 +226,7 @@ std::vector<COLORREF> Pass(const Draw& draw, double s, double dx, double dy, int
                            bool mask) {
     CDC dc;
     ly::CreateMemoryDC(dc, w * kScale, h * kScale, bg);
-    Paint(dc, draw, s, dx, dy, mask);
+    Paint(dc, draw, s, dx, dy, mask, w, h);
     return Reduce(dc, w, h);
 }
 
@@ -253,9 +252,6 @@ Rendered Render(const Picture& pic, int w, int h) {
         s *= 0.96;
         box = InkBox(pic.draw, s, w, h);
     }
-    if (std::getenv("ART_DEBUG"))
-        std::fprintf(stderr, "fit s=%.2f -> %.2f box %.1f %.1f %.1f %.1f\n", pic.s, s, box.l, box.t, box.r,
-                     box.b);
     double dx = 0, dy = 0;
     if (!box.Empty()) {
         if (pic.centreX) dx = std::round((w - (box.r - box.l)) / 2 - box.l);

@@ -43,7 +43,12 @@ enum class Face { Sans, Serif };
 // mask pass every colour is black, so the drawing's coverage can be measured.
 class Canvas {
 public:
-    Canvas(CDC& dc, bool mask, double dx, double dy) : m_dc(dc), m_mask(mask), m_dx(dx), m_dy(dy) {}
+    Canvas(CDC& dc, bool mask, double dx, double dy, int w, int h)
+        : m_dc(dc), m_mask(mask), m_dx(dx), m_dy(dy), m_w(w), m_h(h) {}
+
+    // The cell's size.
+    int W() const { return m_w; }
+    int H() const { return m_h; }
 
     // Moves everything drawn after it.
     void Shift(double dx, double dy) {
@@ -81,6 +86,8 @@ private:
     bool m_mask;
     double m_dx;
     double m_dy;
+    int m_w;
+    int m_h;
 };
 
 // A picture: draws itself at the size given by S (a staff space, or any scale it chooses).

@@ -147,6 +147,18 @@ void WriteIcons(const std::string& sheets) {
     Check(sheet.Write(sheets + "/a2-art-icons.png", sheets + "/a2-art-icons-200.png"), "icon sheet");
 }
 
+void WriteCursors(const std::string& sheets) {
+    Sheet sheet(700);
+    for (const CursorArt& c : Cursors()) {
+        const std::string stem = OutRoot() + "/cursors/" + (c.inSet ? "enfcur/" : "") + std::to_string(c.id);
+        Check(WritePng(stem + ".png", c.img, true), stem);
+        FILE* f = std::fopen((stem + ".hotspot").c_str(), "w");
+        Check(f && std::fprintf(f, "%d %d\n", c.hotX, c.hotY) > 0 && std::fclose(f) == 0, stem + ".hotspot");
+        sheet.Add(c.img);
+    }
+    Check(sheet.Write(sheets + "/a2-art-cursors.png", sheets + "/a2-art-cursors-200.png"), "cursor sheet");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -161,6 +173,7 @@ int main(int argc, char** argv) {
     WriteBars(sheets);
     WriteConsole(sheets);
     WriteIcons(sheets);
+    WriteCursors(sheets);
     ly::ShutdownApplication();
     return g_ok ? 0 : 1;
 }

@@ -21,6 +21,11 @@ Picture P(Draw d, double s = 5, bool cx = true, bool cy = true) {
     return p;
 }
 
+Picture Margin(double m, Picture p) {
+    p.margin = m;
+    return p;
+}
+
 // A glyph alone, centred.
 Picture G(int code, double s = 12, double margin = 1) {
     Picture p = P([code](Canvas& c, double s2) { c.Glyph(code, s2, 0, 0); }, s);
@@ -30,7 +35,7 @@ Picture G(int code, double s = 12, double margin = 1) {
 
 // Text alone, centred; S is the text's pixel height.
 Picture T(std::string text, double px, bool bold, bool italic, Face face = Face::Serif) {
-    return P([=](Canvas& c, double s) { c.Text(text, face, s, bold, italic, 0, 0); }, px);
+    return Margin(2, P([=](Canvas& c, double s) { c.Text(text, face, s, bold, italic, 0, 0); }, px));
 }
 
 // A staff centred in a W x H cell at staff space S; returns the y of its top line's centre.
@@ -46,7 +51,20 @@ Picture NotePic(int type) {
     return P([type](Canvas& c, double s) { Note(c, s, 0, 0, type); }, 6.5);
 }
 
-Picture RestPic(int code) { return G(code, 6.5, 2); }
+// A rest; the breve, whole and half rests with the staff lines they hang from or sit on.
+Picture RestPic(int code) {
+    Picture p = P(
+        [code](Canvas& c, double s) {
+            c.Glyph(code, s, 0, 0);
+            const double w = c.GlyphWidth(code, s);
+            if (code == glyph::kRestWhole || code == glyph::kRestHalf || code == glyph::kRestBreve)
+                c.Rect(-0.7 * s, 0, w + 1.4 * s, 1, RGB(90, 90, 90));
+            if (code == glyph::kRestBreve) c.Rect(-0.7 * s, -s, w + 1.4 * s, 1, RGB(90, 90, 90));
+        },
+        6.5);
+    p.margin = 2;
+    return p;
+}
 
 Picture MultiRest() {
     return P(
@@ -125,15 +143,15 @@ Picture Tie(int count) {
     return P(
         [count](Canvas& c, double s) {
             for (int i = 0; i < count; ++i) {
-                double y = -i * s * 1.0;
+                double y = -i * s * 2.0;
                 Head(c, s, 0, y);
                 Head(c, s, 4.4 * s, y);
             }
             for (int i = 0; i < count; ++i) {
-                double y = 0.75 * s - (count - 1 - i) * 0.0 - i * s * 1.0;
+                double y = 0.75 * s - i * s * 2.0;
                 if (count > 1 && i == count - 1) {
                     // the upper tie arches upwards
-                    double yt = -i * s * 1.0 - 0.75 * s;
+                    double yt = -i * s * 2.0 - 0.75 * s;
                     c.Crescent({0.6 * s, yt}, {1.5 * s, yt - 1.1 * s}, {4.1 * s, yt - 1.1 * s},
                                {1.5 * s, yt - 0.75 * s}, {4.1 * s, yt - 0.75 * s}, {5.0 * s, yt}, K);
                     continue;
@@ -260,7 +278,7 @@ Picture Glissando() {
 Picture Clef(int code, double line, int octave = 0) {
     return P(
         [=](Canvas& c, double s) {
-            const int w = 23, h = 36;
+            const int w = c.W(), h = c.H();
             double top = CellStaff(c, s, w, h);
             double gw = c.GlyphWidth(code, s);
             double x = std::round((w - gw) / 2);
@@ -278,11 +296,11 @@ Picture Clef(int code, double line, int octave = 0) {
 Picture Ottava(bool above) {
     return P(
         [above](Canvas& c, double s) {
-            const int w = 23, h = 36;
+            const int w = c.W(), h = c.H();
             CellStaff(c, s, w, h);
             std::string t = above ? "8va" : "8vb";
-            const double px = 11;
-            double ty = above ? 9 : h - 3, ly = above ? 11 : h - 14;
+            const double px = std::min(11.0, w * 0.48);
+            double ty = above ? px - 2 : h - 3, ly = above ? px : h - px - 3;
             c.Text(t, Face::Serif, px, true, true, w / 2.0, ty, K, 0);
             for (double x = 1; x < w - 3; x += 3) c.Rect(x, ly, 2, 1, K);
             if (above)
@@ -325,7 +343,7 @@ Picture CustomTime() {
 Picture Key(int count, bool flats) {
     return P(
         [count, flats](Canvas& c, double s) {
-            const int w = 23, h = 23;
+            const int w = c.W(), h = c.H();
             double top = CellStaff(c, s, w, h, 1, -1, RGB(150, 150, 150));
             static const int sharpSteps[] = {8, 5, 9, 6, 3, 7, 4};
             static const int flatSteps[] = {4, 7, 3, 6, 2, 5, 1};
@@ -346,7 +364,7 @@ Picture Key(int count, bool flats) {
 Picture Bar(std::string shape) {
     return P(
         [shape](Canvas& c, double s) {
-            const int w = 23, h = 36;
+            const int w = c.W(), h = c.H();
             double top = CellStaff(c, s, w, h);
             double y0 = top - 0.5, hgt = 4 * s + 1;
             double total = 0;
@@ -374,7 +392,7 @@ Picture Bar(std::string shape) {
 Picture Ending(bool start) {
     return P(
         [start](Canvas& c, double s) {
-            const int w = 23, h = 36;
+            const int w = c.W(), h = c.H();
             double top = std::floor(h - 4 * s - 4);
             Staff(c, s, 1, w - 1, top);
             double by = 4;
@@ -395,7 +413,7 @@ Picture Ending(bool start) {
 Picture Simile() {
     return P(
         [](Canvas& c, double s) {
-            const int w = 23, h = 36;
+            const int w = c.W(), h = c.H();
             double top = CellStaff(c, s, w, h);
             double gw = c.GlyphWidth(glyph::kSimile, s);
             c.Glyph(glyph::kSimile, s, std::round((w - gw) / 2), top + 2 * s);
@@ -457,22 +475,22 @@ Picture WordLine(std::string word, double px, int dashes, bool bold = false) {
 }
 
 Picture Metronome() {
-    return P(
-        [](Canvas& c, double s) {
-            double gs = s / 2.6;
-            c.Glyph(glyph::kMetronomeQuarter, gs, 0, 0);
-            double x = c.GlyphWidth(glyph::kMetronomeQuarter, gs) + 0.25 * s;
-            c.Text("= 120", Face::Serif, s, false, false, x, 0);
-        },
-        12);
+    return Margin(3, P(
+                         [](Canvas& c, double s) {
+                             double gs = s / 2.6;
+                             c.Glyph(glyph::kMetronomeQuarter, gs, 0, 0);
+                             double x = c.GlyphWidth(glyph::kMetronomeQuarter, gs) + 0.25 * s;
+                             c.Text("= 120", Face::Serif, s, false, false, x, 0);
+                         },
+                         12));
 }
 
 Picture Lyric() {
     return P(
         [](Canvas& c, double s) {
             double w = 2.8 * s;
-            Note(c, s * 0.75, w / 2 - 0.45 * s, -1.4 * s, 3);
-            c.Text("la", Face::Serif, 2.3 * s, false, true, w / 2, 1.5 * s, K, 0);
+            Note(c, s * 0.55, w / 2 - 0.35 * s, -1.2 * s, 3);
+            c.Text("la", Face::Serif, 2.6 * s, false, true, w / 2, 1.7 * s, K, 0);
         },
         8);
 }
@@ -524,7 +542,7 @@ Picture PedalLine(bool step) {
         5);
 }
 
-Picture Rehearsal(int code) { return G(code, 12, 1); }
+Picture Rehearsal(int code) { return G(code, 12, 2); }
 
 Picture Empty() {
     return P([](Canvas&, double) {});
@@ -567,7 +585,7 @@ std::vector<Tool> PaletteTools() {
     add(41068, S, S, Tie(2), "Multiple Tie");
     const int acc[] = {glyph::kSharp, glyph::kDoubleSharp, glyph::kFlat, glyph::kDoubleFlat, glyph::kNatural};
     const char* accNames[] = {"Sharp", "Double Sharp", "Flat", "Double Flat", "Natural"};
-    for (int k = 0; k < 5; ++k) add(41072 + 4 * k, S, S, G(acc[k], 12, 3), accNames[k]);
+    for (int k = 0; k < 5; ++k) add(41072 + 4 * k, S, S, G(acc[k], 6.5, 2), accNames[k]);
     add(41092, S, S, Parenthesis(), "Parenthesis");
     add(41096, S, S, Empty(), "separator");
     // Articulations
