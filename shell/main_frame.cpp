@@ -124,17 +124,6 @@ void BitmapIds(UINT base, UINT ids[4]) {
     ids[3] = base;
 }
 
-// Puts a list box behind the undo list's drop-down filler.
-class ListBoxFiller : public ly::IDropDownList {
-public:
-    explicit ListBoxFiller(CListBox& box) : box_(box) {}
-    void ResetContent() override { box_.ResetContent(); }
-    void AddString(const std::string& text) override { box_.AddString(text.c_str()); }
-
-private:
-    CListBox& box_;
-};
-
 }  // namespace
 
 BOOL CMDIClientWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
@@ -560,16 +549,15 @@ void CMainFrame::OnResetToolsAndPalettes() {
 }
 
 void CMainFrame::ShowUndoRedoList(int command, CView* view) {
-    CDocument* document = view ? view->GetDocument() : nullptr;
-    auto* editable = dynamic_cast<ly::IEditDocument*>(document);
-    CUndoList* undo = editable ? editable->GetUndoList() : nullptr;
+    auto* document = view ? dynamic_cast<CLyrano4Doc*>(view->GetDocument()) : nullptr;
+    CUndoList* undo = document ? document->GetUndoList() : nullptr;
     if (!undo) return;
-    CLYToolBoxBtn* anchor = command == ID_REDO ? m_pRedoButton : m_pUndoButton;
     if (!m_undoRedoList.m_hWnd && !m_undoRedoList.Create(CDialogUndoRedo::kTemplate, this)) return;
-    ListBoxFiller filler(m_undoRedoList.List());
-    undo->FillDropDown(filler, command == ID_REDO ? CUndoList::kRedoCommand : CUndoList::kUndoCommand);
+    m_undoRedoList.SetOwner(this);
     m_undoRedoList.SetCommand(command);
+    m_undoRedoList.FillList(document);
     const int count = static_cast<int>(command == ID_REDO ? undo->RedoCount() : undo->UndoCount());
+    CLYToolBoxBtn* anchor = command == ID_REDO ? m_pRedoButton : m_pUndoButton;
     CRect rect;
     if (anchor && anchor->m_hWnd) {
         anchor->GetClientRect(&rect);
