@@ -1,5 +1,5 @@
 // Requests another process sends to the published main window over the instance socket: only
-// "show" and posts of a program message with a short text come out of them.
+// "show" and posts of a program message with a text of one line come out of them.
 #include <string_view>
 
 #include "fuzz/fuzz_target.h"
@@ -13,10 +13,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             continue;
         }
         lyfuzz::Check(r.message >= 0x0400 && r.message <= 0xBFFF, "only program messages cross");
-        lyfuzz::Check(!r.text.empty() && r.text.size() <= 255, "a text fits a global atom");
+        lyfuzz::Check(!r.text.empty() && r.text.size() <= ly::kMaxAtomText, "a text fits a global atom");
         lyfuzz::Check(r.text.find('\n') == std::string::npos && r.text.find('\0') == std::string::npos,
                       "a text is one line without a zero byte");
-        lyfuzz::Check(bytes.substr(0, 1024).find(r.text) != std::string_view::npos,
+        lyfuzz::Check(bytes.substr(0, ly::kMaxInstanceRequest).find(r.text) != std::string_view::npos,
                       "a text comes from the bytes read");
     }
     return 0;

@@ -169,8 +169,6 @@ bool SendLine(const std::string& path, const std::string& line) {
     return sent == line.size();
 }
 
-constexpr size_t kMaxRequest = 1024;
-
 // The window of this instance published under a class name.
 struct Published {
     HWND hwnd = nullptr;
@@ -198,10 +196,17 @@ void HandleRequest(HWND hwnd, const std::string& request) {
 void AcceptOne(HWND hwnd, int listenFd) {
     int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) return;
-    // Only the user's own processes can reach the folder; read what one sends, briefly.
+    // Only the user's own processes can reach the folder; a peer of another user is not heard.
+    ucred peer{};
+    socklen_t length = sizeof peer;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || peer.uid != ::getuid()) {
+        ::close(fd);
+        return;
+    }
+    // Read what it sends, briefly.
     std::string request;
-    char buf[256];
-    for (int rounds = 0; rounds < 20 && request.size() < kMaxRequest; ++rounds) {
+    char buf[4096];
+    for (int rounds = 0; rounds < 20 && request.size() < kMaxInstanceRequest; ++rounds) {
         pollfd p{fd, POLLIN, 0};
         if (::poll(&p, 1, 100) <= 0) break;
         ssize_t n = ::recv(fd, buf, sizeof buf, 0);
@@ -216,16 +221,17 @@ void AcceptOne(HWND hwnd, int listenFd) {
 class RemoteWindow : public MessageTarget {
 public:
     explicit RemoteWindow(std::string path) : path_(std::move(path)) {}
+    bool TakesPostsAtOnce() const override { return true; }
+    // False only when a hand-over could not be sent; other messages do not cross.
     bool DeliverPost(UINT message, WPARAM wParam, LPARAM lParam) override {
-        char name[256];
-        if (lParam == 0 && message == kInstanceOpenMessage && wParam <= 0xFFFF &&
-            ::GlobalGetAtomName(static_cast<ATOM>(wParam), name, sizeof name) > 0 &&
-            !std::strchr(name, '\n')) {
-            char head[32];
-            std::snprintf(head, sizeof head, "post %x\t", message);
-            SendLine(path_, std::string(head) + name + "\n");
-        }
-        return true;
+        if (lParam != 0 || message != kInstanceOpenMessage || wParam > 0xFFFF) return true;
+        std::vector<char> name(kMaxAtomText + 1);
+        if (::GlobalGetAtomName(static_cast<ATOM>(wParam), name.data(), static_cast<int>(name.size())) == 0)
+            return true;
+        if (std::strchr(name.data(), '\n')) return false;
+        char head[32];
+        std::snprintf(head, sizeof head, "post %x\t", message);
+        return SendLine(path_, std::string(head) + name.data() + "\n");
     }
     void Show() { SendLine(path_, "show\n"); }
 
@@ -289,7 +295,7 @@ HWND ShellWindowChild(HWND hwnd) {
 
 std::vector<InstanceRequest> ParseInstanceRequests(std::string_view bytes) {
     std::vector<InstanceRequest> out;
-    bytes = bytes.substr(0, kMaxRequest);
+    bytes = bytes.substr(0, kMaxInstanceRequest);
     std::size_t b = 0;
     for (std::size_t e; (e = bytes.find('\n', b)) != std::string_view::npos; b = e + 1) {
         const std::string_view line = bytes.substr(b, e - b);
@@ -311,7 +317,7 @@ std::vector<InstanceRequest> ParseInstanceRequests(std::string_view bytes) {
             message = message * 16 + static_cast<UINT>(digit < 0 ? 0 : digit);
         }
         const std::string_view text = line.substr(tab + 1);
-        if (!hex || message != kInstanceOpenMessage || text.empty() || text.size() > 255 ||
+        if (!hex || message != kInstanceOpenMessage || text.empty() || text.size() > kMaxAtomText ||
             text.find('\0') != std::string_view::npos)
             continue;
         out.push_back(InstanceRequest{false, message, std::string(text)});
@@ -597,7 +603,7 @@ BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX* init) { return init ? TRUE
 ATOM GlobalAddAtom(LPCTSTR text) {
     if (!text || !*text) return 0;
     std::string t(text);
-    if (t.size() > 255) return 0;
+    if (t.size() > ly::kMaxAtomText) return 0;
     if (ATOM a = ly::FindAtomLocked(t)) {
         ++ly::Atoms()[a].refs;
         return a;

@@ -9,7 +9,8 @@
 // a second instance gives a handle that stands for the first instance's window: ShowWindow and
 // SetForegroundWindow bring it to the front, and PostMessage of ly::kInstanceOpenMessage with a
 // global atom in wParam (and lParam 0) hands the atom's text over, where it arrives as the same
-// message with a global atom of the receiving process. Nothing else crosses the socket.
+// message with a global atom of the receiving process; that PostMessage answers FALSE when the
+// text could not be handed over. Nothing else crosses the socket.
 #include <functional>
 #include <string>
 #include <string_view>
@@ -155,7 +156,8 @@ struct INITCOMMONCONTROLSEX {
 BOOL InitCommonControls();
 BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX* init);
 
-// ---- global atoms (text of at most 255 bytes, reference counted)
+// ---- global atoms (text of at most ly::kMaxAtomText bytes, reference counted; long enough
+// for a whole path handed over by another start of the program)
 ATOM GlobalAddAtom(LPCTSTR text);
 ATOM GlobalDeleteAtom(ATOM atom);  // 0 on success
 ATOM GlobalFindAtom(LPCTSTR text);
@@ -170,6 +172,7 @@ BOOL DragQueryPoint(HDROP drop, LPPOINT point);
 void DragFinish(HDROP drop);
 
 namespace ly {
+constexpr std::size_t kMaxAtomText = 4096;
 // A drop of PATHS at POINT (client coordinates), for WM_DROPFILES; DragFinish frees it.
 HDROP CreateDropHandle(const std::vector<std::string>& paths, POINT point, bool inClient = true);
 // The one message a later start of the program posts to the first one, with its command line
@@ -182,9 +185,11 @@ struct InstanceRequest {
     UINT message = 0;
     std::string text;
 };
-// The requests in BYTES (only the first 1024 bytes count): lines "show" and "post <message in
-// hex>\t<text>" for kInstanceOpenMessage and a text of 1 to 255 bytes without a zero byte; every
-// other line, and an unended last one, is skipped.
+// The requests in BYTES (only the first kMaxInstanceRequest bytes count): lines "show" and
+// "post <message in hex>\t<text>" for kInstanceOpenMessage and a text of 1 to kMaxAtomText bytes
+// without a zero byte; every other line, and an unended last one, is skipped. Only processes of
+// the same user are heard.
+constexpr std::size_t kMaxInstanceRequest = 8192;
 std::vector<InstanceRequest> ParseInstanceRequests(std::string_view bytes);
 // Pictures for people: a PNG file of the top-level window HWND as it shows now (frame, menu
 // bar, bars and children included), or of the whole primary screen. False when it could not

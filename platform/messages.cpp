@@ -458,7 +458,8 @@ using ly::Item;
 BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     ly::MessageTarget* target = hwnd ? ly::MessageTarget::FromHandle(hwnd) : nullptr;
     if (hwnd && !target) return FALSE;
-    if (target && target->DeliverPost(message, wParam, lParam)) return TRUE;
+    if (target && target->TakesPostsAtOnce())
+        return target->DeliverPost(message, wParam, lParam) ? TRUE : FALSE;
     Item item;
     item.hwnd = hwnd;
     item.message = message;

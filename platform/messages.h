@@ -108,7 +108,8 @@ public:
     // The window-system widget behind this target, if any (owner of boxes and dialogs).
     virtual void* NativeWidget() const { return nullptr; }
     // A target that takes posted messages at once, without the queue (a window of another
-    // process), answers true.
+    // process), answers true; DeliverPost then says whether the message went.
+    virtual bool TakesPostsAtOnce() const { return false; }
     virtual bool DeliverPost(UINT, WPARAM, LPARAM) { return false; }
 
     // The live target of a handle, or nullptr.

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "editing/palette_set.h"
 #include "layout/page_flow.h"
 #include "midi/model/clipboard.h"
 #include "midi/model/score_link.h"
@@ -15,9 +16,11 @@
 #include "platform/file_types.h"
 #include "platform/input.h"
 #include "platform/interaction.h"
+#include "platform/messages.h"
 #include "platform/paths.h"
 #include "platform/rcdata.h"
 #include "platform/stringtable.h"
+#include "platform/threads.h"
 #include "score/instrument_names.h"
 #include "shell/about_dlg.h"
 #include "shell/autosave.h"
@@ -85,7 +88,10 @@ CLyrano4App::CLyrano4App()
 
 CLyrano4App::~CLyrano4App() {
     delete m_pMidiClipboard;
-    if (m_hCursorLib) ::FreeLibrary(m_hCursorLib);
+    if (m_hCursorLib) {
+        if (g_paletteSet.m_hCursorLib == m_hCursorLib) g_paletteSet.SetCursorLibrary(nullptr);
+        ::FreeLibrary(m_hCursorLib);
+    }
     if (g_pApp == this) {
         g_pApp = nullptr;
         ly::SetService<ly::ProgramSettingsService>(nullptr);
@@ -137,6 +143,7 @@ BOOL CLyrano4App::InitInstance() {
     Step(10);
     m_hCursorLib = m_environment.loadCursorLibrary ? m_environment.loadCursorLibrary() : nullptr;
     if (!m_hCursorLib) AfxMessageBox(IDS_NO_CURSOR_LIBRARY, MB_OK | MB_ICONEXCLAMATION);
+    g_paletteSet.SetCursorLibrary(m_hCursorLib);
 
     Step(11);
     if (!CreateDocTemplates()) return FALSE;
@@ -324,6 +331,36 @@ void CLyrano4App::OnFileOpen() {
 
 void CLyrano4App::OnFileNew() {
     if (m_pScoreTemplate) m_pScoreTemplate->OpenDocumentFile(nullptr);
+}
+
+int CLyrano4App::RequestOnMainThread(UINT message, WPARAM wParam, LPARAM lParam) {
+    const HWND main = m_pMainWnd ? m_pMainWnd->GetSafeHwnd() : nullptr;
+    if (!main) return 0;
+    // The user-interface thread answers at once; a worker waits its turn.
+    if (ly::IsUiThread()) {
+        m_bMainThreadDone = 0;
+        ::SendMessage(main, message, wParam, lParam);
+        return m_bMainThreadDone ? m_nMainThreadResult : 0;
+    }
+    std::lock_guard<std::mutex> lock(m_mainThreadRequest);
+    m_bMainThreadDone = 0;
+    if (!::PostMessage(main, message, wParam, lParam)) return 0;
+    while (!m_bMainThreadDone) ::Sleep(500);
+    return m_nMainThreadResult;
+}
+
+int CLyrano4App::RunDialogOnMainThread(CDialog* dialog) {
+    return RequestOnMainThread(WM_RUN_DIALOG, 0, reinterpret_cast<LPARAM>(dialog));
+}
+
+int CLyrano4App::MessageBoxOnMainThread(LPCTSTR text, LPCTSTR caption) {
+    return RequestOnMainThread(WM_ASK_OK_CANCEL_TEXT, reinterpret_cast<WPARAM>(text),
+                               reinterpret_cast<LPARAM>(caption));
+}
+
+void CLyrano4App::MainThreadRequestDone(int result) {
+    m_nMainThreadResult = result;
+    m_bMainThreadDone = 1;
 }
 
 void CLyrano4App::OnAppAbout() {

@@ -1,8 +1,10 @@
 #pragma once
 // The application object: start-up and end, the routing of special messages, the program
 // settings it owns, the document templates and the state several commands share.
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 
 #include "operations/properties.h"
@@ -12,6 +14,7 @@
 
 class CMainFrame;
 class CDocTemplate;
+class CDialog;
 class CView;
 class CScoreClipboard;
 class CMidiClipboard;
@@ -108,9 +111,20 @@ public:
     CMidiClipboard* m_pMidiClipboard = nullptr;
     CString m_strRecognitionJob;
     int m_nMainThreadResult = 0;
-    std::int32_t m_bMainThreadDone = 0;
+    std::atomic<std::int32_t> m_bMainThreadDone{0};
+
+    // From a worker thread: the main window runs DIALOG modally (or shows an OK/Cancel box
+    // with TEXT and CAPTION) and the worker waits for the answer; 0 when there is no main
+    // window or the request could not be posted. One request at a time.
+    int RunDialogOnMainThread(CDialog* dialog);
+    int MessageBoxOnMainThread(LPCTSTR text, LPCTSTR caption);
+    // The main window has the answer of the request in flight.
+    void MainThreadRequestDone(int result);
 
 private:
+    int RequestOnMainThread(UINT message, WPARAM wParam, LPARAM lParam);
+    std::mutex m_mainThreadRequest;
+
     void Step(int step) const;
     BOOL HandleCommandLine();
     void CountStart();

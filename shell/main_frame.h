@@ -75,9 +75,31 @@ public:
 
     BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 
+    // The window class of the main window ("LyranoLYClass").
+    static CString WindowClassName();
+
+    // A bar button: its command (0: a separator), bitmap base and width (0: the bar's).
+    struct ButtonSpec {
+        int command;
+        UINT base;
+        int width;
+    };
+
 protected:
     int OnCreate(LPCREATESTRUCT cs) override;
     void OnClose() override;
+    void OnDestroy() override;
+    // A second start: brings the running program's window OTHER forward and hands it the
+    // command line; says so when that could not be done.
+    void HandOverToRunningInstance(HWND other);
+    // Creates bar BAR with control ID, caption string CAPTION and its buttons.
+    bool CreateBar(CLYToolBox& bar, UINT id, UINT caption, const ButtonSpec* buttons, int count, int width,
+                   int height);
+    // Docks BAR in the dock bar of REFERENCE, at REFERENCE's place moved one pixel right.
+    void DockBeside(CControlBar& bar, CControlBar& reference);
+    void ToggleBar(CControlBar& bar);
+    // Whether any document of any template still has a view.
+    static bool AnyDocumentHasView();
     // Builds layout LAYOUT from the table (step 5 of SetLayout).
     void ApplyDefaultLayout(int layout);
     // Show Task Window: the task window, modal.
@@ -101,4 +123,5 @@ protected:
     CLYStatusBar m_wndStatusBar;
     int m_nLayout = -1;
     std::array<FrameLayoutSlot, 5> m_layouts;
+    bool m_bCreating = false;  // OnCreate's reset leaves the frame where it was put
 };

@@ -2,6 +2,7 @@
 
 #include "editing/palette_set.h"
 #include "platform/dynlib.h"
+#include "shell/main_frame.h"
 
 namespace {
 CString g_rememberedChordName;
@@ -21,7 +22,9 @@ CString GetRememberedGuitarChordName() { return g_rememberedChordName; }
 
 BOOL StepKeypadPreTranslate(MSG*) { return FALSE; }
 
-void SetMainFrameViewKind(int) {}
+void SetMainFrameViewKind(int kind) {
+    if (auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd())) frame->SetActiveViewKind(kind);
+}
 void PlacePalettes(int mode) { g_paletteSet.PlacePalettes(mode != 0); }
 void SetRehearsalLetters(bool letters) { g_paletteSet.SetRehearsalLetters(letters); }
 void OpenPlaybackConsole(CLyrano4Doc*) {}

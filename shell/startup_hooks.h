@@ -19,7 +19,8 @@ CString GetRememberedGuitarChordName();
 // The step-time keypad's keys; TRUE when it took the message (never while there is no keypad).
 BOOL StepKeypadPreTranslate(MSG* msg);
 
-// The main frame switches its bars to the layout of view kind KIND (no bar layouts yet).
+// The main window of this thread switches its bars to the layout of view kind KIND (1 score
+// view, 30 MIDI view, 32 image view, 0 none).
 void SetMainFrameViewKind(int kind);
 // The palette set places its palettes (no palettes yet).
 void PlacePalettes(int mode);

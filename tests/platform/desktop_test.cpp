@@ -9,6 +9,7 @@
 
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -148,7 +149,15 @@ TEST(Desktop, GlobalAtomsAreCountedAndNamed) {
     EXPECT_EQ(GlobalFindAtom("C:\\Music\\Score.enf"), 0);
     EXPECT_EQ(GlobalGetAtomName(a, name, sizeof name), 0u);
     EXPECT_EQ(GlobalAddAtom(""), 0);
-    EXPECT_EQ(GlobalAddAtom(std::string(256, 'x').c_str()), 0);
+    // Long enough for a whole path, and no longer.
+    const std::string longest(ly::kMaxAtomText, 'x');
+    ATOM whole = GlobalAddAtom(longest.c_str());
+    ASSERT_NE(whole, 0);
+    std::vector<char> buffer(ly::kMaxAtomText + 1);
+    EXPECT_EQ(GlobalGetAtomName(whole, buffer.data(), static_cast<int>(buffer.size())), ly::kMaxAtomText);
+    EXPECT_EQ(std::string(buffer.data()), longest);
+    EXPECT_EQ(GlobalDeleteAtom(whole), 0);
+    EXPECT_EQ(GlobalAddAtom((longest + "x").c_str()), 0);
 }
 
 struct Dropping : lytest::Framework {};
@@ -215,9 +224,12 @@ TEST(SingleInstance, RequestsAreShowAndShortPostsOfTheOpenFileMessage) {
     EXPECT_EQ(requests[1].text, "/music/a.enf");
     EXPECT_EQ(requests[2].message, 0x801u);
     EXPECT_EQ(requests[2].text, "upper");
-    EXPECT_TRUE(ly::ParseInstanceRequests(std::string(2000, 'x') + "\nshow\n").empty());
-    EXPECT_EQ(ly::ParseInstanceRequests("post 801\t" + std::string(255, 'y') + "\n").size(), 1u);
-    EXPECT_TRUE(ly::ParseInstanceRequests("post 801\t" + std::string(256, 'y') + "\n").empty());
+    EXPECT_TRUE(ly::ParseInstanceRequests(std::string(8190, 'x') + "\nshow\n").empty());
+    EXPECT_EQ(ly::ParseInstanceRequests(std::string(8186, 'x') + "\nshow\n").size(), 1u);
+    const auto whole = ly::ParseInstanceRequests("post 801\t" + std::string(4096, 'y') + "\n");
+    ASSERT_EQ(whole.size(), 1u);
+    EXPECT_EQ(whole[0].text, std::string(4096, 'y'));
+    EXPECT_TRUE(ly::ParseInstanceRequests("post 801\t" + std::string(4097, 'y') + "\n").empty());
 }
 
 constexpr UINT kOpenFileMessage = ly::kInstanceOpenMessage;
@@ -248,6 +260,10 @@ void ActAsSecondInstance(const char* folder) {
     ATOM atom = ::GlobalAddAtom("/music/Score one.enf");
     EXPECT_TRUE(::PostMessage(first, kOpenFileMessage, atom, 0));
     ::GlobalDeleteAtom(atom);
+    // A long path crosses whole.
+    ATOM path = ::GlobalAddAtom(("/music/" + std::string(3000, 'p') + ".enf").c_str());
+    EXPECT_TRUE(::PostMessage(first, kOpenFileMessage, path, 0));
+    ::GlobalDeleteAtom(path);
     // Nothing else crosses: other messages (even with an atom), other parameters.
     ::PostMessage(first, WM_CLOSE, 0, 0);
     ATOM other = ::GlobalAddAtom("not a file");
@@ -282,9 +298,9 @@ TEST(SingleInstance, ASecondStartHandsItsFileToTheFirst) {
 
     // Malformed requests and other messages are ignored; the good line after them is taken.
     SendRaw(socket, "hello\npost 10\tlow\npost 801\npost 801\t\npost zz\tx\npost 801\t" +
-                        std::string(300, 'y') + "\npost 804\tread as a pointer\npost 802\tdialog\n" +
+                        std::string(4097, 'y') + "\npost 804\tread as a pointer\npost 802\tdialog\n" +
                         "post 8002\tother\npost 801\tgood one\n");
-    SendRaw(socket, std::string(5000, 'z') + "\npost 801\ttoo late\n");
+    SendRaw(socket, std::string(9000, 'z') + "\npost 801\ttoo late\n");
 
     std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     std::string filter = "--gtest_filter=SingleInstance.ASecondStartHandsItsFileToTheFirst";
@@ -299,7 +315,7 @@ TEST(SingleInstance, ASecondStartHandsItsFileToTheFirst) {
         QCoreApplication::processEvents();
         ly::PumpMessages();
         if (!exited && ::waitpid(pid, &status, WNOHANG) == pid) exited = true;
-        if (exited && first.Count(kOpenFileMessage) > 0) break;
+        if (exited && first.Count(kOpenFileMessage) > 1) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     for (int i = 0; i < 20; ++i) {  // whatever else might still come
@@ -313,20 +329,44 @@ TEST(SingleInstance, ASecondStartHandsItsFileToTheFirst) {
     std::vector<std::pair<UINT, std::string>> arrived;
     for (const lytest::Logged& l : first.log) {
         if (l.message < WM_USER || l.message > 0xBFFF) continue;
-        char name[300] = "";
-        ::GlobalGetAtomName(static_cast<ATOM>(l.wParam), name, sizeof name);
+        std::vector<char> name(ly::kMaxAtomText + 1, '\0');
+        ::GlobalGetAtomName(static_cast<ATOM>(l.wParam), name.data(), static_cast<int>(name.size()));
         EXPECT_EQ(l.lParam, 0);
-        arrived.emplace_back(l.message, name);
+        arrived.emplace_back(l.message, name.data());
         ::GlobalDeleteAtom(static_cast<ATOM>(l.wParam));
     }
     EXPECT_EQ(arrived, (std::vector<std::pair<UINT, std::string>>{
-                           {kOpenFileMessage, "good one"}, {kOpenFileMessage, "/music/Score one.enf"}}));
+                           {kOpenFileMessage, "good one"},
+                           {kOpenFileMessage, "/music/Score one.enf"},
+                           {kOpenFileMessage, "/music/" + std::string(3000, 'p') + ".enf"}}));
     EXPECT_EQ(first.Count(WM_CLOSE), 0);
     EXPECT_FALSE(first.IsIconic());  // brought to the front
 
     first.DestroyWindow();
     EXPECT_FALSE(std::filesystem::exists(socket));
     ::UnregisterClass(kClass, nullptr);
+}
+
+TEST(SingleInstance, AHandOverThatCannotBeSentFails) {
+    lytest::TempDir dir;
+    ly::ScopedService<ly::InstanceSocketFolderService> folder(dir.path().string());
+    ::chmod(dir.path().c_str(), 0700);
+    // A first instance that answers the probe, then goes away.
+    const std::string path = (dir / "LyTestGone.sock").string();
+    int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    HWND first = ::FindWindow("LyTestGone", nullptr);
+    ASSERT_NE(first, nullptr);
+    ::close(listener);
+    ::unlink(path.c_str());
+    ATOM atom = ::GlobalAddAtom("/music/lost.enf");
+    EXPECT_FALSE(::PostMessage(first, kOpenFileMessage, atom, 0));
+    ::GlobalDeleteAtom(atom);
 }
 
 }  // namespace
