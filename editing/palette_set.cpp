@@ -575,6 +575,8 @@ void CPaletteSet::SetRehearsalStyle() {
 }
 
 void CPaletteSet::SetRehearsalLetters(bool letters) {
+    // Each score opened says its style; the buttons change only when the style does.
+    if (m_nRehearsalLetters == (letters ? 1 : 0)) return;
     m_nRehearsalLetters = letters ? 1 : 0;
     SetRehearsalStyle();
 }

@@ -6,6 +6,7 @@
 #include "midi/performance/midi_library.h"
 #include "platform/cursor.h"
 #include "platform/desktop.h"
+#include "platform/stringtable.h"
 #include "platform/winapp.h"
 
 IMPLEMENT_DYNAMIC(CLYToolBox, CControlBar)
@@ -14,6 +15,7 @@ namespace {
 
 constexpr COLORREF kTransparent = RGB(255, 0, 255);
 constexpr UINT kFlyOutMarker = 334;
+constexpr UINT kIdleMessage = 57345;  // "Ready"
 constexpr int kMarkerSize = 10;
 constexpr UINT_PTR kFlyOutTimer = 1;
 constexpr UINT kFlyOutDelay = 500;
@@ -109,8 +111,30 @@ void CLYToolBoxBtn::SetCheck(BOOL check) {
 
 void CLYToolBoxBtn::SetState(int state) {
     if (m_nState == state) return;
+    const int old = m_nState;
     m_nState = state;
     if (m_hWnd) Invalidate(FALSE);
+    // A box with fly-by help shows the hot button's prompt in the status bar.
+    if (m_pBox && (m_pBox->GetBarStyle() & CBRS_FLYBY) && m_nId > 0) {
+        CFrameWnd* frame = m_pFrame ? m_pFrame : dynamic_cast<CFrameWnd*>(AfxGetMainWnd());
+        if (frame && state == kHot && old == kNormal) frame->SetMessageText(static_cast<UINT>(m_nId));
+        if (frame && state == kNormal) frame->SetMessageText(kIdleMessage);
+    }
+}
+
+void CLYToolBoxBtn::UpdateTip() {
+    if (!m_hWnd) return;
+    CString tip;
+    if (m_pBox && (m_pBox->GetBarStyle() & CBRS_TOOLTIPS) && m_nId > 0) {
+        const CString text = ly::LoadStringById(static_cast<UINT>(m_nId)).value_or("").c_str();
+        const int newline = text.Find('\n');
+        // A palette tool's string is its prompt and tip at once.
+        if (newline >= 0)
+            tip = text.Mid(newline + 1);
+        else if (m_nId >= 16400 && m_nId <= 16568)
+            tip = text;
+    }
+    ::SetWindowToolTip(m_hWnd, tip);
 }
 
 void CLYToolBoxBtn::PressTool(int id) {
@@ -151,6 +175,7 @@ void CLYToolBoxBtn::Adopt(const CLYToolBoxBtn& other) {
     LoadBitmaps();
     m_nId = other.m_nId;
     m_bChecked = other.m_bChecked;
+    UpdateTip();
     if (m_hWnd) Invalidate(FALSE);
 }
 
@@ -489,6 +514,7 @@ CLYToolBoxBtn* CLYToolBox::AddButton(int id, UINT normal, UINT hot, UINT disable
                                     button->m_nWidth, button->m_nHeight, m_hWnd, ControlId(id)))
         return nullptr;
     CLYToolBoxBtn* result = button.get();
+    result->UpdateTip();
     m_controls.push_back(std::move(button));
     return result;
 }
@@ -543,7 +569,12 @@ CSize LayOut(std::vector<std::unique_ptr<CLYToolBoxCtrl>>& controls, NewRow newR
     int right = 0;
     int bottom = 0;
     for (auto& ctrl : controls) {
-        if (ctrl->m_hWnd) ::MoveWindow(ctrl->m_hWnd, x, y, ctrl->m_nWidth, ctrl->m_nHeight, TRUE);
+        const CRect place(x, y, x + ctrl->m_nWidth, y + ctrl->m_nHeight);
+        // Bars are laid out on every change of the frame: move only what moved.
+        if (ctrl->m_hWnd && place != ctrl->m_placed) {
+            ::MoveWindow(ctrl->m_hWnd, x, y, ctrl->m_nWidth, ctrl->m_nHeight, TRUE);
+            ctrl->m_placed = place;
+        }
         right = std::max(right, x + ctrl->m_nWidth);
         bottom = std::max(bottom, y + ctrl->m_nHeight);
         x += ctrl->m_nWidth;

@@ -31,6 +31,7 @@ public:
 
     int m_nWidth;
     int m_nHeight;
+    CRect m_placed;  // where the box's layout put the window last
 
 protected:
     void OnPaint() override;
@@ -68,6 +69,8 @@ public:
     int GetVisualState() const { return m_nState; }
     BOOL IsHeld() const { return m_bHeld; }
     CLYToolBox* GetBox() const { return m_pBox; }
+    // The tip from the string with the button's id (with CBRS_TOOLTIPS on its box).
+    void UpdateTip();
     // Loads the four pictures from their ids; a picture that cannot be loaded stays empty.
     void LoadBitmaps();
 

@@ -606,9 +606,15 @@ void CFrameWnd::FloatControlBar(CControlBar* bar, CPoint point, DWORD style) {
 
 void CFrameWnd::ShowControlBar(CControlBar* bar, BOOL show, BOOL delay) {
     if (!bar || !bar->m_hWnd) return;
+    MiniDockFrame* mini = MiniFrameOf(bar);
+    const bool shown = (bar->GetStyle() & WS_VISIBLE) != 0;
+    const bool miniShown = mini && (mini->GetStyle() & WS_VISIBLE) != 0;
+    // Nothing to lay out again when the bar already stands so.
+    if (shown == (show != FALSE) && (!mini || miniShown == (show != FALSE))) return;
     bar->ShowWindow(show ? SW_SHOWNA : SW_HIDE);
-    if (MiniDockFrame* mini = MiniFrameOf(bar)) mini->ShowWindow(show ? SW_SHOWNA : SW_HIDE);
-    if (!delay) RecalcLayout();
+    if (mini) mini->ShowWindow(show ? SW_SHOWNA : SW_HIDE);
+    // A floating bar takes no room from the frame.
+    if (!delay && !mini) RecalcLayout();
 }
 
 CControlBar* CFrameWnd::GetControlBar(UINT id) {

@@ -1130,6 +1130,23 @@ BOOL TrackMouseEvent(TRACKMOUSEEVENT* t) {
     return TRUE;
 }
 
+BOOL SetWindowToolTip(HWND hwnd, LPCTSTR text) {
+    WindowRecord* r = Record(hwnd);
+    if (!r) return FALSE;
+    std::string tip = text ? text : "";
+    if (tip.empty())
+        r->tooltip = nullptr;
+    else
+        r->tooltip = [tip](POINT) { return tip; };
+    return TRUE;
+}
+
+CString GetWindowToolTip(HWND hwnd) {
+    WindowRecord* r = Record(hwnd);
+    if (!r || !r->tooltip) return {};
+    return CString(r->tooltip(POINT{0, 0}).c_str());
+}
+
 // ---------------------------------------------------------------- painting
 
 BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {

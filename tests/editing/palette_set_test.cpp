@@ -241,19 +241,21 @@ TEST_F(PaletteTools, CursorIdsFollowModeToolAndRehearsalStyle) {
     }
 }
 
-TEST_F(PaletteTools, ToolCursorsFallBackToTheArrowWhenNoneIsLoaded) {
+TEST_F(PaletteTools, ToolCursorsComeFromTheCursorSetElseTheArrow) {
     HCURSOR arrow = ::LoadCursor(nullptr, IDC_ARROW);
     set.SetToolCursor(kNote4, false, false, false);
     EXPECT_EQ(set.GetCursor(), arrow);
     EXPECT_TRUE(set.GetModeFlags() & MODE_ARROW_FALLBACK);
     EXPECT_EQ(set.GetCursorId(), 16403u);
 
-    // A cursor set without this cursor falls back the same way; the arrow mode itself does not.
+    // With the cursor set the tool's own cursor shows; the arrow mode itself is no fallback.
     HMODULE cursors = ly::LoadCursorSet("ENFCur.DLL", "enfcur");
+    ASSERT_NE(cursors, nullptr);
     set.SetCursorLibrary(cursors);
     set.SetToolCursor(kNote4, false, false, false);
-    EXPECT_EQ(set.GetCursor(), arrow);
-    EXPECT_TRUE(set.GetModeFlags() & MODE_ARROW_FALLBACK);
+    EXPECT_NE(set.GetCursor(), arrow);
+    EXPECT_NE(set.GetCursor(), nullptr);
+    EXPECT_FALSE(set.GetModeFlags() & MODE_ARROW_FALLBACK);
     set.SetExclusiveMode(MODE_PROPERTIES);
     set.SetToolCursor(kNote4, false, false, false);
     EXPECT_EQ(set.GetCursor(), arrow);

@@ -377,6 +377,37 @@ TEST_F(ToolBoxTest, ControlsAreEnabledAndCheckedThroughTheCommandRouting) {
     EXPECT_TRUE(nobody->IsWindowEnabled());
 }
 
+TEST_F(ToolBoxTest, ButtonsTellTheirTipAndTheirPromptWhileTheMouseIsOverThem) {
+    CStatusBar status;
+    const UINT indicators[] = {ID_SEPARATOR};
+    ASSERT_TRUE(status.Create(frame));
+    ASSERT_TRUE(status.SetIndicators(indicators, 1));
+    CLYToolBox* box = NewBox(500);
+    ASSERT_NE(box, nullptr);
+    CLYToolBoxBtn* open = box->AddButton(57601, 0, 0, 0, 0);
+    CLYToolBoxBtn* note = box->AddButton(16403, 0, 0, 0, 0);
+    CLYToolBoxBtn* lyric = box->AddButton(16530, 0, 0, 0, 0);
+    CLYToolBoxBtn* rotate = box->AddButton(142, 0, 0, 0, 0);
+    ASSERT_TRUE(open && note && lyric && rotate);
+    // The text after the line feed; a palette tool's whole string; no tip from another string.
+    EXPECT_EQ(::GetWindowToolTip(open->m_hWnd), "Open");
+    EXPECT_EQ(::GetWindowToolTip(note->m_hWnd), "Note 1/4 (3)");
+    EXPECT_EQ(::GetWindowToolTip(lyric->m_hWnd), "Lyric");
+    EXPECT_EQ(::GetWindowToolTip(rotate->m_hWnd), "");
+
+    open->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(3, 3));
+    EXPECT_EQ(status.GetPaneText(0), "Open a score, a MIDI file or page images");
+    open->SendMessage(WM_MOUSELEAVE, 0, 0);
+    EXPECT_EQ(status.GetPaneText(0), "Ready");
+
+    // Without tips on the box, no button has one.
+    CLYToolBox* plain = NewBox(501, CBRS_TOP | CBRS_SIZE_DYNAMIC);
+    ASSERT_NE(plain, nullptr);
+    CLYToolBoxBtn* quiet = plain->AddButton(57601, 0, 0, 0, 0);
+    ASSERT_NE(quiet, nullptr);
+    EXPECT_EQ(::GetWindowToolTip(quiet->m_hWnd), "");
+}
+
 TEST_F(ToolBoxTest, PictureForPeople) {
     CLYToolBox* box = NewBox(900);
     ASSERT_NE(box, nullptr);

@@ -62,8 +62,8 @@ TEST_F(MainWindow, IsAnMdiFrameWithTheMainMenuAndTheStatusBar) {
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(::GetMenuItemCount(menu), 5);
     EXPECT_EQ(::GetMenuState(menu, 57665, MF_BYCOMMAND), 0u);  // Exit
-    ACCEL keys[8];
-    EXPECT_EQ(::CopyAcceleratorTable(frame->m_hAccelTable, keys, 8), 3);
+    ACCEL keys[16];
+    EXPECT_EQ(::CopyAcceleratorTable(frame->m_hAccelTable, keys, 16), 10);
     EXPECT_TRUE(frame->GetExStyle() & WS_EX_ACCEPTFILES);
     // The timer library is loaded from the program folder at start-up and freed at exit.
     EXPECT_TRUE(IsMidiLibraryLoaded());

@@ -22,7 +22,7 @@
 #include "symbols/register.h"
 #include "tests/support/test_support.h"
 
-namespace {
+namespace mini_console_test {
 
 // A player that does nothing; the playback below says whether it plays.
 class IdlePlayer : public ly::IMidiPlayer {
@@ -204,4 +204,4 @@ TEST_F(MiniConsole, PlayAndRecordShowTheDocumentsPlaybackState) {
     doc->GetMidi()->DetachPlayer();
 }
 
-}  // namespace
+}  // namespace mini_console_test

@@ -25,7 +25,7 @@
 #include "symbols/register.h"
 #include "tests/support/test_support.h"
 
-namespace {
+namespace undo_redo_list_test {
 
 // A step that adds its amount to a counter; its inverse takes it away.
 class CountStep : public COperation {
@@ -266,4 +266,4 @@ TEST_F(UndoDropDown, PictureForPeople) {
     EXPECT_TRUE(ly::SaveWindowPicture(drop.m_hWnd, picture.string()));
 }
 
-}  // namespace
+}  // namespace undo_redo_list_test
