@@ -28,7 +28,9 @@ CLyrano4View::CLyrano4View() {
                                                      {kDeleteByGroup, MODE_DELETE_BY_GROUP},
                                                      {kProperties, MODE_PROPERTIES},
                                                      {kHand, MODE_HAND}};
-    for (auto [id, mode] : chosen) {
+    for (const auto& entry : chosen) {
+        const UINT id = entry.first;
+        const std::uint32_t mode = entry.second;
         MapCommand(id, [mode] {
             g_paletteSet.SetExclusiveMode(mode);
             g_paletteSet.RefreshToolCursor();
@@ -37,7 +39,9 @@ CLyrano4View::CLyrano4View() {
     }
     const std::pair<UINT, std::uint32_t> toggled[] = {
         {kSelect, MODE_SELECT}, {kZoom, MODE_ZOOM}, {kNudge, MODE_NUDGE}};
-    for (auto [id, mode] : toggled) {
+    for (const auto& entry : toggled) {
+        const UINT id = entry.first;
+        const std::uint32_t mode = entry.second;
         MapCommand(id, [mode] {
             g_paletteSet.ToggleMode(mode);
             g_paletteSet.RefreshToolCursor();
@@ -46,7 +50,9 @@ CLyrano4View::CLyrano4View() {
     }
     const std::pair<UINT, std::uint32_t> switches[] = {{kAutoSpacing, MODE_AUTO_SPACING},
                                                        {kAutoBeaming, MODE_AUTO_BEAMING}};
-    for (auto [id, bit] : switches) {
+    for (const auto& entry : switches) {
+        const UINT id = entry.first;
+        const std::uint32_t bit = entry.second;
         MapCommand(id, [bit] {
             g_paletteSet.SetModeFlags(g_paletteSet.GetModeFlags() & bit, ~g_paletteSet.GetModeFlags() & bit);
         });
