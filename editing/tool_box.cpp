@@ -55,6 +55,25 @@ CPoint PointOf(LPARAM lParam) {
     return CPoint(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
 }
 
+// Paints WND through a memory bitmap filled with the button face: DRAW(memory, width, height).
+template <typename Draw>
+void PaintBuffered(CWnd* wnd, Draw draw) {
+    CPaintDC dc(wnd);
+    CRect rc;
+    wnd->GetClientRect(&rc);
+    const int w = rc.Width();
+    const int h = rc.Height();
+    if (w <= 0 || h <= 0) return;
+    CDC mem;
+    CBitmap canvas;
+    if (!mem.CreateCompatibleDC(&dc) || !canvas.CreateCompatibleBitmap(&dc, w, h)) return;
+    CBitmap* old = mem.SelectObject(&canvas);
+    mem.FillSolidRect(0, 0, w, h, GetSysColor(COLOR_BTNFACE));
+    draw(mem, w, h);
+    dc.BitBlt(0, 0, w, h, &mem, 0, 0, SRCCOPY);
+    mem.SelectObject(old);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- CLYToolBoxCtrl
@@ -193,22 +212,11 @@ BOOL CLYToolBoxBtn::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT
 }
 
 void CLYToolBoxBtn::OnPaint() {
-    CPaintDC dc(this);
-    CRect rc;
-    GetClientRect(&rc);
-    const int w = rc.Width();
-    const int h = rc.Height();
-    if (w <= 0 || h <= 0) return;
-    CDC mem;
-    CBitmap canvas;
-    if (!mem.CreateCompatibleDC(&dc) || !canvas.CreateCompatibleBitmap(&dc, w, h)) return;
-    CBitmap* old = mem.SelectObject(&canvas);
-    mem.FillSolidRect(0, 0, w, h, GetSysColor(COLOR_BTNFACE));
-    const int look = !IsWindowEnabled() ? 2 : m_bChecked ? 3 : m_nState;
-    DrawKeyed(&mem, m_bitmaps[look], 0, 0, w, h);
-    if (m_pFlyOut) DrawKeyed(&mem, m_marker, w - kMarkerSize, h - kMarkerSize, kMarkerSize, kMarkerSize);
-    dc.BitBlt(0, 0, w, h, &mem, 0, 0, SRCCOPY);
-    mem.SelectObject(old);
+    PaintBuffered(this, [this](CDC& mem, int w, int h) {
+        const int look = !IsWindowEnabled() ? 2 : m_bChecked ? 3 : m_nState;
+        DrawKeyed(&mem, m_bitmaps[look], 0, 0, w, h);
+        if (m_pFlyOut) DrawKeyed(&mem, m_marker, w - kMarkerSize, h - kMarkerSize, kMarkerSize, kMarkerSize);
+    });
 }
 
 void CLYToolBoxBtn::OnLButtonDown(UINT, CPoint) {
@@ -392,24 +400,17 @@ void CLYToolBoxSlider::SendLevels() {
 }
 
 void CLYToolBoxSlider::OnPaint() {
-    CPaintDC dc(this);
-    CRect rc;
-    GetClientRect(&rc);
-    const int w = rc.Width();
-    const int h = rc.Height();
-    if (w <= 0 || h <= 0) return;
-    CDC mem;
-    CBitmap canvas;
-    if (!mem.CreateCompatibleDC(&dc) || !canvas.CreateCompatibleBitmap(&dc, w, h)) return;
-    CBitmap* old = mem.SelectObject(&canvas);
-    mem.FillSolidRect(0, 0, w, h, GetSysColor(COLOR_BTNFACE));
-    const bool enabled = IsWindowEnabled() != FALSE;
-    DrawKeyed(&mem, m_track[enabled ? 0 : 1], 0, 0, w, h);
-    const int range = m_nMaximum - m_nMinimum;
-    const int x = range > 0 ? (m_nValue - m_nMinimum) * (m_nWidth - kThumbWidth) / range : 0;
-    DrawKeyed(&mem, m_thumb[!enabled ? 2 : (m_bHot || m_bPressed) ? 1 : 0], x, 0, kThumbWidth, kThumbHeight);
-    dc.BitBlt(0, 0, w, h, &mem, 0, 0, SRCCOPY);
-    mem.SelectObject(old);
+    PaintBuffered(this, [this](CDC& mem, int w, int h) {
+        const bool enabled = IsWindowEnabled() != FALSE;
+        DrawKeyed(&mem, m_track[enabled ? 0 : 1], 0, 0, w, h);
+        const int range = m_nMaximum - m_nMinimum;
+        const int x = range > 0 ? (m_nValue - m_nMinimum) * (m_nWidth - kThumbWidth) / range : 0;
+        DrawKeyed(&mem,
+                  m_thumb[!enabled                 ? 2
+                          : (m_bHot || m_bPressed) ? 1
+                                                   : 0],
+                  x, 0, kThumbWidth, kThumbHeight);
+    });
 }
 
 void CLYToolBoxSlider::OnLButtonDown(UINT, CPoint) {

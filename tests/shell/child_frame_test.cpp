@@ -13,27 +13,12 @@
 #include "shell/child_frame.h"
 #include "shell/lyrano_app.h"
 #include "shell/main_frame.h"
+#include "tests/shell/score_app.h"
 #include "tests/support/test_support.h"
 
 namespace child_frame_test {
 
-struct ChildFrame : ::testing::Test {
-    ly::ScopedMemoryProfile profile;
-    ly::ScriptedInteractions script;
-    CLyrano4App app;
-    lytest::TempDir dir;
-    // The first start shows the About box.
-    ChildFrame() { script.QueueDialog(ly::DialogAnswer(100).Press(IDOK)); }
-    void TearDown() override {
-        app.CloseAllDocuments(TRUE);
-        app.ExitInstance();
-        if (app.m_pMainWnd) app.m_pMainWnd->DestroyWindow();
-        MSG msg;
-        while (::PeekMessage(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
-        }
-        ly::PumpMessages();
-    }
-};
+struct ChildFrame : lytest::StartedApp {};
 
 std::string Caption(CWnd* window) {
     CString text;

@@ -33,6 +33,7 @@
 #include "shell/lyrano_doc.h"
 #include "shell/main_frame.h"
 #include "symbols/register.h"
+#include "tests/shell/score_app.h"
 #include "tests/support/test_support.h"
 
 extern char** environ;
@@ -44,22 +45,7 @@ namespace fs = std::filesystem;
 constexpr const char* kSecondStartEnv = "LYTEST_MAIN_FRAME_SECOND_START";
 constexpr const char* kSecondLineEnv = "LYTEST_MAIN_FRAME_SECOND_LINE";
 
-// A document that builds a small score of its own, to write score files with.
-class MadeDoc : public CLyrano4Doc {
-public:
-    bool Make() {
-        m_pScore = std::make_unique<CScore>();
-        NewPartDescription part;
-        part.partName = "Piano";
-        part.lines = 1;
-        part.barsPerLine = 2;
-        part.staves = {{0, 2 | 16 | 32, 1, 2}};
-        NewScoreSettings settings;
-        settings.title = "Etude";
-        settings.part = &part;
-        return m_pScore->CreateFromTemplate(this, settings);
-    }
-};
+using lytest::MadeDoc;
 
 void WriteScore(const fs::path& path) {
     ly::RegisterSymbolClasses();
@@ -70,22 +56,7 @@ void WriteScore(const fs::path& path) {
     ASSERT_TRUE(doc.WriteScoreFile(path.string()));
 }
 
-struct MainFrame : ::testing::Test {
-    ly::ScopedMemoryProfile profile;
-    ly::ScriptedInteractions script;
-    CLyrano4App app;
-    lytest::TempDir dir;
-    // The first start shows the About box.
-    MainFrame() { script.QueueDialog(ly::DialogAnswer(100).Press(IDOK)); }
-    void TearDown() override {
-        app.CloseAllDocuments(TRUE);
-        app.ExitInstance();
-        if (app.m_pMainWnd) app.m_pMainWnd->DestroyWindow();
-        MSG msg;
-        while (::PeekMessage(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
-        }
-        ly::PumpMessages();
-    }
+struct MainFrame : lytest::StartedApp {
     CMainFrame* Start() {
         EXPECT_TRUE(app.InitInstance());
         CMainFrame* frame = app.MainFrame();

@@ -20,6 +20,7 @@
 #include "shell/main_frame.h"
 #include "shell/mini_console.h"
 #include "symbols/register.h"
+#include "tests/shell/score_app.h"
 #include "tests/support/test_support.h"
 
 namespace mini_console_test {
@@ -57,22 +58,7 @@ public:
     void SendToSelectedPorts(std::uint32_t) override {}
 };
 
-// A document with a small score of its own.
-class MadeDoc : public CLyrano4Doc {
-public:
-    bool Make() {
-        m_pScore = std::make_unique<CScore>();
-        NewPartDescription part;
-        part.partName = "Piano";
-        part.lines = 1;
-        part.barsPerLine = 2;
-        part.staves = {{0, 2 | 16 | 32, 1, 2}};
-        NewScoreSettings settings;
-        settings.title = "Console";
-        settings.part = &part;
-        return m_pScore->CreateFromTemplate(this, settings);
-    }
-};
+using lytest::MadeDoc;
 
 struct MiniConsole : ::testing::Test {
     ly::ScopedMemoryProfile profile;
@@ -83,18 +69,9 @@ struct MiniConsole : ::testing::Test {
     CLYMiniConsole console;
 
     void SetUp() override {
-        ly::RegisterSymbolClasses();
-        ly::InstallPageLayout();
-        ly::InstallScoreMidiLink();
-        g_pApp = &app;
-        ly::SetService<ly::ProgramSettingsService>(&app);
-        app.BuildProgramPreferences();
-        app.RegisterProgramSettings();
-        ASSERT_TRUE(app.CreateDocTemplates());
-        frame = new CMainFrame;
-        ASSERT_TRUE(frame->LoadFrame(128));
-        app.m_pMainWnd = frame;
-        frame->ShowWindow(SW_SHOW);
+        ASSERT_TRUE(lytest::PrepareScoreApp(app));
+        frame = lytest::OpenMainFrame(app);
+        ASSERT_NE(frame, nullptr);
         ASSERT_TRUE(console.Create(frame, 0x2834, 501));
     }
     void TearDown() override {
@@ -106,7 +83,7 @@ struct MiniConsole : ::testing::Test {
     CLyrano4Doc* OpenScore() {
         const std::string path = (dir / "console.enf").string();
         MadeDoc made;
-        EXPECT_TRUE(made.Make());
+        EXPECT_TRUE(made.Make("Console"));
         EXPECT_TRUE(made.WriteScoreFile(path));
         auto* doc = dynamic_cast<CLyrano4Doc*>(app.OpenDocumentFile(path.c_str()));
         ly::PumpMessages();

@@ -23,6 +23,7 @@
 #include "shell/main_frame.h"
 #include "shell/undo_redo_list.h"
 #include "symbols/register.h"
+#include "tests/shell/score_app.h"
 #include "tests/support/test_support.h"
 
 namespace undo_redo_list_test {
@@ -61,22 +62,7 @@ private:
     CMeasure& measure_;
 };
 
-// A document with a small score of its own.
-class MadeDoc : public CLyrano4Doc {
-public:
-    bool Make() {
-        m_pScore = std::make_unique<CScore>();
-        NewPartDescription part;
-        part.partName = "Piano";
-        part.lines = 1;
-        part.barsPerLine = 2;
-        part.staves = {{0, 2 | 16 | 32, 1, 2}};
-        NewScoreSettings settings;
-        settings.title = "Steps";
-        settings.part = &part;
-        return m_pScore->CreateFromTemplate(this, settings);
-    }
-};
+using lytest::MadeDoc;
 
 struct UndoDropDown : ::testing::Test {
     ly::ScopedMemoryProfile profile;
@@ -88,22 +74,13 @@ struct UndoDropDown : ::testing::Test {
     int counter = 0;
 
     void SetUp() override {
-        ly::RegisterSymbolClasses();
-        ly::InstallPageLayout();
-        ly::InstallScoreMidiLink();
-        g_pApp = &app;
-        ly::SetService<ly::ProgramSettingsService>(&app);
-        app.BuildProgramPreferences();
-        app.RegisterProgramSettings();
-        ASSERT_TRUE(app.CreateDocTemplates());
-        frame = new CMainFrame;
-        ASSERT_TRUE(frame->LoadFrame(128));
-        app.m_pMainWnd = frame;
-        frame->ShowWindow(SW_SHOW);
+        ASSERT_TRUE(lytest::PrepareScoreApp(app));
+        frame = lytest::OpenMainFrame(app);
+        ASSERT_NE(frame, nullptr);
         const std::string path = (dir / "steps.enf").string();
         {
             MadeDoc made;
-            ASSERT_TRUE(made.Make());
+            ASSERT_TRUE(made.Make("Steps"));
             ASSERT_TRUE(made.WriteScoreFile(path));
         }
         doc = dynamic_cast<CLyrano4Doc*>(app.OpenDocumentFile(path.c_str()));

@@ -1,0 +1,80 @@
+#pragma once
+// What tests of the main window and its score documents share: a score document that builds a
+// small one-staff score of its own, the application with its settings and templates, and a
+// shown main window.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "layout/page_flow.h"
+#include "midi/model/score_link.h"
+#include "platform/interaction.h"
+#include "platform/profile.h"
+#include "platform/services.h"
+#include "score/score.h"
+#include "shell/lyrano_app.h"
+#include "shell/lyrano_doc.h"
+#include "shell/main_frame.h"
+#include "symbols/register.h"
+#include "tests/support/test_support.h"
+
+namespace lytest {
+
+class MadeDoc : public CLyrano4Doc {
+public:
+    bool Make(const std::string& title = "Etude") {
+        m_pScore = std::make_unique<CScore>();
+        NewPartDescription part;
+        part.partName = "Piano";
+        part.lines = 1;
+        part.barsPerLine = 2;
+        part.staves = {{0, 2 | 16 | 32, 1, 2}};
+        NewScoreSettings settings;
+        settings.title = title;
+        settings.part = &part;
+        return m_pScore->CreateFromTemplate(this, settings);
+    }
+};
+
+// The services score documents use, and APP as the program with its settings and templates.
+inline bool PrepareScoreApp(CLyrano4App& app) {
+    ly::RegisterSymbolClasses();
+    ly::InstallPageLayout();
+    ly::InstallScoreMidiLink();
+    g_pApp = &app;
+    ly::SetService<ly::ProgramSettingsService>(&app);
+    app.BuildProgramPreferences();
+    app.RegisterProgramSettings();
+    return app.CreateDocTemplates();
+}
+
+// APP's main window, shown; null when it could not be made.
+inline CMainFrame* OpenMainFrame(CLyrano4App& app) {
+    auto* frame = new CMainFrame;
+    if (!frame->LoadFrame(128)) return nullptr;
+    app.m_pMainWnd = frame;
+    frame->ShowWindow(SW_SHOW);
+    return frame;
+}
+
+// The program as it starts for the first time (its About box answered), in a profile of its own;
+// everything is closed and the quit message dropped at the end.
+struct StartedApp : ::testing::Test {
+    ly::ScopedMemoryProfile profile;
+    ly::ScriptedInteractions script;
+    CLyrano4App app;
+    lytest::TempDir dir;
+    StartedApp() { script.QueueDialog(ly::DialogAnswer(100).Press(IDOK)); }
+    void TearDown() override {
+        app.CloseAllDocuments(TRUE);
+        app.ExitInstance();
+        if (app.m_pMainWnd) app.m_pMainWnd->DestroyWindow();
+        MSG msg;
+        while (::PeekMessage(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+        }
+        ly::PumpMessages();
+    }
+};
+
+}  // namespace lytest
