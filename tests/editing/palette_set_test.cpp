@@ -378,13 +378,7 @@ struct PaletteWindows : ::testing::Test {
     }
     void TearDown() override {
         set.DestroyPalettes();
-        if (app.m_pMainWnd) app.m_pMainWnd->DestroyWindow();
-        app.m_pMainWnd = nullptr;
-        MSG msg;
-        while (::PeekMessage(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
-        }
-        ly::PumpMessages();
-        CWnd::DeleteTempMap();
+        lytest::CloseMainWindow(app);
     }
     CLYToolBoxBtn* Button(int palette, std::size_t index) {
         return dynamic_cast<CLYToolBoxBtn*>(set.Palette(palette).m_controls.at(index).get());

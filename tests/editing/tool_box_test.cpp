@@ -50,13 +50,7 @@ protected:
     }
     void TearDown() override {
         boxes.clear();
-        if (app.m_pMainWnd) app.m_pMainWnd->DestroyWindow();
-        app.m_pMainWnd = nullptr;
-        MSG msg;
-        while (::PeekMessage(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
-        }
-        ly::PumpMessages();
-        CWnd::DeleteTempMap();
+        lytest::CloseMainWindow(app);
     }
 
     CLYToolBox* NewBox(UINT id, DWORD style = CBRS_TOP | CBRS_TOOLTIPS | CBRS_SIZE_DYNAMIC | CBRS_FLYBY) {

@@ -14,6 +14,7 @@
 #include "platform/splitter.h"
 #include "platform/winapp.h"
 #include "tests/platform/window_fixture.h"
+#include "tests/support/test_support.h"
 
 namespace lytest {
 
@@ -154,14 +155,7 @@ struct Framework : ::testing::Test {
     virtual TestTemplate* MakeTemplate() { return new TestTemplate; }
     void TearDown() override {
         app.CloseAllDocuments(TRUE);
-        if (app.m_pMainWnd) app.m_pMainWnd->DestroyWindow();
-        // The main frame posts the quit message when it goes; a real program's loop takes
-        // it and ends, here it must not end the next test's modal loop.
-        MSG msg;
-        while (::PeekMessage(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
-        }
-        ly::PumpMessages();
-        CWnd::DeleteTempMap();
+        lytest::CloseMainWindow(app);
     }
     CMDIChildWnd* Active() { return main->MDIGetActive(); }
     TestView* ViewOf(CDocument* doc, int index = 0) {

@@ -40,11 +40,7 @@ struct MainWindow : ::testing::Test {
     MainWindow() { script.QueueDialog(ly::DialogAnswer(100).Press(IDOK)); }
     void TearDown() override {
         app.ExitInstance();
-        if (app.m_pMainWnd) app.m_pMainWnd->DestroyWindow();
-        MSG msg;
-        while (::PeekMessage(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
-        }
-        ly::PumpMessages();
+        lytest::CloseMainWindow(app);
     }
 };
 

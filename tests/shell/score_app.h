@@ -69,11 +69,7 @@ struct StartedApp : ::testing::Test {
     void TearDown() override {
         app.CloseAllDocuments(TRUE);
         app.ExitInstance();
-        if (app.m_pMainWnd) app.m_pMainWnd->DestroyWindow();
-        MSG msg;
-        while (::PeekMessage(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
-        }
-        ly::PumpMessages();
+        lytest::CloseMainWindow(app);
     }
 };
 

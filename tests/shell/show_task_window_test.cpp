@@ -8,6 +8,7 @@
 #include "shell/lyrano_app.h"
 #include "shell/main_frame.h"
 #include "shell/task_dlg.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -22,11 +23,7 @@ struct ShowTaskWindow : ::testing::Test {
     }
     void TearDown() override {
         app.ExitInstance();
-        if (app.m_pMainWnd) app.m_pMainWnd->DestroyWindow();
-        MSG msg;
-        while (::PeekMessage(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
-        }
-        ly::PumpMessages();
+        lytest::CloseMainWindow(app);
     }
 };
 

@@ -127,11 +127,7 @@ protected:
     void TearDown() override {
         ly::SetKeyStateForTest(VK_SHIFT, false);
         app.ExitInstance();
-        if (app.m_pMainWnd && ::IsWindow(app.m_pMainWnd->m_hWnd)) app.m_pMainWnd->DestroyWindow();
-        MSG msg;
-        while (::PeekMessage(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
-        }
-        ly::PumpMessages();
+        lytest::CloseMainWindow(app);
     }
 
     void EnsureStartupSettings() { startup_test::EnsureStartupSettings(app); }

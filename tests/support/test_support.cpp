@@ -1,5 +1,8 @@
 #include "tests/support/test_support.h"
 
+#include "platform/messages.h"
+#include "platform/winapp.h"
+
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -56,6 +59,16 @@ std::filesystem::path OutputDir() {
     std::filesystem::path dir = std::filesystem::current_path() / ".." / "test-output";
     std::filesystem::create_directories(dir);
     return std::filesystem::weakly_canonical(dir);
+}
+
+void CloseMainWindow(CWinApp& app) {
+    if (app.m_pMainWnd && ::IsWindow(app.m_pMainWnd->m_hWnd)) app.m_pMainWnd->DestroyWindow();
+    app.m_pMainWnd = nullptr;
+    MSG msg;
+    while (::PeekMessage(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+    }
+    ly::PumpMessages();
+    CWnd::DeleteTempMap();
 }
 
 }  // namespace lytest

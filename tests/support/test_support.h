@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+class CWinApp;
+
 namespace lytest {
 
 // A fresh empty folder for one test, removed when the object goes away.
@@ -41,5 +43,10 @@ int RunProgram(const std::vector<std::string>& args);
 
 // Where test output meant for people (PNG, PDF) goes: <build>/test-output, created on demand.
 std::filesystem::path OutputDir();
+
+// Destroys APP's main window when it has one and forgets it. Its end posts the quit message,
+// which a real program's loop takes; a test drops it, so that the next test's modal loops run,
+// then delivers what is left and deletes the temporary window objects.
+void CloseMainWindow(CWinApp& app);
 
 }  // namespace lytest
