@@ -7,62 +7,40 @@ constexpr UINT kRestTemplate = 146;
 constexpr UINT kTimeTemplate = 147;
 constexpr UINT kGroupTemplate = 148;
 constexpr int kFirstEdit = 1152;
-constexpr int kSecondEdit = 1153;
 constexpr int kFirstSpin = 1168;
-constexpr int kSecondSpin = 1169;
 }  // namespace
 
-CPalCustomRestDlg::CPalCustomRestDlg(CWnd* parent) : CDialog(kRestTemplate, parent) {}
+CPalNumbersDlg::CPalNumbersDlg(UINT templateId, CWnd* parent, int highest, std::initializer_list<int*> values)
+    : CDialog(templateId, parent), m_nHighest(highest) {
+    std::size_t i = 0;
+    for (int* value : values)
+        if (i < m_values.size()) m_values[i++] = value;
+}
 
-BOOL CPalCustomRestDlg::OnInitDialog() {
+BOOL CPalNumbersDlg::OnInitDialog() {
     CDialog::OnInitDialog();
-    m_spin.SetRange32(1, 127);
-    m_spin.SetPos32(m_nCount);
+    for (std::size_t i = 0; i < m_values.size() && m_values[i]; ++i) {
+        m_spins[i].SetRange32(1, m_nHighest);
+        m_spins[i].SetPos32(*m_values[i]);
+    }
     return TRUE;
 }
 
-void CPalCustomRestDlg::DoDataExchange(CDataExchange* dx) {
-    DDX_Control(dx, kFirstSpin, m_spin);
-    DDX_Text(dx, kFirstEdit, m_nCount);
-    DDV_MinMaxInt(dx, m_nCount, 1, 127);
+void CPalNumbersDlg::DoDataExchange(CDataExchange* dx) {
+    for (std::size_t i = 0; i < m_values.size() && m_values[i]; ++i)
+        DDX_Control(dx, kFirstSpin + static_cast<int>(i), m_spins[i]);
+    // Every number is checked on OK, so none outside its spin's range is kept.
+    for (std::size_t i = 0; i < m_values.size() && m_values[i]; ++i) {
+        DDX_Text(dx, kFirstEdit + static_cast<int>(i), *m_values[i]);
+        DDV_MinMaxInt(dx, *m_values[i], 1, m_nHighest);
+    }
 }
 
-CPalCustomTimeSignatureDlg::CPalCustomTimeSignatureDlg(CWnd* parent) : CDialog(kTimeTemplate, parent) {}
+CPalCustomRestDlg::CPalCustomRestDlg(CWnd* parent)
+    : CPalNumbersDlg(kRestTemplate, parent, 127, {&m_nCount}) {}
 
-BOOL CPalCustomTimeSignatureDlg::OnInitDialog() {
-    CDialog::OnInitDialog();
-    m_spinNumerator.SetRange32(1, 64);
-    m_spinNumerator.SetPos32(m_nNumerator);
-    m_spinDenominator.SetRange32(1, 64);
-    m_spinDenominator.SetPos32(m_nDenominator);
-    return TRUE;
-}
+CPalCustomTimeSignatureDlg::CPalCustomTimeSignatureDlg(CWnd* parent)
+    : CPalNumbersDlg(kTimeTemplate, parent, 64, {&m_nNumerator, &m_nDenominator}) {}
 
-void CPalCustomTimeSignatureDlg::DoDataExchange(CDataExchange* dx) {
-    DDX_Control(dx, kFirstSpin, m_spinNumerator);
-    DDX_Control(dx, kSecondSpin, m_spinDenominator);
-    DDX_Text(dx, kFirstEdit, m_nNumerator);
-    DDV_MinMaxInt(dx, m_nNumerator, 1, 64);
-    DDX_Text(dx, kSecondEdit, m_nDenominator);
-    DDV_MinMaxInt(dx, m_nDenominator, 1, 64);
-}
-
-CPalCustomRhytmicGroupDlg::CPalCustomRhytmicGroupDlg(CWnd* parent) : CDialog(kGroupTemplate, parent) {}
-
-BOOL CPalCustomRhytmicGroupDlg::OnInitDialog() {
-    CDialog::OnInitDialog();
-    m_spinDivisions.SetRange32(1, 64);
-    m_spinDivisions.SetPos32(m_nDivisions);
-    m_spinValue.SetRange32(1, 64);
-    m_spinValue.SetPos32(m_nValue);
-    return TRUE;
-}
-
-void CPalCustomRhytmicGroupDlg::DoDataExchange(CDataExchange* dx) {
-    DDX_Control(dx, kFirstSpin, m_spinDivisions);
-    DDX_Control(dx, kSecondSpin, m_spinValue);
-    DDX_Text(dx, kFirstEdit, m_nDivisions);
-    DDV_MinMaxInt(dx, m_nDivisions, 1, 64);
-    DDX_Text(dx, kSecondEdit, m_nValue);
-    DDV_MinMaxInt(dx, m_nValue, 1, 64);
-}
+CPalCustomRhytmicGroupDlg::CPalCustomRhytmicGroupDlg(CWnd* parent)
+    : CPalNumbersDlg(kGroupTemplate, parent, 64, {&m_nDivisions, &m_nValue}) {}
