@@ -23,40 +23,39 @@ CLyrano4View::CLyrano4View() {
     MapCommandRange(kFirstTool, kLastToolCommand, [this](UINT id) { OnPaletteTool(id); });
     MapUpdateUIRange(kFirstTool, kLastToolCommand, [this](CCmdUI* ui) { OnUpdatePaletteTool(ui); });
 
-    // Modes chosen outright, and the three that toggle back to the mode before.
-    const std::pair<UINT, std::uint32_t> chosen[] = {{kInsert, MODE_INSERT},
-                                                     {kDeleteByGroup, MODE_DELETE_BY_GROUP},
-                                                     {kProperties, MODE_PROPERTIES},
-                                                     {kHand, MODE_HAND}};
-    for (const auto& entry : chosen) {
-        const UINT id = entry.first;
-        const std::uint32_t mode = entry.second;
-        MapCommand(id, [mode] {
-            g_paletteSet.SetExclusiveMode(mode);
+    // Modes chosen outright, the three that toggle back to the mode before, and two switches;
+    // each shows its check mark while its bit is on.
+    enum Kind { kChosen, kToggled, kSwitch };
+    struct ModeCommand {
+        UINT id;
+        std::uint32_t bit;
+        Kind kind;
+    };
+    const ModeCommand modes[] = {{kInsert, MODE_INSERT, kChosen},
+                                 {kDeleteByGroup, MODE_DELETE_BY_GROUP, kChosen},
+                                 {kProperties, MODE_PROPERTIES, kChosen},
+                                 {kHand, MODE_HAND, kChosen},
+                                 {kSelect, MODE_SELECT, kToggled},
+                                 {kZoom, MODE_ZOOM, kToggled},
+                                 {kNudge, MODE_NUDGE, kToggled},
+                                 {kAutoSpacing, MODE_AUTO_SPACING, kSwitch},
+                                 {kAutoBeaming, MODE_AUTO_BEAMING, kSwitch}};
+    for (const ModeCommand& command : modes) {
+        const std::uint32_t bit = command.bit;
+        const Kind kind = command.kind;
+        MapCommand(command.id, [bit, kind] {
+            if (kind == kSwitch) {
+                g_paletteSet.SetModeFlags(bit, ~g_paletteSet.GetModeFlags() & bit);
+                return;
+            }
+            if (kind == kChosen)
+                g_paletteSet.SetExclusiveMode(bit);
+            else
+                g_paletteSet.ToggleMode(bit);
             g_paletteSet.RefreshToolCursor();
         });
-        MapUpdateUI(id, [mode](CCmdUI* ui) { ui->SetCheck((g_paletteSet.GetModeFlags() & mode) != 0); });
-    }
-    const std::pair<UINT, std::uint32_t> toggled[] = {
-        {kSelect, MODE_SELECT}, {kZoom, MODE_ZOOM}, {kNudge, MODE_NUDGE}};
-    for (const auto& entry : toggled) {
-        const UINT id = entry.first;
-        const std::uint32_t mode = entry.second;
-        MapCommand(id, [mode] {
-            g_paletteSet.ToggleMode(mode);
-            g_paletteSet.RefreshToolCursor();
-        });
-        MapUpdateUI(id, [mode](CCmdUI* ui) { ui->SetCheck((g_paletteSet.GetModeFlags() & mode) != 0); });
-    }
-    const std::pair<UINT, std::uint32_t> switches[] = {{kAutoSpacing, MODE_AUTO_SPACING},
-                                                       {kAutoBeaming, MODE_AUTO_BEAMING}};
-    for (const auto& entry : switches) {
-        const UINT id = entry.first;
-        const std::uint32_t bit = entry.second;
-        MapCommand(id, [bit] {
-            g_paletteSet.SetModeFlags(g_paletteSet.GetModeFlags() & bit, ~g_paletteSet.GetModeFlags() & bit);
-        });
-        MapUpdateUI(id, [bit](CCmdUI* ui) { ui->SetCheck((g_paletteSet.GetModeFlags() & bit) != 0); });
+        MapUpdateUI(command.id,
+                    [bit](CCmdUI* ui) { ui->SetCheck((g_paletteSet.GetModeFlags() & bit) != 0); });
     }
 }
 
