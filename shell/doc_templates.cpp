@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "editing/lyrano_view.h"
 #include "midi/views/event_list.h"
 #include "midi/views/karaoke_view.h"
 #include "midi/views/midi_overview.h"
@@ -16,6 +15,7 @@
 #include "shell/image_view.h"
 #include "shell/lyrano_app.h"
 #include "shell/lyrano_doc.h"
+#include "shell/lyrano_view.h"
 
 IMPLEMENT_DYNAMIC(CMultiExtDocTemplate, CMultiDocTemplate)
 IMPLEMENT_DYNAMIC(CLyranoMultiDocTemplate, CMultiExtDocTemplate)

@@ -1,10 +1,41 @@
 #pragma once
-// The child frame of the score page view (later split into the scan and score panes). This is
-// its first form: a plain MDI child frame.
-#include "platform/frame.h"
+// The child frame of the score page view and its splitter: at most two panes of the view, one
+// above the other (the scanned pages above the score). Each view learns its row and the number
+// of rows.
+#include "platform/splitter.h"
+#include "shell/child_frame.h"
 
-class CEMFFrame : public CMDIChildWnd {
+// Private message: split at the height in wParam when not split yet.
+constexpr UINT WM_SPLIT_AT = 0x800;
+
+class CEMFSplitter : public CSplitterWnd {
+    DECLARE_DYNCREATE(CEMFSplitter)
+public:
+    CEMFSplitter() = default;
+    BOOL CreateView(int row, int col, const CRuntimeClass* viewClass, SIZE sizeInit,
+                    CCreateContext* context) override;
+    void OnDrawSplitter(CDC* dc, ESplitType type, const CRect& rect) override;
+    void DeleteView(int row, int col) override;
+    BOOL SplitRow(int cyBefore) override;
+    BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+
+protected:
+    // The two panes trade windows; the pane that did not hold the active window becomes active.
+    void SwapPanes();
+};
+
+class CEMFFrame : public CChildFrame {
     DECLARE_DYNCREATE(CEMFFrame)
 public:
     CEMFFrame() = default;
+    BOOL Create(LPCTSTR className, LPCTSTR title, DWORD style = WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW,
+                const RECT& rect = rectDefault, CMDIFrameWnd* parent = nullptr,
+                CCreateContext* context = nullptr) override;
+    CEMFSplitter& GetSplitter() { return m_wndSplitter; }
+
+protected:
+    BOOL OnCreateClient(LPCREATESTRUCT cs, CCreateContext* context) override;
+    void OnSize(UINT type, int cx, int cy) override;
+
+    CEMFSplitter m_wndSplitter;
 };

@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <functional>
 
+#include "platform/object.h"
 #include "score/midiobject.h"
 
+class CChunk;
 class CMidiPart;
 class CMidiTrack;
 
@@ -118,6 +120,7 @@ private:
 
 // Codes of the view-update hints.
 enum MidiHintCode : int {
+    kHintPlayHighlight = 1,
     kHintTrackRemoving = 4,
     kHintTrackRemoved = 5,
     kHintTrackInserted = 6,
@@ -137,6 +140,19 @@ public:
 
 private:
     int kind_;
+};
+
+// The note now sounding (on) or no longer sounding: its score chunk (null when it has none).
+// Goes to the views as a hint object.
+class CPlayHighlight : public CObject, public CHint {
+public:
+    CPlayHighlight(CChunk* chunk, bool on) : CHint(kHintPlayHighlight), chunk_(chunk), on_(on) {}
+    CChunk* GetChunk() const { return chunk_; }
+    bool IsOn() const { return on_; }
+
+private:
+    CChunk* chunk_;
+    bool on_;
 };
 
 class CMidiTrackRemoveHint : public CHint {

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "editing/lyrano_view.h"
 #include "midi/views/event_list.h"
 #include "midi/views/karaoke_view.h"
 #include "midi/views/midi_overview.h"
@@ -24,6 +23,7 @@
 #include "shell/image_view.h"
 #include "shell/lyrano_app.h"
 #include "shell/lyrano_doc.h"
+#include "shell/lyrano_view.h"
 #include "shell/main_frame.h"
 #include "tests/support/test_support.h"
 

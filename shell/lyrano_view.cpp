@@ -1,9 +1,10 @@
-#include "editing/lyrano_view.h"
+#include "shell/lyrano_view.h"
 
 #include "editing/palette_set.h"
 #include "operations/properties.h"
+#include "shell/lyrano_doc.h"
 
-IMPLEMENT_DYNCREATE(CLyrano4View, CView)
+IMPLEMENT_DYNCREATE(CLyrano4View, CScrollZoomView)
 
 namespace {
 constexpr UINT kInsert = 32834;
@@ -59,7 +60,44 @@ CLyrano4View::CLyrano4View() {
     }
 }
 
+CLyrano4View::~CLyrano4View() = default;
+
+CLyrano4Doc* CLyrano4View::GetDocument() const { return dynamic_cast<CLyrano4Doc*>(m_pDocument); }
+CScore* CLyrano4View::GetScore() const {
+    CLyrano4Doc* doc = GetDocument();
+    return doc ? doc->GetScore() : nullptr;
+}
+void CLyrano4View::OnInitialUpdate() { CScrollZoomView::OnInitialUpdate(); }
+void CLyrano4View::OnActivateView(BOOL activate, CView* activateView, CView* deactiveView) {
+    CScrollZoomView::OnActivateView(activate, activateView, deactiveView);
+}
+void CLyrano4View::OnUpdate(CView*, LPARAM, CObject*) {}
 void CLyrano4View::OnDraw(CDC*) {}
+CSize CLyrano4View::GetPageSize() const { return CSize(0, 0); }
+CPoint CLyrano4View::GetPageOrigin(bool) const { return CPoint(0, 0); }
+void CLyrano4View::SetZoom(double zoom) { CScrollZoomView::SetZoom(zoom); }
+void CLyrano4View::ZoomAt(double zoom, int x, int y, int mode, bool mirror) {
+    CScrollZoomView::ZoomAt(zoom, x, y, mode, mirror);
+}
+void CLyrano4View::ScrollCentredOn(int x, int y, int mode, bool mirror) {
+    CScrollZoomView::ScrollCentredOn(x, y, mode, mirror);
+}
+CLyrano4View* CLyrano4View::GetOtherPane() const { return nullptr; }
+CDC* CLyrano4View::GetEditDC() { return nullptr; }
+void CLyrano4View::ReleaseEditDC(CDC*) {}
+void CLyrano4View::UpdateAllViews(std::intptr_t) {}
+void CLyrano4View::ShowCursorPosition(const ScaledSize&) {}
+void CLyrano4View::PrepareScoreLayout() {}
+double CLyrano4View::GetRulerUnitPixels() const { return 1.0; }
+int CLyrano4View::OnCreate(LPCREATESTRUCT cs) { return CScrollZoomView::OnCreate(cs); }
+void CLyrano4View::OnDestroy() { CScrollZoomView::OnDestroy(); }
+BOOL CLyrano4View::OnEraseBkgnd(CDC*) { return TRUE; }
+void CLyrano4View::OnTimer(UINT_PTR id) { CScrollZoomView::OnTimer(id); }
+void CLyrano4View::UpdateStatusPanes() {}
+void CLyrano4View::UpdateRulers() {}
+void CLyrano4View::AskSaveRecoveredFile() {}
+void CLyrano4View::RunAfterRecognitionSteps() {}
+void CLyrano4View::OnPlayHighlight(CObject*) {}
 
 void CLyrano4View::OnPaletteTool(UINT id) {
     g_paletteSet.SelectTool(static_cast<int>(id));

@@ -1,9 +1,9 @@
 // The score view takes the palettes' tools and the edit modes.
 #include <gtest/gtest.h>
 
-#include "editing/lyrano_view.h"
 #include "editing/palette_set.h"
 #include "platform/cmdtarget.h"
+#include "shell/lyrano_view.h"
 
 namespace lyrano_view_test {
 

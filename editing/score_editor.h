@@ -1,0 +1,163 @@
+#pragma once
+// The editing controller of one score page view: its cursor into the laid-out score (part, page,
+// line, staff row, the symbol under the mouse), its own drawing context, the selection and the
+// rubber band, and the drawing of the score and of the scanned pages into the view. This is its
+// first form: what the page view draws and asks through it.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "drawing/draw_context.h"
+#include "drawing/editor_seams.h"
+#include "layout/score_pages.h"
+#include "platform/geometry.h"
+#include "score/part_images.h"
+
+class CDC;
+class CEditTransaction;
+class CMeasure;
+class CPart;
+class CScore;
+class CScoreSelection;
+class CScrollZoomView;
+class CSelectionRect;
+class HitRect;
+
+namespace ly {
+
+// What the editor asks of the view that owns it.
+class IScoreEditorHost {
+public:
+    virtual ~IScoreEditorHost() = default;
+    // The view as a scrolling, zooming window.
+    virtual CScrollZoomView* GetScrollView() = 0;
+    // The upper pane of a split frame shows the scanned pages.
+    virtual bool IsUpperPane() const = 0;
+    virtual bool IsSplitPane() const = 0;
+    // The full-page view is on.
+    virtual bool IsFullPageView() const = 0;
+    // A window device context of the view prepared for drawing in scrolled coordinates, its
+    // rulers clipped away; give it back with ReleaseEditDC.
+    virtual CDC* GetEditDC() = 0;
+    virtual void ReleaseEditDC(CDC* dc) = 0;
+    // The document updates all its views with HINT.
+    virtual void UpdateAllViews(std::intptr_t hint) = 0;
+};
+
+}  // namespace ly
+
+class CScoreEditor : public ly::IScoreEditorState {
+public:
+    CScoreEditor(CScore* score, CEditTransaction* transaction, ly::IScoreEditorHost* view);
+    ~CScoreEditor() override;
+    CScoreEditor(const CScoreEditor&) = delete;
+    CScoreEditor& operator=(const CScoreEditor&) = delete;
+
+    CScore* GetScore() const { return m_pScore; }
+    CEditTransaction* GetTransaction() const { return m_pTransaction; }
+
+    // ---- scale and page images
+    // The view's zoom; the next entry synchronises again; the upper pane refills its page images.
+    void SetScale(double scale);
+    double GetScale() const { return m_context.GetScale(); }
+    void RefreshPartInfo();
+    void ReleasePartInfo();
+
+    // ---- cursor (kept in step with the layout through the score's layout stamp)
+    // Clamps the indexes to the laid-out pages; false without a page that has a line.
+    bool SyncCursor();
+    // True when the editor's stamp is the score's; otherwise synchronises first.
+    bool CheckLayoutStamp();
+    int GetPageIndex() const { return m_nPageIndex; }
+    int GetLineIndex() const { return m_nLineIndex; }
+    int GetRowIndex() const { return m_nRowIndex; }
+    CPart* GetCurrentPart() const { return m_pPart; }
+
+    // ---- what the view shows of the cursor
+    // Extent of the laid-out pages in pixels at the zoom.
+    CSize GetScoreExtent();
+    // Paper size of the current page in page units; (0, 0) without one.
+    CSize GetPaperSize();
+    int GetPartIndex();
+    int GetPartCount() const;
+    // Page number inside the current part, from 0, and that part's page count.
+    int GetPageNumber();
+    int GetPageCount();
+    // Origin of the current page in pixels at the zoom or in page units; (0, 0) when the cursor
+    // cannot be synchronised.
+    CPoint GetPageOrigin(bool inPixels);
+    // The current page's paper size in the display unit, "?" without a current page.
+    std::string GetPageName();
+
+    // ---- drawing
+    // The pages that meet CLIP (scrolled pixels) into DC.
+    void Draw(CDC* dc, const CRect& clip);
+    // The scanned pages of the parts into DC (the upper pane).
+    void DrawPageImages(CDC* dc, const CRect& clip);
+    void HighlightObject(HitRect* hit, bool on, bool restrictToRow);
+    void HighlightMeasure(CMeasure* measure, bool on);
+    void RedrawHitHighlighted();
+    // The ghost note's old image is gone (a paint covered it).
+    void ForgetGhostImage() { m_nGhostSkipErase = 1; }
+    void MarkBandForRedraw(bool visible);
+    void DrawBand();
+    // The selection again from the score's marked objects (after each paint).
+    void RebuildSelection();
+    CScoreSelection* GetSelection() const { return m_pSelection.get(); }
+    CSelectionRect* GetBand() const { return m_pBand.get(); }
+
+    // ---- navigation
+    // Makes the symbol of HIT current and scrolls its line (ROW mode: its row) into VISIBLE.
+    void ShowObject(HitRect* hit, bool onlyCurrentPart, const CRect* visible, bool rowMode);
+    void ScrollToLine(std::int32_t offset, const CRect* visible);
+
+    // ---- timers and text
+    void OnTimer(std::uintptr_t id);
+    bool HasTextEditor() const { return false; }
+    // Closes the in-place text editor, keeping its text.
+    void EndTextEdit() {}
+
+    // ---- ly::IScoreEditorState
+    ScorePage* GetCurrentPage() const override { return m_pPage; }
+    ScoreLine* GetCurrentLine() const override { return m_pLine; }
+    LineStaff* GetCurrentRow() const override { return m_pRow; }
+    bool IsPrinting() const override { return m_bPrinting; }
+    bool IsPrintLike() const override;
+    bool IsActiveLineMode() const override { return m_lineDialogFlags[0] != 0; }
+    bool ShowsRowBars() const override { return m_lineDialogFlags[1] != 0; }
+    bool ShowsVelocity() const override { return m_bVelocityController != 0; }
+    bool ShowsTempo() const override { return m_bTempoController != 0; }
+    std::uint8_t GetControllerDisplay() const override { return m_controllerByte; }
+    std::uint32_t GetEditMode() const override;
+    std::uint32_t GetLayoutStamp() const override { return m_nLayoutStamp; }
+    bool IsActiveRow(const LineStaff* row) const override;
+    CScoreDrawContext* GetDrawContext() override { return &m_context; }
+    void UpdateAfterEdit() override;
+
+protected:
+    CScore* m_pScore;
+    CEditTransaction* m_pTransaction;
+    ly::IScoreEditorHost* m_pView;
+    CPart* m_pPart = nullptr;
+    ScorePage* m_pPage = nullptr;
+    ScoreLine* m_pLine = nullptr;
+    LineStaff* m_pRow = nullptr;
+    HitRect* m_pHover = nullptr;
+    std::vector<ly::PageBitmapCache> m_pageImageCache;
+    CScoreDrawContext m_context;
+    int m_nPartIndex = 0;
+    int m_nPageIndex = 0;
+    int m_nLineIndex = 0;
+    int m_nRowIndex = 0;
+    int m_nCurrentVoice = 1;
+    std::uint32_t m_nLayoutStamp = 0;
+    std::uint8_t m_lineDialogFlags[2] = {0, 0};
+    std::uint8_t m_controllerByte = 0;
+    std::uint8_t m_bVelocityController = 0;
+    std::uint8_t m_bTempoController = 0;
+    bool m_bPrinting = false;
+    int m_nGhostSkipErase = 0;
+    std::unique_ptr<CScoreSelection> m_pSelection;
+    std::unique_ptr<CSelectionRect> m_pBand;
+};

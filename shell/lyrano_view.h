@@ -1,0 +1,124 @@
+#pragma once
+// The page view of a score document: the pages drawn through the score editor into a memory
+// bitmap at the zoom, the document's updates and their hints, the status-bar panes, the timers,
+// the full-page view, printing and Save as PDF. The palettes' tools and the edit modes reach it
+// as commands. In a split frame the upper pane shows the scanned pages.
+#include <cstdint>
+#include <memory>
+
+#include "editing/score_editor.h"
+#include "editing/score_selection.h"
+#include "editing/scroll_views.h"
+
+class CLyrano4Doc;
+class CScore;
+
+// What the full-page view keeps of the view to come back to it.
+struct FullPageViewState {
+    int upperPaneHeight = 0;
+    double zoom = 0.0;
+    std::int32_t layoutMode = 0;
+    std::uint32_t editMode = 0;
+    int tool = 0;
+    int scrollX = 0;
+    int scrollY = 0;
+    std::uint8_t showScanWindow = 0;
+};
+
+class CLyrano4View : public CScrollZoomView, public ly::IScoreEditorHost {
+    DECLARE_DYNCREATE(CLyrano4View)
+public:
+    // View update hints.
+    static constexpr LPARAM kHintAll = 0;
+    static constexpr LPARAM kHintPlayHighlight = 1;
+    static constexpr LPARAM kHintPageImages = 3;
+    // Width of the ruler bands.
+    static constexpr int kRulerBand = 20;
+    // The background of the pages.
+    static constexpr COLORREF kBackground = RGB(204, 204, 204);
+
+    CLyrano4View();
+    ~CLyrano4View() override;
+
+    CLyrano4Doc* GetDocument() const;
+    CScore* GetScore() const;
+    CScoreEditor* GetEditor() const { return m_pEditor.get(); }
+
+    // ---- CView
+    void OnInitialUpdate() override;
+    void OnActivateView(BOOL activate, CView* activateView, CView* deactiveView) override;
+    void OnUpdate(CView* sender, LPARAM hint, CObject* hintObject) override;
+    void OnDraw(CDC* dc) override;
+    BOOL OnPreparePrinting(CPrintInfo* info) override;
+    void OnBeginPrinting(CDC* dc, CPrintInfo* info) override;
+    void OnPrint(CDC* dc, CPrintInfo* info) override;
+    void OnEndPrinting(CDC* dc, CPrintInfo* info) override;
+
+    // ---- CScrollZoomView
+    CSize GetPageSize() const override;
+    CPoint GetPageOrigin(bool inPixels) const override;
+    void SetZoom(double zoom) override;
+    void ZoomAt(double zoom, int x, int y, int mode, bool mirror) override;
+    void ScrollCentredOn(int x, int y, int mode, bool mirror) override;
+    // Prints every page to the PDF printer without the print dialog.
+    virtual void SaveAsPdf();
+
+    // ---- panes (the frame's splitter sets them)
+    int m_nPaneIndex = 0;
+    int m_nPaneCount = 0;
+    bool IsUpperPane() const override { return m_nPaneCount == 2 && m_nPaneIndex == 0; }
+    bool IsSplitPane() const override { return m_nPaneCount == 2; }
+    CLyrano4View* GetOtherPane() const;
+
+    // ---- ly::IScoreEditorHost
+    CScrollZoomView* GetScrollView() override { return this; }
+    bool IsFullPageView() const override { return m_pFullPage != nullptr; }
+    CDC* GetEditDC() override;
+    void ReleaseEditDC(CDC* dc) override;
+    void UpdateAllViews(std::intptr_t hint) override;
+
+    // Status pane 3: the page-unit position of POINT from the current page's origin.
+    void ShowCursorPosition(const ScaledSize& point);
+    // The score measures its staff texts with the view's device context.
+    void PrepareScoreLayout();
+    // Pixels per ruler unit at the zoom (a centimetre or an inch by the display unit; else 1).
+    double GetRulerUnitPixels() const;
+    // Shows the scan view window when the last layout-changing action cleared the score's flag.
+    void ShowScanWindowAfterLayout();
+    // The score's flag parameter when a layout-changing action starts.
+    void SaveLayoutFlag();
+    const FullPageViewState* GetFullPageState() const { return m_pFullPage.get(); }
+    bool IsPdfMode() const { return m_bPdfMode != 0; }
+
+    // Entering and leaving the full-page view (34109, 33199).
+    void OnFullPageView();
+    void OnMainView();
+
+protected:
+    int OnCreate(LPCREATESTRUCT cs) override;
+    void OnDestroy() override;
+    BOOL OnEraseBkgnd(CDC* dc) override;
+    void OnTimer(UINT_PTR id) override;
+
+    // Status panes 1, 2, 4 and 10.
+    void UpdateStatusPanes();
+    void UpdateRulers();
+    void AskSaveRecoveredFile();
+    void RunAfterRecognitionSteps();
+    void OnPlayHighlight(CObject* hintObject);
+
+    // A palette tool: chosen, in Insert mode.
+    void OnPaletteTool(UINT id);
+    void OnUpdatePaletteTool(CCmdUI* ui);
+
+    std::uint8_t m_bScrollGuard = 0;
+    CPoint m_lastMouse{0, 0};
+    int m_nScanEntry = -1;
+    std::uint8_t m_bScanRequest = 0;
+    std::uint8_t m_bPdfMode = 0;
+    std::uint8_t m_bSavedLayoutFlag = 0;
+    std::unique_ptr<CScoreDrawContext> m_pPrintContext;
+    std::unique_ptr<CScoreEditor> m_pEditor;
+    std::uint8_t m_bSkipOverlayRefresh = 0;
+    std::unique_ptr<FullPageViewState> m_pFullPage;
+};
