@@ -1,0 +1,3 @@
+#include "images/pdf_printer.h"
+
+HDC FindPdfPrinterDC() { return nullptr; }
