@@ -2,7 +2,10 @@
 // The benchmarks' score of 38,400 note heads: 4 staves x 400 bars of eight three-note chords, with
 // clefs, keys and time signatures, in a document that holds nothing but its object-id counter.
 #include <cstdint>
+#include <string>
 
+#include "layout/page_flow.h"
+#include "records/recordstream.h"
 #include "score/barline.h"
 #include "score/measure.h"
 #include "score/part.h"
@@ -70,6 +73,18 @@ inline void AddNotes(Grid& grid) {
                 if (e == 3) chord->GetNotes()[1]->SetParam(CNoteChunk::kParamAccidental, 128);
             }
         }
+}
+
+// The laid-out score with its title shown, written to PATH as an ".enf" file (the page layout
+// must be installed).
+inline void WriteScoreFile(Grid& grid, const std::string& path) {
+    AddNotes(grid);
+    grid.score.SetTitle("Benchmark");
+    grid.part->SetParamValue(CPart::kParamTitleShown, 1);
+    grid.score.Paginate(nullptr);
+    RecordWriter writer(path);
+    grid.score.Save(writer);
+    writer.WriteFile();
 }
 
 }  // namespace bigscore

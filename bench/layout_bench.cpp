@@ -34,15 +34,9 @@ struct PagedScore {
         static char name[] = "lyrano_bench";
         static char* argv[] = {name, nullptr};
         ly::InitTestApplication(argc, argv);
-        bigscore::AddNotes(grid);
-        grid.score.SetTitle("Benchmark");
-        grid.part->SetParamValue(CPart::kParamTitleShown, 1);
         PageLayout layout;
-        grid.score.Paginate(nullptr);
         path = ly::CreateTempFile("lyrano-bench", ".enf");
-        RecordWriter writer(path);
-        grid.score.Save(writer);
-        writer.WriteFile();
+        bigscore::WriteScoreFile(grid, path);
         pdf = ly::CreateTempFile("lyrano-bench", ".pdf");
     }
     ~PagedScore() {

@@ -1,0 +1,125 @@
+// The page view of the 38,400-note score: from the open command to the first page painted, and one
+// screen scrolled and painted again at 100 %. The memory counters are the process's resident size
+// after the open and its peak.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "bench/big_score.h"
+#include "drawing/barline_drawing.h"
+#include "midi/model/score_link.h"
+#include "operations/properties.h"
+#include "platform/app.h"
+#include "platform/files.h"
+#include "platform/interaction.h"
+#include "platform/messages.h"
+#include "platform/profile.h"
+#include "platform/services.h"
+#include "score/objectfactory.h"
+#include "shell/lyrano_app.h"
+#include "shell/lyrano_doc.h"
+#include "shell/lyrano_view.h"
+#include "shell/main_frame.h"
+#include "symbols/register.h"
+
+namespace {
+
+// Kilobytes of a "/proc/self/status" line (VmRSS, VmHWM).
+double StatusKb(const std::string& key) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(key + ":", 0) == 0) return std::stod(line.substr(key.size() + 1));
+    return 0;
+}
+
+// The program with its settings, templates and main window, and the score's file.
+struct ViewApp {
+    ViewApp() {
+        static int argc = 1;
+        static char name[] = "lyrano_bench";
+        static char* argv[] = {name, nullptr};
+        ly::InitTestApplication(argc, argv);
+        ly::RegisterSymbolClasses();
+        ly::InstallPageLayout();
+        ly::InstallScoreMidiLink();
+        g_pApp = &app;
+        ly::SetService<ly::ProgramSettingsService>(&app);
+        app.BuildProgramPreferences();
+        app.RegisterProgramSettings();
+        app.CreateDocTemplates();
+        frame = new CMainFrame;
+        frame->LoadFrame(128);
+        app.m_pMainWnd = frame;
+        frame->MoveWindow(0, 0, 1600, 1000);
+        frame->ShowWindow(SW_SHOW);
+        path = ly::CreateTempFile("lyrano-bench", ".enf");
+        ly::ScopedService<ly::ScoreObjectCreatorService> creator(&ly::CreateSymbolObject);
+        bigscore::Grid grid;
+        bigscore::WriteScoreFile(grid, path);
+    }
+    ~ViewApp() { std::remove(path.c_str()); }
+
+    // Opens the score; its view, painted once, or null.
+    CLyrano4View* Open() {
+        CDocument* doc = app.OpenDocumentFile(path.c_str());
+        if (!doc) return nullptr;
+        POSITION pos = doc->GetFirstViewPosition();
+        auto* view = dynamic_cast<CLyrano4View*>(doc->GetNextView(pos));
+        if (view) view->UpdateWindow();
+        return view;
+    }
+
+    ly::ScopedMemoryProfile profile;
+    ly::ScriptedInteractions script;
+    CLyrano4App app;
+    CMainFrame* frame = nullptr;
+    std::string path;
+};
+
+ViewApp& App() {
+    static ViewApp* app = new ViewApp();
+    return *app;
+}
+
+void BM_OpenToFirstPaint(benchmark::State& state) {
+    ViewApp& a = App();
+    for (auto _ : state) {
+        CLyrano4View* view = a.Open();
+        if (!view || !view->GetEditor()) state.SkipWithError("the score did not open in a page view");
+        state.PauseTiming();
+        state.counters["rss_mb"] = StatusKb("VmRSS") / 1024;
+        a.app.CloseAllDocuments(TRUE);
+        ly::PumpMessages();
+        state.ResumeTiming();
+    }
+    state.counters["peak_mb"] = StatusKb("VmHWM") / 1024;
+}
+BENCHMARK(BM_OpenToFirstPaint)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A page down, or back to the top at the end, then the paint of the whole window.
+void BM_ScrollOneScreen(benchmark::State& state) {
+    ViewApp& a = App();
+    CLyrano4View* view = a.Open();
+    if (!view) {
+        state.SkipWithError("the score did not open in a page view");
+        return;
+    }
+    view->SendMessage(WM_COMMAND, 40279);
+    view->UpdateWindow();
+    for (auto _ : state) {
+        if (!view->OnScroll(MAKEWORD(0xFF, SB_PAGEDOWN))) view->ScrollToPosition(0, 0);
+        view->UpdateWindow();
+    }
+    CRect client;
+    view->GetClientRect(&client);
+    state.counters["width"] = client.Width();
+    state.counters["height"] = client.Height();
+    a.app.CloseAllDocuments(TRUE);
+    ly::PumpMessages();
+}
+BENCHMARK(BM_ScrollOneScreen)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
