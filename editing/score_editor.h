@@ -111,6 +111,8 @@ public:
     // Makes the symbol of HIT current and scrolls its line (ROW mode: its row) into VISIBLE.
     void ShowObject(HitRect* hit, bool onlyCurrentPart, const CRect* visible, bool rowMode);
     void ScrollToLine(std::int32_t offset, const CRect* visible);
+    // The same, but a system taller than VISIBLE scrolls to the current row instead.
+    void ScrollToRow(std::int32_t offset, const CRect* visible);
 
     // ---- timers and text
     void OnTimer(std::uintptr_t id);
@@ -136,6 +138,11 @@ public:
     void UpdateAfterEdit() override;
 
 protected:
+    // The line (or the row) scrolled into VISIBLE, OFFSET page units from the row's left edge.
+    void ScrollTo(std::int32_t offset, const CRect* visible, bool rowMode);
+    // One step of scrolling while the band's drag point lies outside the window.
+    void AutoScroll(CScrollZoomView& view);
+
     CScore* m_pScore;
     CEditTransaction* m_pTransaction;
     ly::IScoreEditorHost* m_pView;
@@ -160,4 +167,6 @@ protected:
     int m_nGhostSkipErase = 0;
     std::unique_ptr<CScoreSelection> m_pSelection;
     std::unique_ptr<CSelectionRect> m_pBand;
+    // The last point of a band drag in scrolled pixels, for the auto-scroll timer.
+    CPoint m_dragPoint{0, 0};
 };
