@@ -27,15 +27,21 @@ protected:
 class CEMFFrame : public CChildFrame {
     DECLARE_DYNCREATE(CEMFFrame)
 public:
+    // The upper pane is never made lower than this on a resize.
+    static constexpr int kMinTopPane = 20;
+
     CEMFFrame() = default;
     BOOL Create(LPCTSTR className, LPCTSTR title, DWORD style = WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW,
                 const RECT& rect = rectDefault, CMDIFrameWnd* parent = nullptr,
                 CCreateContext* context = nullptr) override;
     CEMFSplitter& GetSplitter() { return m_wndSplitter; }
+    void ActivateFrame(int cmdShow = -1) override;
 
 protected:
     BOOL OnCreateClient(LPCREATESTRUCT cs, CCreateContext* context) override;
     void OnSize(UINT type, int cx, int cy) override;
 
     CEMFSplitter m_wndSplitter;
+    // Made while no other child was active: shown maximised the first time.
+    bool m_bOpenMaximised = false;
 };

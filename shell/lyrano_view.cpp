@@ -1,8 +1,25 @@
 #include "shell/lyrano_view.h"
 
+#include <cmath>
+#include <cstdlib>
+#include <set>
+
+#include "drawing/hit_rects.h"
 #include "editing/palette_set.h"
+#include "layout/score_pages.h"
+#include "midi/model/midibase.h"
 #include "operations/properties.h"
+#include "platform/gdi.h"
+#include "platform/interaction.h"
+#include "platform/splitter.h"
+#include "score/score.h"
+#include "shell/lyrano_app.h"
 #include "shell/lyrano_doc.h"
+#include "shell/main_frame.h"
+#include "shell/startup_hooks.h"
+#include "shell/status_bar.h"
+#include "shell/task_dlg.h"
+#include "symbols/note.h"
 
 IMPLEMENT_DYNCREATE(CLyrano4View, CScrollZoomView)
 
@@ -18,9 +35,40 @@ constexpr UINT kAutoSpacing = 63505;
 constexpr UINT kAutoBeaming = 63506;
 constexpr int kLyricTool = 16530;
 constexpr int kLyricsHiddenPreference = 8247;
+
+constexpr UINT kSaveAsPdf = 34106;
+constexpr UINT kFullPageView = 34109;
+constexpr UINT kMainView = 33199;
+constexpr UINT_PTR kTimerMinute = 1;
+constexpr UINT_PTR kTimerStartup = 5;
+constexpr UINT_PTR kTimerBusy = 6;
+constexpr UINT kZoom100 = 40279;
+constexpr UINT kPleaseWait = 63056;
+constexpr UINT kPartPaneText = 24694;
+constexpr UINT kPagePaneText = 24695;
+constexpr UINT kRetrievedFile = 50036;
+constexpr int kPartPane = 1;
+constexpr int kPagePane = 2;
+constexpr int kCursorPane = 3;
+constexpr int kPageSizePane = 4;
+constexpr int kDisplayUnitsPreference = 48;
+constexpr int kSaveAfterRecognition = 8250;
+constexpr int kReportOpenImages = 3;
+
+// 1 centimetres, 0 inches, anything else no unit.
+int DisplayUnits() { return g_pApp ? g_pApp->GetPreferenceInt(kDisplayUnitsPreference) : 0; }
 }  // namespace
 
 CLyrano4View::CLyrano4View() {
+    SetBands(kRulerBand, kRulerBand);
+    m_zoom = 0.0;
+    MapCommand(ID_FILE_PRINT, [this] { OnFilePrint(); });
+    MapCommand(ID_FILE_PRINT_DIRECT, [this] { OnFilePrint(); });
+    MapCommand(ID_FILE_PRINT_PREVIEW, [this] { OnFilePrintPreview(); });
+    MapCommand(kSaveAsPdf, [this] { SaveAsPdf(); });
+    MapCommand(kFullPageView, [this] { OnFullPageView(); });
+    MapUpdateUI(kFullPageView, [this](CCmdUI* ui) { ui->Enable(m_pFullPage == nullptr); });
+    MapCommand(kMainView, [this] { OnMainView(); });
     MapCommandRange(kFirstTool, kLastToolCommand, [this](UINT id) { OnPaletteTool(id); });
     MapUpdateUIRange(kFirstTool, kLastToolCommand, [this](CCmdUI* ui) { OnUpdatePaletteTool(ui); });
 
@@ -67,37 +115,349 @@ CScore* CLyrano4View::GetScore() const {
     CLyrano4Doc* doc = GetDocument();
     return doc ? doc->GetScore() : nullptr;
 }
-void CLyrano4View::OnInitialUpdate() { CScrollZoomView::OnInitialUpdate(); }
+
+CMainFrame* CLyrano4View::GetMainFrame() const { return dynamic_cast<CMainFrame*>(AfxGetMainWnd()); }
+
+int CLyrano4View::OnCreate(LPCREATESTRUCT cs) {
+    const int result = CScrollZoomView::OnCreate(cs);
+    if (result == -1) return result;
+    SetTimer(kTimerStartup, 1000);
+    return result;
+}
+
+void CLyrano4View::OnInitialUpdate() {
+    const double stored = GetZoom();
+    CScrollZoomView::OnInitialUpdate();
+    CLyrano4View* other = IsSplitPane() ? GetOtherPane() : nullptr;
+    const double zoom = other && other != this ? other->GetZoom() : stored;
+    if (zoom > 0.0)
+        SetZoom(zoom);
+    else
+        OnZoomCommand(kZoom100);
+    CScore* score = GetScore();
+    if (!IsSplitPane() && score && score->HasPageBitmaps()) {
+        if (CSplitterWnd* splitter = GetParentSplitter(this, FALSE)) {
+            CRect client;
+            GetClientRect(&client);
+            splitter->SplitRow(client.Height() / 2);
+        }
+        UpdateAllViews(kHintPageImages);
+    }
+    OnUpdate(nullptr, kHintAll, nullptr);
+    SetTimer(kTimerMinute, 60000);
+}
+
 void CLyrano4View::OnActivateView(BOOL activate, CView* activateView, CView* deactiveView) {
+    SetMainFrameViewKind(1);
+    if (m_pEditor && m_pEditor->HasTextEditor()) m_pEditor->EndTextEdit();
+    CMainFrame* frame = GetMainFrame();
+    CLYStatusBar* bar = frame && frame->StatusBar().m_hWnd ? &frame->StatusBar() : nullptr;
+    if (activate) {
+        CLyrano4Doc* doc = GetDocument();
+        if (doc) doc->ApplyDocumentPreferences();
+        if (CScore* score = GetScore(); score && bar) {
+            bar->SetViewMode(score->GetLayoutMode());
+            bar->UpdateIcons();
+        }
+        UpdateAllViews(kHintAll);
+        const bool normal = m_pFullPage == nullptr;
+        if (bar) bar->SetIconPaneEnables(normal, true, true, true, normal);
+    } else if (bar) {
+        bar->SetIconPaneEnables(false, false, false, false, false);
+    }
     CScrollZoomView::OnActivateView(activate, activateView, deactiveView);
 }
-void CLyrano4View::OnUpdate(CView*, LPARAM, CObject*) {}
-void CLyrano4View::OnDraw(CDC*) {}
-CSize CLyrano4View::GetPageSize() const { return CSize(0, 0); }
-CPoint CLyrano4View::GetPageOrigin(bool) const { return CPoint(0, 0); }
-void CLyrano4View::SetZoom(double zoom) { CScrollZoomView::SetZoom(zoom); }
+
+void CLyrano4View::OnUpdate(CView*, LPARAM hint, CObject* hintObject) {
+    if (!m_pEditor) {
+        CScore* score = GetScore();
+        if (!score) return;
+        CLyrano4Doc* doc = GetDocument();
+        m_pEditor = std::make_unique<CScoreEditor>(score, doc ? doc->GetTransaction() : nullptr, this);
+        m_pEditor->SetScale(GetZoom());
+    }
+    if (!m_pEditor->CheckLayoutStamp()) return;
+    if (hint == kHintPageImages) {
+        m_pEditor->RefreshPartInfo();
+        Invalidate(TRUE);
+        return;
+    }
+    if (hint == kHintPlayHighlight) {
+        OnPlayHighlight(hintObject);
+        return;
+    }
+    if (hint != kHintAll) return;
+    const CSize extent = m_pEditor->GetScoreExtent();
+    CRect client;
+    GetClientRect(&client);
+    if (!IsUpperPane()) UpdateStatusPanes();
+    UpdateRulers();
+    Invalidate(FALSE);
+    const int line = static_cast<int>(GetZoom() * 36);
+    SetScrollSizes(extent.cx + client.Width() / 4, extent.cy + client.Height() / 4, line, line);
+}
+
+void CLyrano4View::OnPlayHighlight(CObject* hintObject) {
+    if (IsUpperPane()) return;
+    auto* highlight = dynamic_cast<CPlayHighlight*>(hintObject);
+    auto* note = highlight ? dynamic_cast<CNoteChunk*>(highlight->GetChunk()) : nullptr;
+    if (!note) return;
+    HitRect* hit = FirstHitRect(*note);
+    if (!hit)
+        if (CScore* score = GetScore()) {
+            ly::RefreshLayoutObjects(*score);
+            hit = FirstHitRect(*note);
+        }
+    if (highlight->IsOn() && hit) {
+        CRect visible;
+        GetClientRect(&visible);
+        visible.OffsetRect(GetScrollPosition());
+        m_pEditor->ShowObject(hit, false, &visible, false);
+    }
+    HighlightTieChain(*note, highlight->IsOn());
+}
+
+void CLyrano4View::HighlightTieChain(CNoteChunk& note, bool on) {
+    std::set<const CNoteChunk*> seen{&note};
+    CNoteChunk* first = &note;
+    while (CNoteChunk* previous = first->GetTiedFromNote()) {
+        if (!seen.insert(previous).second) break;
+        first = previous;
+    }
+    seen = {first};
+    for (CNoteChunk* head = first; head;) {
+        if (HitRect* hit = FirstHitRect(*head)) HighlightHit(hit, on);
+        head = head->GetTiedToNote();
+        if (head && !seen.insert(head).second) break;
+    }
+}
+
+void CLyrano4View::HighlightHit(HitRect* hit, bool on) {
+    if (m_pEditor) m_pEditor->HighlightObject(hit, on, false);
+}
+
+HitRect* CLyrano4View::FirstHitRect(const CChunk& chunk) {
+    auto* pool = dynamic_cast<HitRectPool*>(chunk.GetHitPool());
+    if (!pool) return nullptr;
+    for (std::int32_t index : chunk.GetHitRects())
+        if (HitRect* hit = pool->Get(index); hit && hit->pool) return hit;
+    return nullptr;
+}
+
+BOOL CLyrano4View::OnEraseBkgnd(CDC*) { return TRUE; }
+
+void CLyrano4View::OnDraw(CDC* dc) {
+    if (!m_pEditor || !dc) return;
+    CRect rect;
+    GetClientRect(&rect);
+    rect.OffsetRect(GetScrollPosition());
+    const int width = rect.Width();
+    const int height = rect.Height();
+    if (width <= 0 || height <= 0) return;
+    CDC memory;
+    CBitmap bitmap;
+    if (!memory.CreateCompatibleDC(dc) || !bitmap.CreateCompatibleBitmap(dc, width, height)) return;
+    CBitmap* oldBitmap = memory.SelectObject(&bitmap);
+    {
+        CBrush brush(kBackground);
+        CPen pen(PS_SOLID, 1, kBackground);
+        CBrush* oldBrush = memory.SelectObject(&brush);
+        CPen* oldPen = memory.SelectObject(&pen);
+        memory.Rectangle(0, 0, width, height);
+        memory.SelectObject(oldBrush);
+        memory.SelectObject(oldPen);
+    }
+    CLyrano4Doc* doc = GetDocument();
+    const bool busy = doc && doc->IsBusy();
+    if (busy) {
+        CString wait;
+        wait.LoadString(kPleaseWait);
+        memory.TextOut(0, 0, wait.c_str(), static_cast<int>(wait.GetLength()));
+        SetTimer(kTimerBusy, 500);
+    } else {
+        memory.SetViewportOrg(-rect.left, -rect.top);
+        if (IsUpperPane())
+            m_pEditor->DrawPageImages(&memory, rect);
+        else
+            m_pEditor->Draw(&memory, rect);
+        memory.SetViewportOrg(0, 0);
+    }
+    dc->BitBlt(rect.left, rect.top, width, height, &memory, 0, 0, SRCCOPY);
+    memory.SelectObject(oldBitmap);
+    memory.DeleteDC();
+    bitmap.DeleteObject();
+    if (busy) return;
+
+    const CPoint origin = dc->GetViewportOrg();
+    dc->SetViewportOrg(0, 0);
+    DrawRulers(dc);
+    dc->SetViewportOrg(origin);
+    if (m_bSkipOverlayRefresh) {
+        m_bSkipOverlayRefresh = 0;
+        return;
+    }
+    if (IsUpperPane()) return;
+    m_pEditor->ForgetGhostImage();
+    m_pEditor->RedrawHitHighlighted();
+    m_pEditor->CheckLayoutStamp();
+    m_pEditor->MarkBandForRedraw(true);
+    m_pEditor->DrawBand();
+    m_pEditor->RebuildSelection();
+    if (CScoreSelection* selection = m_pEditor->GetSelection()) selection->Highlight(*m_pEditor, true);
+}
+
+void CLyrano4View::DrawRulers(CDC*) {}
+
+CSize CLyrano4View::GetPageSize() const { return m_pEditor ? m_pEditor->GetPaperSize() : CSize(0, 0); }
+CPoint CLyrano4View::GetPageOrigin(bool inPixels) const {
+    return m_pEditor ? m_pEditor->GetPageOrigin(inPixels) : CPoint(0, 0);
+}
+
+void CLyrano4View::SetZoom(double zoom) {
+    CScrollZoomView::SetZoom(zoom);
+    UpdateAllViews(kHintAll);
+    if (m_pEditor) m_pEditor->SetScale(GetZoom());
+    if (m_hWnd) Invalidate(TRUE);
+}
+
 void CLyrano4View::ZoomAt(double zoom, int x, int y, int mode, bool mirror) {
     CScrollZoomView::ZoomAt(zoom, x, y, mode, mirror);
+    if (!mirror || !IsSplitPane()) return;
+    if (CLyrano4View* other = GetOtherPane(); other && other != this) other->ZoomAt(zoom, x, y, mode, false);
 }
+
 void CLyrano4View::ScrollCentredOn(int x, int y, int mode, bool mirror) {
     CScrollZoomView::ScrollCentredOn(x, y, mode, mirror);
+    if (!mirror || !IsSplitPane()) return;
+    if (CLyrano4View* other = GetOtherPane(); other && other != this)
+        other->ScrollCentredOn(x, y, mode, false);
 }
-CLyrano4View* CLyrano4View::GetOtherPane() const { return nullptr; }
-CDC* CLyrano4View::GetEditDC() { return nullptr; }
-void CLyrano4View::ReleaseEditDC(CDC*) {}
-void CLyrano4View::UpdateAllViews(std::intptr_t) {}
-void CLyrano4View::ShowCursorPosition(const ScaledSize&) {}
-void CLyrano4View::PrepareScoreLayout() {}
-double CLyrano4View::GetRulerUnitPixels() const { return 1.0; }
-int CLyrano4View::OnCreate(LPCREATESTRUCT cs) { return CScrollZoomView::OnCreate(cs); }
-void CLyrano4View::OnDestroy() { CScrollZoomView::OnDestroy(); }
-BOOL CLyrano4View::OnEraseBkgnd(CDC*) { return TRUE; }
-void CLyrano4View::OnTimer(UINT_PTR id) { CScrollZoomView::OnTimer(id); }
-void CLyrano4View::UpdateStatusPanes() {}
+
+CLyrano4View* CLyrano4View::GetOtherPane() const {
+    CSplitterWnd* splitter = GetParentSplitter(this, FALSE);
+    if (!splitter) return nullptr;
+    CWnd* pane = splitter->GetPane(0, 0);
+    if (pane == this && splitter->GetRowCount() >= 2) pane = splitter->GetPane(1, 0);
+    return dynamic_cast<CLyrano4View*>(pane);
+}
+
+CDC* CLyrano4View::GetEditDC() {
+    if (!m_hWnd) return nullptr;
+    CDC* dc = GetDC();
+    if (!dc) return nullptr;
+    CRect client;
+    GetClientRect(&client);
+    dc->ExcludeClipRect(0, 0, client.right, GetTopBand());
+    dc->ExcludeClipRect(0, 0, GetLeftBand(), client.bottom);
+    OnPrepareDC(dc);
+    return dc;
+}
+
+void CLyrano4View::ReleaseEditDC(CDC* dc) {
+    if (dc) ReleaseDC(dc);
+}
+
+void CLyrano4View::UpdateAllViews(std::intptr_t hint) {
+    if (CLyrano4Doc* doc = GetDocument()) doc->UpdateAllViews(nullptr, static_cast<LPARAM>(hint), nullptr);
+}
+
+void CLyrano4View::ShowCursorPosition(const ScaledSize& point) {
+    CMainFrame* frame = GetMainFrame();
+    if (!frame || !frame->StatusBar().m_hWnd) return;
+    const CPoint origin = GetPageOrigin(false);
+    const double x = std::abs(static_cast<double>(point.pageX) - origin.x);
+    const double y = std::abs(static_cast<double>(point.pageY) - origin.y);
+    CString text;
+    const int units = DisplayUnits();
+    if (units == 1)
+        text.Format(" %.1lf,%.1lf cm", x / 3600.0, y / 3600.0);
+    else if (units == 0)
+        text.Format(" %.2lf,%.2lf inches", x / 9144.0, y / 9144.0);
+    frame->StatusBar().SetPaneText(kCursorPane, text.c_str());
+}
+
+void CLyrano4View::UpdateStatusPanes() {
+    CMainFrame* frame = GetMainFrame();
+    if (!frame || !frame->StatusBar().m_hWnd || !m_pEditor) return;
+    CLYStatusBar& bar = frame->StatusBar();
+    CString text;
+    text.Format(kPartPaneText, m_pEditor->GetPartIndex() + 1, m_pEditor->GetPartCount());
+    bar.SetPaneText(kPartPane, text.c_str());
+    text.Format(kPagePaneText, m_pEditor->GetPageNumber() + 1, m_pEditor->GetPageCount());
+    bar.SetPaneText(kPagePane, text.c_str());
+    text.Format(" %s", m_pEditor->GetPageName());
+    bar.SetPaneText(kPageSizePane, text.c_str());
+    text.Format("%3d%%", RoundPercent(GetZoomPercent()));
+    bar.SetPaneText(CLYStatusBar::kZoomPane, text.c_str());
+}
+
+void CLyrano4View::PrepareScoreLayout() {
+    CScore* score = GetScore();
+    if (!score) return;
+    CDC* dc = GetEditDC();
+    score->UpdateStaffMetrics(dc);
+    ReleaseEditDC(dc);
+}
+
+double CLyrano4View::GetRulerUnitPixels() const {
+    switch (DisplayUnits()) {
+        case 1:
+            return GetZoom() * 36.0;
+        case 0:
+            return GetZoom() * 91.44;
+        default:
+            return 1.0;
+    }
+}
+
 void CLyrano4View::UpdateRulers() {}
-void CLyrano4View::AskSaveRecoveredFile() {}
-void CLyrano4View::RunAfterRecognitionSteps() {}
-void CLyrano4View::OnPlayHighlight(CObject*) {}
+
+void CLyrano4View::OnDestroy() { CScrollZoomView::OnDestroy(); }
+
+void CLyrano4View::OnTimer(UINT_PTR id) {
+    CLyrano4Doc* doc = GetDocument();
+    if (id == kTimerBusy) {
+        if (!doc || !doc->IsBusy()) {
+            KillTimer(kTimerBusy);
+            Invalidate(TRUE);
+            if (CLyrano4View* other = IsSplitPane() ? GetOtherPane() : nullptr; other && other != this)
+                other->Invalidate(TRUE);
+        }
+    } else if (id == kTimerStartup) {
+        CloseTaskWindow();
+        if (doc && !doc->m_bUiEnabled) return;
+        KillTimer(kTimerStartup);
+        if (IsUpperPane() || !doc) return;
+        if (doc->m_bRecovered)
+            AskSaveRecoveredFile();
+        else
+            RunAfterRecognitionSteps();
+    } else {
+        if (m_pEditor) m_pEditor->OnTimer(id);
+        if (doc) doc->OnAutosaveTimer(id);
+    }
+    CScrollZoomView::OnTimer(id);
+}
+
+void CLyrano4View::AskSaveRecoveredFile() {
+    CLyrano4Doc* doc = GetDocument();
+    if (!doc) return;
+    doc->m_bRecovered = 0;
+    if (AfxMessageBox(kRetrievedFile, MB_YESNO) == IDYES) doc->OnFileSaveAs();
+}
+
+void CLyrano4View::RunAfterRecognitionSteps() {
+    CLyrano4Doc* doc = GetDocument();
+    if (!doc || !doc->m_bNeedsName || doc->m_bReportShown) return;
+    const int result = ShowRecognitionReport();
+    UnifySignaturesAfterRecognition();
+    if (result != kReportOpenImages && g_pApp && g_pApp->GetPreferenceInt(kSaveAfterRecognition) != 0)
+        PostMessage(WM_COMMAND, ID_FILE_SAVE_AS);
+    doc->m_bReportShown = 1;
+}
+
+int CLyrano4View::ShowRecognitionReport() { return 0; }
+void CLyrano4View::UnifySignaturesAfterRecognition() {}
 
 void CLyrano4View::OnPaletteTool(UINT id) {
     g_paletteSet.SelectTool(static_cast<int>(id));

@@ -10,8 +10,12 @@
 #include "editing/score_selection.h"
 #include "editing/scroll_views.h"
 
+class CChunk;
 class CLyrano4Doc;
+class CMainFrame;
+class CNoteChunk;
 class CScore;
+class HitRect;
 
 // What the full-page view keeps of the view to come back to it.
 struct FullPageViewState {
@@ -94,6 +98,14 @@ public:
     void OnFullPageView();
     void OnMainView();
 
+    // Every note of NOTE's tie chain that has a hit rectangle, from the first to the last, is
+    // highlighted (ON) or not.
+    void HighlightTieChain(CNoteChunk& note, bool on);
+    // The first hit rectangle of CHUNK, or null.
+    static HitRect* FirstHitRect(const CChunk& chunk);
+    // The printer's drawing context while a print runs.
+    const CScoreDrawContext* GetPrintContext() const { return m_pPrintContext.get(); }
+
 protected:
     int OnCreate(LPCREATESTRUCT cs) override;
     void OnDestroy() override;
@@ -106,6 +118,11 @@ protected:
     void AskSaveRecoveredFile();
     void RunAfterRecognitionSteps();
     void OnPlayHighlight(CObject* hintObject);
+    virtual void HighlightHit(HitRect* hit, bool on);
+    void DrawRulers(CDC* dc);
+    int ShowRecognitionReport();
+    void UnifySignaturesAfterRecognition();
+    CMainFrame* GetMainFrame() const;
 
     // A palette tool: chosen, in Insert mode.
     void OnPaletteTool(UINT id);

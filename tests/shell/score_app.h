@@ -12,6 +12,7 @@
 #include "platform/interaction.h"
 #include "platform/profile.h"
 #include "platform/services.h"
+#include "score/part.h"
 #include "score/score.h"
 #include "shell/lyrano_app.h"
 #include "shell/lyrano_doc.h"
