@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
+#include <limits>
 
 #include "editing/score_selection.h"
+#include "operations/properties.h"
 
 IMPLEMENT_DYNAMIC(CScrView, CView)
 IMPLEMENT_DYNAMIC(CScrollZoomView, CScrView)
@@ -40,6 +43,11 @@ long long ScrolledTo(UINT code, int current, int line, int page, int unit, UINT 
             return current;
     }
 }
+
+constexpr int kZoomLevels[] = {8, 10, 12, 14, 16, 20, 25, 33, 50, 100, 200, 400, 800, 1600};
+constexpr int kLevelCount = static_cast<int>(sizeof(kZoomLevels) / sizeof(kZoomLevels[0]));
+constexpr UINT kFitWidthCommand = 40284;
+constexpr UINT kFitHeightCommand = 40285;
 
 }  // namespace
 
@@ -231,16 +239,169 @@ void CScrView::OnMouseMove(UINT flags, CPoint point) { OnMouseMoveHook(flags, po
 
 // ---------------------------------------------------------------- CScrollZoomView
 
-CScrollZoomView::CScrollZoomView() = default;
-double CScrollZoomView::GetPercentFactor() { return 0.0; }
-int CScrollZoomView::RoundPercent(double) { return 0; }
-void CScrollZoomView::ZoomIn() {}
-void CScrollZoomView::ZoomOut() {}
-void CScrollZoomView::SetZoom(double zoom) { m_zoom = zoom; }
-void CScrollZoomView::ZoomAt(double, int, int, int, bool) {}
-void CScrollZoomView::ScrollCentredOn(int, int, int, bool) {}
-void CScrollZoomView::ZoomToRect(const CSelectionRect&, int) {}
-void CScrollZoomView::ZoomAroundPoint(int, int, double) {}
-CPoint CScrollZoomView::GetVisibleCentre(bool) const { return CPoint(0, 0); }
-void CScrollZoomView::OnZoomCommand(UINT) {}
-void CScrollZoomView::OnUpdateZoomCommand(CCmdUI*) {}
+CScrollZoomView::CScrollZoomView() {
+    MapCommandRange(kFirstZoomCommand, kLastZoomCommand, [this](UINT id) { OnZoomCommand(id); });
+    MapUpdateUIRange(kFirstZoomCommand, kLastZoomCommand, [this](CCmdUI* ui) { OnUpdateZoomCommand(ui); });
+}
+
+double CScrollZoomView::GetPercentFactor() {
+    std::int32_t units = 0;
+    double calibration = 4.3;
+    if (const IPropertiesOwner* settings = ly::GetProgramSettings()) {
+        units = settings->GetPreferenceInt(48);
+        calibration = settings->GetPreferenceDouble(49);
+    }
+    if (units == 0) return calibration * 20.952;
+    if (units == 1) return calibration * 8.248818897637795;
+    return 0.0;
+}
+
+int CScrollZoomView::RoundPercent(double percent) { return static_cast<int>(std::ceil(percent - 1e-9)); }
+
+void CScrollZoomView::ZoomIn() {
+    const CPoint centre = GetVisibleCentre();
+    ZoomAt(m_zoom * kZoomStep, centre.x, centre.y, 0, true);
+}
+
+void CScrollZoomView::ZoomOut() {
+    const CPoint centre = GetVisibleCentre();
+    ZoomAt(m_zoom * kZoomStepBack, centre.x, centre.y, 0, true);
+}
+
+void CScrollZoomView::SetZoom(double zoom) {
+    if (zoom > kMaxZoom)
+        m_zoom = kMaxZoom;
+    else if (zoom >= kMinZoom)
+        m_zoom = zoom;
+    else
+        m_zoom = kMinZoom;  // below the minimum, or not a number
+}
+
+void CScrollZoomView::ZoomAt(double zoom, int x, int y, int mode, bool) {
+    SetZoom(zoom);
+    const double z = m_zoom;
+    const int pageHeight = static_cast<int>(GetPageSize().cy * z / 100.0);
+    OnUpdate(nullptr, 0, nullptr);
+    CRect client(0, 0, 0, 0);
+    if (m_hWnd) GetClientRect(&client);
+    const int height = mode == 1 ? pageHeight : static_cast<int>(client.Height());
+    int targetX = std::max(0, static_cast<int>(x * z / 100.0) - static_cast<int>(client.Width()) / 2);
+    int targetY = std::max(0, static_cast<int>(y * z / 100.0) - height / 2);
+    targetX = std::min(targetX, GetScrollLimit(SB_HORZ));
+    targetY = std::min(targetY, GetScrollLimit(SB_VERT));
+    OnScroll(MAKEWORD(SB_THUMBTRACK, 0xFF), static_cast<UINT>(targetX / m_unitX));
+    OnScroll(MAKEWORD(0xFF, SB_THUMBTRACK), static_cast<UINT>(targetY / m_unitY));
+}
+
+void CScrollZoomView::ScrollCentredOn(int x, int y, int mode, bool) {
+    if (mode != 2) {
+        CRect client(0, 0, 0, 0);
+        if (m_hWnd) GetClientRect(&client);
+        x -= client.Width() / 2;
+        y -= client.Height() / 2;
+    }
+    x = std::min(std::max(0, x), GetScrollLimit(SB_HORZ));
+    y = std::min(std::max(0, y), GetScrollLimit(SB_VERT));
+    OnScroll(MAKEWORD(SB_THUMBTRACK, 0xFF), static_cast<UINT>(x / m_unitX));
+    OnScroll(MAKEWORD(0xFF, SB_THUMBTRACK), static_cast<UINT>(y / m_unitY));
+}
+
+void CScrollZoomView::ZoomToRect(const CSelectionRect& rect, int mode) {
+    ZoomToPoints(rect.GetAnchor(), rect.GetCurrent(), mode);
+}
+
+void CScrollZoomView::ZoomToPoints(const ScaledSize& anchor, const ScaledSize& current, int mode) {
+    CRect client(0, 0, 0, 0);
+    if (m_hWnd) GetClientRect(&client);
+    const double width = client.Width() - m_nLeftBand;
+    const double height = client.Height() - m_nTopBand;
+    const int middleX = static_cast<int>((static_cast<long long>(anchor.pageX) + current.pageX) / 2);
+    const int middleY = static_cast<int>((static_cast<long long>(anchor.pageY) + current.pageY) / 2);
+    const bool dragged = std::abs(anchor.x - current.x) > CSelectionRect::kDragDistance ||
+                         std::abs(anchor.y - current.y) > CSelectionRect::kDragDistance;
+    const double dx = std::abs(static_cast<double>(current.pageX) - anchor.pageX);
+    const double dy = std::abs(static_cast<double>(current.pageY) - anchor.pageY);
+    // A band with no extent in page units is taken as a click.
+    if (!dragged || (dx == 0 && dy == 0)) {
+        ZoomAroundPoint(middleX, middleY, 1.4142135623730951);
+        return;
+    }
+    double scale;
+    if (dy == 0)
+        scale = width / dx;
+    else if (dx == 0)
+        scale = height / dy;
+    else
+        scale = std::min(width / dx, height / dy);
+    if (mode == 1)
+        ZoomAt(scale * 100.0, middleX, anchor.pageY, 1, true);
+    else
+        ZoomAt(scale * 100.0, middleX, middleY, mode, true);
+}
+
+void CScrollZoomView::ZoomAroundPoint(int x, int y, double factor) {
+    const double m = 1.0 / factor;
+    const CPoint centre = GetVisibleCentre();
+    ZoomAt(m_zoom * factor, static_cast<int>((1.0 - m) * x + m * centre.x),
+           static_cast<int>((1.0 - m) * y + m * centre.y), 0, true);
+}
+
+CPoint CScrollZoomView::GetVisibleCentre(bool withoutBands) const {
+    const CPoint pos = GetScrollPosition();
+    CRect client(0, 0, 0, 0);
+    if (m_hWnd) GetClientRect(&client);
+    const int width = client.Width() - (withoutBands ? m_nLeftBand : 0);
+    const int height = client.Height() - (withoutBands ? m_nTopBand : 0);
+    // A zoom not yet chosen counts page units as pixels.
+    const double zoom = m_zoom > 0 ? m_zoom : 100.0;
+    auto units = [zoom](long long pixels) { return static_cast<long long>(pixels / zoom * 100.0); };
+    return CPoint(static_cast<int>((units(pos.x) + units(static_cast<long long>(pos.x) + width)) / 2),
+                  static_cast<int>((units(pos.y) + units(static_cast<long long>(pos.y) + height)) / 2));
+}
+
+void CScrollZoomView::OnZoomCommand(UINT id) {
+    const CPoint centre = GetVisibleCentre(true);
+    if (id < kFitWidthCommand) {
+        const double factor = GetPercentFactor();
+        const double level = kZoomLevels[id - kFirstZoomCommand];
+        // Without a percent factor every level asks for the largest zoom.
+        ZoomAt(factor > 0 ? level / factor : std::numeric_limits<double>::infinity(), centre.x, centre.y, 0,
+               true);
+    } else if (id == kFitWidthCommand || id == kFitHeightCommand) {
+        const CSize page = GetPageSize();
+        const CPoint origin = GetPageOrigin(false);
+        auto at = [this](int x, int y) {
+            return ScaledSize{static_cast<std::int32_t>(x * m_zoom / 100.0),
+                              static_cast<std::int32_t>(y * m_zoom / 100.0), x, y};
+        };
+        if (id == kFitWidthCommand) {
+            const int middle = origin.y + page.cy / 2;
+            ZoomToPoints(at(origin.x, middle), at(origin.x + page.cx, middle), 1);
+        } else {
+            const int centre = origin.x + page.cx / 2;
+            ZoomToPoints(at(centre, origin.y), at(centre, origin.y + page.cy), 0);
+        }
+    } else {
+        ZoomAt(100.0, centre.x, centre.y, 0, true);
+    }
+}
+
+void CScrollZoomView::OnUpdateZoomCommand(CCmdUI* ui) {
+    if (!ui || ui->m_nID < kFirstZoomCommand || ui->m_nID > kLastZoomCommand) return;
+    const int index = static_cast<int>(ui->m_nID - kFirstZoomCommand);
+    if (index >= kLevelCount) {
+        ui->Enable(TRUE);
+        return;
+    }
+    const int percent = RoundPercent(GetZoomPercent());
+    if (std::find(std::begin(kZoomLevels), std::end(kZoomLevels), percent) != std::end(kZoomLevels))
+        ui->SetCheck(kZoomLevels[index] == percent ? 1 : 0);
+    const double factor = GetPercentFactor();
+    const double smallest = kMinZoom * factor;
+    const double largest = kMaxZoom * factor;
+    int lowest = 0;  // index of the lowest enabled level: 8 ... 100
+    while (lowest < 9 && smallest > kZoomLevels[lowest]) ++lowest;
+    int highest = kLevelCount - 1;  // 1600 ... 100
+    while (highest > 9 && kZoomLevels[highest] > largest) --highest;
+    ui->Enable(index >= lowest && index <= highest);
+}

@@ -5,6 +5,7 @@
 #include "platform/docview.h"
 
 class CSelectionRect;
+struct ScaledSize;
 
 class CScrView : public CView {
     DECLARE_DYNAMIC(CScrView)
@@ -113,6 +114,9 @@ public:
     // Scrolls the pixel point (X, Y) to the middle of the window (MODE 2: to its top-left).
     virtual void ScrollCentredOn(int x, int y, int mode, bool mirror);
     virtual void ZoomToRect(const CSelectionRect& rect, int mode);
+    // The rectangle from ANCHOR to CURRENT fills the window (a drag), or a click there zooms in
+    // by the square root of 2.
+    void ZoomToPoints(const ScaledSize& anchor, const ScaledSize& current, int mode);
     // Zooms by FACTOR keeping the page-unit point (X, Y) where it is in the window.
     virtual void ZoomAroundPoint(int x, int y, double factor);
     // The middle of the visible area in page units (the client size less the bands when

@@ -1,10 +1,14 @@
-// The scrolling view with its two bands: scroll units and codes, the bands' strips, the printing
-// origin and the scroll bars of a splitter.
+// The scrolling view with its two bands and the zooming view built on it: scroll units and codes,
+// the bands' strips, the printing origin, the wheel, zoom limits and steps, zooming to a rectangle
+// and the View > Zoom commands.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
+#include "editing/score_selection.h"
 #include "editing/scroll_views.h"
+#include "operations/properties.h"
 #include "platform/desktop.h"
 #include "platform/gdi.h"
 #include "platform/messages.h"
@@ -76,6 +80,15 @@ public:
 };
 IMPLEMENT_DYNCREATE(PageView, CScrollZoomView)
 
+// The state of one zoom menu item after its update.
+class ItemState : public CCmdUI {
+public:
+    int enabled = -1;
+    int checked = -1;
+    void Enable(BOOL on) override { enabled = on ? 1 : 0; }
+    void SetCheck(int check) override { checked = check; }
+};
+
 class ScrollViews : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -106,6 +119,13 @@ protected:
         for (CPoint p : points) out.push_back(dc.GetPixel(p));
         dc.SelectObject(old);
         return out;
+    }
+    void Zoom(UINT id) { view->SendMessage(WM_COMMAND, id); }
+    ItemState Update(UINT id) {
+        ItemState state;
+        state.m_nID = id;
+        state.DoUpdate(view, FALSE);
+        return state;
     }
 
     lytest::TempDir dir;
@@ -246,6 +266,157 @@ TEST_F(ScrollViews, AViewInASplitterScrollsWithTheSplittersBar) {
     EXPECT_EQ(pane->GetScrollPos(SB_VERT), 210);
     EXPECT_EQ(pane->GetScrollPosition(), CPoint(0, 210));
     splitter.DestroyWindow();
+}
+
+TEST_F(ScrollViews, TheZoomStaysWithinItsLimits) {
+    const struct {
+        double asked;
+        double stored;
+    } cases[] = {
+        {1.0, 1.0},
+        {100.0, CScrollZoomView::kMaxZoom},
+        {14.2, CScrollZoomView::kMaxZoom},
+        {0.2, CScrollZoomView::kMinZoom},
+        {0.0, CScrollZoomView::kMinZoom},
+        {-3.0, CScrollZoomView::kMinZoom},
+    };
+    for (const auto& c : cases) {
+        view->SetZoom(c.asked);
+        EXPECT_EQ(view->GetZoom(), c.stored) << c.asked;
+    }
+    // The last level asks for 100 and gets the largest zoom; zooming in there stays.
+    Zoom(40286);
+    EXPECT_EQ(view->GetZoom(), CScrollZoomView::kMaxZoom);
+    view->ZoomIn();
+    EXPECT_EQ(view->GetZoom(), CScrollZoomView::kMaxZoom);
+}
+
+TEST_F(ScrollViews, ZoomingInThenOutComesBackToTheSameZoom) {
+    view->SetZoom(2.0);
+    view->OnUpdate(nullptr, 0, nullptr);
+    view->ZoomIn();
+    EXPECT_NEAR(view->GetZoom(), 2.0 * 1.189207115002721, 1e-12);
+    view->ZoomOut();
+    EXPECT_NEAR(view->GetZoom(), 2.0, 1e-12);
+}
+
+TEST_F(ScrollViews, TheWheelScrollsALineOrWithCtrlZoomsAndThenRepeatsTheLastMouseMove) {
+    view->SetZoom(2.0);
+    view->OnUpdate(nullptr, 0, nullptr);
+    view->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(50, 60));
+    ASSERT_EQ(view->GetLastMouse(), CPoint(50, 60));
+    const struct {
+        UINT flags;
+        short delta;
+        double zoom;
+        int y;  // -1: the zoom moves the position
+    } cases[] = {
+        {0, -120, 2.0, 72},  // a line of 2 x 36 pixels down
+        {0, 120, 2.0, 0},
+        {MK_CONTROL, 120, 2.0 * 1.189207115002721, -1},
+        {MK_CONTROL, -120, 2.0, -1},
+    };
+    for (const auto& c : cases) {
+        const int moves = view->mouseMoves;
+        view->SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(c.flags, static_cast<WORD>(c.delta)),
+                          MAKELPARAM(100, 100));
+        EXPECT_NEAR(view->GetZoom(), c.zoom, 1e-12) << c.flags << " " << c.delta;
+        if (c.y >= 0) {
+            EXPECT_EQ(view->GetScrollPosition().y, c.y) << c.delta;
+        }
+        ly::PumpMessages();
+        EXPECT_EQ(view->mouseMoves, moves + 1);
+        EXPECT_EQ(view->GetLastMouse(), CPoint(50, 60));
+    }
+}
+
+TEST_F(ScrollViews, ASmallBandZoomsInByTheRootOfTwoKeepingItsMiddleInPlace) {
+    view->SetZoom(5.0);
+    view->OnUpdate(nullptr, 0, nullptr);
+    view->ScrollToPosition(200, 300);
+    // A band of 30 x 40 pixels from client (100, 100): page units are pixels x 20 at zoom 5.
+    const ScaledSize anchor{100, 100, 300 * 20, 400 * 20};
+    const ScaledSize current{130, 140, 330 * 20, 440 * 20};
+    const CPoint middle(6300, 8400);  // in the window at (115, 120)
+    view->ZoomToPoints(anchor, current, 0);
+    EXPECT_DOUBLE_EQ(view->GetZoom(), 5.0 * std::sqrt(2.0));
+    const CPoint pos = view->GetScrollPosition();
+    EXPECT_NEAR(middle.x * view->GetZoom() / 100 - pos.x, 115, 1);
+    EXPECT_NEAR(middle.y * view->GetZoom() / 100 - pos.y, 120, 1);
+}
+
+TEST_F(ScrollViews, FittingThePageUsesTheWindowWithoutItsBands) {
+    view->SetBands(20, 20);
+    view->origin = CPoint(3600, 3600);
+    view->SetZoom(5.0);
+    view->OnUpdate(nullptr, 0, nullptr);
+    // 380 of 400 pixels for 20000 page units across: zoom 1.9, the page's top at the window's.
+    Zoom(40284);
+    EXPECT_DOUBLE_EQ(view->GetZoom(), 1.9);
+    EXPECT_EQ(view->GetScrollPosition(), CPoint(58, 68));
+    // 280 of 300 pixels for 28000 page units down (a band with no width).
+    Zoom(40285);
+    EXPECT_DOUBLE_EQ(view->GetZoom(), 1.0);
+    // A drag whose ends meet in page units is a click.
+    view->SetZoom(2.0);
+    view->ZoomToPoints(ScaledSize{0, 0, 500, 500}, ScaledSize{100, 0, 500, 500}, 0);
+    EXPECT_DOUBLE_EQ(view->GetZoom(), 2.0 * std::sqrt(2.0));
+}
+
+TEST(ZoomPercent, IsRoundedUpAfterDroppingATinyExcess) {
+    const struct {
+        double percent;
+        int shown;
+    } cases[] = {{100.0, 100}, {100.00000000000001, 100}, {99.5, 100}, {100.2, 101}, {19.467, 20}};
+    for (const auto& c : cases) EXPECT_EQ(CScrollZoomView::RoundPercent(c.percent), c.shown) << c.percent;
+}
+
+TEST(ZoomPercent, FactorComesFromTheDisplayUnitsAndTheCalibration) {
+    EXPECT_NEAR(CScrollZoomView::GetPercentFactor(), 4.3 * 20.952, 1e-9);  // no settings
+    const struct {
+        int units;
+        double factor;
+    } cases[] = {{0, 90.0936}, {1, 35.469921259842519}, {2, 0.0}};
+    for (const auto& c : cases) {
+        IPropertiesOwner settings;
+        settings.NewPreferenceSet();
+        settings.AddIntItem(48, false, c.units);
+        settings.AddDoubleItem(49, false, 4.3);
+        ly::ScopedService<ly::ProgramSettingsService> scope(&settings);
+        EXPECT_NEAR(CScrollZoomView::GetPercentFactor(), c.factor, 1e-9) << c.units;
+    }
+}
+
+TEST_F(ScrollViews, TheZoomMenuEnablesTheReachableLevelsAndChecksTheShownOne) {
+    // Calibration 4.3: with inches the percent runs from 0.216 x 90.09 = 19.47 to 14.11 x 90.09 =
+    // 1271; with centimetres from 7.66 to 500.5; other units have no factor (8 to 100).
+    const struct {
+        int units;
+        double calibration;
+        UINT lowest;
+        UINT highest;
+        bool checksHundred;
+    } cases[] = {
+        {0, 4.3, 40275, 40282, true},   // 20% ... 800%
+        {1, 4.3, 40270, 40281, true},   // 8% ... 400%
+        {2, 4.3, 40270, 40279, false},  // 8% ... 100%, no percent shown
+        {0, 4.1, 40275, 40282, true},   // 100 / 86.0 x 86.0 is a hair above 100
+    };
+    for (const auto& c : cases) {
+        IPropertiesOwner settings;
+        settings.NewPreferenceSet();
+        settings.AddIntItem(48, false, c.units);
+        settings.AddDoubleItem(49, false, c.calibration);
+        ly::ScopedService<ly::ProgramSettingsService> scope(&settings);
+        Zoom(40279);
+        for (UINT id = 40270; id <= 40286; ++id) {
+            const ItemState state = Update(id);
+            const bool enabled = id >= 40284 || (id >= c.lowest && id <= c.highest);
+            EXPECT_EQ(state.enabled, enabled ? 1 : 0) << c.units << " " << id;
+            const int checked = id > 40283 || !c.checksHundred ? -1 : id == 40279 ? 1 : 0;
+            EXPECT_EQ(state.checked, checked) << c.units << " " << c.calibration << " " << id;
+        }
+    }
 }
 
 }  // namespace scroll_views_test
