@@ -5,6 +5,7 @@
 #include "platform/docview.h"
 
 class CSelectionRect;
+struct ScaledSize;
 
 class CScrView : public CView {
     DECLARE_DYNAMIC(CScrView)
@@ -20,7 +21,7 @@ public:
     CPoint GetScrollPosition() const;
     // The same for one bar (SB_HORZ, SB_VERT).
     int GetScrollPos(int bar) const;
-    // The largest scroll position of a bar, in pixels.
+    // The largest scroll position of a bar, in pixels: the scroll range.
     int GetScrollLimit(int bar) const;
     void ScrollToPosition(int x, int y);
     void ScrollHorz(UINT code, int x);
@@ -57,6 +58,11 @@ protected:
     BOOL OnMouseWheel(UINT flags, short delta, CPoint point) override;
     void OnMouseMove(UINT flags, CPoint point) override;
 
+    // Whether BAR can move: the window's own bar, or an enabled scroll-bar control.
+    bool CanScroll(int bar) const;
+    // Shows and sets up one bar after the sizes changed.
+    void UpdateBar(int bar, int total, int page, int unit, int barMax);
+
     int m_rangeX = 0, m_rangeY = 0;
     int m_totalX = 0, m_totalY = 0;
     int m_pageX = 0, m_pageY = 0;
@@ -66,6 +72,9 @@ protected:
     int m_nTopBand = 0;
     int m_nLeftBand = 0;
     int m_unitX = 1, m_unitY = 1;
+
+private:
+    bool m_bSettingSizes = false;
 };
 
 class CScrollZoomView : public CScrView {
@@ -105,6 +114,9 @@ public:
     // Scrolls the pixel point (X, Y) to the middle of the window (MODE 2: to its top-left).
     virtual void ScrollCentredOn(int x, int y, int mode, bool mirror);
     virtual void ZoomToRect(const CSelectionRect& rect, int mode);
+    // The rectangle from ANCHOR to CURRENT fills the window (a drag), or a click there zooms in
+    // by the square root of 2.
+    void ZoomToPoints(const ScaledSize& anchor, const ScaledSize& current, int mode);
     // Zooms by FACTOR keeping the page-unit point (X, Y) where it is in the window.
     virtual void ZoomAroundPoint(int x, int y, double factor);
     // The middle of the visible area in page units (the client size less the bands when
