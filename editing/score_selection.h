@@ -71,6 +71,7 @@ public:
 
     void AddHitRect(HitRect* hit) { m_hits.push_back(hit); }
     void AddObject(CScoreObject* object) { m_objects.push_back(object); }
+    void AddMeasure(CMeasure* measure) { m_measures.push_back(measure); }
     void ClearObjects() { m_hits.clear(); }
     void ClearChunks() { m_objects.clear(); }
     bool IsEmpty() const { return m_hits.empty() && m_objects.empty() && m_measures.empty(); }
@@ -81,18 +82,22 @@ public:
 
     // The chunks of the hit rectangles that accept the palette's current tool and mode.
     void CollectObjectsForTool(const CPaletteSet& palettes);
-    // The measures that hold the selected measure chunks and stems, each once.
+    // The measures that hold the selected measure chunks, chords and note heads, each once.
     void CollectMeasures();
-    // The measure list becomes the whole block of staves x bars it spans, staff by staff.
+    // The measure list becomes the whole block of staves x bars it spans, staff by staff, each
+    // measure marked whole selected; a cell without a measure is left out.
     void FillBlock(CSystemManager* manager);
     // With -1 the first measure of the lowest staff; else that staff's first measure.
     CMeasure* FindFirstMeasure(int staffIndex) const;
+    // Smallest bar index (INT_MAX when none) and largest (-1 when none) of the measures.
     int GetFirstBar() const;
     int GetLastBar() const;
+    // Selects every object and marks every measure whole selected.
     void MarkAll();
-    // -2 for no objects, the shared answer, or -1 when two differ.
+    // The objects' voice: -2 for no objects, the shared answer, or -1 when two differ.
     std::int32_t GetCommonValue() const;
-    // What this selection holds that OTHER does not (hit rectangles and measures).
+    // What this selection holds that OTHER does not (hit rectangles and measures); the caller
+    // owns it.
     CScoreSelection* Difference(const CScoreSelection& other) const;
     void Highlight(CScoreEditor& editor, bool on) const;
 

@@ -14,6 +14,7 @@
 #include "platform/frame.h"
 #include "platform/gdi_private.h"
 #include "platform/interaction.h"
+#include "platform/services.h"
 #include "platform/window_private.h"
 
 namespace {
@@ -42,6 +43,7 @@ namespace ly {
 const char* PdfPrinterName() { return "PDF995"; }
 
 std::vector<std::string> ListPrinters() {
+    if (std::optional<std::vector<std::string>> given = GetService<PrinterListService>()) return *given;
     std::vector<std::string> out;
     if (QCoreApplication::instance())
         for (const QPrinterInfo& p : QPrinterInfo::availablePrinters()) {

@@ -13,6 +13,7 @@
 // script (kind "PrintDialog": IDOK or IDCANCEL, reply "printer" or "printer|from-to").
 // Print preview (CView::OnFilePrintPreview) shows the pages in the main frame with Print,
 // Next Page, Prev Page, One/Two Page, Zoom In, Zoom Out and Close buttons.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -205,6 +206,11 @@ namespace ly {
 const char* PdfPrinterName();
 // The printers, the PDF printer included.
 std::vector<std::string> ListPrinters();
+// A printer list that replaces the system's: when set, ListPrinters and EnumPrinters report
+// exactly these names, in this order (the PDF printer only when it is among them).
+struct PrinterListService {
+    using Value = std::optional<std::vector<std::string>>;
+};
 // The system's default printer ("" without one).
 std::string DefaultPrinter();
 // The file a PDF printer document goes to (asked when the document starts); "" cancels.

@@ -12,6 +12,7 @@
 #include "platform/gdi.h"
 #include "platform/gdi_private.h"
 #include "platform/print.h"
+#include "platform/services.h"
 #include "tests/platform/framework_fixture.h"
 #include "tests/support/test_support.h"
 
@@ -289,6 +290,35 @@ TEST(Printers, ThePdfPrinterIsAlwaysListed) {
     EXPECT_TRUE(::DeleteDC(dc));
     EXPECT_FALSE(::DeleteDC(dc));
     EXPECT_EQ(::CreateDC(nullptr, "No Such Printer 1234", nullptr, nullptr), nullptr);
+}
+
+TEST(Printers, AGivenListReplacesTheSystemsPrinters) {
+    {
+        ly::ScopedService<ly::PrinterListService> list(
+            std::vector<std::string>{"Office Laser", "PDF995 Printer"});
+        EXPECT_EQ(ly::ListPrinters(), (std::vector<std::string>{"Office Laser", "PDF995 Printer"}));
+        DWORD needed = 0;
+        DWORD returned = 0;
+        ::EnumPrinters(PRINTER_ENUM_LOCAL, nullptr, 4, nullptr, 0, &needed, &returned);
+        // Two records, then "Office Laser" and "PDF995 Printer" with their terminating zeros.
+        EXPECT_EQ(needed, 2 * sizeof(PRINTER_INFO_4) + 13 + 15);
+        std::vector<BYTE> buffer(needed);
+        ASSERT_TRUE(
+            ::EnumPrinters(PRINTER_ENUM_LOCAL, nullptr, 4, buffer.data(), needed, &needed, &returned));
+        ASSERT_EQ(returned, 2u);
+        auto* info = reinterpret_cast<PRINTER_INFO_4*>(buffer.data());
+        EXPECT_STREQ(info[0].pPrinterName, "Office Laser");
+        EXPECT_STREQ(info[1].pPrinterName, "PDF995 Printer");
+
+        ly::ScopedService<ly::PrinterListService> none(std::vector<std::string>{});
+        EXPECT_TRUE(ly::ListPrinters().empty());
+        ::EnumPrinters(PRINTER_ENUM_LOCAL, nullptr, 4, nullptr, 0, &needed, &returned);
+        EXPECT_EQ(needed, 0u);
+    }
+    // Without the list the PDF printer is back.
+    const std::vector<std::string> printers = ly::ListPrinters();
+    ASSERT_FALSE(printers.empty());
+    EXPECT_EQ(printers.back(), "PDF995");
 }
 
 }  // namespace
