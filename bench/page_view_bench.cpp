@@ -110,7 +110,7 @@ void BM_ScrollOneScreen(benchmark::State& state) {
     view->SendMessage(WM_COMMAND, 40279);
     view->UpdateWindow();
     for (auto _ : state) {
-        if (!view->OnScroll(MAKEWORD(0xFF, SB_PAGEDOWN))) view->ScrollToPosition(0, 0);
+        if (!view->OnScroll(MAKEWORD(0xFF, SB_PAGEDOWN), 0)) view->ScrollToPosition(0, 0);
         view->UpdateWindow();
     }
     CRect client;

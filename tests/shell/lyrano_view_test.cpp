@@ -217,10 +217,7 @@ TEST_F(ScoreView, ThePrintScaleIsARealNumber) {
 }
 
 TEST_F(ScoreView, SaveAsPdfWithoutThePdfPrinterSaysSoAndPrintsNothing) {
-    if (HDC printer = FindPdfPrinterDC()) {
-        ::DeleteDC(printer);
-        GTEST_SKIP() << "a PDF printer is present";
-    }
+    ly::ScopedService<ly::PrinterListService> printers(std::vector<std::string>{"Office"});
     script.QueueMessageBox(IDOK);
     EXPECT_TRUE(Command(34106));
     const auto boxes = script.Records("MessageBox");
