@@ -174,6 +174,11 @@ TEST_F(ScrollViews, ARangeAbove32760PixelsCountsInLargerStepsAndEachCodeMovesByI
         EXPECT_EQ(across ? now.y : now.x, 0);
         EXPECT_EQ(view->CWnd::GetScrollPos(across ? SB_HORZ : SB_VERT), c.to / (across ? 4 : 1));
     }
+    // A line shorter than a step moves one whole step: the bar shows nothing finer.
+    view->SetScrollSizes(kClientWidth + 100000, kClientHeight + 500, 3, 3);
+    view->ScrollToPosition(0, 0);
+    view->SendMessage(WM_HSCROLL, MAKEWPARAM(SB_LINEDOWN, 0), 0);
+    EXPECT_EQ(view->GetScrollPosition(), CPoint(4, 0));
 }
 
 TEST_F(ScrollViews, TheTopBandScrollsOnlyAcrossAndTheLeftBandOnlyDown) {
