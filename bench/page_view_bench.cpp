@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -79,9 +80,23 @@ struct ViewApp {
     std::string path;
 };
 
+ViewApp* g_app = nullptr;
+
+// The windows go before the windowing system does at exit.
+void CloseApp() {
+    if (!g_app) return;
+    g_app->app.CloseAllDocuments(TRUE);
+    if (g_app->frame) g_app->frame->DestroyWindow();
+    g_app->app.m_pMainWnd = nullptr;
+    ly::PumpMessages();
+}
+
 ViewApp& App() {
-    static ViewApp* app = new ViewApp();
-    return *app;
+    if (!g_app) {
+        g_app = new ViewApp();
+        std::atexit(CloseApp);
+    }
+    return *g_app;
 }
 
 void BM_OpenToFirstPaint(benchmark::State& state) {

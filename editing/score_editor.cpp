@@ -1,6 +1,7 @@
 #include "editing/score_editor.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "drawing/hit_rects.h"
 #include "drawing/line_staff.h"
@@ -285,19 +286,26 @@ void CScoreEditor::DrawBand() {
 void CScoreEditor::RebuildSelection() {
     auto selection = std::make_unique<CScoreSelection>();
     if (m_pSelection) selection->SetCachedRect(m_pSelection->GetCachedRect());
-    if (m_pScore) {
-        ObjectList objects;
-        m_pScore->CollectObjects(objects);
-        for (CScoreObject* object : objects) {
-            auto* chunk = dynamic_cast<CChunk*>(object);
-            if (!chunk || !chunk->IsMarked()) continue;
-            selection->AddObject(chunk);
-            auto* pool = dynamic_cast<HitRectPool*>(chunk->GetHitPool());
-            if (!pool) continue;
-            for (std::int32_t i : chunk->GetHitRects())
-                if (HitRect* rect = pool->Get(i); rect && rect->pool) selection->AddHitRect(rect);
+    // The marked chunks of the laid-out rows, each once, with their hit rectangles: a walk of the
+    // rows' hit lists, cheap enough for every paint of a large score.
+    std::unordered_set<CChunk*> seen;
+    auto take = [&](const LineStaff& row, const std::vector<std::int32_t>& hits) {
+        HitRectPool* pool = row.GetHitPool();
+        for (std::int32_t index : hits) {
+            HitRect* rect = pool->Get(index);
+            if (!rect || !rect->pool || !rect->chunk || !rect->chunk->IsMarked()) continue;
+            if (seen.insert(rect->chunk).second) selection->AddObject(rect->chunk);
+            selection->AddHitRect(rect);
         }
-    }
+    };
+    if (m_pScore)
+        for (ScorePage* page : m_pScore->GetPages())
+            for (const auto& line : page->GetLines())
+                for (const auto& row : line->GetRows()) {
+                    take(*row, row->GetMainHits());
+                    take(*row, row->GetSecondaryHits());
+                    take(*row, row->GetLyricHits());
+                }
     m_pSelection = std::move(selection);
 }
 

@@ -379,7 +379,7 @@ bool SourceOf(CDC* src, QImage*& img, bool& mono, COLORREF& bk) {
 
 BOOL CDC::PatBlt(int x, int y, int width, int height, DWORD rop) {
     DCImpl& d = *m_impl;
-    d.Log(ly::Call("PatBlt", x, y, width, height, ly::RopText(rop)));
+    if (d.log) d.Log(ly::Call("PatBlt", x, y, width, height, ly::RopText(rop)));
     if (width < 0) x += width, width = -width;
     if (height < 0) y += height, height = -height;
     if (UsesSrc((rop >> 16) & 0xFF)) return FALSE;
@@ -389,7 +389,7 @@ BOOL CDC::PatBlt(int x, int y, int width, int height, DWORD rop) {
 
 BOOL CDC::BitBlt(int x, int y, int width, int height, CDC* src, int xSrc, int ySrc, DWORD rop) {
     DCImpl& d = *m_impl;
-    d.Log(ly::Call("BitBlt", x, y, width, height, xSrc, ySrc, ly::RopText(rop)));
+    if (d.log) d.Log(ly::Call("BitBlt", x, y, width, height, xSrc, ySrc, ly::RopText(rop)));
     if (!UsesSrc((rop >> 16) & 0xFF)) return PatBlt(x, y, width, height, rop);
     if (width <= 0 || height <= 0) return width == 0 || height == 0 ? TRUE : FALSE;
     if (d.kind == DeviceKind::Recording) return TRUE;
@@ -407,7 +407,8 @@ BOOL CDC::BitBlt(int x, int y, int width, int height, CDC* src, int xSrc, int yS
 BOOL CDC::StretchBlt(int x, int y, int width, int height, CDC* src, int xSrc, int ySrc, int srcWidth,
                      int srcHeight, DWORD rop) {
     DCImpl& d = *m_impl;
-    d.Log(ly::Call("StretchBlt", x, y, width, height, xSrc, ySrc, srcWidth, srcHeight, ly::RopText(rop)));
+    if (d.log)
+        d.Log(ly::Call("StretchBlt", x, y, width, height, xSrc, ySrc, srcWidth, srcHeight, ly::RopText(rop)));
     if (!UsesSrc((rop >> 16) & 0xFF)) return PatBlt(x, y, width, height, rop);
     bool mirrorX = (width < 0) != (srcWidth < 0);
     bool mirrorY = (height < 0) != (srcHeight < 0);
@@ -433,8 +434,9 @@ BOOL CDC::StretchBlt(int x, int y, int width, int height, CDC* src, int xSrc, in
 BOOL CDC::MaskBlt(int x, int y, int width, int height, CDC* src, int xSrc, int ySrc, CBitmap& mask, int xMask,
                   int yMask, DWORD rop) {
     DCImpl& d = *m_impl;
-    d.Log(ly::Call("MaskBlt", x, y, width, height, xSrc, ySrc, xMask, yMask, ly::RopText(rop & 0xFFFFFF),
-                   static_cast<unsigned>(rop >> 24)));
+    if (d.log)
+        d.Log(ly::Call("MaskBlt", x, y, width, height, xSrc, ySrc, xMask, yMask, ly::RopText(rop & 0xFFFFFF),
+                       static_cast<unsigned>(rop >> 24)));
     if (width <= 0 || height <= 0) return width == 0 || height == 0 ? TRUE : FALSE;
     if (d.kind == DeviceKind::Recording) return TRUE;
     ly::BitmapData* md = BitmapFromHandle(mask.GetSafeHandle());
@@ -471,8 +473,9 @@ int StretchDIBits(HDC hdc, int xDest, int yDest, int destWidth, int destHeight, 
     CDC* dc = CDC::FromHandle(hdc);
     if (!dc) return static_cast<int>(GDI_ERROR);
     DCImpl& d = dc->Impl();
-    d.Log(ly::Call("StretchDIBits", xDest, yDest, destWidth, destHeight, xSrc, ySrc, srcWidth, srcHeight,
-                   ly::RopText(rop)));
+    if (d.log)
+        d.Log(ly::Call("StretchDIBits", xDest, yDest, destWidth, destHeight, xSrc, ySrc, srcWidth, srcHeight,
+                       ly::RopText(rop)));
     DibLayout L;
     if (!bits || !ParseDib(bmi, usage, L)) return static_cast<int>(GDI_ERROR);
     bool mirrorX = (destWidth < 0) != (srcWidth < 0);
@@ -527,7 +530,8 @@ int SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD width, DWORD height, 
     CDC* dc = CDC::FromHandle(hdc);
     if (!dc) return 0;
     DCImpl& d = dc->Impl();
-    d.Log(ly::Call("SetDIBitsToDevice", xDest, yDest, width, height, xSrc, ySrc, startScan, lines));
+    if (d.log)
+        d.Log(ly::Call("SetDIBitsToDevice", xDest, yDest, width, height, xSrc, ySrc, startScan, lines));
     DibLayout L;
     if (!bits || !ParseDib(bmi, usage, L)) return 0;
     if (width == 0 || height == 0 || width > 65535 || height > 65535) return 0;

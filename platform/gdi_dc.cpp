@@ -289,7 +289,7 @@ BOOL CDC::CreateDC(LPCTSTR driver, LPCTSTR device, LPCTSTR output, const void*) 
 
 BOOL CDC::DeleteDC() {
     if (m_impl->kind == DeviceKind::None) return FALSE;
-    m_impl->Log("DeleteDC()");
+    if (m_impl->log) m_impl->Log("DeleteDC()");
     if (m_impl->inDoc) EndDoc();
     ly::DetachDC(*this);
     return TRUE;
@@ -353,7 +353,7 @@ CGdiObject* CDC::SelectObject(CGdiObject* object) {
     if (!object || !CGdiObject::FromHandle(object->m_hObject) || !object->Data()) return nullptr;
     if (d.kind == DeviceKind::None) return nullptr;
     auto data = object->Data();
-    d.Log("SelectObject(" + Describe(data) + ")");
+    if (d.log) d.Log("SelectObject(" + Describe(data) + ")");
     CGdiObject* old = nullptr;
     switch (data->kind) {
         case ly::GdiKind::Pen:
@@ -416,14 +416,14 @@ CBitmap* CDC::GetCurrentBitmap() const { return static_cast<CBitmap*>(LiveObject
 int CDC::SaveDC() {
     DCImpl& d = *m_impl;
     if (d.kind == DeviceKind::None) return 0;
-    d.Log("SaveDC()");
+    if (d.log) d.Log("SaveDC()");
     d.saved.push_back(d.st);
     return static_cast<int>(d.saved.size());
 }
 
 BOOL CDC::RestoreDC(int savedDC) {
     DCImpl& d = *m_impl;
-    d.Log(ly::Call("RestoreDC", savedDC));
+    if (d.log) d.Log(ly::Call("RestoreDC", savedDC));
     int n = static_cast<int>(d.saved.size());
     int index = savedDC < 0 ? n + savedDC : savedDC - 1;
     if (index < 0 || index >= n) return FALSE;
@@ -436,46 +436,48 @@ BOOL CDC::RestoreDC(int savedDC) {
 // ---- attributes
 
 COLORREF CDC::SetTextColor(COLORREF c) {
-    m_impl->Log("SetTextColor(" + ly::ColourText(c) + ")");
+    if (m_impl->log) m_impl->Log("SetTextColor(" + ly::ColourText(c) + ")");
     return std::exchange(m_impl->st.textColour, c & 0xFFFFFF);
 }
 COLORREF CDC::GetTextColor() const { return m_impl->st.textColour; }
 COLORREF CDC::SetBkColor(COLORREF c) {
-    m_impl->Log("SetBkColor(" + ly::ColourText(c) + ")");
+    if (m_impl->log) m_impl->Log("SetBkColor(" + ly::ColourText(c) + ")");
     return std::exchange(m_impl->st.bkColour, c & 0xFFFFFF);
 }
 COLORREF CDC::GetBkColor() const { return m_impl->st.bkColour; }
 int CDC::SetBkMode(int mode) {
-    m_impl->Log(ly::Call("SetBkMode", mode == TRANSPARENT ? ly::Raw("TRANSPARENT") : ly::Raw("OPAQUE")));
+    if (m_impl->log)
+        m_impl->Log(ly::Call("SetBkMode", mode == TRANSPARENT ? ly::Raw("TRANSPARENT") : ly::Raw("OPAQUE")));
     if (mode != TRANSPARENT && mode != OPAQUE) return 0;
     return std::exchange(m_impl->st.bkMode, mode);
 }
 int CDC::GetBkMode() const { return m_impl->st.bkMode; }
 UINT CDC::SetTextAlign(UINT flags) {
-    m_impl->Log(ly::Call("SetTextAlign", ly::AlignText(flags)));
+    if (m_impl->log) m_impl->Log(ly::Call("SetTextAlign", ly::AlignText(flags)));
     return std::exchange(m_impl->st.textAlign, flags);
 }
 UINT CDC::GetTextAlign() const { return m_impl->st.textAlign; }
 int CDC::SetROP2(int mode) {
-    m_impl->Log(ly::Call("SetROP2", ly::Rop2Text(mode)));
+    if (m_impl->log) m_impl->Log(ly::Call("SetROP2", ly::Rop2Text(mode)));
     if (mode < R2_BLACK || mode > R2_WHITE) return 0;
     return std::exchange(m_impl->st.rop2, mode);
 }
 int CDC::GetROP2() const { return m_impl->st.rop2; }
 int CDC::SetPolyFillMode(int mode) {
-    m_impl->Log(ly::Call("SetPolyFillMode", mode == WINDING ? ly::Raw("WINDING") : ly::Raw("ALTERNATE")));
+    if (m_impl->log)
+        m_impl->Log(ly::Call("SetPolyFillMode", mode == WINDING ? ly::Raw("WINDING") : ly::Raw("ALTERNATE")));
     if (mode != ALTERNATE && mode != WINDING) return 0;
     return std::exchange(m_impl->st.polyFill, mode);
 }
 int CDC::GetPolyFillMode() const { return m_impl->st.polyFill; }
 int CDC::SetStretchBltMode(int mode) {
-    m_impl->Log(ly::Call("SetStretchBltMode", mode));
+    if (m_impl->log) m_impl->Log(ly::Call("SetStretchBltMode", mode));
     if (mode < BLACKONWHITE || mode > HALFTONE) return 0;
     return std::exchange(m_impl->st.stretchMode, mode);
 }
 int CDC::GetStretchBltMode() const { return m_impl->st.stretchMode; }
 int CDC::SetMapMode(int mode) {
-    m_impl->Log(ly::Call("SetMapMode", mode));
+    if (m_impl->log) m_impl->Log(ly::Call("SetMapMode", mode));
     return mode == MM_TEXT ? MM_TEXT : 0;
 }
 int CDC::GetMapMode() const { return MM_TEXT; }
@@ -483,7 +485,7 @@ int CDC::GetMapMode() const { return MM_TEXT; }
 // ---- coordinates
 
 CPoint CDC::SetViewportOrg(int x, int y) {
-    m_impl->Log(ly::Call("SetViewportOrg", x, y));
+    if (m_impl->log) m_impl->Log(ly::Call("SetViewportOrg", x, y));
     QPoint old = std::exchange(m_impl->st.viewportOrg, QPoint(x, y));
     return CPoint(old.x(), old.y());
 }
@@ -493,7 +495,7 @@ CPoint CDC::OffsetViewportOrg(int dx, int dy) {
 }
 CPoint CDC::GetViewportOrg() const { return CPoint(m_impl->st.viewportOrg.x(), m_impl->st.viewportOrg.y()); }
 CPoint CDC::SetWindowOrg(int x, int y) {
-    m_impl->Log(ly::Call("SetWindowOrg", x, y));
+    if (m_impl->log) m_impl->Log(ly::Call("SetWindowOrg", x, y));
     QPoint old = std::exchange(m_impl->st.windowOrg, QPoint(x, y));
     return CPoint(old.x(), old.y());
 }
@@ -530,7 +532,7 @@ void CDC::DPtoLP(LPRECT r) const {
 
 int CDC::IntersectClipRect(int l, int t, int r, int b) {
     DCImpl& d = *m_impl;
-    d.Log(ly::Call("IntersectClipRect", l, t, r, b));
+    if (d.log) d.Log(ly::Call("IntersectClipRect", l, t, r, b));
     if (d.kind == DeviceKind::None) return RGN_ERROR;
     QRegion cur = d.st.clip ? *d.st.clip : QRegion(QRect(QPoint(0, 0), d.DeviceSize()));
     d.st.clip = cur.intersected(d.ToDevice(RECT{l, t, r, b}));
@@ -539,7 +541,7 @@ int CDC::IntersectClipRect(int l, int t, int r, int b) {
 
 int CDC::ExcludeClipRect(int l, int t, int r, int b) {
     DCImpl& d = *m_impl;
-    d.Log(ly::Call("ExcludeClipRect", l, t, r, b));
+    if (d.log) d.Log(ly::Call("ExcludeClipRect", l, t, r, b));
     if (d.kind == DeviceKind::None) return RGN_ERROR;
     QRegion cur = d.st.clip ? *d.st.clip : QRegion(QRect(QPoint(0, 0), d.DeviceSize()));
     d.st.clip = cur.subtracted(d.ToDevice(RECT{l, t, r, b}));
@@ -551,7 +553,7 @@ int CDC::SelectClipRgn(CRgn* rgn) { return SelectClipRgn(rgn, RGN_COPY); }
 int CDC::SelectClipRgn(CRgn* rgn, int mode) {
     DCImpl& d = *m_impl;
     auto rd = DataAs<ly::RgnData>(rgn, ly::GdiKind::Region);
-    d.Log(ly::Call("SelectClipRgn", ly::Raw(rd ? Describe(rd) : "null"), mode));
+    if (d.log) d.Log(ly::Call("SelectClipRgn", ly::Raw(rd ? Describe(rd) : "null"), mode));
     if (d.kind == DeviceKind::None) return RGN_ERROR;
     if (!rd) {
         if (mode != RGN_COPY) return RGN_ERROR;
@@ -606,7 +608,7 @@ BOOL CDC::PtVisible(int x, int y) const {
 // ---- lines and shapes
 
 CPoint CDC::MoveTo(int x, int y) {
-    m_impl->Log(ly::Call("MoveTo", x, y));
+    if (m_impl->log) m_impl->Log(ly::Call("MoveTo", x, y));
     QPoint old = std::exchange(m_impl->st.current, QPoint(x, y));
     return CPoint(old.x(), old.y());
 }
@@ -615,7 +617,7 @@ CPoint CDC::GetCurrentPosition() const { return CPoint(m_impl->st.current.x(), m
 
 BOOL CDC::LineTo(int x, int y) {
     DCImpl& d = *m_impl;
-    d.Log(ly::Call("LineTo", x, y));
+    if (d.log) d.Log(ly::Call("LineTo", x, y));
     if (d.kind == DeviceKind::None) return FALSE;
     QPoint from = d.st.current;
     d.st.current = QPoint(x, y);
@@ -630,7 +632,7 @@ BOOL CDC::LineTo(int x, int y) {
 
 BOOL CDC::Rectangle(int l, int t, int r, int b) {
     DCImpl& d = *m_impl;
-    d.Log(ly::Call("Rectangle", l, t, r, b));
+    if (d.log) d.Log(ly::Call("Rectangle", l, t, r, b));
     if (d.kind == DeviceKind::None) return FALSE;
     if (d.st.rop2 == R2_NOP) return TRUE;
     QPainter* p = d.Begin();
@@ -672,7 +674,8 @@ void CDC::FillRect(LPCRECT rect, CBrush* brush) {
     DCImpl& d = *m_impl;
     auto bd = DataAs<ly::BrushData>(brush, ly::GdiKind::Brush);
     if (!rect) return;
-    d.Log(ly::Call("FillRect", rect->left, rect->top, rect->right, rect->bottom, ly::Raw(Describe(bd))));
+    if (d.log)
+        d.Log(ly::Call("FillRect", rect->left, rect->top, rect->right, rect->bottom, ly::Raw(Describe(bd))));
     if (!bd || bd->style == BS_NULL) return;
     QPainter* p = d.Begin(false);
     if (!p) return;
@@ -684,8 +687,9 @@ void CDC::FillRect(LPCRECT rect, CBrush* brush) {
 void CDC::FillSolidRect(LPCRECT rect, COLORREF colour) {
     DCImpl& d = *m_impl;
     if (!rect) return;
-    d.Log(ly::Call("FillSolidRect", rect->left, rect->top, rect->right, rect->bottom,
-                   ly::Raw(ly::ColourText(colour))));
+    if (d.log)
+        d.Log(ly::Call("FillSolidRect", rect->left, rect->top, rect->right, rect->bottom,
+                       ly::Raw(ly::ColourText(colour))));
     d.st.bkColour = colour & 0xFFFFFF;
     QPainter* p = d.Begin(false);
     if (!p) return;
@@ -703,7 +707,8 @@ void CDC::FrameRect(LPCRECT rect, CBrush* brush) {
     DCImpl& d = *m_impl;
     auto bd = DataAs<ly::BrushData>(brush, ly::GdiKind::Brush);
     if (!rect) return;
-    d.Log(ly::Call("FrameRect", rect->left, rect->top, rect->right, rect->bottom, ly::Raw(Describe(bd))));
+    if (d.log)
+        d.Log(ly::Call("FrameRect", rect->left, rect->top, rect->right, rect->bottom, ly::Raw(Describe(bd))));
     if (!bd || bd->style == BS_NULL) return;
     QPainter* p = d.Begin(false);
     if (!p) return;
@@ -717,7 +722,7 @@ void CDC::FrameRect(LPCRECT rect, CBrush* brush) {
 void CDC::InvertRect(LPCRECT rect) {
     DCImpl& d = *m_impl;
     if (!rect) return;
-    d.Log(ly::Call("InvertRect", rect->left, rect->top, rect->right, rect->bottom));
+    if (d.log) d.Log(ly::Call("InvertRect", rect->left, rect->top, rect->right, rect->bottom));
     QPainter* p = d.Begin(false);
     if (!p) return;
     QRect r = ly::DCImplRect(*rect);
@@ -729,7 +734,7 @@ void CDC::InvertRect(LPCRECT rect) {
 
 BOOL CDC::Ellipse(int l, int t, int r, int b) {
     DCImpl& d = *m_impl;
-    d.Log(ly::Call("Ellipse", l, t, r, b));
+    if (d.log) d.Log(ly::Call("Ellipse", l, t, r, b));
     if (d.kind == DeviceKind::None) return FALSE;
     if (d.st.rop2 == R2_NOP) return TRUE;
     QPainter* p = d.Begin();
@@ -760,7 +765,7 @@ std::string PointsText(const POINT* points, int count) {
 BOOL CDC::Polygon(const POINT* points, int count) {
     DCImpl& d = *m_impl;
     if (!points || count < 2) return FALSE;
-    d.Log("Polygon(" + PointsText(points, count) + ")");
+    if (d.log) d.Log("Polygon(" + PointsText(points, count) + ")");
     if (d.kind == DeviceKind::None) return FALSE;
     if (d.st.rop2 == R2_NOP) return TRUE;
     QPainter* p = d.Begin();
@@ -774,7 +779,7 @@ BOOL CDC::Polygon(const POINT* points, int count) {
 BOOL CDC::Polyline(const POINT* points, int count) {
     DCImpl& d = *m_impl;
     if (!points || count < 2) return FALSE;
-    d.Log("Polyline(" + PointsText(points, count) + ")");
+    if (d.log) d.Log("Polyline(" + PointsText(points, count) + ")");
     if (d.kind == DeviceKind::None) return FALSE;
     if (d.st.rop2 == R2_NOP) return TRUE;
     QPainter* p = d.Begin();
@@ -788,7 +793,7 @@ BOOL CDC::Polyline(const POINT* points, int count) {
 BOOL CDC::PolyBezier(const POINT* points, int count) {
     DCImpl& d = *m_impl;
     if (!points || count < 4 || (count - 1) % 3 != 0) return FALSE;
-    d.Log("PolyBezier(" + PointsText(points, count) + ")");
+    if (d.log) d.Log("PolyBezier(" + PointsText(points, count) + ")");
     if (d.kind == DeviceKind::None) return FALSE;
     if (d.st.rop2 == R2_NOP) return TRUE;
     QPainter* p = d.Begin();
@@ -805,7 +810,7 @@ BOOL CDC::PolyBezier(const POINT* points, int count) {
 
 COLORREF CDC::SetPixel(int x, int y, COLORREF colour) {
     DCImpl& d = *m_impl;
-    d.Log(ly::Call("SetPixel", x, y, ly::Raw(ly::ColourText(colour))));
+    if (d.log) d.Log(ly::Call("SetPixel", x, y, ly::Raw(ly::ColourText(colour))));
     COLORREF c = d.Colour(colour & 0xFFFFFF);
     QPoint dp = d.ToDevice(x, y);
     if (d.kind == DeviceKind::Recording) return c;
@@ -834,7 +839,7 @@ BOOL CDC::FillRgn(CRgn* rgn, CBrush* brush) {
     DCImpl& d = *m_impl;
     auto rd = DataAs<ly::RgnData>(rgn, ly::GdiKind::Region);
     auto bd = DataAs<ly::BrushData>(brush, ly::GdiKind::Brush);
-    d.Log(ly::Call("FillRgn", ly::Raw(Describe(rd)), ly::Raw(Describe(bd))));
+    if (d.log) d.Log(ly::Call("FillRgn", ly::Raw(Describe(rd)), ly::Raw(Describe(bd))));
     if (!rd || !bd) return FALSE;
     if (bd->style == BS_NULL) return TRUE;
     QPainter* p = d.Begin(false);
@@ -850,7 +855,7 @@ BOOL CDC::PaintRgn(CRgn* rgn) { return FillRgn(rgn, static_cast<CBrush*>(m_impl-
 BOOL CDC::InvertRgn(CRgn* rgn) {
     DCImpl& d = *m_impl;
     auto rd = DataAs<ly::RgnData>(rgn, ly::GdiKind::Region);
-    d.Log(ly::Call("InvertRgn", ly::Raw(Describe(rd))));
+    if (d.log) d.Log(ly::Call("InvertRgn", ly::Raw(Describe(rd))));
     if (!rd) return FALSE;
     QPainter* p = d.Begin(false);
     if (!p) return d.kind == DeviceKind::Recording;
@@ -913,7 +918,7 @@ int CDC::StartDoc(LPCTSTR docName) {
 
 int CDC::StartDoc(const DOCINFO* info) {
     DCImpl& d = *m_impl;
-    d.Log(ly::Call("StartDoc", info && info->lpszDocName ? info->lpszDocName : ""));
+    if (d.log) d.Log(ly::Call("StartDoc", info && info->lpszDocName ? info->lpszDocName : ""));
     if (d.kind == DeviceKind::Recording) {
         d.inDoc = true;
         return 1;
@@ -940,7 +945,7 @@ int CDC::StartDoc(const DOCINFO* info) {
 
 int CDC::StartPage() {
     DCImpl& d = *m_impl;
-    d.Log("StartPage()");
+    if (d.log) d.Log("StartPage()");
     if (!d.inDoc) return -1;
     if (d.kind == DeviceKind::Printer && d.pagesStarted > 0) {
         if (!d.printer->newPage()) return -1;
@@ -951,13 +956,13 @@ int CDC::StartPage() {
 
 int CDC::EndPage() {
     DCImpl& d = *m_impl;
-    d.Log("EndPage()");
+    if (d.log) d.Log("EndPage()");
     return d.inDoc ? 1 : -1;
 }
 
 int CDC::EndDoc() {
     DCImpl& d = *m_impl;
-    d.Log("EndDoc()");
+    if (d.log) d.Log("EndDoc()");
     if (!d.inDoc) return -1;
     d.inDoc = false;
     if (d.printerPainter) {
@@ -970,7 +975,7 @@ int CDC::EndDoc() {
 
 int CDC::AbortDoc() {
     DCImpl& d = *m_impl;
-    d.Log("AbortDoc()");
+    if (d.log) d.Log("AbortDoc()");
     if (!d.inDoc) return -1;
     d.inDoc = false;
     if (d.printerPainter) {

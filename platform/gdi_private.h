@@ -206,6 +206,7 @@ struct DCImpl {
     COLORREF Colour(COLORREF c) const { return Mono() ? ToMono(c) : c; }
     QPen MakePen() const;
     QBrush MakeBrush() const;
+    // Callers test `log` first: the line is not worth building for an unrecorded device.
     void Log(const std::string& line) {
         if (log) log->push_back(line);
     }

@@ -104,7 +104,7 @@ int LineWidth(const ly::FontInstance& f, const std::vector<std::uint32_t>& codes
 BOOL CDC::TextOut(int x, int y, LPCTSTR text, int count) {
     DCImpl& d = *m_impl;
     std::string_view s = View(text, count);
-    d.Log(ly::Call("TextOut", x, y, s));
+    if (d.log) d.Log(ly::Call("TextOut", x, y, s));
     if (d.kind == DeviceKind::None || !d.st.font) return FALSE;
     return DrawRun(d, x, y, d.Font().Codes(s), nullptr, d.st.bkMode == OPAQUE, nullptr, nullptr) ? TRUE
                                                                                                  : FALSE;
@@ -113,10 +113,12 @@ BOOL CDC::TextOut(int x, int y, LPCTSTR text, int count) {
 BOOL CDC::ExtTextOut(int x, int y, UINT options, LPCRECT rect, LPCTSTR text, UINT count, const int* dx) {
     DCImpl& d = *m_impl;
     std::string_view s = View(text, static_cast<int>(count));
-    if (rect)
-        d.Log(ly::Call("ExtTextOut", x, y, options, rect->left, rect->top, rect->right, rect->bottom, s));
-    else
-        d.Log(ly::Call("ExtTextOut", x, y, options, s));
+    if (d.log) {
+        if (rect)
+            d.Log(ly::Call("ExtTextOut", x, y, options, rect->left, rect->top, rect->right, rect->bottom, s));
+        else
+            d.Log(ly::Call("ExtTextOut", x, y, options, s));
+    }
     if (d.kind == DeviceKind::None || !d.st.font) return FALSE;
     std::vector<std::uint32_t> codes = d.Font().Codes(s);
     std::vector<int> widths;
@@ -146,7 +148,7 @@ int CDC::DrawText(LPCTSTR text, int count, LPRECT rect, UINT format) {
     DCImpl& d = *m_impl;
     std::string_view s = View(text, count);
     if (!rect) return 0;
-    d.Log(ly::Call("DrawText", s, rect->left, rect->top, rect->right, rect->bottom, format));
+    if (d.log) d.Log(ly::Call("DrawText", s, rect->left, rect->top, rect->right, rect->bottom, format));
     if (d.kind == DeviceKind::None || !d.st.font) return 0;
     const ly::FontInstance& f = d.Font();
     // Prefix characters: "&x" underlines nothing here but the '&' is dropped; "&&" is one '&'.

@@ -53,6 +53,14 @@ void CLyrano4View::OnPrint(CDC* dc, CPrintInfo* info) {
     const auto& pages = score->GetPages();
     const UINT index = info->m_nCurPage - 1;
     if (info->m_nCurPage == 0 || index >= pages.size() || !pages[index]) return;
+    // Print preview draws each page on a sheet of its own, at a lower resolution than the printer.
+    const double scale =
+        CScoreDrawContext::PrinterScale(dc->GetDeviceCaps(LOGPIXELSX), dc->GetDeviceCaps(LOGPIXELSY));
+    if (scale != m_pPrintContext->GetScale()) {
+        m_pPrintContext->SetScale(scale);
+        m_pPrintContext->Reset(4);
+        ly::CollectPageRects(*score, *m_pPrintContext);
+    }
     CLyrano4Doc* doc = GetDocument();
     m_pPrintContext->SetTextStyles(doc);
     m_pPrintContext->BeginDraw(dc, true);
