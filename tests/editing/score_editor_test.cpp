@@ -11,11 +11,14 @@
 #include "drawing/score_line.h"
 #include "editing/palette_set.h"
 #include "editing/score_editor.h"
+#include "editing/score_selection.h"
 #include "editing/scroll_views.h"
 #include "layout/page_output.h"
 #include "operations/properties.h"
 #include "platform/gdi.h"
 #include "platform/services.h"
+#include "symbols/slice.h"
+#include "symbols/stem.h"
 #include "tests/layout/layout_fixture.h"
 
 namespace score_editor_test {
@@ -182,6 +185,43 @@ TEST(ScoreEditor, TheFullPageViewDrawsThePageAsItPrints) {
     EXPECT_EQ(CountDark(screen, clip.Width(), clip.Height()), dark);
     // Inside the page the paper shows, not the view's grey.
     EXPECT_EQ(screen.GetPixel(5, 5), RGB(255, 255, 255));
+}
+
+TEST(ScoreEditor, TheSelectionAfterAPaintHoldsTheMarkedChunksOfTheRows) {
+    layouttest::LaidOut s(1, 4);
+    auto* slice = new CVerticalEventChunk(++s.doc.counter);
+    slice->SetPosition(0x400);
+    slice->AttachToMeasure(s.grid->GetSystem(0)->GetMeasure(0));
+    auto* chord = new CStemChunk(++s.doc.counter, 4, 0);
+    chord->AttachToSlice(slice);
+    chord->CreateNote(++s.doc.counter, 0x88002);
+    s.Layout();
+    FakeHost host;
+    Editor editor(&s.score, nullptr, &host);
+    editor.SetScale(0.5);
+    const CRect clip(0, 0, 420, 540);
+    CDC screen;
+    ASSERT_TRUE(ly::CreateMemoryDC(screen, clip.Width(), clip.Height()));
+    editor.Draw(&screen, clip);
+    // The first row's hit rectangles exist once it has been drawn.
+    LineStaff* row = s.Page(0)->GetLines()[0]->GetFirstStaff();
+    ASSERT_NE(row, nullptr);
+    std::vector<HitRect*> hits;
+    for (std::int32_t index : row->GetMainHits())
+        if (HitRect* hit = row->GetHitPool()->Get(index); hit && hit->chunk) hits.push_back(hit);
+    ASSERT_FALSE(hits.empty());
+    CChunk* chunk = hits.front()->chunk;
+    std::vector<HitRect*> ofChunk;
+    for (HitRect* hit : hits)
+        if (hit->chunk == chunk) ofChunk.push_back(hit);
+
+    editor.RebuildSelection();
+    EXPECT_TRUE(editor.GetSelection()->IsEmpty());
+    chunk->SetMarked(true);
+    editor.RebuildSelection();
+    EXPECT_EQ(editor.GetSelection()->GetObjects(), std::vector<CScoreObject*>{chunk});
+    EXPECT_EQ(editor.GetSelection()->GetHits(), ofChunk);
+    chunk->SetMarked(false);
 }
 
 TEST(ScoreEditor, OnlyTheUpperPaneDrawsTheScannedPagesPaper) {

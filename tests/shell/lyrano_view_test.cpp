@@ -212,6 +212,19 @@ TEST_F(ScoreView, ThePrintScaleIsARealNumber) {
     view->OnBeginPrinting(&dc, &info);
     ASSERT_NE(view->GetPrintContext(), nullptr);
     EXPECT_NEAR(view->GetPrintContext()->GetScale(), 6.364829396, 1e-6);
+    // Print preview hands each page a sheet of its own resolution: the page is drawn at its scale.
+    ly::PrintTarget sheetTarget;
+    sheetTarget.pdfPath = (dir / "sheet.pdf").string();
+    sheetTarget.dpi = 100;
+    CDC sheet;
+    ASSERT_TRUE(ly::CreatePrinterDC(sheet, sheetTarget));
+    ASSERT_GT(sheet.StartDoc("sheet"), 0);
+    ASSERT_GT(sheet.StartPage(), 0);
+    info.m_nCurPage = 1;
+    view->OnPrint(&sheet, &info);
+    sheet.EndPage();
+    sheet.EndDoc();
+    EXPECT_NEAR(view->GetPrintContext()->GetScale(), 100 * 97 / 9144.0, 1e-9);
     view->OnEndPrinting(&dc, &info);
     EXPECT_EQ(view->GetPrintContext(), nullptr);
 }
