@@ -108,7 +108,11 @@ CLyrano4View::CLyrano4View() {
     }
 }
 
-CLyrano4View::~CLyrano4View() = default;
+CLyrano4View::~CLyrano4View() {
+    m_pEditor.reset();
+    if (CMainFrame* frame = GetMainFrame(); frame && frame->GetActiveScoreView() == this)
+        frame->SetActiveScoreView(nullptr);
+}
 
 CLyrano4Doc* CLyrano4View::GetDocument() const { return dynamic_cast<CLyrano4Doc*>(m_pDocument); }
 CScore* CLyrano4View::GetScore() const {
@@ -161,6 +165,7 @@ void CLyrano4View::OnActivateView(BOOL activate, CView* activateView, CView* dea
         }
         UpdateAllViews(kHintAll);
         const bool normal = m_pFullPage == nullptr;
+        if (frame) frame->SetActiveScoreView(this);
         if (bar) bar->SetIconPaneEnables(normal, true, true, true, normal);
     } else if (bar) {
         bar->SetIconPaneEnables(false, false, false, false, false);

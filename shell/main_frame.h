@@ -56,6 +56,9 @@ public:
 
     BOOL PreCreateWindow(CREATESTRUCT& cs) override;
     void SetActiveViewKind(int kind);
+    // The score page view the user works in last (null when none).
+    CView* GetActiveScoreView() const { return m_pActiveScoreView; }
+    void SetActiveScoreView(CView* view) { m_pActiveScoreView = view; }
     void SetLayout(int layout, bool force);
     void SaveLayout();
     int GetLayout() const { return m_nLayout; }
@@ -122,6 +125,7 @@ protected:
     CLYToolBox m_wndMidiBar;
     CLYStatusBar m_wndStatusBar;
     int m_nLayout = -1;
+    CView* m_pActiveScoreView = nullptr;
     std::array<FrameLayoutSlot, 5> m_layouts;
     bool m_bCreating = false;  // OnCreate's reset leaves the frame where it was put
 };

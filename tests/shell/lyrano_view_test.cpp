@@ -104,6 +104,25 @@ struct ScoreView : ::testing::Test {
     bool Command(UINT id) { return view->OnCmdMsg(id, CN_COMMAND, nullptr, nullptr); }
 };
 
+// The active view is the main frame's score view until it goes, and the status bar tells its part,
+// page, paper and zoom.
+TEST_F(ScoreView, TheActiveViewIsTheFramesScoreViewAndFillsTheStatusBar) {
+    view->OnActivateView(TRUE, view, nullptr);
+    EXPECT_EQ(frame->GetActiveScoreView(), view);
+    CString text;
+    frame->StatusBar().GetPaneText(1, text);
+    EXPECT_STREQ(text.c_str(), " Part 1 / 1");
+    frame->StatusBar().GetPaneText(2, text);
+    EXPECT_STREQ(text.c_str(), " Page 1 / 1");
+    frame->StatusBar().GetPaneText(4, text);
+    EXPECT_STREQ(text.c_str(), " 8.50 x 11.00 in");
+    frame->StatusBar().GetPaneText(10, text);
+    EXPECT_STREQ(text.c_str(), "100%");
+    app.CloseAllDocuments(TRUE);
+    ly::PumpMessages();
+    EXPECT_EQ(frame->GetActiveScoreView(), nullptr);
+}
+
 TEST_F(ScoreView, AViewWithoutAStoredZoomStartsAtOneHundredPercent) {
     EXPECT_EQ(view->GetTopBand(), 20);
     EXPECT_EQ(view->GetLeftBand(), 20);
