@@ -83,14 +83,14 @@ CScrollBar* CSplitterWnd::GetScrollBar(int bar, int index) const {
     return index >= 0 && index < static_cast<int>(v.size()) ? v[static_cast<size_t>(index)] : nullptr;
 }
 
-BOOL CSplitterWnd::CreateView(int row, int col, const CRuntimeClass* viewClass, SIZE sizeInit,
-                              CCreateContext* context) {
+CWnd* CSplitterWnd::CreatePaneView(int row, int col, const CRuntimeClass* viewClass, SIZE sizeInit,
+                                   CCreateContext* context, bool* madeContext) {
+    if (madeContext) *madeContext = false;
     if (row < 0 || col < 0 || row >= m_nRows || col >= m_nCols || !viewClass || GetPane(row, col))
-        return FALSE;
+        return nullptr;
     m_rows[static_cast<size_t>(row)].nIdealSize = sizeInit.cy;
     m_cols[static_cast<size_t>(col)].nIdealSize = sizeInit.cx;
     CCreateContext made;
-    bool sendInitialUpdate = false;
     if (!context) {
         // A pane made by splitting shows the active pane's document.
         CView* active = dynamic_cast<CView*>(GetActivePane());
@@ -101,20 +101,32 @@ BOOL CSplitterWnd::CreateView(int row, int col, const CRuntimeClass* viewClass, 
         }
         made.m_pCurrentFrame = GetParentFrame();
         context = &made;
-        sendInitialUpdate = true;
+        if (madeContext) *madeContext = true;
     }
     CObject* obj = viewClass->CreateObject();
     auto* wnd = dynamic_cast<CWnd*>(obj);
     if (!wnd) {
         delete obj;
-        return FALSE;
+        return nullptr;
     }
     if (!wnd->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 0, 0), this,
                      static_cast<UINT>(IdFromRowCol(row, col)), context))
-        return FALSE;
-    if (sendInitialUpdate) wnd->SendMessage(WM_INITIALUPDATE);
+        return nullptr;
+    return wnd;
+}
+
+void CSplitterWnd::ActivateFirstView(CWnd* wnd) {
     if (CFrameWnd* frame = GetParentFrame(); frame && !frame->GetActiveView())
         if (auto* view = dynamic_cast<CView*>(wnd)) frame->SetActiveView(view, FALSE);
+}
+
+BOOL CSplitterWnd::CreateView(int row, int col, const CRuntimeClass* viewClass, SIZE sizeInit,
+                              CCreateContext* context) {
+    bool sendInitialUpdate = false;
+    CWnd* wnd = CreatePaneView(row, col, viewClass, sizeInit, context, &sendInitialUpdate);
+    if (!wnd) return FALSE;
+    if (sendInitialUpdate) wnd->SendMessage(WM_INITIALUPDATE);
+    ActivateFirstView(wnd);
     return TRUE;
 }
 

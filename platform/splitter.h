@@ -89,6 +89,13 @@ protected:
     // Where a point is: 0 none, 1 the split box, 2 the split bar of row 0 / column 0.
     int HitTest(CPoint point) const;
     void MakeScrollBars();
+    // The view window of pane ROW, COL (null when it could not be made). Without CONTEXT the
+    // active pane's document is shown, and *MADECONTEXT tells so (the view then waits for its
+    // initial update).
+    CWnd* CreatePaneView(int row, int col, const CRuntimeClass* viewClass, SIZE sizeInit,
+                         CCreateContext* context, bool* madeContext);
+    // WND becomes the frame's active view when the frame has none.
+    void ActivateFirstView(CWnd* wnd);
 
     int m_nMaxRows = 1;
     int m_nMaxCols = 1;

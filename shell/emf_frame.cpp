@@ -14,32 +14,9 @@ CLyrano4View* ScoreViewOf(CWnd* pane) { return dynamic_cast<CLyrano4View*>(pane)
 
 BOOL CEMFSplitter::CreateView(int row, int col, const CRuntimeClass* viewClass, SIZE sizeInit,
                               CCreateContext* context) {
-    if (row < 0 || col < 0 || row >= m_nRows || col >= m_nCols || !viewClass || GetPane(row, col))
-        return FALSE;
-    m_rows[static_cast<size_t>(row)].nIdealSize = sizeInit.cy;
-    m_cols[static_cast<size_t>(col)].nIdealSize = sizeInit.cx;
-    CCreateContext made;
     bool sendInitialUpdate = false;
-    if (!context) {
-        CView* active = dynamic_cast<CView*>(GetActivePane());
-        if (!active) active = dynamic_cast<CView*>(GetPane(0, 0));
-        if (active) {
-            made.m_pCurrentDoc = active->GetDocument();
-            made.m_pNewDocTemplate = made.m_pCurrentDoc ? made.m_pCurrentDoc->GetDocTemplate() : nullptr;
-        }
-        made.m_pCurrentFrame = GetParentFrame();
-        context = &made;
-        sendInitialUpdate = true;
-    }
-    CObject* object = viewClass->CreateObject();
-    auto* wnd = dynamic_cast<CWnd*>(object);
-    if (!wnd) {
-        delete object;
-        return FALSE;
-    }
-    if (!wnd->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 0, 0), this,
-                     static_cast<UINT>(IdFromRowCol(row, col)), context))
-        return FALSE;
+    CWnd* wnd = CreatePaneView(row, col, viewClass, sizeInit, context, &sendInitialUpdate);
+    if (!wnd) return FALSE;
     if (m_nRows == 2) SwapPanes();
     for (int i = 0; i < m_nRows; ++i) {
         CWnd* pane = GetPane(i, 0);
@@ -50,8 +27,7 @@ BOOL CEMFSplitter::CreateView(int row, int col, const CRuntimeClass* viewClass, 
         }
         if (sendInitialUpdate) pane->SendMessage(WM_INITIALUPDATE);
     }
-    if (CFrameWnd* frame = GetParentFrame(); frame && !frame->GetActiveView())
-        if (auto* view = dynamic_cast<CView*>(wnd)) frame->SetActiveView(view, FALSE);
+    ActivateFirstView(wnd);
     return TRUE;
 }
 
