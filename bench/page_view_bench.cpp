@@ -1,6 +1,7 @@
 // The page view of the 38,400-note score: from the open command to the first page painted, and one
 // screen scrolled and painted again at 100 %. The memory counters are the process's resident size
-// after the open and its peak.
+// after the open and its peak. Run it on a display (QT_QPA_PLATFORM=xcb under Xvfb) for a window
+// of a screen's size; without one the window is as small as the offscreen screen.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include "operations/properties.h"
 #include "platform/app.h"
 #include "platform/files.h"
+#include "platform/frame.h"
 #include "platform/interaction.h"
 #include "platform/messages.h"
 #include "platform/profile.h"
@@ -122,6 +124,9 @@ void BM_ScrollOneScreen(benchmark::State& state) {
         state.SkipWithError("the score did not open in a page view");
         return;
     }
+    // A maximised window of the main window's size, as a musician works.
+    if (auto* child = dynamic_cast<CMDIChildWnd*>(view->GetParentFrame())) child->MDIMaximize();
+    ly::PumpMessages();
     view->SendMessage(WM_COMMAND, 40279);
     view->UpdateWindow();
     for (auto _ : state) {
