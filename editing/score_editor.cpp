@@ -14,18 +14,15 @@
 #include "platform/cstring.h"
 #include "platform/gdi.h"
 #include "score/measure.h"
+#include "score/page_template.h"
 #include "score/part.h"
 #include "score/score.h"
 
 namespace {
 
-constexpr std::int32_t kDisplayUnitsPreference = 48;  // 0 inches, 1 centimetres
 constexpr std::int32_t kShowActiveStaffPreference = 65;
 constexpr std::int32_t kVoiceDisplaySetting = 160;
 constexpr std::int32_t kRehearsalLettersSetting = 8224;
-
-constexpr double kUnitsPerMm = 360.0;
-constexpr double kUnitsPerInch = 9144.0;
 
 // Timers of the view that the editor drives.
 constexpr std::uintptr_t kBandScrollTimer = 2;
@@ -33,11 +30,6 @@ constexpr std::uintptr_t kUpdateViewsTimer = 4;
 
 // Passes of the erasing colour that wipe a highlight's edges.
 constexpr int kUnhighlightPasses = 10;
-
-std::int32_t ProgramPreference(std::int32_t id, std::int32_t fallback) {
-    const IPropertiesOwner* settings = ly::GetProgramSettings();
-    return settings ? settings->GetPreferenceInt(id) : fallback;
-}
 
 bool ShowActiveStaff() {
     const IPropertiesOwner* settings = ly::GetProgramSettings();
@@ -183,10 +175,12 @@ std::string CScoreEditor::GetPageName() {
     if (!m_pPage) return "?";
     const SIZE paper = m_pPage->GetPaperSize();
     CString name;
-    if (ProgramPreference(kDisplayUnitsPreference, 0) == 1)
-        name.Format("%.1lf x %.1lf mm", paper.cx / kUnitsPerMm, paper.cy / kUnitsPerMm);
+    const double mm = ly::kUnitsPerMillimetre;
+    const double inch = ly::kUnitsPerInch;
+    if (CScrollZoomView::GetDisplayUnits() == 1)
+        name.Format("%.1lf x %.1lf mm", paper.cx / mm, paper.cy / mm);
     else
-        name.Format("%.2lf x %.2lf in", paper.cx / kUnitsPerInch, paper.cy / kUnitsPerInch);
+        name.Format("%.2lf x %.2lf in", paper.cx / inch, paper.cy / inch);
     return std::string(name);
 }
 

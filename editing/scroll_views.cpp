@@ -244,13 +244,16 @@ CScrollZoomView::CScrollZoomView() {
     MapUpdateUIRange(kFirstZoomCommand, kLastZoomCommand, [this](CCmdUI* ui) { OnUpdateZoomCommand(ui); });
 }
 
+int CScrollZoomView::GetDisplayUnits() {
+    const IPropertiesOwner* settings = ly::GetProgramSettings();
+    return settings ? settings->GetPreferenceInt(48) : 0;
+}
+
 double CScrollZoomView::GetPercentFactor() {
-    std::int32_t units = 0;
+    const std::int32_t units = GetDisplayUnits();
     double calibration = 4.3;
-    if (const IPropertiesOwner* settings = ly::GetProgramSettings()) {
-        units = settings->GetPreferenceInt(48);
+    if (const IPropertiesOwner* settings = ly::GetProgramSettings())
         calibration = settings->GetPreferenceDouble(49);
-    }
     if (units == 0) return calibration * 20.952;
     if (units == 1) return calibration * 8.248818897637795;
     return 0.0;

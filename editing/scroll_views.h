@@ -95,6 +95,9 @@ public:
     // Percent per zoom unit: preference 49 x 20.952 for inches (preference 48 = 0), / 2.54 for
     // centimetres (1), 0 otherwise.
     static double GetPercentFactor();
+    // The display unit of lengths: program preference 48 (0 inches, 1 centimetres, anything else
+    // no unit); 0 without program settings.
+    static int GetDisplayUnits();
     // The zoom percent as shown: rounded up, a rounding excess below 1e-9 dropped.
     static int RoundPercent(double percent);
 

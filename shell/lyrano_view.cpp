@@ -12,6 +12,7 @@
 #include "platform/gdi.h"
 #include "platform/interaction.h"
 #include "platform/splitter.h"
+#include "score/page_template.h"
 #include "score/score.h"
 #include "shell/lyrano_app.h"
 #include "shell/lyrano_doc.h"
@@ -51,12 +52,12 @@ constexpr int kPartPane = 1;
 constexpr int kPagePane = 2;
 constexpr int kCursorPane = 3;
 constexpr int kPageSizePane = 4;
-constexpr int kDisplayUnitsPreference = 48;
 constexpr int kSaveAfterRecognition = 8250;
 constexpr int kReportOpenImages = 3;
 
-// 1 centimetres, 0 inches, anything else no unit.
-int DisplayUnits() { return g_pApp ? g_pApp->GetPreferenceInt(kDisplayUnitsPreference) : 0; }
+// Page units of one centimetre and one inch.
+constexpr double kUnitsPerCm = 10.0 * ly::kUnitsPerMillimetre;
+constexpr double kUnitsPerInch = ly::kUnitsPerInch;
 }  // namespace
 
 CLyrano4View::CLyrano4View() {
@@ -373,11 +374,11 @@ void CLyrano4View::ShowCursorPosition(const ScaledSize& point) {
     const double x = std::abs(static_cast<double>(point.pageX) - origin.x);
     const double y = std::abs(static_cast<double>(point.pageY) - origin.y);
     CString text;
-    const int units = DisplayUnits();
+    const int units = GetDisplayUnits();
     if (units == 1)
-        text.Format(" %.1lf,%.1lf cm", x / 3600.0, y / 3600.0);
+        text.Format(" %.1lf,%.1lf cm", x / kUnitsPerCm, y / kUnitsPerCm);
     else if (units == 0)
-        text.Format(" %.2lf,%.2lf inches", x / 9144.0, y / 9144.0);
+        text.Format(" %.2lf,%.2lf inches", x / kUnitsPerInch, y / kUnitsPerInch);
     frame->StatusBar().SetPaneText(kCursorPane, text.c_str());
 }
 
@@ -405,11 +406,12 @@ void CLyrano4View::PrepareScoreLayout() {
 }
 
 double CLyrano4View::GetRulerUnitPixels() const {
-    switch (DisplayUnits()) {
+    // Pixels of N page units are N x zoom / 100.
+    switch (GetDisplayUnits()) {
         case 1:
-            return GetZoom() * 36.0;
+            return GetZoom() * kUnitsPerCm / 100.0;
         case 0:
-            return GetZoom() * 91.44;
+            return GetZoom() * kUnitsPerInch / 100.0;
         default:
             return 1.0;
     }
