@@ -4,6 +4,7 @@
 // rubber band, and the drawing of the score and of the scanned pages into the view. This is its
 // first form: what the page view draws and asks through it.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,8 +22,11 @@ class CPart;
 class CScore;
 class CScoreSelection;
 class CScrollZoomView;
+class CScoreEditor;
 class CSelectionRect;
 class HitRect;
+class InsertionGhost;
+struct ScaledSize;
 
 namespace ly {
 
@@ -43,6 +47,27 @@ public:
     virtual void ReleaseEditDC(CDC* dc) = 0;
     // The document updates all its views with HINT.
     virtual void UpdateAllViews(std::intptr_t hint) = 0;
+    // The tool cursor again (the stem direction of the note cursor changed).
+    virtual void RefreshToolCursor() {}
+    // Refreshes the view's layout state and invalidates its whole client area, erasing.
+    virtual void RedrawView() {}
+    // The other pane of a split frame, or null.
+    virtual CScrollZoomView* GetOtherPaneView() { return nullptr; }
+    // The "Go To ..." dialog: KIND (0 part, 1 page, 2 bar), the numbers shown and their limits in;
+    // on OK the chosen kind, the typed number and the new-view choice out. False on Cancel.
+    struct GoToRequest {
+        int kind = 0;
+        int value[3] = {1, 1, 1};
+        int minimum[3] = {1, 1, 1};
+        int maximum[3] = {1, 1, 1};
+        bool newView = false;
+    };
+    virtual bool RunGoToDialog(GoToRequest& request) {
+        (void)request;
+        return false;
+    }
+    // A new window on the same document; its editor, or null when none could be opened.
+    virtual CScoreEditor* OpenNewView() { return nullptr; }
 };
 
 }  // namespace ly
@@ -114,6 +139,89 @@ public:
     // The same, but a system taller than VISIBLE scrolls to the current row instead.
     void ScrollToRow(std::int32_t offset, const CRect* visible);
 
+    // ---- core: drags, voice, selection copy, properties by type tag
+    // Drag kinds of a button held down.
+    enum DragKind : int {
+        kDragNone = 0,
+        kDragBandLeft = 2,
+        kDragBandRight = 3,
+        kDragSpan = 5,
+        kDragZoom = 6,
+        kDragZoomRight = 7,
+        kDragNudge = 8,
+        kDragVelocity = 9,
+        kDragTempo = 10,
+    };
+    int GetDragKind() const { return m_nDragKind; }
+    void SetDragKind(int kind) { m_nDragKind = kind; }
+    int GetCurrentVoice() const { return m_nCurrentVoice; }
+    void SetCurrentVoice(int voice) { m_nCurrentVoice = voice; }
+    // A copy of the selection; null when there is none.
+    std::unique_ptr<CScoreSelection> CopySelection() const;
+    // Properties mode: the dialog of the symbol under POINT (or of the staff row beside it).
+    // True stops the click there.
+    bool OnPropertiesClick(const ScaledSize& point);
+    // ---- end core
+
+    // ---- cursor: setters, hover, queries
+    void SetCursorFromHit(HitRect* hit);
+    // The page under PIXEL (scrolled pixels) becomes current; true when the page changed.
+    bool SetPageFromPoint(CPoint pixel);
+    // The row and the symbol under POINT; true when the current row changed.
+    bool TrackPoint(const ScaledSize& point, bool secondFinder, std::uint32_t passThrough);
+    void UpdateStemCursor(std::int32_t pixelY);
+    void RebuildPageRows();
+    void NextPageIndex();
+    void PreviousPageIndex();
+    bool IsLastPage();
+    bool HasSeveralParts() const { return GetPartCount() >= 2; }
+    HitRect* GetHover() const { return m_pHover; }
+    bool IsControllerEditing() const { return m_bVelocityController != 0 || m_bTempoController != 0; }
+    void SetControllerKindTempo() { m_controllerByte = static_cast<std::uint8_t>((m_controllerByte & 0x0F) | 0x20); }
+    bool IsControllerKindNotVelocity() const { return (m_controllerByte & 0xF0) != 0x10; }
+    bool IsControllerKindNotTempo() const { return (m_controllerByte & 0xF0) != 0x20; }
+    bool IsNudgeMode() const { return (GetEditMode() & ly::kEditModeNudge) != 0; }
+    bool IsHiddenSymbolsMode() const { return (GetEditMode() & ly::kEditModeHiddenUsable) != 0; }
+    bool IsPropertiesMode() const { return (GetEditMode() & ly::kEditModeProperties) != 0; }
+    bool IsFullPageView() const { return IsPrintLike(); }
+    void RedrawView();
+    // The document's update of all views (with the damage of the last re-layout when it is known).
+    void UpdateAllViews();
+    // ---- end cursor
+
+    // ---- navigation by line, page and part
+    bool HasNextPart();
+    bool HasPreviousPart();
+    bool HasNextPage();
+    bool HasPreviousPage();
+    bool HasNextLine();
+    bool HasPreviousLine();
+    void GoToNextLine();
+    void GoToPreviousLine();
+    void GoToNextPage();
+    void GoToPreviousPage();
+    void GoToNextPart();
+    void GoToPreviousPart();
+    // KIND 0 part, 1 page, 2 bar; INDEX from 0.
+    void GoToPosition(int kind, int index);
+    void GoToDialog();
+    void RemovePart();
+    void ScrollToShowObject(HitRect* hit, bool onlyCurrentPart, bool rowMode);
+    CPoint GetPageOriginByIndex();
+    // ---- end navigation
+
+    // ---- feedback: band, ghost note, scan mapping
+    // Keeps POINT inside CLIENT and moves the band's corner there.
+    void UpdateBand(ScaledSize point, const CRect& client);
+    void DrawBandRects(CScoreDrawContext& context, const CRect& client, CPoint scroll);
+    void UpdateNoteGhost(std::int32_t pixelX, std::int32_t pixelY);
+    // The point of the scanned page under PIXEL; IMAGEINDEX gets the page image's index (-1 when
+    // the point lies in no measure, the point then unchanged).
+    CPoint MapPointToScan(CPoint pixel, int& imageIndex);
+    // The button state for the ghost note: 1 down, 3 up.
+    void SetFeedbackButtonState(int state);
+    // ---- end feedback
+
     // ---- timers and text
     void OnTimer(std::uintptr_t id);
     bool HasTextEditor() const { return false; }
@@ -169,4 +277,17 @@ protected:
     std::unique_ptr<CSelectionRect> m_pBand;
     // The last point of a band drag in scrolled pixels, for the auto-scroll timer.
     CPoint m_dragPoint{0, 0};
+
+    // ---- core fields
+    int m_nDragKind = kDragNone;
+    // ---- end core fields
+
+    // ---- cursor fields
+    // ---- end cursor fields
+
+    // ---- navigation fields
+    // ---- end navigation fields
+
+    // ---- feedback fields
+    // ---- end feedback fields
 };
