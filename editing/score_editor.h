@@ -177,7 +177,9 @@ public:
     bool HasSeveralParts() const { return GetPartCount() >= 2; }
     HitRect* GetHover() const { return m_pHover; }
     bool IsControllerEditing() const { return m_bVelocityController != 0 || m_bTempoController != 0; }
-    void SetControllerKindTempo() { m_controllerByte = static_cast<std::uint8_t>((m_controllerByte & 0x0F) | 0x20); }
+    void SetControllerKindTempo() {
+        m_controllerByte = static_cast<std::uint8_t>((m_controllerByte & 0x0F) | 0x20);
+    }
     bool IsControllerKindNotVelocity() const { return (m_controllerByte & 0xF0) != 0x10; }
     bool IsControllerKindNotTempo() const { return (m_controllerByte & 0xF0) != 0x20; }
     bool IsNudgeMode() const { return (GetEditMode() & ly::kEditModeNudge) != 0; }
