@@ -128,11 +128,6 @@ bool CScoreEditor::CheckLayoutStamp() {
     return SyncCursor();
 }
 
-void CScoreEditor::UpdateAfterEdit() {
-    if (m_pPart) m_pPart->Reformat();
-    CheckLayoutStamp();
-}
-
 // ---- what the view shows of the cursor
 
 CSize CScoreEditor::GetScoreExtent() {

@@ -10,5 +10,3 @@ void CScoreEditor::RebuildPageRows() {}
 void CScoreEditor::NextPageIndex() {}
 void CScoreEditor::PreviousPageIndex() {}
 bool CScoreEditor::IsLastPage() { return true; }
-void CScoreEditor::RedrawView() {}
-void CScoreEditor::UpdateAllViews() {}
