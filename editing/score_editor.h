@@ -174,6 +174,9 @@ public:
     void NextPageIndex();
     void PreviousPageIndex();
     bool IsLastPage();
+    // The indexes changed: the stamp is cleared and, once the score is laid out, the cursor
+    // synchronised at once.
+    void ResyncAfterMove();
     bool HasSeveralParts() const { return GetPartCount() >= 2; }
     HitRect* GetHover() const { return m_pHover; }
     bool IsControllerEditing() const { return m_bVelocityController != 0 || m_bTempoController != 0; }
@@ -210,6 +213,9 @@ public:
     void RemovePart();
     void ScrollToShowObject(HitRect* hit, bool onlyCurrentPart, bool rowMode);
     CPoint GetPageOriginByIndex();
+    // The cursor to line LINEINDEX of page PAGEINDEX (both clamped by the synchronisation), the
+    // line scrolled into sight.
+    void MoveCursorTo(int pageIndex, int lineIndex);
     // ---- end navigation
 
     // ---- feedback: band, ghost note, scan mapping

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <set>
 
+#include "dialogs/goto_dialog.h"
 #include "drawing/hit_rects.h"
 #include "editing/palette_set.h"
 #include "layout/score_pages.h"
@@ -40,6 +41,10 @@ constexpr int kLyricsHiddenPreference = 8247;
 constexpr UINT kSaveAsPdf = 34106;
 constexpr UINT kFullPageView = 34109;
 constexpr UINT kMainView = 33199;
+constexpr UINT kNextPage = 32808;
+constexpr UINT kPreviousPage = 32807;
+constexpr UINT kGoTo = 32876;
+constexpr UINT kRemovePart = 32831;
 constexpr UINT_PTR kTimerMinute = 1;
 constexpr UINT_PTR kTimerStartup = 5;
 constexpr UINT_PTR kTimerBusy = 6;
@@ -72,6 +77,22 @@ CLyrano4View::CLyrano4View() {
     MapCommand(kMainView, [this] { OnMainView(); });
     MapCommandRange(kFirstTool, kLastToolCommand, [this](UINT id) { OnPaletteTool(id); });
     MapUpdateUIRange(kFirstTool, kLastToolCommand, [this](CCmdUI* ui) { OnUpdatePaletteTool(ui); });
+    MapCommand(kNextPage, [this] { OnNextPage(); });
+    MapUpdateUI(kNextPage, [this](CCmdUI* ui) { ui->Enable(m_pEditor && !m_pEditor->IsLastPage()); });
+    MapCommand(kPreviousPage, [this] { OnPreviousPage(); });
+    MapUpdateUI(kPreviousPage, [this](CCmdUI* ui) {
+        ui->Enable(m_pEditor && m_pEditor->CheckLayoutStamp() && m_pEditor->GetPageIndex() > 0);
+    });
+    MapCommand(kGoTo, [this] {
+        if (m_pEditor) m_pEditor->GoToDialog();
+    });
+    MapCommand(kRemovePart, [this] {
+        if (!m_pEditor) return;
+        m_pEditor->RemovePart();
+        Invalidate(TRUE);
+        UpdateAllViews(kHintAll);
+    });
+    MapUpdateUI(kRemovePart, [this](CCmdUI* ui) { ui->Enable(m_pEditor && m_pEditor->HasSeveralParts()); });
 
     // Modes chosen outright, the three that toggle back to the mode before, and two switches;
     // each shows its check mark while its bit is on.
@@ -481,4 +502,68 @@ void CLyrano4View::OnUpdatePaletteTool(CCmdUI* ui) {
         if (auto* owner = dynamic_cast<IPropertiesOwner*>(GetDocument()))
             if (owner->GetPreferenceInt(kLyricsHiddenPreference) == 1) enabled = false;
     ui->Enable(enabled);
+}
+
+// ---- ly::IScoreEditorHost: cursor, panes, Go To and new views
+
+void CLyrano4View::RefreshToolCursor() {
+    g_paletteSet.RefreshToolCursor(m_pEditor && m_pEditor->IsControllerEditing());
+}
+
+CScrollZoomView* CLyrano4View::GetOtherPaneView() {
+    CLyrano4View* other = IsSplitPane() ? GetOtherPane() : nullptr;
+    return other != this ? other : nullptr;
+}
+
+bool CLyrano4View::RunGoToDialog(GoToRequest& request) {
+    CGotoDlg dialog(this);
+    for (int kind = 0; kind < 3; ++kind) {
+        dialog.m_value[kind] = request.value[kind];
+        dialog.m_minimum[kind] = request.minimum[kind];
+        dialog.m_maximum[kind] = request.maximum[kind];
+    }
+    dialog.m_nNewView = request.newView ? 1 : 0;
+    if (dialog.DoModal() != IDOK) return false;
+    request.kind = CGotoDlg::GetCurrentKind();
+    for (int kind = 0; kind < 3; ++kind) request.value[kind] = dialog.m_value[kind];
+    request.newView = dialog.m_nNewView != 0;
+    return true;
+}
+
+CScoreEditor* CLyrano4View::OpenNewView() {
+    CLyrano4Doc* doc = GetDocument();
+    CDocTemplate* docTemplate = doc ? doc->GetDocTemplate() : nullptr;
+    if (!docTemplate) return nullptr;
+    CFrameWnd* frame = docTemplate->CreateNewFrame(doc, GetParentFrame());
+    if (!frame) return nullptr;
+    docTemplate->InitialUpdateFrame(frame, doc);
+    auto* view = dynamic_cast<CLyrano4View*>(frame->GetActiveView());
+    // A split frame's score is in its lower pane.
+    if (view && view->IsUpperPane()) view = view->GetOtherPane();
+    return view ? view->GetEditor() : nullptr;
+}
+
+// ---- page commands
+
+void CLyrano4View::OnNextPage() {
+    if (!m_pEditor) return;
+    m_pEditor->NextPageIndex();
+    ScrollToCurrentPage();
+}
+
+void CLyrano4View::OnPreviousPage() {
+    if (!m_pEditor) return;
+    m_pEditor->PreviousPageIndex();
+    ScrollToCurrentPage();
+}
+
+void CLyrano4View::ScrollToCurrentPage() {
+    UpdateAllViews(kHintAll);
+    const CPoint origin = m_pEditor->GetPageOriginByIndex();
+    ScrollVert(SB_THUMBTRACK, origin.y);
+    ScrollHorz(SB_THUMBTRACK, origin.x);
+    if (CScrollZoomView* other = GetOtherPaneView()) {
+        other->ScrollVert(SB_THUMBTRACK, origin.y);
+        other->ScrollHorz(SB_THUMBTRACK, origin.x);
+    }
 }

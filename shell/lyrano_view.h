@@ -106,6 +106,12 @@ public:
     // The printer's drawing context while a print runs.
     const CScoreDrawContext* GetPrintContext() const { return m_pPrintContext.get(); }
 
+    // ---- ly::IScoreEditorHost: cursor, panes, Go To and new views
+    void RefreshToolCursor() override;
+    CScrollZoomView* GetOtherPaneView() override;
+    bool RunGoToDialog(GoToRequest& request) override;
+    CScoreEditor* OpenNewView() override;
+
 protected:
     int OnCreate(LPCREATESTRUCT cs) override;
     void OnDestroy() override;
@@ -127,6 +133,11 @@ protected:
     // A palette tool: chosen, in Insert mode.
     void OnPaletteTool(UINT id);
     void OnUpdatePaletteTool(CCmdUI* ui);
+
+    // View > Next Page and Previous Page: the page moved to is scrolled to its origin.
+    void OnNextPage();
+    void OnPreviousPage();
+    void ScrollToCurrentPage();
 
     std::uint8_t m_bScrollGuard = 0;
     CPoint m_lastMouse{0, 0};

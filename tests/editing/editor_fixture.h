@@ -1,0 +1,108 @@
+#pragma once
+// Laid-out scores of one or more parts with a score editor whose view is a fake: it records the
+// scroll requests, the tool-cursor refreshes, the Go To dialog it was asked to run and the new
+// views it was asked to open.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "drawing/score_line.h"
+#include "drawing/score_page.h"
+#include "editing/score_editor.h"
+#include "editing/scroll_views.h"
+#include "score/part.h"
+#include "score/score.h"
+#include "tests/layout/layout_fixture.h"
+
+namespace editortest {
+
+class RecordingView : public CScrollZoomView {
+public:
+    struct Scroll {
+        int x, y, mode;
+        bool mirror;
+    };
+    void OnDraw(CDC*) override {}
+    void ScrollCentredOn(int x, int y, int mode, bool mirror) override {
+        scrolls.push_back({x, y, mode, mirror});
+    }
+    std::vector<Scroll> scrolls;
+};
+
+struct RecordingHost : ly::IScoreEditorHost {
+    CScrollZoomView* GetScrollView() override { return &view; }
+    bool IsUpperPane() const override { return upper; }
+    bool IsSplitPane() const override { return upper; }
+    bool IsFullPageView() const override { return false; }
+    CDC* GetEditDC() override { return nullptr; }
+    void ReleaseEditDC(CDC*) override {}
+    void UpdateAllViews(std::intptr_t) override {}
+    void RefreshToolCursor() override { ++cursorRefreshes; }
+    bool RunGoToDialog(GoToRequest& request) override {
+        asked.push_back(request);
+        if (!answer) return false;
+        return answer(request);
+    }
+    CScoreEditor* OpenNewView() override {
+        ++newViews;
+        return newEditor;
+    }
+
+    RecordingView view;
+    bool upper = false;
+    int cursorRefreshes = 0;
+    int newViews = 0;
+    CScoreEditor* newEditor = nullptr;
+    std::vector<GoToRequest> asked;
+    // Fills the dialog's answer; false cancels.
+    std::function<bool(GoToRequest&)> answer;
+};
+
+// Reaches the cursor fields a test prepares.
+struct Editor : CScoreEditor {
+    using CScoreEditor::CScoreEditor;
+    void SetIndexes(int page, int line, int row = 0) {
+        m_nPageIndex = page;
+        m_nLineIndex = line;
+        m_nRowIndex = row;
+        m_nLayoutStamp = 0;
+    }
+    void SetHover(HitRect* hit) { m_pHover = hit; }
+    void SetRow(LineStaff* row) { m_pRow = row; }
+};
+
+// PARTS parts, each of STAVES staves and BARS bars on letter pages, laid out, with an editor.
+struct Parts : layouttest::LaidOut {
+    Parts(int parts, int staves, int bars) : LaidOut(staves, bars) {
+        for (int p = 1; p < parts; ++p) {
+            auto* extra = new CPart(++doc.counter);
+            score.AddPart(extra);
+            extra->InitEmpty(&score);
+            CSystemManager* extraGrid = extra->GetGrid();
+            for (int s = 0; s < staves; ++s) extraGrid->AddStaff(0, CStaff::kNormal, s);
+            for (int b = 0; b < bars; ++b)
+                extraGrid->InsertSystemAt(b, CSystem::kDefaultWidth, CBarlineChunk::kSingle);
+            extra->GetPageTemplates() = part->GetPageTemplates();
+        }
+        for (int p = 0; p < score.GetPartCount(); ++p) ly::LayoutPages(*score.GetPart(p), false);
+        editor.SetScale(1.0);
+    }
+    // The index in the score's page list of page PAGE of part PART.
+    int PageIndex(int partIndex, int page) const {
+        return score.IndexOfPage(score.GetPart(partIndex)->GetPage(page));
+    }
+    int LineCount(int pageIndex) const {
+        return static_cast<int>(score.GetPages()[static_cast<std::size_t>(pageIndex)]->GetLines().size());
+    }
+    ScoreLine* Line(int pageIndex, int line) const {
+        return score.GetPages()[static_cast<std::size_t>(pageIndex)]
+            ->GetLines()[static_cast<std::size_t>(line)]
+            .get();
+    }
+
+    RecordingHost host;
+    Editor editor{&score, nullptr, &host};
+};
+
+}  // namespace editortest
