@@ -16,6 +16,10 @@ public:
     // Number of coming paints in which each ghost is not drawn.
     std::int32_t skipFirst = 0, skipSecond = 0;
     bool enabled = false;
+    // The editor's button state: 1 after a button went down, 3 after it went up.
+    std::int32_t buttonState = 1;
+    // Cleared at every mouse move.
+    bool moveFlag = false;
 
     void Reset();
     void DrawFirst(CDC* dc, std::int32_t scroll, LineStaff* row);

@@ -4,12 +4,15 @@
 #include <unordered_set>
 
 #include "drawing/hit_rects.h"
+#include "drawing/insertion_ghost.h"
 #include "drawing/line_staff.h"
 #include "drawing/score_line.h"
 #include "drawing/score_page.h"
+#include "editing/in_place_text_editor.h"
 #include "editing/palette_set.h"
 #include "editing/score_selection.h"
 #include "editing/scroll_views.h"
+#include "operations/edit_transaction.h"
 #include "operations/properties.h"
 #include "platform/cstring.h"
 #include "platform/gdi.h"
@@ -27,6 +30,7 @@ constexpr std::int32_t kRehearsalLettersSetting = 8224;
 // Timers of the view that the editor drives.
 constexpr std::uintptr_t kBandScrollTimer = 2;
 constexpr std::uintptr_t kUpdateViewsTimer = 4;
+constexpr std::uintptr_t kCaretTimer = 3;
 
 // Passes of the erasing colour that wipe a highlight's edges.
 constexpr int kUnhighlightPasses = 10;
@@ -40,6 +44,14 @@ std::int32_t Pixels(std::int32_t units, double scale) {
     return static_cast<std::int32_t>(units * scale * 0.01);
 }
 
+// The score area of the view's window (the client less the ruler bands) from (0, 0).
+CRect ScoreArea(const CScrollZoomView& view) {
+    CRect client;
+    view.GetClientRect(&client);
+    return CRect(0, 0, std::max(0, client.right - view.GetLeftBand()),
+                 std::max(0, client.bottom - view.GetTopBand()));
+}
+
 }  // namespace
 
 CScoreEditor::CScoreEditor(CScore* score, CEditTransaction* transaction, ly::IScoreEditorHost* view)
@@ -47,11 +59,20 @@ CScoreEditor::CScoreEditor(CScore* score, CEditTransaction* transaction, ly::ISc
       m_pTransaction(transaction),
       m_pView(view),
       m_context(score ? &score->GetTextStyles() : nullptr),
-      m_pSelection(std::make_unique<CScoreSelection>()) {
+      m_pSelection(std::make_unique<CScoreSelection>()),
+      m_pObjectIdCounter(transaction ? transaction->GetIdCounter() : nullptr),
+      m_pFeedback(std::make_unique<InsertionGhost>()) {
     if (score) m_context.SetTextStyles(score->GetSettings());
+    m_pFeedback->context = &m_context;
+    m_pFeedback->buttonState = 1;
 }
 
 CScoreEditor::~CScoreEditor() {
+    m_pTextEditor.reset();
+    m_pBandSelection.reset();
+    m_pSelection.reset();
+    m_pBand.reset();
+    m_pFeedback.reset();
     ReleasePartInfo();
     m_context.DetachDC();
 }
@@ -204,6 +225,7 @@ void CScoreEditor::HighlightObject(HitRect* hit, bool on, bool restrictToRow) {
     if (!hit || !hit->chunk || !hit->pool || !m_pView) return;
     CDC* dc = m_pView->GetEditDC();
     if (!dc) return;
+    HideNoteGhost(dc);
     m_context.BeginDraw(dc, false);
     LineStaff* only = restrictToRow && ShowActiveStaff() ? m_pRow : nullptr;
     const bool plain = IsPrintLike();
@@ -223,6 +245,7 @@ void CScoreEditor::HighlightObject(HitRect* hit, bool on, bool restrictToRow) {
         }
     }
     m_context.DetachDC();
+    ShowNoteGhost(dc);
     m_pView->ReleaseEditDC(dc);
 }
 
@@ -249,25 +272,10 @@ void CScoreEditor::DrawBand() {
     if (!m_pBand || !m_pView) return;
     CScrollZoomView* view = m_pView->GetScrollView();
     if (!view || !view->GetSafeHwnd()) return;
-    CRect client;
-    view->GetClientRect(&client);
-    const CPoint scroll = view->GetScrollPosition();
-    CRect* erase = nullptr;
-    CRect* draw = nullptr;
-    CRect moved;
-    m_pBand->GetDrawRects(erase, draw, client, scroll.x, scroll.y, moved);
-    if (!erase && !draw) return;
     CDC* dc = m_pView->GetEditDC();
     if (!dc) return;
-    // The band's rectangles are client pixels; the edit DC draws in scrolled ones.
-    CRect drawRect = draw ? *draw : CRect();
-    CRect eraseRect = erase ? *erase : CRect();
-    CRect clip = client;
-    CRect lastClip = moved;
-    for (CRect* r : {&drawRect, &eraseRect, &clip, &lastClip}) r->OffsetRect(scroll);
     m_context.BeginDraw(dc, false);
-    m_context.DrawDragFrame(draw ? &drawRect : nullptr, 2, 2, erase ? &eraseRect : nullptr, 2, 2, &clip,
-                            &lastClip);
+    DrawBandRects(m_context, ScoreArea(*view), view->GetScrollPosition());
     m_context.DetachDC();
     m_pView->ReleaseEditDC(dc);
 }
@@ -380,36 +388,39 @@ void CScoreEditor::OnTimer(std::uintptr_t id) {
         if (view && view->GetSafeHwnd()) view->KillTimer(kUpdateViewsTimer);
     } else if (id == kBandScrollTimer) {
         if (m_pBand && view && view->GetSafeHwnd()) AutoScroll(*view);
+    } else if (id == kCaretTimer) {
+        if (m_pTextEditor) BlinkTextCaret();
     }
 }
 
 void CScoreEditor::AutoScroll(CScrollZoomView& view) {
-    CRect client;
-    view.GetClientRect(&client);
+    const CRect area = ScoreArea(view);
     const CPoint scroll = view.GetScrollPosition();
     const CPoint p(m_dragPoint.x - scroll.x, m_dragPoint.y - scroll.y);
     int dx = 0, dy = 0;
-    if (p.x < client.left && scroll.x > 0)
-        dx = (p.x - client.left) / 2;
-    else if (p.x > client.right && scroll.x < view.GetScrollLimit(SB_HORZ))
-        dx = (p.x - client.right) / 2;
-    if (p.y < client.top && scroll.y > 0)
-        dy = (p.y - client.top) / 2;
-    else if (p.y > client.bottom && scroll.y < view.GetScrollLimit(SB_VERT))
-        dy = (p.y - client.bottom) / 2;
+    if (p.x < area.left && scroll.x > 0)
+        dx = (p.x - area.left) / 2;
+    else if (p.x > area.right && scroll.x < view.GetScrollLimit(SB_HORZ))
+        dx = (p.x - area.right) / 2;
+    if (p.y < area.top && scroll.y > 0)
+        dy = (p.y - area.top) / 2;
+    else if (p.y > area.bottom && scroll.y < view.GetScrollLimit(SB_VERT))
+        dy = (p.y - area.bottom) / 2;
     if (dx == 0 && dy == 0) return;
-    // Both panes of a split frame follow.
-    view.ScrollCentredOn(scroll.x + dx, scroll.y + dy, 2, true);
-    m_dragPoint.Offset(dx, dy);
-    view.UpdateWindow();
-    // The band follows the point, kept inside the window.
+    view.ScrollToPosition(scroll.x + dx, scroll.y + dy);
+    // The drag point keeps its place in the window: it moves as far as the view went.
     const CPoint now = view.GetScrollPosition();
-    CPoint inside(m_dragPoint.x - now.x, m_dragPoint.y - now.y);
-    inside.x = std::clamp(inside.x, client.left + 1, std::max(client.left + 1, client.right - 2));
-    inside.y = std::clamp(inside.y, client.top + 1, std::max(client.top + 1, client.bottom - 2));
-    inside.Offset(now);
-    m_pBand->MoveTo(ScaledSize::FromPixels(inside.x, inside.y, m_context.GetScale()));
-    DrawBand();
+    const CPoint moved(now.x - scroll.x, now.y - scroll.y);
+    if (moved == CPoint(0, 0)) return;
+    if (CScrollZoomView* other = m_pView->GetOtherPaneView(); other && other != &view && other->GetSafeHwnd())
+        other->ScrollToPosition(other->GetScrollPosition().x + moved.x,
+                                other->GetScrollPosition().y + moved.y);
+    m_dragPoint.Offset(moved);
+    view.UpdateWindow();
+    // The band follows, kept inside the window.
+    CRect visible = area;
+    visible.OffsetRect(now);
+    UpdateBand(ScaledSize::FromPixels(m_dragPoint.x, m_dragPoint.y, m_context.GetScale()), visible);
 }
 
 // ---- ly::IScoreEditorState

@@ -161,6 +161,14 @@ public:
     // Properties mode: the dialog of the symbol under POINT (or of the staff row beside it).
     // True stops the click there.
     bool OnPropertiesClick(const ScaledSize& point);
+    // The property dialog of a symbol (given by its hit rectangle) or of a staff row; true when
+    // it was shown. One handler per type tag, process-wide; an empty one removes the tag's.
+    using PropertiesHandler = std::function<bool(CScoreEditor& editor, HitRect& hit)>;
+    using StaffPropertiesHandler = std::function<bool(CScoreEditor& editor, LineStaff& row)>;
+    static void SetPropertiesHandler(std::uint32_t typeTag, PropertiesHandler handler);
+    static void SetStaffPropertiesHandler(StaffPropertiesHandler handler);
+    // The fastest tempo of the current part as last asked (quarter notes per minute, 0 for none).
+    std::int32_t GetFastestTempo() const { return m_nFastestTempo; }
     // ---- end core
 
     // ---- cursor: setters, hover, queries
@@ -219,8 +227,11 @@ public:
     // ---- end navigation
 
     // ---- feedback: band, ghost note, scan mapping
-    // Keeps POINT inside CLIENT and moves the band's corner there.
+    // Keeps POINT inside CLIENT and moves the band's corner there. POINT is in scrolled pixels,
+    // as the mouse entry points get it; CLIENT is the visible score area in the same pixels.
     void UpdateBand(ScaledSize point, const CRect& client);
+    // The band's old frame erased and its new one drawn through CONTEXT (bound to the edit device
+    // context); CLIENT is the window's score area from (0, 0), SCROLL the scroll position.
     void DrawBandRects(CScoreDrawContext& context, const CRect& client, CPoint scroll);
     void UpdateNoteGhost(std::int32_t pixelX, std::int32_t pixelY);
     // The point of the scanned page under PIXEL; IMAGEINDEX gets the page image's index (-1 when
@@ -228,6 +239,13 @@ public:
     CPoint MapPointToScan(CPoint pixel, int& imageIndex);
     // The button state for the ghost note: 1 down, 3 up.
     void SetFeedbackButtonState(int state);
+    // Every mouse move clears the feedback record's flag.
+    void ClearFeedbackFlag();
+    // The ghost note off the edit device context DC before other drawing there, and back after.
+    void HideNoteGhost(CDC* dc);
+    void ShowNoteGhost(CDC* dc);
+    // The caret blink of the in-place text editor (timer 3).
+    void BlinkTextCaret();
     // ---- end feedback
 
     // ---- timers and text
@@ -288,6 +306,22 @@ protected:
 
     // ---- core fields
     int m_nDragKind = kDragNone;
+    // Window x, window y, page x and page y of the button-down that started the drag.
+    std::int32_t m_dragStart[4] = {0, 0, 0, 0};
+    // The nudged object's layout-record key: its chunk's save id and two placement values.
+    std::uint32_t m_nudgeKey[3] = {0, 0, 0};
+    // The open in-place text editor (owned), and where it waits while the text-style menu shows.
+    std::unique_ptr<class InPlaceTextEditor> m_pTextEditor;
+    InPlaceTextEditor* m_pParkedTextEditor = nullptr;
+    // 0 none, 1 a new text, 2 an existing text, 3 to 10 lyric lines 0 to 7 of a slice.
+    int m_nTextEditKind = 0;
+    // The document's next-object-id counter.
+    std::uint32_t* m_pObjectIdCounter = nullptr;
+    // Set while a selection operation runs.
+    std::uint8_t m_bSelectionBusy = 0;
+    // The band's selection at the previous mouse move; null without a band.
+    std::unique_ptr<CScoreSelection> m_pBandSelection;
+    std::int32_t m_nFastestTempo = 0;
     // ---- end core fields
 
     // ---- cursor fields
@@ -297,5 +331,8 @@ protected:
     // ---- end navigation fields
 
     // ---- feedback fields
+    // The ghost note (owned), and the row it was last drawn for.
+    std::unique_ptr<InsertionGhost> m_pFeedback;
+    LineStaff* m_pGhostRow = nullptr;
     // ---- end feedback fields
 };

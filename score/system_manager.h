@@ -12,6 +12,7 @@ class CBarlineChunk;
 class CDC;
 class CEditTransaction;
 class CMeasure;
+class CMeasureChunk;
 class CPart;
 class CPasteAssociationsMap;
 class CProgressJob;
@@ -179,6 +180,9 @@ public:
     bool ScaleTempo(CEditTransaction& transaction, double factor);
     void SetDynamicSymbolProperties(CEditTransaction& transaction, std::int32_t value, int kind);
     void SetTempoProperties(CEditTransaction& transaction, std::int32_t value, int kind);
+    // The metronome mark or tempo word with the fastest tempo (quarter notes per minute) of all
+    // bars and staves, the first of equal ones; VALUE gets its tempo. Null and 0 when there is none.
+    CMeasureChunk* FindFastestTempo(std::int32_t& value) const;
     // Every measure of every bar measures its texts and lyrics with DC.
     void UpdateTextMetrics(CDC* dc);
     // Every bar's texts take the styles of MAP (CMeasure::RemapTextStyles).

@@ -11,6 +11,7 @@
 #include "score/score.h"
 #include "score/staff.h"
 #include "score/symbol_seams.h"
+#include "score/system.h"
 #include "score/system_manager.h"
 #include "score/tempochange.h"
 
@@ -109,6 +110,29 @@ bool CSystemManager::ResetTempoChanges(CEditTransaction& transaction) {
 
 bool CSystemManager::ScaleTempo(CEditTransaction& transaction, double factor) {
     return ly::RunOnAll(staves_, [&](CStaff& staff) { return staff.ScaleTempo(transaction, factor); });
+}
+
+CMeasureChunk* CSystemManager::FindFastestTempo(std::int32_t& value) const {
+    CMeasureChunk* fastest = nullptr;
+    value = 0;
+    for (const CSystem* bar : bars_) {
+        if (!bar) continue;
+        for (const CMeasure* measure : bar->GetMeasures()) {
+            if (!measure) continue;
+            for (CMeasureChunk* chunk : measure->GetChunks()) {
+                const TypeTag tag = chunk->GetTypeTag();
+                if (tag != tags::kTempoMark && tag != tags::kTempoSymbol) continue;
+                const auto* change = dynamic_cast<const ITempoChange*>(chunk);
+                if (!change) continue;
+                const std::int32_t tempo = change->GetQuarterBpm();
+                if (!fastest || tempo > value) {
+                    fastest = chunk;
+                    value = tempo;
+                }
+            }
+        }
+    }
+    return fastest;
 }
 
 void CSystemManager::SetDynamicSymbolProperties(CEditTransaction& transaction, std::int32_t value, int kind) {

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <vector>
+
 #include "score/nativefile.h"
+#include "score/tempochange.h"
 #include "tests/score/grid_fixture.h"
 #include "tests/score/measure_fakes.h"
 #include "tests/support/undo_bytes.h"
@@ -258,6 +262,60 @@ TEST(Grid, FirstStaffAndMeasureShownOnly) {
     EXPECT_EQ(g.grid->GetFirstMeasure(true), nullptr);
     for (int s = 1; s < 3; ++s) g.Bar(1)->GetMeasure(s)->SetShownInLine(false);
     EXPECT_EQ(g.grid->GetFirstStaff(true), nullptr);
+}
+
+// ---------------------------------------------------------------- the fastest tempo
+
+// A mark that sets a tempo, under any tag.
+class TempoMark : public mfakes::Chunk, public ITempoChange {
+public:
+    TempoMark(TypeTag tag, std::uint32_t id, std::int32_t bpm) : Chunk(tag, id), bpm_(bpm) {}
+    std::int32_t GetQuarterBpm() const override { return bpm_; }
+    void SetQuarterBpm(CEditTransaction&, std::int32_t) override {}
+    std::int32_t GetTime() const override { return 0; }
+    void MoveToMidiSystem(CEditTransaction&, CMidiSyncObject*, std::int32_t) override {}
+
+private:
+    std::int32_t bpm_;
+};
+
+struct Mark {
+    int bar, staff;
+    TypeTag tag;
+    std::int32_t bpm;
+};
+
+TEST(FastestTempo, TheLargestTempoOfTheMetronomeMarksAndTempoWordsOverAllBarsAndStaves) {
+    const TypeTag temk = tags::kTempoMark;
+    const TypeTag temp = tags::kTempoSymbol;
+    const struct Case {
+        const char* name;
+        std::vector<Mark> marks;
+        int winner;  // index into marks, -1 for none
+        std::int32_t value;
+    } cases[] = {
+        {"none", {}, -1, 0},
+        {"a word beats two marks", {{0, 0, temk, 120}, {1, 1, temk, 90}, {2, 1, temp, 150}}, 2, 150},
+        {"a mark on the lower staff", {{0, 0, temp, 100}, {2, 1, temk, 208}}, 1, 208},
+        // Equal tempos: the first bar wins, whatever the staff.
+        {"equals", {{1, 0, temk, 140}, {0, 1, temp, 140}}, 1, 140},
+        // Only the two tempo tags count.
+        {"other tags", {{0, 0, MakeTypeTag("text"), 300}, {1, 0, temk, 60}}, 1, 60},
+        {"only other tags", {{0, 0, MakeTypeTag("dyns"), 300}}, -1, 0},
+    };
+    for (const Case& c : cases) {
+        gridtest::Grid g(2, 3);
+        std::vector<CMeasureChunk*> made;
+        for (const Mark& m : c.marks) {
+            auto* chunk = new TempoMark(m.tag, ++g.doc.counter, m.bpm);
+            chunk->AttachToMeasure(g.Bar(m.bar)->GetMeasure(m.staff));
+            made.push_back(chunk);
+        }
+        std::int32_t value = -1;
+        CMeasureChunk* fastest = g.grid->FindFastestTempo(value);
+        EXPECT_EQ(fastest, c.winner < 0 ? nullptr : made[std::size_t(c.winner)]) << c.name;
+        EXPECT_EQ(value, c.value) << c.name;
+    }
 }
 
 }  // namespace
