@@ -78,9 +78,11 @@ bool CScoreEditor::TrackPoint(const ScaledSize& point, bool secondFinder, std::u
     if (m_pRow) {
         m_context.SelectStaff(m_pRow);
         const std::int32_t step = m_context.YToStaffStep(point.y, false, 0);
+        // Symbols read the edit-mode word from either argument of their tool test, so both
+        // carry it; the passed-through flags ride with the first.
+        const std::uint32_t mode = GetEditMode() & kHitModeMask;
         if (!IsControllerEditing())
-            m_pRow->HitTest(point.pageX, step, GetEditMode() & kHitModeMask, passThrough,
-                            g_paletteSet.GetCurrentTool(), hit);
+            m_pRow->HitTest(point.pageX, step, mode | passThrough, mode, g_paletteSet.GetCurrentTool(), hit);
     }
     if (hit) {
         if (hit != m_pHover) {
