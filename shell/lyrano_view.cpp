@@ -84,7 +84,10 @@ CLyrano4View::CLyrano4View() {
         ui->Enable(m_pEditor && m_pEditor->CheckLayoutStamp() && m_pEditor->GetPageIndex() > 0);
     });
     MapCommand(kGoTo, [this] {
-        if (m_pEditor) m_pEditor->GoToDialog();
+        if (!m_pEditor) return;
+        m_pEditor->GoToDialog();
+        // The status bar tells the part and page the cursor went to.
+        if (!IsUpperPane()) UpdateStatusPanes();
     });
     MapCommand(kRemovePart, [this] {
         if (!m_pEditor) return;

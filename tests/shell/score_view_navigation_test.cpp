@@ -141,6 +141,10 @@ TEST_F(NavigationView, GoToAMeasureMovesToItsLine) {
     const auto records = script.Records("Dialog");
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].controls.at(1089), "1 ... 40");
+    // The status bar tells the page the cursor went to.
+    CString text;
+    frame->StatusBar().GetPaneText(2, text);
+    EXPECT_EQ(std::string(text.c_str()), " Page " + std::to_string(editor->GetPageIndex() + 1) + " / 5");
 
     // The next dialog opens on the measures; Cancel moves nothing.
     const int page = editor->GetPageIndex();
