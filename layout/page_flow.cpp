@@ -43,19 +43,22 @@ const CSystem* BarOf(CMeasure* measure) {
     return measure ? dynamic_cast<const CSystem*>(measure->GetPathOwner(kScoreLevelBar)) : nullptr;
 }
 
-// What a line covers of its page for the views: the whole paper width, and its height with half of
-// it again above and below for the symbols that reach out of it.
+// What a line covers of its page for the views: the whole paper width, and from the middle of the
+// line above it on the page (the paper's top for the first) to the middle of the line below it
+// (the paper's bottom for the last), for the symbols that reach out of it.
 LayoutDamage::Area LineArea(ScoreLine& line, int pageListIndex) {
     LayoutDamage::Area area;
     area.page = pageListIndex;
     const ScorePage* page = line.GetPage();
     const SIZE paper = page ? page->GetPaperSize() : SIZE{0, 0};
-    const std::int64_t top = line.GetTop();
-    const std::int64_t height = line.GetHeight();
+    ScoreLine* above = page ? page->GetPrevLine(&line, false) : nullptr;
+    ScoreLine* below = page ? page->GetNextLine(&line, false) : nullptr;
+    const std::int64_t top = above ? std::int64_t(above->GetTop()) + above->GetHeight() / 2 : 0;
+    const std::int64_t bottom = below ? std::int64_t(below->GetTop()) + below->GetHeight() / 2 : paper.cy;
     area.left = 0;
     area.right = paper.cx;
-    area.top = std::int32_t(std::clamp<std::int64_t>(top - height / 2, 0, paper.cy));
-    area.bottom = std::int32_t(std::clamp<std::int64_t>(top + height + height / 2, 0, paper.cy));
+    area.top = std::int32_t(std::clamp<std::int64_t>(top, 0, paper.cy));
+    area.bottom = std::int32_t(std::clamp<std::int64_t>(bottom, 0, paper.cy));
     return area;
 }
 

@@ -183,15 +183,17 @@ TEST(KeptLines, AWiderBarReflowsTheLinesAfterItAndTheirAreasAreDamaged) {
     EXPECT_EQ(damage.toSerial, piece.score.GetLayoutSerial());
     EXPECT_NE(damage.toSerial, serial);
     if (damage.everything) return;  // a page more: the whole view changes
-    // Each rebuilt line's area covers it on its page; nothing above the second line is damaged.
+    // Every rebuilt line of page 0 is damaged up to its neighbours' middles: nothing above the
+    // first line's middle.
     ScoreLine* first = piece.Page(0)->GetLines()[0].get();
-    ScoreLine* second = piece.Page(0)->GetLines()[1].get();
+    bool reachesSecond = false;
     for (const ly::LayoutDamage::Area& area : damage.areas) {
         EXPECT_EQ(area.left, 0);
-        EXPECT_EQ(area.right, piece.Page(0)->GetPaperSize().cx);
-        if (area.page == 0) EXPECT_GT(area.bottom, second->GetTop());
+        if (area.page != 0) continue;
+        EXPECT_GE(area.top, first->GetTop() + first->GetHeight() / 2);
+        reachesSecond = reachesSecond || area.bottom == piece.Page(0)->GetPaperSize().cy;
     }
-    EXPECT_LT(first->GetTop() + first->GetHeight() / 2, second->GetTop());
+    EXPECT_TRUE(reachesSecond);
 }
 
 TEST(KeptLines, AChangedAreaIsTheLineWithRoomAroundItOnItsPage) {
@@ -199,15 +201,17 @@ TEST(KeptLines, AChangedAreaIsTheLineWithRoomAroundItOnItsPage) {
     Step(piece, [](Piece& q, CEditTransaction& t) { InsertNoteChunk(t, q.Chord(4, 1), 0x88007); });
     const ly::LayoutDamage& damage = piece.score.GetLayoutDamage();
     ASSERT_FALSE(damage.everything);
-    // The old and the new place of line 1, the same rectangle.
+    // The old and the new place of line 1, the same rectangle: from the middle of line 0 to the
+    // middle of line 2, across the paper.
     ASSERT_EQ(damage.areas.size(), 2u);
-    ScoreLine* line = piece.Page(0)->GetLines()[1].get();
-    const std::int32_t top = line->GetTop();
-    const std::int32_t height = line->GetHeight();
+    ScoreLine* above = piece.Page(0)->GetLines()[0].get();
+    ScoreLine* below = piece.Page(0)->GetLines()[2].get();
     for (const ly::LayoutDamage::Area& area : damage.areas) {
         EXPECT_EQ(area.page, 0);
-        EXPECT_EQ(area.top, top - height / 2);
-        EXPECT_EQ(area.bottom, top + height + height / 2);
+        EXPECT_EQ(area.left, 0);
+        EXPECT_EQ(area.right, piece.Page(0)->GetPaperSize().cx);
+        EXPECT_EQ(area.top, above->GetTop() + above->GetHeight() / 2);
+        EXPECT_EQ(area.bottom, below->GetTop() + below->GetHeight() / 2);
     }
 }
 
