@@ -2,12 +2,15 @@
 // the others built anew, and the areas of the pages that changed are recorded for the views.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "drawing/score_line.h"
 #include "drawing/score_page.h"
+#include "layout/page_output.h"
 #include "score/objectfactory.h"
 #include "symbols/clef.h"
 #include "symbols/note.h"
@@ -17,6 +20,7 @@
 #include "symbols/slice.h"
 #include "symbols/stem.h"
 #include "tests/layout/layout_fixture.h"
+#include "tests/support/test_support.h"
 
 namespace kept_lines_test {
 
@@ -224,6 +228,29 @@ TEST(KeptLines, ALineHoldingAPieceOfASpanningSymbolAnchoredInAChangedBarIsBuiltA
     // Bar 7 lies outside the ossia: its line alone.
     Step(piece, [](Piece& q, CEditTransaction& t) { InsertNoteChunk(t, q.Chord(7, 1), 0x88007); });
     EXPECT_EQ(piece.score.GetLayoutDamage().linesBuilt, 1);
+}
+
+std::string PageBytes(Piece& piece, const std::string& path) {
+    if (!ly::WritePagePng(*piece.part, 0, 100, path)) return {};
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(KeptLines, APageDrawnAfterTakingLinesOverIsThePageOfAFullLayout) {
+    lytest::TempDir dir;
+    for (const bool ossia : {false, true}) {
+        Piece piece(ossia);
+        // Drawn once, so that the rows that are kept have their rectangles.
+        ASSERT_FALSE(PageBytes(piece, (dir / "before.png").string()).empty());
+        Step(piece, [](Piece& q, CEditTransaction& t) {
+            InsertNoteChunk(t, q.Chord(1, 1), 0x88007);
+            q.Chord(4, 2)->GetNotes()[0]->ChangeStep(t, 0x88000);
+        });
+        ASSERT_GT(piece.score.GetLayoutDamage().linesKept, 0);
+        const std::string kept = PageBytes(piece, (dir / "kept.png").string());
+        piece.score.Paginate(nullptr);
+        EXPECT_TRUE(kept == PageBytes(piece, (dir / "full.png").string())) << ossia;
+    }
 }
 
 }  // namespace kept_lines_test
