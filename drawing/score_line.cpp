@@ -108,6 +108,14 @@ void ScoreLine::BuildRows(ScorePools& pools) {
     CorrectGroupFlags();
 }
 
+void ScoreLine::MarkShownMeasures() {
+    for (std::size_t i = 0; i < shown_.size(); ++i)
+        for (const LineBarEntry& e : bars_)
+            if (CMeasure* m = e.bar->GetMeasure(int(i))) m->SetShownInLine(shown_[i]);
+    for (const auto& r : rows_)
+        for (CMeasure* m : r->GetMeasures()) m->SetUnitSpace(r->GetLineDistance());
+}
+
 void ScoreLine::CorrectGroupFlags() {
     for (std::size_t i = 0; i < rows_.size(); ++i) {
         const ly::ILayoutStaff* above = i > 0 ? rows_[i - 1]->GetStaff() : nullptr;

@@ -57,6 +57,8 @@ public:
     void SetWidth(std::int32_t width);
     // One row per staff shown by any bar of the line, taking records from POOLS.
     void BuildRows(ScorePools& pools);
+    // The measures of the line's bars learn again whether the line shows their staff.
+    void MarkShownMeasures();
     // The opening and closing passes over the bars.
     void LayOutBars();
     // The horizontal passes, then every row drops its hit lists and handles.

@@ -15,11 +15,14 @@ ScorePage::ScorePage(const PageTemplate& page, int pageIndex, ly::ILayoutPart* p
 
 ScorePage::~ScorePage() = default;
 
-bool ScorePage::AddLine(std::unique_ptr<ScoreLine>& line, ScorePools& pools) {
+bool ScorePage::AddLine(std::unique_ptr<ScoreLine>& line, ScorePools& pools, bool buildRows) {
     if (!line) return false;
     const PageTemplate& t = template_;
     line->SetWidth(GetUsableWidth());
-    line->BuildRows(pools);
+    if (buildRows)
+        line->BuildRows(pools);
+    else
+        line->MarkShownMeasures();
     const std::int64_t usable = std::int64_t(t.paperHeight) - t.bottomMargin - t.topMargin;
     const std::int32_t height = line->GetHeight();
     if (!lines_.empty()) {
@@ -35,6 +38,13 @@ bool ScorePage::AddLine(std::unique_ptr<ScoreLine>& line, ScorePools& pools) {
     placed->SetPage(this);
     placed->LayOutBars();
     return true;
+}
+
+std::vector<std::unique_ptr<ScoreLine>> ScorePage::ReleaseLines() {
+    std::vector<std::unique_ptr<ScoreLine>> lines = std::move(lines_);
+    lines_.clear();
+    usedHeight_ = 0;
+    return lines;
 }
 
 void ScorePage::FitHeightToContent() {

@@ -37,7 +37,10 @@ public:
     ScorePage& operator=(const ScorePage&) = delete;
 
     // Places a finished line; false when the page is full (or the line must start a page).
-    bool AddLine(std::unique_ptr<ScoreLine>& line, ScorePools& pools);
+    // Without BUILDROWS the line keeps the rows it has (a line of the last layout taken over).
+    bool AddLine(std::unique_ptr<ScoreLine>& line, ScorePools& pools, bool buildRows = true);
+    // Takes every line off the page, in order.
+    std::vector<std::unique_ptr<ScoreLine>> ReleaseLines();
     void FitHeightToContent();
 
     const PageTemplate& GetTemplate() const { return template_; }

@@ -30,6 +30,8 @@ struct ScaledSize;
 
 namespace ly {
 
+struct LayoutDamage;
+
 // What the editor asks of the view that owns it.
 class IScoreEditorHost {
 public:
@@ -68,6 +70,12 @@ public:
     }
     // A new window on the same document; its editor, or null when none could be opened.
     virtual CScoreEditor* OpenNewView() { return nullptr; }
+    // The document updates all its views with what the last layout changed on the pages; a view
+    // repaints only those areas when it shows the layout they were changed from.
+    virtual void UpdateAllViewsWithDamage(const LayoutDamage& damage) {
+        (void)damage;
+        UpdateAllViews(0);
+    }
 };
 
 }  // namespace ly

@@ -1,5 +1,6 @@
 #include "operations/edit_transaction.h"
 
+#include "operations/change_recorder.h"
 #include "operations/undo_list.h"
 
 CEditTransaction::CEditTransaction(ly::IEditDocument* document, CUndoList* undoList, std::uint32_t* idCounter)
@@ -26,7 +27,7 @@ bool CEditTransaction::Add(std::unique_ptr<COperation> operation) {
         if (auto* score = dynamic_cast<CScoreAtomOperation*>(operation.get()))
             score->SetScore(m_overrideScore);
     }
-    if (!operation->Execute()) return false;
+    if (!ly::ApplyOperation(*operation, DocumentScore())) return false;
     m_group->Add(std::move(operation));
     return true;
 }
@@ -47,7 +48,13 @@ void CEditTransaction::Abort() {
     if (!m_group) return;
     std::unique_ptr<CMultiOperation> group = std::move(m_group);
     m_nesting = 0;
-    if (std::unique_ptr<COperation> inverse = group->CreateInverse()) inverse->Execute();
+    if (std::unique_ptr<COperation> inverse = group->CreateInverse())
+        ly::ApplyOperation(*inverse, DocumentScore());
 }
 
 std::uint32_t CEditTransaction::NextObjectId() { return ++*m_idCounter; }
+
+ly::IPathObject* CEditTransaction::DocumentScore() const {
+    if (m_overrideScore) return m_overrideScore;
+    return m_document ? m_document->GetEditScore() : nullptr;
+}

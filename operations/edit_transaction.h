@@ -43,6 +43,9 @@ public:
     ly::IPathObject* GetTargetScore() const { return m_overrideScore; }
 
 private:
+    // The score an operation without a score of its own works on.
+    ly::IPathObject* DocumentScore() const;
+
     int m_nesting = 0;
     ly::IEditDocument* m_document = nullptr;
     ly::IPathObject* m_overrideScore = nullptr;

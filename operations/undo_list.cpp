@@ -1,5 +1,6 @@
 #include "operations/undo_list.h"
 
+#include "operations/change_recorder.h"
 #include "platform/stringtable.h"
 
 CUndoList::CUndoList() = default;
@@ -19,7 +20,7 @@ bool CUndoList::Undo() {
     if (!group) return false;
     std::unique_ptr<COperation> inverse = group->CreateInverse();
     if (!inverse) return false;
-    inverse->Execute();
+    ly::ApplyOperation(*inverse, OwnerScore());
     inverse.reset();
     --m_cursor;
     return true;
@@ -31,7 +32,7 @@ bool CUndoList::Redo() {
     ++m_cursor;
     CMultiOperation* group = m_groups[m_cursor - 1].get();
     if (!group) return false;
-    group->Execute();
+    ly::ApplyOperation(*group, OwnerScore());
     return true;
 }
 
@@ -69,3 +70,5 @@ void CUndoList::FillDropDown(ly::IDropDownList& box, int commandId) const {
         return true;
     });
 }
+
+ly::IPathObject* CUndoList::OwnerScore() const { return m_owner ? m_owner->GetEditScore() : nullptr; }

@@ -55,6 +55,8 @@ public:
 
 private:
     void TickAutosave();
+    // The score of the owning document, or null.
+    ly::IPathObject* OwnerScore() const;
 
     std::vector<std::unique_ptr<CMultiOperation>> m_groups;  // oldest first
     std::size_t m_cursor = 0;  // number of groups in effect; 0 = every group undone

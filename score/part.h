@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "score/layout_changes.h"
 #include "score/layout_seams.h"
 #include "score/page_template.h"
 #include "score/part_images.h"
@@ -191,12 +192,16 @@ public:
     ly::PartPages* GetPages() const { return pages_.get(); }
     // Replaces the pages (the old ones are deleted first).
     void SetPages(std::unique_ptr<ly::PartPages> pages);
+    // Takes the pages away from the part (the page flow keeps lines of the last layout).
+    std::unique_ptr<ly::PartPages> ReleasePages() { return std::move(pages_); }
     // The page flow of the installed page layout; nothing without one.
     void LayoutPages(bool longView);
     // Every bar is spaced again.
     void RespaceAllBars(CEditTransaction& transaction);
     // Asks the score to lay the part out again.
     void Reformat();
+    // What the operations applied since the last layout changed (the page flow takes it).
+    ly::LayoutChanges& GetLayoutChanges() { return changes_; }
 
     // ly::ILayoutPart
     ScorePage* GetPrevPage(const ScorePage* page) const override;
@@ -309,4 +314,5 @@ private:
     std::int32_t creditsOffset_ = 0;
     PageTemplateList templates_;
     PageImageList pageImages_;
+    ly::LayoutChanges changes_;
 };

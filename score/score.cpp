@@ -369,6 +369,11 @@ void CScore::MeasureTextsAndPaginate(CDC* dc) {
 }
 
 void CScore::Paginate(CPart* part) {
+    // Laying out every part is a full layout: what the operations recorded is dropped.
+    if (!part)
+        for (CPart* each : parts_) each->GetLayoutChanges().Clear();
+    const std::int32_t before = layoutSerial_;
+    damage_ = ly::LayoutDamage();
     if (auto layout = ly::GetService<ly::PartLayoutService>()) {
         if (part) {
             layout(*part, layoutMode_ == 3);
@@ -377,6 +382,9 @@ void CScore::Paginate(CPart* part) {
         }
     }
     AdvanceLayoutSerial();
+    if (!part) damage_.everything = true;
+    damage_.fromSerial = before;
+    damage_.toSerial = layoutSerial_;
 }
 
 void CScore::RemoveUselessClefs(CEditTransaction& transaction, CProgressJob* job) {

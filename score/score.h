@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "operations/change_recorder.h"
 #include "platform/services.h"
 #include "score/drum_set.h"
+#include "score/layout_changes.h"
 #include "score/score_table_ops.h"
 #include "score/scoreobject.h"
 #include "score/textstyle.h"
@@ -89,7 +91,7 @@ struct NewScoreSettings {
     const NewPartDescription* part = nullptr;
 };
 
-class CScore : public CScoreObject, public ly::IScoreTables {
+class CScore : public CScoreObject, public ly::IScoreTables, public ly::IChangeRecorder {
 public:
     static constexpr int kPorts = 32;
     static constexpr std::uint16_t kDefaultPortLevel = 0xCCCC;
@@ -226,6 +228,13 @@ public:
     void MeasureTextsAndPaginate(CDC* dc);
     // Lays out the given part, or every part.
     void Paginate(CPart* part);
+    // What the last pagination changed on the pages (the page flow fills it in).
+    ly::LayoutDamage& GetLayoutDamage() { return damage_; }
+    const ly::LayoutDamage& GetLayoutDamage() const { return damage_; }
+    // ly::IChangeRecorder: the parts note the bars an operation changes (or that the whole part
+    // changed) for their next layout.
+    void BeforeApply(const COperation& operation) override;
+    void AfterApply(const COperation& operation) override;
     // The pages of every part in part order; each page learns its place in the list.
     void RebuildPageList();
     const std::vector<ScorePage*>& GetPages() const { return pages_; }
@@ -327,6 +336,10 @@ public:
 
 private:
     void DeleteParts();
+    // The change OPERATION makes, as far as its path tells before (AFTER false) or after it runs.
+    void RecordChange(const COperation& operation, bool after);
+    bool changeChunkSeen_ = false;
+    ly::LayoutDamage damage_;
     void RenumberPartIndexes();
     bool ReadCurrentFile(RecordReader& reader, ObjectList& list, std::vector<std::uint32_t>& partIds);
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <set>
+#include <vector>
 
 #include "dialogs/goto_dialog.h"
 #include "drawing/hit_rects.h"
@@ -13,6 +14,7 @@
 #include "platform/gdi.h"
 #include "platform/interaction.h"
 #include "platform/splitter.h"
+#include "score/layout_changes.h"
 #include "score/page_template.h"
 #include "score/score.h"
 #include "shell/lyrano_app.h"
@@ -207,6 +209,16 @@ void CLyrano4View::OnUpdate(CView*, LPARAM hint, CObject* hintObject) {
         m_pEditor->SetScale(GetZoom());
     }
     if (!m_pEditor->CheckLayoutStamp()) return;
+    if (hint == kHintLayoutDamage) {
+        const auto* given = dynamic_cast<const CLayoutDamageHint*>(hintObject);
+        if (given && given->GetDamage().fromSerial == m_nShownSerial &&
+            InvalidateDamage(given->GetDamage())) {
+            m_nShownSerial = given->GetDamage().toSerial;
+            if (!IsUpperPane()) UpdateStatusPanes();
+            return;
+        }
+        hint = kHintAll;
+    }
     if (hint == kHintPageImages) {
         m_pEditor->RefreshPartInfo();
         Invalidate(TRUE);
@@ -217,6 +229,7 @@ void CLyrano4View::OnUpdate(CView*, LPARAM hint, CObject* hintObject) {
         return;
     }
     if (hint != kHintAll) return;
+    if (CScore* score = GetScore()) m_nShownSerial = score->GetLayoutSerial();
     const CSize extent = m_pEditor->GetScoreExtent();
     CRect client;
     GetClientRect(&client);
@@ -281,6 +294,11 @@ void CLyrano4View::OnDraw(CDC* dc) {
     CRect rect;
     GetClientRect(&rect);
     rect.OffsetRect(GetScrollPosition());
+    // Only what the paint covers is drawn (the memory bitmap is as large as that).
+    CRect clip;
+    CLyrano4Doc* document = GetDocument();
+    if (!(document && document->IsBusy()) && dc->GetClipBox(&clip) != NULLREGION)
+        rect.IntersectRect(&rect, &clip);
     const int width = rect.Width();
     const int height = rect.Height();
     if (width <= 0 || height <= 0) return;
@@ -389,6 +407,50 @@ void CLyrano4View::ReleaseEditDC(CDC* dc) {
 
 void CLyrano4View::UpdateAllViews(std::intptr_t hint) {
     if (CLyrano4Doc* doc = GetDocument()) doc->UpdateAllViews(nullptr, static_cast<LPARAM>(hint), nullptr);
+}
+
+void CLyrano4View::UpdateAllViewsWithDamage(const ly::LayoutDamage& damage) {
+    CLayoutDamageHint hint(damage);
+    if (CLyrano4Doc* doc = GetDocument()) doc->UpdateAllViews(nullptr, kHintLayoutDamage, &hint);
+}
+
+void CLyrano4View::RedrawView() {
+    if (m_pEditor) m_pEditor->CheckLayoutStamp();
+    if (CScore* score = GetScore()) m_nShownSerial = score->GetLayoutSerial();
+    UpdateRulers();
+    if (m_hWnd) Invalidate(TRUE);
+}
+
+bool CLyrano4View::InvalidateDamage(const ly::LayoutDamage& damage) {
+    CScore* score = GetScore();
+    CScoreDrawContext* context = m_pEditor ? m_pEditor->GetDrawContext() : nullptr;
+    if (!score || !context || !m_hWnd || IsUpperPane() || damage.everything ||
+        damage.toSerial != score->GetLayoutSerial())
+        return false;
+    // The scroll sizes stay: the pages and their extent did not change.
+    const std::vector<ScorePage*>& pages = score->GetPages();
+    const double scale = context->GetScale() * 0.01;
+    std::vector<CRect> rects;
+    for (const ly::LayoutDamage::Area& area : damage.areas) {
+        if (area.page < 0 || area.page >= static_cast<int>(pages.size())) return false;
+        const int place = context->FindPage(pages[static_cast<std::size_t>(area.page)]);
+        if (place < 0) return false;
+        // Page units to scrolled pixels from the page's origin, a pixel more on each side for
+        // the rounding of the drawing.
+        const CPoint origin = context->GetPageRect(place).TopLeft();
+        CRect rect(origin.x + static_cast<int>(std::floor(area.left * scale)) - 2,
+                   origin.y + static_cast<int>(std::floor(area.top * scale)) - 2,
+                   origin.x + static_cast<int>(std::ceil(area.right * scale)) + 2,
+                   origin.y + static_cast<int>(std::ceil(area.bottom * scale)) + 2);
+        rects.push_back(rect);
+    }
+    CClientDC dc(this);
+    OnPrepareDC(&dc);
+    for (CRect& rect : rects) {
+        dc.LPtoDP(&rect);
+        InvalidateRect(&rect, FALSE);
+    }
+    return true;
 }
 
 void CLyrano4View::ShowCursorPosition(const ScaledSize& point) {

@@ -17,6 +17,16 @@ class CNoteChunk;
 class CScore;
 class HitRect;
 
+// The hint object of kHintLayoutDamage: what the last layout changed on the pages.
+class CLayoutDamageHint : public CObject {
+public:
+    explicit CLayoutDamageHint(const ly::LayoutDamage& damage) : m_damage(damage) {}
+    const ly::LayoutDamage& GetDamage() const { return m_damage; }
+
+private:
+    const ly::LayoutDamage& m_damage;
+};
+
 // What the full-page view keeps of the view to come back to it.
 struct FullPageViewState {
     int upperPaneHeight = 0;
@@ -36,6 +46,8 @@ public:
     static constexpr LPARAM kHintAll = 0;
     static constexpr LPARAM kHintPlayHighlight = 1;
     static constexpr LPARAM kHintPageImages = 3;
+    // The hint object (CLayoutDamageHint) names the areas of the pages a layout changed.
+    static constexpr LPARAM kHintLayoutDamage = 4;
     // Width of the ruler bands.
     static constexpr int kRulerBand = 20;
     // The background of the pages.
@@ -80,6 +92,8 @@ public:
     CDC* GetEditDC() override;
     void ReleaseEditDC(CDC* dc) override;
     void UpdateAllViews(std::intptr_t hint) override;
+    void UpdateAllViewsWithDamage(const ly::LayoutDamage& damage) override;
+    void RedrawView() override;
 
     // Status pane 3: the page-unit position of POINT from the current page's origin.
     void ShowCursorPosition(const ScaledSize& point);
@@ -149,4 +163,10 @@ protected:
     std::unique_ptr<CScoreEditor> m_pEditor;
     std::uint8_t m_bSkipOverlayRefresh = 0;
     std::unique_ptr<FullPageViewState> m_pFullPage;
+
+    // Invalidates the client areas of the page areas DAMAGE names; false when the view does not
+    // show the layout they were changed from (it then repaints everything).
+    bool InvalidateDamage(const ly::LayoutDamage& damage);
+    // The layout serial of what the view shows once its invalid areas are painted.
+    std::int32_t m_nShownSerial = 0;
 };

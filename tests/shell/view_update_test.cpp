@@ -1,0 +1,267 @@
+// The page view after an edit: the editor lays out the part again and the view repaints only the
+// areas that changed, and what it then shows is what a fresh window on the saved score shows.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "drawing/score_line.h"
+#include "drawing/score_page.h"
+#include "editing/score_editor.h"
+#include "operations/edit_transaction.h"
+#include "operations/undo_list.h"
+#include "platform/frame.h"
+#include "platform/gdi.h"
+#include "platform/messages.h"
+#include "score/layout_changes.h"
+#include "score/measure.h"
+#include "score/system.h"
+#include "score/system_manager.h"
+#include "shell/lyrano_view.h"
+#include "symbols/duration.h"
+#include "symbols/note.h"
+#include "symbols/slice.h"
+#include "symbols/stem.h"
+#include "tests/shell/score_app.h"
+
+namespace view_update_test {
+
+// A two-staff piano part of six lines of four bars, a quarter chord on every beat.
+class ChordDoc : public lytest::MadeDoc {
+public:
+    bool MakeChords() {
+        NewPartDescription part;
+        part.partName = "Piano";
+        part.lines = 6;
+        part.barsPerLine = 4;
+        part.staves = {{0, 2 | 16 | 32, 1, 0}, {0, 2 | 16 | 32, 1, 0}};
+        // Staff lines 609 units apart, 2286 units of room above and below each staff.
+        part.noteSpace = 48;
+        part.staffDistance = 360;
+        NewScoreSettings settings;
+        settings.title = "Chords";
+        settings.part = &part;
+        if (!m_pScore->CreateFromTemplate(this, settings)) return false;
+        CSystemManager* grid = m_pScore->GetPart(0)->GetGrid();
+        std::uint32_t& id = *GetIdCounter();
+        for (int b = 0; b < grid->GetSystemCount(); ++b)
+            for (int staff = 0; staff < 2; ++staff)
+                for (int beat = 0; beat < 4; ++beat) {
+                    auto* slice = new CVerticalEventChunk(++id);
+                    slice->SetPosition(0x400 + beat * 0x1E00);
+                    slice->AttachToMeasure(grid->GetSystem(b)->GetMeasure(staff));
+                    auto* chord = new CStemChunk(++id, 4, 0);
+                    chord->AttachToSlice(slice);
+                    chord->CreateNote(++id, 0x88002 + (b + beat) % 3);
+                }
+        m_pScore->Paginate(nullptr);
+        return true;
+    }
+    bool Prepare() {
+        m_pScore = std::make_unique<CScore>();
+        return MakeChords();
+    }
+};
+
+std::string ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The score document opened from a file in a maximised window of the main window.
+struct ViewUpdate : ::testing::Test {
+    ly::ScopedMemoryProfile profile;
+    ly::ScriptedInteractions script;
+    CLyrano4App app;
+    lytest::TempDir dir;
+    CMainFrame* frame = nullptr;
+
+    void SetUp() override {
+        ASSERT_TRUE(lytest::PrepareScoreApp(app));
+        frame = lytest::OpenMainFrame(app);
+        ASSERT_NE(frame, nullptr);
+        frame->MoveWindow(0, 0, 1200, 900);
+    }
+    void TearDown() override {
+        app.CloseAllDocuments(TRUE);
+        lytest::CloseMainWindow(app);
+    }
+    CLyrano4View* Open(const std::string& path) {
+        auto* doc = dynamic_cast<CLyrano4Doc*>(app.OpenDocumentFile(path.c_str()));
+        if (!doc) return nullptr;
+        POSITION pos = doc->GetFirstViewPosition();
+        auto* view = dynamic_cast<CLyrano4View*>(doc->GetNextView(pos));
+        if (!view) return nullptr;
+        // Every window of the same size: the drawing clips its lines at the window's edges.
+        if (CFrameWnd* child = view->GetParentFrame()) child->MoveWindow(0, 0, 760, 640);
+        ly::PumpMessages();
+        view->UpdateWindow();
+        return view;
+    }
+    // The top-left SIZE of the view's window as it shows now, written as a PNG file at PATH.
+    static bool Shot(CLyrano4View& view, CSize size, const std::string& path) {
+        CDC memory;
+        if (!ly::CreateMemoryDC(memory, size.cx, size.cy)) return false;
+        CClientDC screen(&view);
+        memory.BitBlt(0, 0, size.cx, size.cy, &screen, 0, 0, SRCCOPY);
+        return ly::SaveDCAsPng(memory, path);
+    }
+};
+
+CStemChunk* Chord(CScore& score, int bar, int staff, int beat) {
+    CMeasure* m = score.GetPart(0)->GetGrid()->GetSystem(bar)->GetMeasure(staff);
+    int seen = 0;
+    for (CScoreObject* object : m->GetChunks())
+        if (auto* slice = dynamic_cast<CVerticalEventChunk*>(object))
+            if (seen++ == beat) return dynamic_cast<CStemChunk*>(slice->GetVoiceChunk(0));
+    return nullptr;
+}
+
+struct Edit {
+    std::string name;
+    std::function<void(CScore&, CEditTransaction&)> apply;
+    int undos = 0;  // then undone so often
+    int redos = 0;  // and redone so often
+};
+
+TEST_F(ViewUpdate, AfterEachEditTheViewShowsWhatAFreshWindowOnTheSavedScoreShows) {
+    const std::vector<Edit> edits = {
+        {"head added",
+         [](CScore& s, CEditTransaction& t) { InsertNoteChunk(t, Chord(s, 1, 0, 1), 0x88007); }},
+        {"step changed",
+         [](CScore& s, CEditTransaction& t) { Chord(s, 4, 1, 2)->GetNotes()[0]->ChangeStep(t, 0x88006); }},
+        {"chord added in a full bar, the lines reflowing",
+         [](CScore& s, CEditTransaction& t) {
+             CSystem* bar = s.GetPart(0)->GetGrid()->GetSystem(2);
+             CVerticalEventChunk* slice = InsertVerticalEventChunk(t, bar->GetMeasure(0), 0x1200);
+             ASSERT_NE(slice, nullptr);
+             CStemChunk* chord = InsertStemChunk(t, slice, 0, 5);
+             ASSERT_NE(chord, nullptr);
+             InsertNoteChunk(t, chord, 0x88004);
+             bar->Resize(t, bar->GetNominalWidth() * 2);
+         }},
+        {"head added on the second line",
+         [](CScore& s, CEditTransaction& t) { InsertNoteChunk(t, Chord(s, 5, 0, 0), 0x88008); }},
+        {"head added, undone",
+         [](CScore& s, CEditTransaction& t) { InsertNoteChunk(t, Chord(s, 5, 0, 0), 0x88008); }, 1},
+        {"head added, undone and redone",
+         [](CScore& s, CEditTransaction& t) { InsertNoteChunk(t, Chord(s, 5, 0, 0), 0x88008); }, 1, 1},
+    };
+    for (const Edit& edit : edits) {
+        SCOPED_TRACE(edit.name);
+        const std::string source = (dir / "chords.enf").string();
+        {
+            ChordDoc made;
+            ASSERT_TRUE(made.Prepare());
+            ASSERT_TRUE(made.WriteScoreFile(source));
+        }
+        CLyrano4View* view = Open(source);
+        ASSERT_NE(view, nullptr);
+        // Scrolled so that the first two lines show in part.
+        view->ScrollToPosition(0, 250);
+        view->UpdateWindow();
+        CLyrano4Doc* doc = view->GetDocument();
+        CScoreEditor* editor = view->GetEditor();
+        ASSERT_NE(editor, nullptr);
+        CScore& score = *doc->GetScore();
+        CEditTransaction& t = *doc->GetTransaction();
+        auto update = [&] {
+            editor->UpdateAfterEdit();
+            editor->UpdateAllViews();
+            view->UpdateWindow();
+        };
+        t.Begin(0);
+        edit.apply(score, t);
+        t.End();
+        update();
+        for (int i = 0; i < edit.undos; ++i) {
+            ASSERT_TRUE(doc->GetUndoList()->Undo());
+            update();
+        }
+        for (int i = 0; i < edit.redos; ++i) {
+            ASSERT_TRUE(doc->GetUndoList()->Redo());
+            update();
+        }
+
+        const std::string saved = (dir / "saved.enf").string();
+        ASSERT_TRUE(doc->WriteScoreFile(saved));
+        CLyrano4View* fresh = Open(saved);
+        ASSERT_NE(fresh, nullptr);
+        fresh->ScrollToPosition(0, 250);
+        fresh->UpdateWindow();
+        ASSERT_EQ(fresh->GetZoom(), view->GetZoom());
+        ASSERT_EQ(fresh->GetScrollPosition(), view->GetScrollPosition());
+        CRect a, b;
+        view->GetClientRect(&a);
+        fresh->GetClientRect(&b);
+        ASSERT_EQ(a.Size(), b.Size());
+        ASSERT_GT(a.Height(), 400);
+        const CSize common = a.Size();
+        const std::string edited = (dir / "edited.png").string();
+        const std::string reopened = (dir / "reopened.png").string();
+        ASSERT_TRUE(Shot(*view, common, edited));
+        ASSERT_TRUE(Shot(*fresh, common, reopened));
+        EXPECT_TRUE(ReadBytes(edited) == ReadBytes(reopened));
+        app.CloseAllDocuments(TRUE);
+        ly::PumpMessages();
+    }
+}
+
+TEST_F(ViewUpdate, AnEditInsideOneBarRepaintsASmallPartOfTheWindow) {
+    const std::string source = (dir / "chords.enf").string();
+    {
+        ChordDoc made;
+        ASSERT_TRUE(made.Prepare());
+        ASSERT_TRUE(made.WriteScoreFile(source));
+    }
+    CLyrano4View* view = Open(source);
+    ASSERT_NE(view, nullptr);
+    view->GetParentFrame()->MoveWindow(0, 0, 1100, 820);
+    ly::PumpMessages();
+    view->UpdateWindow();
+    CScoreEditor* editor = view->GetEditor();
+    ASSERT_NE(editor, nullptr);
+    CLyrano4Doc* doc = view->GetDocument();
+    CScore& score = *doc->GetScore();
+    CEditTransaction& t = *doc->GetTransaction();
+    CRect client;
+    view->GetClientRect(&client);
+    ASSERT_GT(client.Height(), 700);
+    CRect pending;
+    ASSERT_FALSE(view->GetUpdateRect(&pending));
+
+    // Bar 5 is in the middle of line 1 (bars 4-7).
+    t.Begin(0);
+    InsertNoteChunk(t, Chord(score, 5, 0, 1), 0x88007);
+    t.End();
+    editor->UpdateAfterEdit();
+    EXPECT_EQ(score.GetLayoutDamage().linesBuilt, 1);
+    editor->UpdateAllViews();
+    ASSERT_TRUE(view->GetUpdateRect(&pending));
+    // From the middle of line 0 to the middle of line 2, across the page, and a few pixels for the
+    // rounding: under half the window.
+    const auto& lines = score.GetPages()[0]->GetLines();
+    ASSERT_GE(lines.size(), 3u);
+    const double scale = editor->GetDrawContext()->GetScale() * 0.01;
+    const double top = (lines[0]->GetTop() + lines[0]->GetHeight() / 2) * scale;
+    const double bottom = (lines[2]->GetTop() + lines[2]->GetHeight() / 2) * scale;
+    EXPECT_LE(pending.Height(), int(std::ceil(bottom - top)) + 6);
+    EXPECT_GE(pending.Height(), int(std::floor(bottom - top)));
+    EXPECT_LE(pending.Width(), editor->GetDrawContext()->GetPageRect(0).Width() + 6);
+    EXPECT_LT(pending.Height() * 2, client.Height());
+    view->UpdateWindow();
+
+    // After a layout of every part the whole window is repainted.
+    score.Paginate(nullptr);
+    editor->UpdateAllViews();
+    ASSERT_TRUE(view->GetUpdateRect(&pending));
+    EXPECT_EQ(pending, client);
+}
+
+}  // namespace view_update_test
