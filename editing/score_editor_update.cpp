@@ -6,7 +6,7 @@
 
 void CScoreEditor::UpdateAfterEdit() {
     if (!m_pPart) CheckLayoutStamp();
-    if (m_pPart) m_pPart->Reformat();
+    if (m_pPart) m_pPart->ReformatAfterEdit();
     CheckLayoutStamp();
 }
 

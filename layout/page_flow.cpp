@@ -81,7 +81,8 @@ public:
         // Lines of the last layout are taken over only after an edit recorded bar by bar.
         std::unique_ptr<PartPages> old = part_.ReleasePages();
         std::vector<SIZE> oldPapers;
-        const bool keeping = score && old && changes.recorded && !changes.wholePart && !longView_ && grid_;
+        const bool keeping = score && old && changes.afterEdit && changes.recorded && !changes.wholePart &&
+                             !longView_ && grid_;
         if (keeping) CollectKeptLines(*old, changes, oldPapers);
         oldKept_.assign(oldAreas_.size(), false);
         // The old pages (with what was not kept) go before the spanning symbols refresh their

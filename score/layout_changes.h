@@ -13,6 +13,9 @@ struct LayoutChanges {
     // False: nothing was recorded, and the next layout lays out every line.
     bool recorded = false;
     bool wholePart = false;
+    // Set by the layout that follows an edit: only that layout takes lines over; any other
+    // layout of the part is full, whatever was recorded.
+    bool afterEdit = false;
     std::unordered_set<const CSystem*> bars;
 
     void MarkBar(const CSystem* bar) {

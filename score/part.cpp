@@ -512,6 +512,11 @@ void CPart::Reformat() {
     if (score_) score_->Paginate(this);
 }
 
+void CPart::ReformatAfterEdit() {
+    changes_.afterEdit = true;
+    Reformat();
+}
+
 ScorePage* CPart::GetPrevPage(const ScorePage* page) const {
     const int i = IndexOfPage(page);
     return i > 0 ? GetPage(i - 1) : nullptr;

@@ -200,6 +200,8 @@ public:
     void RespaceAllBars(CEditTransaction& transaction);
     // Asks the score to lay the part out again.
     void Reformat();
+    // The same after an edit: lines whose bars the recorded operations did not touch are kept.
+    void ReformatAfterEdit();
     // What the operations applied since the last layout changed (the page flow takes it).
     ly::LayoutChanges& GetLayoutChanges() { return changes_; }
 

@@ -98,7 +98,7 @@ void Step(Piece& piece, const std::function<void(Piece&, CEditTransaction&)>& ed
     t.Begin(0);
     edit(piece, t);
     t.End();
-    piece.part->Reformat();
+    piece.part->ReformatAfterEdit();
 }
 
 TEST(KeptLines, AnEditInsideOneBarLaysOutOnlyTheLinesThatReadThatBar) {
@@ -135,7 +135,16 @@ TEST(KeptLines, AnEditInsideOneBarLaysOutOnlyTheLinesThatReadThatBar) {
              });
          },
          8},
-        {"a layout with nothing recorded", [](Piece& p) { p.part->Reformat(); }, 8},
+        {"a layout with nothing recorded", [](Piece& p) { p.part->ReformatAfterEdit(); }, 8},
+        {"a layout other code asks for after an edit",
+         [](Piece& p) {
+             CEditTransaction& t = p.undoable.transaction;
+             t.Begin(0);
+             InsertNoteChunk(t, p.Chord(4, 1), 0x88007);
+             t.End();
+             p.part->Reformat();
+         },
+         8},
         {"every part laid out",
          [](Piece& p) {
              Step(p, [](Piece& q, CEditTransaction& t) { InsertNoteChunk(t, q.Chord(4, 1), 0x88007); });
@@ -159,11 +168,11 @@ TEST(KeptLines, UndoAndRedoAreCountedAsTheEdit) {
     Step(piece, [](Piece& q, CEditTransaction& t) { InsertNoteChunk(t, q.Chord(4, 1), 0x88007); });
     ASSERT_EQ(piece.Chord(4, 1)->GetNotes().size(), 2u);
     ASSERT_TRUE(piece.undoable.undo.Undo());
-    piece.part->Reformat();
+    piece.part->ReformatAfterEdit();
     EXPECT_EQ(piece.Chord(4, 1)->GetNotes().size(), 1u);
     EXPECT_EQ(piece.score.GetLayoutDamage().linesBuilt, 1);
     ASSERT_TRUE(piece.undoable.undo.Redo());
-    piece.part->Reformat();
+    piece.part->ReformatAfterEdit();
     EXPECT_EQ(piece.Chord(4, 1)->GetNotes().size(), 2u);
     EXPECT_EQ(piece.score.GetLayoutDamage().linesBuilt, 1);
     EXPECT_EQ(piece.score.GetLayoutDamage().linesKept, 7);
