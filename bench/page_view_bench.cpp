@@ -103,12 +103,20 @@ void CloseApp() {
     if (g_app->frame) g_app->frame->DestroyWindow();
     g_app->app.m_pMainWnd = nullptr;
     ly::PumpMessages();
+    CWnd::DeleteTempMap();
+    // The application object goes while the windowing system is still there.
+    ly::ShutdownApplication();
 }
 
 ViewApp& App() {
     if (!g_app) {
         g_app = new ViewApp();
-        std::atexit(CloseApp);
+        // The windows close when the main thread ends, before the platform's per-thread state
+        // made while the program started goes.
+        thread_local struct Closer {
+            ~Closer() { CloseApp(); }
+        } closer;
+        (void)closer;
     }
     return *g_app;
 }
