@@ -176,7 +176,7 @@ TEST_F(NavigationView, RemovePartIsEnabledWithTwoPartsAndRemovesTheCurrentOne) {
 }
 
 // Ctrl+G goes to; Edit > Score-Part > Remove removes the part.
-TEST(ScoreViewNavigationResources, GoToHasItsKeyAndRemovePartItsMenuItem) {
+TEST(ScoreViewNavigationResources, GoToHasItsKeyAndTheMenusTheirItems) {
     HACCEL table = ::LoadAccelerators(nullptr, MAKEINTRESOURCE(129));
     ASSERT_NE(table, nullptr);
     ACCEL keys[64];
@@ -200,6 +200,14 @@ TEST(ScoreViewNavigationResources, GoToHasItsKeyAndRemovePartItsMenuItem) {
     EXPECT_EQ(::GetMenuItemID(part, 0), kRemovePart);
     ::GetMenuString(part, 0, text, sizeof text, MF_BYPOSITION);
     EXPECT_STREQ(text, "Remove");
+
+    // View > Next Page and Previous Page.
+    HMENU view = ::GetSubMenu(menu, 2);
+    ASSERT_NE(view, nullptr);
+    EXPECT_GT(::GetMenuString(view, kNextPage, text, sizeof text, MF_BYCOMMAND), 0);
+    EXPECT_STREQ(text, "&Next Page");
+    EXPECT_GT(::GetMenuString(view, kPreviousPage, text, sizeof text, MF_BYCOMMAND), 0);
+    EXPECT_STREQ(text, "&Previous Page");
     ::DestroyMenu(menu);
 }
 
