@@ -1,7 +1,7 @@
 #pragma once
 // Laid-out scores of one or more parts with a score editor whose view is a fake: it records the
-// scroll requests, the tool-cursor refreshes, the Go To dialog it was asked to run and the new
-// views it was asked to open.
+// scroll requests, the updates, the tool-cursor refreshes, the Go To dialog it was asked to run and
+// the new views it was asked to open.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -11,6 +11,7 @@
 #include "drawing/score_page.h"
 #include "editing/score_editor.h"
 #include "editing/scroll_views.h"
+#include "score/layout_changes.h"
 #include "score/part.h"
 #include "score/score.h"
 #include "tests/layout/layout_fixture.h"
@@ -34,10 +35,12 @@ struct RecordingHost : ly::IScoreEditorHost {
     CScrollZoomView* GetScrollView() override { return &view; }
     bool IsUpperPane() const override { return upper; }
     bool IsSplitPane() const override { return upper; }
-    bool IsFullPageView() const override { return false; }
+    bool IsFullPageView() const override { return fullPage; }
     CDC* GetEditDC() override { return nullptr; }
     void ReleaseEditDC(CDC*) override {}
-    void UpdateAllViews(std::intptr_t) override {}
+    void UpdateAllViews(std::intptr_t hint) override { hints.push_back(hint); }
+    void UpdateAllViewsWithDamage(const ly::LayoutDamage& damage) override { damaged.push_back(damage); }
+    void RedrawView() override { ++redraws; }
     void RefreshToolCursor() override { ++cursorRefreshes; }
     bool RunGoToDialog(GoToRequest& request) override {
         asked.push_back(request);
@@ -51,6 +54,10 @@ struct RecordingHost : ly::IScoreEditorHost {
 
     RecordingView view;
     bool upper = false;
+    bool fullPage = false;
+    std::vector<std::intptr_t> hints;
+    std::vector<ly::LayoutDamage> damaged;
+    int redraws = 0;
     int cursorRefreshes = 0;
     int newViews = 0;
     CScoreEditor* newEditor = nullptr;

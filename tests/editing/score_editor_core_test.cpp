@@ -17,27 +17,12 @@
 #include "editing/scroll_views.h"
 #include "records/typetags.h"
 #include "score/tempochange.h"
+#include "tests/editing/editor_fixture.h"
 #include "tests/layout/layout_fixture.h"
 
 namespace score_editor_core_test {
 
-class NoView : public CScrollZoomView {
-public:
-    void OnDraw(CDC*) override {}
-};
-
-struct Host : ly::IScoreEditorHost {
-    CScrollZoomView* GetScrollView() override { return &view; }
-    bool IsUpperPane() const override { return false; }
-    bool IsSplitPane() const override { return false; }
-    bool IsFullPageView() const override { return fullPage; }
-    CDC* GetEditDC() override { return nullptr; }
-    void ReleaseEditDC(CDC*) override {}
-    void UpdateAllViews(std::intptr_t) override {}
-
-    NoView view;
-    bool fullPage = false;
-};
+using Host = editortest::RecordingHost;
 
 // Reaches the fields a test prepares or reads.
 struct Editor : CScoreEditor {

@@ -19,38 +19,13 @@
 #include "platform/services.h"
 #include "symbols/slice.h"
 #include "symbols/stem.h"
+#include "tests/editing/editor_fixture.h"
 #include "tests/layout/layout_fixture.h"
 
 namespace score_editor_test {
 
-// The view as the editor sees it: scroll requests are recorded; no window and no edit DC.
-class FakeView : public CScrollZoomView {
-public:
-    struct Scroll {
-        int x, y, mode;
-        bool mirror;
-    };
-    void OnDraw(CDC*) override {}
-    void ScrollCentredOn(int x, int y, int mode, bool mirror) override {
-        scrolls.push_back({x, y, mode, mirror});
-    }
-    std::vector<Scroll> scrolls;
-};
-
-struct FakeHost : ly::IScoreEditorHost {
-    CScrollZoomView* GetScrollView() override { return &view; }
-    bool IsUpperPane() const override { return upper; }
-    bool IsSplitPane() const override { return upper; }
-    bool IsFullPageView() const override { return fullPage; }
-    CDC* GetEditDC() override { return nullptr; }
-    void ReleaseEditDC(CDC*) override {}
-    void UpdateAllViews(std::intptr_t hint) override { hints.push_back(hint); }
-
-    FakeView view;
-    bool upper = false;
-    bool fullPage = false;
-    std::vector<std::intptr_t> hints;
-};
+using FakeView = editortest::RecordingView;
+using FakeHost = editortest::RecordingHost;
 
 // Reaches the cursor fields a test prepares.
 struct Editor : CScoreEditor {

@@ -13,32 +13,12 @@
 #include "symbols/register.h"
 #include "symbols/slice.h"
 #include "symbols/stem.h"
+#include "tests/editing/editor_fixture.h"
 #include "tests/layout/layout_fixture.h"
 
 namespace score_editor_update_test {
 
-class QuietView : public CScrollZoomView {
-public:
-    void OnDraw(CDC*) override {}
-};
-
-// The view as the editor sees it: what it is asked to update is recorded.
-struct RecordingHost : ly::IScoreEditorHost {
-    CScrollZoomView* GetScrollView() override { return &view; }
-    bool IsUpperPane() const override { return false; }
-    bool IsSplitPane() const override { return false; }
-    bool IsFullPageView() const override { return false; }
-    CDC* GetEditDC() override { return nullptr; }
-    void ReleaseEditDC(CDC*) override {}
-    void UpdateAllViews(std::intptr_t hint) override { hints.push_back(hint); }
-    void UpdateAllViewsWithDamage(const ly::LayoutDamage& damage) override { damaged.push_back(damage); }
-    void RedrawView() override { ++redraws; }
-
-    QuietView view;
-    std::vector<std::intptr_t> hints;
-    std::vector<ly::LayoutDamage> damaged;
-    int redraws = 0;
-};
+using editortest::RecordingHost;
 
 // One staff of twelve default-width bars (three to a line), a quarter chord on every beat.
 struct Chords : layouttest::LaidOut {
