@@ -18,22 +18,7 @@
 
 namespace emf_frame_test {
 
-struct ScoreFrame : ::testing::Test {
-    ly::ScopedMemoryProfile profile;
-    ly::ScriptedInteractions script;
-    CLyrano4App app;
-    lytest::TempDir dir;
-    CMainFrame* frame = nullptr;
-
-    void SetUp() override {
-        ASSERT_TRUE(lytest::PrepareScoreApp(app));
-        frame = lytest::OpenMainFrame(app);
-        ASSERT_NE(frame, nullptr);
-    }
-    void TearDown() override {
-        app.CloseAllDocuments(TRUE);
-        lytest::CloseMainWindow(app);
-    }
+struct ScoreFrame : lytest::FramedApp {
     // A score written to NAME and opened; with SCAN its first page has a scanned page.
     CLyrano4Doc* Open(const std::string& name, bool scan = false) {
         const std::string path = (dir / (name + ".enf")).string();

@@ -71,19 +71,13 @@ TEST(ScoreViewCommands, APaletteToolIsChosenInInsertModeAndModesShowTheirCheck) 
 }
 
 // A score opened in its window, in a program with a main window.
-struct ScoreView : ::testing::Test {
-    ly::ScopedMemoryProfile profile;
-    ly::ScriptedInteractions script;
-    CLyrano4App app;
-    lytest::TempDir dir;
-    CMainFrame* frame = nullptr;
+struct ScoreView : lytest::FramedApp {
     CLyrano4Doc* doc = nullptr;
     CLyrano4View* view = nullptr;
 
     void SetUp() override {
-        ASSERT_TRUE(lytest::PrepareScoreApp(app));
-        frame = lytest::OpenMainFrame(app);
-        ASSERT_NE(frame, nullptr);
+        lytest::FramedApp::SetUp();
+        if (HasFatalFailure()) return;
         const std::string path = (dir / "etude.enf").string();
         {
             lytest::MadeDoc made;
@@ -96,10 +90,6 @@ struct ScoreView : ::testing::Test {
         POSITION pos = doc->GetFirstViewPosition();
         view = dynamic_cast<CLyrano4View*>(doc->GetNextView(pos));
         ASSERT_NE(view, nullptr);
-    }
-    void TearDown() override {
-        app.CloseAllDocuments(TRUE);
-        lytest::CloseMainWindow(app);
     }
     bool Command(UINT id) { return view->OnCmdMsg(id, CN_COMMAND, nullptr, nullptr); }
 };

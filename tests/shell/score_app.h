@@ -74,4 +74,23 @@ struct StartedApp : ::testing::Test {
     }
 };
 
+// The program with its main window shown; the documents and the window close after the test.
+struct FramedApp : ::testing::Test {
+    ly::ScopedMemoryProfile profile;
+    ly::ScriptedInteractions script;
+    CLyrano4App app;
+    TempDir dir;
+    CMainFrame* frame = nullptr;
+
+    void SetUp() override {
+        ASSERT_TRUE(PrepareScoreApp(app));
+        frame = OpenMainFrame(app);
+        ASSERT_NE(frame, nullptr);
+    }
+    void TearDown() override {
+        app.CloseAllDocuments(TRUE);
+        CloseMainWindow(app);
+    }
+};
+
 }  // namespace lytest

@@ -61,20 +61,14 @@ struct LongDoc : CLyrano4Doc {
 };
 
 // The long score opened in its window, in a program with a main window.
-struct NavigationView : ::testing::Test {
-    ly::ScopedMemoryProfile profile;
-    ly::ScriptedInteractions script;
-    CLyrano4App app;
-    lytest::TempDir dir;
-    CMainFrame* frame = nullptr;
+struct NavigationView : lytest::FramedApp {
     CLyrano4Doc* doc = nullptr;
     CLyrano4View* view = nullptr;
     CScoreEditor* editor = nullptr;
 
     void SetUp() override {
-        ASSERT_TRUE(lytest::PrepareScoreApp(app));
-        frame = lytest::OpenMainFrame(app);
-        ASSERT_NE(frame, nullptr);
+        lytest::FramedApp::SetUp();
+        if (HasFatalFailure()) return;
         const std::string path = (dir / "long.enf").string();
         {
             LongDoc made;
@@ -98,10 +92,6 @@ struct NavigationView : ::testing::Test {
         score->Paginate(nullptr);
         doc->UpdateAllViews(nullptr, CLyrano4View::kHintAll, nullptr);
         ASSERT_EQ(score->GetPages().size(), 5u);
-    }
-    void TearDown() override {
-        app.CloseAllDocuments(TRUE);
-        lytest::CloseMainWindow(app);
     }
     bool Command(UINT id) { return view->OnCmdMsg(id, CN_COMMAND, nullptr, nullptr); }
 };

@@ -75,22 +75,11 @@ std::string ReadBytes(const std::string& path) {
 }
 
 // The score document opened from a file in a maximised window of the main window.
-struct ViewUpdate : ::testing::Test {
-    ly::ScopedMemoryProfile profile;
-    ly::ScriptedInteractions script;
-    CLyrano4App app;
-    lytest::TempDir dir;
-    CMainFrame* frame = nullptr;
-
+struct ViewUpdate : lytest::FramedApp {
     void SetUp() override {
-        ASSERT_TRUE(lytest::PrepareScoreApp(app));
-        frame = lytest::OpenMainFrame(app);
-        ASSERT_NE(frame, nullptr);
+        lytest::FramedApp::SetUp();
+        if (HasFatalFailure()) return;
         frame->MoveWindow(0, 0, 1200, 900);
-    }
-    void TearDown() override {
-        app.CloseAllDocuments(TRUE);
-        lytest::CloseMainWindow(app);
     }
     CLyrano4View* Open(const std::string& path) {
         auto* doc = dynamic_cast<CLyrano4Doc*>(app.OpenDocumentFile(path.c_str()));
