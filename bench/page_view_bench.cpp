@@ -137,18 +137,25 @@ void BM_OpenToFirstPaint(benchmark::State& state) {
 BENCHMARK(BM_OpenToFirstPaint)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A page down, or back to the top at the end, then the paint of the whole window.
-void BM_ScrollOneScreen(benchmark::State& state) {
-    ViewApp& a = App();
+// The score opened in a maximised window of the main window's size at 100 %, as a musician
+// works, and painted; null when it did not open.
+CLyrano4View* OpenMaximised(ViewApp& a) {
     CLyrano4View* view = a.Open();
-    if (!view) {
-        state.SkipWithError("the score did not open in a page view");
-        return;
-    }
-    // A maximised window of the main window's size, as a musician works.
+    if (!view) return nullptr;
     if (auto* child = dynamic_cast<CMDIChildWnd*>(view->GetParentFrame())) child->MDIMaximize();
     ly::PumpMessages();
     view->SendMessage(WM_COMMAND, 40279);
     view->UpdateWindow();
+    return view;
+}
+
+void BM_ScrollOneScreen(benchmark::State& state) {
+    ViewApp& a = App();
+    CLyrano4View* view = OpenMaximised(a);
+    if (!view) {
+        state.SkipWithError("the score did not open in a page view");
+        return;
+    }
     for (auto _ : state) {
         if (!view->OnScroll(MAKEWORD(0xFF, SB_PAGEDOWN), 0)) view->ScrollToPosition(0, 0);
         view->UpdateWindow();
@@ -168,17 +175,13 @@ BENCHMARK(BM_ScrollOneScreen)->Unit(benchmark::kMillisecond)->UseRealTime();
 // as it was.
 void BM_EditToRepaint(benchmark::State& state) {
     ViewApp& a = App();
-    CLyrano4View* view = a.Open();
+    CLyrano4View* view = OpenMaximised(a);
     CScoreEditor* editor = view ? view->GetEditor() : nullptr;
     CLyrano4Doc* doc = view ? view->GetDocument() : nullptr;
     if (!editor || !doc || !doc->GetTransaction()) {
         state.SkipWithError("the score did not open in a page view");
         return;
     }
-    if (auto* child = dynamic_cast<CMDIChildWnd*>(view->GetParentFrame())) child->MDIMaximize();
-    ly::PumpMessages();
-    view->SendMessage(WM_COMMAND, 40279);
-    view->UpdateWindow();
     CScore& score = *doc->GetScore();
     CMeasure* measure = score.GetPart(0)->GetGrid()->GetSystem(1)->GetMeasure(0);
     CStemChunk* chord = nullptr;
