@@ -11,52 +11,14 @@
 #include "platform/app.h"
 #include "platform/datafiles.h"
 #include "platform/profile.h"
+#include "tests/support/private_folders.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// A test program never sees the user's own settings or data: before anything else runs it
-// gets fresh config, data and state folders ($XDG_CONFIG_HOME, $XDG_DATA_HOME, $XDG_STATE_HOME)
-// under a temporary folder of its own, removed when it ends, and an in-memory profile.
-class PrivateFolders {
-public:
-    PrivateFolders() {
-        std::error_code ec;
-        fs::path base = fs::temp_directory_path(ec);
-        if (ec) base = "/tmp";
-        std::string pattern = (base / "lytest-home-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) {
-            std::perror("lytest: cannot make a private folder");
-            std::abort();
-        }
-        root_ = pattern;
-        config_ = root_ / "config";
-        data_ = root_ / "data";
-        state_ = root_ / "state";
-        fs::create_directories(config_);
-        fs::create_directories(data_);
-        fs::create_directories(state_);
-        setenv("XDG_CONFIG_HOME", config_.c_str(), 1);
-        setenv("XDG_DATA_HOME", data_.c_str(), 1);
-        setenv("XDG_STATE_HOME", state_.c_str(), 1);
-        ly::SetProfileStore(std::make_shared<ly::MemoryProfileStore>());
-    }
-    ~PrivateFolders() {
-        std::error_code ec;
-        fs::remove_all(root_, ec);
-    }
-    PrivateFolders(const PrivateFolders&) = delete;
-    PrivateFolders& operator=(const PrivateFolders&) = delete;
-
-    const fs::path& Root() const { return root_; }
-
-private:
-    fs::path root_, config_, data_, state_;
-};
-
 // Made before the static objects of every other file of the program.
-__attribute__((init_priority(101))) PrivateFolders g_folders;
+__attribute__((init_priority(101))) lytest::PrivateFolders g_folders;
 
 bool Inside(const fs::path& path, const fs::path& folder) {
     auto rel = fs::weakly_canonical(path).lexically_relative(fs::weakly_canonical(folder));
