@@ -38,6 +38,7 @@
 #include "symbols/register.h"
 #include "symbols/slice.h"
 #include "symbols/stem.h"
+#include "tests/shell/score_app_setup.h"
 
 namespace {
 
@@ -57,19 +58,9 @@ struct ViewApp {
         static char name[] = "lyrano_bench";
         static char* argv[] = {name, nullptr};
         ly::InitTestApplication(argc, argv);
-        ly::RegisterSymbolClasses();
-        ly::InstallPageLayout();
-        ly::InstallScoreMidiLink();
-        g_pApp = &app;
-        ly::SetService<ly::ProgramSettingsService>(&app);
-        app.BuildProgramPreferences();
-        app.RegisterProgramSettings();
-        app.CreateDocTemplates();
-        frame = new CMainFrame;
-        frame->LoadFrame(128);
-        app.m_pMainWnd = frame;
-        frame->MoveWindow(0, 0, 1600, 1000);
-        frame->ShowWindow(SW_SHOW);
+        lytest::PrepareScoreApp(app);
+        frame = lytest::OpenMainFrame(app);
+        if (frame) frame->MoveWindow(0, 0, 1600, 1000);
         path = ly::CreateTempFile("lyrano-bench", ".enf");
         ly::ScopedService<ly::ScoreObjectCreatorService> creator(&ly::CreateSymbolObject);
         bigscore::Grid grid;

@@ -18,6 +18,7 @@
 #include "shell/lyrano_doc.h"
 #include "shell/main_frame.h"
 #include "symbols/register.h"
+#include "tests/shell/score_app_setup.h"
 #include "tests/support/test_support.h"
 
 namespace lytest {
@@ -37,27 +38,6 @@ public:
         return m_pScore->CreateFromTemplate(this, settings);
     }
 };
-
-// The services score documents use, and APP as the program with its settings and templates.
-inline bool PrepareScoreApp(CLyrano4App& app) {
-    ly::RegisterSymbolClasses();
-    ly::InstallPageLayout();
-    ly::InstallScoreMidiLink();
-    g_pApp = &app;
-    ly::SetService<ly::ProgramSettingsService>(&app);
-    app.BuildProgramPreferences();
-    app.RegisterProgramSettings();
-    return app.CreateDocTemplates();
-}
-
-// APP's main window, shown; null when it could not be made.
-inline CMainFrame* OpenMainFrame(CLyrano4App& app) {
-    auto* frame = new CMainFrame;
-    if (!frame->LoadFrame(128)) return nullptr;
-    app.m_pMainWnd = frame;
-    frame->ShowWindow(SW_SHOW);
-    return frame;
-}
 
 // The program as it starts for the first time (its About box answered), in a profile of its own;
 // everything is closed and the quit message dropped at the end.
