@@ -33,16 +33,8 @@ struct Piece : layouttest::LaidOut {
         ly::RegisterSymbolClasses();
         if (ossia) Staff(0)->SetOssiaKind(CStaff::kOssiaAbove);
         score.RenumberAllParts();
+        AddTrebleClefsAndCommonTime();
         std::uint32_t& id = doc.counter;
-        for (int staff = 0; staff < 2; ++staff) {
-            auto* clef = new CClefChunk(++id);
-            clef->SetKind(CClefChunk::kTreble);
-            clef->AttachToMeasure(Bar(0)->GetMeasure(staff));
-        }
-        auto* time = new CTimeSignatureChunk(++id);
-        time->Set(4, 4, true);
-        for (int b = 0; b < kBars; ++b) time->AddMeasure(Bar(b), true);
-        grid->RelinkAllStaves();
         for (int b = 0; b < kBars; ++b)
             for (int staff = 0; staff < 2; ++staff)
                 for (int beat = 0; beat < 4; ++beat) {

@@ -13,6 +13,8 @@
 #include "operations/undo_list.h"
 #include "platform/services.h"
 #include "score/score.h"
+#include "symbols/clef.h"
+#include "symbols/signatures.h"
 #include "tests/score/grid_fixture.h"
 #include "tests/support/undo_bytes.h"
 
@@ -59,6 +61,18 @@ struct LaidOut : gridtest::Grid {
     }
     void SetBreakMark(int afterBar, int mark) {
         Bar(afterBar)->GetEndBarline()->SetParam(CBarlineChunk::kParamBreakMark, mark);
+    }
+    // A treble clef at the start of every staff and 4/4 over every bar, the staves linked again.
+    void AddTrebleClefsAndCommonTime() {
+        for (int staff = 0; staff < grid->GetStaffCount(); ++staff) {
+            auto* clef = new CClefChunk(++doc.counter);
+            clef->SetKind(CClefChunk::kTreble);
+            clef->AttachToMeasure(Bar(0)->GetMeasure(staff));
+        }
+        auto* time = new CTimeSignatureChunk(++doc.counter);
+        time->Set(4, 4, true);
+        for (int b = 0; b < grid->GetSystemCount(); ++b) time->AddMeasure(Bar(b), true);
+        grid->RelinkAllStaves();
     }
 
     ly::BarlinePainter barlinePainter;

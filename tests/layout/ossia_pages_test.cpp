@@ -40,16 +40,7 @@ struct OssiaPiece : layouttest::LaidOut {
         Bar(0)->SetParam(1, 6705);  // the first line leaves room for the names
         SetBreakMark(9, CBarlineChunk::kPageBreak);
         score.RenumberAllParts();
-        std::uint32_t& id = doc.counter;
-        for (int staff = 0; staff < 2; ++staff) {
-            auto* clef = new CClefChunk(++id);
-            clef->SetKind(CClefChunk::kTreble);
-            clef->AttachToMeasure(Bar(0)->GetMeasure(staff));
-        }
-        auto* time = new CTimeSignatureChunk(++id);
-        time->Set(4, 4, true);
-        for (int b = 0; b < kBars; ++b) time->AddMeasure(Bar(b), true);
-        grid->RelinkAllStaves();
+        AddTrebleClefsAndCommonTime();
         static const int tune[4] = {2, 4, 3, 5};
         for (int b = 0; b < kBars; ++b)
             for (int beat = 0; beat < 4; ++beat) {
