@@ -37,9 +37,7 @@ struct ScoreFrame : lytest::FramedApp {
             }
             if (!made.WriteScoreFile(path)) return nullptr;
         }
-        auto* doc = dynamic_cast<CLyrano4Doc*>(app.OpenDocumentFile(path.c_str()));
-        ly::PumpMessages();
-        return doc;
+        return OpenScore(path);
     }
     static std::vector<CLyrano4View*> Views(CDocument* doc) {
         std::vector<CLyrano4View*> views;

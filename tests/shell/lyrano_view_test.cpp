@@ -84,11 +84,9 @@ struct ScoreView : lytest::FramedApp {
             ASSERT_TRUE(made.Make("Etude"));
             ASSERT_TRUE(made.WriteScoreFile(path));
         }
-        doc = dynamic_cast<CLyrano4Doc*>(app.OpenDocumentFile(path.c_str()));
+        doc = OpenScore(path);
         ASSERT_NE(doc, nullptr);
-        ly::PumpMessages();
-        POSITION pos = doc->GetFirstViewPosition();
-        view = dynamic_cast<CLyrano4View*>(doc->GetNextView(pos));
+        view = FirstView(doc);
         ASSERT_NE(view, nullptr);
     }
     bool Command(UINT id) { return view->OnCmdMsg(id, CN_COMMAND, nullptr, nullptr); }

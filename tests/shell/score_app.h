@@ -16,6 +16,7 @@
 #include "score/score.h"
 #include "shell/lyrano_app.h"
 #include "shell/lyrano_doc.h"
+#include "shell/lyrano_view.h"
 #include "shell/main_frame.h"
 #include "symbols/register.h"
 #include "tests/shell/score_app_setup.h"
@@ -70,6 +71,18 @@ struct FramedApp : ::testing::Test {
     void TearDown() override {
         app.CloseAllDocuments(TRUE);
         CloseMainWindow(app);
+    }
+    // The score file at PATH opened, its window made; null when it did not open.
+    CLyrano4Doc* OpenScore(const std::string& path) {
+        auto* doc = dynamic_cast<CLyrano4Doc*>(app.OpenDocumentFile(path.c_str()));
+        ly::PumpMessages();
+        return doc;
+    }
+    // DOC's first page view, or null.
+    static CLyrano4View* FirstView(CDocument* doc) {
+        if (!doc) return nullptr;
+        POSITION pos = doc->GetFirstViewPosition();
+        return dynamic_cast<CLyrano4View*>(doc->GetNextView(pos));
     }
 };
 

@@ -75,11 +75,9 @@ struct NavigationView : lytest::FramedApp {
             ASSERT_TRUE(made.Make());
             ASSERT_TRUE(made.WriteScoreFile(path));
         }
-        doc = dynamic_cast<CLyrano4Doc*>(app.OpenDocumentFile(path.c_str()));
+        doc = OpenScore(path);
         ASSERT_NE(doc, nullptr);
-        ly::PumpMessages();
-        POSITION pos = doc->GetFirstViewPosition();
-        view = dynamic_cast<CLyrano4View*>(doc->GetNextView(pos));
+        view = FirstView(doc);
         ASSERT_NE(view, nullptr);
         editor = view->GetEditor();
         ASSERT_NE(editor, nullptr);

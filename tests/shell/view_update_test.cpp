@@ -82,10 +82,7 @@ struct ViewUpdate : lytest::FramedApp {
         frame->MoveWindow(0, 0, 1200, 900);
     }
     CLyrano4View* Open(const std::string& path) {
-        auto* doc = dynamic_cast<CLyrano4Doc*>(app.OpenDocumentFile(path.c_str()));
-        if (!doc) return nullptr;
-        POSITION pos = doc->GetFirstViewPosition();
-        auto* view = dynamic_cast<CLyrano4View*>(doc->GetNextView(pos));
+        CLyrano4View* view = FirstView(OpenScore(path));
         if (!view) return nullptr;
         // Every window of the same size: the drawing clips its lines at the window's edges.
         if (CFrameWnd* child = view->GetParentFrame()) child->MoveWindow(0, 0, 760, 640);
