@@ -26,13 +26,18 @@ namespace lytest {
 
 class MadeDoc : public CLyrano4Doc {
 public:
-    bool Make(const std::string& title = "Etude") {
-        m_pScore = std::make_unique<CScore>();
+    // A piano part of LINES lines of two bars.
+    static NewPartDescription Piano(int lines = 1) {
         NewPartDescription part;
         part.partName = "Piano";
-        part.lines = 1;
+        part.lines = lines;
         part.barsPerLine = 2;
         part.staves = {{0, 2 | 16 | 32, 1, 2}};
+        return part;
+    }
+    bool Make(const std::string& title = "Etude", int lines = 1) {
+        m_pScore = std::make_unique<CScore>();
+        NewPartDescription part = Piano(lines);
         NewScoreSettings settings;
         settings.title = title;
         settings.part = &part;

@@ -40,26 +40,6 @@ BOOL Enabled(CLyrano4View& view, UINT id) {
     return ui.enabled;
 }
 
-// A piano part of twenty lines of two bars: several pages.
-struct LongDoc : CLyrano4Doc {
-    static NewPartDescription Piano() {
-        NewPartDescription part;
-        part.partName = "Piano";
-        part.lines = 20;
-        part.barsPerLine = 2;
-        part.staves = {{0, 2 | 16 | 32, 1, 2}};
-        return part;
-    }
-    bool Make() {
-        m_pScore = std::make_unique<CScore>();
-        NewPartDescription part = Piano();
-        NewScoreSettings settings;
-        settings.title = "Etude";
-        settings.part = &part;
-        return m_pScore->CreateFromTemplate(this, settings);
-    }
-};
-
 // The long score opened in its window, in a program with a main window.
 struct NavigationView : lytest::FramedApp {
     CLyrano4Doc* doc = nullptr;
@@ -71,8 +51,9 @@ struct NavigationView : lytest::FramedApp {
         if (HasFatalFailure()) return;
         const std::string path = (dir / "long.enf").string();
         {
-            LongDoc made;
-            ASSERT_TRUE(made.Make());
+            // A piano part of twenty lines of two bars: several pages.
+            lytest::MadeDoc made;
+            ASSERT_TRUE(made.Make("Etude", 20));
             ASSERT_TRUE(made.WriteScoreFile(path));
         }
         doc = OpenScore(path);
@@ -148,7 +129,7 @@ TEST_F(NavigationView, GoToAMeasureMovesToItsLine) {
 TEST_F(NavigationView, RemovePartIsEnabledWithTwoPartsAndRemovesTheCurrentOne) {
     EXPECT_EQ(Enabled(*view, kRemovePart), FALSE);
     CScore* score = doc->GetScore();
-    const NewPartDescription flute = LongDoc::Piano();
+    const NewPartDescription flute = lytest::MadeDoc::Piano(20);
     CPart* second = score->InsertPartFromTemplate(*doc->GetTransaction(), 1, flute);
     ASSERT_NE(second, nullptr);
     ASSERT_EQ(score->GetPartCount(), 2);
