@@ -90,6 +90,15 @@ struct ViewUpdate : lytest::FramedApp {
         view->UpdateWindow();
         return view;
     }
+    // The chord score written to a file and opened; null when either failed.
+    CLyrano4View* OpenChords() {
+        const std::string source = (dir / "chords.enf").string();
+        {
+            ChordDoc made;
+            if (!made.Prepare() || !made.WriteScoreFile(source)) return nullptr;
+        }
+        return Open(source);
+    }
     // The top-left SIZE of the view's window as it shows now, written as a PNG file at PATH.
     static bool Shot(CLyrano4View& view, CSize size, const std::string& path) {
         CDC memory;
@@ -141,13 +150,7 @@ TEST_F(ViewUpdate, AfterEachEditTheViewShowsWhatAFreshWindowOnTheSavedScoreShows
     };
     for (const Edit& edit : edits) {
         SCOPED_TRACE(edit.name);
-        const std::string source = (dir / "chords.enf").string();
-        {
-            ChordDoc made;
-            ASSERT_TRUE(made.Prepare());
-            ASSERT_TRUE(made.WriteScoreFile(source));
-        }
-        CLyrano4View* view = Open(source);
+        CLyrano4View* view = OpenChords();
         ASSERT_NE(view, nullptr);
         // Scrolled so that the first two lines show in part.
         view->ScrollToPosition(0, 250);
@@ -200,13 +203,7 @@ TEST_F(ViewUpdate, AfterEachEditTheViewShowsWhatAFreshWindowOnTheSavedScoreShows
 }
 
 TEST_F(ViewUpdate, AnEditInsideOneBarRepaintsASmallPartOfTheWindow) {
-    const std::string source = (dir / "chords.enf").string();
-    {
-        ChordDoc made;
-        ASSERT_TRUE(made.Prepare());
-        ASSERT_TRUE(made.WriteScoreFile(source));
-    }
-    CLyrano4View* view = Open(source);
+    CLyrano4View* view = OpenChords();
     ASSERT_NE(view, nullptr);
     view->GetParentFrame()->MoveWindow(0, 0, 1100, 820);
     ly::PumpMessages();
