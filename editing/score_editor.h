@@ -11,6 +11,7 @@
 
 #include "drawing/draw_context.h"
 #include "drawing/editor_seams.h"
+#include "editing/in_place_text_editor.h"
 #include "layout/score_pages.h"
 #include "platform/geometry.h"
 #include "score/part_images.h"
@@ -75,6 +76,13 @@ public:
     virtual void UpdateAllViewsWithDamage(const LayoutDamage& damage) {
         (void)damage;
         UpdateAllViews(0);
+    }
+    // The status bar shows where POINT lies on the current page.
+    virtual void ShowCursorPosition(const ScaledSize& point) { (void)point; }
+    // The text-style menu at the mouse (LYRIC: its lyric variant); the chosen style index, or -1.
+    virtual int ChooseTextStyle(bool lyric) {
+        (void)lyric;
+        return -1;
     }
 };
 
@@ -256,11 +264,40 @@ public:
     void BlinkTextCaret();
     // ---- end feedback
 
-    // ---- timers and text
+    // ---- timers
     void OnTimer(std::uintptr_t id);
-    bool HasTextEditor() const { return false; }
-    // Closes the in-place text editor, keeping its text.
-    void EndTextEdit() {}
+
+    // ---- input: the view's mouse messages (POINT is the document point: scrolled pixels
+    // without the ruler bands, with its page units; FLAGS the MK_* key-state bits)
+    bool OnLButtonDown(const ScaledSize& point, std::uint32_t flags);
+    // True when the view must repaint.
+    bool OnMouseMove(const ScaledSize& point, std::uint32_t flags);
+    void OnLButtonUp();
+    void OnMouseLeave();
+    void OnRButtonDown(const ScaledSize& point, std::uint32_t flags);
+    // ---- end input
+
+    // ---- click modes: selection by band, spanning symbols, Ctrl-click, voice, paste, hidden
+    // ---- end click modes
+
+    // ---- tools: the checked palette tool applied at a click, delete by group
+    void ApplyTool(const ScaledSize& point, bool primary);
+    void DeleteByGroup(const ScaledSize& point);
+    // ---- end tools
+
+    // ---- insertion actions
+    // ---- end insertion actions
+
+    // ---- text: the in-place text and lyric editor
+    bool HasTextEditor() const { return m_pTextEditor != nullptr; }
+    InPlaceTextEditor* GetTextEditor() const { return m_pTextEditor.get(); }
+    int GetTextEditKind() const { return m_nTextEditKind; }
+    // True when the key or character was consumed by text editing.
+    bool OnKeyDown(std::uint32_t key);
+    bool OnChar(std::uint32_t character);
+    // Commits and closes the in-place text editor; with RESYNC the part is reformatted.
+    void EndTextEdit(bool resync = true);
+    // ---- end text
 
     // ---- ly::IScoreEditorState
     ScorePage* GetCurrentPage() const override { return m_pPage; }
@@ -319,7 +356,7 @@ protected:
     // The nudged object's layout-record key: its chunk's save id and two placement values.
     std::uint32_t m_nudgeKey[3] = {0, 0, 0};
     // The open in-place text editor (owned), and where it waits while the text-style menu shows.
-    std::unique_ptr<class InPlaceTextEditor> m_pTextEditor;
+    std::unique_ptr<InPlaceTextEditor> m_pTextEditor;
     InPlaceTextEditor* m_pParkedTextEditor = nullptr;
     // 0 none, 1 a new text, 2 an existing text, 3 to 10 lyric lines 0 to 7 of a slice.
     int m_nTextEditKind = 0;
@@ -337,6 +374,18 @@ protected:
 
     // ---- navigation fields
     // ---- end navigation fields
+
+    // ---- input fields
+    // ---- end input fields
+
+    // ---- click-mode fields
+    // ---- end click-mode fields
+
+    // ---- tool fields
+    // ---- end tool fields
+
+    // ---- text fields
+    // ---- end text fields
 
     // ---- feedback fields
     // The ghost note (owned), and the row it was last drawn for.

@@ -96,7 +96,7 @@ public:
     void RedrawView() override;
 
     // Status pane 3: the page-unit position of POINT from the current page's origin.
-    void ShowCursorPosition(const ScaledSize& point);
+    void ShowCursorPosition(const ScaledSize& point) override;
     // The score measures its staff texts with the view's device context.
     void PrepareScoreLayout();
     // Pixels per ruler unit at the zoom (a centimetre or an inch by the display unit; else 1).
@@ -125,6 +125,9 @@ public:
     CScrollZoomView* GetOtherPaneView() override;
     bool RunGoToDialog(GoToRequest& request) override;
     CScoreEditor* OpenNewView() override;
+
+    // ---- input: mouse, keys and the panes' scrolling
+    // ---- end input
 
 protected:
     int OnCreate(LPCREATESTRUCT cs) override;
@@ -169,4 +172,7 @@ protected:
     bool InvalidateDamage(const ly::LayoutDamage& damage);
     // The layout serial of what the view shows once its invalid areas are painted.
     std::int32_t m_nShownSerial = 0;
+
+    // ---- input fields
+    // ---- end input fields
 };
