@@ -278,6 +278,11 @@ public:
     // ---- end input
 
     // ---- click modes: selection by band, spanning symbols, Ctrl-click, voice, paste, hidden
+    // A band or a spanning tool starts: when a selection exists, every bar of the current part is
+    // refreshed and the selection lets go of its symbols.
+    void ClearSelection();
+    // The hidden state of the symbol of HIT is inverted (insert or hidden-symbols click).
+    void ToggleSymbolHidden(HitRect* hit);
     // ---- end click modes
 
     // ---- tools: the checked palette tool applied at a click, delete by group
