@@ -11,6 +11,7 @@
 #include "layout/score_pages.h"
 #include "midi/model/midibase.h"
 #include "operations/properties.h"
+#include "operations/undo_list.h"
 #include "platform/gdi.h"
 #include "platform/interaction.h"
 #include "platform/splitter.h"
@@ -23,6 +24,7 @@
 #include "shell/startup_hooks.h"
 #include "shell/status_bar.h"
 #include "shell/task_dlg.h"
+#include "shell/undo_redo_list.h"
 #include "symbols/note.h"
 
 IMPLEMENT_DYNCREATE(CLyrano4View, CScrollZoomView)
@@ -98,6 +100,18 @@ CLyrano4View::CLyrano4View() {
         UpdateAllViews(kHintAll);
     });
     MapUpdateUI(kRemovePart, [this](CCmdUI* ui) { ui->Enable(m_pEditor && m_pEditor->HasSeveralParts()); });
+    // Edit > Undo and Redo: one step of the document's history, then the score measured, laid
+    // out and timed again.
+    MapCommand(CUndoList::kUndoCommand, [this] { OnUndoRedo(true); });
+    MapCommand(CUndoList::kRedoCommand, [this] { OnUndoRedo(false); });
+    MapUpdateUI(CUndoList::kUndoCommand, [this](CCmdUI* ui) {
+        CLyrano4Doc* doc = GetDocument();
+        ui->Enable(doc && doc->GetUndoList()->CanUndo());
+    });
+    MapUpdateUI(CUndoList::kRedoCommand, [this](CCmdUI* ui) {
+        CLyrano4Doc* doc = GetDocument();
+        ui->Enable(doc && doc->GetUndoList()->CanRedo());
+    });
 
     // Modes chosen outright, the three that toggle back to the mode before, and two switches;
     // each shows its check mark while its bit is on.
@@ -631,4 +645,13 @@ void CLyrano4View::ScrollToCurrentPage() {
         other->ScrollVert(SB_THUMBTRACK, origin.y);
         other->ScrollHorz(SB_THUMBTRACK, origin.x);
     }
+}
+
+void CLyrano4View::OnUndoRedo(bool undo) {
+    CLyrano4Doc* doc = GetDocument();
+    if (!doc) return;
+    if (m_pEditor && m_pEditor->HasTextEditor()) m_pEditor->EndTextEdit(false);
+    CUndoList* steps = doc->GetUndoList();
+    if (!(undo ? steps->Undo() : steps->Redo())) return;
+    UpdateScoreAfterUndo(doc);
 }

@@ -155,6 +155,8 @@ protected:
     void OnNextPage();
     void OnPreviousPage();
     void ScrollToCurrentPage();
+    // Edit > Undo (UNDO) or Redo.
+    void OnUndoRedo(bool undo);
 
     std::uint8_t m_bScrollGuard = 0;
     CPoint m_lastMouse{0, 0};
