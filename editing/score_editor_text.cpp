@@ -303,7 +303,12 @@ bool CScoreEditor::OnKeyDown(std::uint32_t key) {
             LineStaff* row = slice ? RowOfMeasure(m_pScore, slice->GetMeasure()) : nullptr;
             if (row && row->GetLine()) row->GetLine()->UpdateStaves(false);
             // Below the last lyric line there is none to open.
-            if (row && kind < kKindLastLyric) OpenLyricAt(*this, row->GetFirstVe(), kind + 1, false);
+            if (row && kind < kKindLastLyric) {
+                // Grace notes carry no lyrics.
+                auto* first = dynamic_cast<CVerticalEventChunk*>(row->GetFirstVe());
+                if (first && first->IsGrace()) first = first->GetNext(false, true);
+                if (first) OpenLyricAt(*this, first, kind + 1, false);
+            }
             return true;
         }
         const bool left = key == VK_LEFT && editor.IsCaretAtStart();
