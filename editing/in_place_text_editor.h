@@ -27,6 +27,8 @@ public:
     InPlaceTextEditor(const InPlaceTextEditor&) = delete;
     InPlaceTextEditor& operator=(const InPlaceTextEditor&) = delete;
 
+    // Measures the text on DC and fits the rectangle round it (not while the caret is hidden).
+    void Layout(CDC* dc);
     void Draw(CDC* dc, bool showCaret);
     // The same without the selection background.
     void DrawMeasured(CDC* dc, bool showCaret);
@@ -44,6 +46,9 @@ public:
     void DeleteSelection();
     bool IsCaretAtStart() const;
     bool IsCaretAtEnd() const;
+    bool HasSelection() const {
+        return m_nSelAnchorColumn != m_nSelEndColumn || m_nSelAnchorLine != m_nSelEndLine;
+    }
 
     // The text and where it stands.
     TextBlock& GetText() { return m_text; }
@@ -53,6 +58,7 @@ public:
     bool Contains(CPoint point) const { return m_rect.PtInRect(point) != FALSE; }
     int GetCaretColumn() const { return m_nCaretColumn; }
     int GetCaretLine() const { return m_nCaretLine; }
+    // The caret to (COLUMN, LINE), clamped; the selection collapses there.
     void SetCaret(int column, int line);
     char GetSeparator() const { return m_separator; }
     void SetSeparator(char separator) { m_separator = separator; }
@@ -61,8 +67,24 @@ public:
     // Timer 3: the caret shows or hides.
     void ToggleCaret() { m_bCaretHidden = m_bCaretHidden ? 0 : 1; }
     bool IsCaretHidden() const { return m_bCaretHidden != 0; }
+    // Centred text keeps its anchor in the middle (lyric syllables).
+    void SetCentred(bool centred) { m_bCentred = centred; }
+    bool IsCentred() const { return m_bCentred; }
+    std::int32_t GetAnchorX() const { return m_anchorX; }
+    std::int32_t GetAnchorY() const { return m_anchorY; }
 
 protected:
+    // Backspace: the selection goes unless FORCED; else the character before the caret, or the
+    // line break before it.
+    void DeleteBackwards(bool forced);
+    void Clamp();
+    void CollapseSelection();
+    // The caret shows and its blink timer starts again.
+    void RestartCaret();
+    // The selection's start and end, the start being the earlier one.
+    void NormalisedSelection(int& fromColumn, int& fromLine, int& toColumn, int& toLine) const;
+    int LineLength(int line) const;
+
     std::int32_t m_anchorX;
     std::int32_t m_anchorY;
     CRect m_rect;
@@ -79,4 +101,5 @@ protected:
     std::uint8_t m_bCaretHidden = 0;
     char m_separator = ' ';
     std::uint8_t m_bModified = 0;
+    bool m_bCentred = false;
 };

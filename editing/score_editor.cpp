@@ -210,6 +210,8 @@ void CScoreEditor::Draw(CDC* dc, const CRect& clip) {
     const IPropertiesOwner* program = ly::GetProgramSettings();
     m_context.SetVoiceColours(program && (program->GetSettingDword(kVoiceDisplaySetting) & 3) != 0);
     ly::CollectPageRectsInRect(*m_pScore, m_context, this, clip);
+    // The text being typed, over the score.
+    if (m_pTextEditor && !m_bPrinting) m_pTextEditor->Draw(dc, !m_pTextEditor->IsCaretHidden());
     m_context.DetachDC();
     m_bPrinting = false;
 }

@@ -302,6 +302,20 @@ public:
     bool OnChar(std::uint32_t character);
     // Commits and closes the in-place text editor; with RESYNC the part is reformatted.
     void EndTextEdit(bool resync = true);
+    // Opens the editor for a new text at POINT (KIND 1) or over the text object of HIT (KIND 2),
+    // the caret at POINT.
+    void BeginTextEdit(const ScaledSize& point, HitRect* hit, int kind);
+    // Opens the editor over lyric line KIND - 3 of the slice of HIT (KIND 3 to 10), the caret at
+    // the start.
+    void BeginLyricEdit(HitRect* hit, int kind);
+
+protected:
+    // A new text object with what was typed into a new text (comes with the text tool).
+    void InsertTypedText(const InPlaceTextEditor& editor);
+    // The view repaints RECT (scrolled pixels), the whole view when it has no window.
+    void InvalidateTextRect(const CRect& rect);
+
+public:
     // ---- end text
 
     // ---- ly::IScoreEditorState
@@ -390,6 +404,10 @@ protected:
     // ---- end tool fields
 
     // ---- text fields
+    // The text object or slice under the open editor: its id and the measure it was in (compared,
+    // never followed, unless it is still in the score).
+    std::uint32_t m_nEditedId = 0;
+    const CMeasure* m_pEditedMeasure = nullptr;
     // ---- end text fields
 
     // ---- feedback fields

@@ -120,7 +120,9 @@ void CScoreEditor::ClearFeedbackFlag() { m_pFeedback->moveFlag = false; }
 // ---- text caret
 
 void CScoreEditor::BlinkTextCaret() {
-    // The in-place text editor redraws itself with its caret toggled; it comes with the text tools.
+    if (!m_pTextEditor) return;
+    m_pTextEditor->ToggleCaret();
+    InvalidateTextRect(m_pTextEditor->GetRect());
 }
 
 // ---- scanned pages
