@@ -16,15 +16,22 @@
 #include "platform/geometry.h"
 #include "score/part_images.h"
 
+class CBarlineChunk;
+class CChunk;
 class CDC;
+class CDurationChunk;
 class CEditTransaction;
 class CMeasure;
+class CNoteChunk;
 class CPart;
+class CRestChunk;
 class CScore;
 class CScoreSelection;
 class CScrollZoomView;
 class CScoreEditor;
 class CSelectionRect;
+class CStemChunk;
+class CVerticalEventChunk;
 class HitRect;
 class InsertionGhost;
 struct ScaledSize;
@@ -288,9 +295,104 @@ public:
     // ---- tools: the checked palette tool applied at a click, delete by group
     void ApplyTool(const ScaledSize& point, bool primary);
     void DeleteByGroup(const ScaledSize& point);
+
+private:
+    // The click's staff step on the current row (NEIGHBOURS: the linked staves above and below
+    // may take it) and its staff position; 0 without a row.
+    std::int32_t ClickStaffStep(const ScaledSize& point, bool neighbours);
+    std::int32_t ClickStaffPosition(const ScaledSize& point);
+    // The text tool opens the in-place editor on the text of HIT, or on a new text at POINT
+    // without one; the lyric tool opens it on lyric line 0 of the slice of HIT.
+    void StartTextToolEdit(HitRect* hit, const ScaledSize& point);
+    void StartLyricToolEdit(HitRect* hit);
+
+public:
     // ---- end tools
 
     // ---- insertion actions
+    // Notes, heads and rests, each one undo step. PAGEX is the click's x in the line's
+    // coordinates, STEP a staff step of the current row, RIGHT a right-button click, HIDDEN the
+    // hidden-symbols mode. The inserting ones answer the slice of the new chord or rest, or null
+    // when nothing was inserted.
+    CVerticalEventChunk* InsertNoteAtClick(std::int32_t pageX, int type, std::int32_t step, int dots,
+                                           bool right, bool grace, bool hidden);
+    CVerticalEventChunk* InsertChordInSlice(CVerticalEventChunk* slice, int type, std::int32_t step, int dots,
+                                            bool right, bool hidden);
+    // Flips the chord (right button), re-types it, or adds a head at STEP.
+    void ApplyNoteToolToChord(CStemChunk* chord, int type, std::int32_t step, int dots, bool right,
+                              bool hidden);
+    CNoteChunk* AddNoteHead(CStemChunk* chord, std::int32_t step);
+    CVerticalEventChunk* InsertRestAtClick(std::int32_t pageX, int type, std::int32_t step, int dots,
+                                           bool hidden);
+    CVerticalEventChunk* InsertRestInSlice(CVerticalEventChunk* slice, int type, std::int32_t step, int dots,
+                                           bool hidden);
+    void ChangeRest(CRestChunk* rest, int type, int dots, bool hidden);
+    // COUNT dots more (1, 2) or fewer (-1, -2), kept within 0 to 6.
+    void AddDots(CDurationChunk* chunk, int count);
+    void SetAccidental(CNoteChunk* head, int code);
+    // The chord or rest goes, and its slice with it when no voice is left there.
+    void DeleteChord(CStemChunk* chord);
+    void DeleteRest(CRestChunk* rest);
+    // The head goes, and its chord with it when it was the last one.
+    void DeleteNoteHead(CNoteChunk* head);
+    // The chunk's own deletion, inside the caller's undo step.
+    void DeleteChunk(CChunk* chunk);
+    void InsertRepeatLastMeasure(std::int32_t pageX);
+    void DeleteRepeatLastMeasure(std::int32_t pageX);
+    void InsertMultiMeasureRest(std::int32_t pageX, int count);
+    void DeleteMultiMeasureRest(std::int32_t pageX);
+
+    // Barlines, endings and jumps (not there yet: they do nothing).
+    // A barline of KIND 1 to 6 at the click.
+    void InsertBarline(std::int32_t pageX, int kind);
+    // The barline becomes KIND; LINEEND: its line-end drawing was hit.
+    void ChangeBarline(CBarlineChunk* barline, int kind, bool lineEnd);
+    // An alternative ending starts at the barline; true when it was made.
+    bool StartAlternativeEnding(CBarlineChunk* barline);
+    void EndAlternativeEnding(CBarlineChunk* barline);
+    void RemoveAlternativeEnding(CBarlineChunk* barline);
+    void RemoveAlternativeEndingEnd(CBarlineChunk* barline);
+    // The jump of TOOL attached to the barline.
+    void InsertJump(CBarlineChunk* barline, int tool, bool hidden);
+    // The barline of HIT goes.
+    void DeleteBarline(HitRect* hit);
+    // The guitar-chord dialog on CHUNK, or for a new chord at the click.
+    void EditGuitarChord(CChunk* chunk, std::int32_t step, bool hidden, bool fromClick);
+    void InsertGuitarChord(std::int32_t pageX, std::int32_t step, bool hidden);
+
+    // Clefs and signatures (not there yet: they do nothing).
+    // The clef of TOOL at the click, replacing the symbol of HIT when it is a clef.
+    void SetClef(std::int32_t pageX, int tool, bool hidden, HitRect* hit);
+    void SetPercussionClef();
+    // The time signature of TOOL (the custom one: NUMERATOR / DENOMINATOR) from the clicked bar.
+    void SetTimeSignature(std::int32_t pageX, int tool, int numerator, int denominator, bool hidden);
+    void SetKeySignature(std::int32_t pageX, int tool, bool hidden);
+
+    // Articulations, fermatas, tremolos and ties (not there yet: they do nothing).
+    void SetArticulation(CStemChunk* chord, int tool, bool above);
+    void DeleteArticulation(CStemChunk* chord, int tool);
+    void SetFermata(CDurationChunk* chunk, bool above);
+    void DeleteFermata(CDurationChunk* chunk);
+    // A tremolo of STROKES 1 to 4.
+    void SetTremolo(CStemChunk* chord, int strokes);
+    void DeleteTremolo(CStemChunk* chord);
+    void InsertTie(CNoteChunk* head, bool hidden, bool right);
+    void InsertMultipleTie(CStemChunk* chord, bool right);
+
+    // Marks placed in a bar, tempo marks, expressions and texts (not there yet: they do nothing).
+    // The mark of TOOL at the click (POSITION a staff position), or the mark of HIT changed.
+    void InsertMeasureSymbol(int tool, std::int32_t pageX, std::int32_t position, bool hidden, HitRect* hit);
+    void InsertTempoMark(std::int32_t pageX, bool hidden);
+    // A point of the tempo line at PAGEX and POSITION, inside the caller's undo step.
+    void AddTempoPoint(std::int32_t pageX, std::int32_t position);
+    // A pedal step in the pedal line of HIT at the click.
+    void InsertPedalStep(HitRect* hit, std::int32_t pageX);
+    // The expression dialog on EXPRESSION, or for a new one at the click when null.
+    void EditExpression(std::int32_t pageX, std::int32_t step, CChunk* expression);
+    // A new text object of BLOCK at PAGEX and POSITION.
+    void InsertTextAt(std::int32_t pageX, std::int32_t position, const std::string& block);
+    // The clipboard's text into the open text entry.
+    void PasteIntoTextEntry();
     // ---- end insertion actions
 
     // ---- text: the in-place text and lyric editor

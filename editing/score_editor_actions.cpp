@@ -1,2 +1,345 @@
 // Editing actions of the tools: chords, heads and rests put into the score, changed and removed.
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+
+#include "drawing/line_staff.h"
+#include "editing/palette_set.h"
 #include "editing/score_editor.h"
+#include "operations/edit_transaction.h"
+#include "records/typetags.h"
+#include "score/chunk_ops.h"
+#include "score/measure.h"
+#include "score/staff.h"
+#include "score/system.h"
+#include "symbols/note.h"
+#include "symbols/pitch.h"
+#include "symbols/rest.h"
+#include "symbols/slice.h"
+#include "symbols/stem.h"
+
+namespace {
+
+// Undo-step names.
+constexpr std::int32_t kAddNoteheadName = 44007;
+constexpr std::int32_t kDeleteNoteheadName = 44008;
+constexpr std::int32_t kInsertNoteAtClickName = 44009;
+constexpr std::int32_t kInsertNoteName = 44010;
+constexpr std::int32_t kDeleteNoteName = 44011;
+constexpr std::int32_t kInsertRestAtClickName = 44013;
+constexpr std::int32_t kInsertRestName = 44014;
+constexpr std::int32_t kDeleteRestName = 44015;
+constexpr std::int32_t kInsertAccidentalName = 44046;
+constexpr std::int32_t kChangeDotsName = 44085;
+constexpr std::int32_t kDeleteRepeatLastName = 44087;
+constexpr std::int32_t kDeleteMultiRestName = 44089;
+constexpr std::int32_t kFlipStemsName = 44092;
+constexpr std::int32_t kChangeNoteName = 44158;
+constexpr std::int32_t kChangeRestName = 44159;
+
+// The middle line of the clicked staff: at or below it a left click gives an up stem.
+constexpr std::int32_t kMiddleLineStep = 0x88004;
+
+std::uint32_t Mode() { return g_paletteSet.GetModeFlags(); }
+
+CSystem* BarOf(CMeasure* measure) { return measure ? dynamic_cast<CSystem*>(measure->GetBar()) : nullptr; }
+
+// The position in the bar of OFFSET (from the measure's left edge), 1 to 0x8000.
+std::int32_t SlicePosition(const CMeasure& measure, std::int32_t offset) {
+    const std::int32_t width = measure.GetContentWidth();
+    if (width <= 0) return 1;
+    const double position = double(offset - measure.GetContentLeft()) / double(width) * 0x8000;
+    if (position < 1) return 1;
+    if (position > 0x8000) return 0x8000;
+    return std::int32_t(position);
+}
+
+// After a change of the measure's voices: the bar spaced again with Auto-Spacing.
+void Respace(CEditTransaction& transaction, CMeasure* measure) {
+    if (!(Mode() & MODE_AUTO_SPACING)) return;
+    if (CSystem* bar = BarOf(measure)) bar->Respace(transaction);
+}
+
+void RefreshLongChunks(CMeasure* measure) {
+    if (auto* staff = measure ? dynamic_cast<CStaff*>(measure->GetStaff()) : nullptr)
+        staff->RefreshLongChunks();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- notes and chords
+
+CVerticalEventChunk* CScoreEditor::InsertNoteAtClick(std::int32_t pageX, int type, std::int32_t step,
+                                                     int dots, bool right, bool grace, bool hidden) {
+    if (!m_pTransaction || !m_pRow) return nullptr;
+    // The click marks the right side of the head.
+    const std::int32_t spacing = m_pRow->GetLineDistance();
+    const std::int32_t x = pageX - (grace ? spacing * 9 / 16 : spacing * 9 / 8);
+    CMeasure* measure = nullptr;
+    std::int32_t offset = 0;
+    if (!m_pRow->MeasureAtX(x, measure, offset, false) || !measure) return nullptr;
+    const std::int32_t position = SlicePosition(*measure, offset);
+
+    ly::EditScope scope(*m_pTransaction, kInsertNoteAtClickName);
+    measure->SetVisible(*m_pTransaction, true);
+    measure->MakeRepeatLast(*m_pTransaction, false);
+    measure->RemoveMultiRest(*m_pTransaction);
+    const std::uint32_t id = m_pTransaction->NextObjectId();
+    m_pTransaction->Add(std::make_unique<COpMeasureChunkIns>(measure, tags::kVertical, position, id, 0));
+    auto* slice = dynamic_cast<CVerticalEventChunk*>(measure->FindChunkById(id));
+    if (!slice) return nullptr;
+    if (grace) slice->ChangeGrace(*m_pTransaction, true);
+    return InsertChordInSlice(slice, type, step, dots, right, hidden);
+}
+
+CVerticalEventChunk* CScoreEditor::InsertChordInSlice(CVerticalEventChunk* slice, int type, std::int32_t step,
+                                                      int dots, bool right, bool hidden) {
+    if (!m_pTransaction || !slice) return nullptr;
+    const int slot = slice->FirstFreeVoiceSlot();
+    if (slot < 0) return nullptr;
+    bool reverse = right;
+    if (Mode() & MODE_REVERSED_STEM) reverse = !reverse;
+    CMeasure* measure = slice->GetMeasure();
+
+    {
+        ly::EditScope scope(*m_pTransaction, kInsertNoteName);
+        CStemChunk* chord = InsertStemChunk(*m_pTransaction, slice, slot, type);
+        if (!chord) return nullptr;
+        if (hidden) chord->ChangeVisibility(*m_pTransaction, true);
+        AddNoteHead(chord, step);
+        chord->ChangeDots(*m_pTransaction, dots, false);
+        const bool down = step <= kMiddleLineStep ? reverse : !reverse;
+        if (slice->IsGrace()) {
+            std::int32_t length =
+                type <= CDurationChunk::kWhole ? 0 : std::abs(chord->GetOwnStemLength()) / 2;
+            if (down) length = -length;
+            chord->ChangeStemHeight(*m_pTransaction, length);
+        } else if (down) {
+            chord->FlipStemDirection(*m_pTransaction, true);
+        }
+        // Voices are numbered from 1.
+        chord->ChangeVoice(*m_pTransaction, slot + 1);
+        if (measure) measure->RefreshVerticals(*m_pTransaction, false, false);
+        Respace(*m_pTransaction, measure);
+    }
+    RefreshLongChunks(measure);
+    return slice;
+}
+
+void CScoreEditor::ApplyNoteToolToChord(CStemChunk* chord, int type, std::int32_t step, int dots, bool right,
+                                        bool hidden) {
+    if (!m_pTransaction || !chord) return;
+    if (right) {
+        ly::EditScope scope(*m_pTransaction, kFlipStemsName);
+        chord->FlipStemDirection(*m_pTransaction, true);
+        return;
+    }
+    CMeasure* measure = chord->GetMeasure();
+    const int oldType = chord->GetDurationType();
+    if (oldType != type || chord->FindNoteByStep(step)) {
+        ly::EditScope scope(*m_pTransaction, kChangeNoteName);
+        chord->ChangeType(*m_pTransaction, type);
+        if (hidden != chord->IsHidden()) chord->ChangeVisibility(*m_pTransaction, hidden);
+        chord->ChangeDots(*m_pTransaction, dots, false);
+        if (oldType <= CDurationChunk::kWhole) {
+            // A chord without a stem gets one that points the way the clicked step asks.
+            const std::int32_t length = type <= CDurationChunk::kWhole ? 0 : CStemChunk::kDefaultStemLength;
+            chord->ChangeStemHeight(*m_pTransaction, length);
+            const bool wantDown = step > kMiddleLineStep;
+            if (length > 0 && chord->IsStemDown() != wantDown)
+                chord->FlipStemDirection(*m_pTransaction, true);
+        }
+        if (measure) measure->RefreshVerticals(*m_pTransaction, false, false);
+        Respace(*m_pTransaction, measure);
+    } else {
+        ly::EditScope scope(*m_pTransaction, kAddNoteheadName);
+        AddNoteHead(chord, step);
+        Respace(*m_pTransaction, measure);
+    }
+    RefreshLongChunks(measure);
+}
+
+CNoteChunk* CScoreEditor::AddNoteHead(CStemChunk* chord, std::int32_t step) {
+    if (!m_pTransaction || !chord) return nullptr;
+    ly::EditScope scope(*m_pTransaction, kAddNoteheadName);
+    // A step without a staff bit lies on the chord's own staff.
+    if (!(step & ly::kStaffBitsMask)) step |= ly::kOwnStaffBit;
+    CNoteChunk* head = InsertNoteChunk(*m_pTransaction, chord, step);
+    Respace(*m_pTransaction, chord->GetMeasure());
+    return head;
+}
+
+// ---------------------------------------------------------------- rests
+
+CVerticalEventChunk* CScoreEditor::InsertRestAtClick(std::int32_t pageX, int type, std::int32_t step,
+                                                     int dots, bool hidden) {
+    if (!m_pTransaction || !m_pRow) return nullptr;
+    CMeasure* measure = nullptr;
+    std::int32_t offset = 0;
+    if (!m_pRow->MeasureAtX(pageX, measure, offset, false) || !measure) return nullptr;
+    const std::int32_t position = SlicePosition(*measure, offset);
+
+    ly::EditScope scope(*m_pTransaction, kInsertRestAtClickName);
+    measure->SetVisible(*m_pTransaction, true);
+    measure->MakeRepeatLast(*m_pTransaction, false);
+    measure->RemoveMultiRest(*m_pTransaction);
+    const std::uint32_t id = m_pTransaction->NextObjectId();
+    m_pTransaction->Add(std::make_unique<COpMeasureChunkIns>(measure, tags::kVertical, position, id, 0));
+    auto* slice = dynamic_cast<CVerticalEventChunk*>(measure->FindChunkById(id));
+    if (!slice) return nullptr;
+    return InsertRestInSlice(slice, type, step, dots, hidden);
+}
+
+CVerticalEventChunk* CScoreEditor::InsertRestInSlice(CVerticalEventChunk* slice, int type, std::int32_t step,
+                                                     int dots, bool hidden) {
+    if (!m_pTransaction || !slice) return nullptr;
+    const int slot = slice->FirstFreeVoiceSlot();
+    if (slot < 0) return nullptr;
+    CMeasure* measure = slice->GetMeasure();
+    ly::EditScope scope(*m_pTransaction, kInsertRestName);
+    CRestChunk* rest = InsertRestChunk(*m_pTransaction, slice, slot, type);
+    if (!rest) return nullptr;
+    rest->ChangeDots(*m_pTransaction, dots, false);
+    if (hidden) rest->ChangeVisibility(*m_pTransaction, true);
+    // Beside other voices the rest stands where it was clicked.
+    if (slice->CountVoices(false) > 1) rest->ChangeBasePitch(*m_pTransaction, step);
+    if (measure) measure->RefreshVerticals(*m_pTransaction, false, false);
+    Respace(*m_pTransaction, measure);
+    return slice;
+}
+
+void CScoreEditor::ChangeRest(CRestChunk* rest, int type, int dots, bool hidden) {
+    if (!m_pTransaction || !rest) return;
+    CMeasure* measure = rest->GetMeasure();
+    ly::EditScope scope(*m_pTransaction, kChangeRestName);
+    rest->ChangeType(*m_pTransaction, type);
+    rest->ChangeDots(*m_pTransaction, dots, false);
+    if (hidden != rest->IsHidden()) rest->ChangeVisibility(*m_pTransaction, hidden);
+    if (measure) measure->RefreshVerticals(*m_pTransaction, false, false);
+    Respace(*m_pTransaction, measure);
+}
+
+// ---------------------------------------------------------------- dots and accidentals
+
+void CScoreEditor::AddDots(CDurationChunk* chunk, int count) {
+    if (!m_pTransaction || !chunk) return;
+    ly::EditScope scope(*m_pTransaction, kChangeDotsName);
+    chunk->ChangeDots(*m_pTransaction, count, true);
+    Respace(*m_pTransaction, chunk->GetMeasure());
+}
+
+void CScoreEditor::SetAccidental(CNoteChunk* head, int code) {
+    if (!m_pTransaction || !head) return;
+    ly::EditScope scope(*m_pTransaction, kInsertAccidentalName);
+    head->ChangeAccidental(*m_pTransaction, code);
+    if (CStemChunk* chord = head->GetStem()) Respace(*m_pTransaction, chord->GetMeasure());
+}
+
+// ---------------------------------------------------------------- deletions
+
+void CScoreEditor::DeleteChord(CStemChunk* chord) {
+    if (!m_pTransaction || !chord) return;
+    CVerticalEventChunk* slice = chord->GetSlice();
+    CMeasure* measure = chord->GetMeasure();
+    ly::EditScope scope(*m_pTransaction, kDeleteNoteName);
+    chord->Delete(*m_pTransaction);
+    if (slice && !slice->HasVoices()) slice->Delete(*m_pTransaction);
+    if (measure) measure->RefreshVerticals(*m_pTransaction, false, false);
+    Respace(*m_pTransaction, measure);
+}
+
+void CScoreEditor::DeleteRest(CRestChunk* rest) {
+    if (!m_pTransaction || !rest) return;
+    CVerticalEventChunk* slice = rest->GetSlice();
+    CMeasure* measure = rest->GetMeasure();
+    ly::EditScope scope(*m_pTransaction, kDeleteRestName);
+    rest->Delete(*m_pTransaction);
+    if (slice && !slice->HasVoices()) slice->Delete(*m_pTransaction);
+    if (measure) measure->RefreshVerticals(*m_pTransaction, false, false);
+    Respace(*m_pTransaction, measure);
+}
+
+void CScoreEditor::DeleteNoteHead(CNoteChunk* head) {
+    if (!m_pTransaction || !head) return;
+    CStemChunk* chord = head->GetStem();
+    CMeasure* measure = chord ? chord->GetMeasure() : nullptr;
+    ly::EditScope scope(*m_pTransaction, kDeleteNoteheadName);
+    head->Delete(*m_pTransaction);
+    if (chord && chord->GetNotes().empty()) DeleteChord(chord);
+    Respace(*m_pTransaction, measure);
+}
+
+void CScoreEditor::DeleteChunk(CChunk* chunk) {
+    if (m_pTransaction && chunk) chunk->Delete(*m_pTransaction);
+}
+
+// ---------------------------------------------------------------- whole-measure marks
+
+void CScoreEditor::InsertRepeatLastMeasure(std::int32_t pageX) {
+    CMeasure* measure = nullptr;
+    std::int32_t offset = 0;
+    if (!m_pTransaction || !m_pRow || !m_pRow->MeasureAtX(pageX, measure, offset, false) || !measure) return;
+    CSystem* bar = BarOf(measure);
+    if (!bar || bar->IsFirst()) return;
+    measure->MakeEmptyRepeat(*m_pTransaction);
+}
+
+void CScoreEditor::DeleteRepeatLastMeasure(std::int32_t pageX) {
+    CMeasure* measure = nullptr;
+    std::int32_t offset = 0;
+    if (!m_pTransaction || !m_pRow || !m_pRow->MeasureAtX(pageX, measure, offset, false) || !measure) return;
+    if (!measure->IsRepeatLast()) return;
+    ly::EditScope scope(*m_pTransaction, kDeleteRepeatLastName);
+    measure->MakeRepeatLast(*m_pTransaction, false);
+}
+
+void CScoreEditor::InsertMultiMeasureRest(std::int32_t pageX, int count) {
+    CMeasure* measure = nullptr;
+    std::int32_t offset = 0;
+    if (!m_pTransaction || !m_pRow || !m_pRow->MeasureAtX(pageX, measure, offset, false) || !measure) return;
+    if (CSystem* bar = BarOf(measure)) bar->SetMultiRest(*m_pTransaction, count);
+}
+
+void CScoreEditor::DeleteMultiMeasureRest(std::int32_t pageX) {
+    CMeasure* measure = nullptr;
+    std::int32_t offset = 0;
+    if (!m_pTransaction || !m_pRow || !m_pRow->MeasureAtX(pageX, measure, offset, false) || !measure) return;
+    CSystem* bar = BarOf(measure);
+    if (!bar || bar->GetMultiRestCount() == 0) return;
+    ly::EditScope scope(*m_pTransaction, kDeleteMultiRestName);
+    bar->SetMultiRest(*m_pTransaction, 0);
+}
+
+// ---------------------------------------------------------------- actions of other symbols
+// They come with their symbols and dialogs; until then a click with their tools changes nothing.
+
+void CScoreEditor::InsertBarline(std::int32_t, int) {}
+void CScoreEditor::ChangeBarline(CBarlineChunk*, int, bool) {}
+bool CScoreEditor::StartAlternativeEnding(CBarlineChunk*) { return false; }
+void CScoreEditor::EndAlternativeEnding(CBarlineChunk*) {}
+void CScoreEditor::RemoveAlternativeEnding(CBarlineChunk*) {}
+void CScoreEditor::RemoveAlternativeEndingEnd(CBarlineChunk*) {}
+void CScoreEditor::InsertJump(CBarlineChunk*, int, bool) {}
+void CScoreEditor::DeleteBarline(HitRect*) {}
+void CScoreEditor::EditGuitarChord(CChunk*, std::int32_t, bool, bool) {}
+void CScoreEditor::InsertGuitarChord(std::int32_t, std::int32_t, bool) {}
+void CScoreEditor::SetClef(std::int32_t, int, bool, HitRect*) {}
+void CScoreEditor::SetPercussionClef() {}
+void CScoreEditor::SetTimeSignature(std::int32_t, int, int, int, bool) {}
+void CScoreEditor::SetKeySignature(std::int32_t, int, bool) {}
+void CScoreEditor::SetArticulation(CStemChunk*, int, bool) {}
+void CScoreEditor::DeleteArticulation(CStemChunk*, int) {}
+void CScoreEditor::SetFermata(CDurationChunk*, bool) {}
+void CScoreEditor::DeleteFermata(CDurationChunk*) {}
+void CScoreEditor::SetTremolo(CStemChunk*, int) {}
+void CScoreEditor::DeleteTremolo(CStemChunk*) {}
+void CScoreEditor::InsertTie(CNoteChunk*, bool, bool) {}
+void CScoreEditor::InsertMultipleTie(CStemChunk*, bool) {}
+void CScoreEditor::InsertMeasureSymbol(int, std::int32_t, std::int32_t, bool, HitRect*) {}
+void CScoreEditor::InsertTempoMark(std::int32_t, bool) {}
+void CScoreEditor::AddTempoPoint(std::int32_t, std::int32_t) {}
+void CScoreEditor::InsertPedalStep(HitRect*, std::int32_t) {}
+void CScoreEditor::EditExpression(std::int32_t, std::int32_t, CChunk*) {}
+void CScoreEditor::InsertTextAt(std::int32_t, std::int32_t, const std::string&) {}
+void CScoreEditor::PasteIntoTextEntry() {}

@@ -750,6 +750,35 @@ CScoreObject* CStemChunk::FindChild(std::uint32_t id) {
 
 int CStemChunk::GetToolId() const { return IsValidType(durationType_) ? 16400 + durationType_ - 1 : 16403; }
 
+bool CStemChunk::AcceptsTool(std::uint32_t flags, std::uint32_t mode, int tool) const {
+    (void)mode;
+    const auto in = [tool](int low, int high) { return tool >= low && tool <= high; };
+    const bool dotTool = tool == 16432 || tool == 16433;
+    const bool tremoloTool = in(16564, 16567);
+    if (flags & (0x100 | 0x400)) return true;
+    if (flags & 0x10) {
+        if (tool == 0 && (flags & 0x10000)) return true;
+        if (in(16400, 16409) || in(16434, 16446) || in(16498, 16507) || tool == 16516 || tool == 16517 ||
+            in(16546, 16550) || tool == 16561)
+            return true;
+        if (tool == 16415)
+            return std::any_of(notes_.begin(), notes_.end(),
+                               [](CNoteChunk* h) { return h->HasTieCandidate(); });
+        if (dotTool) return dots_ < kMaxDots;
+        return tremoloTool && IsInTremolo();
+    }
+    if (flags & 0x40) {
+        if (tool == 0 || in(16400, 16408)) return true;
+        if (tool == 16415)
+            return std::any_of(notes_.begin(), notes_.end(),
+                               [](CNoteChunk* h) { return h->GetTieOut() != nullptr; });
+        if (dotTool) return dots_ > 0;
+        if (tool == 16439) return GetFermata() != 0;
+        return tremoloTool && IsInTremolo();
+    }
+    return false;
+}
+
 // ---------------------------------------------------------------- records
 
 void CStemChunk::PrepareReferenceRows() { CDurationChunk::PrepareReferenceRows(); }

@@ -234,6 +234,11 @@ public:
     void CollectObjects(ObjectList& list) override;
     CScoreObject* FindChild(std::uint32_t id) override;
     int GetToolId() const override;
+    // Insert mode: the note, cluster, articulation, group and line tools, Multiple Tie when a
+    // head can be tied, a dot below six dots, a tremolo tool on a tremolo. Delete by group: no
+    // tool, the note tools, Multiple Tie on tied heads, a dot on a dotted chord, the fermata and
+    // tremolo tools on their marks. Select and voice modes take any tool.
+    bool AcceptsTool(std::uint32_t flags, std::uint32_t mode, int tool) const override;
     void Draw(CScoreDrawContext& context, HitRect& rect, std::uint32_t flags, std::int32_t extra) override;
     void AddToLayout(LayoutRecordPool& pool, std::vector<std::int32_t>& list, HitRect& rect) override;
 

@@ -1,0 +1,35 @@
+// Which palette tools a chord takes in the insert and delete-by-group modes.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "symbols/stem.h"
+
+namespace {
+
+TEST(ChordTools, AChordTakesTheToolsOfItsModeAndOnlyDotsItCanStillTakeOrLose) {
+    constexpr std::uint32_t kInsert = 0x10, kDelete = 0x40, kSelect = 0x100, kHidden = 0x10000;
+    struct Case {
+        std::uint32_t flags;
+        int tool;
+        int dots;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {kInsert, 16400, 0, true},       {kInsert, 16409, 0, true},  {kInsert, 16434, 0, true},
+        {kInsert, 16446, 0, true},       {kInsert, 16498, 0, true},  {kInsert, 16561, 0, true},
+        {kInsert, 16422, 0, false},      {kInsert, 16447, 0, false}, {kInsert, 0, 0, false},
+        {kInsert | kHidden, 0, 0, true}, {kInsert, 16432, 5, true},  {kInsert, 16433, 6, false},
+        {kInsert, 16564, 0, false},      {kInsert, 16415, 0, false}, {kDelete, 0, 0, true},
+        {kDelete, 16408, 0, true},       {kDelete, 16409, 0, false}, {kDelete, 16432, 0, false},
+        {kDelete, 16433, 1, true},       {kDelete, 16439, 0, false}, {kDelete, 16564, 0, false},
+        {kSelect, 16447, 0, true},       {0, 16403, 0, false},
+    };
+    for (const Case& c : cases) {
+        CStemChunk chord(1, 4, c.dots);
+        EXPECT_EQ(chord.AcceptsTool(c.flags, c.flags, c.tool), c.accepted)
+            << std::hex << c.flags << std::dec << " " << c.tool << " " << c.dots;
+    }
+}
+
+}  // namespace
