@@ -101,11 +101,11 @@ std::int32_t CScoreEditor::ClickStaffPosition(const ScaledSize& point) {
 
 // The in-place editor is opened by the text entry points.
 void CScoreEditor::StartTextToolEdit(HitRect* hit, const ScaledSize& point) {
-    (void)hit;
-    (void)point;
+    // A new text typed at an empty place comes with the text insertion.
+    if (hit) BeginTextEdit(point, hit, 2);
 }
 
-void CScoreEditor::StartLyricToolEdit(HitRect* hit) { (void)hit; }
+void CScoreEditor::StartLyricToolEdit(HitRect* hit) { BeginLyricEdit(hit, 3); }
 
 void CScoreEditor::ApplyTool(const ScaledSize& point, bool primary) {
     if (IsFullPageView()) return;
