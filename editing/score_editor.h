@@ -275,6 +275,17 @@ public:
     void OnLButtonUp();
     void OnMouseLeave();
     void OnRButtonDown(const ScaledSize& point, std::uint32_t flags);
+    // The steps of a drag's mouse moves; true when the view must repaint.
+    bool MoveNudgedRecord(const ScaledSize& point);
+    void MoveBand(const ScaledSize& point, bool ctrlToggle);
+    bool MoveVelocityLine(const ScaledSize& point);
+    bool MoveTempoLine(const ScaledSize& point);
+    // Timer 2 again, running at once only while POINT (scrolled pixels) lies outside the window.
+    void RestartAutoScroll(const ScaledSize& point);
+    // The band's corner follows POINT, kept inside the window.
+    void FollowWithBand(const ScaledSize& point);
+    // The spanning symbol of the checked tool over the selection (a spanning band ends).
+    void CompleteSpanningSymbol();
     // ---- end input
 
     // ---- click modes: selection by band, spanning symbols, Ctrl-click, voice, paste, hidden
