@@ -461,7 +461,7 @@ void CScoreEditor::OnRButtonDown(const ScaledSize& point, std::uint32_t flags) {
     if ((mode & MODE_SELECT) && !IsFullPageView()) {
         m_nDragKind = kDragBandRight;
         if ((flags & MK_CONTROL) == 0) ClearSelection();
-        DrawBand();
+        RedrawView();
         m_pBand = std::make_unique<CSelectionRect>();
         m_pBand->Init(point);
         m_dragPoint = CPoint(point.x, point.y);
