@@ -282,6 +282,17 @@ public:
     void OnLButtonUp();
     void OnMouseLeave();
     void OnRButtonDown(const ScaledSize& point, std::uint32_t flags);
+    // The steps of a drag's mouse moves; true when the view must repaint.
+    bool MoveNudgedRecord(const ScaledSize& point);
+    void MoveBand(const ScaledSize& point, bool ctrlToggle);
+    bool MoveVelocityLine(const ScaledSize& point);
+    bool MoveTempoLine(const ScaledSize& point);
+    // Timer 2 again, running at once only while POINT (scrolled pixels) lies outside the window.
+    void RestartAutoScroll(const ScaledSize& point);
+    // The band's corner follows POINT, kept inside the window.
+    void FollowWithBand(const ScaledSize& point);
+    // The spanning symbol of the checked tool over the selection (a spanning band ends).
+    void CompleteSpanningSymbol();
     // ---- end input
 
     // ---- click modes: selection by band, spanning symbols, Ctrl-click, voice, paste, hidden
@@ -289,7 +300,43 @@ public:
     // refreshed and the selection lets go of its symbols.
     void ClearSelection();
     // The hidden state of the symbol of HIT is inverted (insert or hidden-symbols click).
-    void ToggleSymbolHidden(HitRect* hit);
+    virtual void ToggleSymbolHidden(HitRect* hit);
+    // Ctrl-click: the palette takes the tool of the symbol under POINT.
+    virtual void PickToolFromSymbol(const ScaledSize& point);
+    // Voice mode: the symbol under POINT goes to the current voice.
+    virtual void ChangeSymbolVoice(const ScaledSize& point);
+    // Paste modes: the clipboard pasted at the symbol of HIT, or at POINT (REPLACE: over what is
+    // there).
+    virtual void PasteAtSymbol(HitRect* hit, bool replace);
+    virtual void PasteAtPoint(const ScaledSize& point, bool replace);
+    // A graphical tempo point at PAGEX with the staff position POSITION.
+    virtual void AddTempoPoint(std::int32_t pageX, std::int32_t position);
+    // The selection again from the band (SYMBOLS: the symbols that take the tool; BARS: the bars it
+    // covers); the new selection, or null.
+    virtual CScoreSelection* SelectInBand(bool symbols, bool bars);
+    // SELECTION takes the symbols inside the band that take TOOL in MODE: over every page of the
+    // part, or (Row) on the current staff row only.
+    virtual bool AddSymbolsInBand(CScoreSelection* selection, std::uint32_t mode, int tool, bool ctrlToggle);
+    virtual bool AddRowSymbolsInBand(CScoreSelection* selection, std::uint32_t mode, int tool);
+    // SELECTION takes everything the band covers over every page of the part.
+    virtual bool AddMeasuresInBand(CScoreSelection* selection);
+    // The current row's chords take the velocities of the line from (X1, POSITION1) to
+    // (X2, POSITION2), x from the row's left edge; true when a velocity changed.
+    virtual bool ApplyVelocityLine(std::int32_t x1, std::int32_t position1, std::int32_t x2,
+                                   std::int32_t position2);
+    // The current row's metronome marks between X1 and X2 (from the row's left edge) go; true when
+    // one went.
+    virtual bool DeleteTempoMarksBetween(std::int32_t x1, std::int32_t x2);
+    // The spanning symbols drawn over SELECTION at the release of a spanning band.
+    virtual void CompleteSlur(CScoreSelection* selection, bool hidden);
+    virtual void CompleteArpeggio(CScoreSelection* selection, bool hidden);
+    virtual void CompleteHairpin(CScoreSelection* selection, int tool, bool hidden);
+    virtual void CompleteCrescendoLine(CScoreSelection* selection, int tool, bool hidden);
+    virtual void CompleteTempoLine(CScoreSelection* selection, int tool, bool hidden);
+    virtual void CompleteTuplet(CScoreSelection* selection, int tool, int first, int second, bool hidden);
+    virtual void CompleteOttavaLine(CScoreSelection* selection, int tool, bool hidden);
+    virtual void CompleteTrillLine(CScoreSelection* selection, bool hidden);
+    virtual void CompletePedalLine(CSelectionRect* band, int tool, bool hidden);
     // ---- end click modes
 
     // ---- tools: the checked palette tool applied at a click, delete by group
