@@ -430,8 +430,6 @@ public:
     // The mark of TOOL at the click (POSITION a staff position), or the mark of HIT changed.
     void InsertMeasureSymbol(int tool, std::int32_t pageX, std::int32_t position, bool hidden, HitRect* hit);
     void InsertTempoMark(std::int32_t pageX, bool hidden);
-    // A point of the tempo line at PAGEX and POSITION, inside the caller's undo step.
-    void AddTempoPoint(std::int32_t pageX, std::int32_t position);
     // A pedal step in the pedal line of HIT at the click.
     void InsertPedalStep(HitRect* hit, std::int32_t pageX);
     // The expression dialog on EXPRESSION, or for a new one at the click when null.

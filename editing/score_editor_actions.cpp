@@ -338,7 +338,6 @@ void CScoreEditor::InsertTie(CNoteChunk*, bool, bool) {}
 void CScoreEditor::InsertMultipleTie(CStemChunk*, bool) {}
 void CScoreEditor::InsertMeasureSymbol(int, std::int32_t, std::int32_t, bool, HitRect*) {}
 void CScoreEditor::InsertTempoMark(std::int32_t, bool) {}
-void CScoreEditor::AddTempoPoint(std::int32_t, std::int32_t) {}
 void CScoreEditor::InsertPedalStep(HitRect*, std::int32_t) {}
 void CScoreEditor::EditExpression(std::int32_t, std::int32_t, CChunk*) {}
 void CScoreEditor::InsertTextAt(std::int32_t, std::int32_t, const std::string&) {}
