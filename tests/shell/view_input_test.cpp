@@ -368,4 +368,21 @@ TEST_F(ViewInput, WhileTextIsTypedOnlyTheClipboardAcceleratorsFire) {
     ::DestroyAcceleratorTable(accelerators);
 }
 
+// The text-style menu lists the score's styles by name; the chosen one's index comes back, -1 when
+// the menu is dismissed.
+TEST_F(ViewInput, TheTextStyleMenuAnswersTheChosenStyleIndex) {
+    struct Case {
+        int answer;
+        bool lyric;
+        int index;
+    };
+    for (const Case& c : {Case{2, false, 1}, Case{1, true, 0}, Case{0, false, -1}}) {
+        script.Queue("PopupMenu", c.answer);
+        EXPECT_EQ(view->ChooseTextStyle(c.lyric), c.index) << c.answer;
+        const std::vector<ly::Interaction> menus = script.Records("PopupMenu");
+        ASSERT_FALSE(menus.empty());
+        EXPECT_EQ(menus.back().text.rfind("Default #1\nLyric #2\n", 0), 0u) << menus.back().text;
+    }
+}
+
 }  // namespace view_input_test
