@@ -127,6 +127,77 @@ public:
     CScoreEditor* OpenNewView() override;
 
     // ---- input: mouse, keys and the panes' scrolling
+    // While a text is typed only Copy, Cut, Paste and Paste Replace keep their accelerators; every
+    // other key and character goes to the view's own handlers.
+    BOOL PreTranslateMessage(MSG* msg) override;
+    // The document's text styles as a menu at the mouse; the chosen style's index, or -1.
+    int ChooseTextStyle(bool lyric) override;
+    // The client position (X, Y) as the editor takes it: scrolled, without the ruler bands.
+    ScaledSize DocumentPoint(int x, int y) const;
+    // The editor gets the mouse, except in the upper pane outside the Hand and Zoom modes.
+    bool IsEditorGateOpen() const;
+    // The command of key-string INDEX in COLUMN (0 plain, 1 Shift, 2 Ctrl); 0 for none.
+    static UINT KeyCommand(int index, int column);
+
+protected:
+    BOOL OnSetCursor(CWnd* wnd, UINT hitTest, UINT message) override;
+    void OnMouseLeave() override;
+    void OnLButtonDown(UINT flags, CPoint point) override;
+    void OnLButtonDblClk(UINT flags, CPoint point) override;
+    void OnLButtonUp(UINT flags, CPoint point) override;
+    void OnRButtonDown(UINT flags, CPoint point) override;
+    void OnRButtonDblClk(UINT flags, CPoint point) override;
+    void OnRButtonUp(UINT flags, CPoint point) override;
+    void OnMouseMoveHook(UINT flags, int x, int y) override;
+    BOOL OnMouseWheel(UINT flags, short delta, CPoint point) override;
+    void OnVScroll(UINT code, UINT pos, CScrollBar* bar) override;
+    void OnKeyDown(UINT key, UINT repeat, UINT flags) override;
+    void OnKeyUp(UINT key, UINT repeat, UINT flags) override;
+    void OnChar(UINT ch, UINT repeat, UINT flags) override;
+    void OnSetFocus(CWnd* oldWnd) override;
+    void OnActivate(UINT state, CWnd* other, BOOL minimized) override;
+    void OnClose() override;
+    void OnMeasureItem(int ctlId, LPMEASUREITEMSTRUCT mis) override;
+
+    // The Text or Lyric tool is chosen and the editor's in-place text editor is open.
+    virtual bool IsTypingText() const;
+    // The rulers in the bands: a press (HORIZONTAL: the top band), the end of a marker drag
+    // (true when one was dragged and is applied), a dragged marker following the mouse (true
+    // while one is dragged). The rulers are not there yet.
+    virtual void RulerButtonDown(bool horizontal, int x, int y) {
+        (void)horizontal;
+        (void)x;
+        (void)y;
+    }
+    virtual bool RulerButtonUp() { return false; }
+    virtual bool RulerDragTo(int x, int y) {
+        (void)x;
+        (void)y;
+        return false;
+    }
+    // The mouse handed to the editor at the document point POINT.
+    virtual bool EditorLButtonDown(const ScaledSize& point, UINT flags);
+    virtual void EditorRButtonDown(const ScaledSize& point, UINT flags);
+    virtual bool EditorMouseMove(const ScaledSize& point, UINT flags);
+    // The scan view window: this view becomes its first owner; it follows POINT. Not there yet.
+    void PromoteScanOwner() {}
+    void TrackScanWindow(const ScaledSize& point) { (void)point; }
+    // Shift held: the tools step aside for a temporary nudge.
+    void StartShiftNudge();
+    // The band goes; with DROPSELECTION the selection and its highlight go too.
+    void DropBand(bool dropSelection);
+    // The context menu 22502 at the client point POINT.
+    void ShowContextMenu(CPoint point);
+    // The content follows the hand dragged from the last mouse point to (X, Y).
+    void DragHand(int x, int y);
+    // WM_HSCROLL or WM_VSCROLL (BAR) with CODE and POS to the splitter, so that its panes scroll.
+    void PostScrollToSplitter(int bar, UINT code, int pos);
+    // While the document plays: the player moves by MEASURES; false when it did not.
+    bool MovePlaybackByMeasures(int measures);
+    // Ctrl+Up and Ctrl+Down: the selected objects move by STEPS as one undo step.
+    void EditSelectedShapes(int steps);
+
+public:
     // ---- end input
 
 protected:
