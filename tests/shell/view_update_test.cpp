@@ -69,11 +69,6 @@ public:
     }
 };
 
-std::string ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // The score document opened from a file in a maximised window of the main window.
 struct ViewUpdate : lytest::FramedApp {
     void SetUp() override {
@@ -196,7 +191,7 @@ TEST_F(ViewUpdate, AfterEachEditTheViewShowsWhatAFreshWindowOnTheSavedScoreShows
         const std::string reopened = (dir / "reopened.png").string();
         ASSERT_TRUE(Shot(*view, common, edited));
         ASSERT_TRUE(Shot(*fresh, common, reopened));
-        EXPECT_TRUE(ReadBytes(edited) == ReadBytes(reopened));
+        EXPECT_TRUE(lytest::ReadFileBytes(edited) == lytest::ReadFileBytes(reopened));
         app.CloseAllDocuments(TRUE);
         ly::PumpMessages();
     }

@@ -41,6 +41,9 @@ private:
 // exit code, -1 when it could not start or did not exit.
 int RunProgram(const std::vector<std::string>& args);
 
+// The bytes of the file at PATH; empty when it cannot be read.
+std::string ReadFileBytes(const std::string& path);
+
 // Where test output meant for people (PNG, PDF) goes: <build>/test-output, created on demand.
 std::filesystem::path OutputDir();
 
