@@ -275,6 +275,9 @@ int CView::OnMouseActivate(CWnd* topParent, UINT hitTest, UINT message) {
     if (result == MA_NOACTIVATE || result == MA_NOACTIVATEANDEAT) return result;
     if (CFrameWnd* frame = GetParentFrame(); frame && frame->GetActiveView() != this)
         frame->SetActiveView(this);
+    else if (m_hWnd && ::GetFocus() != m_hWnd)
+        // The active view clicked after another window took the keyboard takes it back.
+        SetFocus();
     return result;
 }
 

@@ -360,6 +360,13 @@ void CFrameWnd::OnSetFocus(CWnd* oldWnd) {
         CWnd::OnSetFocus(oldWnd);
 }
 
+void CMDIFrameWnd::OnSetFocus(CWnd* oldWnd) {
+    if (CMDIChildWnd* child = MDIGetActive(); child && ::IsWindow(child->m_hWnd))
+        child->SetFocus();
+    else
+        CFrameWnd::OnSetFocus(oldWnd);
+}
+
 BOOL CFrameWnd::OnEraseBkgnd(CDC* dc) {
     if (m_pViewActive) return TRUE;  // the view covers the client
     return CWnd::OnEraseBkgnd(dc);

@@ -159,6 +159,8 @@ protected:
     void OnInitMenuPopup(CMenu* popup, UINT index, BOOL sysMenu) override;
     void OnDestroy() override;
     void OnSize(UINT type, int cx, int cy) override;
+    // The keyboard goes on to the active child window (and so to its active view).
+    void OnSetFocus(CWnd* oldWnd) override;
     HMENU m_hWindowMenu = nullptr;
 
 private:

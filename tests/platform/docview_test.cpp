@@ -348,5 +348,28 @@ TEST_F(Framework, IdleProcessingUpdatesTheBars) {
     bar.DestroyWindow();
 }
 
+TEST_F(Framework, TheActiveViewTakesTheKeyboardBackOnAClickAndWhenTheMainWindowGetsIt) {
+    CDocument* doc = tmpl->OpenDocumentFile(nullptr);
+    TestView* view = ViewOf(doc);
+    ASSERT_NE(view, nullptr);
+    view->SetFocus();
+    ASSERT_EQ(::GetFocus(), view->m_hWnd);
+    // Another window takes the keyboard; the view stays its frame's active view.
+    CWnd other;
+    ASSERT_TRUE(
+        other.CreateEx(0, nullptr, "other", WS_CHILD | WS_VISIBLE, 0, 0, 40, 40, main->m_hWnd, nullptr));
+    other.SetFocus();
+    ASSERT_EQ(view->GetParentFrame()->GetActiveView(), view);
+    ASSERT_NE(::GetFocus(), view->m_hWnd);
+    view->SendMessage(WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(main->m_hWnd),
+                      MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN));
+    EXPECT_EQ(::GetFocus(), view->m_hWnd);
+    // The main window given the keyboard (its activation) hands it on to the active view.
+    other.SetFocus();
+    main->SetFocus();
+    EXPECT_EQ(::GetFocus(), view->m_hWnd);
+    other.DestroyWindow();
+}
+
 }  // namespace
 }  // namespace lytest
