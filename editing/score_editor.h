@@ -380,6 +380,8 @@ public:
     // The chord or rest goes, and its slice with it when no voice is left there.
     void DeleteChord(CStemChunk* chord);
     void DeleteRest(CRestChunk* rest);
+    // A chord or rest deleted in a step named NAMEID, with its slice when no voice is left there.
+    void DeleteDuration(CDurationChunk* chunk, std::int32_t nameId);
     // The head goes, and its chord with it when it was the last one.
     void DeleteNoteHead(CNoteChunk* head);
     // The chunk's own deletion, inside the caller's undo step.

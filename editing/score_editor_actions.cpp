@@ -238,23 +238,16 @@ void CScoreEditor::SetAccidental(CNoteChunk* head, int code) {
 
 // ---------------------------------------------------------------- deletions
 
-void CScoreEditor::DeleteChord(CStemChunk* chord) {
-    if (!m_pTransaction || !chord) return;
-    CVerticalEventChunk* slice = chord->GetSlice();
-    CMeasure* measure = chord->GetMeasure();
-    ly::EditScope scope(*m_pTransaction, kDeleteNoteName);
-    chord->Delete(*m_pTransaction);
-    if (slice && !slice->HasVoices()) slice->Delete(*m_pTransaction);
-    if (measure) measure->RefreshVerticals(*m_pTransaction, false, false);
-    Respace(*m_pTransaction, measure);
-}
+void CScoreEditor::DeleteChord(CStemChunk* chord) { DeleteDuration(chord, kDeleteNoteName); }
 
-void CScoreEditor::DeleteRest(CRestChunk* rest) {
-    if (!m_pTransaction || !rest) return;
-    CVerticalEventChunk* slice = rest->GetSlice();
-    CMeasure* measure = rest->GetMeasure();
-    ly::EditScope scope(*m_pTransaction, kDeleteRestName);
-    rest->Delete(*m_pTransaction);
+void CScoreEditor::DeleteRest(CRestChunk* rest) { DeleteDuration(rest, kDeleteRestName); }
+
+void CScoreEditor::DeleteDuration(CDurationChunk* chunk, std::int32_t nameId) {
+    if (!m_pTransaction || !chunk) return;
+    CVerticalEventChunk* slice = chunk->GetSlice();
+    CMeasure* measure = chunk->GetMeasure();
+    ly::EditScope scope(*m_pTransaction, nameId);
+    chunk->Delete(*m_pTransaction);
     if (slice && !slice->HasVoices()) slice->Delete(*m_pTransaction);
     if (measure) measure->RefreshVerticals(*m_pTransaction, false, false);
     Respace(*m_pTransaction, measure);

@@ -38,20 +38,13 @@ struct HandsOn : lytest::FramedApp {
     CLyrano4Doc* doc = nullptr;
     CLyrano4View* view = nullptr;
     CScoreEditor* editor = nullptr;
-    std::string path;
     std::uint32_t savedMode = 0;
 
     void SetUp() override {
         lytest::FramedApp::SetUp();
         if (HasFatalFailure()) return;
         savedMode = g_paletteSet.GetModeFlags();
-        path = (dir / "etude.enf").string();
-        {
-            lytest::MadeDoc made;
-            ASSERT_TRUE(made.Make("Etude", 1));
-            ASSERT_TRUE(made.WriteScoreFile(path));
-        }
-        doc = OpenScore(path);
+        doc = OpenMadeScore("etude.enf", 1);
         ASSERT_NE(doc, nullptr);
         view = FirstView(doc);
         ASSERT_NE(view, nullptr);

@@ -78,13 +78,7 @@ struct ScoreView : lytest::FramedApp {
     void SetUp() override {
         lytest::FramedApp::SetUp();
         if (HasFatalFailure()) return;
-        const std::string path = (dir / "etude.enf").string();
-        {
-            lytest::MadeDoc made;
-            ASSERT_TRUE(made.Make("Etude"));
-            ASSERT_TRUE(made.WriteScoreFile(path));
-        }
-        doc = OpenScore(path);
+        doc = OpenMadeScore("etude.enf", 1);
         ASSERT_NE(doc, nullptr);
         view = FirstView(doc);
         ASSERT_NE(view, nullptr);

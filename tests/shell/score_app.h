@@ -83,6 +83,18 @@ struct FramedApp : ::testing::Test {
         ly::PumpMessages();
         return doc;
     }
+    // A made score of LINES lines written as NAME in the test's folder: its path, or an empty
+    // string when it could not be written.
+    std::string WriteMadeScore(const std::string& name, int lines, const std::string& title = "Etude") {
+        const std::string path = (dir / name).string();
+        MadeDoc made;
+        return made.Make(title, lines) && made.WriteScoreFile(path) ? path : std::string();
+    }
+    // The same score opened; null when it could not be written or opened.
+    CLyrano4Doc* OpenMadeScore(const std::string& name, int lines) {
+        const std::string path = WriteMadeScore(name, lines);
+        return path.empty() ? nullptr : OpenScore(path);
+    }
     // DOC's first page view, or null.
     static CLyrano4View* FirstView(CDocument* doc) {
         if (!doc) return nullptr;

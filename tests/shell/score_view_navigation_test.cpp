@@ -49,14 +49,8 @@ struct NavigationView : lytest::FramedApp {
     void SetUp() override {
         lytest::FramedApp::SetUp();
         if (HasFatalFailure()) return;
-        const std::string path = (dir / "long.enf").string();
-        {
-            // A piano part of twenty lines of two bars: several pages.
-            lytest::MadeDoc made;
-            ASSERT_TRUE(made.Make("Etude", 20));
-            ASSERT_TRUE(made.WriteScoreFile(path));
-        }
-        doc = OpenScore(path);
+        // A piano part of twenty lines of two bars: several pages.
+        doc = OpenMadeScore("long.enf", 20);
         ASSERT_NE(doc, nullptr);
         view = FirstView(doc);
         ASSERT_NE(view, nullptr);

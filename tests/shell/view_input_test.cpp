@@ -66,12 +66,8 @@ struct ViewInput : lytest::FramedApp {
         lytest::FramedApp::SetUp();
         if (HasFatalFailure()) return;
         mode = g_paletteSet.GetModeFlags();
-        const std::string path = (dir / "keys.enf").string();
-        {
-            lytest::MadeDoc made;
-            ASSERT_TRUE(made.Make("Keys", 6));
-            ASSERT_TRUE(made.WriteScoreFile(path));
-        }
+        const std::string path = WriteMadeScore("keys.enf", 6, "Keys");
+        ASSERT_FALSE(path.empty());
         CDocTemplate* score = nullptr;
         for (POSITION pos = app.GetFirstDocTemplatePosition(); pos;)
             if (CDocTemplate* t = app.GetNextDocTemplate(pos); t->m_pViewClass == RUNTIME_CLASS(CLyrano4View))
