@@ -380,6 +380,11 @@ public:
     // The chord or rest goes, and its slice with it when no voice is left there.
     void DeleteChord(CStemChunk* chord);
     void DeleteRest(CRestChunk* rest);
+    // The measure of the current row under X and the slice position there; false on no measure.
+    bool MeasureAtClick(std::int32_t x, CMeasure*& measure, std::int32_t& position) const;
+    // A new slice at POSITION of MEASURE, the measure shown and its whole-measure marks cleared,
+    // in the caller's step.
+    CVerticalEventChunk* NewSlice(CMeasure& measure, std::int32_t position);
     // A chord or rest deleted in a step named NAMEID, with its slice when no voice is left there.
     void DeleteDuration(CDurationChunk* chunk, std::int32_t nameId);
     // The head goes, and its chord with it when it was the last one.

@@ -70,6 +70,23 @@ void RefreshLongChunks(CMeasure* measure) {
 
 // ---------------------------------------------------------------- notes and chords
 
+bool CScoreEditor::MeasureAtClick(std::int32_t x, CMeasure*& measure, std::int32_t& position) const {
+    std::int32_t offset = 0;
+    measure = nullptr;
+    if (!m_pRow || !m_pRow->MeasureAtX(x, measure, offset, false) || !measure) return false;
+    position = SlicePosition(*measure, offset);
+    return true;
+}
+
+CVerticalEventChunk* CScoreEditor::NewSlice(CMeasure& measure, std::int32_t position) {
+    measure.SetVisible(*m_pTransaction, true);
+    measure.MakeRepeatLast(*m_pTransaction, false);
+    measure.RemoveMultiRest(*m_pTransaction);
+    const std::uint32_t id = m_pTransaction->NextObjectId();
+    m_pTransaction->Add(std::make_unique<COpMeasureChunkIns>(&measure, tags::kVertical, position, id, 0));
+    return dynamic_cast<CVerticalEventChunk*>(measure.FindChunkById(id));
+}
+
 CVerticalEventChunk* CScoreEditor::InsertNoteAtClick(std::int32_t pageX, int type, std::int32_t step,
                                                      int dots, bool right, bool grace, bool hidden) {
     if (!m_pTransaction || !m_pRow) return nullptr;
@@ -77,17 +94,11 @@ CVerticalEventChunk* CScoreEditor::InsertNoteAtClick(std::int32_t pageX, int typ
     const std::int32_t spacing = m_pRow->GetLineDistance();
     const std::int32_t x = pageX - (grace ? spacing * 9 / 16 : spacing * 9 / 8);
     CMeasure* measure = nullptr;
-    std::int32_t offset = 0;
-    if (!m_pRow->MeasureAtX(x, measure, offset, false) || !measure) return nullptr;
-    const std::int32_t position = SlicePosition(*measure, offset);
+    std::int32_t position = 0;
+    if (!MeasureAtClick(x, measure, position)) return nullptr;
 
     ly::EditScope scope(*m_pTransaction, kInsertNoteAtClickName);
-    measure->SetVisible(*m_pTransaction, true);
-    measure->MakeRepeatLast(*m_pTransaction, false);
-    measure->RemoveMultiRest(*m_pTransaction);
-    const std::uint32_t id = m_pTransaction->NextObjectId();
-    m_pTransaction->Add(std::make_unique<COpMeasureChunkIns>(measure, tags::kVertical, position, id, 0));
-    auto* slice = dynamic_cast<CVerticalEventChunk*>(measure->FindChunkById(id));
+    CVerticalEventChunk* slice = NewSlice(*measure, position);
     if (!slice) return nullptr;
     if (grace) slice->ChangeGrace(*m_pTransaction, true);
     return InsertChordInSlice(slice, type, step, dots, right, hidden);
@@ -176,17 +187,11 @@ CVerticalEventChunk* CScoreEditor::InsertRestAtClick(std::int32_t pageX, int typ
                                                      int dots, bool hidden) {
     if (!m_pTransaction || !m_pRow) return nullptr;
     CMeasure* measure = nullptr;
-    std::int32_t offset = 0;
-    if (!m_pRow->MeasureAtX(pageX, measure, offset, false) || !measure) return nullptr;
-    const std::int32_t position = SlicePosition(*measure, offset);
+    std::int32_t position = 0;
+    if (!MeasureAtClick(pageX, measure, position)) return nullptr;
 
     ly::EditScope scope(*m_pTransaction, kInsertRestAtClickName);
-    measure->SetVisible(*m_pTransaction, true);
-    measure->MakeRepeatLast(*m_pTransaction, false);
-    measure->RemoveMultiRest(*m_pTransaction);
-    const std::uint32_t id = m_pTransaction->NextObjectId();
-    m_pTransaction->Add(std::make_unique<COpMeasureChunkIns>(measure, tags::kVertical, position, id, 0));
-    auto* slice = dynamic_cast<CVerticalEventChunk*>(measure->FindChunkById(id));
+    CVerticalEventChunk* slice = NewSlice(*measure, position);
     if (!slice) return nullptr;
     return InsertRestInSlice(slice, type, step, dots, hidden);
 }
