@@ -49,6 +49,8 @@ constexpr UINT kNextPage = 32808;
 constexpr UINT kPreviousPage = 32807;
 constexpr UINT kGoTo = 32876;
 constexpr UINT kRemovePart = 32831;
+constexpr UINT kEditCopy = 57634;
+constexpr UINT kEditCut = 57635;
 constexpr UINT_PTR kTimerMinute = 1;
 constexpr UINT_PTR kTimerStartup = 5;
 constexpr UINT_PTR kTimerBusy = 6;
@@ -100,6 +102,17 @@ CLyrano4View::CLyrano4View() {
         UpdateAllViews(kHintAll);
     });
     MapUpdateUI(kRemovePart, [this](CCmdUI* ui) { ui->Enable(m_pEditor && m_pEditor->HasSeveralParts()); });
+    // Edit > Copy and Cut of the text being typed on the page; the selection's come with it.
+    MapCommand(kEditCopy, [this] {
+        if (m_pEditor && m_pEditor->HasTextEditor()) m_pEditor->GetTextEditor()->Copy();
+    });
+    MapCommand(kEditCut, [this] {
+        if (!m_pEditor || !m_pEditor->HasTextEditor()) return;
+        m_pEditor->GetTextEditor()->Cut();
+        Invalidate();
+    });
+    for (UINT id : {kEditCopy, kEditCut})
+        MapUpdateUI(id, [this](CCmdUI* ui) { ui->Enable(m_pEditor && m_pEditor->HasTextEditor()); });
     // Edit > Undo and Redo: one step of the document's history, then the score measured, laid
     // out and timed again.
     MapCommand(CUndoList::kUndoCommand, [this] { OnUndoRedo(true); });

@@ -12,6 +12,7 @@
 #include "drawing/score_page.h"
 #include "editing/palette_set.h"
 #include "editing/score_editor.h"
+#include "platform/app_utils.h"
 #include "platform/input.h"
 #include "platform/messages.h"
 #include "score/lyric_syllable.h"
@@ -97,6 +98,11 @@ struct HandsOn : lytest::FramedApp {
         for (char c : text) view->SendMessage(WM_CHAR, static_cast<unsigned char>(c), 1);
         ly::PumpMessages();
     }
+    void ShiftKey(UINT key) {
+        ly::SetKeyStateForTest(VK_SHIFT, true);
+        view->SendMessage(WM_KEYDOWN, key, 1);
+        ly::SetKeyStateForTest(VK_SHIFT, false);
+    }
     void CtrlKey(char key) {
         ly::SetKeyStateForTest(VK_CONTROL, true);
         MSG msg{view->m_hWnd, WM_KEYDOWN, static_cast<WPARAM>(key), 1, 0};
@@ -145,6 +151,11 @@ TEST_F(HandsOn, ALyricLineIsTypedSyllableBySyllableUnderTheNotes) {
     Click(ClientPoint(QuarterX(0, 0), kSecondLine));
     ASSERT_TRUE(editor->HasTextEditor());
     Type("Ky-ri-e e-le-i-son");
+    // The last syllable selected and copied with the keys, as typed.
+    ShiftKey(VK_HOME);
+    ASSERT_TRUE(SetClipboardText("before"));
+    CtrlKey('C');
+    EXPECT_EQ(GetClipboardText(), "son");
     view->SendMessage(WM_KEYDOWN, VK_ESCAPE, 1);
     EXPECT_FALSE(editor->HasTextEditor());
 

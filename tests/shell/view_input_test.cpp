@@ -34,6 +34,11 @@ public:
             commands.push_back(id);
             return TRUE;
         }
+        // Every command counts as enabled, so that each one sent reaches the record.
+        if (code == CN_UPDATE_COMMAND_UI && extra) {
+            static_cast<CCmdUI*>(extra)->Enable(TRUE);
+            return TRUE;
+        }
         return CLyrano4View::OnCmdMsg(id, code, extra, info);
     }
     using CLyrano4View::PreTranslateMessage;
