@@ -9,6 +9,7 @@
 
 #include "drawing/score_line.h"
 #include "drawing/score_page.h"
+#include "editing/palette_set.h"
 #include "editing/score_editor.h"
 #include "editing/scroll_views.h"
 #include "score/layout_changes.h"
@@ -64,6 +65,32 @@ struct RecordingHost : ly::IScoreEditorHost {
     std::vector<GoToRequest> asked;
     // Fills the dialog's answer; false cancels.
     std::function<bool(GoToRequest&)> answer;
+};
+
+// Every tool unchecked (and, when given, the mode word chosen) while it lives; the palette set's
+// mode word and tool states are put back afterwards.
+struct PaletteScope {
+    PaletteScope() : mode(g_paletteSet.GetModeFlags()) {
+        for (int id = kFirstTool; id <= kLastTool; ++id) {
+            states.push_back(g_paletteSet.GetToolState(id));
+            g_paletteSet.SetToolState(id, std::uint8_t(states.back() & ~TOOL_CHECKED));
+        }
+    }
+    explicit PaletteScope(std::uint32_t modeBits) : PaletteScope() { Mode(modeBits); }
+    ~PaletteScope() {
+        g_paletteSet.SetModeFlags(0xFFFFFFFF, mode);
+        for (int id = kFirstTool; id <= kLastTool; ++id)
+            g_paletteSet.SetToolState(id, states[std::size_t(id - kFirstTool)]);
+    }
+    PaletteScope(const PaletteScope&) = delete;
+    PaletteScope& operator=(const PaletteScope&) = delete;
+    static void Mode(std::uint32_t word) { g_paletteSet.SetModeFlags(0xFFFFFFFF, word); }
+    // TOOL checked as a palette tool, or (not ON) cleared.
+    static void Check(int tool, bool on = true) {
+        g_paletteSet.SetToolState(tool, on ? TOOL_PALETTE | TOOL_CHECKED | TOOL_ENABLED : 0);
+    }
+    std::uint32_t mode;
+    std::vector<std::uint8_t> states;
 };
 
 // Reaches the cursor fields a test prepares.

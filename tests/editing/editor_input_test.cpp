@@ -23,24 +23,7 @@
 
 namespace editor_input_test {
 
-// Puts back the palette set's mode word and the tool states a test changes.
-struct PaletteScope {
-    PaletteScope() : mode(g_paletteSet.GetModeFlags()) {
-        for (int tool : tools) states.push_back(g_paletteSet.GetToolState(tool));
-        for (int tool : tools) g_paletteSet.SetToolState(tool, 0);
-    }
-    ~PaletteScope() {
-        g_paletteSet.SetModeFlags(0xFFFFFFFF, mode);
-        for (std::size_t i = 0; i < tools.size(); ++i) g_paletteSet.SetToolState(tools[i], states[i]);
-    }
-    static void Mode(std::uint32_t word) { g_paletteSet.SetModeFlags(0xFFFFFFFF, word); }
-    static void Check(int tool) {
-        g_paletteSet.SetToolState(tool, TOOL_PALETTE | TOOL_CHECKED | TOOL_ENABLED);
-    }
-    std::uint32_t mode;
-    std::vector<int> tools{16403, 16409, 16436};
-    std::vector<std::uint8_t> states;
-};
+using editortest::PaletteScope;
 
 constexpr int kClusterTool = 16409;
 constexpr int kLegatoTool = 16436;

@@ -27,27 +27,10 @@
 
 namespace editor_tools_test {
 
+using editortest::PaletteScope;
+
 constexpr int kQuarter = 16403, kEighth = 16404, kQuarterRest = 16425, kDot = 16432, kLegato = 16436;
 constexpr int kMultiRest = 16431;
-
-// Every tool unchecked and the mode word chosen; both put back afterwards.
-struct Palette {
-    explicit Palette(std::uint32_t modeBits) : mode(g_paletteSet.GetModeFlags()) {
-        for (int id = kFirstTool; id <= kLastTool; ++id) {
-            states.push_back(g_paletteSet.GetToolState(id));
-            g_paletteSet.SetToolState(id, std::uint8_t(states.back() & ~TOOL_CHECKED));
-        }
-        g_paletteSet.SetModeFlags(0xFFFFFFFF, modeBits);
-    }
-    ~Palette() {
-        g_paletteSet.SetModeFlags(0xFFFFFFFF, mode);
-        for (int id = kFirstTool; id <= kLastTool; ++id)
-            g_paletteSet.SetToolState(id, states[std::size_t(id - kFirstTool)]);
-    }
-    static void Check(int id) { g_paletteSet.SetToolState(id, TOOL_PALETTE | TOOL_CHECKED | TOOL_ENABLED); }
-    std::uint32_t mode;
-    std::vector<std::uint8_t> states;
-};
 
 // One treble staff of four 4/4 bars, a quarter G4 at the start of the first bar, laid out and
 // drawn once so that the row has its hit rectangles; the editor records into an undo list.
@@ -144,8 +127,8 @@ TEST(EditorTools, ANoteToolClickInsertsAChordWhoseStemFollowsTheStepAndTheButton
         {0x87FF4, true, false, false},
     };
     for (const Case& c : cases) {
-        Palette palette(MODE_INSERT);
-        Palette::Check(kQuarter);
+        PaletteScope palette(MODE_INSERT);
+        PaletteScope::Check(kQuarter);
         Staff s;
         ASSERT_TRUE(s.editor.SyncCursor());
         const std::size_t groups = s.undoable.undo.UndoCount();
@@ -171,8 +154,8 @@ TEST(EditorTools, ANoteToolClickInsertsAChordWhoseStemFollowsTheStepAndTheButton
 }
 
 TEST(EditorTools, AnInsertedNoteIsUndoneToTheFileBytesAndRedone) {
-    Palette palette(MODE_INSERT);
-    Palette::Check(kQuarter);
+    PaletteScope palette(MODE_INSERT);
+    PaletteScope::Check(kQuarter);
     Staff s;
     ASSERT_TRUE(s.editor.SyncCursor());
     lytest::UndoBytes bytes(s.score);
@@ -187,8 +170,8 @@ TEST(EditorTools, AnInsertedNoteIsUndoneToTheFileBytesAndRedone) {
 }
 
 TEST(EditorTools, ANoteToolOnAChordFlipsItAddsAHeadOrRetypesIt) {
-    Palette palette(MODE_INSERT);
-    Palette::Check(kQuarter);
+    PaletteScope palette(MODE_INSERT);
+    PaletteScope::Check(kQuarter);
     Staff s;
     ASSERT_TRUE(s.editor.SyncCursor());
     const std::int32_t x = s.HeadX();
@@ -213,7 +196,7 @@ TEST(EditorTools, ANoteToolOnAChordFlipsItAddsAHeadOrRetypesIt) {
     EXPECT_EQ(s.LastStepName(), 44007);
 
     // Another value re-types the chord in place.
-    Palette::Check(kEighth);
+    PaletteScope::Check(kEighth);
     g_paletteSet.SetToolState(kQuarter, 0);
     s.Draw();
     s.Click(s.At(x, 0x88002));
@@ -223,9 +206,9 @@ TEST(EditorTools, ANoteToolOnAChordFlipsItAddsAHeadOrRetypesIt) {
 }
 
 TEST(EditorTools, ADotCheckedWithANoteToolGoesWithTheNoteOnly) {
-    Palette palette(MODE_INSERT);
-    Palette::Check(kQuarter);
-    Palette::Check(kDot);
+    PaletteScope palette(MODE_INSERT);
+    PaletteScope::Check(kQuarter);
+    PaletteScope::Check(kDot);
     Staff s;
     ASSERT_TRUE(s.editor.SyncCursor());
     // On the chord's own head: the chord is re-typed with one dot, and no dot is added on top.
@@ -238,8 +221,8 @@ TEST(EditorTools, ADotCheckedWithANoteToolGoesWithTheNoteOnly) {
 }
 
 TEST(EditorTools, ARestGoesToItsClickedStepOnlyBesideAnotherVoice) {
-    Palette palette(MODE_INSERT);
-    Palette::Check(kQuarterRest);
+    PaletteScope palette(MODE_INSERT);
+    PaletteScope::Check(kQuarterRest);
     Staff s;
     ASSERT_TRUE(s.editor.SyncCursor());
     // In empty space: a new slice, the rest at its default place.
@@ -261,7 +244,7 @@ TEST(EditorTools, ARestGoesToItsClickedStepOnlyBesideAnotherVoice) {
 }
 
 TEST(EditorTools, AFullSliceTakesNoFurtherChordAndRecordsNothing) {
-    Palette palette(MODE_INSERT);
+    PaletteScope palette(MODE_INSERT);
     Staff s;
     ASSERT_TRUE(s.editor.SyncCursor());
     CVerticalEventChunk* slice = s.chord->GetSlice();
@@ -274,8 +257,8 @@ TEST(EditorTools, AFullSliceTakesNoFurtherChordAndRecordsNothing) {
 }
 
 TEST(EditorTools, ASpanningToolClickStartsABandAndLeavesTheLayoutAlone) {
-    Palette palette(MODE_INSERT);
-    Palette::Check(kLegato);
+    PaletteScope palette(MODE_INSERT);
+    PaletteScope::Check(kLegato);
     Staff s;
     ASSERT_TRUE(s.editor.SyncCursor());
     // The right button starts nothing, and the part is formatted again at once.
@@ -292,8 +275,8 @@ TEST(EditorTools, ASpanningToolClickStartsABandAndLeavesTheLayoutAlone) {
 }
 
 TEST(EditorTools, AMultiMeasureRestComesOnlyFromAClickInsideTheStaff) {
-    Palette palette(MODE_INSERT);
-    Palette::Check(kMultiRest);
+    PaletteScope palette(MODE_INSERT);
+    PaletteScope::Check(kMultiRest);
     Staff s;
     ASSERT_TRUE(s.editor.SyncCursor());
     s.Click(s.At(s.BarMiddle(2), 0x88009));
@@ -304,7 +287,7 @@ TEST(EditorTools, AMultiMeasureRestComesOnlyFromAClickInsideTheStaff) {
 }
 
 TEST(EditorTools, DeleteByGroupWithoutAToolTakesTheChordWithItsSliceOrTheSymbolItself) {
-    Palette palette(MODE_DELETE_BY_GROUP);
+    PaletteScope palette(MODE_DELETE_BY_GROUP);
     Staff s;
     ASSERT_TRUE(s.editor.SyncCursor());
     lytest::UndoBytes bytes(s.score);

@@ -20,25 +20,8 @@
 
 namespace score_editor_cursor_test {
 
+using editortest::PaletteScope;
 using editortest::Parts;
-
-// Puts back the palette set's mode word and the tool states a test changes.
-struct PaletteScope {
-    PaletteScope() : mode(g_paletteSet.GetModeFlags()) {
-        for (int tool : tools) states.push_back(g_paletteSet.GetToolState(tool));
-        for (int tool : tools) g_paletteSet.SetToolState(tool, 0);
-    }
-    ~PaletteScope() {
-        g_paletteSet.SetModeFlags(0xFFFFFFFF, mode);
-        for (std::size_t i = 0; i < tools.size(); ++i) g_paletteSet.SetToolState(tools[i], states[i]);
-    }
-    static void Check(int tool, bool on) {
-        g_paletteSet.SetToolState(tool, on ? TOOL_PALETTE | TOOL_CHECKED | TOOL_ENABLED : 0);
-    }
-    std::uint32_t mode;
-    std::vector<int> tools{16403, 16409, 16416};
-    std::vector<std::uint8_t> states;
-};
 
 // The pixel y of the middle of a step code on ROW.
 int StepY(CScoreDrawContext& context, LineStaff* row, std::int32_t code) {
