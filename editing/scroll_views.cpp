@@ -230,8 +230,7 @@ BOOL CScrView::OnMouseWheel(UINT flags, short delta, CPoint point) {
     } else {
         OnScroll(MAKEWORD(0xFF, delta < 1 ? SB_LINEDOWN : SB_LINEUP), 0);
     }
-    // What follows the mouse position is shown again for the new scroll or zoom.
-    PostMessage(WM_MOUSEMOVE, flags, MAKELPARAM(m_lastMouseX, m_lastMouseY));
+    RepostLastMouse(flags);
     return CView::OnMouseWheel(flags, delta, point);
 }
 

@@ -58,6 +58,11 @@ protected:
     BOOL OnMouseWheel(UINT flags, short delta, CPoint point) override;
     void OnMouseMove(UINT flags, CPoint point) override;
 
+    // A mouse move at the last mouse position is posted, so that what follows the mouse is shown
+    // again after a scroll, a zoom or a release.
+    void RepostLastMouse(UINT flags) {
+        PostMessage(WM_MOUSEMOVE, flags, MAKELPARAM(m_lastMouseX, m_lastMouseY));
+    }
     // Whether BAR can move: the window's own bar, or an enabled scroll-bar control.
     bool CanScroll(int bar) const;
     // Shows and sets up one bar after the sizes changed.

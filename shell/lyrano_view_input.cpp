@@ -176,8 +176,7 @@ void CLyrano4View::OnLButtonUp(UINT flags, CPoint point) {
         RefreshToolCursor();
         if (IsEditorGateOpen() && m_pEditor) m_pEditor->OnLButtonUp();
         UpdateAllViews(kHintAll);
-        const CPoint last = GetLastMouse();
-        PostMessage(WM_MOUSEMOVE, flags, MAKELPARAM(last.x, last.y));
+        RepostLastMouse(flags);
     }
     ShowScanWindowAfterLayout();
     CScrollZoomView::OnLButtonUp(flags, point);
@@ -208,8 +207,7 @@ void CLyrano4View::OnRButtonUp(UINT flags, CPoint point) {
     ::ReleaseCapture();
     // The editor's release of the right button comes with its selection operations.
     UpdateAllViews(kHintAll);
-    const CPoint last = GetLastMouse();
-    PostMessage(WM_MOUSEMOVE, flags, MAKELPARAM(last.x, last.y));
+    RepostLastMouse(flags);
     ShowScanWindowAfterLayout();
     CScrollZoomView::OnRButtonUp(flags, point);
 }
