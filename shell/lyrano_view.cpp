@@ -39,17 +39,13 @@ constexpr UINT kProperties = 33186;
 constexpr UINT kHand = 33207;
 constexpr UINT kAutoSpacing = 63505;
 constexpr UINT kAutoBeaming = 63506;
-constexpr int kLyricTool = 16530;
 constexpr int kLyricsHiddenPreference = 8247;
 
 constexpr UINT kSaveAsPdf = 34106;
 constexpr UINT kFullPageView = 34109;
 constexpr UINT kMainView = 33199;
-constexpr UINT kNextPage = 32808;
-constexpr UINT kPreviousPage = 32807;
 constexpr UINT kGoTo = 32876;
 constexpr UINT kRemovePart = 32831;
-constexpr UINT kEditCopy = 57634;
 constexpr UINT kEditCut = 57635;
 constexpr UINT_PTR kTimerMinute = 1;
 constexpr UINT_PTR kTimerStartup = 5;

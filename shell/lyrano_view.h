@@ -52,6 +52,11 @@ public:
     static constexpr int kRulerBand = 20;
     // The background of the pages.
     static constexpr COLORREF kBackground = RGB(204, 204, 204);
+    // Commands and tools both halves of the view use.
+    static constexpr UINT kPreviousPage = 32807;
+    static constexpr UINT kNextPage = 32808;
+    static constexpr UINT kEditCopy = 57634;
+    static constexpr int kLyricTool = 16530;
 
     CLyrano4View();
     ~CLyrano4View() override;

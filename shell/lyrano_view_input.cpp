@@ -22,13 +22,9 @@
 
 namespace {
 constexpr UINT kContextMenu = 22502;
-constexpr UINT kPreviousPage = 32807;
-constexpr UINT kNextPage = 32808;
 constexpr std::int32_t kEditShapeStep = 44090;
 constexpr int kTextTool = 16529;
-constexpr int kLyricTool = 16530;
 // The edit commands that keep their accelerators while a text is typed.
-constexpr UINT kEditCopy = 57634;
 constexpr UINT kEditFind = 57636;
 constexpr UINT kEditPasteLink = 57638;
 constexpr UINT kEditPasteReplace = 57639;
