@@ -91,6 +91,27 @@ public:
         (void)lyric;
         return -1;
     }
+    // The "Tempo" dialog on a metronome mark: BEATUNIT (3 half, 4 quarter, 5 eighth), DOTS and
+    // TEMPO in, the chosen ones out on OK. False on Cancel.
+    struct TempoRequest {
+        int beatUnit = 4;
+        int dots = 0;
+        int tempo = 120;
+    };
+    virtual bool RunTempoDialog(TempoRequest& request) {
+        (void)request;
+        return false;
+    }
+    // The "Repeats" dialog on the ending numbers of MASK (bit 0 the first pass); false on Cancel.
+    virtual bool RunEndingsDialog(std::uint32_t& mask) {
+        (void)mask;
+        return false;
+    }
+    // The "Expression" dialog on TEXT; false on Cancel.
+    virtual bool RunExpressionDialog(std::string& text) {
+        (void)text;
+        return false;
+    }
 };
 
 }  // namespace ly
@@ -396,7 +417,8 @@ public:
     void InsertMultiMeasureRest(std::int32_t pageX, int count);
     void DeleteMultiMeasureRest(std::int32_t pageX);
 
-    // Barlines, endings and jumps (not there yet: they do nothing).
+    // -- barlines and signatures
+    // Barlines, endings and jumps.
     // A barline of KIND 1 to 6 at the click.
     void InsertBarline(std::int32_t pageX, int kind);
     // The barline becomes KIND; LINEEND: its line-end drawing was hit.
@@ -408,21 +430,18 @@ public:
     void RemoveAlternativeEndingEnd(CBarlineChunk* barline);
     // The jump of TOOL attached to the barline.
     void InsertJump(CBarlineChunk* barline, int tool, bool hidden);
-    // The barline of HIT goes.
-    void DeleteBarline(HitRect* hit);
-    // The guitar-chord dialog on CHUNK, or for a new chord at the click.
-    void EditGuitarChord(CChunk* chunk, std::int32_t step, bool hidden, bool fromClick);
-    void InsertGuitarChord(std::int32_t pageX, std::int32_t step, bool hidden);
 
-    // Clefs and signatures (not there yet: they do nothing).
+    // Clefs and signatures.
     // The clef of TOOL at the click, replacing the symbol of HIT when it is a clef.
     void SetClef(std::int32_t pageX, int tool, bool hidden, HitRect* hit);
     void SetPercussionClef();
     // The time signature of TOOL (the custom one: NUMERATOR / DENOMINATOR) from the clicked bar.
     void SetTimeSignature(std::int32_t pageX, int tool, int numerator, int denominator, bool hidden);
     void SetKeySignature(std::int32_t pageX, int tool, bool hidden);
+    // -- end barlines and signatures
 
-    // Articulations, fermatas, tremolos and ties (not there yet: they do nothing).
+    // -- marks
+    // Articulations, fermatas, tremolos and ties.
     void SetArticulation(CStemChunk* chord, int tool, bool above);
     void DeleteArticulation(CStemChunk* chord, int tool);
     void SetFermata(CDurationChunk* chunk, bool above);
@@ -432,19 +451,31 @@ public:
     void DeleteTremolo(CStemChunk* chord);
     void InsertTie(CNoteChunk* head, bool hidden, bool right);
     void InsertMultipleTie(CStemChunk* chord, bool right);
-
-    // Marks placed in a bar, tempo marks, expressions and texts (not there yet: they do nothing).
+    // Marks placed in a bar.
     // The mark of TOOL at the click (POSITION a staff position), or the mark of HIT changed.
     void InsertMeasureSymbol(int tool, std::int32_t pageX, std::int32_t position, bool hidden, HitRect* hit);
-    void InsertTempoMark(std::int32_t pageX, bool hidden);
     // A pedal step in the pedal line of HIT at the click.
     void InsertPedalStep(HitRect* hit, std::int32_t pageX);
+    // -- end marks
+
+    // -- words: tempo marks, expressions and texts
+    void InsertTempoMark(std::int32_t pageX, bool hidden);
+    // The in-place editor opened at POINT for a new text of entry KIND (1 a free text).
+    void BeginNewTextEntry(const ScaledSize& point, int kind);
     // The expression dialog on EXPRESSION, or for a new one at the click when null.
     void EditExpression(std::int32_t pageX, std::int32_t step, CChunk* expression);
     // A new text object of BLOCK at PAGEX and POSITION.
     void InsertTextAt(std::int32_t pageX, std::int32_t position, const std::string& block);
     // The clipboard's text into the open text entry.
     void PasteIntoTextEntry();
+    // -- end words
+
+    // -- editor commands (not there yet: they do nothing)
+    // The barline of HIT goes.
+    void DeleteBarline(HitRect* hit);
+    // The guitar-chord dialog on CHUNK, or for a new chord at the click.
+    void EditGuitarChord(CChunk* chunk, std::int32_t step, bool hidden, bool fromClick);
+    void InsertGuitarChord(std::int32_t pageX, std::int32_t step, bool hidden);
     // ---- end insertion actions
 
     // ---- text: the in-place text and lyric editor

@@ -309,34 +309,9 @@ void CScoreEditor::DeleteMultiMeasureRest(std::int32_t pageX) {
     bar->SetMultiRest(*m_pTransaction, 0);
 }
 
-// ---------------------------------------------------------------- actions of other symbols
-// They come with their symbols and dialogs; until then a click with their tools changes nothing.
+// ---------------------------------------------------------------- editor commands
+// They come with the editor's own commands; until then a click with their tools changes nothing.
 
-void CScoreEditor::InsertBarline(std::int32_t, int) {}
-void CScoreEditor::ChangeBarline(CBarlineChunk*, int, bool) {}
-bool CScoreEditor::StartAlternativeEnding(CBarlineChunk*) { return false; }
-void CScoreEditor::EndAlternativeEnding(CBarlineChunk*) {}
-void CScoreEditor::RemoveAlternativeEnding(CBarlineChunk*) {}
-void CScoreEditor::RemoveAlternativeEndingEnd(CBarlineChunk*) {}
-void CScoreEditor::InsertJump(CBarlineChunk*, int, bool) {}
 void CScoreEditor::DeleteBarline(HitRect*) {}
 void CScoreEditor::EditGuitarChord(CChunk*, std::int32_t, bool, bool) {}
 void CScoreEditor::InsertGuitarChord(std::int32_t, std::int32_t, bool) {}
-void CScoreEditor::SetClef(std::int32_t, int, bool, HitRect*) {}
-void CScoreEditor::SetPercussionClef() {}
-void CScoreEditor::SetTimeSignature(std::int32_t, int, int, int, bool) {}
-void CScoreEditor::SetKeySignature(std::int32_t, int, bool) {}
-void CScoreEditor::SetArticulation(CStemChunk*, int, bool) {}
-void CScoreEditor::DeleteArticulation(CStemChunk*, int) {}
-void CScoreEditor::SetFermata(CDurationChunk*, bool) {}
-void CScoreEditor::DeleteFermata(CDurationChunk*) {}
-void CScoreEditor::SetTremolo(CStemChunk*, int) {}
-void CScoreEditor::DeleteTremolo(CStemChunk*) {}
-void CScoreEditor::InsertTie(CNoteChunk*, bool, bool) {}
-void CScoreEditor::InsertMultipleTie(CStemChunk*, bool) {}
-void CScoreEditor::InsertMeasureSymbol(int, std::int32_t, std::int32_t, bool, HitRect*) {}
-void CScoreEditor::InsertTempoMark(std::int32_t, bool) {}
-void CScoreEditor::InsertPedalStep(HitRect*, std::int32_t) {}
-void CScoreEditor::EditExpression(std::int32_t, std::int32_t, CChunk*) {}
-void CScoreEditor::InsertTextAt(std::int32_t, std::int32_t, const std::string&) {}
-void CScoreEditor::PasteIntoTextEntry() {}

@@ -29,11 +29,6 @@ void CScoreEditor::PasteAtPoint(const ScaledSize& point, bool replace) {
     (void)replace;
 }
 
-void CScoreEditor::AddTempoPoint(std::int32_t pageX, std::int32_t position) {
-    (void)pageX;
-    (void)position;
-}
-
 CScoreSelection* CScoreEditor::SelectInBand(bool symbols, bool bars) {
     (void)symbols;
     (void)bars;

@@ -130,6 +130,10 @@ public:
     CScrollZoomView* GetOtherPaneView() override;
     bool RunGoToDialog(GoToRequest& request) override;
     CScoreEditor* OpenNewView() override;
+    // The dialogs the insertion tools ask.
+    bool RunTempoDialog(TempoRequest& request) override;
+    bool RunEndingsDialog(std::uint32_t& mask) override;
+    bool RunExpressionDialog(std::string& text) override;
 
     // ---- input: mouse, keys and the panes' scrolling
     // While a text is typed only Copy, Cut, Paste and Paste Replace keep their accelerators; every
