@@ -325,6 +325,9 @@ void BuildCombo(WindowRecord& rec, const CREATESTRUCT& cs) {
     InstallControlInput(h, c);
     if (QLineEdit* e = c->lineEdit()) {
         InstallControlInput(h, e, true);
+        // Leaving the edit keeps its text as typed: no entry that matches it but for case is
+        // chosen in its place.
+        QObject::disconnect(e, SIGNAL(editingFinished()), c, SLOT(_q_editingFinished()));
         QObject::connect(e, &QLineEdit::textEdited, e, [h] {
             WindowEventScope scope;
             NotifyCommand(h, CBN_EDITUPDATE);

@@ -2,8 +2,35 @@
 #include <cstdint>
 #include <string>
 
+#include "dialogs/expression_dialog.h"
+#include "dialogs/repeats_dialog.h"
+#include "dialogs/tempo_dialog.h"
 #include "shell/lyrano_view.h"
 
-bool CLyrano4View::RunTempoDialog(TempoRequest&) { return false; }
-bool CLyrano4View::RunEndingsDialog(std::uint32_t&) { return false; }
-bool CLyrano4View::RunExpressionDialog(std::string&) { return false; }
+bool CLyrano4View::RunTempoDialog(TempoRequest& request) {
+    CTempoDlg dialog(this);
+    dialog.m_nBeatUnit = request.beatUnit;
+    dialog.m_nDots = request.dots;
+    dialog.m_nTempo = request.tempo;
+    if (dialog.DoModal() != IDOK) return false;
+    request.beatUnit = dialog.m_nBeatUnit;
+    request.dots = dialog.m_nDots;
+    request.tempo = dialog.m_nTempo;
+    return true;
+}
+
+bool CLyrano4View::RunEndingsDialog(std::uint32_t& mask) {
+    CAltEndRepDlg dialog(this);
+    dialog.m_nMask = mask;
+    if (dialog.DoModal() != IDOK) return false;
+    mask = dialog.m_nMask;
+    return true;
+}
+
+bool CLyrano4View::RunExpressionDialog(std::string& text) {
+    CExpressionDlg dialog(this);
+    dialog.m_strText = text;
+    if (dialog.DoModal() != IDOK) return false;
+    text = dialog.m_strText;
+    return true;
+}

@@ -381,6 +381,16 @@ TEST(DialogData, NumbersCombosAndListsBothWays) {
     EXPECT_TRUE(script.Records("MessageBox").empty());
 }
 
+// A drop-down combo box's typed text stays as typed when OK takes the focus, also when an entry
+// matches it but for case.
+TEST(DialogData, AComboBoxTextIsTakenAsTyped) {
+    ly::ScriptedInteractions script;
+    ChoicesDialog dlg;
+    script.QueueDialog(ly::DialogAnswer(9002).SetText(1203, "TREBLE").Press(IDOK));
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(dlg.clef, "TREBLE");
+}
+
 TEST(DialogData, UnsignedAndRealChecksFailWithTheirMessages) {
     struct Case {
         int field;
