@@ -135,7 +135,7 @@ void CScoreEditor::ApplyTool(const ScaledSize& point, bool primary) {
             }
         if (m_pHover) {
             if (CBarlineChunk* barline = hoverBarline())
-                ChangeBarline(barline, kind, (m_pHover->value & 0x08) != 0);
+                ChangeBarline(barline, kind, (m_pHover->flags & ly::kHitLineClosing) != 0);
         } else {
             InsertBarline(pageX, kind);
         }

@@ -102,9 +102,9 @@ struct Staff : layouttest::LaidOut {
     }
     // A click on the middle of the barline's rectangle on the row of LINE, the barline under the
     // mouse.
-    void ClickBarline(const CBarlineChunk* barline, int line = 0) {
+    void ClickBarline(const CBarlineChunk* barline, int line = 0, std::uint32_t flags = 0) {
         Draw();
-        HitRect* hit = BarlineHit(barline, line, 0);
+        HitRect* hit = BarlineHit(barline, line, flags);
         ASSERT_NE(hit, nullptr);
         const ScaledSize point = At((hit->left + hit->right) / 2, line);
         editor.TrackPoint(point, false, 0);
@@ -234,6 +234,27 @@ TEST(EditorBarlines, TheLineEndDrawingOfALeftRepeatChangesOnlyItsLineEndLook) {
         s.editor.ChangeBarline(barline, c.requested, (hit->flags & ly::kHitLineClosing) != 0);
         EXPECT_EQ(barline->GetKind(), c.expected) << c.kind << " " << c.requested << " " << c.lineEnd;
         EXPECT_EQ(s.LastStepName(), 44117);
+    }
+}
+
+TEST(EditorBarlines, AToolClickOnTheLineEndDrawingOfALeftRepeatKeepsTheRepeat) {
+    for (const bool lineEnd : {true, false}) {
+        PaletteScope palette(MODE_INSERT);
+        PaletteScope::Check(kDoubleBarlineTool);
+        Staff s;
+        ASSERT_GE(s.Page(0)->GetLines().size(), 2u);
+        const std::vector<LineBarEntry>& bars = s.Page(0)->GetLines()[0]->GetBarEntries();
+        CBarlineChunk* barline = dynamic_cast<CSystem*>(bars.back().bar)->GetEndBarline();
+        ASSERT_NE(barline, nullptr);
+        barline->SetKind(CBarlineChunk::kRepeatStart);
+        s.score.Paginate(nullptr);
+        ASSERT_TRUE(s.editor.SyncCursor());
+        if (lineEnd)
+            s.ClickBarline(barline, 0, ly::kHitLineClosing);
+        else
+            s.ClickBarline(barline, 1, ly::kHitLineOpening);
+        EXPECT_EQ(barline->GetKind(), lineEnd ? CBarlineChunk::kRepeatStartDouble : CBarlineChunk::kDouble)
+            << lineEnd;
     }
 }
 
