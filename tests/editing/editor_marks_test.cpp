@@ -39,6 +39,12 @@ constexpr int kPiano = 16510, kFortissimo = 16514;
 
 // One treble staff of four 4/4 bars with a quarter G4 at the start of the first bar, laid out
 // and drawn so that the row has its hit rectangles; the editor records into an undo list.
+// An editor that shows the tempo controller.
+struct TempoEditor : CScoreEditor {
+    using CScoreEditor::CScoreEditor;
+    void ShowTempoController() { m_bTempoController = 1; }
+};
+
 struct Staff : layouttest::LaidOut {
     Staff() : LaidOut(1, 4), undoable(*this) {
         ly::RegisterSymbolClasses();
@@ -115,7 +121,7 @@ struct Staff : layouttest::LaidOut {
     ly::ScopedService<ly::ScoreObjectCreatorService> creator{&ly::CreateSymbolObject};
     layouttest::Undoable undoable;
     editortest::RecordingHost host;
-    CScoreEditor editor{&score, &undoable.transaction, &host};
+    TempoEditor editor{&score, &undoable.transaction, &host};
     CStemChunk* chord = nullptr;
 };
 
@@ -460,6 +466,26 @@ TEST(EditorMarks, ATempoPointAtTheVeryStartOrEndOfABarIsIgnored) {
         for (CScoreObject* object : s.Measure(bar)->GetChunks())
             EXPECT_EQ(dynamic_cast<CTempoMarkChunk*>(object), nullptr) << bar;
     EXPECT_EQ(s.Steps(), 0u);
+}
+
+TEST(EditorMarks, APressInTheTempoControllerSetsATempoPointInTheDragsStep) {
+    PaletteScope palette(MODE_INSERT);
+    Staff s;
+    s.editor.ShowTempoController();
+    ASSERT_TRUE(s.editor.SyncCursor());
+    // The bottom line of the staff lies seven steps above the band's bottom: 30 + 7 * 256 / 33.
+    s.editor.OnLButtonDown(s.At(s.BarMiddle(1), 0x88000), 0);
+    s.editor.OnLButtonUp();
+    std::vector<CTempoMarkChunk*> points;
+    for (CScoreObject* object : s.Measure(1)->GetChunks())
+        if (auto* mark = dynamic_cast<CTempoMarkChunk*>(object)) points.push_back(mark);
+    ASSERT_EQ(points.size(), 1u);
+    std::int32_t unit = 0, dots = -1, bpm = 0;
+    points[0]->GetTempo(unit, dots, bpm);
+    EXPECT_EQ(bpm, 84);
+    EXPECT_TRUE(points[0]->IsFlagged());
+    EXPECT_EQ(s.Steps(), 1u);
+    EXPECT_EQ(s.LastStepName(), 63503);
 }
 
 }  // namespace editor_marks_test
