@@ -53,6 +53,36 @@ void StemArticulations::SetDefaults() {
     bytes[kAccentPercent] = PercentFromSetting(kAccentSetting, 25);
 }
 
+int StemArticulations::FieldOfTool(int tool) {
+    switch (tool) {
+        case 16434:
+            return kStaccato;
+        case 16435:
+            return kTenuto;
+        case 16437:
+            return kAccent;
+        case 16438:
+            return kSoftAccent;
+        case 16441:
+            return kMordent;
+        case 16442:
+            return kInvertedMordent;
+        // The four tremolo tools whatever the strokes, the two bows whichever bow.
+        case 16443:
+        case 16444:
+        case 16445:
+        case 16446:
+            return kTremolo;
+        case 16548:
+            return kTurn;
+        case 16549:
+        case 16550:
+            return kBowing;
+        default:
+            return -1;
+    }
+}
+
 bool StemArticulations::HasMarkAbove() const {
     for (int i = kStaccato; i <= kInvertedMordent; ++i)
         if (Placement(i) < 0) return true;
@@ -774,6 +804,8 @@ bool CStemChunk::AcceptsTool(std::uint32_t flags, std::uint32_t mode, int tool) 
                                [](CNoteChunk* h) { return h->GetTieOut() != nullptr; });
         if (dotTool) return dots_ > 0;
         if (tool == 16439) return GetFermata() != 0;
+        if (const int field = StemArticulations::FieldOfTool(tool); field >= 0)
+            return articulations_.bytes[std::size_t(field)] != 0;
         return tremoloTool && IsInTremolo();
     }
     return false;

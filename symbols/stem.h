@@ -49,6 +49,8 @@ struct StemArticulations {
 
     // Clears the marks and loads the percentages from the settings.
     void SetDefaults();
+    // The byte that deleting the mark of palette tool TOOL clears; -1 for a tool without one.
+    static int FieldOfTool(int tool);
     std::int8_t Placement(int index) const { return std::int8_t(bytes[std::size_t(index)]); }
     // A mark (or the bowing, or the sforzato) above the chord; a mark below it.
     bool HasMarkAbove() const;

@@ -32,4 +32,40 @@ TEST(ChordTools, AChordTakesTheToolsOfItsModeAndOnlyDotsItCanStillTakeOrLose) {
     }
 }
 
+TEST(ChordTools, InDeleteModeAChordTakesAnArticulationToolOnlyWhileItCarriesThatMark) {
+    constexpr std::uint32_t kDelete = 0x40;
+    using A = StemArticulations;
+    struct Case {
+        int tool;
+        int field;  // the byte set on the chord, -1 for none
+        std::uint8_t value;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {16434, -1, 0, false},
+        {16434, A::kStaccato, 255, true},
+        {16434, A::kAccent, 1, false},  // another mark
+        {16435, A::kTenuto, 1, true},
+        {16437, A::kAccent, 255, true},
+        {16438, A::kSoftAccent, 1, true},
+        {16441, A::kMordent, 255, true},
+        {16442, A::kInvertedMordent, 1, true},
+        {16442, A::kMordent, 1, false},
+        {16548, A::kTurn, 255, true},
+        {16443, A::kTremolo, 4, true},  // whatever the strokes
+        {16446, A::kTremolo, 1, true},
+        {16549, A::kBowing, 254, true},  // whichever bow
+        {16550, A::kBowing, 255, true},
+        {16516, A::kSforzato, 1, false},  // sforzato and sforzando stay
+        {16517, A::kSforzato, 2, false},
+    };
+    for (const Case& c : cases) {
+        CStemChunk chord(1, 4, 0);
+        A block = chord.GetArticulations();
+        if (c.field >= 0) block.bytes[std::size_t(c.field)] = c.value;
+        chord.SetArticulations(block);
+        EXPECT_EQ(chord.AcceptsTool(kDelete, kDelete, c.tool), c.accepted) << c.tool << " " << c.field;
+    }
+}
+
 }  // namespace
