@@ -16,6 +16,7 @@
 #include "editing/score_editor.h"
 #include "editing/score_selection.h"
 #include "editing/scroll_views.h"
+#include "platform/desktop.h"
 #include "platform/gdi.h"
 #include "symbols/slice.h"
 #include "symbols/stem.h"
