@@ -459,14 +459,17 @@ public:
     // -- end marks
 
     // -- words: tempo marks, expressions and texts
+    // The "Tempo" dialog, then a metronome mark of its values at the click (hidden with HIDDEN).
     void InsertTempoMark(std::int32_t pageX, bool hidden);
     // The in-place editor opened at POINT for a new text of entry KIND (1 a free text).
     void BeginNewTextEntry(const ScaledSize& point, int kind);
-    // The expression dialog on EXPRESSION, or for a new one at the click when null.
+    // The expression dialog on EXPRESSION, or for a new one at the click when null (STEP is not
+    // used); nothing on Cancel or an empty text.
     void EditExpression(std::int32_t pageX, std::int32_t step, CChunk* expression);
-    // A new text object of BLOCK at PAGEX and POSITION.
-    void InsertTextAt(std::int32_t pageX, std::int32_t position, const std::string& block);
-    // The clipboard's text into the open text entry.
+    // A new text object of BLOCK at PAGEX and the staff position POSITION of the current row.
+    void InsertTextAt(std::int32_t pageX, std::int32_t position, const TextBlock& block);
+    // The clipboard's text into the open text entry: line feeds start new lines, other control
+    // characters are skipped.
     void PasteIntoTextEntry();
     // -- end words
 

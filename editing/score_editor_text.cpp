@@ -247,7 +247,13 @@ void CScoreEditor::EndTextEdit(bool resync) {
     if (m_pView) m_pView->UpdateAllViews(0);
 }
 
-void CScoreEditor::InsertTypedText(const InPlaceTextEditor& editor) { (void)editor; }
+void CScoreEditor::InsertTypedText(const InPlaceTextEditor& editor) {
+    if (!CheckLayoutStamp() || !m_pRow) return;
+    // The text hangs from the editor's top-left corner.
+    const CRect& rect = editor.GetRect();
+    const ScaledSize corner = ScaledSize::FromPixels(rect.left, rect.top, m_context.GetScale());
+    InsertTextAt(corner.pageX, ClickStaffPosition(corner), editor.GetText());
+}
 
 // ---- keys and characters
 

@@ -99,10 +99,11 @@ std::int32_t CScoreEditor::ClickStaffPosition(const ScaledSize& point) {
     return m_context.YToStaffPosition(point.y, false, 0);
 }
 
-// The in-place editor is opened by the text entry points.
 void CScoreEditor::StartTextToolEdit(HitRect* hit, const ScaledSize& point) {
-    // A new text typed at an empty place comes with the text insertion.
-    if (hit) BeginTextEdit(point, hit, 2);
+    if (hit)
+        BeginTextEdit(point, hit, 2);
+    else
+        BeginNewTextEntry(point, 1);
 }
 
 void CScoreEditor::StartLyricToolEdit(HitRect* hit) { BeginLyricEdit(hit, 3); }

@@ -47,6 +47,8 @@ constexpr UINT kMainView = 33199;
 constexpr UINT kGoTo = 32876;
 constexpr UINT kRemovePart = 32831;
 constexpr UINT kEditCut = 57635;
+constexpr UINT kEditPaste = 57637;
+constexpr UINT kEditPasteReplace = 57639;
 constexpr UINT_PTR kTimerMinute = 1;
 constexpr UINT_PTR kTimerStartup = 5;
 constexpr UINT_PTR kTimerBusy = 6;
@@ -107,7 +109,14 @@ CLyrano4View::CLyrano4View() {
         m_pEditor->GetTextEditor()->Cut();
         Invalidate();
     });
-    for (UINT id : {kEditCopy, kEditCut})
+    // Paste and Paste Replace put the clipboard's text into the text being typed.
+    for (UINT id : {kEditPaste, kEditPasteReplace})
+        MapCommand(id, [this] {
+            if (!m_pEditor || !m_pEditor->HasTextEditor()) return;
+            m_pEditor->PasteIntoTextEntry();
+            Invalidate();
+        });
+    for (UINT id : {kEditCopy, kEditCut, kEditPaste, kEditPasteReplace})
         MapUpdateUI(id, [this](CCmdUI* ui) { ui->Enable(m_pEditor && m_pEditor->HasTextEditor()); });
     // Edit > Undo and Redo: one step of the document's history, then the score measured, laid
     // out and timed again.

@@ -184,8 +184,11 @@ public:
     bool Delete(CEditTransaction& transaction) override;
     bool AcceptsTool(std::uint32_t flags, std::uint32_t mode, int tool) const override;
     int GetToolId() const override { return kTool; }
-    // The width follows through UpdateTextLength.
-    void SetText(const std::string& text) override { text_ = text; }
+    // The width follows the text.
+    void SetText(const std::string& text) override {
+        text_ = text;
+        UpdateTextLength();
+    }
     std::string GetText() const override { return text_; }
     CMeasureChunk* PasteInto(CMeasure& target, CEditTransaction& transaction, CPasteAssociationsMap& map,
                              PasteOptions* options, std::int32_t offset) override;

@@ -420,7 +420,7 @@ TEST_F(Menus, AcceleratorsSendCommandsUnlessTheirItemIsDisabled) {
     ASSERT_TRUE(::SetMenu(top.m_hWnd, menu));
     HACCEL table = ::LoadAccelerators(nullptr, MAKEINTRESOURCE(128));
     ASSERT_NE(table, nullptr);
-    EXPECT_EQ(::CopyAcceleratorTable(table, nullptr, 0), 12);
+    EXPECT_EQ(::CopyAcceleratorTable(table, nullptr, 0), 14);
     EXPECT_EQ(::LoadAccelerators(nullptr, MAKEINTRESOURCE(4242)), nullptr);
     top.hook = [](UINT message, WPARAM wp, LPARAM, LRESULT*) {
         if (message == WM_INITMENUPOPUP) ::EnableMenuItem(reinterpret_cast<HMENU>(wp), 57601, MF_GRAYED);

@@ -59,7 +59,7 @@ TEST_F(MainWindow, IsAnMdiFrameWithTheMainMenuAndTheStatusBar) {
     EXPECT_EQ(::GetMenuItemCount(menu), 5);
     EXPECT_EQ(::GetMenuState(menu, 57665, MF_BYCOMMAND), 0u);  // Exit
     ACCEL keys[16];
-    EXPECT_EQ(::CopyAcceleratorTable(frame->m_hAccelTable, keys, 16), 12);
+    EXPECT_EQ(::CopyAcceleratorTable(frame->m_hAccelTable, keys, 16), 14);
     EXPECT_TRUE(frame->GetExStyle() & WS_EX_ACCEPTFILES);
     // The timer library is loaded from the program folder at start-up and freed at exit.
     EXPECT_TRUE(IsMidiLibraryLoaded());

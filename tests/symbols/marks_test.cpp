@@ -350,6 +350,26 @@ TEST(PlacedMarks, InsertingAnExpression) {
     EXPECT_EQ(e->GetPlacement(), 0x8800C00u);
 }
 
+// The width of an expression is its length in characters, also after undo and redo.
+TEST(PlacedMarks, AnExpressionsWidthFollowsItsTextThroughUndo) {
+    Fixture f;
+    CExpressionChunk* e = nullptr;
+    f.Step([&](CEditTransaction& t) {
+        e = InsertExpressionChunk(t, *f.M(0), 0x1000);
+        ASSERT_NE(e, nullptr);
+        e->SetUncommonName(t, "dolce");
+    });
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->GetWidth(), 5);
+    f.Step([&](CEditTransaction& t) { e->SetUncommonName(t, "espressivo"); });
+    EXPECT_EQ(e->GetWidth(), 10);
+    ASSERT_TRUE(f.undo.Undo());
+    EXPECT_EQ(e->GetText(), "dolce");
+    EXPECT_EQ(e->GetWidth(), 5);
+    ASSERT_TRUE(f.undo.Redo());
+    EXPECT_EQ(e->GetWidth(), 10);
+}
+
 TEST(PlacedMarks, AnInsertOfAnotherTagFails) {
     Fixture f;
     f.Step([&](CEditTransaction& t) {
