@@ -151,13 +151,14 @@ struct ScoreView {
         return PointOnRow(RowOf(Measure(bar, staff)), x, (step & 0xFFFF) << 8);
     }
     CPoint ClientPoint(std::int32_t x, std::int32_t step) const { return PointInBar(0, x, step); }
-    // The row-relative centre x of the hit rectangle of CHUNK on ROW, -1 when there is none.
-    static const HitRect* HitOf(LineStaff* row, const CChunk* chunk, std::uint32_t notValue = 0) {
+    // The hit rectangle of CHUNK on ROW (main or secondary list) without any of the flags NOTFLAGS.
+    static const HitRect* HitOf(LineStaff* row, const CChunk* chunk, std::uint32_t notFlags = 0) {
         if (!row) return nullptr;
-        for (std::int32_t index : row->GetMainHits())
-            if (const HitRect* r = row->GetHitPool()->Get(index);
-                r && r->chunk == chunk && !(r->value & notValue))
-                return r;
+        for (const std::vector<std::int32_t>* list : {&row->GetMainHits(), &row->GetSecondaryHits()})
+            for (std::int32_t index : *list)
+                if (const HitRect* r = row->GetHitPool()->Get(index);
+                    r && r->chunk == chunk && !(r->flags & notFlags))
+                    return r;
         return nullptr;
     }
     std::int32_t HeadX() const {
