@@ -13,6 +13,7 @@
 #include "drawing/line_staff.h"
 #include "drawing/score_line.h"
 #include "drawing/score_page.h"
+#include "editing/palette_set.h"
 #include "editing/score_editor.h"
 #include "platform/app_utils.h"
 #include "platform/input.h"
@@ -175,7 +176,9 @@ struct ScoreView {
         return PointOnRow(row, (r->left + r->right) / 2, (r->top + r->bottom) / 2);
     }
 
+    // The tool chosen; a tool already checked stays so (its button again would clear it).
     void Tool(UINT id) const {
+        if (g_paletteSet.IsToolCheckedAndEnabled(static_cast<int>(id))) return;
         view->SendMessage(WM_COMMAND, id, 0);
         ly::PumpMessages();
     }
@@ -183,6 +186,12 @@ struct ScoreView {
     void Paint() const {
         view->Invalidate();
         view->UpdateWindow();
+        ly::PumpMessages();
+    }
+    // The tool's button pressed again when it is checked: it is cleared.
+    void Release(UINT id) const {
+        if (!g_paletteSet.IsToolCheckedAndEnabled(static_cast<int>(id))) return;
+        view->SendMessage(WM_COMMAND, id, 0);
         ly::PumpMessages();
     }
     void Move(CPoint p) const { view->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(p.x, p.y)); }

@@ -3,6 +3,7 @@
 // Ctrl+Z back to the bytes the score had before the click.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -15,6 +16,7 @@
 #include "drawing/score_page.h"
 #include "editing/palette_set.h"
 #include "editing/score_editor.h"
+#include "layout/page_output.h"
 #include "platform/app_utils.h"
 #include "platform/input.h"
 #include "platform/messages.h"
@@ -27,6 +29,7 @@
 #include "score/system_manager.h"
 #include "shell/lyrano_view.h"
 #include "symbols/clef.h"
+#include "symbols/duration.h"
 #include "symbols/marks.h"
 #include "symbols/note.h"
 #include "symbols/rest.h"
@@ -494,6 +497,277 @@ TEST_F(InsertionTools, ExpressionsAndTexts) {
                         EXPECT_EQ(texts[0]->GetTextBlock().lines[0], "Tutti");
                     }});
     RunRows(rows);
+}
+
+// ---- an eight-bar piano session
+
+// One slice of a staff: its value, dots and the pitches of its heads (none for a rest).
+struct Event {
+    int type;
+    int dots;
+    std::vector<int> pitches;
+};
+
+// A note or rest clicked in: the eighth of the 3/4 bar it starts on (0-5), the staff step of
+// each head (the first clicked first), an explicit sharp on the first head.
+struct Entry {
+    int bar;
+    int staff;
+    int eighth;
+    int type;
+    bool dotted;
+    std::vector<std::int32_t> steps;
+    bool sharp = false;
+};
+
+// Staff steps: treble from E4 on the bottom line, bass from G2.
+enum : std::int32_t {
+    F4 = 0x88001,
+    G4 = 0x88002,
+    A4 = 0x88003,
+    B4 = 0x88004,
+    C5 = 0x88005,
+    D5 = 0x88006,
+    E5 = 0x88007,
+    F5 = 0x88008,
+    G5 = 0x88009,
+    G2 = 0x88000,
+    A2 = 0x88001,
+    B2 = 0x88002,
+    C3 = 0x88003,
+    D3 = 0x88004,
+};
+constexpr int kHalf = 3, kQuarter = 4, kEighth = 5;
+constexpr int kRest = 0;  // no steps: a rest
+
+// The opening of the Minuet in G major from the Notebook for Anna Magdalena Bach: the melody as
+// written, the left hand simplified to chords and dotted halves in the low octave.
+std::vector<Entry> MinuetEntries() {
+    std::vector<Entry> e;
+    auto rh = [&e](int bar, int eighth, int type, std::int32_t step, bool dotted = false,
+                   bool sharp = false) {
+        e.push_back({bar, 0, eighth, type, dotted, {step}, sharp});
+    };
+    auto lh = [&e](int bar, int eighth, int type, std::vector<std::int32_t> steps, bool dotted = false) {
+        e.push_back({bar, 1, eighth, type, dotted, std::move(steps)});
+    };
+    rh(0, 0, kQuarter, D5), rh(0, 2, kEighth, G4), rh(0, 3, kEighth, A4), rh(0, 4, kEighth, B4),
+        rh(0, 5, kEighth, C5);
+    rh(1, 0, kQuarter, D5), rh(1, 2, kQuarter, G4), rh(1, 4, kQuarter, G4);
+    rh(2, 0, kQuarter, E5), rh(2, 2, kEighth, C5), rh(2, 3, kEighth, D5), rh(2, 4, kEighth, E5);
+    rh(2, 5, kEighth, F5, false, true);
+    rh(3, 0, kQuarter, G5), rh(3, 2, kQuarter, G4), rh(3, 4, kQuarter, G4);
+    rh(4, 0, kQuarter, C5), rh(4, 2, kEighth, D5), rh(4, 3, kEighth, C5), rh(4, 4, kEighth, B4),
+        rh(4, 5, kEighth, A4);
+    rh(5, 0, kQuarter, B4), rh(5, 2, kEighth, C5), rh(5, 3, kEighth, B4), rh(5, 4, kEighth, A4),
+        rh(5, 5, kEighth, G4);
+    rh(6, 0, kQuarter, F4), rh(6, 2, kEighth, G4), rh(6, 3, kEighth, A4), rh(6, 4, kEighth, B4),
+        rh(6, 5, kEighth, G4);
+    rh(7, 0, kHalf, A4, true);
+    // Chords: the lowest head first; the stem goes up and the higher heads land on it.
+    lh(0, 0, kHalf, {G2, B2, D3}), lh(0, 4, kQuarter, {});
+    lh(1, 0, kHalf, {B2}, true);
+    lh(2, 0, kHalf, {C3}, true);
+    lh(3, 0, kHalf, {B2}, true);
+    lh(4, 0, kHalf, {A2}, true);
+    lh(5, 0, kHalf, {G2}, true);
+    lh(6, 0, kQuarter, {D3}), lh(6, 2, kQuarter, {B2}), lh(6, 4, kQuarter, {G2});
+    lh(7, 0, kHalf, {A2, D3}), lh(7, 4, kQuarter, {});
+    return e;
+}
+
+// What the saved score holds, bar by bar: MIDI pitches in G major (F sharp from the key).
+std::vector<std::vector<Event>> ExpectedRightHand() {
+    return {
+        {{4, 0, {74}}, {5, 0, {67}}, {5, 0, {69}}, {5, 0, {71}}, {5, 0, {72}}},
+        {{4, 0, {74}}, {4, 0, {67}}, {4, 0, {67}}},
+        {{4, 0, {76}}, {5, 0, {72}}, {5, 0, {74}}, {5, 0, {76}}, {5, 0, {78}}},
+        {{4, 0, {79}}, {4, 0, {67}}, {4, 0, {67}}},
+        {{4, 0, {72}}, {5, 0, {74}}, {5, 0, {72}}, {5, 0, {71}}, {5, 0, {69}}},
+        {{4, 0, {71}}, {5, 0, {72}}, {5, 0, {71}}, {5, 0, {69}}, {5, 0, {67}}},
+        {{4, 0, {66}}, {5, 0, {67}}, {5, 0, {69}}, {5, 0, {71}}, {5, 0, {67}}},
+        {{3, 1, {69}}},
+    };
+}
+std::vector<std::vector<Event>> ExpectedLeftHand() {
+    return {
+        {{3, 0, {43, 47, 50}}, {4, 0, {}}},
+        {{3, 1, {47}}},
+        {{3, 1, {48}}},
+        {{3, 1, {47}}},
+        {{3, 1, {45}}},
+        {{3, 1, {43}}},
+        {{4, 0, {50}}, {4, 0, {47}}, {4, 0, {43}}},
+        {{3, 0, {45, 50}}, {4, 0, {}}},
+    };
+}
+
+std::vector<Event> EventsOf(const insertion_session::ScoreView& s, int bar, int staff) {
+    std::vector<Event> events;
+    for (CVerticalEventChunk* slice : s.Slices(bar, staff)) {
+        CDurationChunk* chunk = slice->GetVoiceChunk(0);
+        if (!chunk) continue;
+        Event event{chunk->GetDurationType(), chunk->GetDots(), {}};
+        if (auto* chord = dynamic_cast<CStemChunk*>(chunk))
+            for (CNoteChunk* head : chord->GetNotes()) event.pitches.push_back(head->GetPitch());
+        std::sort(event.pitches.begin(), event.pitches.end());
+        events.push_back(event);
+    }
+    return events;
+}
+
+std::string Describe(const std::vector<Event>& events) {
+    std::string text;
+    for (const Event& e : events) {
+        text += "[" + std::to_string(e.type) + (e.dots ? "." : "");
+        for (int pitch : e.pitches) text += " " + std::to_string(pitch);
+        text += "]";
+    }
+    return text;
+}
+
+struct PianoSession : InsertionTools {
+    // The client point of eighth EIGHTH (0-5) of the 3/4 bar BAR on STAFF at STEP, moved right of
+    // the symbols already there as a musician moves on along the bar.
+    static CPoint At(insertion_session::ScoreView& s, int bar, int staff, int eighth, std::int32_t step) {
+        s.Paint();
+        const CMeasure* m = s.Measure(bar, staff);
+        LineStaff* row = s.RowOf(m);
+        std::int32_t x = 0;
+        for (CMeasure* before : row->GetMeasures()) {
+            if (before == m) break;
+            x += before->GetBarWidth();
+        }
+        x += m->GetContentLeft() + m->GetContentWidth() * (2 * eighth + 1) / 12;
+        std::vector<const CChunk*> chunks;
+        for (CVerticalEventChunk* slice : s.Slices(bar, staff)) {
+            chunks.push_back(slice);
+            if (CDurationChunk* chunk = slice->GetVoiceChunk(0)) chunks.push_back(chunk);
+        }
+        for (const CChunk* chunk : chunks)
+            if (const HitRect* r = insertion_session::ScoreView::HitOf(row, chunk))
+                x = std::max(x, r->right + 400);
+        return s.PointOnRow(row, x, (step & 0xFFFF) << 8);
+    }
+    // The head x of the chord that starts on EIGHTH of BAR on STAFF, from the row's left edge.
+    static std::int32_t ChordX(insertion_session::ScoreView& s, int bar, int staff, std::size_t index) {
+        const std::vector<CVerticalEventChunk*> slices = s.Slices(bar, staff);
+        if (index >= slices.size()) return -1;
+        auto* chord = dynamic_cast<CStemChunk*>(slices[index]->GetVoiceChunk(0));
+        if (!chord || chord->GetNotes().empty()) return -1;
+        const HitRect* r =
+            insertion_session::ScoreView::HitOf(s.RowOf(s.Measure(bar, staff)), chord->GetNotes()[0]);
+        return r ? (r->left + r->right) / 2 : -1;
+    }
+};
+
+TEST_F(PianoSession, EightBarsOfAMinuetEnteredWithTheToolsAreSavedAsPlayedAndDrawnOnThePage) {
+    NewPartDescription part = insertion_session::Part({{0, 2 | 16 | 32, 1, 0}, {0, 2 | 16 | 32, 2, 0}}, 2, 4);
+    CLyrano4Doc* doc =
+        OpenScore(insertion_session::WriteNewScore((dir / "new.enf").string(), part, "Minuet in G"));
+    ASSERT_NE(doc, nullptr);
+    insertion_session::ScoreView s(doc);
+    ASSERT_TRUE(s.Ready());
+    ASSERT_EQ(s.Grid()->GetSystemCount(), 8);
+
+    // 3/4 from the first bar; G major on both staves.
+    s.Tool(16478);
+    s.Click(At(s, 0, 0, 2, kMiddleLine));
+    s.Tool(16483);
+    s.Click(At(s, 0, 0, 2, kMiddleLine));
+    s.Click(At(s, 0, 1, 2, kMiddleLine));
+
+    // The notes and rests, then the heads of the chords, the dots and the sharp.
+    const std::vector<Entry> entries = MinuetEntries();
+    for (const Entry& e : entries) {
+        SCOPED_TRACE(testing::Message()
+                     << "bar " << e.bar + 1 << " staff " << e.staff << " eighth " << e.eighth);
+        const std::size_t index = s.Slices(e.bar, e.staff).size();
+        if (e.steps.empty()) {
+            s.Tool(static_cast<UINT>(16421 + e.type));
+            s.Click(At(s, e.bar, e.staff, e.eighth, kMiddleLine));
+        } else {
+            s.Tool(static_cast<UINT>(16399 + e.type));
+            s.Click(At(s, e.bar, e.staff, e.eighth, e.steps[0]));
+        }
+        ASSERT_EQ(s.Slices(e.bar, e.staff).size(), index + 1);
+        // On the chord's head: each click lays the bar out again, so the head is found anew.
+        auto onHead = [&](std::int32_t step) {
+            s.Paint();
+            const std::int32_t x = ChordX(s, e.bar, e.staff, index);
+            EXPECT_GE(x, 0);
+            return s.PointOnRow(s.RowOf(s.Measure(e.bar, e.staff)), x, (step & 0xFFFF) << 8);
+        };
+        for (std::size_t h = 1; h < e.steps.size(); ++h) s.Click(onHead(e.steps[h]));
+        if (e.dotted || e.sharp) {
+            const UINT tool = e.dotted ? 16432 : 16416;
+            s.Release(static_cast<UINT>(16399 + e.type));
+            s.Tool(tool);
+            s.Click(onHead(e.steps[0]));
+            s.Release(tool);
+            ASSERT_FALSE(g_paletteSet.IsToolCheckedAndEnabled(static_cast<int>(tool)));
+        }
+    }
+
+    // "p" under the first bar, "f" under the fifth, quarter = 100 above the first.
+    s.Tool(16510);
+    s.Click(At(s, 0, 0, 1, 0x87FFD));
+    s.Tool(16513);
+    s.Click(At(s, 4, 0, 1, 0x87FFD));
+    {
+        ly::ScriptedInteractions answers;
+        answers.QueueDialog(ly::DialogAnswer(171).Select(1136, 1).SetText(1152, "100").Press(IDOK));
+        s.Tool(16528);
+        s.Click(At(s, 0, 0, 0, 0x8800E));
+        EXPECT_EQ(answers.PendingDialogs(), 0) << "the Tempo dialog was not asked";
+    }
+    g_paletteSet.ResetToolChecks(true);
+
+    // Saved, opened again, and read bar by bar.
+    const std::string saved = (dir / "minuet.enf").string();
+    ASSERT_TRUE(doc->WriteScoreFile(saved));
+    CLyrano4Doc* again = OpenScore(saved);
+    ASSERT_NE(again, nullptr);
+    insertion_session::ScoreView r(again);
+    ASSERT_TRUE(r.Ready());
+    ASSERT_EQ(r.Grid()->GetSystemCount(), 8);
+    // The first page, for a person to look at (written first: it shows what went wrong too).
+    const std::filesystem::path png = lytest::OutputDir() / "piano_session_page_1.png";
+    ASSERT_TRUE(ly::WritePagePng(*r.Score()->GetPart(0), 0, 100, png.string()));
+    EXPECT_GT(std::filesystem::file_size(png), 1000u);
+    const auto right = ExpectedRightHand();
+    const auto left = ExpectedLeftHand();
+    for (int bar = 0; bar < 8; ++bar) {
+        SCOPED_TRACE(testing::Message() << "bar " << bar + 1);
+        EXPECT_EQ(Describe(EventsOf(r, bar, 0)), Describe(right[std::size_t(bar)]));
+        EXPECT_EQ(Describe(EventsOf(r, bar, 1)), Describe(left[std::size_t(bar)]));
+    }
+    auto* time = dynamic_cast<CTimeSignatureChunk*>(r.Measure(0)->GetBarTimeSignature());
+    ASSERT_NE(time, nullptr);
+    EXPECT_EQ(time->GetNumerator(), 3);
+    EXPECT_EQ(time->GetDenominator(), 4);
+    EXPECT_EQ(time->GetBars().size(), 8u);
+    for (int staff = 0; staff < 2; ++staff) {
+        auto* key = dynamic_cast<CKeySignatureChunk*>(r.Measure(0, staff)->GetKeySignatureChunk());
+        ASSERT_NE(key, nullptr) << staff;
+        EXPECT_EQ(key->GetKind(), 128) << staff;
+        EXPECT_EQ(key->GetCount(), 1) << staff;
+    }
+    const std::vector<CSimpleMeasureChunk*> piano = r.Marks(0, tags::kDynamics);
+    ASSERT_EQ(piano.size(), 1u);
+    EXPECT_EQ(piano[0]->GetKind(), 5);
+    const std::vector<CSimpleMeasureChunk*> forte = r.Marks(4, tags::kDynamics);
+    ASSERT_EQ(forte.size(), 1u);
+    EXPECT_EQ(forte[0]->GetKind(), 8);
+    std::vector<CTempoMarkChunk*> marks;
+    for (CScoreObject* object : r.Measure(0)->GetChunks())
+        if (auto* mark = dynamic_cast<CTempoMarkChunk*>(object)) marks.push_back(mark);
+    ASSERT_EQ(marks.size(), 1u);
+    std::int32_t unit = 0, dots = -1, bpm = 0;
+    marks[0]->GetTempo(unit, dots, bpm);
+    EXPECT_EQ(unit, 4);
+    EXPECT_EQ(dots, 0);
+    EXPECT_EQ(bpm, 100);
 }
 
 }  // namespace insertion_tools_test
