@@ -143,6 +143,9 @@ struct InsertionTools : lytest::FramedApp {
             s.Tool(static_cast<UINT>(row.tool));
             ASSERT_EQ(g_paletteSet.GetCurrentTool(), row.tool);
             s.Paint();
+            // The mouse comes to the place over the staff, as a musician's does: a point off the
+            // staff's lines keeps the row the mouse was on.
+            s.Move(s.ClientPoint(s.QuarterX(1, 2), kMiddleLine));
             const CPoint at = TargetPoint(s, row.target);
             s.Move(at);
             if (row.target == Target::ChordAbove || row.target == Target::ChordBelow) {
@@ -649,6 +652,12 @@ struct PianoSession : InsertionTools {
                 x = std::max(x, r->right + 400);
         return s.PointOnRow(row, x, (step & 0xFFFF) << 8);
     }
+    // A click at eighth EIGHTH of BAR on STAFF at STEP, the mouse coming over the staff first.
+    static void ClickAt(insertion_session::ScoreView& s, int bar, int staff, int eighth, std::int32_t step) {
+        s.Paint();
+        s.Move(At(s, bar, staff, eighth, kMiddleLine));
+        s.Click(At(s, bar, staff, eighth, step));
+    }
     // The head x of the chord that starts on EIGHTH of BAR on STAFF, from the row's left edge.
     static std::int32_t ChordX(insertion_session::ScoreView& s, int bar, int staff, std::size_t index) {
         const std::vector<CVerticalEventChunk*> slices = s.Slices(bar, staff);
@@ -672,10 +681,10 @@ TEST_F(PianoSession, EightBarsOfAMinuetEnteredWithTheToolsAreSavedAsPlayedAndDra
 
     // 3/4 from the first bar; G major on both staves.
     s.Tool(16478);
-    s.Click(At(s, 0, 0, 2, kMiddleLine));
+    ClickAt(s, 0, 0, 2, kMiddleLine);
     s.Tool(16483);
-    s.Click(At(s, 0, 0, 2, kMiddleLine));
-    s.Click(At(s, 0, 1, 2, kMiddleLine));
+    ClickAt(s, 0, 0, 2, kMiddleLine);
+    ClickAt(s, 0, 1, 2, kMiddleLine);
 
     // The notes and rests, then the heads of the chords, the dots and the sharp.
     const std::vector<Entry> entries = MinuetEntries();
@@ -685,10 +694,10 @@ TEST_F(PianoSession, EightBarsOfAMinuetEnteredWithTheToolsAreSavedAsPlayedAndDra
         const std::size_t index = s.Slices(e.bar, e.staff).size();
         if (e.steps.empty()) {
             s.Tool(static_cast<UINT>(16421 + e.type));
-            s.Click(At(s, e.bar, e.staff, e.eighth, kMiddleLine));
+            ClickAt(s, e.bar, e.staff, e.eighth, kMiddleLine);
         } else {
             s.Tool(static_cast<UINT>(16399 + e.type));
-            s.Click(At(s, e.bar, e.staff, e.eighth, e.steps[0]));
+            ClickAt(s, e.bar, e.staff, e.eighth, e.steps[0]);
         }
         ASSERT_EQ(s.Slices(e.bar, e.staff).size(), index + 1);
         // On the chord's head: each click lays the bar out again, so the head is found anew.
@@ -711,14 +720,14 @@ TEST_F(PianoSession, EightBarsOfAMinuetEnteredWithTheToolsAreSavedAsPlayedAndDra
 
     // "p" under the first bar, "f" under the fifth, quarter = 100 above the first.
     s.Tool(16510);
-    s.Click(At(s, 0, 0, 1, 0x87FFD));
+    ClickAt(s, 0, 0, 1, 0x87FFD);
     s.Tool(16513);
-    s.Click(At(s, 4, 0, 1, 0x87FFD));
+    ClickAt(s, 4, 0, 1, 0x87FFD);
     {
         ly::ScriptedInteractions answers;
         answers.QueueDialog(ly::DialogAnswer(171).Select(1136, 1).SetText(1152, "100").Press(IDOK));
         s.Tool(16528);
-        s.Click(At(s, 0, 0, 0, 0x8800E));
+        ClickAt(s, 0, 0, 0, 0x8800E);
         EXPECT_EQ(answers.PendingDialogs(), 0) << "the Tempo dialog was not asked";
     }
     g_paletteSet.ResetToolChecks(true);
