@@ -630,9 +630,10 @@ std::string Describe(const std::vector<Event>& events) {
 }
 
 struct PianoSession : InsertionTools {
-    // The client point of eighth EIGHTH (0-5) of the 3/4 bar BAR on STAFF at STEP, moved right of
-    // the symbols already there as a musician moves on along the bar.
-    static CPoint At(insertion_session::ScoreView& s, int bar, int staff, int eighth, std::int32_t step) {
+    // The client point of eighth EIGHTH (0-5) of the 3/4 bar BAR on STAFF at STEP; with AFTER moved
+    // right of the symbols already there as a musician moves on along the bar.
+    static CPoint At(insertion_session::ScoreView& s, int bar, int staff, int eighth, std::int32_t step,
+                     bool after = true) {
         s.Paint();
         const CMeasure* m = s.Measure(bar, staff);
         LineStaff* row = s.RowOf(m);
@@ -643,10 +644,11 @@ struct PianoSession : InsertionTools {
         }
         x += m->GetContentLeft() + m->GetContentWidth() * (2 * eighth + 1) / 12;
         std::vector<const CChunk*> chunks;
-        for (CVerticalEventChunk* slice : s.Slices(bar, staff)) {
-            chunks.push_back(slice);
-            if (CDurationChunk* chunk = slice->GetVoiceChunk(0)) chunks.push_back(chunk);
-        }
+        if (after)
+            for (CVerticalEventChunk* slice : s.Slices(bar, staff)) {
+                chunks.push_back(slice);
+                if (CDurationChunk* chunk = slice->GetVoiceChunk(0)) chunks.push_back(chunk);
+            }
         for (const CChunk* chunk : chunks)
             if (const HitRect* r = insertion_session::ScoreView::HitOf(row, chunk))
                 x = std::max(x, r->right + 400);
@@ -657,6 +659,15 @@ struct PianoSession : InsertionTools {
         s.Paint();
         s.Move(At(s, bar, staff, eighth, kMiddleLine));
         s.Click(At(s, bar, staff, eighth, step));
+    }
+    // A click at STEP under or over the first chord of BAR on STAFF, where its dynamic or tempo goes.
+    static void ClickAtFirstChord(insertion_session::ScoreView& s, int bar, int staff, std::int32_t step) {
+        s.Paint();
+        const std::int32_t x = ChordX(s, bar, staff, 0);
+        ASSERT_GE(x, 0);
+        LineStaff* row = s.RowOf(s.Measure(bar, staff));
+        s.Move(s.PointOnRow(row, x, (kMiddleLine & 0xFFFF) << 8));
+        s.Click(s.PointOnRow(row, x, (step & 0xFFFF) << 8));
     }
     // The head x of the chord that starts on EIGHTH of BAR on STAFF, from the row's left edge.
     static std::int32_t ChordX(insertion_session::ScoreView& s, int bar, int staff, std::size_t index) {
@@ -720,14 +731,14 @@ TEST_F(PianoSession, EightBarsOfAMinuetEnteredWithTheToolsAreSavedAsPlayedAndDra
 
     // "p" under the first bar, "f" under the fifth, quarter = 100 above the first.
     s.Tool(16510);
-    ClickAt(s, 0, 0, 1, 0x87FFD);
+    ClickAtFirstChord(s, 0, 0, 0x87FFD);
     s.Tool(16513);
-    ClickAt(s, 4, 0, 1, 0x87FFD);
+    ClickAtFirstChord(s, 4, 0, 0x87FFD);
     {
         ly::ScriptedInteractions answers;
         answers.QueueDialog(ly::DialogAnswer(171).Select(1136, 1).SetText(1152, "100").Press(IDOK));
         s.Tool(16528);
-        ClickAt(s, 0, 0, 0, 0x8800E);
+        ClickAtFirstChord(s, 0, 0, 0x8800E);
         EXPECT_EQ(answers.PendingDialogs(), 0) << "the Tempo dialog was not asked";
     }
     g_paletteSet.ResetToolChecks(true);
