@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
+#include <string_view>
 
 #include "platform/controls.h"
 #include "platform/datafiles.h"
@@ -27,10 +29,17 @@ void CExpressionDlg::SetLanguage(int language) { s_nLanguage = std::clamp(langua
 bool CExpressionDlg::ReadExpressionDefinitions(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ParseExpressionDefinitions(bytes, m_definitions);
+    return true;
+}
+
+void ParseExpressionDefinitions(std::string_view bytes, std::vector<ExpressionDefinition>& definitions) {
     int language = ExpressionDefinition::kItalian;
-    std::string raw;
-    while (std::getline(in, raw)) {
-        CString line(raw);
+    while (!bytes.empty()) {
+        const std::size_t end = bytes.find('\n');
+        CString line(std::string(bytes.substr(0, end)));
+        bytes.remove_prefix(end == std::string_view::npos ? bytes.size() : end + 1);
         line.Trim();
         if (line.size() < kShortestLine) continue;
         if (line[0] == '@') {
@@ -49,9 +58,8 @@ bool CExpressionDlg::ReadExpressionDefinitions(const std::string& path) {
             entry.term = ly::Cp1252ToUtf8(std::string_view(line).substr(0, bar));
             entry.definition = ly::Cp1252ToUtf8(std::string_view(line).substr(bar + 1));
         }
-        m_definitions.push_back(std::move(entry));
+        definitions.push_back(std::move(entry));
     }
-    return true;
 }
 
 const ExpressionDefinition* CExpressionDlg::FindTerm(const std::string& text) const {

@@ -7,6 +7,7 @@
 // terms of that language (another "@" line keeps the language; Italian until the first); any
 // other line is "term|definition" (no '|': no term, the whole line the definition).
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/cstring.h"
@@ -18,6 +19,9 @@ struct ExpressionDefinition {
     std::string term;
     std::string definition;
 };
+
+// The definitions of BYTES, a whole "expressions.dat", appended to DEFINITIONS in file order.
+void ParseExpressionDefinitions(std::string_view bytes, std::vector<ExpressionDefinition>& definitions);
 
 class CExpressionDlg : public CDialog {
 public:
