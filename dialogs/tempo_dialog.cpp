@@ -42,7 +42,8 @@ void CTempoCtrl::OnPaint() {
     if (!mem.CreateCompatibleDC(&dc) || !canvas.CreateCompatibleBitmap(&dc, r.Width(), r.Height())) return;
     CBitmap* oldBitmap = mem.SelectObject(&canvas);
     mem.SetViewportOrg(-r.left, -r.top);
-    if (dc.m_ps.fErase) mem.FillSolidRect(&r, GetSysColor(COLOR_WINDOW));
+    // A new bitmap holds no picture yet: it is filled on every paint, erasing asked or not.
+    mem.FillSolidRect(&r, GetSysColor(COLOR_WINDOW));
     {
         CScoreDrawContext context(nullptr);
         context.SetDevice(&mem, 12);

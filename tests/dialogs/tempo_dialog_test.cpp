@@ -180,10 +180,11 @@ TEST_F(TempoDialog, CancelLeavesTheCallersValuesAndTheVisibilityBoxStaysHidden) 
     EXPECT_EQ(dialog.m_nDots, 1);
 }
 
-// The preview paints the note glyph and " = 120" on the window colour; a picture is written.
+// The preview paints the note glyph and " = 120" on the window colour, also when it is repainted
+// without erasing; a picture is written.
 TEST_F(TempoDialog, ThePreviewShowsTheMarkScreenshot) {
     CTempoDlg dialog;
-    int dark = 0, inked = 0;
+    int dark = 0, inked = 0, plain = 0;
     script.QueueDialog(
         ly::DialogAnswer(CTempoDlg::kTemplate)
             .Run([&](HWND h) {
@@ -193,12 +194,15 @@ TEST_F(TempoDialog, ThePreviewShowsTheMarkScreenshot) {
                 ASSERT_NE(preview, nullptr);
                 CRect area;
                 ::GetClientRect(preview, &area);
+                ::InvalidateRect(preview, nullptr, FALSE);
+                ::UpdateWindow(preview);
                 CClientDC dc(CWnd::FromHandle(preview));
                 const COLORREF window = GetSysColor(COLOR_WINDOW);
                 for (int y = 2; y < area.bottom - 2; ++y)
                     for (int x = 2; x < area.right - 2; ++x) {
                         const COLORREF c = dc.GetPixel(x, y);
                         if (c != window) ++inked;
+                        if (c == window) ++plain;
                         if (GetRValue(c) < 96 && GetGValue(c) < 96 && GetBValue(c) < 96) ++dark;
                     }
             })
@@ -206,6 +210,7 @@ TEST_F(TempoDialog, ThePreviewShowsTheMarkScreenshot) {
     EXPECT_EQ(dialog.DoModal(), IDCANCEL);
     EXPECT_GT(dark, 50);
     EXPECT_GT(inked, dark / 2);
+    EXPECT_GT(plain, inked);
 }
 
 }  // namespace tempo_dialog_test
