@@ -880,6 +880,11 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
     }
     if (!enable && ::GetFocus() && (::GetFocus() == hwnd || ::IsChild(hwnd, ::GetFocus())))
         ::SetFocus(nullptr);
+    // A disabled window gives up the mouse capture, after a cancel-mode message.
+    if (HWND capture = ::GetCapture(); !enable && capture && (capture == hwnd || ::IsChild(hwnd, capture))) {
+        ::SendMessage(capture, WM_CANCELMODE, 0, 0);
+        if (::GetCapture() == capture) ::ReleaseCapture();
+    }
     ::SendMessage(hwnd, WM_ENABLE, enable ? TRUE : FALSE, 0);
     return wasDisabled;
 }

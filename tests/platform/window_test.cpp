@@ -284,6 +284,27 @@ TEST_F(Windows, MouseInputArrivesAsWindowsMessages) {
     EXPECT_EQ(top.Count(WM_MOUSEWHEEL), 1);  // passed on to the parent by default
 }
 
+// A window disabled under the mouse capture (a modal dialog disables its owner) loses the
+// capture with a cancel-mode message, so the next click goes where it is made.
+TEST_F(Windows, DisablingAWindowCancelsTheCaptureOfItAndItsChildren) {
+    top.ShowWindow(SW_SHOW);
+    RecordingWnd a;
+    RecordingWnd b;
+    ASSERT_TRUE(Child(a, CRect(0, 0, 50, 50), 1));
+    ASSERT_TRUE(Child(b, CRect(100, 0, 150, 50), 2));
+    a.SetCapture();
+    b.EnableWindow(FALSE);
+    EXPECT_EQ(CWnd::GetCapture(), &a);
+    EXPECT_EQ(a.Count(WM_CANCELMODE), 0);
+    top.EnableWindow(FALSE);
+    EXPECT_EQ(a.Count(WM_CANCELMODE), 1);
+    EXPECT_EQ(CWnd::GetCapture(), nullptr);
+    top.EnableWindow(TRUE);
+    lytest::Mouse(b.m_hWnd, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, QPoint(5, 5));
+    EXPECT_EQ(a.Count(WM_LBUTTONDOWN), 0);
+    b.EnableWindow(TRUE);
+}
+
 TEST_F(Windows, CaptureAndMouseLeave) {
     top.ShowWindow(SW_SHOW);
     RecordingWnd a;

@@ -470,6 +470,32 @@ TEST_F(InsertionTools, TempoWordsAndMetronomeMarks) {
     RunRows(rows);
 }
 
+// A dialog opened by the press takes the capture from the view: the release is the dialog's, and
+// the next click elsewhere (a palette button) does not come back to the view as a press.
+TEST_F(InsertionTools, ADialogOpenedByAPressTakesTheMouseCaptureFromTheView) {
+    const std::string path = (dir / "capture.enf").string();
+    std::filesystem::copy_file(base, path);
+    CLyrano4Doc* doc = OpenScore(path);
+    ASSERT_NE(doc, nullptr);
+    {
+        insertion_session::ScoreView s(doc);
+        ASSERT_TRUE(s.Ready());
+        ly::ScriptedInteractions answers;
+        answers.QueueDialog(ly::DialogAnswer(171).Press(IDCANCEL));
+        s.Tool(16528);
+        s.Paint();
+        const CPoint at = TargetPoint(s, Target::BelowStaff);
+        s.Move(at);
+        s.view->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+        ly::PumpMessages();
+        EXPECT_EQ(answers.PendingDialogs(), 0);
+        EXPECT_NE(CWnd::GetCapture(), s.view);
+    }
+    g_paletteSet.ResetToolChecks(true);
+    doc->OnCloseDocument();
+    ly::PumpMessages();
+}
+
 TEST_F(InsertionTools, ExpressionsAndTexts) {
     std::vector<Row> rows;
     rows.push_back({16563,
