@@ -40,50 +40,10 @@ struct EndingsHost : editortest::RecordingHost {
     std::vector<std::uint32_t> opened;
 };
 
-// One treble staff of BARS 4/4 bars, laid out and drawn so that its rows have their hit
-// rectangles; the editor records into an undo list.
-struct Staff : layouttest::LaidOut {
-    explicit Staff(int bars = 6) : LaidOut(1, bars), undoable(*this) {
-        ly::RegisterSymbolClasses();
-        AddTrebleClefsAndCommonTime();
-        score.Paginate(nullptr);
-        editor.SetScale(1.0);
-        Draw();
-    }
-    void Draw() {
-        CDC dc;
-        if (ly::CreateMemoryDC(dc, 900, 1100)) editor.Draw(&dc, CRect(0, 0, 900, 1100));
-    }
-    LineStaff* Row(int line = 0) const {
-        return Page(0)->GetLines()[static_cast<std::size_t>(line)]->GetFirstStaff();
-    }
-    CMeasure* Measure(int bar) const { return Bar(bar)->GetMeasure(0); }
+// One treble staff of BARS 4/4 bars with a host that answers the "Repeats" dialog.
+struct Staff : editortest::EditedStaff<EndingsHost> {
+    explicit Staff(int bars = 6) : EditedStaff(bars) {}
     CBarlineChunk* EndBarline(int bar) const { return Bar(bar)->GetEndBarline(); }
-    // A chord of a quarter note at POSITION of bar BAR.
-    CStemChunk* AddChord(int bar, std::int32_t position) {
-        auto* slice = new CVerticalEventChunk(++doc.counter);
-        slice->SetPosition(position);
-        slice->AttachToMeasure(Measure(bar));
-        auto* chord = new CStemChunk(++doc.counter, 4, 0);
-        chord->AttachToSlice(slice);
-        chord->CreateNote(++doc.counter, 0x88002);
-        return chord;
-    }
-    // The point at X (from the row's left edge) on the middle line of the row of LINE.
-    ScaledSize At(std::int32_t x, int line = 0) {
-        CScoreDrawContext& context = *editor.GetDrawContext();
-        context.SelectStaff(Row(line));
-        ScaledSize point;
-        point.pageX = Row(line)->GetLeftX() + x;
-        point.y = context.StepCodeToY(0x88004);
-        return point;
-    }
-    // From the row's left edge: the middle of bar BAR's content (the bar on the first line).
-    std::int32_t BarMiddle(int bar) const {
-        std::int32_t x = 0;
-        for (int b = 0; b < bar; ++b) x += Measure(b)->GetBarWidth();
-        return x + Measure(bar)->GetContentLeft() + Measure(bar)->GetContentWidth() / 2;
-    }
     // The barline's hit rectangle on the row of LINE with all of FLAGS set; null when none.
     HitRect* BarlineHit(const CBarlineChunk* barline, int line, std::uint32_t flags) const {
         LineStaff* row = Row(line);
@@ -94,34 +54,18 @@ struct Staff : layouttest::LaidOut {
                 return r;
         return nullptr;
     }
-    // The mouse moves to POINT, then the button goes down there.
-    void Click(const ScaledSize& point) {
-        Draw();
-        editor.TrackPoint(point, false, 0);
-        editor.ApplyTool(point, true);
-    }
     // A click on the middle of the barline's rectangle on the row of LINE, the barline under the
     // mouse.
     void ClickBarline(const CBarlineChunk* barline, int line = 0, std::uint32_t flags = 0) {
         Draw();
         HitRect* hit = BarlineHit(barline, line, flags);
         ASSERT_NE(hit, nullptr);
-        const ScaledSize point = At((hit->left + hit->right) / 2, line);
+        const ScaledSize point = At((hit->left + hit->right) / 2, kMiddleLine, line);
         editor.TrackPoint(point, false, 0);
         ASSERT_NE(editor.GetHover(), nullptr);
         ASSERT_EQ(editor.GetHover()->chunk, barline);
         editor.ApplyTool(point, true);
     }
-    std::size_t Steps() const { return undoable.undo.UndoCount(); }
-    std::int32_t LastStepName() const {
-        const CUndoList& undo = undoable.undo;
-        return undo.UndoCount() ? undo.GetGroup(undo.UndoCount() - 1)->GetNameId() : 0;
-    }
-
-    ly::ScopedService<ly::ScoreObjectCreatorService> creator{&ly::CreateSymbolObject};
-    layouttest::Undoable undoable;
-    EndingsHost host;
-    CScoreEditor editor{&score, &undoable.transaction, &host};
 };
 
 // ---------------------------------------------------------------- inserting

@@ -7,14 +7,21 @@
 #include <memory>
 #include <vector>
 
+#include "drawing/draw_context.h"
+#include "drawing/line_staff.h"
 #include "drawing/score_line.h"
 #include "drawing/score_page.h"
 #include "editing/palette_set.h"
 #include "editing/score_editor.h"
 #include "editing/scroll_views.h"
+#include "platform/gdi.h"
 #include "score/layout_changes.h"
+#include "score/objectfactory.h"
 #include "score/part.h"
 #include "score/score.h"
+#include "symbols/register.h"
+#include "symbols/slice.h"
+#include "symbols/stem.h"
 #include "tests/layout/layout_fixture.h"
 
 namespace editortest {
@@ -137,6 +144,86 @@ struct Parts : layouttest::LaidOut {
 
     RecordingHost host;
     Editor editor{&score, nullptr, &host};
+};
+
+// One treble staff of BARS 4/4 bars, laid out at 100 % and drawn so that its rows have their hit
+// rectangles; the editor (an EDITOR answering to a HOST) records into an undo list. A fixture that
+// adds music calls Relayout afterwards.
+template <class Host = RecordingHost, class EditorClass = CScoreEditor>
+struct EditedStaff : layouttest::LaidOut {
+    static constexpr std::int32_t kMiddleLine = 0x88004;
+    static constexpr std::int32_t kSecondLine = 0x88002;  // G4 on a treble staff
+
+    explicit EditedStaff(int bars = 4) : LaidOut(1, bars), undoable(*this) {
+        ly::RegisterSymbolClasses();
+        AddTrebleClefsAndCommonTime();
+        Relayout();
+    }
+    void Relayout() {
+        score.Paginate(nullptr);
+        editor.SetScale(1.0);
+        Draw();
+    }
+    void Draw() {
+        CDC dc;
+        if (ly::CreateMemoryDC(dc, 900, 1100)) editor.Draw(&dc, CRect(0, 0, 900, 1100));
+    }
+    // The staff's row on line LINE of the first page.
+    LineStaff* Row(int line = 0) const {
+        return Page(0)->GetLines()[static_cast<std::size_t>(line)]->GetFirstStaff();
+    }
+    CMeasure* Measure(int bar) const { return Bar(bar)->GetMeasure(0); }
+    // A chord of a quarter G4 at POSITION of bar BAR, without an undo step.
+    CStemChunk* AddChord(int bar, std::int32_t position) {
+        auto* slice = new CVerticalEventChunk(++doc.counter);
+        slice->SetPosition(position);
+        slice->AttachToMeasure(Measure(bar));
+        auto* chord = new CStemChunk(++doc.counter, 4, 0);
+        chord->AttachToSlice(slice);
+        chord->CreateNote(++doc.counter, kSecondLine);
+        return chord;
+    }
+    // From the row's left edge, for a bar on the first line: the left edge of bar BAR and the
+    // middle of its content.
+    std::int32_t BarLeft(int bar) const {
+        std::int32_t x = 0;
+        for (int b = 0; b < bar; ++b) x += Measure(b)->GetBarWidth();
+        return x;
+    }
+    std::int32_t BarMiddle(int bar) const {
+        return BarLeft(bar) + Measure(bar)->GetContentLeft() + Measure(bar)->GetContentWidth() / 2;
+    }
+    // The point at X (from the row's left edge) on staff step STEP of the row of LINE.
+    ScaledSize At(std::int32_t x, std::int32_t step = kMiddleLine, int line = 0) {
+        CScoreDrawContext& context = *editor.GetDrawContext();
+        context.SelectStaff(Row(line));
+        ScaledSize point;
+        point.pageX = Row(line)->GetLeftX() + x;
+        point.y = context.StepCodeToY(step);
+        return point;
+    }
+    // The mouse moves to POINT, then the button goes down there.
+    void Click(const ScaledSize& point, bool primary = true) {
+        Draw();
+        editor.TrackPoint(point, false, 0);
+        editor.ApplyTool(point, primary);
+    }
+    void DeleteAt(const ScaledSize& point) {
+        Draw();
+        editor.TrackPoint(point, false, 0);
+        editor.DeleteByGroup(point);
+    }
+    std::size_t Steps() const { return undoable.undo.UndoCount(); }
+    // The string id of the last undo step, 0 when there is none.
+    std::int32_t LastStepName() const {
+        const CUndoList& undo = undoable.undo;
+        return undo.UndoCount() ? undo.GetGroup(undo.UndoCount() - 1)->GetNameId() : 0;
+    }
+
+    ly::ScopedService<ly::ScoreObjectCreatorService> creator{&ly::CreateSymbolObject};
+    layouttest::Undoable undoable;
+    Host host;
+    EditorClass editor{&score, &undoable.transaction, &host};
 };
 
 }  // namespace editortest

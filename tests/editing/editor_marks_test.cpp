@@ -37,54 +37,17 @@ constexpr int kStaccato = 16434, kTenuto = 16435, kAccent = 16437, kFermata = 16
 constexpr int kTremolo3 = 16445, kTurn = 16548, kDownBow = 16549, kSforzato = 16516, kSforzando = 16517;
 constexpr int kPiano = 16510, kFortissimo = 16514;
 
-// One treble staff of four 4/4 bars with a quarter G4 at the start of the first bar, laid out
-// and drawn so that the row has its hit rectangles; the editor records into an undo list.
 // An editor that shows the tempo controller.
 struct TempoEditor : CScoreEditor {
     using CScoreEditor::CScoreEditor;
     void ShowTempoController() { m_bTempoController = 1; }
 };
 
-struct Staff : layouttest::LaidOut {
-    Staff() : LaidOut(1, 4), undoable(*this) {
-        ly::RegisterSymbolClasses();
-        AddTrebleClefsAndCommonTime();
+// One treble staff of four 4/4 bars with a quarter G4 at the start of the first bar.
+struct Staff : editortest::EditedStaff<editortest::RecordingHost, TempoEditor> {
+    Staff() {
         chord = AddChord(0, 0x400);
-        score.Paginate(nullptr);
-        editor.SetScale(1.0);
-        Draw();
-    }
-    CStemChunk* AddChord(int bar, std::int32_t position) {
-        auto* slice = new CVerticalEventChunk(++doc.counter);
-        slice->SetPosition(position);
-        slice->AttachToMeasure(Measure(bar));
-        auto* added = new CStemChunk(++doc.counter, 4, 0);
-        added->AttachToSlice(slice);
-        added->CreateNote(++doc.counter, 0x88002);
-        return added;
-    }
-    void Draw() {
-        CDC dc;
-        if (ly::CreateMemoryDC(dc, 900, 1100)) editor.Draw(&dc, CRect(0, 0, 900, 1100));
-    }
-    LineStaff* Row() const { return Page(0)->GetLines()[0]->GetFirstStaff(); }
-    CMeasure* Measure(int bar) const { return Bar(bar)->GetMeasure(0); }
-    // The point at X (from the row's left edge) on staff step STEP.
-    ScaledSize At(std::int32_t x, std::int32_t step) {
-        CScoreDrawContext& context = *editor.GetDrawContext();
-        context.SelectStaff(Row());
-        ScaledSize point;
-        point.pageX = Row()->GetLeftX() + x;
-        point.y = context.StepCodeToY(step);
-        return point;
-    }
-    std::int32_t BarLeft(int bar) const {
-        std::int32_t x = 0;
-        for (int b = 0; b < bar; ++b) x += Measure(b)->GetBarWidth();
-        return x;
-    }
-    std::int32_t BarMiddle(int bar) const {
-        return BarLeft(bar) + Measure(bar)->GetContentLeft() + Measure(bar)->GetContentWidth() / 2;
+        Relayout();
     }
     // The own hit rectangle of CHUNK on the row (not one of its zones), null when none.
     HitRect* HitOf(const CChunk* chunk) {
@@ -95,21 +58,6 @@ struct Staff : layouttest::LaidOut {
                 return r;
         return nullptr;
     }
-    void Click(const ScaledSize& point, bool primary = true) {
-        Draw();
-        editor.TrackPoint(point, false, 0);
-        editor.ApplyTool(point, primary);
-    }
-    void DeleteAt(const ScaledSize& point) {
-        Draw();
-        editor.TrackPoint(point, false, 0);
-        editor.DeleteByGroup(point);
-    }
-    std::size_t Steps() const { return undoable.undo.UndoCount(); }
-    std::int32_t LastStepName() const {
-        const CUndoList& undo = undoable.undo;
-        return undo.UndoCount() ? undo.GetGroup(undo.UndoCount() - 1)->GetNameId() : 0;
-    }
     // The placed marks of MEASURE.
     std::vector<CMeasureSimplePosChunk*> Marks(CMeasure* measure) const {
         std::vector<CMeasureSimplePosChunk*> marks;
@@ -118,10 +66,6 @@ struct Staff : layouttest::LaidOut {
         return marks;
     }
 
-    ly::ScopedService<ly::ScoreObjectCreatorService> creator{&ly::CreateSymbolObject};
-    layouttest::Undoable undoable;
-    editortest::RecordingHost host;
-    TempoEditor editor{&score, &undoable.transaction, &host};
     CStemChunk* chord = nullptr;
 };
 

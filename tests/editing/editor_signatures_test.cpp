@@ -31,27 +31,9 @@ constexpr int kTrebleTool = 16447, kBassTool = 16448, kPercussionTool = 16553;
 constexpr int kThreeFourTool = 16478, kTwoFourTool = 16477, kCustomTimeTool = 16497;
 constexpr int kNoKeyTool = 16482, kTwoSharpsTool = 16484, kThreeFlatsTool = 16492;
 
-// One treble staff of BARS 4/4 bars, laid out and drawn so that its rows have their hit
-// rectangles; the editor records into an undo list.
-struct Staff : layouttest::LaidOut {
-    explicit Staff(int bars = 6) : LaidOut(1, bars), undoable(*this) {
-        ly::RegisterSymbolClasses();
-        AddTrebleClefsAndCommonTime();
-        Relayout();
-    }
-    void Relayout() {
-        score.Paginate(nullptr);
-        editor.SetScale(1.0);
-        Draw();
-    }
-    void Draw() {
-        CDC dc;
-        if (ly::CreateMemoryDC(dc, 900, 1100)) editor.Draw(&dc, CRect(0, 0, 900, 1100));
-    }
-    LineStaff* Row(int line = 0) const {
-        return Page(0)->GetLines()[static_cast<std::size_t>(line)]->GetFirstStaff();
-    }
-    CMeasure* Measure(int bar) const { return Bar(bar)->GetMeasure(0); }
+// One treble staff of BARS 4/4 bars.
+struct Staff : editortest::EditedStaff<editortest::RecordingHost, editortest::Editor> {
+    explicit Staff(int bars = 6) : EditedStaff(bars) {}
     CStaff* Staff0() const { return grid->GetStaff(0); }
     // A clef of KIND at POSITION of bar BAR, without an undo step.
     CClefChunk* AddClef(int bar, std::int32_t position, int kind) {
@@ -65,32 +47,7 @@ struct Staff : layouttest::LaidOut {
     std::vector<CClefChunk*> Clefs(int bar) const {
         return ChunksOfTag<CClefChunk>(Measure(bar)->GetChunks(), tags::kClef);
     }
-    // The point at X (from the row's left edge) on the middle line of the row of LINE.
-    ScaledSize At(std::int32_t x, int line = 0) {
-        CScoreDrawContext& context = *editor.GetDrawContext();
-        context.SelectStaff(Row(line));
-        ScaledSize point;
-        point.pageX = Row(line)->GetLeftX() + x;
-        point.y = context.StepCodeToY(0x88004);
-        return point;
-    }
-    // From the row's left edge, for a bar on the first line: the left edge of bar BAR and the
-    // middle of its content.
-    std::int32_t BarLeft(int bar) const {
-        std::int32_t x = 0;
-        for (int b = 0; b < bar; ++b) x += Measure(b)->GetBarWidth();
-        return x;
-    }
-    std::int32_t BarMiddle(int bar) const {
-        return BarLeft(bar) + Measure(bar)->GetContentLeft() + Measure(bar)->GetContentWidth() / 2;
-    }
     std::int32_t PageX(std::int32_t x, int line = 0) const { return Row(line)->GetLeftX() + x; }
-    // The mouse moves to POINT, then the button goes down there.
-    void Click(const ScaledSize& point) {
-        Draw();
-        editor.TrackPoint(point, false, 0);
-        editor.ApplyTool(point, true);
-    }
     // The time signatures that govern the bars, in bar order, each once.
     std::vector<CTimeSignatureChunk*> TimeSignatures() const {
         std::vector<CTimeSignatureChunk*> found;
@@ -103,16 +60,6 @@ struct Staff : layouttest::LaidOut {
     CKeySignatureChunk* Key(int bar) const {
         return dynamic_cast<CKeySignatureChunk*>(Measure(bar)->GetKeySignatureChunk());
     }
-    std::size_t Steps() const { return undoable.undo.UndoCount(); }
-    std::int32_t LastStepName() const {
-        const CUndoList& undo = undoable.undo;
-        return undo.UndoCount() ? undo.GetGroup(undo.UndoCount() - 1)->GetNameId() : 0;
-    }
-
-    ly::ScopedService<ly::ScoreObjectCreatorService> creator{&ly::CreateSymbolObject};
-    layouttest::Undoable undoable;
-    editortest::RecordingHost host;
-    editortest::Editor editor{&score, &undoable.transaction, &host};
 };
 
 // ---------------------------------------------------------------- clefs

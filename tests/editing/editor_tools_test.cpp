@@ -32,49 +32,17 @@ using editortest::PaletteScope;
 constexpr int kQuarter = 16403, kEighth = 16404, kQuarterRest = 16425, kDot = 16432, kLegato = 16436;
 constexpr int kMultiRest = 16431;
 
-// One treble staff of four 4/4 bars, a quarter G4 at the start of the first bar, laid out and
-// drawn once so that the row has its hit rectangles; the editor records into an undo list.
-struct Staff : layouttest::LaidOut {
-    Staff() : LaidOut(1, 4), undoable(*this) {
-        ly::RegisterSymbolClasses();
-        AddTrebleClefsAndCommonTime();
-        auto* slice = new CVerticalEventChunk(++doc.counter);
-        slice->SetPosition(0x400);
-        slice->AttachToMeasure(Measure(0));
-        chord = new CStemChunk(++doc.counter, 4, 0);
-        chord->AttachToSlice(slice);
-        chord->CreateNote(++doc.counter, 0x88002);
-        score.Paginate(nullptr);
-        editor.SetScale(1.0);
-        Draw();
+// One treble staff of four 4/4 bars, a quarter G4 at the start of the first bar.
+struct Staff : editortest::EditedStaff<> {
+    Staff() {
+        chord = AddChord(0, 0x400);
+        Relayout();
     }
-    void Draw() {
-        CDC dc;
-        if (ly::CreateMemoryDC(dc, 900, 1100)) editor.Draw(&dc, CRect(0, 0, 900, 1100));
-    }
-    // The staff's row on the first line of the current layout.
-    LineStaff* Row() const { return Page(0)->GetLines()[0]->GetFirstStaff(); }
-    CMeasure* Measure(int bar) const { return Bar(bar)->GetMeasure(0); }
     std::vector<CVerticalEventChunk*> Slices(int bar) const {
         std::vector<CVerticalEventChunk*> slices;
         for (CScoreObject* object : Measure(bar)->GetChunks())
             if (auto* slice = dynamic_cast<CVerticalEventChunk*>(object)) slices.push_back(slice);
         return slices;
-    }
-    // The point at X (from the row's left edge) on staff step STEP.
-    ScaledSize At(std::int32_t x, std::int32_t step) {
-        CScoreDrawContext& context = *editor.GetDrawContext();
-        context.SelectStaff(Row());
-        ScaledSize point;
-        point.pageX = Row()->GetLeftX() + x;
-        point.y = context.StepCodeToY(step);
-        return point;
-    }
-    // The middle of bar BAR's content.
-    std::int32_t BarMiddle(int bar) const {
-        std::int32_t x = 0;
-        for (int b = 0; b < bar; ++b) x += Measure(b)->GetBarWidth();
-        return x + Measure(bar)->GetContentLeft() + Measure(bar)->GetContentWidth() / 2;
     }
     // The centre of the head's hit rectangle, from the row's left edge.
     std::int32_t HeadX() const {
@@ -83,26 +51,7 @@ struct Staff : layouttest::LaidOut {
                 return (r->left + r->right) / 2;
         return -1;
     }
-    // The mouse moves to POINT, then the button goes down there.
-    void Click(const ScaledSize& point, bool primary = true) {
-        Draw();
-        editor.TrackPoint(point, false, 0);
-        editor.ApplyTool(point, primary);
-    }
-    void DeleteAt(const ScaledSize& point) {
-        Draw();
-        editor.TrackPoint(point, false, 0);
-        editor.DeleteByGroup(point);
-    }
-    std::int32_t LastStepName() const {
-        const CUndoList& undo = undoable.undo;
-        return undo.UndoCount() ? undo.GetGroup(undo.UndoCount() - 1)->GetNameId() : 0;
-    }
 
-    ly::ScopedService<ly::ScoreObjectCreatorService> creator{&ly::CreateSymbolObject};
-    layouttest::Undoable undoable;
-    editortest::RecordingHost host;
-    CScoreEditor editor{&score, &undoable.transaction, &host};
     CStemChunk* chord = nullptr;
 };
 

@@ -60,31 +60,8 @@ struct DialogHost : editortest::RecordingHost {
     std::vector<std::string> expressionAsked;
 };
 
-// One treble staff of four 4/4 bars at 100 % (the first line holds three), drawn once so that the row has its hit
-// rectangles; the editor records into an undo list.
-struct Staff : layouttest::LaidOut {
-    Staff() : LaidOut(1, 4), undoable(*this) {
-        ly::RegisterSymbolClasses();
-        AddTrebleClefsAndCommonTime();
-        score.Paginate(nullptr);
-        editor.SetScale(1.0);
-        Draw();
-    }
-    void Draw() {
-        CDC dc;
-        if (ly::CreateMemoryDC(dc, 900, 1100)) editor.Draw(&dc, CRect(0, 0, 900, 1100));
-    }
-    LineStaff* Row() const { return Page(0)->GetLines()[0]->GetFirstStaff(); }
-    CMeasure* Measure(int bar) const { return Bar(bar)->GetMeasure(0); }
-    // Page units from the row's left edge to the start of bar BAR.
-    std::int32_t BarStart(int bar) const {
-        std::int32_t x = 0;
-        for (int b = 0; b < bar; ++b) x += Measure(b)->GetBarWidth();
-        return x;
-    }
-    std::int32_t BarMiddle(int bar) const {
-        return BarStart(bar) + Measure(bar)->GetContentLeft() + Measure(bar)->GetContentWidth() / 2;
-    }
+// One treble staff of four 4/4 bars at 100 % (the first line holds three).
+struct Staff : editortest::EditedStaff<DialogHost> {
     // The point (pixels and page units alike) at X page units from the row's left edge, rounded
     // down to a whole pixel, on staff step STEP.
     ScaledSize At(std::int32_t x, std::int32_t step) {
@@ -93,12 +70,6 @@ struct Staff : layouttest::LaidOut {
         const std::int32_t pixelX = (Row()->GetLeftX() + x) / 100;
         return ScaledSize::FromPixels(pixelX, context.StepCodeToY(step), 1.0);
     }
-    // The mouse moves to POINT, then the button goes down there.
-    void Click(const ScaledSize& point) {
-        Draw();
-        editor.TrackPoint(point, false, 0);
-        editor.ApplyTool(point, true);
-    }
     template <class T>
     std::vector<T*> Chunks(int bar) const {
         std::vector<T*> found;
@@ -106,26 +77,16 @@ struct Staff : layouttest::LaidOut {
             if (auto* chunk = dynamic_cast<T*>(object)) found.push_back(chunk);
         return found;
     }
-    std::size_t Steps() const { return undoable.undo.UndoCount(); }
-    std::int32_t LastStepName() const {
-        const CUndoList& undo = undoable.undo;
-        return undo.UndoCount() ? undo.GetGroup(undo.UndoCount() - 1)->GetNameId() : 0;
-    }
     // The position in bar BAR of the page-unit x X (from the row's left edge), worked out by hand
     // from the bar's content box.
     std::int32_t PositionOf(int bar, std::int32_t x) const {
         const CMeasure* m = Measure(bar);
-        return static_cast<std::int32_t>(std::int64_t(x - BarStart(bar) - m->GetContentLeft()) * 0x8000 /
+        return static_cast<std::int32_t>(std::int64_t(x - BarLeft(bar) - m->GetContentLeft()) * 0x8000 /
                                          m->GetContentWidth());
     }
     void Type(const std::string& text) {
         for (char c : text) editor.OnChar(static_cast<unsigned char>(c));
     }
-
-    ly::ScopedService<ly::ScoreObjectCreatorService> creator{&ly::CreateSymbolObject};
-    layouttest::Undoable undoable;
-    DialogHost host;
-    CScoreEditor editor{&score, &undoable.transaction, &host};
 };
 
 // ---------------------------------------------------------------- metronome marks
@@ -317,7 +278,7 @@ TEST(EditorWords, ATextBesideTheRowLandsAtTheEdgeOfItsFirstOrLastBar) {
     // Right of the row: the end of the last bar.
     TextBlock block;
     block.Init("Fine", 0);
-    s.editor.InsertTextAt(s.Row()->GetLeftX() + s.BarStart(last) + s.Measure(last)->GetBarWidth() + 3000,
+    s.editor.InsertTextAt(s.Row()->GetLeftX() + s.BarLeft(last) + s.Measure(last)->GetBarWidth() + 3000,
                           0x8800A00, block);
     const std::vector<CTextChunk*> right = s.Chunks<CTextChunk>(last);
     ASSERT_EQ(right.size(), 1u);
