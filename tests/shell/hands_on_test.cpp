@@ -25,6 +25,7 @@
 #include "symbols/note.h"
 #include "symbols/slice.h"
 #include "symbols/stem.h"
+#include "symbols/text_chunk.h"
 #include "tests/shell/score_app.h"
 #include "tests/support/undo_bytes.h"
 
@@ -32,6 +33,8 @@ namespace hands_on_test {
 
 constexpr UINT kQuarterNote = 16403;
 constexpr UINT kLyricTool = 16530;
+constexpr UINT kTextTool = 16529;
+constexpr UINT kPaste = 57637;
 constexpr std::int32_t kSecondLine = 0x8002;
 
 // A score of one treble staff (two bars of 4/4 on one line) open in its page view.
@@ -169,6 +172,39 @@ TEST_F(HandsOn, ALyricLineIsTypedSyllableBySyllableUnderTheNotes) {
         EXPECT_EQ(syllable.text, texts[i]);
         if (i < separators.size()) EXPECT_EQ(syllable.separator, separators[i]);
     }
+}
+
+// A new text typed at an empty place with the Text tool, the clipboard pasted in with Ctrl+V,
+// closed with Esc and taken back with Ctrl+Z.
+TEST_F(HandsOn, ATextTypedAndPastedAtAnEmptyPlaceBecomesATextObject) {
+    auto texts = [this] {
+        std::vector<CTextChunk*> found;
+        for (CScoreObject* object : Measure(0)->GetChunks())
+            if (auto* text = dynamic_cast<CTextChunk*>(object)) found.push_back(text);
+        return found;
+    };
+    Tool(kTextTool);
+    ASSERT_NE(g_paletteSet.GetModeFlags() & MODE_INSERT, 0u);
+    // Paste has nothing to go into before a text is opened.
+    EXPECT_EQ(lytest::CommandEnabled(*view, kPaste), FALSE);
+    // Three steps above the top line of the staff.
+    Click(ClientPoint(QuarterX(0, 2), 0x800B));
+    ASSERT_TRUE(editor->HasTextEditor());
+    EXPECT_EQ(lytest::CommandEnabled(*view, kPaste), TRUE);
+
+    Type("Dolce");
+    ASSERT_TRUE(SetClipboardText(" e\r\ncantabile"));
+    CtrlKey('V');
+    ASSERT_TRUE(editor->HasTextEditor());
+    EXPECT_EQ(editor->GetTextEditor()->GetText().lines, (std::vector<std::string>{"Dolce e", "cantabile"}));
+    view->SendMessage(WM_KEYDOWN, VK_ESCAPE, 1);
+    EXPECT_FALSE(editor->HasTextEditor());
+
+    ASSERT_EQ(texts().size(), 1u);
+    EXPECT_EQ(texts()[0]->GetTextBlock().lines, (std::vector<std::string>{"Dolce e", "cantabile"}));
+    EXPECT_TRUE(doc->IsModified());
+    CtrlKey('Z');
+    EXPECT_TRUE(texts().empty());
 }
 
 }  // namespace hands_on_test

@@ -103,4 +103,16 @@ struct FramedApp : ::testing::Test {
     }
 };
 
+// Whether the update handler of command ID in TARGET's route enables it (-1: no handler answered).
+inline BOOL CommandEnabled(CCmdTarget& target, UINT id) {
+    struct StateUI : CCmdUI {
+        BOOL enabled = -1;
+        void Enable(BOOL on) override { enabled = on; }
+    };
+    StateUI ui;
+    ui.m_nID = id;
+    target.OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &ui, nullptr);
+    return ui.enabled;
+}
+
 }  // namespace lytest

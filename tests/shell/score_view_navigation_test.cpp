@@ -28,17 +28,7 @@ constexpr UINT kNextPage = 32808;
 constexpr UINT kGoTo = 32876;
 constexpr UINT kRemovePart = 32831;
 
-struct StateUI : CCmdUI {
-    BOOL enabled = -1;
-    void Enable(BOOL on) override { enabled = on; }
-};
-
-BOOL Enabled(CLyrano4View& view, UINT id) {
-    StateUI ui;
-    ui.m_nID = id;
-    view.OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &ui, nullptr);
-    return ui.enabled;
-}
+BOOL Enabled(CLyrano4View& view, UINT id) { return lytest::CommandEnabled(view, id); }
 
 // The long score opened in its window, in a program with a main window.
 struct NavigationView : lytest::FramedApp {
