@@ -79,7 +79,7 @@ void LineStaff::DeleteStaff(CEditTransaction& transaction) {
         if (CMeasure* next = m->GetNextInStaff()) m->CarryKeyAndClefTo(transaction, next);
     for (CMeasure* m : measures_) m->Clear(transaction, true);
     if (!measures_.empty())
-        if (auto* bar = dynamic_cast<CSystem*>(measures_.front()->GetBar()))
+        if (CSystem* bar = CSystem::OfMeasure(measures_.front()))
             if (CSystem* first = bar->GetGrid() ? bar->GetGrid()->GetFirstSystem() : nullptr)
                 for (CMeasure* m : first->GetMeasures())
                     if (m) m->RefreshVerticals(transaction, false, false);

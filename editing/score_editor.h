@@ -403,6 +403,9 @@ public:
     void DeleteRest(CRestChunk* rest);
     // The measure of the current row under X and the slice position there; false on no measure.
     bool MeasureAtClick(std::int32_t x, CMeasure*& measure, std::int32_t& position) const;
+    // The measure of the current row under X (with CLAMP, points beside the row fall into its
+    // first or last measure) and the position there, 0 to 0x8000; null on no measure.
+    CMeasure* MeasureAndPositionAt(std::int32_t x, bool clamp, std::int32_t& position) const;
     // A new slice at POSITION of MEASURE, the measure shown and its whole-measure marks cleared,
     // in the caller's step.
     CVerticalEventChunk* NewSlice(CMeasure& measure, std::int32_t position);

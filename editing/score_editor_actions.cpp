@@ -43,8 +43,6 @@ constexpr std::int32_t kMiddleLineStep = 0x88004;
 
 std::uint32_t Mode() { return g_paletteSet.GetModeFlags(); }
 
-CSystem* BarOf(CMeasure* measure) { return measure ? dynamic_cast<CSystem*>(measure->GetBar()) : nullptr; }
-
 // The position in the bar of OFFSET (from the measure's left edge), 1 to 0x8000.
 std::int32_t SlicePosition(const CMeasure& measure, std::int32_t offset) {
     const std::int32_t width = measure.GetContentWidth();
@@ -58,7 +56,7 @@ std::int32_t SlicePosition(const CMeasure& measure, std::int32_t offset) {
 // After a change of the measure's voices: the bar spaced again with Auto-Spacing.
 void Respace(CEditTransaction& transaction, CMeasure* measure) {
     if (!(Mode() & MODE_AUTO_SPACING)) return;
-    if (CSystem* bar = BarOf(measure)) bar->Respace(transaction);
+    if (CSystem* bar = CSystem::OfMeasure(measure)) bar->Respace(transaction);
 }
 
 void RefreshLongChunks(CMeasure* measure) {
@@ -76,6 +74,14 @@ bool CScoreEditor::MeasureAtClick(std::int32_t x, CMeasure*& measure, std::int32
     if (!m_pRow || !m_pRow->MeasureAtX(x, measure, offset, false) || !measure) return false;
     position = SlicePosition(*measure, offset);
     return true;
+}
+
+CMeasure* CScoreEditor::MeasureAndPositionAt(std::int32_t x, bool clamp, std::int32_t& position) const {
+    CMeasure* measure = nullptr;
+    std::int32_t offset = 0;
+    if (!m_pRow || !m_pRow->MeasureAtX(x, measure, offset, clamp) || !measure) return nullptr;
+    position = measure->PositionFromX(offset);
+    return measure;
 }
 
 CVerticalEventChunk* CScoreEditor::NewSlice(CMeasure& measure, std::int32_t position) {
@@ -278,7 +284,7 @@ void CScoreEditor::InsertRepeatLastMeasure(std::int32_t pageX) {
     CMeasure* measure = nullptr;
     std::int32_t offset = 0;
     if (!m_pTransaction || !m_pRow || !m_pRow->MeasureAtX(pageX, measure, offset, false) || !measure) return;
-    CSystem* bar = BarOf(measure);
+    CSystem* bar = CSystem::OfMeasure(measure);
     if (!bar || bar->IsFirst()) return;
     measure->MakeEmptyRepeat(*m_pTransaction);
 }
@@ -296,14 +302,14 @@ void CScoreEditor::InsertMultiMeasureRest(std::int32_t pageX, int count) {
     CMeasure* measure = nullptr;
     std::int32_t offset = 0;
     if (!m_pTransaction || !m_pRow || !m_pRow->MeasureAtX(pageX, measure, offset, false) || !measure) return;
-    if (CSystem* bar = BarOf(measure)) bar->SetMultiRest(*m_pTransaction, count);
+    if (CSystem* bar = CSystem::OfMeasure(measure)) bar->SetMultiRest(*m_pTransaction, count);
 }
 
 void CScoreEditor::DeleteMultiMeasureRest(std::int32_t pageX) {
     CMeasure* measure = nullptr;
     std::int32_t offset = 0;
     if (!m_pTransaction || !m_pRow || !m_pRow->MeasureAtX(pageX, measure, offset, false) || !measure) return;
-    CSystem* bar = BarOf(measure);
+    CSystem* bar = CSystem::OfMeasure(measure);
     if (!bar || bar->GetMultiRestCount() == 0) return;
     ly::EditScope scope(*m_pTransaction, kDeleteMultiRestName);
     bar->SetMultiRest(*m_pTransaction, 0);

@@ -23,8 +23,6 @@ constexpr std::int32_t kChangeBarlineName = 44117;
 constexpr std::int32_t kInsertEndingName = 44122;
 constexpr std::int32_t kRemoveEndingName = 44123;
 
-CSystem* BarOf(CMeasure* measure) { return measure ? dynamic_cast<CSystem*>(measure->GetBar()) : nullptr; }
-
 bool IsLeftRepeat(int kind) {
     return kind == CBarlineChunk::kRepeatStart || kind == CBarlineChunk::kRepeatStartDouble ||
            kind == CBarlineChunk::kRepeatStartFinal;
@@ -71,7 +69,7 @@ void CScoreEditor::InsertBarline(std::int32_t pageX, int kind) {
         CMeasure* measure = nullptr;
         std::int32_t offset = 0;
         CSystem* bar = nullptr;
-        if (m_pRow->MeasureAtX(pageX, measure, offset, false)) bar = BarOf(measure);
+        if (m_pRow->MeasureAtX(pageX, measure, offset, false)) bar = CSystem::OfMeasure(measure);
         if (bar) {
             // The line's bars keep the widths they are drawn with, so that undo restores the line.
             if (m_pLine) m_pLine->ResizeBars(*m_pTransaction);

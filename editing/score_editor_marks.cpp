@@ -176,9 +176,8 @@ void CScoreEditor::InsertMeasureSymbol(int tool, std::int32_t pageX, std::int32_
         at = old->GetPosition();
         placement = old->GetPlacement();
     } else {
-        std::int32_t offset = 0;
-        if (!m_pRow || !m_pRow->MeasureAtX(pageX, measure, offset, true) || !measure) return;
-        at = CMeasureChunk::PositionFromX(offset, measure->GetContentLeft(), measure->GetContentWidth());
+        measure = MeasureAndPositionAt(pageX, true, at);
+        if (!measure) return;
         measure->SetVisible(*m_pTransaction, true);
         old = nullptr;
     }
@@ -198,22 +197,19 @@ void CScoreEditor::InsertPedalStep(HitRect*, std::int32_t) {}
 void CScoreEditor::AddTempoPoint(std::int32_t pageX, std::int32_t position) {
     if (!CheckLayoutStamp()) return;
     const std::int32_t height = std::int32_t(std::uint32_t(position) & kStaffBitsOff);
-    CMeasure* measure = nullptr;
-    std::int32_t offset = 0;
-    if (m_pTransaction && m_pRow && height >= kTempoBandLow && height <= kTempoBandHigh &&
-        m_pRow->MeasureAtX(pageX, measure, offset, true) && measure) {
-        const std::int32_t at =
-            CMeasureChunk::PositionFromX(offset, measure->GetContentLeft(), measure->GetContentWidth());
-        if (at > 0 && at < CMeasureChunk::kBarEnd) {
-            measure->SetVisible(*m_pTransaction, true);
-            const std::uint32_t id = m_pTransaction->NextObjectId();
-            m_pTransaction->Add(std::make_unique<COpMeasureChunkIns>(measure, tags::kTempoMark, at, id, 0));
-            if (auto* mark = dynamic_cast<CTempoMarkChunk*>(measure->FindChunkById(id))) {
-                const std::int32_t bpm = (height - kTempoBandLow) / kTempoBandUnit + kTempoBandSlowest;
-                m_pTransaction->Add(
-                    std::make_unique<COpTempoMarkData>(mark, TempoMarkValues{kQuarterBeat, 0, bpm, true}));
-                mark->SetHidden(*m_pTransaction, true);
-            }
+    std::int32_t at = 0;
+    CMeasure* measure = m_pTransaction && height >= kTempoBandLow && height <= kTempoBandHigh
+                            ? MeasureAndPositionAt(pageX, true, at)
+                            : nullptr;
+    if (measure && at > 0 && at < CMeasureChunk::kBarEnd) {
+        measure->SetVisible(*m_pTransaction, true);
+        const std::uint32_t id = m_pTransaction->NextObjectId();
+        m_pTransaction->Add(std::make_unique<COpMeasureChunkIns>(measure, tags::kTempoMark, at, id, 0));
+        if (auto* mark = dynamic_cast<CTempoMarkChunk*>(measure->FindChunkById(id))) {
+            const std::int32_t bpm = (height - kTempoBandLow) / kTempoBandUnit + kTempoBandSlowest;
+            m_pTransaction->Add(
+                std::make_unique<COpTempoMarkData>(mark, TempoMarkValues{kQuarterBeat, 0, bpm, true}));
+            mark->SetHidden(*m_pTransaction, true);
         }
     }
     // The controller's scale follows the fastest tempo; the rows are built again.

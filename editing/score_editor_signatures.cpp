@@ -22,8 +22,6 @@ constexpr int kFirstClefTool = 16447;
 constexpr int kLastClefTool = 16455;
 constexpr int kPercussionClefKind = 10;
 
-CSystem* BarOf(CMeasure* measure) { return measure ? dynamic_cast<CSystem*>(measure->GetBar()) : nullptr; }
-
 CStaff* StaffOf(const LineStaff* row) { return row ? dynamic_cast<CStaff*>(row->GetStaff()) : nullptr; }
 
 // The numerator and denominator a time-signature tool sets; false for another tool.
@@ -85,11 +83,8 @@ void CScoreEditor::SetClef(std::int32_t pageX, int tool, bool hidden, HitRect* h
         if (hitClef) {
             ApplyClef(*m_pTransaction, *hitClef, kind, hidden);
         } else {
-            CMeasure* measure = nullptr;
-            std::int32_t offset = 0;
-            if (m_pRow->MeasureAtX(pageX, measure, offset, false) && measure) {
-                const std::int32_t position = CMeasureChunk::PositionFromX(offset, measure->GetContentLeft(),
-                                                                           measure->GetContentWidth());
+            std::int32_t position = 0;
+            if (CMeasure* measure = MeasureAndPositionAt(pageX, false, position)) {
                 CClefChunk* clef =
                     position == 0 ? dynamic_cast<CClefChunk*>(measure->FindStartClef()) : nullptr;
                 if (!clef)
@@ -123,7 +118,7 @@ void CScoreEditor::SetTimeSignature(std::int32_t pageX, int tool, int numerator,
     CMeasure* measure = nullptr;
     std::int32_t offset = 0;
     CSystem* bar = nullptr;
-    if (m_pRow && m_pRow->MeasureAtX(pageX, measure, offset, false)) bar = BarOf(measure);
+    if (m_pRow && m_pRow->MeasureAtX(pageX, measure, offset, false)) bar = CSystem::OfMeasure(measure);
     if (bar) {
         ly::EditScope scope(*m_pTransaction, CTimeSignatureChunk::kChangeName);
         auto* time = dynamic_cast<CTimeSignatureChunk*>(bar->GetTimeSignatureChunk());

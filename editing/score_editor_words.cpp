@@ -26,16 +26,6 @@ constexpr std::int32_t kChangeExpressionName = 44190;
 
 constexpr int kKindNewText = 1;
 
-// The measure of ROW under X (points beside the row fall into its first or last measure) and the
-// position there, 0 to 0x8000.
-CMeasure* MeasureAndPosition(const LineStaff* row, std::int32_t x, std::int32_t& position) {
-    CMeasure* measure = nullptr;
-    std::int32_t offset = 0;
-    if (!row || !row->MeasureAtX(x, measure, offset, true) || !measure) return nullptr;
-    position = CMeasureChunk::PositionFromX(offset, measure->GetContentLeft(), measure->GetContentWidth());
-    return measure;
-}
-
 }  // namespace
 
 void CScoreEditor::InsertTempoMark(std::int32_t pageX, bool hidden) {
@@ -44,7 +34,7 @@ void CScoreEditor::InsertTempoMark(std::int32_t pageX, bool hidden) {
     if (!m_pView->RunTempoDialog(request)) return;
     ly::EditScope scope(*m_pTransaction, kInsertTempoMarkName);
     std::int32_t position = 0;
-    CMeasure* measure = MeasureAndPosition(m_pRow, pageX, position);
+    CMeasure* measure = MeasureAndPositionAt(pageX, true, position);
     if (!measure) return;
     measure->SetVisible(*m_pTransaction, true);
     CTempoMarkChunk* mark =
@@ -71,7 +61,7 @@ void CScoreEditor::EditExpression(std::int32_t pageX, std::int32_t step, CChunk*
     if (!m_pView->RunExpressionDialog(text) || text.empty()) return;
 
     std::int32_t position = 0;
-    CMeasure* measure = existing ? existing->GetMeasure() : MeasureAndPosition(m_pRow, pageX, position);
+    CMeasure* measure = existing ? existing->GetMeasure() : MeasureAndPositionAt(pageX, true, position);
     if (!measure) return;
     ly::EditScope scope(*m_pTransaction, existing ? kChangeExpressionName : kInsertExpressionName);
     CExpressionChunk* target =
@@ -86,7 +76,7 @@ void CScoreEditor::InsertTextAt(std::int32_t pageX, std::int32_t position, const
     if (!m_pTransaction) return;
     ly::EditScope scope(*m_pTransaction, kInsertTextName);
     std::int32_t at = 0;
-    CMeasure* measure = MeasureAndPosition(m_pRow, pageX, at);
+    CMeasure* measure = MeasureAndPositionAt(pageX, true, at);
     if (!measure) return;
     measure->SetVisible(*m_pTransaction, true);
     CTextChunk* text = InsertTextChunk(*m_pTransaction, *measure, at);

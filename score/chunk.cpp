@@ -258,7 +258,7 @@ void CMeasureChunk::DragTo(const ChunkDrag& drag, std::int32_t x, std::int32_t v
         return;
     }
     if (drag.kind != ChunkDrag::kHorizontal || !measure_) return;
-    std::int32_t position = PositionFromX(x, measure_->GetContentLeft(), measure_->GetContentWidth());
+    std::int32_t position = measure_->PositionFromX(x);
     std::int32_t suggested = position;
     if (!ValidatePosition(position, suggested)) position = suggested;
     MoveTo(transaction, position);

@@ -847,6 +847,9 @@ std::int32_t CMeasure::GetContentWidth() const {
     return bar_ ? bar_->GetBarWidth() - bar_->GetRightInset() - bar_->GetLeftInset() : 0;
 }
 std::int32_t CMeasure::GetBarNominalWidth() const { return bar_ ? bar_->GetNominalWidth() : 0; }
+std::int32_t CMeasure::PositionFromX(std::int32_t offset) const {
+    return CMeasureChunk::PositionFromX(offset, GetContentLeft(), GetContentWidth());
+}
 
 namespace {
 // truncate(((value x 9) / 8) / width x 32768.0); 0 for a width that is not positive.

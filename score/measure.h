@@ -197,6 +197,8 @@ public:
     std::int32_t GetBarWidth() const;
     std::int32_t GetContentLeft() const;
     std::int32_t GetContentWidth() const;
+    // The position in the bar (0 to 0x8000) of OFFSET, an x from the bar's left edge.
+    std::int32_t PositionFromX(std::int32_t offset) const;
     std::int32_t GetBarNominalWidth() const;
     std::int32_t GetMinSliceGapPos() const;
     std::int32_t GetMinSpacePos() const;

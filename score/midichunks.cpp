@@ -19,7 +19,7 @@ namespace {
 // The document's transaction of the score a chunk lies in, or null.
 CEditTransaction* DocumentTransaction(const CMeasureChunk& chunk) {
     CMeasure* measure = chunk.GetMeasure();
-    auto* bar = measure ? dynamic_cast<CSystem*>(measure->GetBar()) : nullptr;
+    CSystem* bar = CSystem::OfMeasure(measure);
     CScore* score = bar ? bar->GetScore() : nullptr;
     ly::IScoreDocument* document = score ? score->GetDocument() : nullptr;
     return document ? document->GetEditTransaction() : nullptr;

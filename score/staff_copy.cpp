@@ -66,7 +66,7 @@ void CStaff::CopyInto(CStaff* target, CEditTransaction& transaction, CPasteAssoc
     int first = 0;
     while (first < GetMeasureCount() && !measures_[std::size_t(first)]) ++first;
     CMeasure* m = first < GetMeasureCount() ? measures_[std::size_t(first)] : nullptr;
-    CSystem* mBar = m ? dynamic_cast<CSystem*>(m->GetBar()) : nullptr;
+    CSystem* mBar = CSystem::OfMeasure(m);
     // 1. A bar at the bar index when the target has no measure there.
     if (grid && mBar &&
         (barIndex < 0 || barIndex >= target->GetMeasureCount() || !target->GetMeasureAt(barIndex))) {
@@ -90,7 +90,7 @@ void CStaff::CopyInto(CStaff* target, CEditTransaction& transaction, CPasteAssoc
         for (int s = first, i = barIndex; s < GetMeasureCount(); ++s, ++i) {
             m = measures_[std::size_t(s)];
             if (!m) continue;
-            mBar = dynamic_cast<CSystem*>(m->GetBar());
+            mBar = CSystem::OfMeasure(m);
             if (!mBar) continue;
             CSystem* bar = grid->GetSystem(i);
             if (bar && bar->GetNominalWidth() != 0) {

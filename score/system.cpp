@@ -606,3 +606,7 @@ void CSystem::SaveRecord(RecordWriter& writer, bool selectionOnly) {
     if (timeSignature_ && OwnsTimeSignature() && (!selectionOnly || timeSignature_->IsMarked()))
         timeSignature_->SaveRecord(writer, selectionOnly);
 }
+
+CSystem* CSystem::OfMeasure(const CMeasure* measure) {
+    return measure ? dynamic_cast<CSystem*>(measure->GetBar()) : nullptr;
+}

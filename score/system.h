@@ -58,6 +58,9 @@ public:
     static constexpr std::int32_t kMultiRestName = 44088;  // "Insert multi-measure rest symbol"
     // Document preference "Time Signature": 1 plays all measures as written.
     static constexpr std::int32_t kTimeSignatureModeSetting = 8321;
+
+    // The bar MEASURE belongs to, or null.
+    static CSystem* OfMeasure(const CMeasure* measure);
     // Reference rows of a loaded bar.
     enum : std::size_t {
         kRowMeasures = 0,
