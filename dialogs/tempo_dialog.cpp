@@ -53,17 +53,6 @@ void CTempoCtrl::OnPaint() {
     mem.SetViewportOrg(0, 0);
     dc.BitBlt(r.left, r.top, r.Width(), r.Height(), &mem, 0, 0, SRCCOPY);
     mem.SelectObject(oldBitmap);
-    // The sunken edge in the pixel left around the picture.
-    if (GetStyle() & SS_SUNKEN) {
-        CRect edge;
-        GetClientRect(&edge);
-        const COLORREF shadow = GetSysColor(COLOR_BTNSHADOW);
-        const COLORREF light = GetSysColor(COLOR_BTNHIGHLIGHT);
-        dc.FillSolidRect(edge.left, edge.top, edge.Width(), 1, shadow);
-        dc.FillSolidRect(edge.left, edge.top, 1, edge.Height(), shadow);
-        dc.FillSolidRect(edge.left, edge.bottom - 1, edge.Width(), 1, light);
-        dc.FillSolidRect(edge.right - 1, edge.top, 1, edge.Height(), light);
-    }
 }
 
 // ---------------------------------------------------------------- CTempoDlg

@@ -364,7 +364,15 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* e) override {
-        if (PaintThroughWindow(hwnd_, this, e)) return;
+        if (PaintThroughWindow(hwnd_, this, e)) {
+            // The sunken edge stands outside what the control paints itself.
+            if (WindowRecord* r = Record(hwnd_); r && (r->style & SS_SUNKEN)) {
+                QPainter p(this);
+                QRect rc = rect();
+                DrawSunkenEdge(p, rc);
+            }
+            return;
+        }
         WindowRecord* r = Record(hwnd_);
         if (!r) return;
         const DWORD type = r->style & SS_TYPEMASK;
@@ -395,15 +403,7 @@ protected:
             if (!Record(hwnd_)) return;
         }
         if (back.isValid()) p.fillRect(rc, back);
-        if (r->style & SS_SUNKEN) {
-            QStyleOptionFrame opt;
-            opt.initFrom(this);
-            opt.rect = rc;
-            opt.lineWidth = 1;
-            opt.state |= QStyle::State_Sunken;
-            style()->drawPrimitive(QStyle::PE_Frame, &opt, &p, this);
-            rc.adjust(1, 1, -1, -1);
-        }
+        if (r->style & SS_SUNKEN) DrawSunkenEdge(p, rc);
         const QColor dark = ToQColor(GetSysColor(COLOR_BTNSHADOW));
         const QColor light = ToQColor(GetSysColor(COLOR_BTNHIGHLIGHT));
         switch (type) {
@@ -470,6 +470,17 @@ protected:
         QString text = DisplayText(r->text, !(r->style & SS_NOPREFIX));
         if (r->style & SS_ENDELLIPSIS) text = p.fontMetrics().elidedText(text, Qt::ElideRight, rc.width());
         p.drawText(rc, flags, text);
+    }
+
+    // A one-pixel sunken frame around RC, which is then the area inside it.
+    void DrawSunkenEdge(QPainter& p, QRect& rc) {
+        QStyleOptionFrame opt;
+        opt.initFrom(this);
+        opt.rect = rc;
+        opt.lineWidth = 1;
+        opt.state |= QStyle::State_Sunken;
+        style()->drawPrimitive(QStyle::PE_Frame, &opt, &p, this);
+        rc.adjust(1, 1, -1, -1);
     }
 
 private:

@@ -217,6 +217,23 @@ TEST_F(Parent, ButtonThatPaintsItself) {
 
 // ---------------------------------------------------------------- statics
 
+// A sunken static that paints itself keeps its edge around what it paints.
+TEST_F(Parent, SunkenStaticThatPaintsItselfKeepsItsEdge) {
+    struct Swatch : CStatic {
+        void OnPaint() override {
+            CPaintDC dc(this);
+            CRect rc;
+            GetClientRect(&rc);
+            dc.FillSolidRect(&rc, RGB(0, 0, 255));
+        }
+    } swatch;
+    ASSERT_TRUE(swatch.Create("", WS_CHILD | WS_VISIBLE | SS_SUNKEN, CRect(10, 10, 50, 30), &top, 331));
+    const QImage image = WidgetOf(swatch.m_hWnd)->grab().toImage();
+    EXPECT_EQ(image.pixelColor(20, 10), QColor(0, 0, 255));
+    EXPECT_NE(image.pixelColor(0, 0), QColor(0, 0, 255));
+    EXPECT_NE(image.pixelColor(39, 19), QColor(0, 0, 255));
+}
+
 // Bitmap buttons and bitmap statics show the picture they were handed and give it back.
 TEST_F(Parent, PicturesOnButtonsAndStatics) {
     std::vector<std::uint32_t> red(16 * 16, 0x00FF0000u);  // BGRx rows: pure red
