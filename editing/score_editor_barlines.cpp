@@ -18,7 +18,6 @@ namespace {
 
 // Undo-step names.
 constexpr std::int32_t kInsertBarlineName = 44012;
-constexpr std::int32_t kInsertJumpName = 44083;
 constexpr std::int32_t kChangeBarlineName = 44117;
 constexpr std::int32_t kInsertEndingName = 44122;
 constexpr std::int32_t kRemoveEndingName = 44123;
@@ -26,36 +25,6 @@ constexpr std::int32_t kRemoveEndingName = 44123;
 bool IsLeftRepeat(int kind) {
     return kind == CBarlineChunk::kRepeatStart || kind == CBarlineChunk::kRepeatStartDouble ||
            kind == CBarlineChunk::kRepeatStartFinal;
-}
-
-// The jump kind a palette tool attaches; 1 for a tool of no jump.
-int JumpKindOfTool(int tool) {
-    switch (tool) {
-        case 16462:
-            return CJumpChunk::kDaCapoAlCoda;
-        case 16463:
-            return CJumpChunk::kDaCapoAlFine;
-        case 16464:
-            return CJumpChunk::kDalSegnoAlCoda;
-        case 16465:
-            return CJumpChunk::kDaCapoAlSegno;
-        case 16466:
-            return CJumpChunk::kFine;
-        case 16467:
-            return CJumpChunk::kSegnoSign;
-        case 16470:
-            return CJumpChunk::kDalSegnoAlFine;
-        case 16471:
-            return CJumpChunk::kCoda;
-        case 16472:
-            return CJumpChunk::kToCoda;
-        case 16559:
-            return CJumpChunk::kDaCapo;
-        case 16560:
-            return CJumpChunk::kDalSegno;
-        default:
-            return CJumpChunk::kDaCapoAlCoda;
-    }
 }
 
 }  // namespace
@@ -146,8 +115,8 @@ void CScoreEditor::RemoveAlternativeEndingEnd(CBarlineChunk* barline) {
 
 void CScoreEditor::InsertJump(CBarlineChunk* barline, int tool, bool hidden) {
     if (!m_pTransaction || !barline) return;
-    ly::EditScope scope(*m_pTransaction, kInsertJumpName);
+    ly::EditScope scope(*m_pTransaction, CJumpChunk::kInsertName);
     const std::uint32_t id = m_pTransaction->NextObjectId();
-    m_pTransaction->Add(std::make_unique<COpJumpSymbolIns>(barline, id, JumpKindOfTool(tool)));
+    m_pTransaction->Add(std::make_unique<COpJumpSymbolIns>(barline, id, CJumpChunk::KindOfTool(tool)));
     if (CJumpChunk* jump = barline->FindAttached(id); jump && hidden) jump->SetHidden(*m_pTransaction, true);
 }

@@ -43,33 +43,26 @@ int BarlineToolId(int kind) {
     }
 }
 
+// The jump kinds and their palette tools; Repeat Last Measure is a tool of its own action, not a
+// jump tool.
+struct JumpTool {
+    int kind;
+    int tool;
+};
+constexpr JumpTool kJumpTools[] = {
+    {CJumpChunk::kDaCapoAlCoda, 16462},   {CJumpChunk::kDaCapoAlFine, 16463},
+    {CJumpChunk::kDalSegnoAlCoda, 16464}, {CJumpChunk::kDaCapoAlSegno, 16465},
+    {CJumpChunk::kFine, 16466},           {CJumpChunk::kSegnoSign, 16467},
+    {CJumpChunk::kDalSegnoAlFine, 16470}, {CJumpChunk::kCoda, 16471},
+    {CJumpChunk::kToCoda, 16472},         {CJumpChunk::kRepeatLastMeasure, 16473},
+    {CJumpChunk::kDaCapo, 16559},         {CJumpChunk::kDalSegno, 16560},
+};
+constexpr int kSegnoTool = 16467;
+
 int JumpToolId(int kind) {
-    switch (kind) {
-        case CJumpChunk::kDaCapoAlCoda:
-            return 16462;
-        case CJumpChunk::kDalSegnoAlCoda:
-            return 16464;
-        case CJumpChunk::kDaCapoAlFine:
-            return 16463;
-        case CJumpChunk::kDaCapoAlSegno:
-            return 16465;
-        case CJumpChunk::kFine:
-            return 16466;
-        case CJumpChunk::kDalSegnoAlFine:
-            return 16470;
-        case CJumpChunk::kCoda:
-            return 16471;
-        case CJumpChunk::kToCoda:
-            return 16472;
-        case CJumpChunk::kRepeatLastMeasure:
-            return 16473;
-        case CJumpChunk::kDaCapo:
-            return 16559;
-        case CJumpChunk::kDalSegno:
-            return 16560;
-        default:
-            return 16467;
-    }
+    for (const JumpTool& entry : kJumpTools)
+        if (entry.kind == kind) return entry.tool;
+    return kSegnoTool;
 }
 
 constexpr int kMinRepeatCount = 1;
@@ -87,6 +80,12 @@ CJumpChunk::~CJumpChunk() {
 }
 
 int CJumpChunk::GetToolId() const { return JumpToolId(kind_); }
+
+int CJumpChunk::KindOfTool(int tool) {
+    for (const JumpTool& entry : kJumpTools)
+        if (entry.tool == tool && entry.kind != kRepeatLastMeasure) return entry.kind;
+    return kDaCapoAlCoda;
+}
 
 bool CJumpChunk::AcceptsTool(std::uint32_t flags, std::uint32_t mode, int tool) const {
     if (flags & kToolForced) return true;

@@ -41,6 +41,8 @@ public:
     static constexpr std::int32_t kVisibilityName = 44115;  // "Change chunk visibility"
 
     explicit CJumpChunk(std::uint32_t id = 0, int kind = kSegno);
+    // The kind a jump tool attaches; Da Capo al Coda for a tool of no jump.
+    static int KindOfTool(int tool);
     // Leaves its barline's list.
     ~CJumpChunk() override;
 
