@@ -23,7 +23,6 @@
 namespace {
 
 // Undo-step names.
-constexpr std::int32_t kChangeArticulationName = 44041;
 constexpr std::int32_t kDeleteArticulationName = 44042;
 constexpr std::int32_t kDeleteFermataName = 44161;
 constexpr std::int32_t kInsertFermataName = 44162;
@@ -122,7 +121,7 @@ constexpr std::int32_t kQuarterBeat = 4;
 void CScoreEditor::SetArticulation(CStemChunk* chord, int tool, bool above) {
     const int kind = ArticulationKind(tool);
     if (!m_pTransaction || !chord || kind == 0) return;
-    ly::EditScope scope(*m_pTransaction, kChangeArticulationName);
+    ly::EditScope scope(*m_pTransaction, CStemChunk::kChangeArticulationName);
     // A selected chord passes the mark on to every selected chord of the part.
     if (chord->IsSelected() && m_pPart)
         m_pPart->ChangeSelectedArticulations(*m_pTransaction, kind, above);
