@@ -524,6 +524,36 @@ TEST(BeamRecord, StaffAnchorsFlagStemsAndHeights) {
     s.Own()->RemoveLongChunk(&loaded);
 }
 
+TEST(BeamRecord, AScoreFileBringsTheBeamBackWithItsChordsAndPieces) {
+    Beams s;
+    CBeamChunkData* beam =
+        s.Beam({s.Chord(0, 0, 0x4000, 5, {Own(4)}, 1), s.Chord(0, 1, 0x1000, 6, {Own(6)})});
+    beam->SetStartHeight(0x8800C00);
+    beam->SetEndHeight(0x8800E00);
+
+    gridtest::Document doc;
+    CScore loaded;
+    doc.score = &loaded;
+    RecordWriter writer;
+    s.score.Save(writer);
+    RecordReader reader(writer, &doc);
+    ASSERT_TRUE(loaded.Load(&doc, reader));
+    CSystemManager* grid = loaded.GetPart(0)->GetGrid();
+    CStaff* staff = grid->GetStaff(0);
+    ASSERT_EQ(staff->GetLongChunks().size(), 1u);
+    auto* back = dynamic_cast<CBeamChunkData*>(staff->GetLongChunks()[0]);
+    ASSERT_NE(back, nullptr);
+    ASSERT_EQ(back->GetStems().size(), 2u);
+    EXPECT_EQ(back->GetStems()[0]->GetMeasure(), grid->GetSystem(0)->GetMeasure(0));
+    EXPECT_EQ(back->GetStems()[0]->GetDots(), 1);
+    EXPECT_EQ(back->GetStems()[1]->GetMeasure(), grid->GetSystem(1)->GetMeasure(0));
+    for (CStemChunk* stem : back->GetStems()) EXPECT_EQ(stem->GetBeam(), back);
+    EXPECT_EQ(back->GetStartHeight(), 0x8800C00);
+    EXPECT_EQ(back->GetEndHeight(), 0x8800E00);
+    EXPECT_EQ(back->GetPieces().size(), 2u);
+    EXPECT_EQ(DrawnCounts(*back), (Counts{{0, 1}, {2, 0}}));
+}
+
 // ---------------------------------------------------------------- picture
 
 // One staff row of two bars: three beamed chords with stems up in bar 1, and a dotted eighth and
