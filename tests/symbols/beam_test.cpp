@@ -512,6 +512,10 @@ TEST(BeamEdits, EveryEditUndoesToTheFileItCameFrom) {
         c.check(s, beam, stems);
         ASSERT_TRUE(s.undo.Undo()) << c.name;
         EXPECT_TRUE(bytes.Undone()) << c.name;
+        // The first chord ends on its beam again.
+        auto* back = static_cast<CBeamChunkData*>(stems[0]->GetBeam());
+        ASSERT_NE(back, nullptr) << c.name;
+        EXPECT_EQ(stems[0]->GetTopY(), back->GetStartHeight()) << c.name;
         ASSERT_TRUE(s.undo.Redo()) << c.name;
         EXPECT_TRUE(bytes.Redone()) << c.name;
     }
