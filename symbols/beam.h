@@ -28,6 +28,21 @@ public:
     ~CBeamChunk() override;
 
     CBeamChunkData* GetBeam() const { return data_; }
+    ly::ILongChunkData* GetData() const override;
+    bool IsFirstPiece() const override;
+    bool IsLastPiece() const override;
+    std::int32_t GetBasePitch() const override { return 0; }
+    int GetVoice() const override { return -1; }
+    bool AcceptsTool(std::uint32_t flags, std::uint32_t mode, int tool) const override { return false; }
+    int GetToolId() const override { return 0; }
+    // Handle side 0 moves the start height, side 1 the end height.
+    void DragTo(const ChunkDrag& drag, std::int32_t x, std::int32_t value,
+                CEditTransaction& transaction) override;
+    void AddToLayout(LayoutRecordPool& pool, std::vector<std::int32_t>& list, HitRect& rect) override;
+    void Draw(CScoreDrawContext& context, HitRect& rect, std::uint32_t flags, std::int32_t extra) override;
+    bool Delete(CEditTransaction& transaction) override;
+    void BuildHitRects(HitRectPool& pool, std::int32_t x, std::int32_t unit,
+                       std::vector<std::int32_t>& list) override;
     // The beam lets go of the piece before it destroys it.
     void ClearData() { data_ = nullptr; }
     const std::vector<CStemChunk*>& GetStems() const { return stems_; }
@@ -53,8 +68,36 @@ public:
     // The staff-change bits that both heights share.
     static constexpr std::uint32_t kStaffBits = 0x2F000000;
 
+    // The hit band of every piece, 12 to 14 steps above the bottom line.
+    static constexpr std::int32_t kHitTop = 0x800C00;
+    static constexpr std::int32_t kHitBottom = 0x800E00;
+
     explicit CBeamChunkData(std::uint32_t id);
     ~CBeamChunkData() override;
+
+    // ---- spanning symbol
+    bool IsMarked() const override;
+    void LoadBody(RecordReader& reader) override;
+    void LinkObject(CScoreObject* object) override;
+    void AfterLoad() override;
+    bool IsFlagged() const override;
+    void RebuildPieces() override;
+    void LayOutPieces() override;
+    bool IsComplete() const override { return !stems_.empty() || !pieces_.empty(); }
+    void AttachEnd(CLongChunkEnd* marker) override {}
+    void DetachEnd(CLongChunkEnd* marker) override {}
+    bool Delete(CEditTransaction& transaction) override;
+    void CollectPieces(ObjectList& list) const override;
+    CLongChunk* GetFirstPiece() const override;
+    CLongChunk* GetLastPiece() const override;
+    void SaveBody(RecordWriter& writer) override;
+    int GetVoice() const override;
+    void PasteCopy(CStaff& staff, CEditTransaction& transaction, CPasteAssociationsMap& map,
+                   std::int32_t offset) override;
+    void MoveToAnchorStaff(CEditTransaction& transaction) override;
+    // A stem joins (leaves) the beam.
+    bool AssociateAnchor(CScoreObject* anchor) override;
+    bool DeassociateAnchor(CScoreObject* anchor) override;
 
     // ---- stems
     const std::vector<CStemChunk*>& GetStems() const { return stems_; }
@@ -90,6 +133,8 @@ public:
     void SplitBefore(CEditTransaction& transaction, CStemChunk* stem);
     void DistributeStems() override;
     void BuildBeamCounts();
+    // A chord of the beam changed: the stems are sorted again, redistributed and laid out.
+    void RelayoutStems();
     bool IsFirstPiece(const CLongChunk* piece) const;
     bool IsLastPiece(const CLongChunk* piece) const;
     // A piece leaves the list (its destructor).
@@ -102,8 +147,13 @@ public:
     void DropChord(CStemChunk* chord) override;
 
 private:
+    // Sorts the stems by bar, then by their slice's place in the bar.
+    void SortStems();
+
     std::vector<CStemChunk*> stems_;
     std::vector<CBeamChunk*> pieces_;
+    // Set while the destructor lets go of the stems: nothing is rebuilt then.
+    bool releasing_ = false;
     std::int32_t totalLength_ = -1;
     std::int32_t startHeight_ = kInitialHeight;
     std::int32_t endHeight_ = kInitialHeight;

@@ -7,6 +7,7 @@
 #include "score/measure.h"
 #include "score/part.h"
 #include "score/staff.h"
+#include "symbols/beam.h"
 #include "symbols/duration.h"
 #include "symbols/long_chunk.h"
 #include "symbols/note.h"
@@ -21,6 +22,9 @@ bool CreateLongChunkDataByType(CStaff* staff, TypeTag type, std::uint32_t id, st
     switch (type) {
         case tags::kOssiaData:
             data = new COssiaChunkData(id);
+            break;
+        case tags::kBeamData:
+            data = new CBeamChunkData(id);
             break;
         default:
             return false;
@@ -238,7 +242,11 @@ void COpLongChunkAssociate::SetAnchorPath(CScoreObject* anchor) {
 
 CLongChunkData* COpLongChunkAssociate::FindDataInStaff() const {
     auto* staff = dynamic_cast<CStaff*>(Object(ly::kScoreLevelStaff));
-    return staff ? dynamic_cast<CLongChunkData*>(staff->FindLongChunkById(dataId_)) : nullptr;
+    if (auto* data = staff ? dynamic_cast<CLongChunkData*>(staff->FindLongChunkById(dataId_)) : nullptr)
+        return data;
+    // A beam whose chords lie in another staff (they moved there) is found in the part.
+    auto* part = dynamic_cast<CPart*>(Object(ly::kScoreLevelPart));
+    return part ? dynamic_cast<CLongChunkData*>(part->FindLongChunkById(dataId_)) : nullptr;
 }
 
 CScoreObject* COpLongChunkAssociate::PickAnchor(TypeTag type) const {

@@ -11,6 +11,7 @@
 #include "score/score.h"
 #include "score/staff.h"
 #include "score/system_manager.h"
+#include "symbols/beam.h"
 #include "symbols/clef.h"
 #include "symbols/duration_ops.h"
 #include "symbols/pitch.h"
@@ -233,7 +234,24 @@ void CNoteChunk::ChangeAccidental(CEditTransaction& transaction, int code) {
 }
 
 void CNoteChunk::ChangeStep(CEditTransaction& transaction, std::int32_t step) {
+    CStemChunk* chord = stem_;
+    // The end of a beam moves with the chord's far head when it stays on its staff.
+    auto farStep = [chord] {
+        return chord->GetStemLength() > 0 ? chord->GetHighestStep() : chord->GetLowestStep();
+    };
+    const std::int32_t before = chord ? farStep() : 0;
     ChangeParam(transaction, kParamStep, step);
+    auto* beam = chord ? dynamic_cast<CBeamChunkData*>(chord->GetBeam()) : nullptr;
+    if (!beam || beam->GetStems().empty()) return;
+    const std::int32_t after = farStep();
+    if (after == before || (after & ly::kStaffBitsMask) != (before & ly::kStaffBitsMask)) return;
+    const std::int64_t shift = (std::int64_t(after) - before) * 256;
+    auto moved = [shift](std::int32_t height) {
+        return std::int32_t(std::clamp<std::int64_t>(height + shift, INT32_MIN, INT32_MAX));
+    };
+    if (beam->GetStems().front() == chord)
+        beam->ChangeStartHeight(transaction, moved(beam->GetStartHeight()));
+    if (beam->GetStems().back() == chord) beam->ChangeEndHeight(transaction, moved(beam->GetEndHeight()));
 }
 
 void CNoteChunk::ChangeVelocity(CEditTransaction& transaction, int velocity) {

@@ -3,6 +3,7 @@
 #include "score/midichunks.h"
 #include "score/objectfactory.h"
 #include "score/symbol_seams.h"
+#include "symbols/beam.h"
 #include "symbols/clef.h"
 #include "symbols/duration.h"
 #include "symbols/dynamics.h"
@@ -58,6 +59,8 @@ CScoreObject* CreateSymbolObject(TypeTag tag, std::uint32_t id) {
         // Spanning symbols: the logical object and its markers (pieces are never read).
         case tags::kOssiaData:
             return new COssiaChunkData(id);
+        case tags::kBeamData:
+            return new CBeamChunkData(id);
         case tags::kOssiaStart:
         case tags::kOssiaEnd:
             return new CLongChunkEnd(tag, id);

@@ -9,6 +9,7 @@
 #include "score/measure.h"
 #include "score/midi_seams.h"
 #include "score/score.h"
+#include "symbols/beam.h"
 #include "symbols/clef.h"
 #include "symbols/duration_ops.h"
 #include "symbols/hit_parts.h"
@@ -105,6 +106,7 @@ CStemChunk::CStemChunk(std::uint32_t id, int durationType, int dots)
 
 CStemChunk::~CStemChunk() {
     midiGroups_.clear();
+    if (beamPiece_) beamPiece_->RemoveStem(this);
     if (ly::IChordGroup* beam = BeamGroup()) beam->DropChord(this);
     beam_ = nullptr;
     if (auto* tremolo = dynamic_cast<ly::IChordGroup*>(tremolo_)) tremolo->DropChord(this);
@@ -126,6 +128,24 @@ CStemChunk::~CStemChunk() {
 }
 
 ly::IChordGroup* CStemChunk::BeamGroup() const { return dynamic_cast<ly::IChordGroup*>(beam_); }
+
+void CStemChunk::SetBeam(ly::ILongChunkData* beam) {
+    if (beam_ == beam) return;
+    auto* old = dynamic_cast<CBeamChunkData*>(beam_);
+    beam_ = beam;
+    beamStemLength_ = kNoBeamLength;
+    // Each side calls the other; the beam lists the chord once it points there.
+    if (old) old->RemoveStem(this);
+    if (auto* joined = dynamic_cast<CBeamChunkData*>(beam)) joined->AddStem(this);
+    PlaceNoteHeads();
+}
+
+void CStemChunk::RelayoutBeam() {
+    if (auto* beam = dynamic_cast<CBeamChunkData*>(beam_))
+        beam->RelayoutStems();
+    else if (ly::IChordGroup* group = BeamGroup())
+        group->DistributeStems();
+}
 
 // ---------------------------------------------------------------- heads
 
@@ -167,7 +187,7 @@ void CStemChunk::AddNote(CNoteChunk* head) {
     EnsureVisitingSlices();
     RefreshExtremes();
     PlaceNoteHeads();
-    if (ly::IChordGroup* beam = BeamGroup()) beam->DistributeStems();
+    RelayoutBeam();
     if (CVerticalEventChunk* slice = GetSlice()) slice->RefreshArpeggio();
     RefreshMidiGroups();
     RefreshMidiMeasure(false);
@@ -180,7 +200,7 @@ void CStemChunk::RemoveNote(CNoteChunk* head) {
     head->SetStemLink(nullptr);
     RefreshExtremes();
     PlaceNoteHeads();
-    if (ly::IChordGroup* beam = BeamGroup()) beam->DistributeStems();
+    RelayoutBeam();
     if (CVerticalEventChunk* slice = GetSlice()) slice->RefreshArpeggio();
     RefreshMidiGroups();
     RefreshMidiMeasure(true);
@@ -393,30 +413,29 @@ std::int32_t CStemChunk::GetStemTipY() const {
 }
 
 void CStemChunk::GetBeamletCounts(int& left, int& right, bool noBeamlets) const {
+    // The counts the beam draws (its piece's records), hooks left out when asked.
     left = right = 0;
-    ly::IChordGroup* beam = BeamGroup();
+    auto* beam = dynamic_cast<CBeamChunkData*>(beam_);
     if (!beam) return;
-    int index = -1;
-    for (int i = 0; i < beam->GetChordCount(); ++i)
-        if (beam->GetChord(i) == this) index = i;
-    if (index < 0) return;
-    const CStemChunk* previous = index > 0 ? beam->GetChord(index - 1) : nullptr;
-    const CStemChunk* next = index + 1 < beam->GetChordCount() ? beam->GetChord(index + 1) : nullptr;
+    const std::vector<CStemChunk*>& stems = beam->GetStems();
+    auto at = std::find(stems.begin(), stems.end(), this);
+    if (at == stems.end()) return;
+    const CStemChunk* previous = at == stems.begin() ? nullptr : *(at - 1);
+    const CStemChunk* next = at + 1 == stems.end() ? nullptr : *(at + 1);
     const int b = durationType_ - 4;
     const int p = previous ? previous->durationType_ - 4 : 0;
     const int n = next ? next->durationType_ - 4 : 0;
-    if (previous) {
-        if (p < b && n < b)
-            left = beamletRight_ || noBeamlets ? p : b;
-        else
-            left = std::min(b, p);
-    }
-    if (next) {
-        if (p >= b || n >= b)
-            right = std::min(b, n);
-        else
-            right = beamletRight_ == 1 && !noBeamlets ? b : n;
-    }
+    left = std::min(p, b);
+    right = std::min(n, b);
+    if (noBeamlets || b <= left || b <= right) return;
+    if (n == 0)
+        left = b;
+    else if (p == 0)
+        right = b;
+    else if (beamletRight_ == 0)
+        left = b;
+    else
+        right = b;
 }
 
 bool CStemChunk::HasFlag() const { return durationType_ >= kEighth && !beam_; }
@@ -629,7 +648,7 @@ void CStemChunk::ResortNoteHeads() {
 }
 
 void CStemChunk::RelayoutBeamAndSlice() {
-    if (ly::IChordGroup* beam = BeamGroup()) beam->DistributeStems();
+    RelayoutBeam();
     if (CVerticalEventChunk* slice = GetSlice()) slice->RelayoutSlice();
 }
 
@@ -763,6 +782,11 @@ void CStemChunk::SetMarked(bool marked) {
 }
 
 void CStemChunk::AfterLoad() {
+    // A beam that does not list the chord is no beam of it.
+    if (auto* beam = dynamic_cast<CBeamChunkData*>(beam_)) {
+        const std::vector<CStemChunk*>& stems = beam->GetStems();
+        if (std::find(stems.begin(), stems.end(), this) == stems.end()) beam_ = nullptr;
+    }
     ResortNoteHeads();
     EnsureVisitingSlices();
 }

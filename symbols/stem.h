@@ -9,6 +9,7 @@
 #include "platform/geometry.h"
 #include "symbols/duration.h"
 
+class CBeamChunk;
 class CNoteChunk;
 
 namespace ly {
@@ -152,9 +153,17 @@ public:
     void ChangeStemHeight(CEditTransaction& transaction, std::int32_t height);
     // One undo step: marks, height and parameters to their defaults, the heads, then the chord.
     bool Delete(CEditTransaction& transaction) override;
-    void SetBeam(ly::ILongChunkData* beam) { beam_ = beam; }
+    // The chord joins BEAM (null: leaves its beam); the beam lists it once.
+    void SetBeam(ly::ILongChunkData* beam);
+    // The link alone, as a loaded file names it.
+    void SetBeamLink(ly::ILongChunkData* beam) { beam_ = beam; }
     ly::ILongChunkData* GetBeam() const { return beam_; }
     bool IsBeamed() const { return beam_ != nullptr; }
+    // The first chord of its beam.
+    bool IsBeamReferenceStem() const { return IsBeamStart(); }
+    // The drawn beam piece that lists the chord (set by the piece).
+    CBeamChunk* GetBeamPiece() const { return beamPiece_; }
+    void SetBeamPiece(CBeamChunk* piece) { beamPiece_ = piece; }
     void SetTremolo(ly::ILongChunkData* tremolo) { tremolo_ = tremolo; }
     void AddSlur(ly::ISpanMembers* slur);
     void RemoveSlur(ly::ISpanMembers* slur);
@@ -265,6 +274,8 @@ private:
     void RefreshMidiGroups();
     void RemakeMidiGroups();
     ly::IChordGroup* BeamGroup() const;
+    // The beam follows a change of the chord's heads or place.
+    void RelayoutBeam();
 
     std::int32_t beamletRight_ = 1;
     std::vector<CNoteChunk*> notes_;
@@ -276,6 +287,7 @@ private:
     std::int32_t stemLength_ = kDefaultStemLength;
     std::int32_t beamStemLength_ = kNoBeamLength;
     ly::ILongChunkData* beam_ = nullptr;
+    CBeamChunk* beamPiece_ = nullptr;
     ly::ILongChunkData* tremolo_ = nullptr;
     std::vector<ly::ISpanMembers*> slurs_;
     std::vector<ly::ISpanMembers*> dynamicsLines_;
