@@ -17,10 +17,11 @@
 #include "symbols/slice.h"
 #include "symbols/stem.h"
 #include "tests/score/grid_fixture.h"
+#include "tests/wholescore/edited_score.h"
 
 namespace beaming_test {
 
-constexpr int kQuarter = 4, kEighth = 5, kSixteenth = 6;
+constexpr int kQuarter = 4, kEighth = 5, kSixteenth = 6, k32nd = 7;
 
 // One staff of BARS bars, each bar's measure filled with chords by Fill.
 struct Staff {
@@ -146,6 +147,8 @@ TEST(Beaming, StemsAreBeamedByTheBeatGroupsOfTheTimeSignature) {
         // eighth on the second beat is alone too.
         {"a quarter ends the group", 3, 4, {e, kQuarter, e, e, e}, {{3, 4}}},
         {"no time signature: quarters", 0, 0, {e, e, e, e}, {{0, 1}, {2, 3}}},
+        // A denominator without entries groups two of its units: eighths here.
+        {"3/16 in eighths", 3, 16, {k32nd, k32nd, k32nd, k32nd, k32nd, k32nd}, {{0, 1, 2, 3}, {4, 5}}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -246,6 +249,26 @@ TEST(Beaming, OnlyWhollySelectedMeasuresAreRebeamed) {
     ASSERT_TRUE(s.Record([&](CEditTransaction& t) { EXPECT_TRUE(s.grid.score.AnySystemFlag(t)); }));
     EXPECT_EQ(BeamGroups(first), Groups{});
     EXPECT_EQ(BeamGroups(second), (Groups{{0, 1}, {2, 3}}));
+}
+
+TEST(Beaming, MeasuresOnOssiaStavesAreNotRebeamed) {
+    edited::Edited e;
+    ly::ScopedService<ly::BeamEditorService> beams{ly::GetBeamEditor()};
+    std::vector<CStemChunk*> ossia, right;
+    CEditTransaction plain(&e.grid.doc, nullptr, &e.grid.doc.counter);
+    plain.Begin(0);
+    // Four eighths in common time on the ossia staff and in the right hand, both wholly selected.
+    for (auto [staff, chords] : {std::pair{0, &ossia}, std::pair{1, &right}}) {
+        CMeasure* m = e.M(e.Piano(), staff, 3);
+        for (int i = 0; i < 4; ++i)
+            chords->push_back(
+                static_cast<CNoteChunk*>(m->InsertNoteAtTime(plain, 60, i / 8.0, 64, 0))->GetStem());
+        m->SetWholeSelected();
+    }
+    plain.End();
+    ASSERT_TRUE(edited::Record(e, [](edited::Edited& w) { EXPECT_TRUE(w.Score().AnySystemFlag(w.txn)); }));
+    EXPECT_EQ(BeamGroups(ossia), Groups{});
+    EXPECT_EQ(BeamGroups(right), (Groups{{0, 1}, {2, 3}}));
 }
 
 TEST(Beaming, TheCleanUpAfterRecognitionBeamsByBeat) {
