@@ -279,6 +279,8 @@ bool CBeamChunkData::AssociateAnchor(CScoreObject* anchor) {
     auto* stem = dynamic_cast<CStemChunk*>(anchor);
     if (!stem) return false;
     AddStem(stem);
+    // The stems reach the line again (an undo gives no other layout).
+    LayOutPieces();
     return true;
 }
 
@@ -286,6 +288,7 @@ bool CBeamChunkData::DeassociateAnchor(CScoreObject* anchor) {
     auto* stem = dynamic_cast<CStemChunk*>(anchor);
     if (!stem) return false;
     RemoveStem(stem);
+    LayOutPieces();
     return true;
 }
 
@@ -326,12 +329,13 @@ void CBeamChunkData::SetStemsPermanentVoice(CEditTransaction& transaction, int v
 
 // ---------------------------------------------------------------- heights
 
+// The stems follow a new height at once, also when an undo sets it.
 void CBeamChunkData::SetStartHeight(std::int32_t value) {
     startHeight_ = value;
     const std::uint32_t bits = std::uint32_t(value) & kStaffBits;
     if ((std::uint32_t(endHeight_) & kStaffBits) != bits)
         endHeight_ = std::int32_t((std::uint32_t(endHeight_) & kKeepMask) | bits);
-    if (totalLength_ > 0) LayOutPieces();
+    LayOutPieces();
 }
 
 void CBeamChunkData::SetEndHeight(std::int32_t value) {
@@ -339,7 +343,7 @@ void CBeamChunkData::SetEndHeight(std::int32_t value) {
     const std::uint32_t bits = std::uint32_t(value) & kStaffBits;
     if ((std::uint32_t(startHeight_) & kStaffBits) != bits)
         startHeight_ = std::int32_t((std::uint32_t(startHeight_) & kKeepMask) | bits);
-    if (totalLength_ > 0) LayOutPieces();
+    LayOutPieces();
 }
 
 void CBeamChunkData::ChangeStartHeight(CEditTransaction& transaction, std::int32_t value) {
@@ -564,7 +568,7 @@ void CBeamChunkData::LinkObject(CScoreObject* object) {
         CLongChunkData::LinkObject(object);
         return;
     }
-    if (!FindInReferenceRow(kRowKind, stem->GetObjectId())) return;
+    if (references_.size() <= kRowKind || !FindInReferenceRow(kRowKind, stem->GetObjectId())) return;
     // A chord belongs to one beam at most.
     if (stem->GetBeam() && stem->GetBeam() != this) return;
     if (std::find(stems_.begin(), stems_.end(), stem) != stems_.end()) return;
@@ -590,6 +594,7 @@ bool CBeamChunkData::Delete(CEditTransaction& transaction) {
 
 void CBeamChunkData::MoveToAnchorStaff(CEditTransaction& transaction) {
     if (stems_.empty()) return;
+    ly::EditScope scope(transaction, 0);
     CStaff* staff = StaffOf(stems_.front());
     for (const CStemChunk* stem : stems_)
         if (StaffOf(stem) != staff) {
@@ -602,6 +607,7 @@ void CBeamChunkData::MoveToAnchorStaff(CEditTransaction& transaction) {
 
 void CBeamChunkData::PasteCopy(CStaff& staff, CEditTransaction& transaction, CPasteAssociationsMap& map,
                                std::int32_t offset) {
+    ly::EditScope scope(transaction, 0);
     const std::uint32_t id = transaction.NextObjectId();
     transaction.Add(std::make_unique<COpLongChunkCreate>(&staff, tags::kBeamData, id, 0));
     auto* beam = dynamic_cast<CBeamChunkData*>(staff.FindLongChunkById(id));
