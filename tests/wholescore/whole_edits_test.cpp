@@ -161,6 +161,8 @@ const std::vector<Case>& Edits() {
              Eighths(e, 3);
              e.M(e.Piano(), 1, 3)->SetWholeSelected();
          }},
+        {"bar re-beamed", [](Whole& e) { e.Bar(e.Piano(), 3)->RebeamAll(e.txn); },
+         [](Whole& e) { Eighths(e, 3); }},
         {"beams copied from another measure",
          [](Whole& e) { e.M(e.Piano(), 1, 3)->CopyVoicesFrom(e.txn, e.M(e.Piano(), 1, 2)); },
          [](Whole& e) {
