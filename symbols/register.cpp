@@ -140,6 +140,7 @@ INewSymbolFactory* GetNewSymbolFactory() {
 void RegisterSymbolClasses() {
     SetService<ScoreObjectCreatorService>(&CreateSymbolObject);
     SetService<NewSymbolFactoryService>(GetNewSymbolFactory());
+    SetService<BeamEditorService>(GetBeamEditor());
 }
 
 }  // namespace ly
