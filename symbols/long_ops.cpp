@@ -7,6 +7,7 @@
 #include "score/measure.h"
 #include "score/part.h"
 #include "score/staff.h"
+#include "symbols/arcs.h"
 #include "symbols/duration.h"
 #include "symbols/long_chunk.h"
 #include "symbols/note.h"
@@ -21,6 +22,12 @@ bool CreateLongChunkDataByType(CStaff* staff, TypeTag type, std::uint32_t id, st
     switch (type) {
         case tags::kOssiaData:
             data = new COssiaChunkData(id);
+            break;
+        case tags::kSlurData:
+            data = new CSlurChunkData(id);
+            break;
+        case tags::kTieData:
+            data = new CTieChunkData(id);
             break;
         default:
             return false;
