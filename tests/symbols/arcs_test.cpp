@@ -8,6 +8,7 @@
 #include "drawing/hit_rects.h"
 #include "drawing/score_pools.h"
 #include "score/paste_map.h"
+#include "score/score.h"
 #include "symbols/arcs.h"
 #include "symbols/long_ops.h"
 #include "tests/symbols/symbol_fixture.h"
@@ -206,6 +207,54 @@ TEST(Slur, AnInnerControlPointStaysAtLeastOneStepFromItsEnd) {
     }
 }
 
+TEST(Slur, HitRectangleAndHandlesReachThePiecesEnds) {
+    HitRectPool pool;
+    LayoutRecordPool layouts;
+    Arcs a;
+    CSlurChunkData* slur = a.Slur(0, 0, 0x1000, 1, 0x4000);
+    ASSERT_TRUE(slur);
+    ASSERT_EQ(slur->GetPieces().size(), 2u);
+    CSlurChunk* first = slur->GetPieces()[0];
+    CSlurChunk* last = slur->GetPieces()[1];
+    // Start at 1000 + 8000 / 8 = 2000 of bar 0, end at 1000 + 4000 = 5000 of bar 1: 8000 + 5000.
+    EXPECT_EQ(slur->GetPoint(3).x, 13000);
+    std::vector<std::int32_t> rects;
+    first->BuildHitRects(pool, 300, 608, rects);
+    last->BuildHitRects(pool, 10300, 608, rects);
+    ASSERT_EQ(rects.size(), 2u);
+    const HitRect& r1 = pool[rects[0]];
+    const HitRect& r2 = pool[rects[1]];
+    // The start extension is 608 x 9 / -16 = -342: the slur begins 342 after its start marker;
+    // the end extension 608 x 9 / 32 = 171 lets it run on past the end marker.
+    EXPECT_EQ(r1.left, 300 + 2000 + 342);
+    EXPECT_EQ(r1.right, 300 + 10000);
+    EXPECT_EQ(r1.value, 300 + 2000);
+    EXPECT_EQ(r2.left, 10300);
+    EXPECT_EQ(r2.right, 10300 + 5000 + 171);
+    EXPECT_EQ(r1.top, 0x8800A00);
+    EXPECT_EQ(r1.bottom, 0x8800A00 + 375);
+    EXPECT_EQ(first->GetToolId(), 16436);
+    EXPECT_TRUE(first->AcceptsTool(0, 0x40, 16436));
+    EXPECT_FALSE(first->AcceptsTool(0, 0x40, 16414));
+    // Handles without clipping: the start and its control point on the first piece, linked.
+    std::vector<std::int32_t> handles;
+    first->AddToLayout(layouts, handles, pool[rects[0]]);
+    ASSERT_EQ(handles.size(), 2u);
+    const LayoutRecord& h0 = layouts[handles[0]];
+    const LayoutRecord& h1 = layouts[handles[1]];
+    EXPECT_EQ(h0.side, 0);
+    EXPECT_EQ(h0.x, r1.left);
+    EXPECT_EQ(h0.y, 0x8800A00);
+    EXPECT_EQ(h1.side, 1);
+    EXPECT_EQ(h1.x, r1.left + 600);
+    EXPECT_EQ(h1.y, 0x8800A00 + 375);
+    EXPECT_EQ(h0.kind, 3);
+    EXPECT_EQ(h0.flags, 2);
+    EXPECT_EQ(h0.GetPartner(), &h1);
+    for (std::int32_t i : handles) layouts.Free(i);
+    for (std::int32_t i : rects) pool.Free(i);
+}
+
 // ---------------------------------------------------------------- ties
 
 TEST(Tie, TheHeightGrowsWithTheLengthInLineDistances) {
@@ -344,6 +393,20 @@ TEST(Tie, AChainIsFollowedBothWays) {
     a.txn.End();
 }
 
+TEST(Tie, AClosedChainFromADamagedFileEndsTheWalk) {
+    Arcs a;
+    CNoteChunk* x = Arcs::Head(a.Chord(0, 0, 0x1000, Own(2)));
+    CNoteChunk* y = Arcs::Head(a.Chord(0, 0, 0x3000, Own(2)));
+    CNoteChunk* other = Arcs::Head(a.Chord(0, 0, 0x5000, Own(2)));
+    CTieChunkData there(901), back(902);
+    there.AttachNote(x);
+    there.AttachNote(y);
+    back.AttachNote(y);
+    back.AttachNote(x);
+    EXPECT_FALSE(there.IsInChain(other, 0));
+    EXPECT_TRUE(there.IsInChain(y, -1));
+}
+
 TEST(Tie, ATieThatLostItsEndMovesToTheNextHeadOrGoes) {
     for (bool next : {true, false}) {
         Arcs a;
@@ -458,6 +521,45 @@ TEST(Tie, DeletingANoteDeletesItsTiesAndUndoBringsThemBack) {
     EXPECT_TRUE(bytes.Undone());
     ASSERT_TRUE(a.undo.Redo());
     EXPECT_TRUE(bytes.Redone());
+}
+
+TEST(Tie, ATieFollowsItsNotesToTheirStaffOrGoesWhenTheyPart) {
+    for (int secondStaff : {1, 0}) {
+        Arcs a;
+        CNoteChunk* from = Arcs::Head(a.Chord(1, 0, 0x1000, Own(2)));
+        CNoteChunk* to = Arcs::Head(a.Chord(secondStaff, 0, 0x5000, Own(2)));
+        // Made in staff 0, as the notes stood before they moved.
+        a.direct.Begin(0);
+        const std::uint32_t id = a.direct.NextObjectId();
+        a.direct.Add(std::make_unique<COpLongChunkCreate>(a.Staff(0), tags::kTieData, id, 0));
+        auto* tie = dynamic_cast<CTieChunkData*>(a.Staff(0)->FindLongChunkById(id));
+        ASSERT_TRUE(tie);
+        tie->AttachNote(from);
+        tie->AttachNote(to);
+        a.direct.End();
+        a.txn.Begin(0);
+        tie->MoveToAnchorStaff(a.txn);
+        a.txn.End();
+        EXPECT_TRUE(a.Staff(0)->GetLongChunks().empty()) << secondStaff;
+        EXPECT_EQ(a.Staff(1)->GetLongChunks().size(), secondStaff == 1 ? 1u : 0u);
+        EXPECT_EQ(from->GetTieOut() != nullptr, secondStaff == 1);
+        ASSERT_TRUE(a.undo.Undo());
+        EXPECT_EQ(a.Staff(0)->GetLongChunks().size(), 1u);
+    }
+}
+
+TEST(Slur, TheExtendSettingChangesInItsOwnStep) {
+    Arcs a;
+    CSlurChunkData* slur = a.Slur(0, 0, 0x1000, 0, 0x6000);
+    ASSERT_TRUE(slur);
+    slur->ChangeExtendDuration(a.txn, 60, false);
+    EXPECT_EQ(slur->GetExtendValue(), 60);
+    EXPECT_TRUE(slur->IsExtendOff());
+    ASSERT_EQ(a.undo.GetGroupCount(), 1u);
+    EXPECT_EQ(a.undo.GetGroup(0)->GetNameId(), CSlurChunkData::kPropertiesName);
+    ASSERT_TRUE(a.undo.Undo());
+    EXPECT_EQ(slur->GetExtendValue(), 25);
+    EXPECT_FALSE(slur->IsExtendOff());
 }
 
 // ---------------------------------------------------------------- paste
@@ -635,6 +737,42 @@ TEST(TieRecord, TheBodyNamesBothNotesAndTheBelowFlag) {
     EXPECT_EQ(Points(read), Points(*tie));
     read.DetachNote(from);
     read.DetachNote(to);
+}
+
+TEST(ArcFiles, ASlurAndATieLoadBackLinkedToTheirMarkersAndNotes) {
+    Arcs a;
+    CNoteChunk* from = Arcs::Head(a.Chord(0, 0, 0x2000, Own(6), 0));
+    CNoteChunk* to = Arcs::Head(a.Chord(0, 1, 0x2000, Own(6), 0));
+    CSlurChunkData* slur = a.Slur(0, 0, 0x1000, 1, 0x6000);
+    ASSERT_TRUE(slur);
+    slur->SetVoice(0);
+    slur->SetExtend(33, false);
+    a.direct.Begin(0);
+    ASSERT_TRUE(from->CreateTieToNext(a.direct, false, false));
+    a.direct.End();
+    const lytest::FileBytes saved = lytest::SaveScore(a.score);
+
+    gridtest::Document doc;
+    CScore score;
+    doc.score = &score;
+    RecordReader reader(saved, &doc);
+    ASSERT_TRUE(score.Load(&doc, reader));
+    CStaff* staff = score.GetPart(0)->GetGrid()->GetStaff(0);
+    ASSERT_EQ(staff->GetLongChunks().size(), 2u);
+    auto* loadedSlur = dynamic_cast<CSlurChunkData*>(staff->GetLongChunks()[0]);
+    auto* loadedTie = dynamic_cast<CTieChunkData*>(staff->GetLongChunks()[1]);
+    ASSERT_TRUE(loadedSlur && loadedTie);
+    EXPECT_TRUE(loadedSlur->IsComplete());
+    EXPECT_EQ(loadedSlur->GetVoice(), 0);
+    EXPECT_EQ(loadedSlur->GetExtendValue(), 33);
+    EXPECT_TRUE(loadedSlur->IsExtendOff());
+    ASSERT_TRUE(loadedTie->IsComplete());
+    EXPECT_FALSE(loadedTie->IsBelow());
+    EXPECT_EQ(loadedTie->GetFirstNote()->GetTieOut(), loadedTie);
+    EXPECT_EQ(loadedTie->GetSecondNote()->GetTieIn(), loadedTie);
+    EXPECT_EQ(loadedTie->GetFirstNote()->GetStep(), Own(6));
+    EXPECT_NE(loadedTie->GetFirstNote()->GetStem()->GetMeasure(),
+              loadedTie->GetSecondNote()->GetStem()->GetMeasure());
 }
 
 }  // namespace arcs_test
