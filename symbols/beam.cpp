@@ -564,7 +564,7 @@ void CBeamChunkData::LinkObject(CScoreObject* object) {
         CLongChunkData::LinkObject(object);
         return;
     }
-    if (!FindInReferenceRow(kRowKind, stem->GetObjectId())) return;
+    if (references_.size() <= kRowKind || !FindInReferenceRow(kRowKind, stem->GetObjectId())) return;
     // A chord belongs to one beam at most.
     if (stem->GetBeam() && stem->GetBeam() != this) return;
     if (std::find(stems_.begin(), stems_.end(), stem) != stems_.end()) return;
@@ -590,6 +590,7 @@ bool CBeamChunkData::Delete(CEditTransaction& transaction) {
 
 void CBeamChunkData::MoveToAnchorStaff(CEditTransaction& transaction) {
     if (stems_.empty()) return;
+    ly::EditScope scope(transaction, 0);
     CStaff* staff = StaffOf(stems_.front());
     for (const CStemChunk* stem : stems_)
         if (StaffOf(stem) != staff) {
@@ -602,6 +603,7 @@ void CBeamChunkData::MoveToAnchorStaff(CEditTransaction& transaction) {
 
 void CBeamChunkData::PasteCopy(CStaff& staff, CEditTransaction& transaction, CPasteAssociationsMap& map,
                                std::int32_t offset) {
+    ly::EditScope scope(transaction, 0);
     const std::uint32_t id = transaction.NextObjectId();
     transaction.Add(std::make_unique<COpLongChunkCreate>(&staff, tags::kBeamData, id, 0));
     auto* beam = dynamic_cast<CBeamChunkData*>(staff.FindLongChunkById(id));

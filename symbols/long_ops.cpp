@@ -242,7 +242,11 @@ void COpLongChunkAssociate::SetAnchorPath(CScoreObject* anchor) {
 
 CLongChunkData* COpLongChunkAssociate::FindDataInStaff() const {
     auto* staff = dynamic_cast<CStaff*>(Object(ly::kScoreLevelStaff));
-    return staff ? dynamic_cast<CLongChunkData*>(staff->FindLongChunkById(dataId_)) : nullptr;
+    if (auto* data = staff ? dynamic_cast<CLongChunkData*>(staff->FindLongChunkById(dataId_)) : nullptr)
+        return data;
+    // A beam whose chords lie in another staff (they moved there) is found in the part.
+    auto* part = dynamic_cast<CPart*>(Object(ly::kScoreLevelPart));
+    return part ? dynamic_cast<CLongChunkData*>(part->FindLongChunkById(dataId_)) : nullptr;
 }
 
 CScoreObject* COpLongChunkAssociate::PickAnchor(TypeTag type) const {
