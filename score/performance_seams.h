@@ -26,6 +26,9 @@ public:
     virtual void CollectNotes(IDurationChunk& chord) {}
     // Every MIDI measure holding one of its notes has to be rendered again.
     virtual void Invalidate() {}
+    // Lets go of the notes of CHORD; of every note.
+    virtual void ReleaseNotes(IDurationChunk& chord) {}
+    virtual void ReleaseAll() {}
 };
 
 // Kinds of performance groups of a chord.
@@ -37,6 +40,7 @@ enum class PerformanceGroupKind : int {
     kMordent,  // argument 1 inverted
     kTurn,
     kTremolo,
+    kSlur,  // of a slur, not of a chord: argument -1
 };
 
 class IScoreMidiPerformance {
@@ -46,6 +50,10 @@ public:
     // A group of KIND for CHORD (null: none is made).
     virtual std::unique_ptr<IMidiPerformanceGroup> CreateGroup(PerformanceGroupKind kind, int argument,
                                                                IDurationChunk& chord) {
+        return nullptr;
+    }
+    // A group of KIND for a spanning symbol, empty at first (null: none is made).
+    virtual std::unique_ptr<IMidiPerformanceGroup> CreateSpanGroup(PerformanceGroupKind kind, int argument) {
         return nullptr;
     }
     // Builds or updates the MIDI note of HEAD in MIDIMEASURE (linking it to its tied notes).

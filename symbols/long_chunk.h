@@ -212,6 +212,12 @@ void AddLongPieceHandles(CLongChunk& piece, CLongChunkData& data, LayoutRecordPo
 
 namespace ly {
 
+// Where MARKER's place goes in a paste with OFFSET (its position in POSITION): counted from the
+// measure that took the position 0 of MARKER's measure. Null when that measure was not pasted or
+// the walk leaves the staff.
+CMeasure* PastedMarkerPlace(const CPasteAssociationsMap& map, const CMeasureChunk& marker,
+                            std::int32_t offset, std::int32_t& position);
+
 // Lays out PIECES (in staff order): each spans its bar; the first starts at START's x when
 // STARTAPPLIES, the last ends at END's x when ENDAPPLIES (a missing anchor does not apply); then
 // the widths before and after. Answers the sum of the piece widths.

@@ -47,11 +47,15 @@ std::int32_t PastedOffset(const CPasteAssociationsMap& map, std::uint32_t source
     return offset;
 }
 
+}  // namespace
+
+namespace ly {
+
 // Where the source position POSITION of MARKER's measure went in a paste with OFFSET: counted
 // from the measure that took the source measure's position 0, one measure on per bar of
 // excess. Null when that measure was not pasted or the walk leaves the staff.
-CMeasure* PastedPlace(const CPasteAssociationsMap& map, const CMeasureChunk& marker, std::int32_t offset,
-                      std::int32_t& position) {
+CMeasure* PastedMarkerPlace(const CPasteAssociationsMap& map, const CMeasureChunk& marker,
+                            std::int32_t offset, std::int32_t& position) {
     const CMeasure* source = marker.GetMeasure();
     if (!source) return nullptr;
     CMeasure* measure = map.FindMeasure(source->GetObjectId(), 0);
@@ -64,7 +68,7 @@ CMeasure* PastedPlace(const CPasteAssociationsMap& map, const CMeasureChunk& mar
     return measure;
 }
 
-}  // namespace
+}  // namespace ly
 
 // ---------------------------------------------------------------- moving a marker
 
@@ -170,8 +174,8 @@ void CLongChunkData::PasteCopy(CStaff& staff, CEditTransaction& transaction, CPa
     if (!start || !end) return;
     // Where the markers go, before anything is made: a copy needs both.
     std::int32_t p1 = 0, p2 = 0;
-    CMeasure* m1 = PastedPlace(map, *start, offset, p1);
-    CMeasure* m2 = PastedPlace(map, *end, offset, p2);
+    CMeasure* m1 = ly::PastedMarkerPlace(map, *start, offset, p1);
+    CMeasure* m2 = ly::PastedMarkerPlace(map, *end, offset, p2);
     if (!m1 || !m2) return;
     if (m1 == m2 && p2 < p1) p2 = kBarEnd;
     const std::uint32_t id = transaction.NextObjectId();

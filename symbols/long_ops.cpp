@@ -7,6 +7,7 @@
 #include "score/measure.h"
 #include "score/part.h"
 #include "score/staff.h"
+#include "symbols/arcs.h"
 #include "symbols/beam.h"
 #include "symbols/duration.h"
 #include "symbols/long_chunk.h"
@@ -25,6 +26,12 @@ bool CreateLongChunkDataByType(CStaff* staff, TypeTag type, std::uint32_t id, st
             break;
         case tags::kBeamData:
             data = new CBeamChunkData(id);
+            break;
+        case tags::kSlurData:
+            data = new CSlurChunkData(id);
+            break;
+        case tags::kTieData:
+            data = new CTieChunkData(id);
             break;
         default:
             return false;

@@ -180,6 +180,7 @@ void CNoteChunk::ChangeParam(CEditTransaction& transaction, int index, std::int3
 
 bool CNoteChunk::Delete(CEditTransaction& transaction) {
     if (!transaction.HasUndoList()) {
+        DeleteTies(transaction);
         DestroyNote();
         return true;
     }
@@ -187,6 +188,7 @@ bool CNoteChunk::Delete(CEditTransaction& transaction) {
     ChangeParam(transaction, kParamAccidental, 0);
     ChangeParam(transaction, kParamVelocity, 0);
     ChangeParam(transaction, kParamHeadShape, 0);
+    DeleteTies(transaction);
     transaction.Add(std::make_unique<COpNoteHeadDel>(this));
     return true;
 }

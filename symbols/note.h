@@ -11,6 +11,7 @@
 
 class CEditTransaction;
 class CStemChunk;
+class CTieChunkData;
 class CVerticalEventChunk;
 
 namespace ly {
@@ -127,6 +128,17 @@ public:
     CNoteChunk* FindTieSource() const;
     CNoteChunk* FindGlissandoTarget() const;
     bool HasGlissandoCandidate() const;
+    // One undo step: a tie from this head to TARGET, hidden or not, below or above the heads;
+    // null without a target, when this head's tie has an end or TARGET's tie a start. The plain
+    // forms curve below for a head at or below the middle line.
+    CTieChunkData* CreateTie(CEditTransaction& transaction, CNoteChunk* target, bool hidden, bool below);
+    CTieChunkData* CreateTie(CEditTransaction& transaction, CNoteChunk* target, bool hidden);
+    CTieChunkData* CreateTieToNext(CEditTransaction& transaction, bool hidden, bool below);
+    CTieChunkData* CreateTieToNext(CEditTransaction& transaction, bool hidden);
+    // Deletes the tie that starts on this head; false without one.
+    bool DeleteOutgoingTie(CEditTransaction& transaction);
+    // Deletes the ties that end and start on this head.
+    void DeleteTies(CEditTransaction& transaction);
     // Reference rows for the old-version reader.
     void SetTieReference(bool incoming, std::uint32_t id);
 

@@ -3,6 +3,7 @@
 #include "score/midichunks.h"
 #include "score/objectfactory.h"
 #include "score/symbol_seams.h"
+#include "symbols/arcs.h"
 #include "symbols/beam.h"
 #include "symbols/clef.h"
 #include "symbols/duration.h"
@@ -61,8 +62,14 @@ CScoreObject* CreateSymbolObject(TypeTag tag, std::uint32_t id) {
             return new COssiaChunkData(id);
         case tags::kBeamData:
             return new CBeamChunkData(id);
+        case tags::kSlurData:
+            return new CSlurChunkData(id);
+        case tags::kTieData:
+            return new CTieChunkData(id);
         case tags::kOssiaStart:
         case tags::kOssiaEnd:
+        case tags::kSlurStart:
+        case tags::kSlurEnd:
             return new CLongChunkEnd(tag, id);
         default:
             return nullptr;

@@ -108,6 +108,8 @@ public:
     void RecomputeStemExtents() override;
     // The measure re-applies clef and key (also the measures of the visiting slices).
     void RelayoutSlice();
+    // Every chord of the slice repairs its ties; the last chord's answer.
+    bool RunStemNotePass(CEditTransaction& transaction);
     void RefreshArpeggio() {}
     CMeasureChunk* GetArpeggio() const { return arpeggio_; }
     std::int32_t GetTimeShift() const { return timeShift_; }

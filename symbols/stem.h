@@ -175,6 +175,9 @@ public:
     void RemoveTrill(ly::ISpanMembers* trill);
     ly::ISpanMembers* GetSlur(int n) const;
     ly::ISpanMembers* GetTrill(int n) const;
+    // The heads' ties that lost an end are moved to a new source or target, or deleted; true
+    // when a tie changed.
+    bool RepairTies(CEditTransaction& transaction);
 
     // ---------------------------------------------------------------- chord edits (stem_edits.cpp)
     // Reverses the stem when forced or not beamed (a beamed chord leaves it to its beam); false

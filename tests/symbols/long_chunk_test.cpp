@@ -410,7 +410,7 @@ TEST(LongSymbolOperations, DeletingAMissingSymbolSucceedsAndAnUnknownTypeIsNotCr
     EXPECT_TRUE(s.txn.Add(std::move(del)));
     s.txn.End();
 
-    for (TypeTag tag : {tags::kSlurData, MakeTypeTag("xyz-"), tags::kOssiaStart})
+    for (TypeTag tag : {tags::kSlurPiece, MakeTypeTag("xyz-"), tags::kOssiaStart})
         EXPECT_FALSE(CreateLongChunkDataByType(s.Own(), tag, 500, 0)) << TypeTagText(tag);
     EXPECT_TRUE(s.Own()->GetLongChunks().empty());
     EXPECT_TRUE(CreateLongChunkDataByType(s.Own(), tags::kOssiaData, 500, 0));
