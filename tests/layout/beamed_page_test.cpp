@@ -160,7 +160,20 @@ struct Page : layouttest::LaidOut {
 
     // The slurs over the first group of the 6/8 bar and from its last eighth over the barline,
     // the ties from the last eighth of the 2/4 bar and over the line break.
-    void SlursAndTies() {}
+    void SlursAndTies() {
+        direct.Begin(0);
+        groupSlur =
+            CreateSlur(direct, Measure(2), SlicePosition(2, 0) - 1, Measure(2), SlicePosition(2, 2) + 1);
+        if (groupSlur) groupSlur->SetPlacement(direct, false);
+        barSlur =
+            CreateSlur(direct, Measure(2), SlicePosition(2, 5) - 1, Measure(3), SlicePosition(3, 0) + 1);
+        if (barSlur) barSlur->SetPlacement(direct, false);
+        Head(0, 4)->CreateTie(direct, Head(1, 0), false);
+        Head(3, 8)->CreateTie(direct, Head(4, 0), false);
+        direct.End();
+        barTie = dynamic_cast<CTieChunkData*>(Head(0, 4)->GetTieOut());
+        breakTie = dynamic_cast<CTieChunkData*>(Head(3, 8)->GetTieOut());
+    }
 
     // Laid out, the bars spaced on their lines, laid out again with the new positions.
     void LayOut() {
@@ -174,6 +187,10 @@ struct Page : layouttest::LaidOut {
     ly::ScopedService<ly::ScoreObjectCreatorService> creator{&ly::CreateSymbolObject};
     CEditTransaction direct{&doc, nullptr, &doc.counter};
     std::vector<std::vector<CStemChunk*>> chords;
+    CSlurChunkData* groupSlur = nullptr;
+    CSlurChunkData* barSlur = nullptr;
+    CTieChunkData* barTie = nullptr;
+    CTieChunkData* breakTie = nullptr;
 };
 
 // ---------------------------------------------------------------- the drawing
@@ -408,6 +425,95 @@ TEST_F(BeamedPage, EveryBeamedStemEndsOnItsBeamAsDrawn) {
         }
     }
     EXPECT_EQ(checked, 36);
+}
+
+TEST_F(BeamedPage, ASlurAboveItsNotesClearsTheirHeads) {
+    Drawn drawn(page);
+    int heads = 0;
+    for (CSlurChunkData* slur : {page.groupSlur, page.barSlur}) {
+        ASSERT_NE(slur, nullptr);
+        ASSERT_FALSE(slur->GetMembers().empty());
+        for (CSlurChunk* piece : slur->GetPieces()) {
+            LineStaff* row = drawn.RowOf(piece->GetMeasure());
+            ASSERT_NE(row, nullptr);
+            std::vector<POINT> curve;
+            for (const auto& shape : Shapes(drawn.Calls(row, piece), "Polygon"))
+                curve.insert(curve.end(), shape.begin(), shape.end());
+            for (const auto& shape : Shapes(drawn.Calls(row, piece), "PolyBezier"))
+                curve.insert(curve.end(), shape.begin(), shape.end());
+            ASSERT_FALSE(curve.empty()) << "a slur piece draws nothing";
+            // Over every member head of this piece's measure (the head stands right of a stem
+            // down, one head width wide) the curve runs above the head's top.
+            for (CStemChunk* chord : slur->GetMembers()) {
+                if (chord->GetMeasure() != piece->GetMeasure()) continue;
+                SCOPED_TRACE(testing::Message()
+                             << "head on step " << std::hex << chord->GetNotes()[0]->GetStep());
+                const std::vector<RECT> fills = Fills(drawn.Calls(row, chord));
+                ASSERT_FALSE(fills.empty());
+                drawn.context.SelectStaff(row);
+                const int width = drawn.context.PxLength(609 * 9 / 8);
+                const int left = int(fills.front().left), right = left + width;
+                const int top =
+                    drawn.context.StepToY((chord->GetNotes()[0]->GetStep() & 0xFFFFFF) * 256 + 256);
+                int lowest = INT32_MIN;
+                for (POINT p : curve)
+                    if (p.x >= left && p.x <= right) lowest = std::max(lowest, int(p.y));
+                ASSERT_NE(lowest, INT32_MIN)
+                    << "the curve does not reach over the head (x " << left << " to " << right << ")";
+                EXPECT_LT(lowest, top)
+                    << "the curve comes down to y " << lowest << ", the head's top is at " << top;
+                ++heads;
+            }
+        }
+    }
+    EXPECT_EQ(heads, 5);
+}
+
+TEST_F(BeamedPage, ATieOverTheLineBreakIsTwoArcsReachingTheirRowsEdges) {
+    ASSERT_NE(page.breakTie, nullptr);
+    ASSERT_NE(page.barTie, nullptr);
+    EXPECT_EQ(page.barTie->GetPieces().size(), 2u);
+    ASSERT_EQ(page.breakTie->GetPieces().size(), 2u);
+    Drawn drawn(page);
+    const std::vector<CTieChunk*>& pieces = page.breakTie->GetPieces();
+    LineStaff* rows[2] = {drawn.RowOf(pieces[0]->GetMeasure()), drawn.RowOf(pieces[1]->GetMeasure())};
+    ASSERT_NE(rows[0], nullptr);
+    ASSERT_NE(rows[1], nullptr);
+    EXPECT_NE(rows[0]->GetLine(), rows[1]->GetLine());
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(k == 0 ? "the arc at the end of the first line" : "the arc at the start of the second");
+        const std::vector<std::string> calls = drawn.Calls(rows[k], pieces[std::size_t(k)]);
+        Box arc;
+        for (const auto& shape : Shapes(calls, "Polygon"))
+            for (POINT p : shape) arc.Add(int(p.x), int(p.y));
+        for (const auto& shape : Shapes(calls, "PolyBezier"))
+            for (POINT p : shape) arc.Add(int(p.x), int(p.y));
+        ASSERT_FALSE(arc.Empty()) << "no arc drawn";
+        const std::vector<RECT> clips = Clips(calls);
+        ASSERT_FALSE(clips.empty());
+        // The piece's rectangle runs to the row's end (first) or from its start (second).
+        const std::vector<HitRect*> rects = drawn.Rects(rows[k], pieces[std::size_t(k)]);
+        ASSERT_EQ(rects.size(), 1u);
+        std::int32_t rowWidth = 0;
+        for (CMeasure* m : rows[k]->GetMeasures()) rowWidth += m->GetBarWidth();
+        if (k == 0) {
+            EXPECT_EQ(rects[0]->right, rowWidth);
+            EXPECT_GE(arc.right, clips.front().right - 1);
+        } else {
+            // The continuation comes in from the row's start: it begins half a unit space before
+            // the bar's music, after the clef of the row's opening, left of the tied head.
+            EXPECT_EQ(rects[0]->left, 0);
+            const CMeasure* bar = pieces[1]->GetMeasure();
+            const int content = int(clips.front().left) +
+                                drawn.context.PxLength(bar->GetContentLeft() - bar->GetUnitSpace() / 2);
+            EXPECT_LE(arc.left, content + 1);
+            EXPECT_GE(arc.left, content - 1);
+        }
+        // Above the heads of the stems-down quarters: the arc stays above the tied head.
+        drawn.context.SelectStaff(rows[k]);
+        CNoteChunk* head = k == 0 ? page.Head(3, 8) : page.Head(4, 0);
+        EXPECT_LT(arc.bottom, drawn.context.StepToY((head->GetStep() & 0xFFFFFF) * 256));
+    }
 }
 
 TEST_F(BeamedPage, IsWrittenAsAPicture) {
