@@ -13,6 +13,7 @@
 #include "score/measure.h"
 #include "score/staff.h"
 #include "score/system.h"
+#include "symbols/beam.h"
 #include "symbols/note.h"
 #include "symbols/pitch.h"
 #include "symbols/rest.h"
@@ -57,6 +58,31 @@ std::int32_t SlicePosition(const CMeasure& measure, std::int32_t offset) {
 void Respace(CEditTransaction& transaction, CMeasure* measure) {
     if (!(Mode() & MODE_AUTO_SPACING)) return;
     if (CSystem* bar = CSystem::OfMeasure(measure)) bar->Respace(transaction);
+}
+
+// The beam tools checked with a note tool: Left Beam starts a beam at the chord and leaves Right
+// Beam checked, Right Beam ends the previous chord's beam at it and leaves Left Beam checked,
+// Middle Beam joins the beams on both sides.
+void ApplyBeamTools(CEditTransaction& transaction, CStemChunk& chord) {
+    if (g_paletteSet.IsToolCheckedAndEnabled(CStemChunk::kLeftBeamTool)) {
+        chord.BeamWithNext(transaction);
+        g_paletteSet.SelectTool(CStemChunk::kRightBeamTool);
+    } else if (g_paletteSet.IsToolCheckedAndEnabled(CStemChunk::kRightBeamTool)) {
+        chord.BeamWithPrevious(transaction);
+        g_paletteSet.SelectTool(CStemChunk::kLeftBeamTool);
+    } else if (g_paletteSet.IsToolCheckedAndEnabled(CStemChunk::kMiddleBeamTool)) {
+        chord.BeamWithBoth(transaction);
+    }
+}
+
+// The chord leaves its beam: the chords after it and those before it go to beams of their own,
+// and the beam left holding the chord alone is deleted.
+void TakeOutOfBeam(CEditTransaction& transaction, CStemChunk& chord) {
+    auto* beam = dynamic_cast<CBeamChunkData*>(chord.GetBeam());
+    if (!beam) return;
+    beam->SplitAfter(transaction, &chord);
+    beam->SplitBefore(transaction, &chord);
+    if (auto* left = dynamic_cast<CBeamChunkData*>(chord.GetBeam())) left->Delete(transaction);
 }
 
 void RefreshLongChunks(CMeasure* measure) {
@@ -138,6 +164,7 @@ CVerticalEventChunk* CScoreEditor::InsertChordInSlice(CVerticalEventChunk* slice
         // Voices are numbered from 1.
         chord->ChangeVoice(*m_pTransaction, slot + 1);
         if (measure) measure->RefreshVerticals(*m_pTransaction, false, false);
+        ApplyBeamTools(*m_pTransaction, *chord);
         Respace(*m_pTransaction, measure);
     }
     RefreshLongChunks(measure);
@@ -159,15 +186,18 @@ void CScoreEditor::ApplyNoteToolToChord(CStemChunk* chord, int type, std::int32_
         chord->ChangeType(*m_pTransaction, type);
         if (hidden != chord->IsHidden()) chord->ChangeVisibility(*m_pTransaction, hidden);
         chord->ChangeDots(*m_pTransaction, dots, false);
-        if (oldType <= CDurationChunk::kWhole) {
+        const bool hadNoStem = oldType <= CDurationChunk::kWhole;
+        const std::int32_t length = type <= CDurationChunk::kWhole ? 0 : CStemChunk::kDefaultStemLength;
+        if (hadNoStem) chord->ChangeStemHeight(*m_pTransaction, length);
+        TakeOutOfBeam(*m_pTransaction, *chord);
+        if (hadNoStem) {
             // A chord without a stem gets one that points the way the clicked step asks.
-            const std::int32_t length = type <= CDurationChunk::kWhole ? 0 : CStemChunk::kDefaultStemLength;
-            chord->ChangeStemHeight(*m_pTransaction, length);
             const bool wantDown = step > kMiddleLineStep;
             if (length > 0 && chord->IsStemDown() != wantDown)
                 chord->FlipStemDirection(*m_pTransaction, true);
         }
         if (measure) measure->RefreshVerticals(*m_pTransaction, false, false);
+        ApplyBeamTools(*m_pTransaction, *chord);
         Respace(*m_pTransaction, measure);
     } else {
         ly::EditScope scope(*m_pTransaction, kAddNoteheadName);
@@ -183,6 +213,11 @@ CNoteChunk* CScoreEditor::AddNoteHead(CStemChunk* chord, std::int32_t step) {
     // A step without a staff bit lies on the chord's own staff.
     if (!(step & ly::kStaffBitsMask)) step |= ly::kOwnStaffBit;
     CNoteChunk* head = InsertNoteChunk(*m_pTransaction, chord, step);
+    // A new outer head moves the beam clear of it.
+    auto* beam = dynamic_cast<CBeamChunkData*>(chord->GetBeam());
+    if (head && beam &&
+        (head->GetStep() == chord->GetHighestStep() || head->GetStep() == chord->GetLowestStep()))
+        beam->AutoPosition(*m_pTransaction);
     Respace(*m_pTransaction, chord->GetMeasure());
     return head;
 }

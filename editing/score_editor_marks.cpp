@@ -17,6 +17,8 @@
 #include "symbols/duration.h"
 #include "symbols/mark_ops.h"
 #include "symbols/marks.h"
+#include "symbols/note.h"
+#include "symbols/pitch.h"
 #include "symbols/stem.h"
 #include "symbols/tempo_marks.h"
 
@@ -151,11 +153,25 @@ void CScoreEditor::DeleteFermata(CDurationChunk* chunk) {
     chunk->ChangeFermata(*m_pTransaction, 0);
 }
 
-// Measured tremolos and ties are spanning symbols; they come with those.
+// Measured tremolos are spanning symbols; they come with those.
 void CScoreEditor::SetTremolo(CStemChunk*, int) {}
 void CScoreEditor::DeleteTremolo(CStemChunk*) {}
-void CScoreEditor::InsertTie(CNoteChunk*, bool, bool) {}
-void CScoreEditor::InsertMultipleTie(CStemChunk*, bool) {}
+
+void CScoreEditor::InsertTie(CNoteChunk* head, bool hidden, bool right) {
+    if (!m_pTransaction || !head) return;
+    // A head on or below the middle line is tied below it; the right button turns the tie over.
+    const bool below = (ly::PlainStep(head->GetStep()) <= CNoteChunk::kMiddleLine) != right;
+    head->CreateTieToNext(*m_pTransaction, hidden, below);
+    if (m_pPart) m_pPart->Reformat();
+    CheckLayoutStamp();
+}
+
+void CScoreEditor::InsertMultipleTie(CStemChunk* chord, bool right) {
+    if (!m_pTransaction || !chord) return;
+    chord->InsertMultipleTie(*m_pTransaction, right);
+    if (m_pPart) m_pPart->Reformat();
+    CheckLayoutStamp();
+}
 
 // ---------------------------------------------------------------- marks placed in a bar
 

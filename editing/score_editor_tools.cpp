@@ -321,15 +321,17 @@ void CScoreEditor::DeleteByGroup(const ScaledSize& point) {
         } else if (InRange(tool, 16416, 16420) && tag == tags::kTrillPiece) {
             // Trills come with their symbols.
         } else if ((InRange(tool, 16400, 16408) || tool == 0) && tag == tags::kStem) {
+            const std::uint32_t part = ly::GetHitPart(*m_pHover);
             m_pHover = nullptr;
-            if (zone && tool == 0)
-                DeleteChunk(chunk);
+            // A mark zone takes only the marks on its side.
+            if (zone && tool == 0 && m_pTransaction)
+                static_cast<CStemChunk*>(chunk)->DeleteAt(*m_pTransaction, part);
             else
                 DeleteChord(static_cast<CStemChunk*>(chunk));
         } else if ((InRange(tool, 16422, 16430) || tool == 0) && tag == tags::kRest) {
             m_pHover = nullptr;
-            if (zone && tool == 0)
-                DeleteChunk(chunk);
+            if (zone && tool == 0 && m_pTransaction)
+                static_cast<CRestChunk*>(chunk)->DeleteFermata(*m_pTransaction);
             else
                 DeleteRest(static_cast<CRestChunk*>(chunk));
         } else if (tool == 16409 && tag == tags::kNote) {
@@ -357,9 +359,12 @@ void CScoreEditor::DeleteByGroup(const ScaledSize& point) {
                     RemoveAlternativeEndingEnd(barline);
             }
             m_pHover = nullptr;
-        } else if ((tool == 16414 && tag == tags::kNote) || (tool == 16415 && tag == tags::kStem)) {
-            // Ties come with their symbols.
+        } else if (tool == CNoteChunk::kTieTool && tag == tags::kNote) {
             HighlightObject(m_pHover, false, false);
+            if (m_pTransaction) static_cast<CNoteChunk*>(chunk)->DeleteOutgoingTie(*m_pTransaction);
+        } else if (tool == CStemChunk::kMultipleTieTool && tag == tags::kStem) {
+            HighlightObject(m_pHover, false, false);
+            if (m_pTransaction) static_cast<CStemChunk*>(chunk)->DeleteMultipleTie(*m_pTransaction);
         } else if (tool == 16557 && tag == tags::kNote) {
             // Glissandos come with their symbols.
         } else if (DeletesOwnSymbol(tool) || tool == 0) {

@@ -476,27 +476,6 @@ void CStemChunk::ChangeStemHeight(CEditTransaction& transaction, std::int32_t he
     transaction.Add(std::make_unique<COpStemHeight>(this, height));
 }
 
-bool CStemChunk::Delete(CEditTransaction& transaction) {
-    if (!transaction.HasUndoList()) {
-        DetachFromSlice(true);
-        return true;
-    }
-    ly::EditScope scope(transaction, kDeleteNoteName);
-    StemArticulations empty;
-    empty.bytes.fill(0);
-    ChangeArticulations(transaction, empty);
-    ChangeStemHeight(transaction, durationType_ < kHalf ? 0 : kDefaultStemLength);
-    for (int index = kParamDots; index <= kParamAccent; ++index)
-        if (index != kParamType) ChangeParam(transaction, index, 0);
-    // Shown and in no permanent voice, so that undo brings both back.
-    if (IsFlagged()) ChangeVisibility(transaction, false);
-    if (GetPermanentVoice() != -1)
-        transaction.Add(std::make_unique<COpDurationChunkPermanentVoice>(this, -1));
-    for (CNoteChunk* head : std::vector<CNoteChunk*>(notes_)) head->Delete(transaction);
-    transaction.Add(std::make_unique<COpStemDel>(this));
-    return true;
-}
-
 void CStemChunk::RemakeMidiGroups() {
     midiGroups_.clear();
     CMeasure* measure = GetMeasure();
@@ -509,17 +488,19 @@ void CStemChunk::RemakeMidiGroups() {
             midiGroups_.push_back(std::move(group));
         }
     };
+    // The accents first, then the lengths, the ornaments and the strokes.
     const StemArticulations& a = articulations_;
-    if (a.Placement(StemArticulations::kStaccato)) make(Kind::kStaccato, 1);
-    if (a.Placement(StemArticulations::kTenuto)) make(Kind::kTenuto, 0);
+    const std::uint8_t sforzato = a.bytes[StemArticulations::kSforzato];
     if (a.Placement(StemArticulations::kAccent)) make(Kind::kAccent, 6);
     if (a.Placement(StemArticulations::kSoftAccent)) make(Kind::kAccent, 5);
-    if (a.bytes[StemArticulations::kSforzato] == 1) make(Kind::kAccent, 3);
-    if (a.bytes[StemArticulations::kSforzato] == 2) make(Kind::kAccent, 4);
+    if (sforzato == 1) make(Kind::kAccent, 3);
+    if (sforzato >= 2 && sforzato <= 127) make(Kind::kAccent, 4);
+    if (a.Placement(StemArticulations::kStaccato)) make(Kind::kStaccato, 1);
+    if (a.Placement(StemArticulations::kTenuto)) make(Kind::kTenuto, 0);
     if (a.Placement(StemArticulations::kMordent)) make(Kind::kMordent, 0);
     if (a.Placement(StemArticulations::kInvertedMordent)) make(Kind::kMordent, 1);
-    if (a.Placement(StemArticulations::kTurn)) make(Kind::kTurn, 0);
     if (a.bytes[StemArticulations::kTremolo]) make(Kind::kTremolo, a.bytes[StemArticulations::kTremolo]);
+    if (a.Placement(StemArticulations::kTurn)) make(Kind::kTurn, 0);
 }
 
 void CStemChunk::RefreshMidiGroups() {
@@ -800,39 +781,6 @@ CScoreObject* CStemChunk::FindChild(std::uint32_t id) {
     for (CNoteChunk* head : notes_)
         if (head->GetObjectId() == id) return head;
     return nullptr;
-}
-
-int CStemChunk::GetToolId() const { return IsValidType(durationType_) ? 16400 + durationType_ - 1 : 16403; }
-
-bool CStemChunk::AcceptsTool(std::uint32_t flags, std::uint32_t mode, int tool) const {
-    (void)mode;
-    const auto in = [tool](int low, int high) { return tool >= low && tool <= high; };
-    const bool dotTool = tool == 16432 || tool == 16433;
-    const bool tremoloTool = in(16564, 16567);
-    if (flags & (0x100 | 0x400)) return true;
-    if (flags & 0x10) {
-        if (tool == 0 && (flags & 0x10000)) return true;
-        if (in(16400, 16409) || in(16434, 16446) || in(16498, 16507) || tool == 16516 || tool == 16517 ||
-            in(16546, 16550) || tool == 16561)
-            return true;
-        if (tool == 16415)
-            return std::any_of(notes_.begin(), notes_.end(),
-                               [](CNoteChunk* h) { return h->HasTieCandidate(); });
-        if (dotTool) return dots_ < kMaxDots;
-        return tremoloTool && IsInTremolo();
-    }
-    if (flags & 0x40) {
-        if (tool == 0 || in(16400, 16408)) return true;
-        if (tool == 16415)
-            return std::any_of(notes_.begin(), notes_.end(),
-                               [](CNoteChunk* h) { return h->GetTieOut() != nullptr; });
-        if (dotTool) return dots_ > 0;
-        if (tool == 16439) return GetFermata() != 0;
-        if (const int field = StemArticulations::FieldOfTool(tool); field >= 0)
-            return articulations_.bytes[std::size_t(field)] != 0;
-        return tremoloTool && IsInTremolo();
-    }
-    return false;
 }
 
 // ---------------------------------------------------------------- records

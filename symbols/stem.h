@@ -70,7 +70,16 @@ public:
     static constexpr std::int32_t kNoBeamLength = INT32_MAX;
     // Undo names.
     static constexpr std::int32_t kChangeArticulationName = 44041;  // "Change articulation"
+    static constexpr std::int32_t kDeleteArticulationName = 44042;  // "Delete articulation"
     static constexpr std::int32_t kDeleteNoteName = 44048;          // "Delete note"
+    static constexpr std::int32_t kInsertMultipleTieName = 44051;   // "Insert multiple tie"
+    static constexpr std::int32_t kDeleteMultipleTieName = 44053;   // "Delete multiple tie"
+    // Palette tools of the beam, grace and tie modifiers.
+    static constexpr int kRightBeamTool = 16410;
+    static constexpr int kMiddleBeamTool = 16411;
+    static constexpr int kLeftBeamTool = 16412;
+    static constexpr int kGraceNoteTool = 16413;
+    static constexpr int kMultipleTieTool = 16415;
     // Version gates of the record.
     static constexpr std::uint16_t kLastVersionWithoutSforzato = 512;
     static constexpr std::uint16_t kFirstVersionWithOrnamentAccidentals = 517;
@@ -190,6 +199,26 @@ public:
     // With an even number of heads and a free slot: the stem goes up and the lower half of the
     // heads go to a new stem-down chord of the same value in the slice.
     void SplitChord(CEditTransaction& transaction) override;
+    // The beam tools: the chord starts the next chord's beam (Left Beam), ends the previous
+    // chord's beam (Right Beam) or joins both (Middle Beam); a new beam when there is none.
+    void BeamWithNext(CEditTransaction& transaction);
+    void BeamWithPrevious(CEditTransaction& transaction);
+    void BeamWithBoth(CEditTransaction& transaction);
+    // Ties every head that has a tie candidate, turned over when FLIP; one undo step.
+    void InsertMultipleTie(CEditTransaction& transaction, bool flip);
+    // Deletes the outgoing tie of every head; one undo step.
+    void DeleteMultipleTie(CEditTransaction& transaction);
+    // The next chord of the voice in the measure when the two can form a measured tremolo.
+    CStemChunk* FindTremoloPartnerCandidate() const;
+    bool HasTieCandidate() const;
+    bool HasOutgoingTie() const;
+    // The delete of a hit of part PART: a mark zone (above 0x200, below 0x400) loses the marks
+    // on its side; any other part deletes the chord.
+    bool DeleteAt(CEditTransaction& transaction, std::uint32_t part);
+    // The tool of a hit of part PART (a mark zone gives its first mark) and the modifier tools
+    // N = 1 to 3 (beam, grace note, dots; none on the zone above).
+    int GetToolIdAt(std::uint32_t part) const;
+    int GetModifierToolIdAt(int n, std::uint32_t part) const;
 
     // ---------------------------------------------------------------- duration
     std::int32_t GetParam(int index) const override;
@@ -247,7 +276,10 @@ public:
     void AfterLoad() override;
     void CollectObjects(ObjectList& list) override;
     CScoreObject* FindChild(std::uint32_t id) override;
-    int GetToolId() const override;
+    int GetToolId() const override { return GetToolIdAt(0); }
+    int GetModifierToolId1() const override { return GetModifierToolIdAt(1, 0); }
+    int GetModifierToolId2() const override { return GetModifierToolIdAt(2, 0); }
+    int GetModifierToolId3() const override { return GetModifierToolIdAt(3, 0); }
     // Insert mode: the note, cluster, articulation, group and line tools, Multiple Tie when a
     // head can be tied, a dot below six dots, a tremolo tool on a tremolo. Delete by group: no
     // tool, the note tools, Multiple Tie on tied heads, a dot on a dotted chord, the fermata and
@@ -255,6 +287,13 @@ public:
     bool AcceptsTool(std::uint32_t flags, std::uint32_t mode, int tool) const override;
     void Draw(CScoreDrawContext& context, HitRect& rect, std::uint32_t flags, std::int32_t extra) override;
     void AddToLayout(LayoutRecordPool& pool, std::vector<std::int32_t>& list, HitRect& rect) override;
+    // The stem-tip handle (kind 5): a tip dragged beyond the heads sets the stem length.
+    void DragTo(const ChunkDrag& drag, std::int32_t x, std::int32_t value,
+                CEditTransaction& transaction) override;
+    // A chord of the same value in SLOT of SLICE with this chord's stem, voice, fermata, dots and
+    // marks, then a copy of every head.
+    CDurationChunk* PasteCopy(CVerticalEventChunk& slice, int slot, CEditTransaction& transaction,
+                              CPasteAssociationsMap& map, const PasteOptions* options) override;
 
     // ---------------------------------------------------------------- records
     void PrepareReferenceRows() override;

@@ -10,6 +10,7 @@
 #include "platform/app_utils.h"
 #include "platform/gdi.h"
 #include "platform/input.h"
+#include "platform/wnd.h"
 #include "tests/support/test_support.h"
 
 namespace in_place_text_editor_test {
