@@ -419,6 +419,25 @@ public:
     // Least common multiple of the parts of a quarter that the voices need (1 without voices).
     std::int32_t GetSubdivisionLcm() const;
 
+    // ---------------------------------------------------------------- beams (beaming.cpp)
+    // With two stems or more: a new beam of the staff joins STEMS and places itself.
+    void GroupIntoBeam(CEditTransaction& transaction, const std::vector<ly::IDurationChunk*>& stems);
+    // STEMS (one voice, in time order) split into beams at every quarter or longer; a stem that
+    // has a beam already is passed over.
+    void BeamGroupsFromList(CEditTransaction& transaction, const std::vector<ly::IDurationChunk*>& stems);
+    // The length of a beat group of the bar's time signature (a quarter without one).
+    std::int32_t GetBeatLength() const;
+    // STEMS split into the beat groups of the time signature, each beamed from the list.
+    void BeamByBeat(CEditTransaction& transaction, const std::vector<ly::IDurationChunk*>& stems);
+    // Each voice's stems of the normal slices are beamed by beat.
+    void RebuildStemGroups(CEditTransaction& transaction);
+    // Every beam with a piece here that holds at most one stem is deleted, unless protected.
+    void RemoveSingleNoteBeams(CEditTransaction& transaction);
+    void Rebeam(CEditTransaction& transaction);
+    // The stems of each voice that lie within the time span of a beam of OTHER's same voice are
+    // beamed together.
+    void CopyVoicesFrom(CEditTransaction& transaction, const CMeasure* other);
+
     // ---------------------------------------------------------------- records
     // The "meas" record, then the chunks' records (and the owned key signature's).
     void SaveRecord(RecordWriter& writer, bool selectionOnly);

@@ -169,6 +169,7 @@ public:
 
     // ---------------------------------------------------------------- stems, voices and articulations of the selection (stem_passes.cpp)
     // The grid's selection passes of the same names.
+    void BeamSelectedNotes(CEditTransaction& transaction);
     bool FlipSelectedStems(CEditTransaction& transaction);
     void SplitSelectedVoices(CEditTransaction& transaction);
     void SwapSelectedStems(CEditTransaction& transaction);

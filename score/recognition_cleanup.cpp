@@ -131,7 +131,8 @@ void CSystemManager::FinishRecognition(CEditTransaction& transaction) {
     CarryTimeSignatures();
     RelinkMeasureChains();
     RefreshVerticalsDown(transaction);
-    // Re-beaming each measure waits for the beam data; the long symbols are refreshed again.
+    for (CStaff* staff : staves_)
+        if (staff) staff->RebeamMeasures(transaction);
     for (CStaff* staff : staves_)
         if (staff) staff->RefreshLongChunks();
     RefreshVerticalsDown(transaction);

@@ -251,6 +251,9 @@ public:
     // "Apply auto spacing": every bar holding a selected measure in every part is spaced again;
     // true when any was.
     bool AnySelectedBarRespaced(CEditTransaction& transaction);
+    // "Apply auto beaming": every wholly selected measure not on an ossia staff in every part
+    // re-beams; true when any did.
+    bool AnySystemFlag(CEditTransaction& transaction);
 
     // ---------------------------------------------------------------- MIDI, page images, spacing (score_links.cpp)
     // Links MIDI as the score's MIDI peer and lets it build its whole tree from the score; nothing

@@ -344,6 +344,17 @@ public:
     // Least common multiple of the measures' subdivisions (1 for an empty staff).
     std::int32_t GetDurationLcm() const;
 
+    // ---------------------------------------------------------------- beams (beaming.cpp)
+    // The selected stems shorter than a quarter of VOICE, grace or not, join one new beam.
+    void BeamSelectedStems(CEditTransaction& transaction, int voice, bool grace);
+    // Every selected stem leaves its beam; true when all of them were beamed in one beam (also
+    // when none is selected).
+    bool DetachSelectedStemsFromBeams(CEditTransaction& transaction);
+    // The stem of every beam left with a single stem leaves it.
+    void DetachSingleNoteBeams(CEditTransaction& transaction);
+    // Every measure re-beams; the tuplets and trills rebuild their pieces.
+    void RebeamMeasures(CEditTransaction& transaction);
+
     // ---------------------------------------------------------------- building without operations
     // The measure list takes the grid's bar count; every empty slot gets a new measure (fresh id
     // from the document's counter) in its bar.

@@ -433,6 +433,32 @@ struct NewSymbolFactoryService {
     using Value = INewSymbolFactory*;
 };
 
+// ---------------------------------------------------------------- beams
+// What the measure's and the staff's beaming passes ask of the beams: installed by the symbol
+// classes. Each records its operations in TRANSACTION.
+class IBeamEditor {
+public:
+    virtual ~IBeamEditor() = default;
+    // A new empty beam in STAFF; null when none can be made.
+    virtual ILongChunkData* CreateBeam(CEditTransaction& transaction, CStaff* staff) = 0;
+    // STEM joins BEAM; STEM leaves BEAM.
+    virtual void AddStem(CEditTransaction& transaction, ILongChunkData* beam, IDurationChunk* stem) = 0;
+    virtual void RemoveStem(CEditTransaction& transaction, ILongChunkData* beam, IDurationChunk* stem) = 0;
+    // The beam takes its heights from its first and last stems.
+    virtual void AutoPosition(CEditTransaction& transaction, ILongChunkData* beam) = 0;
+    // The beam's stems in bar order (none for a symbol that is no beam).
+    virtual std::vector<IDurationChunk*> GetStems(const ILongChunkData* beam) const = 0;
+    // A protected beam is kept even with a single stem.
+    virtual bool IsProtected(const ILongChunkData* beam) const = 0;
+    // The beam a drawn piece ("bea~") belongs to; null for any other chunk.
+    virtual ILongChunkData* GetPieceBeam(const CMeasureChunk* piece) const = 0;
+};
+
+// The application service of the beams (none: the beaming passes change nothing).
+struct BeamEditorService {
+    using Value = IBeamEditor*;
+};
+
 // ---------------------------------------------------------------- tempo, dynamics and texts
 // What the measure's tempo, dynamics, text and lyric passes ask of the marks and slices.
 

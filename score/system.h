@@ -131,6 +131,10 @@ public:
     void RecomputeTimes() override;
     // Recomputes the bar's times, then spaces its slices; true when they were placed.
     bool Respace(CEditTransaction& transaction);
+    // Every measure not on an ossia staff re-beams (only the wholly selected ones; true when
+    // any did).
+    void RebeamAll(CEditTransaction& transaction);
+    bool RebeamWholeSelected(CEditTransaction& transaction);
     void SetMeasureAt(int staffIndex, CMeasure* measure) override;
     void RemoveMeasure(CMeasure* measure) override;
     int IndexOfMeasure(const CMeasure* measure) const override;

@@ -228,6 +228,14 @@ public:
     void RespaceAllBars(CEditTransaction& transaction);
     bool RespaceSelectedBars(CEditTransaction& transaction);
 
+    // ---------------------------------------------------------------- beams (beaming.cpp)
+    // Each staff holding a selected stem: a selection that made up one beam is un-beamed, any
+    // other is beamed voice by voice (normal stems, then grace stems); beams left with one stem
+    // and symbols left without anchors go.
+    void BeamSelectedNotes(CEditTransaction& transaction);
+    // Every wholly selected measure not on an ossia staff re-beams; true when any did.
+    bool RebeamSelectedMeasures(CEditTransaction& transaction);
+
     // ---------------------------------------------------------------- spacing and MIDI columns (spacing_passes.cpp)
     // Every measure of every bar takes VALUE as its top distance (its bottom distance), directly.
     void ApplySpacingValue(std::int32_t value);

@@ -279,6 +279,8 @@ bool CBeamChunkData::AssociateAnchor(CScoreObject* anchor) {
     auto* stem = dynamic_cast<CStemChunk*>(anchor);
     if (!stem) return false;
     AddStem(stem);
+    // The stems reach the line again (an undo gives no other layout).
+    LayOutPieces();
     return true;
 }
 
@@ -286,6 +288,7 @@ bool CBeamChunkData::DeassociateAnchor(CScoreObject* anchor) {
     auto* stem = dynamic_cast<CStemChunk*>(anchor);
     if (!stem) return false;
     RemoveStem(stem);
+    LayOutPieces();
     return true;
 }
 
@@ -326,12 +329,13 @@ void CBeamChunkData::SetStemsPermanentVoice(CEditTransaction& transaction, int v
 
 // ---------------------------------------------------------------- heights
 
+// The stems follow a new height at once, also when an undo sets it.
 void CBeamChunkData::SetStartHeight(std::int32_t value) {
     startHeight_ = value;
     const std::uint32_t bits = std::uint32_t(value) & kStaffBits;
     if ((std::uint32_t(endHeight_) & kStaffBits) != bits)
         endHeight_ = std::int32_t((std::uint32_t(endHeight_) & kKeepMask) | bits);
-    if (totalLength_ > 0) LayOutPieces();
+    LayOutPieces();
 }
 
 void CBeamChunkData::SetEndHeight(std::int32_t value) {
@@ -339,7 +343,7 @@ void CBeamChunkData::SetEndHeight(std::int32_t value) {
     const std::uint32_t bits = std::uint32_t(value) & kStaffBits;
     if ((std::uint32_t(startHeight_) & kStaffBits) != bits)
         startHeight_ = std::int32_t((std::uint32_t(startHeight_) & kKeepMask) | bits);
-    if (totalLength_ > 0) LayOutPieces();
+    LayOutPieces();
 }
 
 void CBeamChunkData::ChangeStartHeight(CEditTransaction& transaction, std::int32_t value) {

@@ -147,6 +147,7 @@ INewSymbolFactory* GetNewSymbolFactory() {
 void RegisterSymbolClasses() {
     SetService<ScoreObjectCreatorService>(&CreateSymbolObject);
     SetService<NewSymbolFactoryService>(GetNewSymbolFactory());
+    SetService<BeamEditorService>(GetBeamEditor());
 }
 
 }  // namespace ly

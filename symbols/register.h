@@ -15,13 +15,17 @@ namespace ly {
 // spanning symbols that exist: "oss-", "oss[", "oss]") with ID, or null for any other tag.
 CScoreObject* CreateSymbolObject(TypeTag tag, std::uint32_t id);
 
+class IBeamEditor;
 class INewSymbolFactory;
 
 // The clefs, key and time signatures (and the controllers) a new part starts with.
 INewSymbolFactory* GetNewSymbolFactory();
 
-// Installs CreateSymbolObject as the score's object creator and the new-symbol factory
-// (application services).
+// The beams as the beaming passes of the measures and staves reach them.
+IBeamEditor* GetBeamEditor();
+
+// Installs CreateSymbolObject as the score's object creator, the new-symbol factory and the beam
+// editor (application services).
 void RegisterSymbolClasses();
 
 }  // namespace ly

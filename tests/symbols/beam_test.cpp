@@ -250,6 +250,51 @@ TEST(BeamLine, AHeightOnTheStaffAboveTakesTheOtherEndThereToo) {
     EXPECT_EQ(beam->GetStartHeight(), 0x8801200);
 }
 
+TEST(BeamHandles, EachPieceIsHitInAFixedBandAndTheEndsAreDraggedByTheirHandles) {
+    HitRectPool rects;  // outlive the score: the pieces hand their records back
+    LayoutRecordPool handles;
+    Beams s;
+    CBeamChunkData* beam = s.Beam({s.Chord(0, 0, 0x4000, 5, {Own(4)}), s.Chord(0, 1, 0x4000, 5, {Own(4)})});
+    beam->SetStartHeight(0x8800C00);
+    beam->SetEndHeight(0x8800E00);
+    struct Expected {
+        std::int32_t left, right;
+        std::int32_t handleX, handleY, side;
+    };
+    // Bar 2 drawn 10000 further along the row; the pieces span 5685 to 10000 and 0 to 5685.
+    const Expected expected[] = {{5685, 10000, 5685, 0x8800C00, 0}, {10000, 15685, 15685, 0x8800E00, 1}};
+    std::vector<std::int32_t> handleList;
+    for (int i = 0; i < 2; ++i) {
+        CBeamChunk* piece = beam->GetPieces()[std::size_t(i)];
+        std::vector<std::int32_t> list;
+        piece->BuildHitRects(rects, 10000 * i, 609, list);
+        ASSERT_EQ(list.size(), 1u);
+        HitRect& rect = rects[list[0]];
+        EXPECT_EQ(std::vector<std::int32_t>({rect.left, rect.right, rect.top, rect.bottom, rect.value}),
+                  std::vector<std::int32_t>(
+                      {expected[i].left, expected[i].right, 0x800C00, 0x800E00, expected[i].left}))
+            << i;
+        std::vector<std::int32_t> own;
+        piece->AddToLayout(handles, own, rect);
+        ASSERT_EQ(own.size(), 1u) << i;
+        const LayoutRecord& h = handles[own[0]];
+        EXPECT_EQ(
+            std::vector<std::int32_t>({h.x, h.y, h.kind, h.side, h.flags}),
+            std::vector<std::int32_t>({expected[i].handleX, expected[i].handleY, 1, expected[i].side, 1}))
+            << i;
+        handleList.push_back(own[0]);
+    }
+    s.txn.Begin(0);
+    for (int i = 0; i < 2; ++i) {
+        ChunkDrag drag;
+        drag.record = &handles[handleList[std::size_t(i)]];
+        beam->GetPieces()[std::size_t(i)]->DragTo(drag, 0, 0x8800800 + i, s.txn);
+    }
+    s.txn.End();
+    EXPECT_EQ(beam->GetStartHeight(), 0x8800800);
+    EXPECT_EQ(beam->GetEndHeight(), 0x8800801);
+}
+
 // ---------------------------------------------------------------- automatic heights
 
 TEST(BeamAutoPosition, BothEndsStandThreeStepsClearOfEveryHeadWithTheStemsOnOneSide) {
@@ -467,6 +512,10 @@ TEST(BeamEdits, EveryEditUndoesToTheFileItCameFrom) {
         c.check(s, beam, stems);
         ASSERT_TRUE(s.undo.Undo()) << c.name;
         EXPECT_TRUE(bytes.Undone()) << c.name;
+        // The first chord ends on its beam again.
+        auto* back = static_cast<CBeamChunkData*>(stems[0]->GetBeam());
+        ASSERT_NE(back, nullptr) << c.name;
+        EXPECT_EQ(stems[0]->GetTopY(), back->GetStartHeight()) << c.name;
         ASSERT_TRUE(s.undo.Redo()) << c.name;
         EXPECT_TRUE(bytes.Redone()) << c.name;
     }

@@ -20,13 +20,36 @@ using namespace edited;
 // The whole score with the symbol factory that new notes, rests and controllers come from.
 struct Whole : Edited {
     ly::ScopedService<ly::NewSymbolFactoryService> factory{ly::GetNewSymbolFactory()};
+    ly::ScopedService<ly::BeamEditorService> beams{ly::GetBeamEditor()};
     CSystemManager* PianoGrid() { return Piano()->GetGrid(); }
+    // Runs EDIT without undo history.
+    void Plain(const std::function<void(CEditTransaction&)>& edit) {
+        CEditTransaction plain(&grid.doc, nullptr, &grid.doc.counter);
+        plain.Begin(0);
+        edit(plain);
+        plain.End();
+    }
 };
 
 struct Case {
     const char* name;
     std::function<void(Whole&)> edit;
+    std::function<void(Whole&)> before = {};  // without undo history, before the file is read
 };
+
+// Four eighths at the start of voice 0 of the right hand's measure in BAR (common time), made
+// without undo history.
+std::vector<CStemChunk*> Eighths(Whole& e, int bar) {
+    std::vector<CStemChunk*> chords;
+    e.Plain([&](CEditTransaction& plain) {
+        for (int i = 0; i < 4; ++i) {
+            auto* head = dynamic_cast<CNoteChunk*>(
+                e.M(e.Piano(), 1, bar)->InsertNoteAtTime(plain, 60 + i, i / 8.0, 64, 0));
+            chords.push_back(head ? head->GetStem() : nullptr);
+        }
+    });
+    return chords;
+}
 
 // Runs EDIT as one undo step; false when it recorded nothing.
 bool Record(Whole& e, const std::function<void(Whole&)>& edit) {
@@ -110,6 +133,43 @@ const std::vector<Case>& Edits() {
              e.M(e.Piano(), 1, 0)->InsertNoteAtTime(e.txn, 64, 0.0, 256, 3);
              e.PianoGrid()->RefreshVerticalsDown(e.txn);
          }},
+        // ------------------------------------------------ beams
+        {"measure re-beamed, a beam of one stem dropped",
+         [](Whole& e) { e.M(e.Piano(), 1, 3)->Rebeam(e.txn); },
+         [](Whole& e) {
+             CStemChunk* last = Eighths(e, 3)[3];
+             e.Plain([&](CEditTransaction& plain) {
+                 ly::IBeamEditor* beams = ly::GetBeamEditor();
+                 beams->AddStem(plain, beams->CreateBeam(plain, e.Staff(e.Piano(), 1)), last);
+             });
+         }},
+        {"selected notes beamed", [](Whole& e) { e.Piano()->BeamSelectedNotes(e.txn); },
+         [](Whole& e) {
+             const std::vector<CStemChunk*> chords = Eighths(e, 3);
+             chords[1]->Select();
+             chords[2]->Select();
+         }},
+        {"selected beam taken apart", [](Whole& e) { e.Piano()->BeamSelectedNotes(e.txn); },
+         [](Whole& e) {
+             const std::vector<CStemChunk*> chords = Eighths(e, 3);
+             e.Plain([&](CEditTransaction& plain) { e.M(e.Piano(), 1, 3)->Rebeam(plain); });
+             chords[0]->Select();
+             chords[1]->Select();
+         }},
+        {"wholly selected measures re-beamed", [](Whole& e) { EXPECT_TRUE(e.Score().AnySystemFlag(e.txn)); },
+         [](Whole& e) {
+             Eighths(e, 3);
+             e.M(e.Piano(), 1, 3)->SetWholeSelected();
+         }},
+        {"bar re-beamed", [](Whole& e) { e.Bar(e.Piano(), 3)->RebeamAll(e.txn); },
+         [](Whole& e) { Eighths(e, 3); }},
+        {"beams copied from another measure",
+         [](Whole& e) { e.M(e.Piano(), 1, 3)->CopyVoicesFrom(e.txn, e.M(e.Piano(), 1, 2)); },
+         [](Whole& e) {
+             Eighths(e, 2);
+             Eighths(e, 3);
+             e.Plain([&](CEditTransaction& plain) { e.M(e.Piano(), 1, 2)->Rebeam(plain); });
+         }},
     };
     return cases;
 }
@@ -118,6 +178,7 @@ TEST(WholeEdits, EveryEditUndoesAndRedoesToTheSameBytes) {
     for (const Case& c : Edits()) {
         SCOPED_TRACE(c.name);
         Whole e;
+        if (c.before) c.before(e);
         ExpectUndoRedoBytes(e, [&](Edited&) { c.edit(e); });
     }
 }
