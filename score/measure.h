@@ -341,6 +341,8 @@ public:
     void DeleteChunksExcept(CEditTransaction& transaction, const std::vector<TypeTag>& kept);
     // Every chunk with its dependents and the key signature shown; the highlight cleared.
     void ShowAll();
+    // Every chord of every slice repairs the ties of its heads.
+    void RelinkTies(CEditTransaction& transaction);
     // Every chunk and the key signature deselected; the whole-selected flag cleared.
     void DeselectAll();
     // Value code and dots of a duration mask (bit 11 - code, the dots in the bits below it).

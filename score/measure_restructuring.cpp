@@ -154,6 +154,14 @@ void CMeasure::ShowAll() {
     highlighted_ = false;
 }
 
+void CMeasure::RelinkTies(CEditTransaction& transaction) {
+    // The slices first: a tie that goes takes its pieces out of the chunk list.
+    std::vector<ly::IVerticalEventChunk*> slices;
+    for (CMeasureChunk* chunk : chunks_)
+        if (auto* slice = dynamic_cast<ly::IVerticalEventChunk*>(chunk)) slices.push_back(slice);
+    for (ly::IVerticalEventChunk* slice : slices) slice->RunStemNotePass(transaction);
+}
+
 void CMeasure::DeselectAll() {
     for (CMeasureChunk* chunk : chunks_) chunk->Deselect();
     if (key_) key_->Deselect();

@@ -213,6 +213,8 @@ public:
     virtual void UpdateNeighbourSlices(CEditTransaction& transaction) {}
     // Re-evaluates the order of the slice's voices, recording a reorder when it changes.
     virtual void ReassignVoices(CEditTransaction& transaction) {}
+    // Every chord of the slice repairs the ties of its heads; the last chord's answer.
+    virtual bool RunStemNotePass(CEditTransaction& transaction) { return false; }
     // Deletes the selected voice chunks; a slice left without one deletes itself (-1), else the
     // first occupied slot.
     virtual int DeleteSelectedVoices(CEditTransaction& transaction) { return -1; }

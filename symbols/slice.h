@@ -109,7 +109,7 @@ public:
     // The measure re-applies clef and key (also the measures of the visiting slices).
     void RelayoutSlice();
     // Every chord of the slice repairs its ties; the last chord's answer.
-    bool RunStemNotePass(CEditTransaction& transaction);
+    bool RunStemNotePass(CEditTransaction& transaction) override;
     void RefreshArpeggio() {}
     CMeasureChunk* GetArpeggio() const { return arpeggio_; }
     std::int32_t GetTimeShift() const { return timeShift_; }

@@ -344,6 +344,39 @@ TEST(Tie, AChainIsFollowedBothWays) {
     a.txn.End();
 }
 
+TEST(Tie, ATieThatLostItsEndMovesToTheNextHeadOrGoes) {
+    for (bool next : {true, false}) {
+        Arcs a;
+        CNoteChunk* from = Arcs::Head(a.Chord(0, 0, 0x1000, Own(2), 0));
+        CStemChunk* lost = a.Chord(0, 0, 0x3000, Own(2), 0);
+        CNoteChunk* after = next ? Arcs::Head(a.Chord(0, 0, 0x5000, Own(2), 0)) : nullptr;
+        a.direct.Begin(0);
+        CTieChunkData* tie = from->CreateTieToNext(a.direct, false);
+        a.direct.End();
+        ASSERT_TRUE(tie && tie->GetSecondNote() == Arcs::Head(lost));
+        // The slice goes without its ties being told.
+        CVerticalEventChunk* slice = lost->GetSlice();
+        slice->DetachFromMeasure(slice->GetMeasure(), true, nullptr);
+        ASSERT_EQ(tie->GetSecondNote(), nullptr);
+        a.txn.Begin(0);
+        a.Measure(0, 0)->RelinkTies(a.txn);
+        a.txn.End();
+        if (next) {
+            EXPECT_EQ(tie->GetSecondNote(), after);
+            EXPECT_EQ(after->GetTieIn(), tie);
+        } else {
+            EXPECT_TRUE(a.Staff(0)->GetLongChunks().empty());
+            EXPECT_EQ(from->GetTieOut(), nullptr);
+        }
+        ASSERT_TRUE(a.undo.Undo());
+        ASSERT_EQ(a.Staff(0)->GetLongChunks().size(), 1u);
+        auto* back = dynamic_cast<CTieChunkData*>(a.Staff(0)->GetLongChunks()[0]);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->GetFirstNote(), from);
+        EXPECT_EQ(back->GetSecondNote(), nullptr);
+    }
+}
+
 // ---------------------------------------------------------------- deletion
 
 TEST(Slur, DeletingWithUndoGivesBackTheBytesAndWithoutAnswersTrue) {
