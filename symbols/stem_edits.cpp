@@ -210,6 +210,8 @@ bool CStemChunk::Delete(CEditTransaction& transaction) {
         ChangeParam(transaction, kParamVoice, 0);
         ChangeParam(transaction, kParamFermata, 0);
         ChangeParam(transaction, kParamFermataTempo, kDefaultFermataTempo);
+        // The side of the half-beam hook too, which a re-created chord would lose.
+        ChangeParam(transaction, kParamBeamletRight, 1);
         if (IsFlagged()) ChangeVisibility(transaction, false);
         if (GetPermanentVoice() != -1)
             transaction.Add(std::make_unique<COpDurationChunkPermanentVoice>(this, -1));

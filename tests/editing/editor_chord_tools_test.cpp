@@ -22,7 +22,8 @@ namespace editor_chord_tools_test {
 
 using editortest::PaletteScope;
 
-constexpr int kEighth = 16404, kRightBeam = 16410, kLeftBeam = 16412, kTie = 16414, kMultipleTie = 16415;
+constexpr int kQuarter = 16403, kEighth = 16404, kRightBeam = 16410, kLeftBeam = 16412, kTie = 16414,
+              kMultipleTie = 16415;
 
 // One treble staff of four 4/4 bars with two quarter G4s in the first bar.
 struct Staff : editortest::EditedStaff<> {
@@ -93,6 +94,72 @@ TEST(EditorChordTools, TheTieToolsTieTheClickedHeadOrChordAndUndoToTheFileBytes)
         s.editor.UpdateAfterEdit();
         EXPECT_TRUE(bytes.Redone()) << c.tool;
     }
+}
+
+TEST(EditorChordTools, DeleteByGroupWithTheTieToolsTakesTheTiesOff) {
+    struct Case {
+        int tool;
+        bool onHead;
+        std::int32_t name;
+    };
+    const Case cases[] = {
+        {kTie, true, 44052},
+        {kMultipleTie, false, 44053},
+    };
+    for (const Case& c : cases) {
+        PaletteScope palette(MODE_DELETE_BY_GROUP);
+        PaletteScope::Check(c.tool);
+        Staff s;
+        CNoteChunk* head = s.first->GetNotes()[0];
+        CEditTransaction direct(&s.doc, nullptr, &s.doc.counter);
+        ASSERT_NE(head->CreateTieToNext(direct, false), nullptr);
+        s.Relayout();
+        ASSERT_TRUE(s.editor.SyncCursor());
+        HitRect* hit = s.HitOf(c.onHead ? static_cast<CChunk*>(head) : s.first);
+        ASSERT_NE(hit, nullptr) << c.tool;
+        const std::int32_t step = Staff::kSecondLine + (c.onHead ? 0 : 4);
+        lytest::UndoBytes bytes(s.score);
+        s.DeleteAt(s.At((hit->left + hit->right) / 2, step));
+        EXPECT_EQ(head->GetTieOut(), nullptr) << c.tool;
+        EXPECT_EQ(s.LastStepName(), c.name) << c.tool;
+        ASSERT_TRUE(bytes.Edited());
+        ASSERT_TRUE(s.undoable.undo.Undo());
+        EXPECT_NE(head->GetTieOut(), nullptr) << c.tool;
+    }
+}
+
+TEST(EditorChordTools, AChordRetypedByANoteToolLeavesItsBeam) {
+    PaletteScope palette(MODE_INSERT);
+    PaletteScope::Check(kQuarter);
+    Staff s;
+    std::vector<CStemChunk*> chords;
+    for (std::int32_t position : {0x1000, 0x3000, 0x5000}) {
+        auto* slice = new CVerticalEventChunk(++s.doc.counter);
+        slice->SetPosition(position);
+        slice->AttachToMeasure(s.Measure(1));
+        auto* chord = new CStemChunk(++s.doc.counter, 5, 0);
+        chord->AttachToSlice(slice);
+        chord->CreateNote(++s.doc.counter, Staff::kSecondLine);
+        chords.push_back(chord);
+    }
+    CEditTransaction direct(&s.doc, nullptr, &s.doc.counter);
+    CBeamChunkData* beam = CreateBeamData(direct, dynamic_cast<CStaff*>(s.Measure(1)->GetStaff()));
+    for (CStemChunk* chord : chords) AssociateWithLongChunk(direct, beam, chord);
+    beam->AutoPosition(direct);
+    s.Relayout();
+    ASSERT_TRUE(s.editor.SyncCursor());
+    lytest::UndoBytes bytes(s.score);
+    s.editor.ApplyNoteToolToChord(chords[1], 4, Staff::kSecondLine, 0, false, false);
+    EXPECT_EQ(chords[1]->GetDurationType(), 4);
+    EXPECT_FALSE(chords[1]->IsBeamed());
+    ASSERT_TRUE(chords[0]->IsBeamed());
+    ASSERT_TRUE(chords[2]->IsBeamed());
+    EXPECT_NE(chords[0]->GetBeam(), chords[2]->GetBeam());
+    EXPECT_EQ(s.LastStepName(), 44158);
+    ASSERT_TRUE(bytes.Edited());
+    ASSERT_TRUE(s.undoable.undo.Undo());
+    EXPECT_TRUE(bytes.Undone());
+    EXPECT_EQ(chords[1]->GetBeam(), chords[0]->GetBeam());
 }
 
 TEST(EditorChordTools, ThreeEighthsEnteredWithLeftBeamThenRightBeamMakeOneBeam) {

@@ -277,8 +277,12 @@ TEST(ChordEdit, ADeletedChordLeavesItsBeamAndABeamOfOneChordGoes) {
         std::vector<int> all;
         for (int i = 0; i < c.count; ++i) all.push_back(i);
         s.Beam(chords, {all});
+        // Undo brings back the hook side and the percentages that a new chord would not have.
+        CStemChunk* deleted = chords[std::size_t(c.deleted)];
+        deleted->SetParam(CStemChunk::kParamBeamletRight, 0);
+        deleted->SetParam(CStemChunk::kParamStaccato, 77);
         lytest::UndoBytes bytes(s.score);
-        ASSERT_TRUE(chords[std::size_t(c.deleted)]->Delete(s.recorded));
+        ASSERT_TRUE(deleted->Delete(s.recorded));
         chords.erase(chords.begin() + c.deleted);
         chords.insert(chords.begin() + c.deleted, nullptr);
         EXPECT_EQ(s.Beams(chords), c.after) << c.count;
