@@ -175,8 +175,12 @@ int CSlurChunk::GetVoice() const { return data_ ? data_->GetVoice() : -1; }
 bool CSlurChunk::Delete(CEditTransaction& transaction) { return data_ ? data_->Delete(transaction) : false; }
 
 bool CSlurChunk::AcceptsTool(std::uint32_t flags, std::uint32_t mode, int tool) const {
-    if (flags & 1) return false;
-    return tool == kToolId;
+    // As the other lines with a voice: any tool when asked, deleting with no tool or its own,
+    // selecting, properties, inserting with no tool, and voice changes.
+    if (flags & 1) return true;
+    if ((mode & 0x40) && (tool == 0 || tool == kToolId)) return true;
+    if (mode & (0x100 | 0x100000 | 0x400)) return true;
+    return (mode & 0x10) && (mode & 0x10000) && tool == 0;
 }
 
 std::array<CArcChunkData::Point, 4> CSlurChunk::ComputeCurve(std::int32_t left, std::int32_t right,

@@ -217,8 +217,9 @@ public:
     void CollectPieces(ObjectList& list) const override;
     CLongChunk* GetFirstPiece() const override;
     CLongChunk* GetLastPiece() const override;
-    CLongChunk* GetFirstPieceOf() const { return pieces_.front(); }
-    CLongChunk* GetLastPieceOf() const { return pieces_.back(); }
+    // Null without pieces.
+    CLongChunk* GetFirstPieceOf() const { return GetFirstPiece(); }
+    CLongChunk* GetLastPieceOf() const { return GetLastPiece(); }
     int GetVoice() const override;
     std::int32_t GetProperty(int index) const override;
     void SetProperty(int index, std::int32_t value) override;

@@ -388,13 +388,18 @@ void CTieChunkData::DetachNote(CNoteChunk* note) {
 bool CTieChunkData::IsInChain(const CNoteChunk* note, int direction) const {
     if (!note) return false;
     if (note == first_ || note == second_) return true;
-    if (direction <= 0 && first_)
-        if (auto* in = dynamic_cast<const CTieChunkData*>(first_->GetTieIn());
-            in && in != this && in->IsInChain(note, -1))
-            return true;
-    if (direction >= 0 && second_)
-        if (auto* out = dynamic_cast<const CTieChunkData*>(second_->GetTieOut());
-            out && out != this && out->IsInChain(note, 1))
-            return true;
-    return false;
+    // Walked without recursion; a closed chain from a damaged file ends where it began.
+    auto walk = [&](bool back) {
+        std::vector<const CTieChunkData*> seen{this};
+        const CNoteChunk* end = back ? first_ : second_;
+        while (end) {
+            auto* tie = dynamic_cast<const CTieChunkData*>(back ? end->GetTieIn() : end->GetTieOut());
+            if (!tie || std::find(seen.begin(), seen.end(), tie) != seen.end()) return false;
+            if (note == tie->first_ || note == tie->second_) return true;
+            seen.push_back(tie);
+            end = back ? tie->first_ : tie->second_;
+        }
+        return false;
+    };
+    return (direction <= 0 && walk(true)) || (direction >= 0 && walk(false));
 }

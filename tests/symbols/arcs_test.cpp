@@ -206,6 +206,54 @@ TEST(Slur, AnInnerControlPointStaysAtLeastOneStepFromItsEnd) {
     }
 }
 
+TEST(Slur, HitRectangleAndHandlesReachThePiecesEnds) {
+    HitRectPool pool;
+    LayoutRecordPool layouts;
+    Arcs a;
+    CSlurChunkData* slur = a.Slur(0, 0, 0x1000, 1, 0x4000);
+    ASSERT_TRUE(slur);
+    ASSERT_EQ(slur->GetPieces().size(), 2u);
+    CSlurChunk* first = slur->GetPieces()[0];
+    CSlurChunk* last = slur->GetPieces()[1];
+    // Start at 1000 + 8000 / 8 = 2000 of bar 0, end at 1000 + 4000 = 5000 of bar 1: 8000 + 5000.
+    EXPECT_EQ(slur->GetPoint(3).x, 13000);
+    std::vector<std::int32_t> rects;
+    first->BuildHitRects(pool, 300, 608, rects);
+    last->BuildHitRects(pool, 10300, 608, rects);
+    ASSERT_EQ(rects.size(), 2u);
+    const HitRect& r1 = pool[rects[0]];
+    const HitRect& r2 = pool[rects[1]];
+    // The start extension is 608 x 9 / -16 = -342: the slur begins 342 after its start marker;
+    // the end extension 608 x 9 / 32 = 171 lets it run on past the end marker.
+    EXPECT_EQ(r1.left, 300 + 2000 + 342);
+    EXPECT_EQ(r1.right, 300 + 10000);
+    EXPECT_EQ(r1.value, 300 + 2000);
+    EXPECT_EQ(r2.left, 10300);
+    EXPECT_EQ(r2.right, 10300 + 5000 + 171);
+    EXPECT_EQ(r1.top, 0x8800A00);
+    EXPECT_EQ(r1.bottom, 0x8800A00 + 375);
+    EXPECT_EQ(first->GetToolId(), 16436);
+    EXPECT_TRUE(first->AcceptsTool(0, 0x40, 16436));
+    EXPECT_FALSE(first->AcceptsTool(0, 0x40, 16414));
+    // Handles without clipping: the start and its control point on the first piece, linked.
+    std::vector<std::int32_t> handles;
+    first->AddToLayout(layouts, handles, pool[rects[0]]);
+    ASSERT_EQ(handles.size(), 2u);
+    const LayoutRecord& h0 = layouts[handles[0]];
+    const LayoutRecord& h1 = layouts[handles[1]];
+    EXPECT_EQ(h0.side, 0);
+    EXPECT_EQ(h0.x, r1.left);
+    EXPECT_EQ(h0.y, 0x8800A00);
+    EXPECT_EQ(h1.side, 1);
+    EXPECT_EQ(h1.x, r1.left + 600);
+    EXPECT_EQ(h1.y, 0x8800A00 + 375);
+    EXPECT_EQ(h0.kind, 3);
+    EXPECT_EQ(h0.flags, 2);
+    EXPECT_EQ(h0.GetPartner(), &h1);
+    for (std::int32_t i : handles) layouts.Free(i);
+    for (std::int32_t i : rects) pool.Free(i);
+}
+
 // ---------------------------------------------------------------- ties
 
 TEST(Tie, TheHeightGrowsWithTheLengthInLineDistances) {
@@ -342,6 +390,20 @@ TEST(Tie, AChainIsFollowedBothWays) {
     a.txn.Begin(0);
     EXPECT_EQ(heads[0]->CreateTie(a.txn, heads[3], false), nullptr);
     a.txn.End();
+}
+
+TEST(Tie, AClosedChainFromADamagedFileEndsTheWalk) {
+    Arcs a;
+    CNoteChunk* x = Arcs::Head(a.Chord(0, 0, 0x1000, Own(2)));
+    CNoteChunk* y = Arcs::Head(a.Chord(0, 0, 0x3000, Own(2)));
+    CNoteChunk* other = Arcs::Head(a.Chord(0, 0, 0x5000, Own(2)));
+    CTieChunkData there(901), back(902);
+    there.AttachNote(x);
+    there.AttachNote(y);
+    back.AttachNote(y);
+    back.AttachNote(x);
+    EXPECT_FALSE(there.IsInChain(other, 0));
+    EXPECT_TRUE(there.IsInChain(y, -1));
 }
 
 TEST(Tie, ATieThatLostItsEndMovesToTheNextHeadOrGoes) {
