@@ -712,7 +712,14 @@ void RunSequence(std::uint32_t seed, int steps) {
             << "step " << step << " " << what << " of "
             << Members(what == "undo" || what == "redo" ? group : nullptr);
     }
-    while (e.undo.CanUndo()) ASSERT_TRUE(e.undo.Undo());
+    // Back to the start one group at a time, each place giving back its file.
+    while (e.undo.CanUndo()) {
+        const CMultiOperation* group = e.undo.GetGroup(e.undo.UndoCount() - 1);
+        ASSERT_TRUE(e.undo.Undo());
+        const std::size_t at = e.undo.UndoCount();
+        ASSERT_EQ(Differences(files[at], LaidOut(e.Score())), "")
+            << "undoing everything, back to place " << at << ", undo of " << Members(group);
+    }
     EXPECT_EQ(Differences(files.front(), LaidOut(e.Score())), "") << "everything undone";
     while (e.undo.CanRedo()) ASSERT_TRUE(e.undo.Redo());
     EXPECT_EQ(Differences(files.back(), LaidOut(e.Score())), "") << "everything redone";

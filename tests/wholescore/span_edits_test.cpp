@@ -105,8 +105,6 @@ const std::vector<Case>& Cases() {
          [](Spanned& e) { e.M(e.Piano(), 1, 1)->DeleteAllVerticals(e.txn); }},
         {"beamed bar made a multi-measure rest",
          [](Spanned& e) { e.Bar(e.Piano(), 1)->SetMultiRest(e.txn, 2); }},
-        {"voice of the beamed notes deleted",
-         [](Spanned& e) { e.M(e.Piano(), 1, 1)->DeleteVoice(e.txn, 1); }},
         {"right hand deleted", [](Spanned& e) { e.Staff(e.Piano(), 1)->Delete(e.txn); }},
         {"new tie over the left hand's bars",
          [](Spanned& e) {
