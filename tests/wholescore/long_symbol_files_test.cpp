@@ -452,17 +452,23 @@ TEST(LongSymbolFiles, DamagedBeamSlurAndTieFilesFailCleanlyOrSettle) {
         ids = original.ids;
         bytes = lytest::SaveScore(original.g.score);
     }
+    // Every damaged file first, so that each becomes a seed whatever the loads below do.
+    std::vector<Bytes> files;
     const std::filesystem::path seeds = lytest::OutputDir() / "native_file_seeds";
     std::filesystem::create_directories(seeds);
     for (const SpanCase& c : SpanCases()) {
-        SCOPED_TRACE(c.name);
         File file(bytes);
         if (c.damage) c.damage(file, ids);
-        const Bytes damaged = file.Join();
+        files.push_back(file.Join());
         std::string slug = std::string("seed-") + c.name;
         std::replace(slug.begin(), slug.end(), ' ', '-');
         std::ofstream(seeds / slug, std::ios::binary)
-            .write(reinterpret_cast<const char*>(damaged.data()), std::streamsize(damaged.size()));
+            .write(reinterpret_cast<const char*>(files.back().data()), std::streamsize(files.back().size()));
+    }
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const SpanCase& c = SpanCases()[i];
+        SCOPED_TRACE(c.name);
+        const Bytes& damaged = files[i];
         Loaded loaded;
         if (!loaded.Load(damaged)) {
             EXPECT_EQ(loaded.score.GetPartCount(), 0);

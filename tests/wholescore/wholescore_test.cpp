@@ -4,6 +4,8 @@
 // description compared (Describe).
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -28,6 +30,7 @@
 #include "symbols/tempo_marks.h"
 #include "symbols/text_chunk.h"
 #include "tests/score/grid_fixture.h"
+#include "tests/support/test_support.h"
 #include "tests/support/undo_bytes.h"
 #include "tests/wholescore/whole_score.h"
 
@@ -589,7 +592,7 @@ TEST(WholeScore, SavesLoadsAndSavesTheSameBytes) {
     EXPECT_EQ(lytest::SaveScore(again), second);
 }
 
-// The beams, slurs and tie of the score, as loaded from its file: stems and members by bar and
+// The beams, slurs and tie of the score, as loaded from its file (which seeds the fuzz target): stems and members by bar and
 // position; the beam heights as placed clear of the heads (stems up: the first and last stems'
 // tips at their own length of 7 steps, e.g. step 3 + 7 = 0x8800A00) and the dragged end.
 TEST(WholeScore, BeamsSlursAndTiesComeBackFromTheFile) {
@@ -598,9 +601,15 @@ TEST(WholeScore, BeamsSlursAndTiesComeBackFromTheFile) {
     gridtest::Grid original(3, 4);
     BuildScore(original);
     BuildSpans(original);
+    const Bytes file = lytest::SaveScore(original.score);
+    // The file seeds the native-file fuzz target.
+    const std::filesystem::path seeds = lytest::OutputDir() / "native_file_seeds";
+    std::filesystem::create_directories(seeds);
+    std::ofstream(seeds / "seed-whole-score-with-spans", std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
     gridtest::Document doc;
     CScore loaded;
-    ASSERT_TRUE(Load(lytest::SaveScore(original.score), loaded, doc));
+    ASSERT_TRUE(Load(file, loaded, doc));
     const std::string text = DescribeParts(loaded, doc);
     for (const char* line : {
              "long bea- 0 pieces 1 heights 8800a00 8800d00 stems 1@2048 1@6144 1@10240 1@12288",
