@@ -631,13 +631,15 @@ std::vector<Edit> Edits() {
             }
         },
         [](Edited& e, Objects& o, Dice& d) {
-            // A head tied to the next head of its pitch, or to another head of its staff.
+            // A head tied to the next head of its pitch, or to another head of its pitch in its
+            // staff (the editor ties heads of one step only).
             CNoteChunk* head = d.Pick(o.heads);
             if (!head || !head->GetStem() || !head->GetStem()->GetMeasure()) return;
             CNoteChunk* target = d.Pick(o.heads);
             if (d.Coin())
                 head->CreateTieToNext(e.txn, false);
-            else if (target && target != head && target->GetStem() && target->GetStem()->GetMeasure() &&
+            else if (target && target != head && target->GetStep() == head->GetStep() && target->GetStem() &&
+                     target->GetStem()->GetMeasure() &&
                      target->GetStem()->GetMeasure()->GetStaff() == head->GetStem()->GetMeasure()->GetStaff())
                 head->CreateTie(e.txn, target, d.Coin());
         },
