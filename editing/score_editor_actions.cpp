@@ -85,6 +85,11 @@ void TakeOutOfBeam(CEditTransaction& transaction, CStemChunk& chord) {
     if (auto* left = dynamic_cast<CBeamChunkData*>(chord.GetBeam())) left->Delete(transaction);
 }
 
+// With Auto-Beaming the measure's chords are beamed again.
+void Rebeam(CEditTransaction& transaction, CMeasure* measure) {
+    if (measure && (Mode() & MODE_AUTO_BEAMING)) measure->Rebeam(transaction);
+}
+
 void RefreshLongChunks(CMeasure* measure) {
     if (auto* staff = measure ? dynamic_cast<CStaff*>(measure->GetStaff()) : nullptr)
         staff->RefreshLongChunks();
@@ -165,6 +170,7 @@ CVerticalEventChunk* CScoreEditor::InsertChordInSlice(CVerticalEventChunk* slice
         chord->ChangeVoice(*m_pTransaction, slot + 1);
         if (measure) measure->RefreshVerticals(*m_pTransaction, false, false);
         ApplyBeamTools(*m_pTransaction, *chord);
+        Rebeam(*m_pTransaction, measure);
         Respace(*m_pTransaction, measure);
     }
     RefreshLongChunks(measure);
@@ -198,10 +204,12 @@ void CScoreEditor::ApplyNoteToolToChord(CStemChunk* chord, int type, std::int32_
         }
         if (measure) measure->RefreshVerticals(*m_pTransaction, false, false);
         ApplyBeamTools(*m_pTransaction, *chord);
+        Rebeam(*m_pTransaction, measure);
         Respace(*m_pTransaction, measure);
     } else {
         ly::EditScope scope(*m_pTransaction, kAddNoteheadName);
         AddNoteHead(chord, step);
+        Rebeam(*m_pTransaction, measure);
         Respace(*m_pTransaction, measure);
     }
     RefreshLongChunks(measure);
@@ -251,6 +259,7 @@ CVerticalEventChunk* CScoreEditor::InsertRestInSlice(CVerticalEventChunk* slice,
     // Beside other voices the rest stands where it was clicked.
     if (slice->CountVoices(false) > 1) rest->ChangeBasePitch(*m_pTransaction, step);
     if (measure) measure->RefreshVerticals(*m_pTransaction, false, false);
+    Rebeam(*m_pTransaction, measure);
     Respace(*m_pTransaction, measure);
     return slice;
 }
@@ -263,6 +272,7 @@ void CScoreEditor::ChangeRest(CRestChunk* rest, int type, int dots, bool hidden)
     rest->ChangeDots(*m_pTransaction, dots, false);
     if (hidden != rest->IsHidden()) rest->ChangeVisibility(*m_pTransaction, hidden);
     if (measure) measure->RefreshVerticals(*m_pTransaction, false, false);
+    Rebeam(*m_pTransaction, measure);
     Respace(*m_pTransaction, measure);
 }
 
@@ -272,6 +282,7 @@ void CScoreEditor::AddDots(CDurationChunk* chunk, int count) {
     if (!m_pTransaction || !chunk) return;
     ly::EditScope scope(*m_pTransaction, kChangeDotsName);
     chunk->ChangeDots(*m_pTransaction, count, true);
+    Rebeam(*m_pTransaction, chunk->GetMeasure());
     Respace(*m_pTransaction, chunk->GetMeasure());
 }
 
@@ -296,6 +307,7 @@ void CScoreEditor::DeleteDuration(CDurationChunk* chunk, std::int32_t nameId) {
     chunk->Delete(*m_pTransaction);
     if (slice && !slice->HasVoices()) slice->Delete(*m_pTransaction);
     if (measure) measure->RefreshVerticals(*m_pTransaction, false, false);
+    Rebeam(*m_pTransaction, measure);
     Respace(*m_pTransaction, measure);
 }
 

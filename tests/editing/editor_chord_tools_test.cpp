@@ -229,4 +229,19 @@ TEST(EditorChordTools, DeleteByGroupOnAMarkZoneTakesOnlyTheMarksOfThatSide) {
     EXPECT_EQ(rest->GetSlice(), s.second->GetSlice());
 }
 
+TEST(EditorChordTools, WithAutoBeamingTwoEighthsOfABeatAreBeamedAsTheyAreEntered) {
+    PaletteScope palette(MODE_INSERT | MODE_AUTO_BEAMING);
+    PaletteScope::Check(kEighth);
+    Staff s;
+    ASSERT_TRUE(s.editor.SyncCursor());
+    const std::int32_t left = s.BarLeft(1) + s.Measure(1)->GetContentLeft();
+    const std::int32_t width = s.Measure(1)->GetContentWidth();
+    s.Click(s.At(left + width / 8, 0x88002));
+    s.Click(s.At(left + width / 4, 0x88002));
+    const std::vector<CStemChunk*> chords = s.Chords(1);
+    ASSERT_EQ(chords.size(), 2u);
+    ASSERT_TRUE(chords[0]->IsBeamed());
+    EXPECT_EQ(chords[0]->GetBeam(), chords[1]->GetBeam());
+}
+
 }  // namespace editor_chord_tools_test

@@ -8,6 +8,7 @@
 #include "drawing/hit_rects.h"
 #include "drawing/score_pools.h"
 #include "score/paste_map.h"
+#include "score/score.h"
 #include "symbols/arcs.h"
 #include "symbols/long_ops.h"
 #include "tests/symbols/symbol_fixture.h"
@@ -522,6 +523,45 @@ TEST(Tie, DeletingANoteDeletesItsTiesAndUndoBringsThemBack) {
     EXPECT_TRUE(bytes.Redone());
 }
 
+TEST(Tie, ATieFollowsItsNotesToTheirStaffOrGoesWhenTheyPart) {
+    for (int secondStaff : {1, 0}) {
+        Arcs a;
+        CNoteChunk* from = Arcs::Head(a.Chord(1, 0, 0x1000, Own(2)));
+        CNoteChunk* to = Arcs::Head(a.Chord(secondStaff, 0, 0x5000, Own(2)));
+        // Made in staff 0, as the notes stood before they moved.
+        a.direct.Begin(0);
+        const std::uint32_t id = a.direct.NextObjectId();
+        a.direct.Add(std::make_unique<COpLongChunkCreate>(a.Staff(0), tags::kTieData, id, 0));
+        auto* tie = dynamic_cast<CTieChunkData*>(a.Staff(0)->FindLongChunkById(id));
+        ASSERT_TRUE(tie);
+        tie->AttachNote(from);
+        tie->AttachNote(to);
+        a.direct.End();
+        a.txn.Begin(0);
+        tie->MoveToAnchorStaff(a.txn);
+        a.txn.End();
+        EXPECT_TRUE(a.Staff(0)->GetLongChunks().empty()) << secondStaff;
+        EXPECT_EQ(a.Staff(1)->GetLongChunks().size(), secondStaff == 1 ? 1u : 0u);
+        EXPECT_EQ(from->GetTieOut() != nullptr, secondStaff == 1);
+        ASSERT_TRUE(a.undo.Undo());
+        EXPECT_EQ(a.Staff(0)->GetLongChunks().size(), 1u);
+    }
+}
+
+TEST(Slur, TheExtendSettingChangesInItsOwnStep) {
+    Arcs a;
+    CSlurChunkData* slur = a.Slur(0, 0, 0x1000, 0, 0x6000);
+    ASSERT_TRUE(slur);
+    slur->ChangeExtendDuration(a.txn, 60, false);
+    EXPECT_EQ(slur->GetExtendValue(), 60);
+    EXPECT_TRUE(slur->IsExtendOff());
+    ASSERT_EQ(a.undo.GetGroupCount(), 1u);
+    EXPECT_EQ(a.undo.GetGroup(0)->GetNameId(), CSlurChunkData::kPropertiesName);
+    ASSERT_TRUE(a.undo.Undo());
+    EXPECT_EQ(slur->GetExtendValue(), 25);
+    EXPECT_FALSE(slur->IsExtendOff());
+}
+
 // ---------------------------------------------------------------- paste
 
 // Staff 0's bar BAR went into staff 1's bar of the same index, in place.
@@ -697,6 +737,42 @@ TEST(TieRecord, TheBodyNamesBothNotesAndTheBelowFlag) {
     EXPECT_EQ(Points(read), Points(*tie));
     read.DetachNote(from);
     read.DetachNote(to);
+}
+
+TEST(ArcFiles, ASlurAndATieLoadBackLinkedToTheirMarkersAndNotes) {
+    Arcs a;
+    CNoteChunk* from = Arcs::Head(a.Chord(0, 0, 0x2000, Own(6), 0));
+    CNoteChunk* to = Arcs::Head(a.Chord(0, 1, 0x2000, Own(6), 0));
+    CSlurChunkData* slur = a.Slur(0, 0, 0x1000, 1, 0x6000);
+    ASSERT_TRUE(slur);
+    slur->SetVoice(0);
+    slur->SetExtend(33, false);
+    a.direct.Begin(0);
+    ASSERT_TRUE(from->CreateTieToNext(a.direct, false, false));
+    a.direct.End();
+    const lytest::FileBytes saved = lytest::SaveScore(a.score);
+
+    gridtest::Document doc;
+    CScore score;
+    doc.score = &score;
+    RecordReader reader(saved, &doc);
+    ASSERT_TRUE(score.Load(&doc, reader));
+    CStaff* staff = score.GetPart(0)->GetGrid()->GetStaff(0);
+    ASSERT_EQ(staff->GetLongChunks().size(), 2u);
+    auto* loadedSlur = dynamic_cast<CSlurChunkData*>(staff->GetLongChunks()[0]);
+    auto* loadedTie = dynamic_cast<CTieChunkData*>(staff->GetLongChunks()[1]);
+    ASSERT_TRUE(loadedSlur && loadedTie);
+    EXPECT_TRUE(loadedSlur->IsComplete());
+    EXPECT_EQ(loadedSlur->GetVoice(), 0);
+    EXPECT_EQ(loadedSlur->GetExtendValue(), 33);
+    EXPECT_TRUE(loadedSlur->IsExtendOff());
+    ASSERT_TRUE(loadedTie->IsComplete());
+    EXPECT_FALSE(loadedTie->IsBelow());
+    EXPECT_EQ(loadedTie->GetFirstNote()->GetTieOut(), loadedTie);
+    EXPECT_EQ(loadedTie->GetSecondNote()->GetTieIn(), loadedTie);
+    EXPECT_EQ(loadedTie->GetFirstNote()->GetStep(), Own(6));
+    EXPECT_NE(loadedTie->GetFirstNote()->GetStem()->GetMeasure(),
+              loadedTie->GetSecondNote()->GetStem()->GetMeasure());
 }
 
 }  // namespace arcs_test
