@@ -145,16 +145,10 @@ struct Page : layouttest::LaidOut {
         return Chord(bar, index)->GetSlice()->GetPosition();
     }
 
-    // The beams of the hand-worked groups.
-    void BeamByHand() {
-        const std::vector<BarMusic> music = Music();
+    // Every measure beamed by the beat groups of its time signature.
+    void BeamByBeat() {
         direct.Begin(0);
-        for (std::size_t b = 0; b < music.size(); ++b)
-            for (const std::vector<int>& group : music[b].groups) {
-                CBeamChunkData* beam = CreateBeamData(direct, Staff(0));
-                for (int i : group) AssociateWithLongChunk(direct, beam, Chord(int(b), i));
-                beam->AutoPosition(direct);
-            }
+        for (int b = 0; b < grid->GetSystemCount(); ++b) Measure(b)->Rebeam(direct);
         direct.End();
     }
 
@@ -317,14 +311,14 @@ bool OuterEdgeAt(const std::vector<std::vector<POINT>>& quads, bool down, double
 
 struct BeamedPage : testing::Test {
     void SetUp() override {
-        page.BeamByHand();
+        page.BeamByBeat();
         page.SlursAndTies();
         page.LayOut();
     }
     Page page;
 };
 
-TEST_F(BeamedPage, TheBarsFallOnTwoLinesAndEveryGroupIsOneBeam) {
+TEST_F(BeamedPage, TheBarsFallOnTwoLinesAndEveryBeatGroupIsOneBeam) {
     ASSERT_EQ(page.part->GetPageCount(), 1);
     EXPECT_EQ(page.Lines(0), (std::vector<std::vector<int>>{{0, 1, 2, 3}, {4, 5}}));
     const std::vector<BarMusic> music = Music();
@@ -339,6 +333,11 @@ TEST_F(BeamedPage, TheBarsFallOnTwoLinesAndEveryGroupIsOneBeam) {
             EXPECT_EQ(beam->GetPieces().size(), 1u);
             EXPECT_GE(beam->GetTotalLength(), 1);
         }
+    // The quarters and the half stand alone.
+    for (std::size_t b = 0; b < music.size(); ++b)
+        for (std::size_t i = 0; i < music[b].notes.size(); ++i)
+            if (music[b].notes[i].type < 5)
+                EXPECT_EQ(page.Chord(int(b), int(i))->GetBeam(), nullptr) << b << " " << i;
 }
 
 TEST_F(BeamedPage, TheBeamsCountAndHookAsTheirDurationsAsk) {
