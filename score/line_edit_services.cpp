@@ -9,7 +9,7 @@
 
 void CMeasure::ShiftVerticals(CEditTransaction& transaction, std::int32_t steps, int staffDirection) {
     for (CMeasureChunk* chunk : ChunkList(chunks_))
-        if (chunk->GetTypeTag() == tags::kVertical && IndexOf(chunk) >= 0)
+        if (IndexOf(chunk) >= 0 && chunk->GetTypeTag() == tags::kVertical)
             if (ly::IVerticalEventChunk* slice = chunk->AsVerticalEvent())
                 slice->ShiftSelectedVoices(transaction, steps, staffDirection);
 }

@@ -122,15 +122,17 @@ bool CMeasure::SetDefaultVelocity(CEditTransaction& transaction) {
 }
 
 void CMeasure::DeleteAllVerticals(CEditTransaction& transaction) {
+    // A deleted slice may take chunks of the copy with it (the pieces of its ties): each is
+    // looked at only while the measure still holds it.
     for (CMeasureChunk* chunk : ChunkList(chunks_))
-        if (chunk->GetTypeTag() == tags::kVertical && IndexOf(chunk) >= 0) chunk->Delete(transaction);
+        if (IndexOf(chunk) >= 0 && chunk->GetTypeTag() == tags::kVertical) chunk->Delete(transaction);
 }
 
 // ---------------------------------------------------------------- bulk edits
 
 void CMeasure::DeleteVoice(CEditTransaction& transaction, int voice) {
     for (CMeasureChunk* chunk : ChunkList(chunks_)) {
-        if (!IsSlice(*chunk) || IndexOf(chunk) < 0) continue;
+        if (IndexOf(chunk) < 0 || !IsSlice(*chunk)) continue;
         ly::IVerticalEventChunk* slice = chunk->AsVerticalEvent();
         for (int slot = 0; slot < 4; ++slot)
             if (ly::IDurationChunk* held = slice->GetSlotChunk(slot); held && held->GetVoice() == voice)

@@ -524,8 +524,10 @@ void CSystem::SetMultiRest(CEditTransaction& transaction, std::int32_t count) {
     if (count != 0) {
         for (CMeasure* measure : measures_) {
             if (!measure) continue;
+            // A deleted slice may take chunks of the copy with it (the pieces of its ties).
             for (CMeasureChunk* chunk : ChunkList(measure->GetChunks()))
-                if (chunk->GetTypeTag() == tags::kVertical) chunk->Delete(transaction);
+                if (measure->IndexOf(chunk) >= 0 && chunk->GetTypeTag() == tags::kVertical)
+                    chunk->Delete(transaction);
         }
     }
     transaction.Add(std::make_unique<COpSystemSetMultiRest>(this, count));

@@ -313,6 +313,7 @@ std::unique_ptr<COperation> COpLongChunkChangeStaff::CreateInverse() {
     inverse->m_ids[ly::kScoreLevelChunk] = id;
     inverse->destIds_ = m_ids;
     inverse->destIds_[ly::kScoreLevelChunk] = 0;
+    inverse->place_ = index_;
     return inverse;
 }
 
@@ -329,8 +330,18 @@ bool COpLongChunkChangeStaff::Execute() {
     CStaff* staff = FindStaff();
     CLongChunkData* data = FindData();
     if (!destination || !staff || !data) return false;
+    const std::vector<CScoreObject*>& from = staff->GetLongChunks();
+    index_ = std::int32_t(std::find(from.begin(), from.end(), data) - from.begin());
     staff->RemoveLongChunk(data);
     data->SetStaff(destination);
+    // Back in its place: the symbols that stood after it go to the end again, behind it.
+    if (place_ >= 0) {
+        const std::vector<CScoreObject*> list = destination->GetLongChunks();
+        for (std::size_t i = std::size_t(place_); i + 1 < list.size(); ++i) {
+            destination->RemoveLongChunk(list[i]);
+            destination->AddLongChunk(list[i]);
+        }
+    }
     return true;
 }
 
@@ -430,7 +441,9 @@ bool COpLongChunkVoice::Execute() {
 
 COpHideLongChunk::COpHideLongChunk(CLongChunkData* data, bool hide) : new_(hide ? 1 : 0) {
     SetDataPath(data);
-    old_ = data && data->IsFlagged() ? 1 : 0;
+    // The symbol's own flag: a kind's IsFlagged may also answer for its anchors (a tie whose note
+    // is gone), which undo must not store as the hidden state.
+    old_ = data && data->CLongChunkData::IsFlagged() ? 1 : 0;
 }
 
 std::unique_ptr<COperation> COpHideLongChunk::CreateInverse() {

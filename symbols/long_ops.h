@@ -149,6 +149,10 @@ private:
     COpLongChunkChangeStaff() = default;
     PathIds destIds_{};
     PathObjects destObjects_{};
+    // Where the symbol stood in the staff it left; the place it takes in the destination (-1:
+    // the end), so that undo puts it back in its place.
+    std::int32_t index_ = -1;
+    std::int32_t place_ = -1;
 };
 
 // The base pitch; successive changes of one symbol merge.

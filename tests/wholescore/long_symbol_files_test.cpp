@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -12,12 +14,15 @@
 #include "records/recordstream.h"
 #include "score/midichunks.h"
 #include "score/objectfactory.h"
+#include "symbols/arcs.h"
+#include "symbols/beam.h"
 #include "symbols/long_chunk.h"
 #include "symbols/ossia.h"
 #include "symbols/register.h"
 #include "symbols/slice.h"
 #include "symbols/stem.h"
 #include "tests/score/grid_fixture.h"
+#include "tests/support/test_support.h"
 #include "tests/support/undo_bytes.h"
 
 namespace longfiles_test {
@@ -285,6 +290,192 @@ TEST(LongSymbolFiles, DamagedFilesFailCleanlyOrLoadWithTheBadLinkDropped) {
         }
         c.check(loaded);
         // What loaded saves, loads and saves the same again.
+        const Bytes saved = lytest::SaveScore(loaded.score);
+        Loaded again;
+        ASSERT_TRUE(again.Load(saved));
+        Loaded third;
+        const Bytes resaved = lytest::SaveScore(again.score);
+        ASSERT_TRUE(third.Load(resaved));
+        EXPECT_EQ(lytest::Differences(resaved, lytest::SaveScore(third.score)), "");
+    }
+}
+
+// ---------------------------------------------------------------- beams, slurs and ties
+
+// The ids of the spanning symbols' records and of what they name.
+struct SpanIds {
+    std::uint32_t upper = 0, lower = 0;  // the staves
+    std::uint32_t stems[3] = {};         // the beamed eighths: bar 0, bar 1, bar 1
+    std::uint32_t heads[3] = {};         // their heads
+    std::uint32_t lowerStem = 0, lowerHead = 0;
+};
+
+// Two staves of three bars: in the upper staff a beam from the last eighth of bar 0 over the
+// barline to two eighths of bar 1, a slur over them and a tie from the first to the second head
+// (one pitch); an eighth in the lower staff's bar 1.
+struct Spans {
+    Spans() : g(2, 3) {
+        std::uint32_t& id = g.doc.counter;
+        auto chord = [&](int staff, int bar, std::int32_t position, std::int32_t step) {
+            auto* slice = new CVerticalEventChunk(++id);
+            slice->SetPosition(position);
+            slice->AttachToMeasure(g.grid->GetSystem(bar)->GetMeasure(staff));
+            auto* c = new CStemChunk(++id, 5, 0);
+            c->AttachToSlice(slice);
+            c->CreateNote(++id, step);
+            return c;
+        };
+        CStemChunk* stems[3] = {chord(0, 0, 0x7000, 0x88004), chord(0, 1, 0x0400, 0x88004),
+                                chord(0, 1, 0x2000, 0x88006)};
+        CStemChunk* lower = chord(1, 1, 0x0400, 0x88002);
+        direct.Begin(0);
+        CBeamChunkData* beam = CreateBeamData(direct, g.grid->GetStaff(0));
+        for (CStemChunk* stem : stems) AssociateWithLongChunk(direct, beam, stem);
+        beam->AutoPosition(direct);
+        if (CSlurChunkData* slur = CreateSlur(direct, g.grid->GetSystem(0)->GetMeasure(0), 0x6F00,
+                                              g.grid->GetSystem(1)->GetMeasure(0), 0x2100))
+            slur->SetPlacement(direct, false);
+        stems[0]->GetNotes()[0]->CreateTie(direct, stems[1]->GetNotes()[0], false);
+        direct.End();
+        ids.upper = g.grid->GetStaff(0)->GetObjectId();
+        ids.lower = g.grid->GetStaff(1)->GetObjectId();
+        for (int i = 0; i < 3; ++i) {
+            ids.stems[i] = stems[i]->GetObjectId();
+            ids.heads[i] = stems[i]->GetNotes()[0]->GetObjectId();
+        }
+        ids.lowerStem = lower->GetObjectId();
+        ids.lowerHead = lower->GetNotes()[0]->GetObjectId();
+    }
+    ly::ScopedService<ly::ScoreObjectCreatorService> creator{&ly::CreateSymbolObject};
+    gridtest::Grid g;
+    CEditTransaction direct{&g.doc, nullptr, &g.doc.counter};
+    SpanIds ids;
+};
+
+template <class T>
+T* FirstLong(CStaff* staff) {
+    for (CScoreObject* object : staff->GetLongChunks())
+        if (auto* t = dynamic_cast<T*>(object)) return t;
+    return nullptr;
+}
+
+// Offsets in the bodies: the framework's 13 bytes (staff, two anchors, flag); a beam's stem count
+// and ids follow; an arc's eight 32-bit values, then a tie's two head ids and its below flag.
+constexpr std::size_t kBeamStems = 15;
+constexpr std::size_t kTieHeads = 13 + 32;
+
+struct SpanCase {
+    const char* name;
+    std::function<void(File&, const SpanIds&)> damage;  // null: the file as saved
+    std::function<void(Loaded&)> check;                 // on a loaded score; null: none
+};
+
+const std::vector<SpanCase>& SpanCases() {
+    static const std::vector<SpanCase> cases = {
+        {"spans as saved", nullptr,
+         [](Loaded& l) {
+             auto* beam = FirstLong<CBeamChunkData>(l.Staff(0));
+             ASSERT_NE(beam, nullptr);
+             EXPECT_EQ(beam->GetStems().size(), 3u);
+             EXPECT_EQ(beam->GetPieces().size(), 2u);
+             auto* tie = FirstLong<CTieChunkData>(l.Staff(0));
+             ASSERT_NE(tie, nullptr);
+             ASSERT_NE(tie->GetFirstNote(), nullptr);
+             EXPECT_EQ(tie->GetFirstNote()->GetTieOut(), tie);
+             EXPECT_EQ(l.Markers(0, 0), "slu[+ ");
+             EXPECT_EQ(l.Markers(0, 1), "slu]+ ");
+         }},
+        // A beam keeps only stems: a head named among its stems is left out.
+        {"beam naming a head as its stem",
+         [](File& f, const SpanIds& ids) { File::Put(f.Find("bea-").body, kBeamStems + 4, ids.heads[1]); },
+         [](Loaded& l) {
+             auto* beam = FirstLong<CBeamChunkData>(l.Staff(0));
+             ASSERT_NE(beam, nullptr);
+             EXPECT_EQ(beam->GetStems().size(), 2u);
+         }},
+        {"beam naming a missing stem",
+         [](File& f, const SpanIds&) { File::Put(f.Find("bea-").body, kBeamStems + 4, 0xDEAD); }, nullptr},
+        {"beam naming a stem of another staff",
+         [](File& f, const SpanIds& ids) { File::Put(f.Find("bea-").body, kBeamStems + 8, ids.lowerStem); },
+         nullptr},
+        {"beam naming one stem twice",
+         [](File& f, const SpanIds& ids) { File::Put(f.Find("bea-").body, kBeamStems + 8, ids.stems[1]); },
+         nullptr},
+        {"beam counting more stems than it names",
+         [](File& f, const SpanIds&) { f.Find("bea-").body[kBeamStems - 1] = 0x40; }, nullptr},
+        {"beam with a cut body", [](File& f, const SpanIds&) { f.Find("bea-").body.resize(kBeamStems + 2); },
+         nullptr},
+        {"two beams naming the same stems",
+         [](File& f, const SpanIds&) {
+             File::Record copy = f.Find("bea-");
+             copy.id = 0x7001;
+             f.records.push_back(copy);
+             // The staff lists both: its list of spanning symbols (a count and the ids of the
+             // beam, the slur and the tie) is the last thing it writes.
+             File::Record& staff = f.Find("staf");
+             staff.body.resize(staff.body.size() - 2 - 3 * 4);
+             lytest::Out list;
+             list.ids({f.Find("bea-").id, f.Find("slu-").id, f.Find("tie-").id, 0x7001});
+             staff.body.insert(staff.body.end(), list.b.begin(), list.b.end());
+         },
+         nullptr},
+        {"tie naming a missing head",
+         [](File& f, const SpanIds&) { File::Put(f.Find("tie-").body, kTieHeads + 4, 0xDEAD); }, nullptr},
+        {"tie naming a stem as its head",
+         [](File& f, const SpanIds& ids) { File::Put(f.Find("tie-").body, kTieHeads, ids.stems[0]); },
+         nullptr},
+        {"tie from a head to itself",
+         [](File& f, const SpanIds& ids) { File::Put(f.Find("tie-").body, kTieHeads + 4, ids.heads[0]); },
+         nullptr},
+        {"tie to a head of another staff",
+         [](File& f, const SpanIds& ids) { File::Put(f.Find("tie-").body, kTieHeads + 4, ids.lowerHead); },
+         nullptr},
+        {"tie with a cut body", [](File& f, const SpanIds&) { f.Find("tie-").body.resize(kTieHeads + 2); },
+         nullptr},
+        {"slur marker naming the tie",
+         [](File& f, const SpanIds&) { File::Put(f.Find("slu]").body, 8, f.Find("tie-").id); }, nullptr},
+        {"slur with a cut body", [](File& f, const SpanIds&) { f.Find("slu-").body.resize(20); }, nullptr},
+        {"slur end marker that no measure lists",
+         [](File& f, const SpanIds&) { f.DropLastChunkId(f.Find("slu]").id); }, nullptr},
+    };
+    return cases;
+}
+
+// Each damaged file fails cleanly or loads and settles; each goes to the native-file fuzz
+// target's seeds in the test output (native_file_seeds/seed-<name>).
+TEST(LongSymbolFiles, DamagedBeamSlurAndTieFilesFailCleanlyOrSettle) {
+    ly::ScriptedInteractions quiet;
+    Bytes bytes;
+    SpanIds ids;
+    {
+        Spans original;
+        ids = original.ids;
+        bytes = lytest::SaveScore(original.g.score);
+    }
+    // Every damaged file first, so that each becomes a seed whatever the loads below do.
+    std::vector<Bytes> files;
+    const std::filesystem::path seeds = lytest::OutputDir() / "native_file_seeds";
+    std::filesystem::create_directories(seeds);
+    for (const SpanCase& c : SpanCases()) {
+        File file(bytes);
+        if (c.damage) c.damage(file, ids);
+        files.push_back(file.Join());
+        std::string slug = std::string("seed-") + c.name;
+        std::replace(slug.begin(), slug.end(), ' ', '-');
+        std::ofstream(seeds / slug, std::ios::binary)
+            .write(reinterpret_cast<const char*>(files.back().data()), std::streamsize(files.back().size()));
+    }
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const SpanCase& c = SpanCases()[i];
+        SCOPED_TRACE(c.name);
+        const Bytes& damaged = files[i];
+        Loaded loaded;
+        if (!loaded.Load(damaged)) {
+            EXPECT_EQ(loaded.score.GetPartCount(), 0);
+            EXPECT_NE(c.damage, nullptr) << "the file as saved does not load";
+            continue;
+        }
+        if (c.check) c.check(loaded);
         const Bytes saved = lytest::SaveScore(loaded.score);
         Loaded again;
         ASSERT_TRUE(again.Load(saved));

@@ -13,7 +13,10 @@
 #include "drawing/line_staff.h"
 #include "drawing/score_pools.h"
 #include "score/paste_map.h"
+#include "symbols/arcs.h"
+#include "symbols/beam.h"
 #include "symbols/long_chunk.h"
+#include "symbols/long_ops.h"
 #include "symbols/ossia.h"
 #include "tests/wholescore/edited_score.h"
 
@@ -118,6 +121,23 @@ bool HasOwnVoiceSettings(CStaff* staff) {
             return true;
     }
     return false;
+}
+
+// The chords of voice slot SLOT in M's normal slices, in order.
+std::vector<CStemChunk*> VoiceChords(CMeasure* m, int slot) {
+    std::vector<CStemChunk*> chords;
+    for (CMeasureChunk* c : m->GetChunks())
+        if (auto* slice = dynamic_cast<CVerticalEventChunk*>(c); slice && !slice->IsGrace())
+            if (auto* chord = dynamic_cast<CStemChunk*>(slice->GetVoiceChunk(slot))) chords.push_back(chord);
+    return chords;
+}
+
+template <class T>
+std::vector<T*> LongsOf(const std::vector<CLongChunkData*>& longs) {
+    std::vector<T*> out;
+    for (CLongChunkData* data : longs)
+        if (auto* t = dynamic_cast<T*>(data)) out.push_back(t);
+    return out;
 }
 
 using Edit = std::function<void(Edited&, Objects&, Dice&)>;
@@ -533,17 +553,128 @@ std::vector<Edit> Edits() {
             }
             data->PasteInto(*other, e.txn, map, 0, offset);
         },
+        // beams, slurs and ties
+        [](Edited& e, Objects& o, Dice& d) {
+            // A run of two to four chords of one voice in a measure joins a new beam.
+            CMeasure* m = d.Pick(o.measures);
+            auto* staff = m ? dynamic_cast<CStaff*>(m->GetStaff()) : nullptr;
+            if (!staff) return;
+            const std::vector<CStemChunk*> chords = VoiceChords(m, d.Below(4));
+            if (chords.size() < 2) return;
+            const int first = d.Below(int(chords.size()) - 1);
+            const int last = std::min(int(chords.size()) - 1, first + d.Between(1, 3));
+            for (int i = first; i <= last; ++i)
+                if (chords[std::size_t(i)]->GetBeam()) return;
+            CBeamChunkData* beam = CreateBeamData(e.txn, staff);
+            if (!beam) return;
+            for (int i = first; i <= last; ++i) AssociateWithLongChunk(e.txn, beam, chords[std::size_t(i)]);
+            beam->AutoPosition(e.txn);
+        },
+        [](Edited& e, Objects& o, Dice& d) {
+            CBeamChunkData* beam = d.Pick(LongsOf<CBeamChunkData>(o.longs));
+            if (!beam || beam->GetStems().empty()) return;
+            CStemChunk* stem = beam->GetStems()[std::size_t(d.Below(int(beam->GetStems().size())))];
+            switch (d.Below(6)) {
+                case 0:
+                    beam->ChangeStartHeight(e.txn, beam->GetStartHeight() + d.Between(-1000, 1000));
+                    break;
+                case 1:
+                    beam->ChangeEndHeight(e.txn, beam->GetEndHeight() + d.Between(-1000, 1000));
+                    break;
+                case 2:
+                    beam->Flip(e.txn);
+                    break;
+                case 3:
+                    if (d.Coin())
+                        beam->SplitAfter(e.txn, stem);
+                    else
+                        beam->SplitBefore(e.txn, stem);
+                    break;
+                case 4:
+                    if (CBeamChunkData* other = d.Pick(LongsOf<CBeamChunkData>(o.longs));
+                        other && other->GetStaff() == beam->GetStaff())
+                        beam->MergeFrom(e.txn, other);
+                    break;
+                default:
+                    e.txn.Add(std::make_unique<COpLongChunkDeassociate>(beam, stem));
+            }
+        },
+        [](Edited& e, Objects& o, Dice& d) {
+            // A slur from a measure to the same or the next measure of its staff, above or below.
+            CMeasure* from = d.Pick(o.measures);
+            if (!from) return;
+            CMeasure* to = d.Coin() ? from : from->GetNextInStaff();
+            if (!to) return;
+            const std::int32_t start = d.Between(0, 0x7000);
+            const std::int32_t end = to == from ? d.Between(start, 0x8000) : d.Between(0, 0x8000);
+            if (CSlurChunkData* slur = CreateSlur(e.txn, from, start, to, end))
+                slur->SetPlacement(e.txn, d.Coin());
+        },
+        [](Edited& e, Objects& o, Dice& d) {
+            CSlurChunkData* slur = d.Pick(LongsOf<CSlurChunkData>(o.longs));
+            if (!slur) return;
+            switch (d.Below(5)) {
+                case 0:
+                    slur->ChangeExtendDuration(e.txn, std::uint8_t(d.Below(100)), d.Coin());
+                    break;
+                case 1:
+                    slur->SetCurveDirection(e.txn, d.Coin());
+                    break;
+                case 2:
+                    slur->ChangeEndHeight(e.txn, d.Coin(), 0x8800000 + d.Between(-0x1000, 0x1400));
+                    break;
+                case 3:
+                    slur->SetPlacement(e.txn, d.Coin());
+                    break;
+                default:
+                    slur->ChangeVoice(e.txn, d.Between(-1, 3));
+            }
+        },
+        [](Edited& e, Objects& o, Dice& d) {
+            // A head tied to the next head of its pitch, or to another head of its pitch in its
+            // staff (the editor ties heads of one step only).
+            CNoteChunk* head = d.Pick(o.heads);
+            if (!head || !head->GetStem() || !head->GetStem()->GetMeasure()) return;
+            CNoteChunk* target = d.Pick(o.heads);
+            if (d.Coin())
+                head->CreateTieToNext(e.txn, false);
+            else if (target && target != head && target->GetStep() == head->GetStep() && target->GetStem() &&
+                     target->GetStem()->GetMeasure() &&
+                     target->GetStem()->GetMeasure()->GetStaff() == head->GetStem()->GetMeasure()->GetStaff())
+                head->CreateTie(e.txn, target, d.Coin());
+        },
+        [](Edited& e, Objects& o, Dice& d) {
+            CTieChunkData* tie = d.Pick(LongsOf<CTieChunkData>(o.longs));
+            if (!tie) return;
+            if (d.Coin())
+                tie->ChangeProperty(e.txn, 1, tie->IsBelow() ? 0 : 1);
+            else if (CNoteChunk* head = d.Coin() ? tie->GetFirstNote() : tie->GetSecondNote())
+                e.txn.Add(std::make_unique<COpLongChunkDeassociate>(tie, head));
+        },
     };
+}
+
+// The score's file once its spanning symbols are laid out again, as the program lays them out
+// after every edit, undo and redo (the curves and lengths they keep in the file follow their
+// notes).
+Bytes LaidOut(CScore& score) {
+    for (int p = 0; p < score.GetPartCount(); ++p)
+        for (CStaff* staff : score.GetPart(p)->GetGrid()->GetStaves()) {
+            staff->RefreshLongChunks();
+            staff->RefreshLongChunksGeometry();
+        }
+    return lytest::SaveScore(score);
 }
 
 // Runs SEED's sequence of STEPS random edits, undos and redos.
 void RunSequence(std::uint32_t seed, int steps) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     Edited e;
+    wholescore::BuildSpans(e.grid);
     Dice d(seed);
     const std::vector<Edit> edits = Edits();
     // The file at each place of the history: files[i] with i groups in effect.
-    std::vector<Bytes> files{lytest::SaveScore(e.Score())};
+    std::vector<Bytes> files{LaidOut(e.Score())};
     int recorded = 0;
     for (int step = 0; step < steps; ++step) {
         const std::size_t before = e.undo.UndoCount();
@@ -567,7 +698,7 @@ void RunSequence(std::uint32_t seed, int steps) {
             edits[std::size_t(which)](e, o, d);
             e.txn.End();
         }
-        const Bytes now = lytest::SaveScore(e.Score());
+        const Bytes now = LaidOut(e.Score());
         const std::size_t at = e.undo.UndoCount();
         if (what != "undo" && what != "redo" && at == before + 1) {
             // A new step: it replaces the history after the cursor.
@@ -583,10 +714,17 @@ void RunSequence(std::uint32_t seed, int steps) {
             << "step " << step << " " << what << " of "
             << Members(what == "undo" || what == "redo" ? group : nullptr);
     }
-    while (e.undo.CanUndo()) ASSERT_TRUE(e.undo.Undo());
-    EXPECT_EQ(Differences(files.front(), lytest::SaveScore(e.Score())), "") << "everything undone";
+    // Back to the start one group at a time, each place giving back its file.
+    while (e.undo.CanUndo()) {
+        const CMultiOperation* group = e.undo.GetGroup(e.undo.UndoCount() - 1);
+        ASSERT_TRUE(e.undo.Undo());
+        const std::size_t at = e.undo.UndoCount();
+        ASSERT_EQ(Differences(files[at], LaidOut(e.Score())), "")
+            << "undoing everything, back to place " << at << ", undo of " << Members(group);
+    }
+    EXPECT_EQ(Differences(files.front(), LaidOut(e.Score())), "") << "everything undone";
     while (e.undo.CanRedo()) ASSERT_TRUE(e.undo.Redo());
-    EXPECT_EQ(Differences(files.back(), lytest::SaveScore(e.Score())), "") << "everything redone";
+    EXPECT_EQ(Differences(files.back(), LaidOut(e.Score())), "") << "everything redone";
     EXPECT_GT(recorded, steps / 2);
 }
 

@@ -11,5 +11,7 @@ namespace wholescore {
 
 // Two parts with every kind of record the program knows (the grid must be 3 staves by 4 bars).
 void BuildScore(gridtest::Grid& g);
+// Beams, slurs and ties over BuildScore's music.
+void BuildSpans(gridtest::Grid& g);
 
 }  // namespace wholescore

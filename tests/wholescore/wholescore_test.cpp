@@ -4,6 +4,8 @@
 // description compared (Describe).
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -12,6 +14,8 @@
 #include "records/recordstream.h"
 #include "score/midichunks.h"
 #include "score/objectfactory.h"
+#include "symbols/arcs.h"
+#include "symbols/beam.h"
 #include "symbols/clef.h"
 #include "symbols/dynamics.h"
 #include "symbols/guitar_chord.h"
@@ -26,6 +30,7 @@
 #include "symbols/tempo_marks.h"
 #include "symbols/text_chunk.h"
 #include "tests/score/grid_fixture.h"
+#include "tests/support/test_support.h"
 #include "tests/support/undo_bytes.h"
 #include "tests/wholescore/whole_score.h"
 
@@ -177,6 +182,58 @@ void BuildMarks(gridtest::Grid& g, CPart* flute) {
     chord->SetStringFret(3, 3, 0x10);
     chord->SetDisplayMode(2);
     add(chord, flute->GetGrid()->GetStaff(0)->GetMeasureAt(1), 0x4000);
+}
+
+// Spanning symbols over BuildScore's music: in the right hand's second bar four beamed notes
+// under a slur, the first tied from the half note before the barline (the tie over the heads);
+// in the left hand a beam and a slur over the first barline, the slur not lengthening its notes.
+void BuildSpans(gridtest::Grid& g) {
+    std::uint32_t& id = g.doc.counter;
+    auto chord = [&](CMeasure* m, std::int32_t position, int type, std::int32_t step) {
+        auto* v = new CVerticalEventChunk(++id);
+        v->SetPosition(position);
+        v->AttachToMeasure(m);
+        auto* c = new CStemChunk(++id, type, 0);
+        c->AttachToSlice(v);
+        c->CreateNote(++id, step);
+        return c;
+    };
+    CStaff* right = g.grid->GetStaff(1);
+    CStaff* left = g.grid->GetStaff(2);
+    CMeasure* r1 = right->GetMeasureAt(1);
+    CStemChunk* run[4] = {chord(r1, 0x0800, 5, 0x88003), chord(r1, 0x1800, 5, 0x88004),
+                          chord(r1, 0x2800, 6, 0x88005), chord(r1, 0x3000, 6, 0x88006)};
+    run[2]->SetParam(CStemChunk::kParamBeamletRight, 0);
+    CStemChunk* across[2] = {chord(left->GetMeasureAt(0), 0x7000, 5, 0x88004),
+                             chord(left->GetMeasureAt(1), 0x0400, 6, 0x88005)};
+    CStemChunk* half = nullptr;
+    for (CMeasureChunk* chunk : right->GetMeasureAt(0)->GetChunks())
+        if (auto* slice = dynamic_cast<CVerticalEventChunk*>(chunk); slice && slice->GetPosition() == 0x6000)
+            half = dynamic_cast<CStemChunk*>(slice->GetVoiceChunk(0));
+
+    CEditTransaction plain(&g.doc, nullptr, &g.doc.counter);
+    plain.Begin(0);
+    CBeamChunkData* beam = CreateBeamData(plain, right);
+    for (CStemChunk* c : run) AssociateWithLongChunk(plain, beam, c);
+    beam->AutoPosition(plain);
+    CBeamChunkData* over = CreateBeamData(plain, left);
+    for (CStemChunk* c : across) AssociateWithLongChunk(plain, over, c);
+    over->AutoPosition(plain);
+    over->ChangeEndHeight(plain, over->GetEndHeight() + 300);
+    if (CSlurChunkData* slur = CreateSlur(plain, r1, 0x0700, r1, 0x3100)) slur->SetPlacement(plain, false);
+    if (CSlurChunkData* slur =
+            CreateSlur(plain, left->GetMeasureAt(0), 0x6F00, left->GetMeasureAt(1), 0x0500)) {
+        slur->SetPlacement(plain, true);
+        slur->ChangeExtendDuration(plain, 40, false);
+    }
+    if (half && half->GetNotes().size() == 1)
+        half->GetNotes()[0]->CreateTie(plain, run[0]->GetNotes()[0], false, false);
+    plain.End();
+    // Laid out as after any edit: the tie takes its curve from its side of the heads.
+    for (CStaff* staff : {right, left}) {
+        staff->RefreshLongChunks();
+        staff->RefreshLongChunksGeometry();
+    }
 }
 
 // Two parts: a piano part of an ossia staff and two staves over four bars, and a flute part of
@@ -368,6 +425,34 @@ void DescribeMeasure(std::ostream& o, CMeasure& m) {
     }
 }
 
+// Where a chord stands: its bar in its staff and its slice's position.
+std::string Place(const CDurationChunk* chord) {
+    if (!chord || !chord->GetMeasure() || !chord->GetSlice()) return "nowhere";
+    return std::to_string(chord->GetMeasure()->GetIndexInStaff()) + "@" +
+           std::to_string(chord->GetSlice()->GetPosition());
+}
+
+// What a beam, slur or tie keeps: its stems and heights, its curve and extend, its heads.
+void DescribeSpan(std::ostream& o, CLongChunkData* data) {
+    if (auto* beam = dynamic_cast<CBeamChunkData*>(data)) {
+        o << " heights " << std::hex << beam->GetStartHeight() << " " << beam->GetEndHeight() << std::dec
+          << " stems";
+        for (CStemChunk* stem : beam->GetStems()) o << " " << Place(stem);
+    }
+    if (auto* arc = dynamic_cast<CArcChunkData*>(data))
+        for (int i = 0; i < 4; ++i) o << " (" << arc->GetPoint(i).x << "," << arc->GetPoint(i).y << ")";
+    if (auto* slur = dynamic_cast<CSlurChunkData*>(data)) {
+        o << " voice " << slur->GetVoice() << " extend " << int(slur->GetExtendValue()) << slur->IsExtendOff()
+          << " members";
+        for (CStemChunk* chord : slur->GetMembers()) o << " " << Place(chord);
+    }
+    if (auto* tie = dynamic_cast<CTieChunkData*>(data)) {
+        for (CNoteChunk* head : {tie->GetFirstNote(), tie->GetSecondNote()})
+            o << " " << (head ? Place(head->GetStem()) + ":" + std::to_string(head->GetStep()) : "none");
+        o << " below " << tie->IsBelow();
+    }
+}
+
 std::string Describe(CScore& score, gridtest::Document& doc) {
     std::ostringstream o;
     std::int32_t unit, dots, bpm;
@@ -423,7 +508,9 @@ std::string DescribeParts(CScore& score, gridtest::Document& doc) {
                           << " bar " << (anchor->GetMeasure() ? anchor->GetMeasure()->GetIndexInStaff() : -1);
                 ObjectList pieces;
                 data->CollectPieces(pieces);
-                o << " pieces " << pieces.size() << "\n";
+                o << " pieces " << pieces.size();
+                DescribeSpan(o, data);
+                o << "\n";
             }
         }
         auto describeBarline = [&](CBarlineChunk* b) {
@@ -483,6 +570,7 @@ TEST(WholeScore, SavesLoadsAndSavesTheSameBytes) {
     ly::ScopedService<ly::ScoreObjectCreatorService> symbols(&ly::CreateSymbolObject);
     gridtest::Grid original(3, 4);
     BuildScore(original);
+    BuildSpans(original);
     AddTrackNames(original);
     const Bytes first = lytest::SaveScore(original.score);
 
@@ -502,6 +590,35 @@ TEST(WholeScore, SavesLoadsAndSavesTheSameBytes) {
     ASSERT_TRUE(Load(second, again, doc3));
     EXPECT_EQ(Describe(again, doc3), Describe(original.score, original.doc));
     EXPECT_EQ(lytest::SaveScore(again), second);
+}
+
+// The beams, slurs and tie of the score, as loaded from its file (which seeds the fuzz target): stems and members by bar and
+// position; the beam heights as placed clear of the heads (stems up: the first and last stems'
+// tips at their own length of 7 steps, e.g. step 3 + 7 = 0x8800A00) and the dragged end.
+TEST(WholeScore, BeamsSlursAndTiesComeBackFromTheFile) {
+    ly::ScriptedInteractions quiet;
+    ly::ScopedService<ly::ScoreObjectCreatorService> symbols(&ly::CreateSymbolObject);
+    gridtest::Grid original(3, 4);
+    BuildScore(original);
+    BuildSpans(original);
+    const Bytes file = lytest::SaveScore(original.score);
+    // The file seeds the native-file fuzz target.
+    const std::filesystem::path seeds = lytest::OutputDir() / "native_file_seeds";
+    std::filesystem::create_directories(seeds);
+    std::ofstream(seeds / "seed-whole-score-with-spans", std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    gridtest::Document doc;
+    CScore loaded;
+    ASSERT_TRUE(Load(file, loaded, doc));
+    const std::string text = DescribeParts(loaded, doc);
+    for (const char* line : {
+             "long bea- 0 pieces 1 heights 8800a00 8800d00 stems 1@2048 1@6144 1@10240 1@12288",
+             "long bea- 0 pieces 2 heights 8800b00 8800d2c stems 0@28672 1@1024",
+             "extend 250 members 1@2048 1@6144 1@10240 1@12288",
+             "extend 401 members 0@28672 1@1024",
+             "0@24576:557059 1@2048:557059 below 0",
+         })
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
 }
 
 TEST(WholeScore, AScoreWithoutTrackNamesGainsThemWhenLoaded) {
@@ -547,6 +664,7 @@ TEST(WholeScore, ACloneSavesLikeItsOriginal) {
     ly::ScopedService<ly::ScoreObjectCreatorService> symbols(&ly::CreateSymbolObject);
     gridtest::Grid original(3, 4);
     BuildScore(original);
+    BuildSpans(original);
     AddTrackNames(original);
     gridtest::Document doc;
     std::unique_ptr<CScore> copy = original.score.Clone(&doc);
