@@ -193,6 +193,12 @@ void CTieChunkData::LinkObject(CScoreObject* object) {
     if (row.size() > 1 && row[1] == object->GetObjectId()) second_ = note;
 }
 
+bool CTieChunkData::NamesNote(int index, std::uint32_t id) const {
+    if (id == 0 || index < 0 || references_.size() <= kRowNotes) return false;
+    const auto& row = references_[kRowNotes];
+    return std::size_t(index) < row.size() && row[std::size_t(index)] == id;
+}
+
 bool CTieChunkData::DiscardIfEmpty(ObjectList* removed) {
     if (first_ && second_) return false;
     Destroy(removed);

@@ -283,12 +283,29 @@ std::unique_ptr<COperation> COpLongChunkAssociate::CreateInverse() {
     return MakeCounterpart<COpLongChunkDeassociate>();
 }
 
-bool COpLongChunkAssociate::Execute() { return LinkAnchor(&AssociateLongChunkAnchor); }
+bool COpLongChunkAssociate::Execute() {
+    if (end_ < 0) return LinkAnchor(&AssociateLongChunkAnchor);
+    // An undone deassociation gives the tie its note back at the end it left.
+    if (!EnsureResolved()) return false;
+    auto* tie = dynamic_cast<CTieChunkData*>(FindDataInStaff());
+    auto* note = tie ? dynamic_cast<CNoteChunk*>(PickAnchor(tie->GetTypeTag())) : nullptr;
+    if (!note) return false;
+    CNoteChunk* old = end_ == 1 ? tie->GetSecondNote() : tie->GetFirstNote();
+    if (old && old != note) tie->DetachNote(old);
+    tie->SetNote(end_, note);
+    return true;
+}
 
 COpLongChunkDeassociate::COpLongChunkDeassociate(CLongChunkData* data, CScoreObject* anchor)
     : COpLongChunkAssociate(0) {
     dataId_ = data ? data->GetObjectId() : 0;
     SetAnchorPath(anchor);
+    if (auto* tie = dynamic_cast<CTieChunkData*>(data)) {
+        if (anchor && anchor == tie->GetSecondNote())
+            end_ = 1;
+        else if (anchor && anchor == tie->GetFirstNote())
+            end_ = 0;
+    }
 }
 
 std::unique_ptr<COperation> COpLongChunkDeassociate::CreateInverse() {

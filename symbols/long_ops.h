@@ -119,11 +119,15 @@ protected:
         std::unique_ptr<Other> other(new Other(m_depth));
         other->CopyPathFrom(*this);
         other->dataId_ = dataId_;
+        other->end_ = end_;
         return other;
     }
     // Resolves the path and hands the symbol and its anchor to LINK.
     bool LinkAnchor(bool (*link)(CLongChunkData*, CScoreObject*));
     std::uint32_t dataId_ = 0;
+    // The end of a tie that the note left (0 first, 1 second), so that undo puts it back there;
+    // -1 for the other kinds.
+    std::int32_t end_ = -1;
 };
 
 class COpLongChunkDeassociate : public COpLongChunkAssociate {

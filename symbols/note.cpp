@@ -11,6 +11,7 @@
 #include "score/score.h"
 #include "score/staff.h"
 #include "score/system_manager.h"
+#include "symbols/arcs.h"
 #include "symbols/beam.h"
 #include "symbols/clef.h"
 #include "symbols/duration_ops.h"
@@ -628,8 +629,11 @@ void CNoteChunk::LinkObject(CScoreObject* object) {
     const std::uint32_t id = object->GetObjectId();
     const TypeTag tag = object->GetTypeTag();
     if (tag == tags::kTieData) {
-        if (row[0] == id && !tieIn_) tieIn_ = link;
-        if (row[1] == id && !tieOut_) tieOut_ = link;
+        // Only a tie that names this head as the matching end: a tie that is let go at load
+        // clears the links of its own notes only.
+        auto* tie = dynamic_cast<CTieChunkData*>(object);
+        if (row[0] == id && !tieIn_ && tie && tie->NamesNote(1, GetObjectId())) tieIn_ = link;
+        if (row[1] == id && !tieOut_ && tie && tie->NamesNote(0, GetObjectId())) tieOut_ = link;
     } else if (tag == tags::kGlissData) {
         if (row[2] == id && !glissandoIn_) glissandoIn_ = link;
         if (row[3] == id && !glissandoOut_) glissandoOut_ = link;
