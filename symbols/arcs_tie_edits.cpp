@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr std::int32_t kInsertMultipleTieName = 44051;  // "Insert multiple tie"
-
 CTieChunkData* TieOf(ly::INoteLink* link) { return dynamic_cast<CTieChunkData*>(link); }
 
 bool CurvesBelow(const CNoteChunk& head) { return ly::PlainStep(head.GetStep()) <= CNoteChunk::kMiddleLine; }
@@ -90,12 +88,7 @@ bool CStemChunk::RepairTies(CEditTransaction& transaction) {
         }
     }
     // The chords that received a moved tie start tie every head that can be tied.
-    for (CStemChunk* chord : sources) {
-        transaction.Begin(kInsertMultipleTieName);
-        for (CNoteChunk* head : std::vector<CNoteChunk*>(chord->GetNotes()))
-            if (head->HasTieCandidate()) head->CreateTieToNext(transaction, false);
-        transaction.End();
-    }
+    for (CStemChunk* chord : sources) chord->InsertMultipleTie(transaction, false);
     return changed;
 }
 
