@@ -773,8 +773,11 @@ void CStaff::WriteVoiceBlock(RecordWriter& writer, int voice) const {
 void CStaff::SaveRecord(RecordWriter& writer, bool selection) {
     CPart* part = GetPart();
     std::vector<CScoreObject*> taken;
-    for (CScoreObject* data : longChunks_)
+    for (CScoreObject* data : longChunks_) {
+        const ly::ILongChunkData* symbol = AsLongData(data);
+        if (symbol && !symbol->IsSaved()) continue;
         if (!selection || data->IsMarked()) taken.push_back(data);
+    }
     std::vector<std::uint32_t> measureIds;
     measureIds.reserve(measures_.size());
     for (CMeasure* measure : measures_) measureIds.push_back(measure ? measure->GetObjectId() : 0);

@@ -71,6 +71,8 @@ public:
 
     // Whether the symbol has what it needs to exist (a slur both markers, a tie both notes).
     virtual bool IsComplete() const { return true; }
+    // Whether the symbol goes into the file (a tie only with both of its notes).
+    virtual bool IsSaved() const { return true; }
     // Deletes the symbol with its markers in TRANSACTION (recorded when it keeps undo, else at
     // once); true when done.
     virtual bool Delete(CEditTransaction& transaction) { return false; }

@@ -215,6 +215,7 @@ public:
     void RebuildPieces() override;
     void LayOutPieces() override;
     bool IsComplete() const override { return first_ && second_; }
+    bool IsSaved() const override { return first_ && second_; }
     bool Delete(CEditTransaction& transaction) override;
     void CollectPieces(ObjectList& list) const override;
     CLongChunk* GetFirstPiece() const override;
