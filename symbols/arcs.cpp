@@ -384,28 +384,10 @@ void CSlurChunkData::LayOutPieces() {
 bool CSlurChunkData::IsComplete() const { return GetStartAnchor() && GetEndAnchor(); }
 
 void CSlurChunkData::AttachEnd(CLongChunkEnd* marker) {
-    if (!marker) return;
-    const TypeTag tag = marker->GetTypeTag();
-    if (tag != tags::kSlurStart && tag != tags::kSlurEnd) return;
-    CMeasureChunk* old = tag == tags::kSlurStart ? GetStartAnchor() : GetEndAnchor();
-    // The marker it replaces no longer names this slur.
-    if (auto* replaced = dynamic_cast<CLongChunkEnd*>(old);
-        replaced && replaced != marker && replaced->GetData() == this)
-        replaced->SetData(nullptr);
-    if (CLongChunkData* former = marker->GetData(); former && former != this) former->DetachEnd(marker);
-    if (tag == tags::kSlurStart)
-        SetStartAnchor(marker);
-    else
-        SetEndAnchor(marker);
-    marker->SetData(this);
+    AttachOwnEnd(marker, tags::kSlurStart, tags::kSlurEnd);
 }
 
-void CSlurChunkData::DetachEnd(CLongChunkEnd* marker) {
-    if (!marker) return;
-    if (GetStartAnchor() == marker) SetStartAnchor(nullptr);
-    if (GetEndAnchor() == marker) SetEndAnchor(nullptr);
-    if (marker->GetData() == this) marker->SetData(nullptr);
-}
+void CSlurChunkData::DetachEnd(CLongChunkEnd* marker) { DetachOwnEnd(marker); }
 
 bool CSlurChunkData::Delete(CEditTransaction& transaction) {
     const bool undo = transaction.HasUndoList();

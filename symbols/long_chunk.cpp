@@ -125,6 +125,26 @@ bool CLongChunkData::DiscardIfEmpty(ObjectList* removed) {
     return true;
 }
 
+void CLongChunkData::AttachOwnEnd(CLongChunkEnd* marker, TypeTag start, TypeTag end) {
+    if (!marker) return;
+    const TypeTag tag = marker->GetTypeTag();
+    if (tag != start && tag != end) return;
+    CMeasureChunk* old = tag == start ? start_ : end_;
+    if (auto* replaced = dynamic_cast<CLongChunkEnd*>(old);
+        replaced && replaced != marker && replaced->GetData() == this)
+        replaced->SetData(nullptr);
+    if (CLongChunkData* former = marker->GetData(); former && former != this) former->DetachEnd(marker);
+    (tag == start ? start_ : end_) = marker;
+    marker->SetData(this);
+}
+
+void CLongChunkData::DetachOwnEnd(CLongChunkEnd* marker) {
+    if (!marker) return;
+    if (start_ == marker) start_ = nullptr;
+    if (end_ == marker) end_ = nullptr;
+    if (marker->GetData() == this) marker->SetData(nullptr);
+}
+
 void CLongChunkData::AfterLoad() {
     bool dropped = false;
     for (CMeasureChunk* anchor : {start_, end_}) {

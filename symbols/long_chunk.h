@@ -135,6 +135,11 @@ protected:
     // Anchors, set by the kinds' AttachEnd and DetachEnd.
     void SetStartAnchor(CMeasureChunk* anchor) { start_ = anchor; }
     void SetEndAnchor(CMeasureChunk* anchor) { end_ = anchor; }
+    // The marker kinds' AttachEnd: a marker tagged START or END becomes that anchor; the marker it
+    // replaces no longer names this symbol, and a marker taken from another symbol leaves it.
+    void AttachOwnEnd(CLongChunkEnd* marker, TypeTag start, TypeTag end);
+    // The marker kinds' DetachEnd: only an anchor that is MARKER is cleared.
+    void DetachOwnEnd(CLongChunkEnd* marker);
     // With undo, the marker deletes and the delete of the object; without, direct deletion.
     friend bool DeleteLongSymbol(CEditTransaction&, CLongChunkData&, int, const std::function<void()>&);
 

@@ -121,29 +121,10 @@ void COssiaChunkData::LayOutPieces() {
 }
 
 void COssiaChunkData::AttachEnd(CLongChunkEnd* marker) {
-    if (!marker) return;
-    const TypeTag tag = marker->GetTypeTag();
-    if (tag != tags::kOssiaStart && tag != tags::kOssiaEnd) return;
-    CMeasureChunk* old = tag == tags::kOssiaStart ? GetStartAnchor() : GetEndAnchor();
-    // The marker it replaces no longer names this ossia.
-    if (auto* replaced = dynamic_cast<CLongChunkEnd*>(old);
-        replaced && replaced != marker && replaced->GetData() == this)
-        replaced->SetData(nullptr);
-    // A marker taken from another symbol leaves it.
-    if (CLongChunkData* former = marker->GetData(); former && former != this) former->DetachEnd(marker);
-    if (tag == tags::kOssiaStart)
-        SetStartAnchor(marker);
-    else
-        SetEndAnchor(marker);
-    marker->SetData(this);
+    AttachOwnEnd(marker, tags::kOssiaStart, tags::kOssiaEnd);
 }
 
-void COssiaChunkData::DetachEnd(CLongChunkEnd* marker) {
-    if (!marker) return;
-    if (GetStartAnchor() == marker) SetStartAnchor(nullptr);
-    if (GetEndAnchor() == marker) SetEndAnchor(nullptr);
-    if (marker->GetData() == this) marker->SetData(nullptr);
-}
+void COssiaChunkData::DetachEnd(CLongChunkEnd* marker) { DetachOwnEnd(marker); }
 
 bool COssiaChunkData::Delete(CEditTransaction& transaction) {
     // The hidden flag, which the file keeps, comes back with an undone deletion.
