@@ -399,12 +399,12 @@ void CStemChunk::SetBeamStemLength(std::int32_t beamY) {
     PlaceNoteHeads();
     ly::IChordGroup* beam = BeamGroup();
     if (!beam || beam->AreStemsDown() == (GetStemLength() <= 0)) return;
-    std::int32_t f = durationType_ >= kEighth ? (durationType_ - 4) * 375 - 188 : -188;
+    std::int64_t f = durationType_ >= kEighth ? (std::int64_t(durationType_) - 4) * 375 - 188 : -188;
     if (IsGrace()) f /= 2;
-    if (GetStemLength() > 0)
-        beamStemLength_ += f;
-    else
-        beamStemLength_ -= f;
+    // A damaged file can put the beam anywhere: the length stays within its type.
+    const std::int64_t length =
+        GetStemLength() > 0 ? std::int64_t(beamStemLength_) + f : std::int64_t(beamStemLength_) - f;
+    beamStemLength_ = std::int32_t(std::clamp<std::int64_t>(length, INT32_MIN + 1, INT32_MAX - 1));
 }
 
 std::int32_t CStemChunk::GetStemTipY() const {
