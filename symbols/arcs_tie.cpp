@@ -200,7 +200,8 @@ bool CTieChunkData::NamesNote(int index, std::uint32_t id) const {
 }
 
 bool CTieChunkData::DiscardIfEmpty(ObjectList* removed) {
-    if (first_ && second_) return false;
+    // A tie that no staff holds goes as any symbol does.
+    if (first_ && second_) return CArcChunkData::DiscardIfEmpty(removed);
     Destroy(removed);
     return true;
 }
