@@ -188,9 +188,20 @@ void CTieChunkData::LinkObject(CScoreObject* object) {
     CLongChunkData::LinkObject(object);
     if (!object || object->GetTypeTag() != tags::kNote || references_.size() <= kRowNotes) return;
     auto* note = dynamic_cast<CNoteChunk*>(object);
+    if (!note) return;
     const auto& row = references_[kRowNotes];
-    if (row.size() > 0 && row[0] == object->GetObjectId()) first_ = note;
-    if (row.size() > 1 && row[1] == object->GetObjectId()) second_ = note;
+    // A head is taken only at an end it has free (or gives this tie), and it learns of the tie,
+    // so that its going lets go of the tie.
+    if (row.size() > 0 && row[0] == object->GetObjectId() && !first_ &&
+        (!note->GetTieOut() || note->GetTieOut() == this)) {
+        first_ = note;
+        note->SetTieLink(this, false);
+    }
+    if (row.size() > 1 && row[1] == object->GetObjectId() && !second_ &&
+        (!note->GetTieIn() || note->GetTieIn() == this)) {
+        second_ = note;
+        note->SetTieLink(this, true);
+    }
 }
 
 bool CTieChunkData::NamesNote(int index, std::uint32_t id) const {

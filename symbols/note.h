@@ -119,6 +119,8 @@ public:
     ly::INoteLink* GetGlissandoIn() const { return glissandoIn_; }
     ly::INoteLink* GetGlissandoOut() const { return glissandoOut_; }
     void SetTie(ly::INoteLink* tie, bool incoming);
+    // The link alone, as a file links it (the MIDI notes are joined when the part is performed).
+    void SetTieLink(ly::INoteLink* tie, bool incoming) { (incoming ? tieIn_ : tieOut_) = tie; }
     void SetGlissando(ly::INoteLink* glissando, bool incoming);
     CNoteChunk* GetTiedFromNote() const;
     CNoteChunk* GetTiedToNote() const;

@@ -730,10 +730,17 @@ TEST(TieRecord, TheBodyNamesBothNotesAndTheBelowFlag) {
     EXPECT_TRUE(read.IsBelow());
     ASSERT_EQ(read.GetReferences().size(), 3u);
     EXPECT_EQ(read.GetReferences()[2], (std::vector<std::uint32_t>{from->GetObjectId(), to->GetObjectId()}));
+    // Heads already tied at those ends do not take a second tie.
+    read.LinkObject(to);
+    EXPECT_EQ(read.GetSecondNote(), nullptr);
+    tie->DetachNote(from);
+    tie->DetachNote(to);
     read.LinkObject(to);
     read.LinkObject(from);
     EXPECT_EQ(read.GetFirstNote(), from);
     EXPECT_EQ(read.GetSecondNote(), to);
+    EXPECT_EQ(from->GetTieOut(), &read);
+    EXPECT_EQ(to->GetTieIn(), &read);
     EXPECT_EQ(Points(read), Points(*tie));
     read.DetachNote(from);
     read.DetachNote(to);
