@@ -243,7 +243,9 @@ std::int32_t CMeasureChunk::PositionFromX(std::int32_t x, std::int32_t contentLe
 
 std::int32_t CMeasureChunk::XFromPosition(std::int32_t position, std::int32_t contentLeft,
                                           std::int32_t contentWidth) {
-    return std::int32_t(std::trunc(double(contentLeft) + double(contentWidth) * double(position) / 32768.0));
+    // A damaged file's position can lie far outside the bar: the x stays representable.
+    const double x = std::trunc(double(contentLeft) + double(contentWidth) * double(position) / 32768.0);
+    return std::int32_t(std::clamp(x, double(INT32_MIN), double(INT32_MAX)));
 }
 
 std::int32_t CMeasureChunk::GetX() const {
