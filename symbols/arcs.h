@@ -208,8 +208,6 @@ public:
     void LoadBody(RecordReader& reader) override;
     void SaveBody(RecordWriter& writer) override;
     void PrepareRefTable() override;
-    // Whether the loaded record names the head ID as its note INDEX (0 first, 1 second).
-    bool NamesNote(int index, std::uint32_t id) const;
 
     // ---- long symbol
     void RebuildPieces() override;

@@ -204,12 +204,6 @@ void CTieChunkData::LinkObject(CScoreObject* object) {
     }
 }
 
-bool CTieChunkData::NamesNote(int index, std::uint32_t id) const {
-    if (id == 0 || index < 0 || references_.size() <= kRowNotes) return false;
-    const auto& row = references_[kRowNotes];
-    return std::size_t(index) < row.size() && row[std::size_t(index)] == id;
-}
-
 bool CTieChunkData::DiscardIfEmpty(ObjectList* removed) {
     // A tie that no staff holds goes as any symbol does.
     if (first_ && second_) return CArcChunkData::DiscardIfEmpty(removed);

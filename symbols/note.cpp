@@ -11,7 +11,6 @@
 #include "score/score.h"
 #include "score/staff.h"
 #include "score/system_manager.h"
-#include "symbols/arcs.h"
 #include "symbols/beam.h"
 #include "symbols/clef.h"
 #include "symbols/duration_ops.h"
@@ -622,19 +621,14 @@ bool CNoteChunk::DiscardIfEmpty(ObjectList* removed) {
 }
 
 void CNoteChunk::LinkObject(CScoreObject* object) {
-    // The chord takes its heads when it links; ties and glissandi are taken here.
+    // The chord takes its heads when it links, and a tie its two heads (CTieChunkData::
+    // LinkObject links both sides); glissandi are taken here.
     auto* link = dynamic_cast<ly::INoteLink*>(object);
     if (!link || references_.size() <= kRowLinks) return;
     const auto& row = references_[kRowLinks];
     const std::uint32_t id = object->GetObjectId();
     const TypeTag tag = object->GetTypeTag();
-    if (tag == tags::kTieData) {
-        // Only a tie that names this head as the matching end: a tie that is let go at load
-        // clears the links of its own notes only.
-        auto* tie = dynamic_cast<CTieChunkData*>(object);
-        if (row[0] == id && !tieIn_ && tie && tie->NamesNote(1, GetObjectId())) tieIn_ = link;
-        if (row[1] == id && !tieOut_ && tie && tie->NamesNote(0, GetObjectId())) tieOut_ = link;
-    } else if (tag == tags::kGlissData) {
+    if (tag == tags::kGlissData) {
         if (row[2] == id && !glissandoIn_) glissandoIn_ = link;
         if (row[3] == id && !glissandoOut_) glissandoOut_ = link;
     }
