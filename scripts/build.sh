@@ -5,15 +5,13 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 kind="${1:-release}"; shift || true
 export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
-# lets the compiler cache keep compilations that use a precompiled header
-export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+export CCACHE_SLOPPINESS=time_macros,include_file_mtime,include_file_ctime
 case "$kind" in
   release) dir="$root/build/release"; flags=(-DCMAKE_BUILD_TYPE=Release -DLYRANO_TESTS=OFF -DLYRANO_BENCH=ON -DLYRANO_PCH=OFF) ;;
-  test)    dir="$root/build/test";    flags=(-DCMAKE_BUILD_TYPE=Debug -DLYRANO_SANITIZE=ON -DLYRANO_BENCH=OFF) ;;
-  tsan)    dir="$root/build/tsan";    flags=(-DCMAKE_BUILD_TYPE=Debug -DLYRANO_TSAN=ON -DLYRANO_BENCH=OFF) ;;
+  test)    dir="$root/build/test";    flags=(-DCMAKE_BUILD_TYPE=Debug -DLYRANO_SANITIZE=ON -DLYRANO_BENCH=OFF -DLYRANO_PCH=OFF) ;;
+  tsan)    dir="$root/build/tsan";    flags=(-DCMAKE_BUILD_TYPE=Debug -DLYRANO_TSAN=ON -DLYRANO_BENCH=OFF -DLYRANO_PCH=OFF) ;;
   *) echo "usage: build.sh <release|test|tsan> [targets]" >&2; exit 2 ;;
 esac
-if [ ! -f "$dir/build.ninja" ]; then
-  cmake -S "$root" -B "$dir" -G Ninja "${flags[@]}"
-fi
+# configured every time, so a tree made with other flags takes these
+cmake -S "$root" -B "$dir" -G Ninja "${flags[@]}" >/dev/null
 cmake --build "$dir" -- "$@"
