@@ -142,37 +142,11 @@ void CArcChunkData::CopyPointsFrom(CEditTransaction& transaction, const CArcChun
 // ---------------------------------------------------------------- slur piece
 
 CSlurChunk::CSlurChunk(std::uint32_t id, CSlurChunkData* data)
-    : CLongChunk(tags::kSlurPiece, id), data_(data) {}
+    : CSelectingPiece(tags::kSlurPiece, id, data) {}
 
 CSlurChunk::~CSlurChunk() {
-    if (data_) data_->RemovePiece(this);
+    if (CSlurChunkData* slur = GetSlur()) slur->RemovePiece(this);
 }
-
-ly::ILongChunkData* CSlurChunk::GetData() const { return data_; }
-
-bool CSlurChunk::IsFirstPiece() const { return data_ && data_->GetFirstPiece() == this; }
-
-bool CSlurChunk::IsLastPiece() const { return data_ && data_->GetLastPiece() == this; }
-
-bool CSlurChunk::IsSelected() const { return data_ ? data_->IsSelected() : CLongChunk::IsSelected(); }
-
-void CSlurChunk::Select() {
-    if (data_)
-        data_->Select();
-    else
-        CLongChunk::Select();
-}
-
-void CSlurChunk::Deselect() {
-    if (data_)
-        data_->Deselect();
-    else
-        CLongChunk::Deselect();
-}
-
-int CSlurChunk::GetVoice() const { return data_ ? data_->GetVoice() : -1; }
-
-bool CSlurChunk::Delete(CEditTransaction& transaction) { return data_ ? data_->Delete(transaction) : false; }
 
 bool CSlurChunk::AcceptsTool(std::uint32_t flags, std::uint32_t mode, int tool) const {
     // As the other lines with a voice: any tool when asked, deleting with no tool or its own,
@@ -186,16 +160,17 @@ bool CSlurChunk::AcceptsTool(std::uint32_t flags, std::uint32_t mode, int tool) 
 std::array<CArcChunkData::Point, 4> CSlurChunk::ComputeCurve(std::int32_t left, std::int32_t right,
                                                              std::int32_t unit, bool clip) const {
     std::array<CArcChunkData::Point, 4> p{};
-    if (!data_) return p;
-    const CArcChunkData::Point& a = data_->GetPoint(0);
-    const CArcChunkData::Point& c1 = data_->GetPoint(1);
-    const CArcChunkData::Point& c2 = data_->GetPoint(2);
-    const CArcChunkData::Point& b = data_->GetPoint(3);
+    const CSlurChunkData* slur = GetSlur();
+    if (!slur) return p;
+    const CArcChunkData::Point& a = slur->GetPoint(0);
+    const CArcChunkData::Point& c1 = slur->GetPoint(1);
+    const CArcChunkData::Point& c2 = slur->GetPoint(2);
+    const CArcChunkData::Point& b = slur->GetPoint(3);
     std::int64_t x0 = std::int64_t(left) - GetWidthBefore();
     std::int64_t x3 = std::int64_t(right) + GetWidthAfter();
     if (clip) {
-        if (!IsFirstPiece()) x0 -= data_->GetStartExtension(unit);
-        if (!IsLastPiece()) x3 += data_->GetEndExtension(unit);
+        if (!IsFirstPiece()) x0 -= slur->GetStartExtension(unit);
+        if (!IsLastPiece()) x3 += slur->GetEndExtension(unit);
     }
     std::int64_t x1 = x0 + c1.x;
     std::int64_t x2 = x3 - c2.x;
@@ -216,24 +191,26 @@ std::array<CArcChunkData::Point, 4> CSlurChunk::ComputeCurve(std::int32_t left, 
 }
 
 void CSlurChunk::Draw(CScoreDrawContext& context, HitRect& rect, std::uint32_t flags, std::int32_t extra) {
-    if (!data_) return;
+    const CSlurChunkData* slur = GetSlur();
+    if (!slur) return;
     const auto curve = ComputeCurve(rect.left, rect.right, rect.GetLineStaffExtent(), true);
     POINT points[4];
     for (int i = 0; i < 4; ++i) points[i] = POINT{curve[std::size_t(i)].x, curve[std::size_t(i)].y};
-    if (data_->IsSelected()) flags |= kSelectedFlags;
-    context.BeginChunk(flags, data_->GetVoice(), 0);
+    if (slur->IsSelected()) flags |= kSelectedFlags;
+    context.BeginChunk(flags, slur->GetVoice(), 0);
     context.DrawSlur(points, rect.left, rect.right);
     context.EndChunk(1);
 }
 
 void CSlurChunk::BuildHitRects(HitRectPool& pool, std::int32_t x, std::int32_t unit,
                                std::vector<std::int32_t>& list) {
-    if (!data_) return;
-    const auto [bottom, top] = HeightRange(*data_);
+    const CSlurChunkData* slur = GetSlur();
+    if (!slur) return;
+    const auto [bottom, top] = HeightRange(*slur);
     std::int32_t left =
-        ClampToInt32(std::int64_t(x) + GetXStart() - (IsFirstPiece() ? data_->GetStartExtension(unit) : 0));
+        ClampToInt32(std::int64_t(x) + GetXStart() - (IsFirstPiece() ? slur->GetStartExtension(unit) : 0));
     std::int32_t right =
-        ClampToInt32(std::int64_t(x) + GetXEnd() + (IsLastPiece() ? data_->GetEndExtension(unit) : 0));
+        ClampToInt32(std::int64_t(x) + GetXEnd() + (IsLastPiece() ? slur->GetEndExtension(unit) : 0));
     const std::int32_t value = ClampToInt32(std::int64_t(x) + GetXStart());
     if (right < left) left = right = value;
     const std::int32_t i = pool.Take();
@@ -242,7 +219,8 @@ void CSlurChunk::BuildHitRects(HitRectPool& pool, std::int32_t x, std::int32_t u
 }
 
 void CSlurChunk::AddToLayout(LayoutRecordPool& pool, std::vector<std::int32_t>& list, HitRect& rect) {
-    if (!data_) return;
+    const CSlurChunkData* slur = GetSlur();
+    if (!slur) return;
     const auto curve = ComputeCurve(rect.left, rect.right, rect.GetLineStaffExtent(), false);
     const std::int32_t unit = rect.GetLineStaffExtent();
     auto handle = [&](const CArcChunkData::Point& p, int side, std::int32_t word) {
@@ -255,13 +233,13 @@ void CSlurChunk::AddToLayout(LayoutRecordPool& pool, std::vector<std::int32_t>& 
         return i;
     };
     if (IsFirstPiece()) {
-        const std::int32_t a = handle(curve[0], 0, data_->GetStartExtension(unit));
-        const std::int32_t b = handle(curve[1], 1, data_->GetStartExtension(unit));
+        const std::int32_t a = handle(curve[0], 0, slur->GetStartExtension(unit));
+        const std::int32_t b = handle(curve[1], 1, slur->GetStartExtension(unit));
         pool[a].LinkPartner(b);
     }
     if (IsLastPiece()) {
-        const std::int32_t a = handle(curve[2], 2, data_->GetEndExtension(unit));
-        const std::int32_t b = handle(curve[3], 3, data_->GetEndExtension(unit));
+        const std::int32_t a = handle(curve[2], 2, slur->GetEndExtension(unit));
+        const std::int32_t b = handle(curve[3], 3, slur->GetEndExtension(unit));
         pool[a].LinkPartner(b);
     }
 }
@@ -280,8 +258,8 @@ std::int32_t ControlHeight(std::int64_t dy) {
 void CSlurChunk::DragTo(const ChunkDrag& drag, std::int32_t x, std::int32_t value,
                         CEditTransaction& transaction) {
     LayoutRecord* record = drag.record;
-    if (!data_ || !record) return;
-    CSlurChunkData* slur = data_;
+    CSlurChunkData* slur = GetSlur();
+    if (!slur || !record) return;
     const CArcChunkData::Point p0 = slur->GetPoint(0), p1 = slur->GetPoint(1), p2 = slur->GetPoint(2),
                                p3 = slur->GetPoint(3);
     switch (record->side) {

@@ -52,24 +52,15 @@ protected:
 };
 
 // One drawn piece of a slur ("slu~").
-class CSlurChunk : public CLongChunk {
+class CSlurChunk : public CSelectingPiece {
 public:
     static constexpr int kToolId = 16436;  // "Legato"
 
     CSlurChunk(std::uint32_t id, CSlurChunkData* data);
     ~CSlurChunk() override;
-    CSlurChunkData* GetSlur() const { return data_; }
-    void ClearData() { data_ = nullptr; }
+    CSlurChunkData* GetSlur() const;
 
-    ly::ILongChunkData* GetData() const override;
-    bool IsFirstPiece() const override;
-    bool IsLastPiece() const override;
     std::int32_t GetBasePitch() const override { return 0; }
-    bool IsSelected() const override;
-    void Select() override;
-    void Deselect() override;
-    int GetVoice() const override;
-    bool Delete(CEditTransaction& transaction) override;
     bool AcceptsTool(std::uint32_t flags, std::uint32_t mode, int tool) const override;
     int GetToolId() const override { return kToolId; }
     void BuildHitRects(HitRectPool& pool, std::int32_t x, std::int32_t unit,
@@ -82,9 +73,6 @@ public:
     // the piece's own stretch.
     std::array<CArcChunkData::Point, 4> ComputeCurve(std::int32_t left, std::int32_t right, std::int32_t unit,
                                                      bool clip) const;
-
-private:
-    CSlurChunkData* data_ = nullptr;
 };
 
 // A slur ("slu-"): its member chords sound longer by the extend percentage.
@@ -161,18 +149,12 @@ private:
 };
 
 // One drawn piece of a tie ("tie~").
-class CTieChunk : public CLongChunk {
+class CTieChunk : public CSymbolPiece {
 public:
     CTieChunk(std::uint32_t id, CTieChunkData* data);
     ~CTieChunk() override;
-    CTieChunkData* GetTie() const { return data_; }
-    void ClearData() { data_ = nullptr; }
+    CTieChunkData* GetTie() const;
 
-    ly::ILongChunkData* GetData() const override;
-    bool IsFirstPiece() const override;
-    bool IsLastPiece() const override;
-    int GetVoice() const override;
-    bool Delete(CEditTransaction& transaction) override;
     int GetToolId() const override { return 0; }
     void BuildHitRects(HitRectPool& pool, std::int32_t x, std::int32_t unit,
                        std::vector<std::int32_t>& list) override;
@@ -181,9 +163,6 @@ public:
     // after the piece (the other pieces of the tie on that row).
     std::array<CArcChunkData::Point, 4> ComputeCurve(const HitRect& rect, std::int32_t unit,
                                                      std::int32_t before, std::int32_t after) const;
-
-private:
-    CTieChunkData* data_ = nullptr;
 };
 
 // A tie ("tie-") between two note heads; it has no markers.
@@ -257,6 +236,10 @@ private:
     double startFactor_ = 0.2;
     double endFactor_ = 0.2;
 };
+
+inline CSlurChunkData* CSlurChunk::GetSlur() const { return static_cast<CSlurChunkData*>(GetSymbol()); }
+
+inline CTieChunkData* CTieChunk::GetTie() const { return static_cast<CTieChunkData*>(GetSymbol()); }
 
 // Records a new slur from START at STARTPOSITION to END at ENDPOSITION; null when it could not
 // be made.

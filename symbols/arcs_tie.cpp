@@ -50,27 +50,18 @@ HitRect* FirstRectOf(const CChunk* piece) {
 
 // ---------------------------------------------------------------- tie piece
 
-CTieChunk::CTieChunk(std::uint32_t id, CTieChunkData* data) : CLongChunk(tags::kTiePiece, id), data_(data) {}
+CTieChunk::CTieChunk(std::uint32_t id, CTieChunkData* data) : CSymbolPiece(tags::kTiePiece, id, data) {}
 
 CTieChunk::~CTieChunk() {
-    if (data_) data_->RemovePiece(this);
+    if (CTieChunkData* tie = GetTie()) tie->RemovePiece(this);
 }
-
-ly::ILongChunkData* CTieChunk::GetData() const { return data_; }
-
-bool CTieChunk::IsFirstPiece() const { return data_ && data_->GetFirstPiece() == this; }
-
-bool CTieChunk::IsLastPiece() const { return data_ && data_->GetLastPiece() == this; }
-
-int CTieChunk::GetVoice() const { return data_ ? data_->GetVoice() : -1; }
-
-bool CTieChunk::Delete(CEditTransaction& transaction) { return data_ ? data_->Delete(transaction) : false; }
 
 void CTieChunk::BuildHitRects(HitRectPool& pool, std::int32_t x, std::int32_t unit,
                               std::vector<std::int32_t>& list) {
-    if (!data_) return;
-    const std::int64_t y0 = data_->GetPoint(0).y, y3 = data_->GetPoint(3).y;
-    const std::int64_t ys[4] = {y0, y0 + data_->GetPoint(1).y, y3, y3 + data_->GetPoint(2).y};
+    const CTieChunkData* tie = GetTie();
+    if (!tie) return;
+    const std::int64_t y0 = tie->GetPoint(0).y, y3 = tie->GetPoint(3).y;
+    const std::int64_t ys[4] = {y0, y0 + tie->GetPoint(1).y, y3, y3 + tie->GetPoint(2).y};
     const auto [lo, hi] = std::minmax_element(std::begin(ys), std::end(ys));
     const std::int32_t left = ClampToInt32(std::int64_t(x) + GetXStart());
     const std::int32_t right = ClampToInt32(std::int64_t(x) + GetXEnd());
@@ -85,7 +76,8 @@ void CTieChunk::BuildHitRects(HitRectPool& pool, std::int32_t x, std::int32_t un
 std::array<CArcChunkData::Point, 4> CTieChunk::ComputeCurve(const HitRect& rect, std::int32_t unit,
                                                             std::int32_t before, std::int32_t after) const {
     std::array<CArcChunkData::Point, 4> p{};
-    if (!data_) return p;
+    const CTieChunkData* tie = GetTie();
+    if (!tie) return p;
     const std::int64_t left = rect.left, right = rect.right;
     std::int64_t b = before, c = after;
     std::int64_t x0 = 0, x3 = 0;
@@ -95,16 +87,16 @@ std::array<CArcChunkData::Point, 4> CTieChunk::ComputeCurve(const HitRect& rect,
         b = measure ? std::int64_t(measure->GetUnitSpace()) / 2 - measure->GetContentLeft() : 0;
         x0 = left - b;
     } else {
-        x0 = left - b + std::int64_t(std::trunc(double(unit) * data_->GetStartFactor()));
+        x0 = left - b + std::int64_t(std::trunc(double(unit) * tie->GetStartFactor()));
     }
     if (c == 0 && !IsLastPiece())
         x3 = right + c;
     else
-        x3 = right - std::int64_t(std::trunc(double(unit) * data_->GetEndFactor())) + c;
+        x3 = right - std::int64_t(std::trunc(double(unit) * tie->GetEndFactor())) + c;
     const std::int64_t length = right - left + b + c;
     const std::int64_t d = length / 3;
-    const std::int64_t height = data_->TieHeight(unit, ClampToInt32(length));
-    const std::int64_t y0 = data_->GetPoint(0).y, y3 = data_->GetPoint(3).y;
+    const std::int64_t height = tie->TieHeight(unit, ClampToInt32(length));
+    const std::int64_t y0 = tie->GetPoint(0).y, y3 = tie->GetPoint(3).y;
     std::int64_t x1 = x0 + d, x2 = x3 - d;
     if (x2 < x1) x1 = x2 = (x0 + x3) / 2;
     p[0] = {ClampToInt32(x0), ClampToInt32(y0)};
@@ -115,11 +107,12 @@ std::array<CArcChunkData::Point, 4> CTieChunk::ComputeCurve(const HitRect& rect,
 }
 
 void CTieChunk::Draw(CScoreDrawContext& context, HitRect& rect, std::uint32_t flags, std::int32_t extra) {
-    if (!data_) return;
+    const CTieChunkData* tie = GetTie();
+    if (!tie) return;
     // The pieces of the tie on this row make one arc: the widths of the others before and after.
     if (rect.word1 == -1 || rect.word2 == -1) {
         std::vector<HitRect*> row;
-        for (CTieChunk* piece : data_->GetPieces())
+        for (CTieChunk* piece : tie->GetPieces())
             if (HitRect* r = FirstRectOf(piece); r && r->row == rect.row) row.push_back(r);
         std::int64_t sum = 0;
         for (HitRect* r : row) sum += std::int64_t(r->right) - r->left;
@@ -137,7 +130,7 @@ void CTieChunk::Draw(CScoreDrawContext& context, HitRect& rect, std::uint32_t fl
     const auto curve = ComputeCurve(rect, unit, rect.word1, rect.word2);
     POINT points[4];
     for (int i = 0; i < 4; ++i) points[i] = POINT{curve[std::size_t(i)].x, curve[std::size_t(i)].y};
-    context.BeginChunk(flags, data_->GetVoice(), 0);
+    context.BeginChunk(flags, tie->GetVoice(), 0);
     context.DrawSlur(points, rect.left, rect.right);
     context.EndChunk(1);
 }

@@ -328,6 +328,35 @@ void CLongChunkEnd::DragTo(const ChunkDrag& drag, std::int32_t x, std::int32_t v
     if (drag.record && drag.record->row) MoveToRowX(x, *drag.record->row, transaction);
 }
 
+// ---------------------------------------------------------------- pieces
+
+bool CSymbolPiece::IsFirstPiece() const { return symbol_ && symbol_->GetFirstPiece() == this; }
+
+bool CSymbolPiece::IsLastPiece() const { return symbol_ && symbol_->GetLastPiece() == this; }
+
+bool CSymbolPiece::Delete(CEditTransaction& transaction) {
+    return symbol_ ? symbol_->Delete(transaction) : false;
+}
+
+bool CSelectingPiece::IsSelected() const {
+    const CLongChunkData* symbol = GetSymbol();
+    return symbol ? symbol->IsSelected() : CSymbolPiece::IsSelected();
+}
+
+void CSelectingPiece::Select() {
+    if (CLongChunkData* symbol = GetSymbol())
+        symbol->Select();
+    else
+        CSymbolPiece::Select();
+}
+
+void CSelectingPiece::Deselect() {
+    if (CLongChunkData* symbol = GetSymbol())
+        symbol->Deselect();
+    else
+        CSymbolPiece::Deselect();
+}
+
 // ---------------------------------------------------------------- shared edits
 
 bool DeleteLongSymbol(CEditTransaction& transaction, CLongChunkData& data, int stepId,

@@ -203,6 +203,37 @@ private:
     CLongChunkData* data_ = nullptr;
 };
 
+// A drawn piece of one symbol: the symbol's first and last pieces, its voice and its deletion
+// are the piece's. The symbol lets go of its pieces (ClearData) before it destroys them; each
+// kind's destructor takes the piece out of its symbol's list.
+class CSymbolPiece : public CLongChunk {
+public:
+    CSymbolPiece(TypeTag tag, std::uint32_t id, CLongChunkData* symbol)
+        : CLongChunk(tag, id), symbol_(symbol) {}
+    void ClearData() { symbol_ = nullptr; }
+
+    ly::ILongChunkData* GetData() const override { return symbol_; }
+    bool IsFirstPiece() const override;
+    bool IsLastPiece() const override;
+    int GetVoice() const override { return symbol_ ? symbol_->GetVoice() : -1; }
+    bool Delete(CEditTransaction& transaction) override;
+
+protected:
+    CLongChunkData* GetSymbol() const { return symbol_; }
+
+private:
+    CLongChunkData* symbol_ = nullptr;
+};
+
+// A piece whose selection is its symbol's: selecting any piece selects the whole symbol.
+class CSelectingPiece : public CSymbolPiece {
+public:
+    using CSymbolPiece::CSymbolPiece;
+    bool IsSelected() const override;
+    void Select() override;
+    void Deselect() override;
+};
+
 // The deletion every kind shares, in one step named STEPID: with undo, RECORDPROPERTIES records
 // what brings the symbol's settings back, then each marker and the object are deleted through
 // operations; without undo, markers and object are destroyed at once. True without undo,

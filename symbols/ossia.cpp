@@ -23,37 +23,15 @@ std::int32_t ClampToInt32(std::int64_t v) {
 // ---------------------------------------------------------------- piece
 
 COssiaChunk::COssiaChunk(std::uint32_t id, COssiaChunkData* data)
-    : CLongChunk(tags::kOssiaPiece, id), data_(data) {}
+    : CSelectingPiece(tags::kOssiaPiece, id, data) {}
 
 COssiaChunk::~COssiaChunk() {
-    if (data_) data_->RemovePiece(this);
+    if (COssiaChunkData* ossia = GetOssia()) ossia->RemovePiece(this);
 }
 
-ly::ILongChunkData* COssiaChunk::GetData() const { return data_; }
-
-bool COssiaChunk::IsFirstPiece() const { return data_ && data_->GetFirstPiece() == this; }
-
-bool COssiaChunk::IsLastPiece() const { return data_ && data_->GetLastPiece() == this; }
+COssiaChunkData* COssiaChunk::GetOssia() const { return static_cast<COssiaChunkData*>(GetSymbol()); }
 
 std::int32_t COssiaChunk::GetBasePitch() const { return COssiaChunkData::kBasePitch; }
-
-bool COssiaChunk::IsSelected() const { return data_ ? data_->IsSelected() : CLongChunk::IsSelected(); }
-
-void COssiaChunk::Select() {
-    if (data_)
-        data_->Select();
-    else
-        CLongChunk::Select();
-}
-
-void COssiaChunk::Deselect() {
-    if (data_)
-        data_->Deselect();
-    else
-        CLongChunk::Deselect();
-}
-
-bool COssiaChunk::Delete(CEditTransaction& transaction) { return data_ ? data_->Delete(transaction) : false; }
 
 bool COssiaChunk::AcceptsTool(std::uint32_t flags, std::uint32_t mode, int tool) const {
     if (flags & kAnyTool) return false;
@@ -70,7 +48,7 @@ void COssiaChunk::BuildHitRects(HitRectPool& pool, std::int32_t x, std::int32_t 
 }
 
 void COssiaChunk::AddToLayout(LayoutRecordPool& pool, std::vector<std::int32_t>& list, HitRect& rect) {
-    if (data_) AddLongPieceHandles(*this, *data_, pool, list, rect);
+    if (COssiaChunkData* ossia = GetOssia()) AddLongPieceHandles(*this, *ossia, pool, list, rect);
 }
 
 // ---------------------------------------------------------------- logical object

@@ -10,30 +10,18 @@
 class COssiaChunkData;
 
 // One ossia piece ("oss~").
-class COssiaChunk : public CLongChunk {
+class COssiaChunk : public CSelectingPiece {
 public:
     COssiaChunk(std::uint32_t id, COssiaChunkData* data);
     ~COssiaChunk() override;
 
-    ly::ILongChunkData* GetData() const override;
-    COssiaChunkData* GetOssia() const { return data_; }
-    // The symbol lets go of the piece before it destroys it.
-    void ClearData() { data_ = nullptr; }
-    bool IsFirstPiece() const override;
-    bool IsLastPiece() const override;
+    COssiaChunkData* GetOssia() const;
     std::int32_t GetBasePitch() const override;
-    bool IsSelected() const override;
-    void Select() override;
-    void Deselect() override;
-    bool Delete(CEditTransaction& transaction) override;
     bool AcceptsTool(std::uint32_t flags, std::uint32_t mode, int tool) const override;
     int GetToolId() const override { return 0; }
     void BuildHitRects(HitRectPool& pool, std::int32_t x, std::int32_t unit,
                        std::vector<std::int32_t>& list) override;
     void AddToLayout(LayoutRecordPool& pool, std::vector<std::int32_t>& list, HitRect& rect) override;
-
-private:
-    COssiaChunkData* data_ = nullptr;
 };
 
 class COssiaChunkData : public CLongChunkData {
