@@ -303,20 +303,7 @@ CSlurChunkData::CSlurChunkData(std::uint32_t id) : CArcChunkData(tags::kSlurData
 
 CSlurChunkData::~CSlurChunkData() {
     ClearMembers();
-    std::vector<CSlurChunk*> pieces;
-    pieces.swap(pieces_);
-    for (CSlurChunk* piece : pieces) {
-        piece->ClearData();
-        if (CMeasure* measure = piece->GetMeasure())
-            piece->DetachFromMeasure(measure, true, nullptr);
-        else
-            delete piece;
-    }
-    for (CMeasureChunk* anchor : {GetStartAnchor(), GetEndAnchor()})
-        if (auto* marker = dynamic_cast<CLongChunkEnd*>(anchor); marker && marker->GetData() == this)
-            marker->SetData(nullptr);
-    SetStartAnchor(nullptr);
-    SetEndAnchor(nullptr);
+    DestroySymbolPieces(pieces_);
     group_.reset();
 }
 

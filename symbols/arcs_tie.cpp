@@ -148,15 +148,7 @@ CTieChunkData::~CTieChunkData() {
     }
     first_ = nullptr;
     second_ = nullptr;
-    std::vector<CTieChunk*> pieces;
-    pieces.swap(pieces_);
-    for (CTieChunk* piece : pieces) {
-        piece->ClearData();
-        if (CMeasure* measure = piece->GetMeasure())
-            piece->DetachFromMeasure(measure, true, nullptr);
-        else
-            delete piece;
-    }
+    DestroySymbolPieces(pieces_);
 }
 
 bool CTieChunkData::IsMarked() const {

@@ -338,6 +338,14 @@ bool CSymbolPiece::Delete(CEditTransaction& transaction) {
     return symbol_ ? symbol_->Delete(transaction) : false;
 }
 
+void DestroySymbolPiece(CSymbolPiece& piece) {
+    piece.ClearData();
+    if (CMeasure* measure = piece.GetMeasure())
+        piece.DetachFromMeasure(measure, true, nullptr);
+    else
+        delete &piece;
+}
+
 bool CSelectingPiece::IsSelected() const {
     const CLongChunkData* symbol = GetSymbol();
     return symbol ? symbol->IsSelected() : CSymbolPiece::IsSelected();

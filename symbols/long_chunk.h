@@ -234,6 +234,17 @@ public:
     void Deselect() override;
 };
 
+// Destroys a symbol's piece when the symbol goes: the piece forgets the symbol first.
+void DestroySymbolPiece(CSymbolPiece& piece);
+
+// Empties a symbol's piece list and destroys the pieces.
+template <class Piece>
+void DestroySymbolPieces(std::vector<Piece*>& pieces) {
+    std::vector<Piece*> gone;
+    gone.swap(pieces);
+    for (Piece* piece : gone) DestroySymbolPiece(*piece);
+}
+
 // The deletion every kind shares, in one step named STEPID: with undo, RECORDPROPERTIES records
 // what brings the symbol's settings back, then each marker and the object are deleted through
 // operations; without undo, markers and object are destroyed at once. True without undo,

@@ -55,22 +55,7 @@ void COssiaChunk::AddToLayout(LayoutRecordPool& pool, std::vector<std::int32_t>&
 
 COssiaChunkData::COssiaChunkData(std::uint32_t id) : CLongChunkData(tags::kOssiaData, id) {}
 
-COssiaChunkData::~COssiaChunkData() {
-    std::vector<COssiaChunk*> pieces;
-    pieces.swap(pieces_);
-    for (COssiaChunk* piece : pieces) {
-        piece->ClearData();
-        if (CMeasure* measure = piece->GetMeasure())
-            piece->DetachFromMeasure(measure, true, nullptr);
-        else
-            delete piece;
-    }
-    for (CMeasureChunk* anchor : {GetStartAnchor(), GetEndAnchor()})
-        if (auto* marker = dynamic_cast<CLongChunkEnd*>(anchor); marker && marker->GetData() == this)
-            marker->SetData(nullptr);
-    SetStartAnchor(nullptr);
-    SetEndAnchor(nullptr);
-}
+COssiaChunkData::~COssiaChunkData() { DestroySymbolPieces(pieces_); }
 
 std::int32_t COssiaChunkData::GetOssiaValue() const {
     // Not 0: a row tells an ossia section from none by it.
