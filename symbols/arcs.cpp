@@ -537,23 +537,8 @@ void CSlurChunkData::CopyPropertiesFrom(CEditTransaction& transaction, CLongChun
 
 void CSlurChunkData::PasteCopy(CStaff& staff, CEditTransaction& transaction, CPasteAssociationsMap& map,
                                std::int32_t offset) {
-    auto* start = dynamic_cast<CLongChunkEnd*>(GetStartAnchor());
-    auto* end = dynamic_cast<CLongChunkEnd*>(GetEndAnchor());
-    if (!start || !end) return;
-    std::int32_t p1 = 0, p2 = 0;
-    CMeasure* m1 = ly::PastedMarkerPlace(map, *start, offset, p1);
-    CMeasure* m2 = ly::PastedMarkerPlace(map, *end, offset, p2);
-    if (!m1 || !m2) return;
-    if (m1 == m2 && p2 < p1) p2 = CMeasureChunk::kBarEnd;
-    if (m2->GetIndexInStaff() < m1->GetIndexInStaff()) return;
-    const std::uint32_t id = transaction.NextObjectId();
-    transaction.Add(std::make_unique<COpLongChunkCreate>(&staff, tags::kSlurData, id, 0));
-    auto* copy = dynamic_cast<CSlurChunkData*>(staff.FindLongChunkById(id));
+    auto* copy = dynamic_cast<CSlurChunkData*>(PasteWithMarkers(staff, transaction, map, offset, true));
     if (!copy) return;
-    transaction.Add(
-        std::make_unique<COpLongChunkEndCreate>(copy, m1, tags::kSlurStart, transaction.NextObjectId(), p1));
-    transaction.Add(
-        std::make_unique<COpLongChunkEndCreate>(copy, m2, tags::kSlurEnd, transaction.NextObjectId(), p2));
     copy->CopyPropertiesFrom(transaction, *this);
     copy->CollectMembers();
     // Onto notes a step higher the slur rises a step.

@@ -140,6 +140,11 @@ protected:
     void AttachOwnEnd(CLongChunkEnd* marker, TypeTag start, TypeTag end);
     // The marker kinds' DetachEnd: only an anchor that is MARKER is cleared.
     void DetachOwnEnd(CLongChunkEnd* marker);
+    // What every marker-kind paste starts with: the copy in STAFF with its two markers where the
+    // paste map puts them; null, and nothing made, when a marker has no place or (with INORDER)
+    // the end would land in a bar before the start's. The copy's properties are the caller's.
+    CLongChunkData* PasteWithMarkers(CStaff& staff, CEditTransaction& transaction, CPasteAssociationsMap& map,
+                                     std::int32_t offset, bool inOrder);
     // With undo, the marker deletes and the delete of the object; without, direct deletion.
     friend bool DeleteLongSymbol(CEditTransaction&, CLongChunkData&, int, const std::function<void()>&);
 

@@ -167,26 +167,34 @@ void CLongChunkData::MoveToAnchorStaff(CEditTransaction& transaction) {
 
 // ---------------------------------------------------------------- paste
 
-void CLongChunkData::PasteCopy(CStaff& staff, CEditTransaction& transaction, CPasteAssociationsMap& map,
-                               std::int32_t offset) {
+CLongChunkData* CLongChunkData::PasteWithMarkers(CStaff& staff, CEditTransaction& transaction,
+                                                 CPasteAssociationsMap& map, std::int32_t offset,
+                                                 bool inOrder) {
     auto* start = dynamic_cast<CLongChunkEnd*>(GetStartAnchor());
     auto* end = dynamic_cast<CLongChunkEnd*>(GetEndAnchor());
-    if (!start || !end) return;
+    if (!start || !end) return nullptr;
     // Where the markers go, before anything is made: a copy needs both.
     std::int32_t p1 = 0, p2 = 0;
     CMeasure* m1 = ly::PastedMarkerPlace(map, *start, offset, p1);
     CMeasure* m2 = ly::PastedMarkerPlace(map, *end, offset, p2);
-    if (!m1 || !m2) return;
+    if (!m1 || !m2) return nullptr;
     if (m1 == m2 && p2 < p1) p2 = kBarEnd;
+    if (inOrder && m2->GetIndexInStaff() < m1->GetIndexInStaff()) return nullptr;
     const std::uint32_t id = transaction.NextObjectId();
     transaction.Add(std::make_unique<COpLongChunkCreate>(&staff, GetTypeTag(), id, GetKind()));
     auto* copy = dynamic_cast<CLongChunkData*>(staff.FindLongChunkById(id));
-    if (!copy) return;
+    if (!copy) return nullptr;
     transaction.Add(std::make_unique<COpLongChunkEndCreate>(copy, m1, start->GetTypeTag(),
                                                             transaction.NextObjectId(), p1));
     transaction.Add(
         std::make_unique<COpLongChunkEndCreate>(copy, m2, end->GetTypeTag(), transaction.NextObjectId(), p2));
-    copy->CopyPropertiesFrom(transaction, *this);
+    return copy;
+}
+
+void CLongChunkData::PasteCopy(CStaff& staff, CEditTransaction& transaction, CPasteAssociationsMap& map,
+                               std::int32_t offset) {
+    if (CLongChunkData* copy = PasteWithMarkers(staff, transaction, map, offset, false))
+        copy->CopyPropertiesFrom(transaction, *this);
 }
 
 void CLongChunkData::PasteInto(CStaff& target, CEditTransaction& transaction, CPasteAssociationsMap& map,
