@@ -556,16 +556,6 @@ void CSlurChunkData::PasteCopy(CStaff& staff, CEditTransaction& transaction, CPa
 
 CSlurChunkData* CreateSlur(CEditTransaction& transaction, CMeasure* start, std::int32_t startPosition,
                            CMeasure* end, std::int32_t endPosition) {
-    auto* staff = start ? dynamic_cast<CStaff*>(start->GetStaff()) : nullptr;
-    if (!staff || !end) return nullptr;
-    const std::uint32_t id = transaction.NextObjectId();
-    const std::uint32_t startId = transaction.NextObjectId();
-    const std::uint32_t endId = transaction.NextObjectId();
-    transaction.Add(std::make_unique<COpLongChunkCreate>(staff, tags::kSlurData, id, 0));
-    auto* slur = dynamic_cast<CSlurChunkData*>(staff->FindLongChunkById(id));
-    if (!slur) return nullptr;
-    transaction.Add(
-        std::make_unique<COpLongChunkEndCreate>(slur, start, tags::kSlurStart, startId, startPosition));
-    transaction.Add(std::make_unique<COpLongChunkEndCreate>(slur, end, tags::kSlurEnd, endId, endPosition));
-    return slur;
+    return dynamic_cast<CSlurChunkData*>(
+        CreateMarkedSymbol(transaction, tags::kSlurData, 0, start, startPosition, end, endPosition));
 }

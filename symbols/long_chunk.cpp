@@ -367,6 +367,23 @@ void CSelectingPiece::Deselect() {
 
 // ---------------------------------------------------------------- shared edits
 
+CLongChunkData* CreateMarkedSymbol(CEditTransaction& transaction, TypeTag dataTag, int kind, CMeasure* start,
+                                   std::int32_t startPosition, CMeasure* end, std::int32_t endPosition) {
+    auto* staff = start ? dynamic_cast<CStaff*>(start->GetStaff()) : nullptr;
+    if (!staff || !end) return nullptr;
+    const std::uint32_t id = transaction.NextObjectId();
+    const std::uint32_t startId = transaction.NextObjectId();
+    const std::uint32_t endId = transaction.NextObjectId();
+    transaction.Add(std::make_unique<COpLongChunkCreate>(staff, dataTag, id, kind));
+    auto* symbol = dynamic_cast<CLongChunkData*>(staff->FindLongChunkById(id));
+    if (!symbol) return nullptr;
+    transaction.Add(std::make_unique<COpLongChunkEndCreate>(symbol, start, WithSuffix(dataTag, '['), startId,
+                                                            startPosition));
+    transaction.Add(
+        std::make_unique<COpLongChunkEndCreate>(symbol, end, WithSuffix(dataTag, ']'), endId, endPosition));
+    return symbol;
+}
+
 bool DeleteLongSymbol(CEditTransaction& transaction, CLongChunkData& data, int stepId,
                       const std::function<void()>& recordProperties) {
     const bool undo = transaction.HasUndoList();

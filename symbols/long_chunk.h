@@ -257,6 +257,11 @@ void DestroySymbolPieces(std::vector<Piece*>& pieces) {
 bool DeleteLongSymbol(CEditTransaction& transaction, CLongChunkData& data, int stepId,
                       const std::function<void()>& recordProperties);
 
+// Records a new symbol tagged DATATAG, of KIND, in START's staff, with its "[" marker in START at
+// STARTPOSITION and its "]" marker in END at ENDPOSITION; null when it could not be made.
+CLongChunkData* CreateMarkedSymbol(CEditTransaction& transaction, TypeTag dataTag, int kind, CMeasure* start,
+                                   std::int32_t startPosition, CMeasure* end, std::int32_t endPosition);
+
 // The default drag handles of a piece for its first hit rectangle RECT: the start handle on the
 // first piece, the end handle on the last.
 void AddLongPieceHandles(CLongChunk& piece, CLongChunkData& data, LayoutRecordPool& pool,

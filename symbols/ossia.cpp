@@ -131,16 +131,6 @@ void COssiaChunkData::PasteCopy(CStaff& staff, CEditTransaction& transaction, CP
 
 COssiaChunkData* CreateOssia(CEditTransaction& transaction, CMeasure* start, std::int32_t startPosition,
                              CMeasure* end, std::int32_t endPosition) {
-    auto* staff = start ? dynamic_cast<CStaff*>(start->GetStaff()) : nullptr;
-    if (!staff || !end) return nullptr;
-    const std::uint32_t id = transaction.NextObjectId();
-    const std::uint32_t startId = transaction.NextObjectId();
-    const std::uint32_t endId = transaction.NextObjectId();
-    transaction.Add(std::make_unique<COpLongChunkCreate>(staff, tags::kOssiaData, id, 0));
-    auto* ossia = dynamic_cast<COssiaChunkData*>(staff->FindLongChunkById(id));
-    if (!ossia) return nullptr;
-    transaction.Add(
-        std::make_unique<COpLongChunkEndCreate>(ossia, start, tags::kOssiaStart, startId, startPosition));
-    transaction.Add(std::make_unique<COpLongChunkEndCreate>(ossia, end, tags::kOssiaEnd, endId, endPosition));
-    return ossia;
+    return dynamic_cast<COssiaChunkData*>(
+        CreateMarkedSymbol(transaction, tags::kOssiaData, 0, start, startPosition, end, endPosition));
 }
