@@ -32,15 +32,6 @@ struct Staff : editortest::EditedStaff<> {
         second = AddChord(0, 0x4000);
         Relayout();
     }
-    // The hit rectangle of CHUNK itself (not a zone), null when none.
-    HitRect* HitOf(const CChunk* chunk) {
-        Draw();
-        for (std::int32_t index : Row()->GetMainHits())
-            if (HitRect* r = Row()->GetHitPool()->Get(index);
-                r && r->chunk == chunk && ly::GetHitPart(*r) == 0)
-                return r;
-        return nullptr;
-    }
     std::vector<CStemChunk*> Chords(int bar) const {
         std::vector<CStemChunk*> chords;
         for (CScoreObject* object : Measure(bar)->GetChunks())

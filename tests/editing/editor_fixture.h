@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "drawing/draw_context.h"
+#include "drawing/hit_rects.h"
 #include "drawing/line_staff.h"
 #include "drawing/score_line.h"
 #include "drawing/score_page.h"
@@ -19,6 +20,7 @@
 #include "score/objectfactory.h"
 #include "score/part.h"
 #include "score/score.h"
+#include "symbols/hit_parts.h"
 #include "symbols/register.h"
 #include "symbols/slice.h"
 #include "symbols/stem.h"
@@ -173,6 +175,15 @@ struct EditedStaff : layouttest::LaidOut {
         return Page(0)->GetLines()[static_cast<std::size_t>(line)]->GetFirstStaff();
     }
     CMeasure* Measure(int bar) const { return Bar(bar)->GetMeasure(0); }
+    // The own hit rectangle of CHUNK on the first row (not one of its zones), null when none.
+    HitRect* HitOf(const CChunk* chunk) {
+        Draw();
+        for (std::int32_t index : Row()->GetMainHits())
+            if (HitRect* r = Row()->GetHitPool()->Get(index);
+                r && r->chunk == chunk && ly::GetHitPart(*r) == 0)
+                return r;
+        return nullptr;
+    }
     // A chord of a quarter G4 at POSITION of bar BAR, without an undo step.
     CStemChunk* AddChord(int bar, std::int32_t position) {
         auto* slice = new CVerticalEventChunk(++doc.counter);

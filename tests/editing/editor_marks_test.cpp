@@ -49,15 +49,6 @@ struct Staff : editortest::EditedStaff<editortest::RecordingHost, TempoEditor> {
         chord = AddChord(0, 0x400);
         Relayout();
     }
-    // The own hit rectangle of CHUNK on the row (not one of its zones), null when none.
-    HitRect* HitOf(const CChunk* chunk) {
-        Draw();
-        for (std::int32_t index : Row()->GetMainHits())
-            if (HitRect* r = Row()->GetHitPool()->Get(index);
-                r && r->chunk == chunk && ly::GetHitPart(*r) == 0)
-                return r;
-        return nullptr;
-    }
     // The placed marks of MEASURE.
     std::vector<CMeasureSimplePosChunk*> Marks(CMeasure* measure) const {
         std::vector<CMeasureSimplePosChunk*> marks;

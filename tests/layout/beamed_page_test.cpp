@@ -218,27 +218,19 @@ std::vector<std::vector<POINT>> Shapes(const std::vector<std::string>& calls, co
     return shapes;
 }
 
-// Rectangles of FillRect(l,t,r,b,...) calls.
-std::vector<RECT> Fills(const std::vector<std::string>& calls) {
-    std::vector<RECT> fills;
+// The rectangles (l, t, r, b) of the calls that FORMAT reads: "FillRect(%d,%d,%d,%d" gives the
+// filled rectangles, "SelectClipRgn(rgn(%d,%d,%d,%d)" the clip rectangles set.
+std::vector<RECT> RectsOf(const std::vector<std::string>& calls, const char* format) {
+    std::vector<RECT> rects;
     for (const std::string& call : calls) {
         int l = 0, t = 0, r = 0, b = 0;
-        if (std::sscanf(call.c_str(), "FillRect(%d,%d,%d,%d", &l, &t, &r, &b) == 4)
-            fills.push_back(RECT{l, t, r, b});
+        if (std::sscanf(call.c_str(), format, &l, &t, &r, &b) == 4) rects.push_back(RECT{l, t, r, b});
     }
-    return fills;
+    return rects;
 }
 
-// The clip rectangles that SelectClipRgn(rgn(l,t,r,b),mode) set.
-std::vector<RECT> Clips(const std::vector<std::string>& calls) {
-    std::vector<RECT> clips;
-    for (const std::string& call : calls) {
-        int l = 0, t = 0, r = 0, b = 0;
-        if (std::sscanf(call.c_str(), "SelectClipRgn(rgn(%d,%d,%d,%d)", &l, &t, &r, &b) == 4)
-            clips.push_back(RECT{l, t, r, b});
-    }
-    return clips;
-}
+constexpr const char* kFillRect = "FillRect(%d,%d,%d,%d";
+constexpr const char* kClipRect = "SelectClipRgn(rgn(%d,%d,%d,%d)";
 
 // The page drawn as it prints into a recording device; afterwards single chunks are drawn again
 // alone, each through its hit rectangles on its row, and their calls collected.
@@ -408,7 +400,7 @@ TEST_F(BeamedPage, EveryBeamedStemEndsOnItsBeamAsDrawn) {
             for (int i : group) {
                 SCOPED_TRACE(testing::Message() << "bar " << b << " note " << i);
                 // The stem is the chord's filled box one line wide; its tip is its far end.
-                const std::vector<RECT> fills = Fills(drawn.Calls(row, page.Chord(int(b), i)));
+                const std::vector<RECT> fills = RectsOf(drawn.Calls(row, page.Chord(int(b), i)), kFillRect);
                 ASSERT_FALSE(fills.empty());
                 const RECT stem = *std::max_element(
                     fills.begin(), fills.end(),
@@ -447,7 +439,7 @@ TEST_F(BeamedPage, ASlurAboveItsNotesClearsTheirHeads) {
                 if (chord->GetMeasure() != piece->GetMeasure()) continue;
                 SCOPED_TRACE(testing::Message()
                              << "head on step " << std::hex << chord->GetNotes()[0]->GetStep());
-                const std::vector<RECT> fills = Fills(drawn.Calls(row, chord));
+                const std::vector<RECT> fills = RectsOf(drawn.Calls(row, chord), kFillRect);
                 ASSERT_FALSE(fills.empty());
                 drawn.context.SelectStaff(row);
                 const int width = drawn.context.PxLength(609 * 9 / 8);
@@ -488,7 +480,7 @@ TEST_F(BeamedPage, ATieOverTheLineBreakIsTwoArcsReachingTheirRowsEdges) {
         for (const auto& shape : Shapes(calls, "PolyBezier"))
             for (POINT p : shape) arc.Add(int(p.x), int(p.y));
         ASSERT_FALSE(arc.Empty()) << "no arc drawn";
-        const std::vector<RECT> clips = Clips(calls);
+        const std::vector<RECT> clips = RectsOf(calls, kClipRect);
         ASSERT_FALSE(clips.empty());
         // The piece's rectangle runs to the row's end (first) or from its start (second).
         const std::vector<HitRect*> rects = drawn.Rects(rows[k], pieces[std::size_t(k)]);

@@ -749,7 +749,7 @@ TEST(TieRecord, TheBodyNamesBothNotesAndTheBelowFlag) {
 TEST(ArcFiles, ASlurAndATieLoadBackLinkedToTheirMarkersAndNotes) {
     Arcs a;
     CNoteChunk* from = Arcs::Head(a.Chord(0, 0, 0x2000, Own(6), 0));
-    CNoteChunk* to = Arcs::Head(a.Chord(0, 1, 0x2000, Own(6), 0));
+    a.Chord(0, 1, 0x2000, Own(6), 0);  // the next chord, which the tie reaches
     CSlurChunkData* slur = a.Slur(0, 0, 0x1000, 1, 0x6000);
     ASSERT_TRUE(slur);
     slur->SetVoice(0);
