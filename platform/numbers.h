@@ -36,4 +36,9 @@ inline double AtoF(std::string_view text) { return StrToD(text); }
 // stops at the first mismatch. Returns how many of OUT were filled; the rest keep their values.
 int ScanInts(std::string_view text, char sep, std::span<int> out);
 
+// V held to the 32-bit range (sums of positions and lengths that come from files).
+constexpr std::int32_t ClampToInt32(std::int64_t v) {
+    return v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : std::int32_t(v);
+}
+
 }  // namespace ly

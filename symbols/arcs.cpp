@@ -7,6 +7,7 @@
 #include "drawing/hit_rects.h"
 #include "operations/edit_transaction.h"
 #include "operations/properties.h"
+#include "platform/numbers.h"
 #include "records/recordstream.h"
 #include "score/measure.h"
 #include "score/paste_map.h"
@@ -28,9 +29,7 @@ constexpr std::int32_t kSelectedFlags = 0x0A;
 // Step bits without the staff bits.
 constexpr std::uint32_t kStepMask = 0xFFD0FFFF;
 
-std::int32_t ClampToInt32(std::int64_t v) {
-    return std::int32_t(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
-}
+using ly::ClampToInt32;
 
 std::uint8_t ExtendFromSettings() {
     const IPropertiesOwner* settings = ly::GetProgramSettings();

@@ -4,6 +4,7 @@
 #include "drawing/draw_context.h"
 #include "drawing/hit_rects.h"
 #include "operations/edit_transaction.h"
+#include "platform/numbers.h"
 #include "records/recordstream.h"
 #include "score/measure.h"
 #include "score/paste_map.h"
@@ -20,9 +21,7 @@ namespace {
 // Half a step plus an eighth: the tie's ends clear the head.
 constexpr std::int32_t kEndOffset = 288;
 
-std::int32_t ClampToInt32(std::int64_t v) {
-    return std::int32_t(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
-}
+using ly::ClampToInt32;
 
 CMeasure* MeasureOf(const CNoteChunk* note) {
     const CStemChunk* chord = note ? note->GetStem() : nullptr;

@@ -6,6 +6,7 @@
 #include "drawing/draw_context.h"
 #include "drawing/hit_rects.h"
 #include "operations/edit_transaction.h"
+#include "platform/numbers.h"
 #include "records/recordstream.h"
 #include "score/measure.h"
 #include "score/paste_map.h"
@@ -25,9 +26,7 @@ constexpr std::int32_t kStepWithoutStaff = std::int32_t(0xFFD0FFFF);
 // The bits of a height that the other end keeps when the staff bits change.
 constexpr std::uint32_t kKeepMask = 0xD0FFFFFF;
 
-std::int32_t Clamp32(std::int64_t v) {
-    return std::int32_t(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
-}
+using ly::ClampToInt32;
 
 // The beams a chord's value calls for: 1 for an eighth, 2 for a 16th, ...
 int OwnBeams(const CStemChunk* stem) { return stem ? stem->GetDurationType() - 4 : 0; }
@@ -40,8 +39,8 @@ std::int32_t NaturalLength(const CStemChunk* stem) {
 // The end of the chord's stem at its own length.
 std::int32_t NaturalTip(const CStemChunk* stem) {
     const std::int32_t length = NaturalLength(stem);
-    if (length < 0) return Clamp32(std::int64_t(stem->GetLowestStep()) * 256 + length);
-    return Clamp32(std::int64_t(stem->GetHighestStep()) * 256 + length);
+    if (length < 0) return ClampToInt32(std::int64_t(stem->GetLowestStep()) * 256 + length);
+    return ClampToInt32(std::int64_t(stem->GetHighestStep()) * 256 + length);
 }
 
 CStaff* StaffOf(const CStemChunk* stem) {
@@ -104,7 +103,7 @@ void CBeamChunk::StemsFollowBeam() {
     for (CStemChunk* stem : stems_) {
         const std::int64_t pos = stem->GetStemX() + before - firstX;
         const double offset = double(pos) * (1.0 / double(total)) * double(rise);
-        stem->SetBeamStemLength(Clamp32(start + std::int64_t(std::trunc(offset))));
+        stem->SetBeamStemLength(ClampToInt32(start + std::int64_t(std::trunc(offset))));
     }
 }
 
@@ -163,8 +162,8 @@ void CBeamChunk::AddToLayout(LayoutRecordPool& pool, std::vector<std::int32_t>& 
 
 void CBeamChunk::BuildHitRects(HitRectPool& pool, std::int32_t x, std::int32_t unit,
                                std::vector<std::int32_t>& list) {
-    const std::int32_t left = Clamp32(std::int64_t(x) + GetXStart());
-    const std::int32_t right = Clamp32(std::int64_t(x) + GetXEnd());
+    const std::int32_t left = ClampToInt32(std::int64_t(x) + GetXStart());
+    const std::int32_t right = ClampToInt32(std::int64_t(x) + GetXEnd());
     const std::int32_t i = pool.Take();
     pool[i].Set(this, left, CBeamChunkData::kHitTop, right, CBeamChunkData::kHitBottom, left);
     // The line distance, for a rectangle that no row lists.
@@ -179,13 +178,14 @@ void CBeamChunk::Draw(CScoreDrawContext& context, HitRect& rect, std::uint32_t f
     context.BeginChunk(flags, data_->GetVoice(), 0);
     const std::int32_t total = data_->GetTotalLength();
     const std::int32_t start = data_->GetStartHeight();
-    const std::int32_t rise = Clamp32(std::int64_t(data_->GetEndHeight()) - start);
-    const std::int32_t origin = Clamp32(std::int64_t(rect.left) - GetWidthBefore());
+    const std::int32_t rise = ClampToInt32(std::int64_t(data_->GetEndHeight()) - start);
+    const std::int32_t origin = ClampToInt32(std::int64_t(rect.left) - GetWidthBefore());
     const bool upward = data_->AreStemsDown();
     const bool thin = data_->IsGrace();
     auto beams = [&](int count, std::int64_t from, std::int64_t to) {
         if (count > 0)
-            context.DrawBeams(count, total, rise, origin, Clamp32(from), Clamp32(to), start, upward, thin);
+            context.DrawBeams(count, total, rise, origin, ClampToInt32(from), ClampToInt32(to), start, upward,
+                              thin);
     };
     // The stems stand at the measure's x on the row plus their x in the measure.
     const std::int64_t measureX = std::int64_t(rect.left) - GetXStart();
@@ -366,11 +366,11 @@ void CBeamChunkData::AutoPosition(CEditTransaction& transaction) {
     std::int32_t c = NaturalTip(last);
     for (const CStemChunk* stem : stems_) {
         if (up) {
-            const std::int32_t e = Clamp32((std::int64_t(stem->GetHighestStep()) + 3) * 256);
+            const std::int32_t e = ClampToInt32((std::int64_t(stem->GetHighestStep()) + 3) * 256);
             a = std::max(a, e);
             c = std::max(c, e);
         } else {
-            const std::int32_t e = Clamp32((std::int64_t(stem->GetLowestStep()) - 3) * 256);
+            const std::int32_t e = ClampToInt32((std::int64_t(stem->GetLowestStep()) - 3) * 256);
             a = std::min(a, e);
             c = std::min(c, e);
         }
@@ -386,9 +386,9 @@ void CBeamChunkData::Flip(CEditTransaction& transaction) {
     const CStemChunk* first = stems_.front();
     const CStemChunk* last = stems_.back();
     const std::int32_t start =
-        Clamp32((std::int64_t(first->GetHighestStep()) + first->GetLowestStep()) * 256 - startHeight_);
+        ClampToInt32((std::int64_t(first->GetHighestStep()) + first->GetLowestStep()) * 256 - startHeight_);
     const std::int32_t end =
-        Clamp32((std::int64_t(last->GetHighestStep()) + last->GetLowestStep()) * 256 - endHeight_);
+        ClampToInt32((std::int64_t(last->GetHighestStep()) + last->GetLowestStep()) * 256 - endHeight_);
     ChangeStartHeight(transaction, start);
     ChangeEndHeight(transaction, end);
 }
@@ -495,10 +495,10 @@ void CBeamChunkData::LayOutPieces() {
     std::int64_t before = 0;
     for (CBeamChunk* piece : pieces_) {
         const std::int64_t width = std::int64_t(piece->GetXEnd()) - piece->GetXStart();
-        piece->SetWidths(Clamp32(before), Clamp32(total - before - width));
+        piece->SetWidths(ClampToInt32(before), ClampToInt32(total - before - width));
         before += width;
     }
-    totalLength_ = total <= 1 ? 1 : Clamp32(total);
+    totalLength_ = total <= 1 ? 1 : ClampToInt32(total);
     for (CBeamChunk* piece : pieces_) piece->StemsFollowBeam();
     BuildBeamCounts();
 }
@@ -623,8 +623,8 @@ void CBeamChunkData::PasteCopy(CStaff& staff, CEditTransaction& transaction, CPa
     const std::int64_t shift = (std::int64_t(pasted->GetNotes().front()->GetStep() & kStepWithoutStaff) -
                                 (source->GetNotes().front()->GetStep() & kStepWithoutStaff)) *
                                256;
-    beam->ChangeStartHeight(transaction, Clamp32(startHeight_ + shift));
-    beam->ChangeEndHeight(transaction, Clamp32(endHeight_ + shift));
+    beam->ChangeStartHeight(transaction, ClampToInt32(startHeight_ + shift));
+    beam->ChangeEndHeight(transaction, ClampToInt32(endHeight_ + shift));
 }
 
 // ---------------------------------------------------------------- creation

@@ -12,6 +12,7 @@
 #include "operations/edit_transaction.h"
 #include "operations/properties.h"
 #include "platform/encoding.h"
+#include "platform/numbers.h"
 #include "records/recordstream.h"
 #include "score/measure.h"
 #include "score/paste_map.h"
@@ -48,9 +49,7 @@ std::string NoteName(std::uint8_t note) {
     return name;
 }
 
-std::int32_t ClampToInt32(std::int64_t v) {
-    return std::int32_t(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
-}
+using ly::ClampToInt32;
 
 // The diagram's strings and lines as drawn (a record without them draws six and five).
 int DrawnStrings(const CGuitarChunkData& r) { return r.GetStringCount() ? r.GetStringCount() : 6; }

@@ -12,6 +12,7 @@
 #include "midi/model/midipart.h"
 #include "operations/edit_transaction.h"
 #include "platform/encoding.h"
+#include "platform/numbers.h"
 #include "records/recordstream.h"
 #include "score/chunk_ops.h"
 #include "score/measure.h"
@@ -21,9 +22,7 @@
 
 namespace {
 
-std::int32_t ClampToInt32(std::int64_t v) {
-    return std::int32_t(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
-}
+using ly::ClampToInt32;
 
 }  // namespace
 

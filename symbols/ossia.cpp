@@ -4,6 +4,7 @@
 
 #include "drawing/hit_rects.h"
 #include "operations/edit_transaction.h"
+#include "platform/numbers.h"
 #include "score/measure.h"
 #include "score/staff.h"
 #include "symbols/long_ops.h"
@@ -14,9 +15,7 @@ namespace {
 constexpr std::uint32_t kAnyTool = 0x1;
 constexpr std::uint32_t kOssiaEditMode = 0x100;
 
-std::int32_t ClampToInt32(std::int64_t v) {
-    return std::int32_t(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
-}
+using ly::ClampToInt32;
 
 }  // namespace
 

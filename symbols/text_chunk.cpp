@@ -8,6 +8,7 @@
 #include "drawing/hit_rects.h"
 #include "drawing/text_block_renderer.h"
 #include "operations/edit_transaction.h"
+#include "platform/numbers.h"
 #include "records/recordstream.h"
 #include "score/chunk_ops.h"
 #include "score/measure.h"
@@ -29,9 +30,7 @@ const CETextStyleMgr* StylesOf(const CMeasureChunk& chunk) {
     return score ? &score->GetTextStyles() : nullptr;
 }
 
-std::int32_t ClampToInt32(std::int64_t v) {
-    return std::int32_t(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
-}
+using ly::ClampToInt32;
 
 }  // namespace
 

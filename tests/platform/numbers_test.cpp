@@ -97,3 +97,10 @@ TEST(Numbers, ScanIntsLikeSscanf) {
 }
 
 }  // namespace
+
+TEST(Numbers, ClampToInt32HoldsTheEnds) {
+    EXPECT_EQ(ly::ClampToInt32(0x80000000LL), 0x7FFFFFFF);
+    EXPECT_EQ(ly::ClampToInt32(-0x80000001LL), -0x7FFFFFFF - 1);
+    EXPECT_EQ(ly::ClampToInt32(-0x80000000LL), -0x7FFFFFFF - 1);
+    EXPECT_EQ(ly::ClampToInt32(-5), -5);
+}
