@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -271,6 +272,7 @@ TEST(OctaveLine, OnlyTheFirstPieceDrawsTheText) {
         ctx.UseRowOrigin();
         HitRectPool pool;
         std::vector<std::string> texts;
+        std::vector<int> hooks;  // the x of each piece's last line end
         std::int32_t x = 0;
         for (CAll8Chunk* piece : line->GetPieces()) {
             std::vector<std::int32_t> rects;
@@ -282,11 +284,19 @@ TEST(OctaveLine, OnlyTheFirstPieceDrawsTheText) {
             for (const std::string& call : dc.Calls())
                 if (call.rfind("TextOut(", 0) == 0) drawn += call.substr(call.find('"'));
             texts.push_back(drawn);
+            int hook = -1, y = 0;
+            for (const std::string& call : dc.Calls())
+                if (call.rfind("LineTo(", 0) == 0) std::sscanf(call.c_str(), "LineTo(%d,%d)", &hook, &y);
+            hooks.push_back(hook);
             pool.Free(rects[0]);
             x += 10000;
         }
         const std::string text = kind == kAlta ? "\"8va\")" : "\"8vb\")";
         EXPECT_EQ(texts, (std::vector<std::string>{text, "", ""}));
+        // Pieces of 8000, 10000 and 5000 from 2000 in bar 0 to 5000 in bar 2; with no row the
+        // extension is 0 in the drawing. The first two run on to the whole line's end at
+        // 25000; the last turns down at its own right edge, 1000 x 9 / 8 past the end marker.
+        EXPECT_EQ(hooks, (std::vector<int>{ctx.Px(25000), ctx.Px(25000), ctx.Px(25000 + 1125)}));
         ctx.DetachDC();
     }
 }
