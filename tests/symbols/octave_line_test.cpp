@@ -191,6 +191,19 @@ TEST(OctaveLine, ALineWithoutBothMarkersInOrderCoversNothing) {
     }
 }
 
+TEST(OctaveLine, ADragHidesAndShowsTheCoveredChordsOnly) {
+    Lines a;
+    CStemChunk* inside = a.Chord(0, 0, 0x2000, Own(4));
+    CStemChunk* outside = a.Chord(0, 1, 0x2000, Own(4));
+    CAll8ChunkData* line = a.Line(0, 0, 0x1000, 0, 0x6000, kAlta);
+    ASSERT_TRUE(line);
+    line->HideMembers(true);
+    EXPECT_TRUE(inside->IsHidden());
+    EXPECT_FALSE(outside->IsHidden());
+    line->HideMembers(false);
+    EXPECT_FALSE(inside->IsHidden());
+}
+
 // ---------------------------------------------------------------- deletion and paste
 
 TEST(OctaveLine, DeletingUndoesToTheBytesUnderTheKindsName) {
