@@ -12,6 +12,7 @@
 #include "symbols/long_chunk.h"
 #include "symbols/marks.h"
 #include "symbols/note.h"
+#include "symbols/octave_line.h"
 #include "symbols/ossia.h"
 #include "symbols/rest.h"
 #include "symbols/signatures.h"
@@ -66,10 +67,14 @@ CScoreObject* CreateSymbolObject(TypeTag tag, std::uint32_t id) {
             return new CSlurChunkData(id);
         case tags::kTieData:
             return new CTieChunkData(id);
+        case tags::kOctaveData:
+            return new CAll8ChunkData(id, CAll8ChunkData::kAlta);
         case tags::kOssiaStart:
         case tags::kOssiaEnd:
         case tags::kSlurStart:
         case tags::kSlurEnd:
+        case tags::kOctaveStart:
+        case tags::kOctaveEnd:
             return new CLongChunkEnd(tag, id);
         default:
             return nullptr;
