@@ -13,6 +13,7 @@
 #include "symbols/long_chunk.h"
 #include "symbols/note.h"
 #include "symbols/ossia.h"
+#include "symbols/pedal_line.h"
 #include "symbols/slice.h"
 #include "symbols/stem.h"
 
@@ -32,6 +33,9 @@ bool CreateLongChunkDataByType(CStaff* staff, TypeTag type, std::uint32_t id, st
             break;
         case tags::kTieData:
             data = new CTieChunkData(id);
+            break;
+        case tags::kPedalLineData:
+            data = new CLongPedalChunkData(id, kind);
             break;
         default:
             return false;

@@ -13,6 +13,7 @@
 #include "symbols/marks.h"
 #include "symbols/note.h"
 #include "symbols/ossia.h"
+#include "symbols/pedal_line.h"
 #include "symbols/rest.h"
 #include "symbols/signatures.h"
 #include "symbols/slice.h"
@@ -66,6 +67,10 @@ CScoreObject* CreateSymbolObject(TypeTag tag, std::uint32_t id) {
             return new CSlurChunkData(id);
         case tags::kTieData:
             return new CTieChunkData(id);
+        case tags::kPedalLineData:
+            return new CLongPedalChunkData(id);
+        case tags::kPedalStep:
+            return new CLongPedalStepChunk(id);
         case tags::kOssiaStart:
         case tags::kOssiaEnd:
         case tags::kSlurStart:
