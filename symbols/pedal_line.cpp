@@ -176,7 +176,7 @@ bool CLongPedalStepChunk::Delete(CEditTransaction& transaction) {
     CLongPedalChunkData* line = GetPedal();
     if (!line) return false;
     if (!transaction.HasUndoList()) {
-        line->RemoveStep(this);
+        line->DeassociateAnchor(this);
         if (CMeasure* measure = GetMeasure())
             DetachFromMeasure(measure, true, nullptr);  // destroys this step
         else
