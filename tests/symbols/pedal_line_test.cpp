@@ -7,13 +7,17 @@
 #include <tuple>
 #include <vector>
 
+#include "drawing/draw_context.h"
 #include "drawing/hit_rects.h"
 #include "drawing/score_pools.h"
 #include "score/midi_seams.h"
 #include "score/paste_map.h"
 #include "score/score.h"
+#include "score/textstyle.h"
 #include "symbols/long_ops.h"
 #include "symbols/pedal_line.h"
+#include "tests/drawing/line_rows.h"
+#include "tests/support/test_support.h"
 #include "tests/symbols/symbol_fixture.h"
 
 namespace pedal_test {
@@ -377,6 +381,72 @@ TEST(PedalPieces, OnePiecePerBarWithTheMiddleStepsAsNotches) {
     EXPECT_EQ(std::min(r.top, r.bottom), 0x87FF000);
     EXPECT_EQ(std::max(r.top, r.bottom), 0x87FF000 + 2304);
     pool.Free(list[0]);
+}
+
+TEST(PedalDrawing, KindEightNotchesAtTheMiddleStepAndKindSevenRisesAcrossTheLine) {
+    constexpr std::int32_t kSpace = 609;
+    for (int kind : {8, 7}) {
+        HitRectPool pool;  // outlives the score: chunks hand their rectangles back to it
+        Pedals p;
+        // Steps at x 3000 of bar 0, 5000 of bar 1 and 3000 of bar 2: the line runs from 3000 to
+        // 23000 on the row.
+        CLongPedalChunkData* line = p.Line(kind, {{0, 0x2000}, {1, 0x4000}, {2, 0x2000}});
+        ASSERT_TRUE(line);
+        p.Staff(0)->RefreshLongChunks();
+
+        CETextStyleMgr styles;
+        CScoreDrawContext ctx(&styles);
+        ctx.SetScale(2.0);
+        const std::int32_t pageWidth = 34000;
+        CDC dc;
+        ASSERT_TRUE(ly::CreateMemoryDC(dc, ctx.PxLength(pageWidth), ctx.PxLength(16000), RGB(255, 255, 255)));
+        ctx.BeginDraw(&dc, false);
+        ctx.Reset(4);
+        ctx.AddPage(reinterpret_cast<ScorePage*>(0x100), pageWidth, 16000, 2000, 1000, 2000, 1000, 0, 0,
+                    false);
+        auto* row = reinterpret_cast<LineStaff*>(0x200);
+        drawtest::AddLineRows(ctx, {row}, kSpace, {{3000, 8000}});
+        ctx.BeginChunk(ly::kColourPlainBlack, -1, 0);
+        ctx.SelectStaff(row);
+        const std::int32_t rowX = ctx.UseRowOrigin().first;
+        ctx.SetOriginX(rowX);
+        std::vector<std::int32_t> rects;
+        for (int b = 0; b < 3; ++b)
+            for (CMeasureChunk* chunk : p.Measure(0, b)->GetChunks())
+                chunk->BuildHitRects(pool, 10000 * b, kSpace, rects);
+        EXPECT_EQ(rects.size(), 3u);  // the pieces; the steps draw nothing of their own
+        for (std::int32_t i : rects) pool[i].Draw(ctx, ly::kColourPlainBlack, nullptr, 0);
+        ctx.EndChunk(1);
+
+        // Ink within a pixel of (X, Y).
+        auto ink = [&](std::int32_t x, std::int32_t position) {
+            const int px = ctx.Px(x), py = ctx.StepToY(position);
+            for (int dx = -1; dx <= 1; ++dx)
+                for (int dy = -1; dy <= 1; ++dy)
+                    if ((dc.GetPixel(px + dx, py + dy) & 0xFFFFFF) != 0xFFFFFF) return true;
+            return false;
+        };
+        const std::int32_t low = 0x87FF000, high = low + 2304, half = low + 1152;
+        // Both forms stand on hooks at the two ends.
+        EXPECT_TRUE(ink(3000, half)) << kind;
+        EXPECT_TRUE(ink(23000, half)) << kind;
+        if (kind == 8) {
+            // The line along the low height, rising to half the hook at the middle step.
+            EXPECT_TRUE(ink(8000, low));
+            EXPECT_TRUE(ink(15000, half));
+            EXPECT_FALSE(ink(8000, half));
+            EXPECT_FALSE(ink(18000, half));
+        } else {
+            // One stroke from the low height at the start to the high one at the end: half way up
+            // at 13000, with no notch at the middle step.
+            EXPECT_TRUE(ink(13000, half));
+            EXPECT_FALSE(ink(8000, low));
+            EXPECT_FALSE(ink(15000, half));
+            EXPECT_TRUE(ink(23000, high));
+        }
+        ctx.DetachDC();
+        for (std::int32_t i : rects) pool.Free(i);
+    }
 }
 
 TEST(PedalTools, TheKindChoosesTheToolAndTheForm) {
