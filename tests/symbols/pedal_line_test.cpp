@@ -9,6 +9,7 @@
 
 #include "drawing/draw_context.h"
 #include "drawing/hit_rects.h"
+#include "drawing/line_staff.h"
 #include "drawing/score_pools.h"
 #include "score/midi_seams.h"
 #include "score/paste_map.h"
@@ -297,22 +298,72 @@ TEST(PedalDelete, DeletingALineDeletesItsStepsAndUndoBringsThemBack) {
 
 // ---------------------------------------------------------------- drag
 
-TEST(PedalDrag, TheHookHandleOfAnEndStepSetsTheHookHeight) {
+TEST(PedalDrag, EndStepsHaveLineAndHookHandlesAndMiddleStepsOneHandle) {
+    HitRectPool rects;  // both outlive the score: chunks hand their records back
+    LayoutRecordPool handles;
     Pedals p;
-    CLongPedalChunkData* line = p.Line(8, {{0, 0x1000}, {1, 0x2000}});
+    CLongPedalChunkData* line = p.Line(8, {{0, 0x2000}, {1, 0x4000}, {2, 0x2000}});
     ASSERT_TRUE(line);
+    p.Staff(0)->RefreshLongChunks();
+    LineStaff row(nullptr, nullptr, p.pools);
+    for (int b = 0; b < 3; ++b) row.AddMeasure(p.Measure(0, b));
+    std::vector<std::int32_t> list, hit;
+    for (int b = 0; b < 3; ++b) {
+        line->GetPieces()[std::size_t(b)]->BuildHitRects(rects, 10000 * b, 609, hit);
+        ASSERT_EQ(hit.size(), std::size_t(b) + 1);
+        rects[hit.back()].SetLineStaff(&row);
+        line->GetPieces()[std::size_t(b)]->AddToLayout(handles, list, rects[hit.back()]);
+    }
+    struct Handle {
+        std::int32_t x, y, kind, side;
+        CMeasureChunk* step;
+    };
+    const std::int32_t low = 0x87FF000;
+    const auto& steps = line->GetSteps();
+    // x: the bar's x + 1000 + 8000 x position / 32768.
+    const Handle expected[] = {
+        {3000, low, 3, 3, steps[0]},         {3000, low + 2304, 3, 5, steps[0]},
+        {15000, low + 1152, 2, 1, steps[1]}, {23000, low, 3, 3, steps[2]},
+        {23000, low + 2304, 3, 5, steps[2]},
+    };
+    ASSERT_EQ(list.size(), 5u);
+    for (std::size_t i = 0; i < 5; ++i) {
+        const LayoutRecord& r = handles[list[i]];
+        EXPECT_EQ(r.x, expected[i].x) << i;
+        EXPECT_EQ(r.y, expected[i].y) << i;
+        EXPECT_EQ(r.kind, expected[i].kind) << i;
+        EXPECT_EQ(r.side, expected[i].side) << i;
+        EXPECT_EQ(r.chunk, expected[i].step) << i;
+        EXPECT_EQ(r.flags, 2) << i;
+    }
+
+    // The hook handle of the first step, dragged to x 5000 and three steps above the line: the
+    // hook is 768 high and the step stands at (5000 - 1000) / 8000 of its bar.
     lytest::UndoBytes bytes(p.score);
-    // Side 5: the hook and the step; three steps above the line.
-    ChunkDrag drag{ly::kHandleJumpOrSlur, 5, 0, nullptr, nullptr};
+    LayoutRecord& hook = handles[list[1]];
+    hook.row = &row;
     p.txn.Begin(0);
-    line->GetSteps()[0]->DragTo(drag, 0, 0x87FF000 + 3 * 256, p.txn);
+    hook.Drag(5000, low + 3 * 256, p.txn);
     p.txn.End();
     EXPECT_EQ(line->GetHookHeight(), 768);
-    EXPECT_EQ(line->GetBasePitch(), 0x87FF000);
+    EXPECT_EQ(line->GetBasePitch(), low);
+    EXPECT_EQ(steps[0]->GetPosition(), 0x4000);
     ASSERT_TRUE(bytes.Edited());
+    // The middle handle moves only its step, here to (17000 - 10000 - 1000) / 8000 of bar 1.
+    LayoutRecord& middle = handles[list[2]];
+    middle.row = &row;
+    p.txn.Begin(0);
+    middle.Drag(17000, low, p.txn);
+    p.txn.End();
+    EXPECT_EQ(steps[1]->GetPosition(), 0x6000);
+    EXPECT_EQ(line->GetBasePitch(), low);
+    EXPECT_EQ(line->GetHookHeight(), 768);
+    ASSERT_TRUE(p.undo.Undo());
     ASSERT_TRUE(p.undo.Undo());
     EXPECT_TRUE(bytes.Undone());
-    EXPECT_EQ(line->GetHookHeight(), 2304);
+    // The row goes before the score: its records go first.
+    for (std::int32_t i : list) handles.Free(i);
+    for (std::int32_t i : hit) rects.Free(i);
 }
 
 // ---------------------------------------------------------------- paste
@@ -351,6 +402,7 @@ TEST(PedalPaste, APastedLineKeepsItsKindHeightsAndSteps) {
 // ---------------------------------------------------------------- pieces and drawing
 
 TEST(PedalPieces, OnePiecePerBarWithTheMiddleStepsAsNotches) {
+    HitRectPool pool;  // outlives the score: pieces hand their rectangles back to it
     Pedals p;
     // Steps at 3000 in bar 0, 5000 in bar 1 and 3000 in bar 2 (content 1000 + 8000 x position).
     CLongPedalChunkData* line = p.Line(8, {{0, 0x2000}, {2, 0x2000}, {1, 0x4000}});
@@ -370,7 +422,6 @@ TEST(PedalPieces, OnePiecePerBarWithTheMiddleStepsAsNotches) {
     EXPECT_TRUE(pieces[2]->NotchOffsets(20000, 20000).empty());
 
     // Hit rectangle: from the piece's start to its end, from the line up to the hook.
-    HitRectPool pool;
     std::vector<std::int32_t> list;
     pieces[0]->BuildHitRects(pool, 100, 0, list);
     ASSERT_EQ(list.size(), 1u);
@@ -473,10 +524,11 @@ TEST(PedalTools, TheKindChoosesTheToolAndTheForm) {
         ASSERT_TRUE(line);
         p.Staff(0)->RefreshLongChunks();
         EXPECT_EQ(line->GetPieces()[0]->GetToolId(), kind == 7 ? 16535 : 16534);
-        for (const Case& c : cases)
-            if (c.kind == kind)
-                EXPECT_EQ(line->GetPieces()[0]->AcceptsTool(c.flags, c.mode, c.tool), c.accepted)
-                    << kind << " " << c.mode << " " << c.tool;
+        for (const Case& c : cases) {
+            if (c.kind != kind) continue;
+            EXPECT_EQ(line->GetPieces()[0]->AcceptsTool(c.flags, c.mode, c.tool), c.accepted)
+                << kind << " " << c.mode << " " << c.tool;
+        }
     }
 }
 
