@@ -336,6 +336,16 @@ void CLongPedalChunkData::LinkObject(CScoreObject* object) {
     step->SetData(this);
 }
 
+bool CLongPedalChunkData::DiscardIfEmpty(ObjectList* removed) {
+    CStaff* staff = GetStaff();
+    if (staff && staff->ListsLongChunk(this)) return false;
+    std::vector<CLongPedalStepChunk*> steps;
+    steps.swap(steps_);
+    for (CLongPedalStepChunk* step : steps)
+        if (step->GetData() == this) step->SetData(nullptr);
+    return CLongChunkData::DiscardIfEmpty(removed);
+}
+
 void CLongPedalChunkData::RebuildPieces() {
     // Loaded or moved steps may be out of order; the pieces follow the first and the last.
     if (SortSteps()) RebuildAllControlEvents();

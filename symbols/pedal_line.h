@@ -96,6 +96,9 @@ public:
     void LoadBody(RecordReader& reader) override;
     void SaveBody(RecordWriter& writer) override;
     void LinkObject(CScoreObject* object) override;
+    // A loaded line that no staff holds lets its steps go before it goes: the reader still
+    // lists them.
+    bool DiscardIfEmpty(ObjectList* removed) override;
 
     // ---- spanning symbol
     void RebuildPieces() override;

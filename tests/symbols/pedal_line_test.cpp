@@ -265,6 +265,18 @@ TEST(PedalRecords, ALineTakesOnlyListedStepsThatNameItBack) {
     delete foreign;
 }
 
+TEST(PedalRecords, ALoadedLineThatNoStaffHoldsGoesAndLeavesItsStepsToTheReader) {
+    Pedals p;
+    auto* step = new CLongPedalStepChunk(++p.doc.counter);
+    step->SetPosition(0x1000);
+    step->AttachToMeasure(p.Measure(0, 0));
+    auto* line = new CLongPedalChunkData(++p.doc.counter);
+    line->AddStep(step);
+    EXPECT_TRUE(line->DiscardIfEmpty(nullptr));
+    EXPECT_EQ(step->GetPedal(), nullptr);
+    EXPECT_EQ(p.Measure(0, 0)->FindChunkById(step->GetObjectId()), step);
+}
+
 // ---------------------------------------------------------------- deletion
 
 TEST(PedalDelete, DeletingALineDeletesItsStepsAndUndoBringsThemBack) {
