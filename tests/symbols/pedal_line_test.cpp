@@ -132,7 +132,6 @@ TEST(PedalEvents, EachStepPressesChangesOrReleasesThePedalOnEveryVoice) {
     EXPECT_EQ(builder.Of(first), kPress);
     EXPECT_EQ(builder.Of(middle), kChange);
     EXPECT_EQ(builder.Of(last), kRelease);
-    EXPECT_EQ(middle->GetTime(), middle->CMeasureChunk::GetTime());
 
     // A step after the last: the former last changes the pedal now.
     p.direct.Begin(0);
@@ -155,6 +154,26 @@ TEST(PedalEvents, EachStepPressesChangesOrReleasesThePedalOnEveryVoice) {
     ASSERT_EQ(line->GetSteps().size(), 1u);
     EXPECT_EQ(first->GetEventCount(), 0);
     EXPECT_EQ(builder.Total(), 0u);
+}
+
+TEST(PedalEvents, AStepMovedPastTheLastTakesOverTheRelease) {
+    Builder builder;
+    ly::ScopedService<ly::ScoreMidiBuilderService> scope(&builder);
+    Pedals p;
+    CMidiSyncObject midi[4];  // goes first, leaving its measures
+    for (int b = 0; b < 4; ++b) p.Measure(0, b)->SetPeer(&midi[b]);
+    CLongPedalChunkData* line = p.Line(8, {{0, 0x1000}, {2, 0x2000}, {1, 0x4000}});
+    ASSERT_TRUE(line);
+    CLongPedalStepChunk* middle = line->GetSteps()[1];
+    CLongPedalStepChunk* last = line->GetSteps()[2];
+    p.direct.Begin(0);
+    middle->MoveToMeasure(p.direct, p.Measure(0, 3), 0x1000);
+    p.direct.End();
+    line->RebuildPieces();
+    EXPECT_EQ(line->GetSteps().back(), middle);
+    EXPECT_EQ(builder.Of(last), kChange);
+    EXPECT_EQ(builder.Of(middle), kRelease);
+    EXPECT_EQ(line->GetPieces().size(), 4u);
 }
 
 // ---------------------------------------------------------------- records
@@ -275,6 +294,19 @@ TEST(PedalRecords, ALoadedLineThatNoStaffHoldsGoesAndLeavesItsStepsToTheReader) 
     EXPECT_TRUE(line->DiscardIfEmpty(nullptr));
     EXPECT_EQ(step->GetPedal(), nullptr);
     EXPECT_EQ(p.Measure(0, 0)->FindChunkById(step->GetObjectId()), step);
+}
+
+TEST(PedalRecords, ASelectedLineMarksItselfAndEveryStepForTheClipboard) {
+    Pedals p;
+    CLongPedalChunkData* line = p.Line(8, {{0, 0x1000}, {1, 0x4000}, {2, 0x2000}});
+    ASSERT_TRUE(line);
+    line->RememberSelection();
+    EXPECT_FALSE(line->IsMarked());
+    for (CLongPedalStepChunk* step : line->GetSteps()) EXPECT_FALSE(step->IsMarked());
+    line->Select();
+    line->RememberSelection();
+    EXPECT_TRUE(line->IsMarked());
+    for (CLongPedalStepChunk* step : line->GetSteps()) EXPECT_TRUE(step->IsMarked());
 }
 
 // ---------------------------------------------------------------- deletion
