@@ -346,6 +346,19 @@ bool CLongPedalChunkData::DiscardIfEmpty(ObjectList* removed) {
     return CLongChunkData::DiscardIfEmpty(removed);
 }
 
+void CLongPedalChunkData::AfterLoad() {
+    CLongChunkData::AfterLoad();
+    const auto* staff = static_cast<const ly::IMeasureStaff*>(GetStaff());
+    std::vector<CLongPedalStepChunk*> stray;
+    for (CLongPedalStepChunk* step : steps_) {
+        const CMeasure* measure = step->GetMeasure();
+        if (!staff || !measure || measure->GetStaff() != staff) stray.push_back(step);
+    }
+    if (stray.empty()) return;
+    for (CLongPedalStepChunk* step : stray) RemoveStep(step);
+    RebuildPieces();
+}
+
 void CLongPedalChunkData::RebuildPieces() {
     // Loaded or moved steps may be out of order; the pieces follow the first and the last.
     if (SortSteps()) RebuildAllControlEvents();

@@ -99,6 +99,8 @@ public:
     // A loaded line that no staff holds lets its steps go before it goes: the reader still
     // lists them.
     bool DiscardIfEmpty(ObjectList* removed) override;
+    // A loaded step in a measure of another staff (or in none) is let go.
+    void AfterLoad() override;
 
     // ---- spanning symbol
     void RebuildPieces() override;

@@ -309,6 +309,18 @@ TEST(PedalRecords, ASelectedLineMarksItselfAndEveryStepForTheClipboard) {
     for (CLongPedalStepChunk* step : line->GetSteps()) EXPECT_TRUE(step->IsMarked());
 }
 
+TEST(PedalRecords, ALoadedStepInAnotherStaffIsLetGo) {
+    Pedals p;
+    CLongPedalChunkData* line = p.Line(8, {{0, 0x1000}, {1, 0x4000}, {2, 0x2000}});
+    ASSERT_TRUE(line);
+    CLongPedalStepChunk* stray = line->GetSteps()[1];
+    stray->AttachToMeasure(p.Measure(1, 1));
+    line->AfterLoad();
+    EXPECT_EQ(line->GetSteps().size(), 2u);
+    EXPECT_EQ(stray->GetPedal(), nullptr);
+    for (CLongPedalChunk* piece : line->GetPieces()) EXPECT_EQ(piece->GetMeasure()->GetStaff(), p.Staff(0));
+}
+
 // ---------------------------------------------------------------- deletion
 
 TEST(PedalDelete, DeletingALineDeletesItsStepsAndUndoBringsThemBack) {
