@@ -14,6 +14,7 @@
 #include "symbols/note.h"
 #include "symbols/octave_line.h"
 #include "symbols/ossia.h"
+#include "symbols/pedal_line.h"
 #include "symbols/slice.h"
 #include "symbols/stem.h"
 
@@ -36,6 +37,9 @@ bool CreateLongChunkDataByType(CStaff* staff, TypeTag type, std::uint32_t id, st
             break;
         case tags::kOctaveData:
             data = new CAll8ChunkData(id, kind);
+            break;
+        case tags::kPedalLineData:
+            data = new CLongPedalChunkData(id, kind);
             break;
         default:
             return false;

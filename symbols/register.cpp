@@ -14,6 +14,7 @@
 #include "symbols/note.h"
 #include "symbols/octave_line.h"
 #include "symbols/ossia.h"
+#include "symbols/pedal_line.h"
 #include "symbols/rest.h"
 #include "symbols/signatures.h"
 #include "symbols/slice.h"
@@ -69,6 +70,10 @@ CScoreObject* CreateSymbolObject(TypeTag tag, std::uint32_t id) {
             return new CTieChunkData(id);
         case tags::kOctaveData:
             return new CAll8ChunkData(id, CAll8ChunkData::kAlta);
+        case tags::kPedalLineData:
+            return new CLongPedalChunkData(id);
+        case tags::kPedalStep:
+            return new CLongPedalStepChunk(id);
         case tags::kOssiaStart:
         case tags::kOssiaEnd:
         case tags::kSlurStart:
