@@ -21,7 +21,9 @@
 #include "symbols/guitar_chord.h"
 #include "symbols/marks.h"
 #include "symbols/note.h"
+#include "symbols/octave_line.h"
 #include "symbols/ossia.h"
+#include "symbols/pedal_line.h"
 #include "symbols/register.h"
 #include "symbols/rest.h"
 #include "symbols/signatures.h"
@@ -228,6 +230,14 @@ void BuildSpans(gridtest::Grid& g) {
     }
     if (half && half->GetNotes().size() == 1)
         half->GetNotes()[0]->CreateTie(plain, run[0]->GetNotes()[0], false, false);
+    // An 8vb line over the left hand's barline, moved up a step; a notched pedal line with a
+    // change in the left hand's second bar.
+    if (CAll8ChunkData* ottava = CreateOctaveLine(plain, left->GetMeasureAt(0), 0x6F00, left->GetMeasureAt(1),
+                                                  0x0500, CAll8ChunkData::kBassa))
+        ottava->ChangeBasePitch(plain, ottava->GetBasePitch() + 256);
+    if (CLongPedalChunkData* pedal = CreatePedal(plain, CLongPedalChunkData::kStepKind, left->GetMeasureAt(0),
+                                                 0x1000, left->GetMeasureAt(1), 0x6000))
+        InsertPedalStep(plain, left->GetMeasureAt(1), 0x0200, pedal);
     plain.End();
     // Laid out as after any edit: the tie takes its curve from its side of the heads.
     for (CStaff* staff : {right, left}) {
@@ -446,6 +456,18 @@ void DescribeSpan(std::ostream& o, CLongChunkData* data) {
           << " members";
         for (CStemChunk* chord : slur->GetMembers()) o << " " << Place(chord);
     }
+    if (auto* ottava = dynamic_cast<CAll8ChunkData*>(data)) {
+        o << " kind " << ottava->GetKind() << " voice " << ottava->GetVoice() << " at " << std::hex
+          << ottava->GetBasePitch() << std::dec << " members";
+        for (CStemChunk* chord : ottava->GetMembers()) o << " " << Place(chord);
+    }
+    if (auto* pedal = dynamic_cast<CLongPedalChunkData*>(data)) {
+        o << " kind " << pedal->GetKind() << " at " << std::hex << pedal->GetBasePitch() << std::dec
+          << " hook " << pedal->GetHookHeight() << " steps";
+        for (CLongPedalStepChunk* step : pedal->GetSteps())
+            o << " " << (step->GetMeasure() ? step->GetMeasure()->GetIndexInStaff() : -1) << "@"
+              << step->GetPosition() << "/" << step->GetEventCount();
+    }
     if (auto* tie = dynamic_cast<CTieChunkData*>(data)) {
         for (CNoteChunk* head : {tie->GetFirstNote(), tie->GetSecondNote()})
             o << " " << (head ? Place(head->GetStem()) + ":" + std::to_string(head->GetStep()) : "none");
@@ -617,6 +639,10 @@ TEST(WholeScore, BeamsSlursAndTiesComeBackFromTheFile) {
              "extend 250 members 1@2048 1@6144 1@10240 1@12288",
              "extend 401 members 0@28672 1@1024",
              "0@24576:557059 1@2048:557059 below 0",
+             "long al8- 0 al8[@28416 bar 0 al8]@1280 bar 1 pieces 2 kind 6 voice -1 at 87ffb00 members "
+             "0@28672 "
+             "1@1024",
+             "long ped- 0 pieces 2 kind 8 at 87ff000 hook 2304 steps 0@4096/8 1@512/12 1@24576/4",
          })
         EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
 }
