@@ -15,6 +15,7 @@
 #include "symbols/ossia.h"
 #include "symbols/slice.h"
 #include "symbols/stem.h"
+#include "symbols/tuplet.h"
 
 // ---------------------------------------------------------------- factory
 
@@ -32,6 +33,9 @@ bool CreateLongChunkDataByType(CStaff* staff, TypeTag type, std::uint32_t id, st
             break;
         case tags::kTieData:
             data = new CTieChunkData(id);
+            break;
+        case tags::kTupletData:
+            data = new CTupletChunkData(id);
             break;
         default:
             return false;

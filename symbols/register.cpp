@@ -19,6 +19,7 @@
 #include "symbols/stem.h"
 #include "symbols/tempo_marks.h"
 #include "symbols/text_chunk.h"
+#include "symbols/tuplet.h"
 
 namespace ly {
 
@@ -66,10 +67,14 @@ CScoreObject* CreateSymbolObject(TypeTag tag, std::uint32_t id) {
             return new CSlurChunkData(id);
         case tags::kTieData:
             return new CTieChunkData(id);
+        case tags::kTupletData:
+            return new CTupletChunkData(id);
         case tags::kOssiaStart:
         case tags::kOssiaEnd:
         case tags::kSlurStart:
         case tags::kSlurEnd:
+        case tags::kTupletStart:
+        case tags::kTupletEnd:
             return new CLongChunkEnd(tag, id);
         default:
             return nullptr;
