@@ -413,6 +413,23 @@ TEST(TupletPasses, EveryTupletOfAKindTakesTheText) {
     EXPECT_TRUE(bytes.Undone());
 }
 
+TEST(TupletPasses, RebeamingTheStaffGathersTheTupletsMembers) {
+    Tuplets a;
+    CStemChunk* e = a.Eighth(0, 2, 0x1000);
+    a.direct.Begin(0);
+    CTupletChunkData* t = CreateTuplet(a.direct, a.Measure(0, 2), 0x0800, a.Measure(0, 2), 0x3800);
+    a.direct.End();
+    ASSERT_TRUE(t);
+    t->ClearMembers();
+    ASSERT_EQ(e->GetDuration(true), 21504);
+    a.direct.Begin(0);
+    a.Staff(0)->RebeamMeasures(a.direct);
+    a.direct.End();
+    EXPECT_EQ(t->GetMemberCount(), 1);
+    EXPECT_EQ(t->GetPieces().size(), 1u);
+    EXPECT_EQ(e->GetDuration(true), 14336);
+}
+
 // ---------------------------------------------------------------- record
 
 TEST(TupletRecord, TheBodyHoldsVoiceCountsTextAndHeights) {
