@@ -300,6 +300,7 @@ public:
     bool ScaleTempo(CEditTransaction& transaction, double factor);
     void SetDynamicSymbolProperties(CEditTransaction& transaction, std::int32_t value, int kind);
     void SetTempoProperties(CEditTransaction& transaction, std::int32_t value, int kind);
+    void SetTupletText(CEditTransaction& transaction, int number, int ratio, const std::string& text);
 
 private:
     void EnsureReferenceRows();

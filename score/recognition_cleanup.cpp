@@ -164,6 +164,11 @@ void CScore::FinishRecognizedParts(CEditTransaction& transaction) {
 
 void CScore::AfterRecognition() {
     for (CPart* part : parts_) part->FinishRecognition();
+    // Each recognised tuplet takes the voice on its bracket's side.
+    for (CPart* part : parts_)
+        if (CSystemManager* grid = part ? part->GetGrid() : nullptr)
+            for (CStaff* staff : grid->GetStaves())
+                if (staff) staff->ChooseTupletVoices();
     RecomputeAllTimes();
     Paginate(nullptr);
     CEditTransaction transaction(document_, nullptr, GetIdCounter());

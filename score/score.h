@@ -312,6 +312,8 @@ public:
     // Every dynamics mark of KIND takes the volume VALUE; every tempo word of KIND the tempo VALUE.
     void SetDynamicSymbolProperties(CEditTransaction& transaction, std::int32_t value, int kind);
     void SetTempoProperties(CEditTransaction& transaction, std::int32_t value, int kind);
+    // Every tuplet of NUMBER in the time of RATIO in every part takes TEXT, in one step.
+    void SetTupletText(CEditTransaction& transaction, int number, int ratio, const std::string& text);
     // ly::IScoreTables: the tables are copied in whole.
     void SetTextStyles(const CETextStyleMgr& table) override { styles_ = table; }
     void SetVoiceTable(const VoiceTable& table) override { voices_ = table; }

@@ -30,6 +30,7 @@ struct VoiceTemplate;
 
 namespace ly {
 class IDurationChunk;
+class ILongChunkData;
 class IScoreDocument;
 }  // namespace ly
 
@@ -319,6 +320,16 @@ public:
     // Every dynamics mark of KIND takes the volume VALUE; every tempo word of KIND the tempo VALUE.
     void SetDynamicSymbolProperties(CEditTransaction& transaction, std::int32_t value, int kind);
     void SetTempoProperties(CEditTransaction& transaction, std::int32_t value, int kind);
+
+    // ---------------------------------------------------------------- tuplet passes (tuplet_passes.cpp)
+    // Every tuplet of NUMBER in the time of RATIO takes TEXT.
+    void SetTupletText(CEditTransaction& transaction, int number, int ratio, const std::string& text);
+    // From TUPLET's start marker on, each tuplet of NUMBER in the time of RATIO starting there is
+    // hidden (shown); the walk ends at the first later measure where none starts.
+    void ApplyToTupletRun(CEditTransaction& transaction, int number, int ratio, ly::ILongChunkData* tuplet,
+                          bool hide);
+    // Every tuplet takes the voice of the members on its bracket's side.
+    void ChooseTupletVoices();
 
     // ---------------------------------------------------------------- stems, voices and articulations (stem_passes.cpp)
     // Marks the chunks of the listed voices (-1: every voice) in every measure (with FLAG the

@@ -5,6 +5,7 @@
 // order and the slice columns see the symbols only through them.
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/services.h"
@@ -81,6 +82,18 @@ public:
     // After its anchors moved: follows them to their staff, or deletes itself when they now lie in
     // different staves.
     virtual void MoveToAnchorStaff(CEditTransaction& transaction) {}
+};
+
+// A tuplet as the staff and score passes see it: NUMBER notes in the time of RATIO.
+class ITupletSymbol {
+public:
+    virtual ~ITupletSymbol() = default;
+    virtual int GetTupletNumber() const = 0;
+    virtual int GetTupletRatio() const = 0;
+    // Records the change of the text shown at the bracket.
+    virtual void ChangeTupletText(CEditTransaction& transaction, const std::string& text) = 0;
+    // Takes the voice of the members on the side of the staff its bracket lies on.
+    virtual void ChooseVoice() = 0;
 };
 
 // A start or end marker of a long symbol ("xxx[", "xxx]"), as the measure sees it.

@@ -4,6 +4,7 @@
 // this consistent as bars and staves come and go, numbers the bars, and saves them.
 #include <climits>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "score/scoreobject.h"
@@ -180,6 +181,7 @@ public:
     bool ScaleTempo(CEditTransaction& transaction, double factor);
     void SetDynamicSymbolProperties(CEditTransaction& transaction, std::int32_t value, int kind);
     void SetTempoProperties(CEditTransaction& transaction, std::int32_t value, int kind);
+    void SetTupletText(CEditTransaction& transaction, int number, int ratio, const std::string& text);
     // The metronome mark or tempo word with the fastest tempo (quarter notes per minute) of all
     // bars and staves, the first of equal ones; VALUE gets its tempo. Null and 0 when there is none.
     CMeasureChunk* FindFastestTempo(std::int32_t& value) const;

@@ -13,6 +13,15 @@
 #include "symbols/spans.h"
 #include "symbols/stem.h"
 
+namespace {
+
+// A tuplet read with a count of 0 is passed over in every length.
+bool HasCounts(const ly::ITupletSpan& tuplet) {
+    return tuplet.GetActualCount() > 0 && tuplet.GetNormalCount() > 0;
+}
+
+}  // namespace
+
 CDurationChunk::CDurationChunk(TypeTag tag, std::uint32_t id, int durationType, int dots)
     : CChunk(tag, id), durationType_(durationType), dots_(ClampDots(dots)) {
     fermataTempo_ =
@@ -47,10 +56,9 @@ std::int32_t CDurationChunk::WithDots(std::int32_t base, int dots) {
 std::int32_t CDurationChunk::GetDuration(bool written) const {
     std::int64_t length = WithDots(TypeLength(durationType_), dots_);
     for (const ly::ITupletSpan* tuplet : tuplets_) {
-        const int actual = tuplet->GetActualCount();
         // A tuplet without a count leaves the length as it is.
-        if (actual <= 0) continue;
-        length = length * tuplet->GetNormalCount() / actual;
+        if (!HasCounts(*tuplet)) continue;
+        length = length * tuplet->GetNormalCount() / tuplet->GetActualCount();
     }
     if (IsInTremolo()) length /= 2;
     if (IsGrace()) return std::int32_t(length / 3);
@@ -67,8 +75,8 @@ std::int32_t CDurationChunk::GetDivisionCount() const {
     std::int64_t count = durationType_ >= 5 ? std::int64_t(1) << (durationType_ - 4) : 1;
     count <<= dots_;
     for (const ly::ITupletSpan* tuplet : tuplets_) {
-        const std::int64_t actual = tuplet->GetActualCount();
-        if (actual > 0) count = std::min<std::int64_t>(count * actual, INT32_MAX);
+        if (HasCounts(*tuplet))
+            count = std::min<std::int64_t>(count * std::int64_t(tuplet->GetActualCount()), INT32_MAX);
     }
     return std::int32_t(count);
 }
@@ -83,8 +91,7 @@ std::int32_t CDurationChunk::GetLengthInDivisions(std::int32_t divisions) const 
         length += d;
     }
     for (const ly::ITupletSpan* tuplet : tuplets_) {
-        const int actual = tuplet->GetActualCount();
-        if (actual > 0) length = length * tuplet->GetNormalCount() / actual;
+        if (HasCounts(*tuplet)) length = length * tuplet->GetNormalCount() / tuplet->GetActualCount();
     }
     return std::int32_t(std::clamp<std::int64_t>(length, INT32_MIN, INT32_MAX));
 }
@@ -94,6 +101,7 @@ bool CDurationChunk::GetTupletRatio(std::int32_t& actual, std::int32_t& normal) 
     actual = 1;
     normal = 1;
     for (const ly::ITupletSpan* tuplet : tuplets_) {
+        if (!HasCounts(*tuplet)) continue;
         actual *= tuplet->GetActualCount();
         normal *= tuplet->GetNormalCount();
     }
@@ -296,6 +304,10 @@ void CDurationChunk::SetVoice(CEditTransaction& transaction, int voiceIndex) {
     // Each follower returns at once when it already stands there, so a beam or a tie chain is
     // walked once.
     for (CDurationChunk* mate : GetBeamMates()) mate->SetVoice(transaction, voiceIndex);
+    // A tuplet that starts here follows into the new voice.
+    for (ly::ITupletSpan* tuplet : std::vector<ly::ITupletSpan*>(tuplets_))
+        if (tuplet->GetFirstMember() == this && tuplet->GetSpanVoice() != voiceIndex)
+            tuplet->ChangeSpanVoice(transaction, voiceIndex);
     for (CDurationChunk* tied : GetTiedChords()) tied->SetVoice(transaction, voiceIndex);
 }
 

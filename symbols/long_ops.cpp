@@ -17,6 +17,7 @@
 #include "symbols/pedal_line.h"
 #include "symbols/slice.h"
 #include "symbols/stem.h"
+#include "symbols/tuplet.h"
 
 // ---------------------------------------------------------------- factory
 
@@ -40,6 +41,9 @@ bool CreateLongChunkDataByType(CStaff* staff, TypeTag type, std::uint32_t id, st
             break;
         case tags::kPedalLineData:
             data = new CLongPedalChunkData(id, kind);
+            break;
+        case tags::kTupletData:
+            data = new CTupletChunkData(id);
             break;
         default:
             return false;

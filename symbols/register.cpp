@@ -21,6 +21,7 @@
 #include "symbols/stem.h"
 #include "symbols/tempo_marks.h"
 #include "symbols/text_chunk.h"
+#include "symbols/tuplet.h"
 
 namespace ly {
 
@@ -74,12 +75,16 @@ CScoreObject* CreateSymbolObject(TypeTag tag, std::uint32_t id) {
             return new CLongPedalChunkData(id);
         case tags::kPedalStep:
             return new CLongPedalStepChunk(id);
+        case tags::kTupletData:
+            return new CTupletChunkData(id);
         case tags::kOssiaStart:
         case tags::kOssiaEnd:
         case tags::kSlurStart:
         case tags::kSlurEnd:
         case tags::kOctaveStart:
         case tags::kOctaveEnd:
+        case tags::kTupletStart:
+        case tags::kTupletEnd:
             return new CLongChunkEnd(tag, id);
         default:
             return nullptr;

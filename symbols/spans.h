@@ -5,6 +5,7 @@
 #include <cstdint>
 
 class CChunk;
+class CEditTransaction;
 class CMeasureChunk;
 class CNoteChunk;
 class CStemChunk;
@@ -30,6 +31,9 @@ class ITupletSpan : public ISpanMembers {
 public:
     virtual int GetActualCount() const = 0;
     virtual int GetNormalCount() const = 0;
+    // The voice slot whose durations it takes (-1 all), and its undoable change.
+    virtual int GetSpanVoice() const { return -1; }
+    virtual void ChangeSpanVoice(CEditTransaction& transaction, int voice) {}
 };
 
 // An octave line: kind 5 raises its chords an octave, the others lower them.
