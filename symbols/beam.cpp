@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include "drawing/draw_context.h"
 #include "drawing/hit_rects.h"
@@ -440,9 +441,12 @@ void CBeamChunkData::SplitBefore(CEditTransaction& transaction, CStemChunk* stem
 
 void CBeamChunkData::SortStems() {
     if (stems_.size() < 2) return;
+    // Chords of one slice (two voices in one beam) go by their voice slot, so that the order
+    // does not hang on which chord joined last.
     auto key = [](const CStemChunk* stem) {
         const CMeasure* measure = stem->GetMeasure();
-        return std::make_pair(measure ? measure->GetIndexInStaff() : -1, stem->GetSlicePosition());
+        return std::make_tuple(measure ? measure->GetIndexInStaff() : -1, stem->GetSlicePosition(),
+                               stem->GetSlotIndex());
     };
     std::stable_sort(stems_.begin(), stems_.end(),
                      [&](const CStemChunk* a, const CStemChunk* b) { return key(a) < key(b); });

@@ -521,6 +521,26 @@ TEST(BeamEdits, EveryEditUndoesToTheFileItCameFrom) {
     }
 }
 
+// Two voices' chords of one slice in one beam: the chord that leaves and comes back on undo takes
+// its old place (by voice slot), not the end of the list.
+TEST(BeamEdits, AChordOfASharedSliceComesBackToItsPlace) {
+    Beams s;
+    CVerticalEventChunk* slice = s.AddSlice(s.Measure(0, 0), 0);
+    CStemChunk* upper = s.AddChord(slice, 5, {Own(6)}, 0, 0);
+    CStemChunk* lower = s.AddChord(slice, 5, {Own(2)}, 0, 1);
+    CStemChunk* next = s.Chord(0, 0, 0x2000, 5, {Own(4)});
+    CBeamChunkData* beam = s.Beam({lower, upper, next});
+    ASSERT_EQ(beam->GetStems(), (std::vector<CStemChunk*>{upper, lower, next}));
+    lytest::UndoBytes bytes(s.score);
+    s.txn.Begin(0);
+    s.txn.Add(std::make_unique<COpLongChunkDeassociate>(beam, upper));
+    s.txn.End();
+    ASSERT_TRUE(bytes.Edited());
+    ASSERT_TRUE(s.undo.Undo());
+    EXPECT_EQ(beam->GetStems(), (std::vector<CStemChunk*>{upper, lower, next}));
+    EXPECT_TRUE(bytes.Undone());
+}
+
 TEST(BeamEdits, TwoDragsOfOneEndLeaveOneChange) {
     Beams s;
     CBeamChunkData* beam = s.Beam({s.Chord(0, 0, 0, 5, {Own(4)}), s.Chord(0, 0, 0x4000, 5, {Own(4)})});
