@@ -300,6 +300,13 @@ public:
     bool ScaleTempo(CEditTransaction& transaction, double factor);
     void SetDynamicSymbolProperties(CEditTransaction& transaction, std::int32_t value, int kind);
     void SetTempoProperties(CEditTransaction& transaction, std::int32_t value, int kind);
+    // Every hairpin ("Alt": crescendo text line) of KIND takes the velocities BEGIN and END; every
+    // tempo line of KIND the tempo values BEGIN and END.
+    void SetDynamicsProperties(CEditTransaction& transaction, std::int32_t begin, std::int32_t end, int kind);
+    void SetDynamicsPropertiesAlt(CEditTransaction& transaction, std::int32_t begin, std::int32_t end,
+                                  int kind);
+    void SetAccelerandoProperties(CEditTransaction& transaction, std::int32_t begin, std::int32_t end,
+                                  int kind);
 
 private:
     void EnsureReferenceRows();

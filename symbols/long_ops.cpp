@@ -10,11 +10,13 @@
 #include "symbols/arcs.h"
 #include "symbols/beam.h"
 #include "symbols/duration.h"
+#include "symbols/dynamics_lines.h"
 #include "symbols/long_chunk.h"
 #include "symbols/note.h"
 #include "symbols/ossia.h"
 #include "symbols/slice.h"
 #include "symbols/stem.h"
+#include "symbols/tempo_lines.h"
 
 // ---------------------------------------------------------------- factory
 
@@ -32,6 +34,15 @@ bool CreateLongChunkDataByType(CStaff* staff, TypeTag type, std::uint32_t id, st
             break;
         case tags::kTieData:
             data = new CTieChunkData(id);
+            break;
+        case tags::kAccelerandoData:
+            data = new CAccelerandoChunkData(id, kind);
+            break;
+        case tags::kCrescendoData:
+            data = new CCrescendoChunkData(id, kind);
+            break;
+        case tags::kHairpinData:
+            data = new CHairpinChunkData(id, kind);
             break;
         default:
             return false;
