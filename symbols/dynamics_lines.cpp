@@ -145,6 +145,7 @@ void CDynamicsChunkData::ClearMembers() {
         chord->RemoveDynamicsLine(this);
         RemoveChord(chord);
     }
+    if (group_) group_->ReleaseAll();
 }
 
 void CDynamicsChunkData::CollectMembers() {

@@ -129,6 +129,7 @@ void CTempoChunkData::ClearMembers() {
         slice->RemoveTempoLine(this);
         RemoveSlice(slice);
     }
+    if (group_) group_->ReleaseAll();
 }
 
 void CTempoChunkData::CollectSlices() {

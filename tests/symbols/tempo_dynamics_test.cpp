@@ -115,6 +115,7 @@ struct Performance : ly::IScoreMidiPerformance {
         explicit Group(Performance* owner) : owner(owner) {}
         void CollectNotes(ly::IDurationChunk&) override { ++owner->collected; }
         void ReleaseNotes(ly::IDurationChunk&) override { ++owner->released; }
+        void ReleaseAll() override { ++owner->emptied; }
         void SetRange(std::int32_t begin, std::int32_t end) override {
             owner->ranges.emplace_back(begin, end);
         }
@@ -129,6 +130,7 @@ struct Performance : ly::IScoreMidiPerformance {
     std::vector<std::pair<std::int32_t, std::int32_t>> ranges;
     int collected = 0;
     int released = 0;
+    int emptied = 0;
 };
 
 // ---------------------------------------------------------------- defaults
@@ -300,6 +302,14 @@ TEST(LineMidi, TheGroupsReceiveTheNotesAndEveryNewRange) {
     ASSERT_EQ(a.undo.GetGroupCount(), 2u);
     EXPECT_EQ(a.undo.GetGroup(0)->GetNameId(), 44104);
     EXPECT_EQ(a.undo.GetGroup(1)->GetNameId(), 44108);
+    // A line that lost its end marker plays nothing.
+    auto* end = dynamic_cast<CLongChunkEnd*>(line->GetEndAnchor());
+    ASSERT_TRUE(end);
+    end->DetachFromMeasure(end->GetMeasure(), true, nullptr);
+    const int emptied = performance.emptied;
+    line->RebuildPieces();
+    EXPECT_EQ(line->GetMemberCount(), 0);
+    EXPECT_GT(performance.emptied, emptied);
 }
 
 TEST(LineValues, ChangingTheValuesIsOneStepThatUndoesToTheBytes) {
@@ -376,6 +386,44 @@ TEST(Hairpin, TheHitRectangleSpansTheOpeningAndTheLastPieceReachesPastItsEnd) {
         EXPECT_EQ(std::min(rect.top, rect.bottom), 0x8801300 - 300);
         a.pools.hitRects[list[0]].Release();
         a.pools.hitRects.Free(list[0]);
+    }
+}
+
+TEST(Hairpin, ThePointMovesTheHeightAndTheOpenEndTheOpening) {
+    Settings settings;
+    struct Row {
+        int kind;
+        std::vector<int> sides;
+        std::vector<bool> atRight;
+        std::vector<std::int32_t> heights;  // from the base pitch
+    };
+    const Row rows[] = {{1, {5, 26, 42}, {false, true, true}, {0, 512, -512}},
+                        {2, {25, 41, 6}, {false, false, true}, {512, -512, 0}}};
+    for (const Row& r : rows) {
+        Lines a;
+        CHairpinChunkData* hairpin = a.Hairpin(0, r.kind, 0, 0x800, 0, 0x6000);
+        ASSERT_TRUE(hairpin && hairpin->GetPieces().size() == 1u);
+        CHarpinChunk* piece = hairpin->GetPieces().front();
+        std::vector<std::int32_t> rects;
+        piece->BuildHitRects(a.pools.hitRects, 0, 800, rects);
+        ASSERT_EQ(rects.size(), 1u);
+        HitRect& rect = a.pools.hitRects[rects[0]];
+        LayoutRecordPool layouts;
+        std::vector<std::int32_t> handles;
+        piece->AddToLayout(layouts, handles, rect);
+        ASSERT_EQ(handles.size(), r.sides.size()) << r.kind;
+        for (std::size_t i = 0; i < handles.size(); ++i) {
+            const LayoutRecord& h = layouts[handles[i]];
+            EXPECT_EQ(h.side, r.sides[i]) << r.kind;
+            EXPECT_EQ(h.x, r.atRight[i] ? rect.right : rect.left) << r.kind;
+            EXPECT_EQ(h.y, 0x8801300 + r.heights[i]) << r.kind;
+            EXPECT_EQ(h.kind, 3);
+            EXPECT_EQ(h.flags, 2);
+            if (!r.atRight[i]) EXPECT_EQ(h.word1, 0);
+        }
+        for (std::int32_t i : handles) layouts.Free(i);
+        rect.Release();
+        a.pools.hitRects.Free(rects[0]);
     }
 }
 
