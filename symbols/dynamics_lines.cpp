@@ -143,7 +143,7 @@ void CDynamicsChunkData::RemoveChord(CStemChunk* chord) {
 void CDynamicsChunkData::ClearMembers() {
     for (CStemChunk* chord : std::vector<CStemChunk*>(members_)) {
         chord->RemoveDynamicsLine(this);
-        RemoveChord(chord);
+        RemoveChord(chord);  // a chord that did not list the line
     }
     if (group_) group_->ReleaseAll();
 }
@@ -170,10 +170,8 @@ void CDynamicsChunkData::CollectMembers() {
         for (int slot = 0; slot < CVerticalEventChunk::kSlots; ++slot) {
             // A voice outside the slots takes nothing.
             if (voice_ != -1 && voice_ != slot) continue;
-            if (auto* chord = dynamic_cast<CStemChunk*>(slice->GetVoiceChunk(slot))) {
+            if (auto* chord = dynamic_cast<CStemChunk*>(slice->GetVoiceChunk(slot)))
                 chord->AddDynamicsLine(this);
-                AddChord(chord);
-            }
         }
     }
 }

@@ -17,7 +17,7 @@ class CVerticalEventChunk;
 
 // What both dynamics kinds keep: kind, member chords, velocities, voice, base pitch and the MIDI
 // partner.
-class CDynamicsChunkData : public CLongChunkData, public ly::ISpanMembers {
+class CDynamicsChunkData : public CLongChunkData, public ly::IDynamicsSpan {
 public:
     static constexpr int kCrescendo = 1;
     static constexpr int kDecrescendo = 2;
@@ -71,8 +71,9 @@ public:
     CMeasureChunk* GetEndMarker() const override { return GetEndAnchor(); }
     void DropMember(CChunk* member) override;
     const std::vector<CStemChunk*>& GetMembers() const { return members_; }
-    void AddChord(CStemChunk* chord);
-    void RemoveChord(CStemChunk* chord);
+    // Called by the chord as it takes (leaves) the line.
+    void AddChord(CStemChunk* chord) override;
+    void RemoveChord(CStemChunk* chord) override;
     // Whether the first (last) member chord stands in SLICE.
     bool IsFirstMemberIn(const CVerticalEventChunk* slice) const;
     bool IsLastMemberIn(const CVerticalEventChunk* slice) const;

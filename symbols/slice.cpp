@@ -603,12 +603,16 @@ bool CVerticalEventChunk::DiscardIfEmpty(ObjectList* removed) {
 }
 
 void CVerticalEventChunk::AddTempoLine(ly::ISpanMembers* line) {
-    if (line && std::find(tempoLines_.begin(), tempoLines_.end(), line) == tempoLines_.end())
-        tempoLines_.push_back(line);
+    if (!line || std::find(tempoLines_.begin(), tempoLines_.end(), line) != tempoLines_.end()) return;
+    tempoLines_.push_back(line);
+    if (auto* tempo = dynamic_cast<ly::ITempoSpan*>(line)) tempo->AddSlice(this);
 }
 
 void CVerticalEventChunk::RemoveTempoLine(ly::ISpanMembers* line) {
-    tempoLines_.erase(std::remove(tempoLines_.begin(), tempoLines_.end(), line), tempoLines_.end());
+    auto at = std::find(tempoLines_.begin(), tempoLines_.end(), line);
+    if (at == tempoLines_.end()) return;
+    tempoLines_.erase(at);
+    if (auto* tempo = dynamic_cast<ly::ITempoSpan*>(line)) tempo->RemoveSlice(this);
 }
 
 void CVerticalEventChunk::KeepMarkersBeside(CEditTransaction& transaction, std::int32_t position) {

@@ -176,7 +176,7 @@ public:
     bool AcceptsTool(std::uint32_t flags, std::uint32_t mode, int tool) const override;
 
     // ---------------------------------------------------------------- tempo lines
-    // The tempo lines covering the slice (the line keeps its own list of slices).
+    // The tempo lines covering the slice; the line's list of slices follows.
     void AddTempoLine(ly::ISpanMembers* line);
     void RemoveTempoLine(ly::ISpanMembers* line);
     const std::vector<ly::ISpanMembers*>& GetTempoLines() const { return tempoLines_; }

@@ -127,7 +127,7 @@ void CTempoChunkData::RemoveSlice(CVerticalEventChunk* slice) {
 void CTempoChunkData::ClearMembers() {
     for (CVerticalEventChunk* slice : std::vector<CVerticalEventChunk*>(members_)) {
         slice->RemoveTempoLine(this);
-        RemoveSlice(slice);
+        RemoveSlice(slice);  // a slice that did not list the line
     }
     if (group_) group_->ReleaseAll();
 }
@@ -150,10 +150,7 @@ void CTempoChunkData::CollectSlices() {
         if (auto* slice = dynamic_cast<CVerticalEventChunk*>(chunk)) slices.push_back(slice);
     }
     if (!met) return;
-    for (CVerticalEventChunk* slice : slices) {
-        slice->AddTempoLine(this);
-        AddSlice(slice);
-    }
+    for (CVerticalEventChunk* slice : slices) slice->AddTempoLine(this);
 }
 
 void CTempoChunkData::RebuildMidiPartner() {

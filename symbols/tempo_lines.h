@@ -14,7 +14,7 @@ class CVerticalEventChunk;
 
 // What every tempo line keeps: the slices it covers, its base pitch, its begin and end values and
 // its MIDI partner.
-class CTempoChunkData : public CLongChunkData, public ly::ISpanMembers {
+class CTempoChunkData : public CLongChunkData, public ly::ITempoSpan {
 public:
     static constexpr std::int32_t kDefaultBasePitch = 0x8801000;
 
@@ -56,8 +56,9 @@ public:
     CVerticalEventChunk* GetFirstSlice() const { return members_.empty() ? nullptr : members_.front(); }
     CVerticalEventChunk* GetLastSlice() const { return members_.empty() ? nullptr : members_.back(); }
     const std::vector<CVerticalEventChunk*>& GetSlices() const { return members_; }
-    void AddSlice(CVerticalEventChunk* slice);
-    void RemoveSlice(CVerticalEventChunk* slice);
+    // Called by the slice as it takes (leaves) the line.
+    void AddSlice(CVerticalEventChunk* slice) override;
+    void RemoveSlice(CVerticalEventChunk* slice) override;
     // Every slice forgets the line; then the slices from the start marker up to the end marker
     // are taken, none unless both markers exist, differ and the end marker is met.
     void CollectSlices();
