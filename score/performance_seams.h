@@ -29,6 +29,9 @@ public:
     // Lets go of the notes of CHORD; of every note.
     virtual void ReleaseNotes(IDurationChunk& chord) {}
     virtual void ReleaseAll() {}
+    // The begin and end values the group spreads over its notes: tempo percentages of a tempo
+    // line, velocities of a dynamics line.
+    virtual void SetRange(std::int32_t begin, std::int32_t end) {}
 };
 
 // Kinds of performance groups of a chord.
@@ -40,7 +43,9 @@ enum class PerformanceGroupKind : int {
     kMordent,  // argument 1 inverted
     kTurn,
     kTremolo,
-    kSlur,  // of a slur, not of a chord: argument -1
+    kSlur,         // of a slur, not of a chord: argument -1
+    kAccelerando,  // of a tempo line: argument -1
+    kCrescendo,    // of a dynamics line or hairpin: argument -1
 };
 
 class IScoreMidiPerformance {

@@ -303,6 +303,9 @@ public:
     static constexpr std::int32_t kEditTempoName = 63503;                // "Edit tempo"
     static constexpr std::int32_t kDynamicSymbolPropertiesName = 44109;  // "Dynamic symbol properties"
     static constexpr std::int32_t kTempoPropertiesName = 44111;          // "Tempo properties"
+    static constexpr std::int32_t kDynamicsPropertiesName = 44104;       // "Dynamics properties"
+    // "Accelerando/descelerando properties"
+    static constexpr std::int32_t kAccelerandoPropertiesName = 44108;
     // One titled undo step applying the part pass of every part; the first four answer whether
     // some part changed something.
     bool ScaleVelocities(CEditTransaction& transaction, double factor);
@@ -314,6 +317,13 @@ public:
     void SetTempoProperties(CEditTransaction& transaction, std::int32_t value, int kind);
     // Every tuplet of NUMBER in the time of RATIO in every part takes TEXT, in one step.
     void SetTupletText(CEditTransaction& transaction, int number, int ratio, const std::string& text);
+    // One titled undo step: every hairpin ("Alt": crescendo text line) of KIND takes the
+    // velocities BEGIN and END; every tempo line of KIND the tempo values BEGIN and END.
+    void SetDynamicsProperties(CEditTransaction& transaction, std::int32_t begin, std::int32_t end, int kind);
+    void SetDynamicsPropertiesAlt(CEditTransaction& transaction, std::int32_t begin, std::int32_t end,
+                                  int kind);
+    void SetAccelerandoProperties(CEditTransaction& transaction, std::int32_t begin, std::int32_t end,
+                                  int kind);
     // ly::IScoreTables: the tables are copied in whole.
     void SetTextStyles(const CETextStyleMgr& table) override { styles_ = table; }
     void SetVoiceTable(const VoiceTable& table) override { voices_ = table; }

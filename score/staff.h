@@ -320,6 +320,13 @@ public:
     // Every dynamics mark of KIND takes the volume VALUE; every tempo word of KIND the tempo VALUE.
     void SetDynamicSymbolProperties(CEditTransaction& transaction, std::int32_t value, int kind);
     void SetTempoProperties(CEditTransaction& transaction, std::int32_t value, int kind);
+    // Every hairpin ("Alt": crescendo text line) of KIND takes the velocities BEGIN and END; every
+    // tempo line of KIND the tempo values BEGIN and END.
+    void SetDynamicsProperties(CEditTransaction& transaction, std::int32_t begin, std::int32_t end, int kind);
+    void SetDynamicsPropertiesAlt(CEditTransaction& transaction, std::int32_t begin, std::int32_t end,
+                                  int kind);
+    void SetAccelerandoProperties(CEditTransaction& transaction, std::int32_t begin, std::int32_t end,
+                                  int kind);
 
     // ---------------------------------------------------------------- tuplet passes (tuplet_passes.cpp)
     // Every tuplet of NUMBER in the time of RATIO takes TEXT.

@@ -82,6 +82,11 @@ public:
     // After its anchors moved: follows them to their staff, or deletes itself when they now lie in
     // different staves.
     virtual void MoveToAnchorStaff(CEditTransaction& transaction) {}
+    // The kind of a tempo line, dynamics line or hairpin (0 for the others).
+    virtual int GetLineKind() const { return 0; }
+    // Records new begin and end values of a tempo line or new velocities of a dynamics line or
+    // hairpin, in a step of its own (nothing for the others).
+    virtual void ChangeLineRange(CEditTransaction& transaction, std::int32_t begin, std::int32_t end) {}
 };
 
 // A tuplet as the staff and score passes see it: NUMBER notes in the time of RATIO.

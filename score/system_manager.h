@@ -182,6 +182,13 @@ public:
     void SetDynamicSymbolProperties(CEditTransaction& transaction, std::int32_t value, int kind);
     void SetTempoProperties(CEditTransaction& transaction, std::int32_t value, int kind);
     void SetTupletText(CEditTransaction& transaction, int number, int ratio, const std::string& text);
+    // Every hairpin ("Alt": crescendo text line) of KIND takes the velocities BEGIN and END; every
+    // tempo line of KIND the tempo values BEGIN and END.
+    void SetDynamicsProperties(CEditTransaction& transaction, std::int32_t begin, std::int32_t end, int kind);
+    void SetDynamicsPropertiesAlt(CEditTransaction& transaction, std::int32_t begin, std::int32_t end,
+                                  int kind);
+    void SetAccelerandoProperties(CEditTransaction& transaction, std::int32_t begin, std::int32_t end,
+                                  int kind);
     // The metronome mark or tempo word with the fastest tempo (quarter notes per minute) of all
     // bars and staves, the first of equal ones; VALUE gets its tempo. Null and 0 when there is none.
     CMeasureChunk* FindFastestTempo(std::int32_t& value) const;

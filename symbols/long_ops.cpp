@@ -10,6 +10,7 @@
 #include "symbols/arcs.h"
 #include "symbols/beam.h"
 #include "symbols/duration.h"
+#include "symbols/dynamics_lines.h"
 #include "symbols/long_chunk.h"
 #include "symbols/note.h"
 #include "symbols/octave_line.h"
@@ -18,6 +19,7 @@
 #include "symbols/slice.h"
 #include "symbols/stem.h"
 #include "symbols/tuplet.h"
+#include "symbols/tempo_lines.h"
 
 // ---------------------------------------------------------------- factory
 
@@ -44,6 +46,15 @@ bool CreateLongChunkDataByType(CStaff* staff, TypeTag type, std::uint32_t id, st
             break;
         case tags::kTupletData:
             data = new CTupletChunkData(id);
+            break;
+        case tags::kAccelerandoData:
+            data = new CAccelerandoChunkData(id, kind);
+            break;
+        case tags::kCrescendoData:
+            data = new CCrescendoChunkData(id, kind);
+            break;
+        case tags::kHairpinData:
+            data = new CHairpinChunkData(id, kind);
             break;
         default:
             return false;

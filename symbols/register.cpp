@@ -8,6 +8,7 @@
 #include "symbols/clef.h"
 #include "symbols/duration.h"
 #include "symbols/dynamics.h"
+#include "symbols/dynamics_lines.h"
 #include "symbols/guitar_chord.h"
 #include "symbols/long_chunk.h"
 #include "symbols/marks.h"
@@ -19,6 +20,7 @@
 #include "symbols/signatures.h"
 #include "symbols/slice.h"
 #include "symbols/stem.h"
+#include "symbols/tempo_lines.h"
 #include "symbols/tempo_marks.h"
 #include "symbols/text_chunk.h"
 #include "symbols/tuplet.h"
@@ -77,6 +79,12 @@ CScoreObject* CreateSymbolObject(TypeTag tag, std::uint32_t id) {
             return new CLongPedalStepChunk(id);
         case tags::kTupletData:
             return new CTupletChunkData(id);
+        case tags::kAccelerandoData:
+            return new CAccelerandoChunkData(id, CAccelerandoChunkData::kAccelerando);
+        case tags::kCrescendoData:
+            return new CCrescendoChunkData(id, CDynamicsChunkData::kCrescendo);
+        case tags::kHairpinData:
+            return new CHairpinChunkData(id, CDynamicsChunkData::kCrescendo);
         case tags::kOssiaStart:
         case tags::kOssiaEnd:
         case tags::kSlurStart:
@@ -85,6 +93,12 @@ CScoreObject* CreateSymbolObject(TypeTag tag, std::uint32_t id) {
         case tags::kOctaveEnd:
         case tags::kTupletStart:
         case tags::kTupletEnd:
+        case tags::kAccelerandoStart:
+        case tags::kAccelerandoEnd:
+        case tags::kCrescendoStart:
+        case tags::kCrescendoEnd:
+        case tags::kHairpinStart:
+        case tags::kHairpinEnd:
             return new CLongChunkEnd(tag, id);
         default:
             return nullptr;

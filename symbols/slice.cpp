@@ -15,6 +15,7 @@
 #include "symbols/duration.h"
 #include "symbols/note.h"
 #include "symbols/pitch.h"
+#include "symbols/spans.h"
 #include "symbols/stem.h"
 
 // ---------------------------------------------------------------- base
@@ -68,6 +69,9 @@ void CVeBaseChunk::ApplyAccidentalsOf(CVerticalEventChunk& host, std::int32_t st
 CVerticalEventChunk::CVerticalEventChunk(std::uint32_t id) : CVeBaseChunk(tags::kVertical, id) {}
 
 CVerticalEventChunk::~CVerticalEventChunk() {
+    std::vector<ly::ISpanMembers*> lines;
+    lines.swap(tempoLines_);
+    for (ly::ISpanMembers* line : lines) line->DropMember(this);
     for (CVisitingVe* visiting : {visitingAbove_, visitingBelow_})
         if (visiting) visiting->ForgetHost();
     visitingAbove_ = visitingBelow_ = nullptr;
@@ -598,12 +602,41 @@ bool CVerticalEventChunk::DiscardIfEmpty(ObjectList* removed) {
     return true;
 }
 
+void CVerticalEventChunk::AddTempoLine(ly::ISpanMembers* line) {
+    if (!line || std::find(tempoLines_.begin(), tempoLines_.end(), line) != tempoLines_.end()) return;
+    tempoLines_.push_back(line);
+    if (auto* tempo = dynamic_cast<ly::ITempoSpan*>(line)) tempo->AddSlice(this);
+}
+
+void CVerticalEventChunk::RemoveTempoLine(ly::ISpanMembers* line) {
+    auto at = std::find(tempoLines_.begin(), tempoLines_.end(), line);
+    if (at == tempoLines_.end()) return;
+    tempoLines_.erase(at);
+    if (auto* tempo = dynamic_cast<ly::ITempoSpan*>(line)) tempo->RemoveSlice(this);
+}
+
 void CVerticalEventChunk::KeepMarkersBeside(CEditTransaction& transaction, std::int32_t position) {
-    for (CDurationChunk* c : voices_) {
-        if (!c) continue;
-        c->MoveStartAnchors(transaction, std::max(position - 1, 0), false, true);
-        c->MoveEndAnchors(transaction, std::min(position + 1, kBarEnd), false, true);
-    }
+    const std::int32_t before = std::max(position - 1, 0);
+    const std::int32_t after = std::min(position + 1, kBarEnd);
+    // A tempo line that starts (ends) here keeps its marker just before (after) the slice: always
+    // when it covers more slices, else when the marker in this measure stands on the wrong side.
+    auto keepTempoMarker = [&](ly::ISpanMembers* line, bool end) {
+        if ((end ? line->GetLastMember() : line->GetFirstMember()) != this) return;
+        CMeasureChunk* marker = end ? line->GetEndMarker() : line->GetStartMarker();
+        CMeasure* measure = GetMeasure();
+        if (!marker || !measure) return;
+        const std::int32_t to = end ? after : before;
+        const bool here = marker->GetMeasure() == measure;
+        if (here && marker->GetPosition() == to) return;
+        const bool wrongSide = here && (end ? marker->GetPosition() < to : marker->GetPosition() > to);
+        if (wrongSide || line->GetMemberCount() >= 2) marker->MoveToMeasure(transaction, measure, to);
+    };
+    for (CDurationChunk* c : voices_)
+        if (c) c->MoveStartAnchors(transaction, before, false, true);
+    for (ly::ISpanMembers* line : std::vector<ly::ISpanMembers*>(tempoLines_)) keepTempoMarker(line, false);
+    for (CDurationChunk* c : voices_)
+        if (c) c->MoveEndAnchors(transaction, after, false, true);
+    for (ly::ISpanMembers* line : std::vector<ly::ISpanMembers*>(tempoLines_)) keepTempoMarker(line, true);
 }
 
 void CVerticalEventChunk::UpdateNeighbourSlices(CEditTransaction& transaction) {

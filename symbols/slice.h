@@ -13,6 +13,10 @@
 #include "score/lyric_syllable.h"
 #include "score/symbol_seams.h"
 
+namespace ly {
+class ISpanMembers;
+}
+
 class CClefChunk;
 class CDC;
 class CDurationChunk;
@@ -166,9 +170,16 @@ public:
     void SetVelocity(CEditTransaction& transaction, int velocity) override;
     // Every selected voice moves by STEPS (and STAFFSHIFT staves).
     void ShiftSelectedVoices(CEditTransaction& transaction, std::int32_t steps, int staffShift) override;
-    // The markers of the voices' spanning symbols stay in order around the slice's position.
+    // The markers of the tempo lines and of the voices' spanning symbols stay in order around the
+    // slice's position.
     void UpdateNeighbourSlices(CEditTransaction& transaction) override;
     bool AcceptsTool(std::uint32_t flags, std::uint32_t mode, int tool) const override;
+
+    // ---------------------------------------------------------------- tempo lines
+    // The tempo lines covering the slice; the line's list of slices follows.
+    void AddTempoLine(ly::ISpanMembers* line);
+    void RemoveTempoLine(ly::ISpanMembers* line);
+    const std::vector<ly::ISpanMembers*>& GetTempoLines() const { return tempoLines_; }
 
     // ---------------------------------------------------------------- selected stems (slice_stem_edits.cpp)
     // Per selected chord: the half-beam side toggled; the articulation KIND set; the articulations
@@ -285,6 +296,7 @@ private:
     // that moving a head away and back gives the same records.
     std::array<std::uint32_t, 2> droppedVisitingIds_{};
     std::vector<LyricSyllable> lyrics_;
+    std::vector<ly::ISpanMembers*> tempoLines_;
 };
 
 // Records a new slice at POSITION of MEASURE; the slice, or null.

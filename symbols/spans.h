@@ -9,6 +9,7 @@ class CEditTransaction;
 class CMeasureChunk;
 class CNoteChunk;
 class CStemChunk;
+class CVerticalEventChunk;
 
 namespace ly {
 
@@ -40,6 +41,20 @@ public:
 class IOctaveSpan : public ISpanMembers {
 public:
     virtual int GetOctaveKind() const = 0;
+};
+
+// A dynamics line or hairpin: a chord that takes (leaves) the line registers (drops) itself.
+class IDynamicsSpan : public ISpanMembers {
+public:
+    virtual void AddChord(CStemChunk* chord) = 0;
+    virtual void RemoveChord(CStemChunk* chord) = 0;
+};
+
+// A tempo line: a slice that takes (leaves) the line registers (drops) itself.
+class ITempoSpan : public ISpanMembers {
+public:
+    virtual void AddSlice(CVerticalEventChunk* slice) = 0;
+    virtual void RemoveSlice(CVerticalEventChunk* slice) = 0;
 };
 
 // A beam or a measured tremolo as its chords see it.

@@ -510,8 +510,18 @@ void CStemChunk::RefreshMidiGroups() {
 
 void CStemChunk::AddSlur(ly::ISpanMembers* slur) { AddOnce(slurs_, slur); }
 void CStemChunk::RemoveSlur(ly::ISpanMembers* slur) { EraseValue(slurs_, slur); }
-void CStemChunk::AddDynamicsLine(ly::ISpanMembers* line) { AddOnce(dynamicsLines_, line); }
-void CStemChunk::RemoveDynamicsLine(ly::ISpanMembers* line) { EraseValue(dynamicsLines_, line); }
+void CStemChunk::AddDynamicsLine(ly::ISpanMembers* line) {
+    if (!line || std::find(dynamicsLines_.begin(), dynamicsLines_.end(), line) != dynamicsLines_.end())
+        return;
+    dynamicsLines_.push_back(line);
+    if (auto* dynamics = dynamic_cast<ly::IDynamicsSpan*>(line)) dynamics->AddChord(this);
+}
+void CStemChunk::RemoveDynamicsLine(ly::ISpanMembers* line) {
+    auto at = std::find(dynamicsLines_.begin(), dynamicsLines_.end(), line);
+    if (at == dynamicsLines_.end()) return;
+    dynamicsLines_.erase(at);
+    if (auto* dynamics = dynamic_cast<ly::IDynamicsSpan*>(line)) dynamics->RemoveChord(this);
+}
 void CStemChunk::AddOctaveLine(ly::IOctaveSpan* line) { AddOnce(octaveLines_, line); }
 void CStemChunk::RemoveOctaveLine(ly::IOctaveSpan* line) { EraseValue(octaveLines_, line); }
 void CStemChunk::AddTrill(ly::ISpanMembers* trill) { AddOnce(trills_, trill); }
