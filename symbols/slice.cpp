@@ -632,10 +632,10 @@ void CVerticalEventChunk::KeepMarkersBeside(CEditTransaction& transaction, std::
         if (wrongSide || line->GetMemberCount() >= 2) marker->MoveToMeasure(transaction, measure, to);
     };
     for (CDurationChunk* c : voices_)
-        if (c) c->MoveStartAnchors(transaction, before, false, true);
+        if (c) c->MoveStartAnchors(transaction, before, false, false);
     for (ly::ISpanMembers* line : std::vector<ly::ISpanMembers*>(tempoLines_)) keepTempoMarker(line, false);
     for (CDurationChunk* c : voices_)
-        if (c) c->MoveEndAnchors(transaction, after, false, true);
+        if (c) c->MoveEndAnchors(transaction, after, false, false);
     for (ly::ISpanMembers* line : std::vector<ly::ISpanMembers*>(tempoLines_)) keepTempoMarker(line, true);
 }
 

@@ -217,10 +217,26 @@ std::int32_t CTupletChunkData::GetEndExtension(std::int32_t unit) const {
 
 // ---------------------------------------------------------------- values
 
+namespace {
+
+// The start times of the measures of MEMBERS follow their new lengths.
+void RetimeMeasuresOf(const std::vector<CDurationChunk*>& members) {
+    std::vector<CMeasure*> measures;
+    for (CDurationChunk* member : members)
+        if (CMeasure* measure = member->GetMeasure();
+            measure && std::find(measures.begin(), measures.end(), measure) == measures.end())
+            measures.push_back(measure);
+    for (CMeasure* measure : measures) measure->RecomputeTimes();
+}
+
+}  // namespace
+
 void CTupletChunkData::SetData(std::int32_t number, std::int32_t ratio, const std::string& text) {
+    const bool retime = number != number_ || ratio != ratio_;
     number_ = number;
     ratio_ = ratio;
     text_ = text;
+    if (retime) RetimeMeasuresOf(members_);
 }
 
 void CTupletChunkData::ChangeData(CEditTransaction& transaction, std::int32_t number, std::int32_t ratio,
@@ -299,6 +315,14 @@ void CTupletChunkData::ClearMembers() {
 }
 
 void CTupletChunkData::CollectMembers() {
+    std::vector<CDurationChunk*> before = members_;
+    CollectMembersAgain();
+    if (members_ == before) return;
+    before.insert(before.end(), members_.begin(), members_.end());
+    RetimeMeasuresOf(before);
+}
+
+void CTupletChunkData::CollectMembersAgain() {
     ClearMembers();
     CMeasureChunk* start = GetStartAnchor();
     CMeasureChunk* end = GetEndAnchor();

@@ -121,6 +121,8 @@ public:
     static std::string DefaultText(std::int32_t number, std::int32_t ratio);
 
 private:
+    void CollectMembersAgain();
+
     std::vector<CTupletChunk*> pieces_;
     std::vector<CDurationChunk*> members_;
     std::int32_t total_ = 1;

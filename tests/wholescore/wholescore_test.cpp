@@ -18,6 +18,7 @@
 #include "symbols/beam.h"
 #include "symbols/clef.h"
 #include "symbols/dynamics.h"
+#include "symbols/dynamics_lines.h"
 #include "symbols/guitar_chord.h"
 #include "symbols/marks.h"
 #include "symbols/note.h"
@@ -29,8 +30,10 @@
 #include "symbols/signatures.h"
 #include "symbols/slice.h"
 #include "symbols/stem.h"
+#include "symbols/tempo_lines.h"
 #include "symbols/tempo_marks.h"
 #include "symbols/text_chunk.h"
+#include "symbols/tuplet.h"
 #include "tests/score/grid_fixture.h"
 #include "tests/support/test_support.h"
 #include "tests/support/undo_bytes.h"
@@ -238,6 +241,26 @@ void BuildSpans(gridtest::Grid& g) {
     if (CLongPedalChunkData* pedal = CreatePedal(plain, CLongPedalChunkData::kStepKind, left->GetMeasureAt(0),
                                                  0x1000, left->GetMeasureAt(1), 0x6000))
         InsertPedalStep(plain, left->GetMeasureAt(1), 0x0200, pedal);
+    // A triplet over the run's two eighths and first sixteenth in voice 0 with its text changed;
+    // a decrescendo hairpin over the run with its velocities and opening changed; a crescendo word
+    // and a ritenuto line over the left hand's barline.
+    if (CTupletChunkData* triplet = CreateTuplet(plain, r1, 0x07FF, r1, 0x2801)) {
+        triplet->ChangeData(plain, 3, 2, "3!");
+        triplet->ChangeVoice(plain, 0);
+    }
+    if (CHairpinChunkData* hairpin =
+            CreateHairpin(plain, r1, 0x07FF, r1, 0x3001, CDynamicsChunkData::kDecrescendo)) {
+        hairpin->ChangeBeginEndVelocity(plain, 90, 40);
+        hairpin->ChangeProperty0(plain, 700);
+    }
+    if (CCrescendoChunkData* words =
+            CreateCrescendoLine(plain, left->GetMeasureAt(0), 0x6F00, left->GetMeasureAt(1), 0x0500,
+                                CDynamicsChunkData::kCrescendo))
+        words->ChangeVoice(plain, 1);
+    if (CAccelerandoChunkData* rit =
+            CreateAccelerandoLine(plain, left->GetMeasureAt(0), 0x6F00, left->GetMeasureAt(1), 0x0500,
+                                  CAccelerandoChunkData::kRitenuto))
+        rit->ChangeBeginEndValues(plain, 100, 60);
     plain.End();
     // Laid out as after any edit: the tie takes its curve from its side of the heads.
     for (CStaff* staff : {right, left}) {
@@ -467,6 +490,22 @@ void DescribeSpan(std::ostream& o, CLongChunkData* data) {
         for (CLongPedalStepChunk* step : pedal->GetSteps())
             o << " " << (step->GetMeasure() ? step->GetMeasure()->GetIndexInStaff() : -1) << "@"
               << step->GetPosition() << "/" << step->GetEventCount();
+    }
+    if (auto* tuplet = dynamic_cast<CTupletChunkData*>(data)) {
+        o << " " << tuplet->GetNumber() << ":" << tuplet->GetRatio() << " '" << tuplet->GetText()
+          << "' voice " << tuplet->GetVoice() << " members";
+        for (CDurationChunk* member : tuplet->GetMembers())
+            o << " " << Place(dynamic_cast<CStemChunk*>(member)) << "=" << member->GetDuration(true);
+    }
+    if (auto* dynamics = dynamic_cast<CDynamicsChunkData*>(data)) {
+        o << " kind " << dynamics->GetKind() << " voice " << dynamics->GetVoice() << " velocities "
+          << dynamics->GetBeginVelocity() << "-" << dynamics->GetEndVelocity() << " opening "
+          << dynamics->GetProperty0() << " members";
+        for (CStemChunk* chord : dynamics->GetMembers()) o << " " << Place(chord);
+    }
+    if (auto* tempo = dynamic_cast<CAccelerandoChunkData*>(data)) {
+        o << " kind " << tempo->GetKind() << " values " << tempo->GetBeginValue() << "-"
+          << tempo->GetEndValue() << " slices " << tempo->GetSlices().size();
     }
     if (auto* tie = dynamic_cast<CTieChunkData*>(data)) {
         for (CNoteChunk* head : {tie->GetFirstNote(), tie->GetSecondNote()})
