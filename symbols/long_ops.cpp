@@ -18,8 +18,8 @@
 #include "symbols/pedal_line.h"
 #include "symbols/slice.h"
 #include "symbols/stem.h"
-#include "symbols/tuplet.h"
 #include "symbols/tempo_lines.h"
+#include "symbols/tuplet.h"
 
 // ---------------------------------------------------------------- factory
 
