@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -148,6 +149,70 @@ struct Page : layouttest::LaidOut {
     CLongPedalChunkData* pedal = nullptr;
 };
 
+// ---------------------------------------------------------------- the drawing
+
+// The page drawn as it prints into a recording device; afterwards single pieces are drawn again
+// alone through their hit rectangles on their rows.
+struct Drawn {
+    explicit Drawn(Page& page) : page(page), context(&page.score.GetTextStyles()) {
+        context.SetScale(2.0);
+        context.BeginDraw(&dc, true);
+        context.Reset(4);
+        ScorePage* first = page.part->GetPage(0);
+        first->UpdateGeometry(context);
+        first->UpdateRowGeometry(context);
+        first->Draw(context, nullptr, nullptr);
+    }
+    ~Drawn() { context.DetachDC(); }
+
+    LineStaff* RowOf(const CMeasure* measure) const {
+        for (const auto& line : page.part->GetPage(0)->GetLines())
+            for (const auto& row : line->GetRows())
+                for (CMeasure* m : row->GetMeasures())
+                    if (m == measure) return row.get();
+        return nullptr;
+    }
+    // The calls of CHUNK drawn alone on its measure's row.
+    std::vector<std::string> Calls(const CLongChunk* chunk) {
+        LineStaff* row = RowOf(chunk->GetMeasure());
+        dc.ClearCalls();
+        if (!row) return {};
+        context.SelectStaff(row);
+        for (std::int32_t i : row->GetMainHits())
+            if (HitRect* r = row->GetHitPool()->Get(i); r && r->chunk == chunk)
+                r->Draw(context, ly::RowColourFlags(true, false), nullptr, 0);
+        return dc.Calls();
+    }
+
+    Page& page;
+    ly::CRecordingDC dc{2000, 2200, 96, true};
+    CScoreDrawContext context;
+};
+
+// The wedge a hairpin piece draws, MoveTo(open end, one line) LineTo(point) LineTo(open end, the
+// other line), and its clip box: the distance between the two lines at X.
+struct Wedge {
+    int openX = 0, lineA = 0, pointX = 0, middle = 0, lineB = 0, clipLeft = 0, clipRight = 0;
+    bool Read(const std::vector<std::string>& calls) {
+        int found = 0, l = 0, t = 0, r = 0, b = 0;
+        for (const std::string& call : calls) {
+            if (std::sscanf(call.c_str(), "SelectClipRgn(rgn(%d,%d,%d,%d)", &l, &t, &r, &b) == 4 && !found) {
+                clipLeft = l;
+                clipRight = r;
+            }
+            if (std::sscanf(call.c_str(), "MoveTo(%d,%d)", &openX, &lineA) == 2) found = 1;
+            if (found == 1 && std::sscanf(call.c_str(), "LineTo(%d,%d)", &pointX, &middle) == 2)
+                found = 2;
+            else if (found == 2 && std::sscanf(call.c_str(), "LineTo(%d,%d)", &openX, &lineB) == 2)
+                return true;
+        }
+        return false;
+    }
+    double OpeningAt(double x) const {
+        return std::abs(lineB - lineA) * (x - pointX) / double(openX - pointX);
+    }
+};
+
 // ---------------------------------------------------------------- the tests
 
 struct LinesPage : testing::Test {
@@ -161,6 +226,7 @@ TEST_F(LinesPage, TheTupletsFillTheirBeatsAndTheBarsAddUp) {
     for (int i = 0; i < 6; ++i) EXPECT_EQ(page.Chord(0, i)->GetDuration(true), 14336) << i;
     for (int i = 0; i < 5; ++i) EXPECT_EQ(page.Chord(1, i)->GetDuration(true), 8601) << i;
     EXPECT_EQ(page.triplets[0]->GetMembers().size(), 3u);
+    EXPECT_EQ(page.triplets[1]->GetMembers().size(), 3u);
     EXPECT_EQ(page.quintuplet->GetMembers().size(), 5u);
     EXPECT_EQ(page.quintuplet->GetText(), "5");
     // The second triplet starts on the second beat, the half on the third.
@@ -180,6 +246,28 @@ TEST_F(LinesPage, TheHairpinRunsOverTheLineBreakAndTheOttavaRaisesItsNotes) {
     EXPECT_EQ(page.Chord(4, 3)->GetNotes()[0]->GetPitch(false), 93);
     ASSERT_NE(page.pedal, nullptr);
     EXPECT_EQ(page.pedal->GetSteps().size(), 3u);
+}
+
+TEST_F(LinesPage, TheTwoPartsOfTheHairpinMeetAtTheLineBreak) {
+    ASSERT_NE(page.hairpin, nullptr);
+    const std::vector<CHarpinChunk*>& pieces = page.hairpin->GetPieces();
+    ASSERT_EQ(pieces.size(), 3u);
+    Drawn drawn(page);
+    LineStaff* ends[2] = {drawn.RowOf(pieces[1]->GetMeasure()), drawn.RowOf(pieces[2]->GetMeasure())};
+    ASSERT_NE(ends[0], nullptr);
+    ASSERT_NE(ends[1], nullptr);
+    ASSERT_NE(ends[0]->GetLine(), ends[1]->GetLine());
+    Wedge before, after;
+    ASSERT_TRUE(before.Read(drawn.Calls(pieces[1])));
+    ASSERT_TRUE(after.Read(drawn.Calls(pieces[2])));
+    // A crescendo: the point lies left of both parts; the first line ends narrower than the
+    // whole opening, and the second line starts as wide as the first one ended.
+    EXPECT_LT(before.pointX, before.clipLeft);
+    EXPECT_LT(after.pointX, after.clipLeft);
+    const double end = before.OpeningAt(before.clipRight), start = after.OpeningAt(after.clipLeft);
+    EXPECT_GT(end, 0);
+    EXPECT_LT(end, std::abs(before.lineB - before.lineA));
+    EXPECT_NEAR(start, end, 1.5);
 }
 
 TEST_F(LinesPage, IsWrittenAsAPicture) {
