@@ -471,31 +471,11 @@ void CSlurChunkData::ClearMembers() {
 
 void CSlurChunkData::CollectMembers() {
     ClearMembers();
-    CMeasureChunk* start = GetStartAnchor();
-    CMeasureChunk* end = GetEndAnchor();
-    CStaff* staff = GetStaff();
-    // Without both markers nothing is covered.
-    if (!staff || !start || !end || start == end) return;
-    bool met = false;
-    std::vector<CVerticalEventChunk*> slices;
-    for (CMeasureChunk* chunk = staff->FindNextChunk(start, 0); chunk;
-         chunk = staff->FindNextChunk(chunk, 0)) {
-        if (chunk == end) {
-            met = true;
-            break;
+    for (CDurationChunk* duration : CoveredDurations(voice_))
+        if (auto* chord = dynamic_cast<CStemChunk*>(duration)) {
+            chord->AddSlur(this);
+            AddChord(chord);
         }
-        if (auto* slice = dynamic_cast<CVerticalEventChunk*>(chunk)) slices.push_back(slice);
-    }
-    if (!met) return;
-    for (CVerticalEventChunk* slice : slices) {
-        for (int slot = 0; slot < CVerticalEventChunk::kSlots; ++slot) {
-            if (voice_ != -1 && voice_ != slot) continue;
-            if (auto* chord = dynamic_cast<CStemChunk*>(slice->GetVoiceChunk(slot))) {
-                chord->AddSlur(this);
-                AddChord(chord);
-            }
-        }
-    }
 }
 
 void CSlurChunkData::RebuildMidiPartner() {

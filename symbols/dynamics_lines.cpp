@@ -150,30 +150,8 @@ void CDynamicsChunkData::ClearMembers() {
 
 void CDynamicsChunkData::CollectMembers() {
     ClearMembers();
-    CMeasureChunk* start = GetStartAnchor();
-    CMeasureChunk* end = GetEndAnchor();
-    CStaff* staff = GetStaff();
-    // Without both markers nothing is covered, nor when the end is never met.
-    if (!staff || !start || !end || start == end) return;
-    std::vector<CVerticalEventChunk*> slices;
-    bool met = false;
-    for (CMeasureChunk* chunk = staff->FindNextChunk(start, 0); chunk;
-         chunk = staff->FindNextChunk(chunk, 0)) {
-        if (chunk == end) {
-            met = true;
-            break;
-        }
-        if (auto* slice = dynamic_cast<CVerticalEventChunk*>(chunk)) slices.push_back(slice);
-    }
-    if (!met) return;
-    for (CVerticalEventChunk* slice : slices) {
-        for (int slot = 0; slot < CVerticalEventChunk::kSlots; ++slot) {
-            // A voice outside the slots takes nothing.
-            if (voice_ != -1 && voice_ != slot) continue;
-            if (auto* chord = dynamic_cast<CStemChunk*>(slice->GetVoiceChunk(slot)))
-                chord->AddDynamicsLine(this);
-        }
-    }
+    for (CDurationChunk* duration : CoveredDurations(voice_))
+        if (auto* chord = dynamic_cast<CStemChunk*>(duration)) chord->AddDynamicsLine(this);
 }
 
 void CDynamicsChunkData::RebuildMidiPartner() {

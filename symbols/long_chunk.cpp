@@ -9,6 +9,7 @@
 #include "score/measure.h"
 #include "score/staff.h"
 #include "symbols/long_ops.h"
+#include "symbols/slice.h"
 
 namespace {
 
@@ -452,3 +453,27 @@ std::int64_t LayOutPieceList(const std::vector<CLongChunk*>& pieces, const CMeas
 }
 
 }  // namespace ly
+
+std::vector<CVerticalEventChunk*> CLongChunkData::CoveredSlices() const {
+    std::vector<CVerticalEventChunk*> slices;
+    CMeasureChunk* start = GetStartAnchor();
+    CMeasureChunk* end = GetEndAnchor();
+    CStaff* staff = GetStaff();
+    if (!staff || !start || !end || start == end) return slices;
+    for (CMeasureChunk* chunk = staff->FindNextChunk(start, 0); chunk;
+         chunk = staff->FindNextChunk(chunk, 0)) {
+        if (chunk == end) return slices;
+        if (auto* slice = dynamic_cast<CVerticalEventChunk*>(chunk)) slices.push_back(slice);
+    }
+    return {};
+}
+
+std::vector<CDurationChunk*> CLongChunkData::CoveredDurations(int voice) const {
+    std::vector<CDurationChunk*> durations;
+    if (voice < -1 || voice >= CVerticalEventChunk::kSlots) return durations;
+    for (CVerticalEventChunk* slice : CoveredSlices())
+        for (int slot = 0; slot < CVerticalEventChunk::kSlots; ++slot)
+            if (voice == -1 || voice == slot)
+                if (CDurationChunk* duration = slice->GetVoiceChunk(slot)) durations.push_back(duration);
+    return durations;
+}

@@ -12,9 +12,11 @@
 #include "score/staff.h"
 #include "score/symbol_seams.h"
 
+class CDurationChunk;
 class CEditTransaction;
 class CLongChunkEnd;
 class CPasteAssociationsMap;
+class CVerticalEventChunk;
 class HitRect;
 class LayoutRecordPool;
 class LineStaff;
@@ -96,6 +98,11 @@ public:
     virtual std::int32_t GetStartExtension(std::int32_t unit) const { return 0; }
     virtual std::int32_t GetEndExtension(std::int32_t unit) const { return 0; }
     virtual bool ChangeVoice(CEditTransaction& transaction, int voice);
+    // The slices from the start marker up to the end marker, in staff order: none without both
+    // markers, or when the walk runs off the staff before it meets the end marker.
+    std::vector<CVerticalEventChunk*> CoveredSlices() const;
+    // The durations of those slices in VOICE's slot (every slot for -1, none outside 0 to 3).
+    std::vector<CDurationChunk*> CoveredDurations(int voice) const;
     // The marker-kind paste: a copy in STAFF with markers at the pasted measures, positions moved
     // by OFFSET.
     virtual void PasteCopy(CStaff& staff, CEditTransaction& transaction, CPasteAssociationsMap& map,

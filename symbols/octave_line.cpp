@@ -227,32 +227,11 @@ void CAll8ChunkData::CollectMembers() {
         chord->RemoveOctaveLine(this);
         Leave(chord);
     }
-    CMeasureChunk* start = GetStartAnchor();
-    CMeasureChunk* end = GetEndAnchor();
-    CStaff* staff = GetStaff();
-    std::vector<CVerticalEventChunk*> slices;
-    // Only between two markers, and only when the walk meets the end one.
-    if (staff && start && end && start != end && voice_ >= -1 && voice_ < CVerticalEventChunk::kSlots) {
-        bool met = false;
-        for (CMeasureChunk* chunk = staff->FindNextChunk(start, 0); chunk;
-             chunk = staff->FindNextChunk(chunk, 0)) {
-            if (chunk == end) {
-                met = true;
-                break;
-            }
-            if (auto* slice = dynamic_cast<CVerticalEventChunk*>(chunk)) slices.push_back(slice);
+    for (CDurationChunk* duration : CoveredDurations(voice_))
+        if (auto* chord = dynamic_cast<CStemChunk*>(duration)) {
+            chord->AddOctaveLine(this);
+            Join(chord);
         }
-        if (!met) slices.clear();
-    }
-    for (CVerticalEventChunk* slice : slices) {
-        for (int slot = 0; slot < CVerticalEventChunk::kSlots; ++slot) {
-            if (voice_ != -1 && voice_ != slot) continue;
-            if (auto* chord = dynamic_cast<CStemChunk*>(slice->GetVoiceChunk(slot))) {
-                chord->AddOctaveLine(this);
-                Join(chord);
-            }
-        }
-    }
     bool sent = false;
     for (CStemChunk* chord : before)
         if (std::find(members_.begin(), members_.end(), chord) == members_.end()) {

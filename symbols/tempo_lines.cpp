@@ -134,23 +134,7 @@ void CTempoChunkData::ClearMembers() {
 
 void CTempoChunkData::CollectSlices() {
     ClearMembers();
-    CMeasureChunk* start = GetStartAnchor();
-    CMeasureChunk* end = GetEndAnchor();
-    CStaff* staff = GetStaff();
-    // Without both markers nothing is covered, nor when the end is never met.
-    if (!staff || !start || !end || start == end) return;
-    std::vector<CVerticalEventChunk*> slices;
-    bool met = false;
-    for (CMeasureChunk* chunk = staff->FindNextChunk(start, 0); chunk;
-         chunk = staff->FindNextChunk(chunk, 0)) {
-        if (chunk == end) {
-            met = true;
-            break;
-        }
-        if (auto* slice = dynamic_cast<CVerticalEventChunk*>(chunk)) slices.push_back(slice);
-    }
-    if (!met) return;
-    for (CVerticalEventChunk* slice : slices) slice->AddTempoLine(this);
+    for (CVerticalEventChunk* slice : CoveredSlices()) slice->AddTempoLine(this);
 }
 
 void CTempoChunkData::RebuildMidiPartner() {

@@ -324,32 +324,9 @@ void CTupletChunkData::CollectMembers() {
 
 void CTupletChunkData::CollectMembersAgain() {
     ClearMembers();
-    CMeasureChunk* start = GetStartAnchor();
-    CMeasureChunk* end = GetEndAnchor();
-    CStaff* staff = GetStaff();
-    // Without both markers nothing is covered; a voice outside the four slots takes nothing.
-    if (!staff || !start || !end || start == end) return;
-    if (voice_ < -1 || voice_ >= CVerticalEventChunk::kSlots) return;
-    bool met = false;
-    std::vector<CVerticalEventChunk*> slices;
-    for (CMeasureChunk* chunk = staff->FindNextChunk(start, 0); chunk;
-         chunk = staff->FindNextChunk(chunk, 0)) {
-        if (chunk == end) {
-            met = true;
-            break;
-        }
-        if (auto* slice = dynamic_cast<CVerticalEventChunk*>(chunk)) slices.push_back(slice);
-    }
-    // A walk that runs off the staff's end takes nothing.
-    if (!met) return;
-    for (CVerticalEventChunk* slice : slices) {
-        for (int slot = 0; slot < CVerticalEventChunk::kSlots; ++slot) {
-            if (voice_ != -1 && voice_ != slot) continue;
-            if (CDurationChunk* duration = slice->GetVoiceChunk(slot)) {
-                duration->AddTuplet(this);
-                AddMember(duration);
-            }
-        }
+    for (CDurationChunk* duration : CoveredDurations(voice_)) {
+        duration->AddTuplet(this);
+        AddMember(duration);
     }
 }
 
