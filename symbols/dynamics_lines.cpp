@@ -204,15 +204,9 @@ int CCrescendoChunk::GetToolId() const {
 
 void CCrescendoChunk::BuildHitRects(HitRectPool& pool, std::int32_t x, std::int32_t unit,
                                     std::vector<std::int32_t>& list) {
-    const CCrescendoChunkData* line = GetLine();
-    if (!line) return;
-    const std::int64_t base = line->GetBasePitch();
-    const std::int32_t left = ClampToInt32(std::int64_t(x) + GetXStart());
-    const std::int32_t right =
-        ClampToInt32(std::int64_t(x) + GetXEnd() + (IsLastPiece() ? line->GetEndExtension(unit) : 0));
-    const std::int32_t i = pool.Take();
-    pool[i].Set(this, left, ClampToInt32(base - 256), right, ClampToInt32(base + 512), left);
-    list.push_back(i);
+    if (const CCrescendoChunkData* line = GetLine())
+        AddBandRect(pool, x, unit, std::int64_t(line->GetBasePitch()) - 256,
+                    std::int64_t(line->GetBasePitch()) + 512, list);
 }
 
 void CCrescendoChunk::AddToLayout(LayoutRecordPool& pool, std::vector<std::int32_t>& list, HitRect& rect) {
@@ -225,13 +219,9 @@ void CCrescendoChunk::Draw(CScoreDrawContext& context, HitRect& rect, std::uint3
     if (!line) return;
     if (line->IsSelected()) flags |= 1;
     context.BeginChunk(flags, GetVoice(), 0);
-    const std::int32_t unit = rect.GetLineStaffExtent();
-    const std::int32_t vstart = ClampToInt32(std::int64_t(rect.left) - GetWidthBefore());
-    const std::int32_t vend = ClampToInt32(std::int64_t(rect.right) + GetWidthAfter() +
-                                           (IsLastPiece() ? 0 : line->GetEndExtension(unit)));
-    context.DrawCrescendoLine(rect.left, line->GetBasePitch(),
-                              line->GetKind() == CDynamicsChunkData::kCrescendo, flags,
-                              (flags & kGuideFlags) != 0, vstart, rect.left, rect.right, vend);
+    context.DrawCrescendoLine(
+        rect.left, line->GetBasePitch(), line->GetKind() == CDynamicsChunkData::kCrescendo, flags,
+        (flags & kGuideFlags) != 0, RunStart(rect), rect.left, rect.right, RunEnd(rect));
     context.EndChunk(1);
 }
 
@@ -319,16 +309,10 @@ int CHarpinChunk::GetToolId() const {
 
 void CHarpinChunk::BuildHitRects(HitRectPool& pool, std::int32_t x, std::int32_t unit,
                                  std::vector<std::int32_t>& list) {
-    const CHairpinChunkData* hairpin = GetHairpin();
-    if (!hairpin) return;
-    const std::int64_t base = hairpin->GetBasePitch();
-    const std::int32_t left = ClampToInt32(std::int64_t(x) + GetXStart());
-    const std::int32_t right =
-        ClampToInt32(std::int64_t(x) + GetXEnd() + (IsLastPiece() ? hairpin->GetEndExtension(unit) : 0));
-    const std::int32_t i = pool.Take();
-    pool[i].Set(this, left, ClampToInt32(base + hairpin->GetOpening()), right,
-                ClampToInt32(base - hairpin->GetOpening()), left);
-    list.push_back(i);
+    if (const CHairpinChunkData* hairpin = GetHairpin()) {
+        const std::int64_t base = hairpin->GetBasePitch();
+        AddBandRect(pool, x, unit, base + hairpin->GetOpening(), base - hairpin->GetOpening(), list);
+    }
 }
 
 void CHarpinChunk::AddToLayout(LayoutRecordPool& pool, std::vector<std::int32_t>& list, HitRect& rect) {
@@ -390,14 +374,11 @@ void CHarpinChunk::Draw(CScoreDrawContext& context, HitRect& rect, std::uint32_t
     if (!hairpin) return;
     if (hairpin->IsSelected()) flags |= 1;
     context.BeginChunk(flags, GetVoice(), 0);
-    const std::int32_t unit = rect.GetLineStaffExtent();
     const std::int64_t base = hairpin->GetBasePitch();
-    const std::int32_t vstart = ClampToInt32(std::int64_t(rect.left) - GetWidthBefore());
-    const std::int32_t vend = ClampToInt32(std::int64_t(rect.right) + GetWidthAfter() +
-                                           (IsLastPiece() ? 0 : hairpin->GetEndExtension(unit)));
-    context.DrawHairpin(
-        vstart, rect.left, rect.right, vend, hairpin->GetKind() == CDynamicsChunkData::kCrescendo,
-        ClampToInt32(base + hairpin->GetOpening()), ClampToInt32(base - hairpin->GetOpening()));
+    context.DrawHairpin(RunStart(rect), rect.left, rect.right, RunEnd(rect),
+                        hairpin->GetKind() == CDynamicsChunkData::kCrescendo,
+                        ClampToInt32(base + hairpin->GetOpening()),
+                        ClampToInt32(base - hairpin->GetOpening()));
     context.EndChunk(1);
 }
 

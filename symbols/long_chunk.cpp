@@ -5,6 +5,7 @@
 #include "drawing/hit_rects.h"
 #include "midi/model/miditrack.h"
 #include "operations/edit_transaction.h"
+#include "platform/numbers.h"
 #include "records/recordstream.h"
 #include "score/measure.h"
 #include "score/staff.h"
@@ -476,4 +477,24 @@ std::vector<CDurationChunk*> CLongChunkData::CoveredDurations(int voice) const {
             if (voice == -1 || voice == slot)
                 if (CDurationChunk* duration = slice->GetVoiceChunk(slot)) durations.push_back(duration);
     return durations;
+}
+
+void CSymbolPiece::AddBandRect(HitRectPool& pool, std::int32_t x, std::int32_t unit, std::int64_t a,
+                               std::int64_t b, std::vector<std::int32_t>& list) {
+    const std::int64_t extension = IsLastPiece() && symbol_ ? symbol_->GetEndExtension(unit) : 0;
+    const std::int32_t left = ly::ClampToInt32(std::int64_t(x) + GetXStart());
+    const std::int32_t right = ly::ClampToInt32(std::int64_t(x) + GetXEnd() + extension);
+    const std::int32_t i = pool.Take();
+    pool[i].Set(this, left, ly::ClampToInt32(a), right, ly::ClampToInt32(b), left);
+    list.push_back(i);
+}
+
+std::int32_t CSymbolPiece::RunStart(const HitRect& rect) const {
+    return ly::ClampToInt32(std::int64_t(rect.left) - GetWidthBefore());
+}
+
+std::int32_t CSymbolPiece::RunEnd(const HitRect& rect) const {
+    const std::int64_t extension =
+        IsLastPiece() || !symbol_ ? 0 : symbol_->GetEndExtension(rect.GetLineStaffExtent());
+    return ly::ClampToInt32(std::int64_t(rect.right) + GetWidthAfter() + extension);
 }

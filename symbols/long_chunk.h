@@ -16,6 +16,7 @@ class CDurationChunk;
 class CEditTransaction;
 class CLongChunkEnd;
 class CPasteAssociationsMap;
+class HitRectPool;
 class CVerticalEventChunk;
 class HitRect;
 class LayoutRecordPool;
@@ -232,6 +233,14 @@ public:
 
 protected:
     CLongChunkData* GetSymbol() const { return symbol_; }
+    // One hit rectangle from origin X + the piece's start to its end (on the last piece past the
+    // end marker by the symbol's end extension for UNIT), between the staff positions A and B.
+    void AddBandRect(HitRectPool& pool, std::int32_t x, std::int32_t unit, std::int64_t a, std::int64_t b,
+                     std::vector<std::int32_t>& list);
+    // Where the whole symbol starts and ends seen from RECT's row: before the widths of the
+    // pieces before, after those of the pieces after (and the end extension, unless last).
+    std::int32_t RunStart(const HitRect& rect) const;
+    std::int32_t RunEnd(const HitRect& rect) const;
 
 private:
     CLongChunkData* symbol_ = nullptr;

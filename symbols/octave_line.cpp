@@ -60,15 +60,9 @@ int CAll8Chunk::GetToolId() const {
 
 void CAll8Chunk::BuildHitRects(HitRectPool& pool, std::int32_t x, std::int32_t unit,
                                std::vector<std::int32_t>& list) {
-    const CAll8ChunkData* line = GetLine();
-    if (!line) return;
-    const std::int64_t e = IsLastPiece() ? line->GetEndExtension(unit) : 0;
-    const std::int32_t left = ClampToInt32(std::int64_t(x) + GetXStart());
-    const std::int32_t right = ClampToInt32(std::int64_t(x) + GetXEnd() + e);
-    const std::int64_t y = line->GetBasePitch();
-    const std::int32_t i = pool.Take();
-    pool[i].Set(this, left, ClampToInt32(y + kHalfLine), right, ClampToInt32(y - kHalfLine), left);
-    list.push_back(i);
+    if (const CAll8ChunkData* line = GetLine())
+        AddBandRect(pool, x, unit, std::int64_t(line->GetBasePitch()) + kHalfLine,
+                    std::int64_t(line->GetBasePitch()) - kHalfLine, list);
 }
 
 void CAll8Chunk::AddToLayout(LayoutRecordPool& pool, std::vector<std::int32_t>& list, HitRect& rect) {
@@ -78,13 +72,9 @@ void CAll8Chunk::AddToLayout(LayoutRecordPool& pool, std::vector<std::int32_t>& 
 void CAll8Chunk::Draw(CScoreDrawContext& context, HitRect& rect, std::uint32_t flags, std::int32_t extra) {
     const CAll8ChunkData* line = GetLine();
     if (!line) return;
-    const std::int32_t unit = rect.GetLineStaffExtent();
-    const std::int64_t start = std::int64_t(rect.left) - GetWidthBefore();
-    std::int64_t end = std::int64_t(rect.right) + GetWidthAfter();
-    if (!IsLastPiece()) end += line->GetEndExtension(unit);
     if (line->IsSelected()) flags |= kSelected;
     context.BeginChunk(flags, line->GetVoice(), 0);
-    context.DrawOctaveLine(IsFirstPiece(), ClampToInt32(start), rect.left, rect.right, ClampToInt32(end),
+    context.DrawOctaveLine(IsFirstPiece(), RunStart(rect), rect.left, rect.right, RunEnd(rect),
                            line->GetKind() == CAll8ChunkData::kAlta, line->GetBasePitch());
     context.EndChunk(1);
 }

@@ -223,15 +223,9 @@ int CAccelerandoChunk::GetToolId() const {
 
 void CAccelerandoChunk::BuildHitRects(HitRectPool& pool, std::int32_t x, std::int32_t unit,
                                       std::vector<std::int32_t>& list) {
-    const CAccelerandoChunkData* line = GetLine();
-    if (!line) return;
-    const std::int64_t base = line->GetBasePitch();
-    const std::int32_t left = ClampToInt32(std::int64_t(x) + GetXStart());
-    const std::int32_t right =
-        ClampToInt32(std::int64_t(x) + GetXEnd() + (IsLastPiece() ? line->GetEndExtension(unit) : 0));
-    const std::int32_t i = pool.Take();
-    pool[i].Set(this, left, ClampToInt32(base - 256), right, ClampToInt32(base + 512), left);
-    list.push_back(i);
+    if (const CAccelerandoChunkData* line = GetLine())
+        AddBandRect(pool, x, unit, std::int64_t(line->GetBasePitch()) - 256,
+                    std::int64_t(line->GetBasePitch()) + 512, list);
 }
 
 void CAccelerandoChunk::AddToLayout(LayoutRecordPool& pool, std::vector<std::int32_t>& list, HitRect& rect) {
@@ -244,12 +238,9 @@ void CAccelerandoChunk::Draw(CScoreDrawContext& context, HitRect& rect, std::uin
     if (!line) return;
     if (line->IsSelected()) flags |= 1;
     context.BeginChunk(flags, GetVoice(), 0);
-    const std::int32_t unit = rect.GetLineStaffExtent();
-    const std::int32_t vstart = ClampToInt32(std::int64_t(rect.left) - GetWidthBefore());
-    const std::int32_t vend = ClampToInt32(std::int64_t(rect.right) + GetWidthAfter() +
-                                           (IsLastPiece() ? 0 : line->GetEndExtension(unit)));
     context.DrawTempoChangeLine(rect.left, line->GetBasePitch(), line->GetKind(), flags,
-                                (flags & kGuideFlags) != 0, vstart, rect.left, rect.right, vend);
+                                (flags & kGuideFlags) != 0, RunStart(rect), rect.left, rect.right,
+                                RunEnd(rect));
     context.EndChunk(1);
 }
 
