@@ -393,9 +393,19 @@ std::int32_t CStemChunk::GetStemX(std::int32_t staffSpace) const {
 }
 
 void CStemChunk::SetBeamStemLength(std::int32_t beamY) {
-    const bool stemUp = durationType_ >= kHalf && GetStemLength() > 0;
-    const std::int32_t far = stemUp ? highestStep_ : lowestStep_;
-    beamStemLength_ = StepY(0, std::int64_t(beamY) - std::int64_t(far) * 256);
+    // The far head follows the side of the chord the beam lies on, not the length the beam set
+    // last time: read from that length, a beam through the chord would turn the stem at every
+    // layout. Such a beam keeps the chord's own direction, the length taken from the near head.
+    const std::int64_t top = std::int64_t(highestStep_) * 256;
+    const std::int64_t bottom = std::int64_t(lowestStep_) * 256;
+    std::int64_t far = bottom;
+    if (durationType_ >= kHalf) {
+        if (beamY > top)
+            far = top;
+        else if (beamY > bottom)
+            far = stemLength_ > 0 ? bottom : top;
+    }
+    beamStemLength_ = StepY(0, std::int64_t(beamY) - far);
     PlaceNoteHeads();
     ly::IChordGroup* beam = BeamGroup();
     if (!beam || beam->AreStemsDown() == (GetStemLength() <= 0)) return;

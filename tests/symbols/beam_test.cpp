@@ -13,6 +13,7 @@
 #include "drawing/hit_rects.h"
 #include "score/paste_map.h"
 #include "score/textstyle.h"
+#include "symbols/arcs.h"
 #include "symbols/beam.h"
 #include "symbols/long_ops.h"
 #include "tests/drawing/line_rows.h"
@@ -237,6 +238,29 @@ TEST(BeamLine, EveryStemEndsOnTheStraightLineFromTheStartHeightToTheEndHeight) {
             EXPECT_EQ(tip, c.tips[i]) << c.name << " stem " << i;
         }
     }
+}
+
+// The beam starts on the top head of a stem-up chord C + C' (a seventh, both heads left of the
+// stem): the chord keeps its stem up, 7 steps long from its low head to the beam, and a tie from
+// its C to the next chord runs from stem 1685 to stem 5685. A second refresh changes nothing.
+TEST(BeamLine, ABeamThroughAChordKeepsItsDirectionFromOneLayoutToTheNext) {
+    Beams s;
+    CStemChunk* chord = s.Chord(0, 0, 0, 5, {Own(0), Own(7)});
+    CStemChunk* next = s.Chord(0, 0, 0x4000, 5, {Own(0)});
+    CBeamChunkData* beam = s.Beam({chord, next});
+    beam->SetStartHeight(0x8800700);
+    beam->SetEndHeight(0x8800900);
+    CTieChunkData* tie = chord->GetNotes().front()->CreateTieToNext(s.direct, false);
+    ASSERT_NE(tie, nullptr);
+    s.Refresh();
+    const lytest::FileBytes once = lytest::SaveScore(s.score);
+    s.Refresh();
+    EXPECT_EQ(lytest::Differences(once, lytest::SaveScore(s.score)), "");
+    EXPECT_EQ(chord->GetStemLength(), 7 * 256);
+    EXPECT_TRUE(chord->GetNotes()[0]->IsLeftOfStem());
+    EXPECT_TRUE(chord->GetNotes()[1]->IsLeftOfStem());
+    EXPECT_EQ(chord->GetStemX(-1), 1685);
+    EXPECT_EQ(tie->GetPoint(3).x, 5685 - 1685);
 }
 
 TEST(BeamLine, AHeightOnTheStaffAboveTakesTheOtherEndThereToo) {
