@@ -334,6 +334,7 @@ void CDurationChunk::MoveSpanMarker(CEditTransaction& transaction, CMeasureChunk
     if (marker->GetMeasure() != measure) {
         if (!allMeasures) return;
     } else {
+        if (marker->GetPosition() == position) return;
         const bool keptSide = end ? marker->GetPosition() >= position : marker->GetPosition() <= position;
         if (keptSide && keep) return;
     }
