@@ -6,6 +6,7 @@
 #include "score/chunk_ops.h"
 #include "score/measure.h"
 #include "score/part.h"
+#include "score/score.h"
 #include "score/staff.h"
 #include "symbols/arcs.h"
 #include "symbols/beam.h"
@@ -274,9 +275,16 @@ CLongChunkData* COpLongChunkAssociate::FindDataInStaff() const {
     auto* staff = dynamic_cast<CStaff*>(Object(ly::kScoreLevelStaff));
     if (auto* data = staff ? dynamic_cast<CLongChunkData*>(staff->FindLongChunkById(dataId_)) : nullptr)
         return data;
-    // A beam whose chords lie in another staff (they moved there) is found in the part.
+    // A beam whose chords lie in another staff (they moved there) is found in the part, or in
+    // another part when a chord moved that far.
     auto* part = dynamic_cast<CPart*>(Object(ly::kScoreLevelPart));
-    return part ? dynamic_cast<CLongChunkData*>(part->FindLongChunkById(dataId_)) : nullptr;
+    if (!part) return nullptr;
+    if (auto* data = dynamic_cast<CLongChunkData*>(part->FindLongChunkById(dataId_))) return data;
+    const CScore* score = part->GetScore();
+    for (int p = 0; score && p < score->GetPartCount(); ++p)
+        if (CPart* other = score->GetPart(p); other && other != part)
+            if (auto* data = dynamic_cast<CLongChunkData*>(other->FindLongChunkById(dataId_))) return data;
+    return nullptr;
 }
 
 CScoreObject* COpLongChunkAssociate::PickAnchor(TypeTag type) const {

@@ -729,7 +729,7 @@ void RunSequence(std::uint32_t seed, int steps) {
 }
 
 TEST(OperationSequence, RandomEditsUndoAndRedoToTheSameBytes) {
-    for (std::uint32_t seed : {1u, 2u, 3u, 10u, 14u, 28u}) RunSequence(seed, 400);
+    for (std::uint32_t seed : {1u, 2u, 3u, 7u, 10u, 14u, 28u}) RunSequence(seed, 400);
 }
 
 }  // namespace operation_sequence_test

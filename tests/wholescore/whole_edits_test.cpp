@@ -11,6 +11,7 @@
 #include "platform/stringtable.h"
 #include "score/controlchange.h"
 #include "score/staff_edits.h"
+#include "symbols/beam.h"
 #include "tests/wholescore/edited_score.h"
 
 namespace {
@@ -811,6 +812,33 @@ TEST(WholeEdits, RedundantClefAndKeyPassesReportOneStepPerStaff) {
         EXPECT_EQ(ops, (std::vector<std::string>{"PushStage 3", "Step 1", "Step 1", "Step 1", "PopStage 0"}));
         Record(e, [&](Whole&) { (grid->*pass)(e.txn, nullptr); });
     }
+}
+
+TEST(WholeEdits, DeletingABeamWithAChordMovedToAnotherPartUndoesToTheSameBytes) {
+    Whole e;
+    const std::vector<CStemChunk*> chords = Eighths(e, 3);
+    e.Plain([&](CEditTransaction& plain) {
+        ly::IBeamEditor* beams = ly::GetBeamEditor();
+        ly::ILongChunkData* made = beams->CreateBeam(plain, e.Staff(e.Piano(), 1));
+        for (CStemChunk* chord : chords) beams->AddStem(plain, made, chord);
+    });
+    auto* beam = dynamic_cast<CBeamChunkData*>(chords[0]->GetBeam());
+    ASSERT_NE(beam, nullptr);
+    ASSERT_EQ(beam->GetChordCount(), 4);
+    // The last chord goes to a free voice of a slice of the flute; it stays in the beam, which
+    // sorts it in again.
+    CVerticalEventChunk* flute = e.Nth<CVerticalEventChunk>(e.M(e.Flute(), 0, 0));
+    ASSERT_NE(flute, nullptr);
+    const int slot = 3;
+    ASSERT_EQ(flute->GetVoiceChunk(slot), nullptr);
+    e.Plain([&](CEditTransaction& plain) {
+        plain.Add(std::make_unique<COpDurationChunkChangeVe>(chords[3], flute, slot));
+    });
+    beam->RelayoutStems();
+    ASSERT_EQ(chords[3]->GetSlice(), flute);
+    ASSERT_EQ(chords[3]->GetBeam(), beam);
+    ASSERT_EQ(beam->GetChordCount(), 4);
+    ExpectUndoRedoBytes(e, [&](Edited&) { EXPECT_TRUE(beam->Delete(e.txn)); });
 }
 
 }  // namespace
