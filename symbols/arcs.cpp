@@ -443,24 +443,9 @@ void CSlurChunkData::DropMember(CChunk* member) {
     if (auto* chord = dynamic_cast<CStemChunk*>(member)) RemoveChord(chord);
 }
 
-void CSlurChunkData::AddChord(CStemChunk* chord) {
-    if (!chord) return;
-    members_.push_back(chord);
-    if (group_) {
-        group_->CollectNotes(*chord);
-        group_->Invalidate();
-    }
-}
+void CSlurChunkData::AddChord(CStemChunk* chord) { AddGroupedChord(members_, group_.get(), chord); }
 
-void CSlurChunkData::RemoveChord(CStemChunk* chord) {
-    auto at = std::find(members_.begin(), members_.end(), chord);
-    if (at == members_.end()) return;
-    members_.erase(at);
-    if (group_) {
-        group_->ReleaseNotes(*chord);
-        group_->Invalidate();
-    }
-}
+void CSlurChunkData::RemoveChord(CStemChunk* chord) { RemoveGroupedChord(members_, group_.get(), chord); }
 
 void CSlurChunkData::ClearMembers() {
     std::vector<CStemChunk*> members;

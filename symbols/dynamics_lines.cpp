@@ -121,24 +121,9 @@ void CDynamicsChunkData::DropMember(CChunk* member) {
     if (auto* chord = dynamic_cast<CStemChunk*>(member)) RemoveChord(chord);
 }
 
-void CDynamicsChunkData::AddChord(CStemChunk* chord) {
-    if (!chord) return;
-    members_.push_back(chord);
-    if (group_) {
-        group_->CollectNotes(*chord);
-        group_->Invalidate();
-    }
-}
+void CDynamicsChunkData::AddChord(CStemChunk* chord) { AddGroupedChord(members_, group_.get(), chord); }
 
-void CDynamicsChunkData::RemoveChord(CStemChunk* chord) {
-    auto at = std::find(members_.begin(), members_.end(), chord);
-    if (at == members_.end()) return;
-    members_.erase(at);
-    if (group_) {
-        group_->ReleaseNotes(*chord);
-        group_->Invalidate();
-    }
-}
+void CDynamicsChunkData::RemoveChord(CStemChunk* chord) { RemoveGroupedChord(members_, group_.get(), chord); }
 
 void CDynamicsChunkData::ClearMembers() {
     for (CStemChunk* chord : std::vector<CStemChunk*>(members_)) {

@@ -8,9 +8,11 @@
 #include "platform/numbers.h"
 #include "records/recordstream.h"
 #include "score/measure.h"
+#include "score/performance_seams.h"
 #include "score/staff.h"
 #include "symbols/long_ops.h"
 #include "symbols/slice.h"
+#include "symbols/stem.h"
 
 namespace {
 
@@ -497,4 +499,24 @@ std::int32_t CSymbolPiece::RunEnd(const HitRect& rect) const {
     const std::int64_t extension =
         IsLastPiece() || !symbol_ ? 0 : symbol_->GetEndExtension(rect.GetLineStaffExtent());
     return ly::ClampToInt32(std::int64_t(rect.right) + GetWidthAfter() + extension);
+}
+
+void AddGroupedChord(std::vector<CStemChunk*>& members, ly::IMidiPerformanceGroup* group, CStemChunk* chord) {
+    if (!chord) return;
+    members.push_back(chord);
+    if (group) {
+        group->CollectNotes(*chord);
+        group->Invalidate();
+    }
+}
+
+void RemoveGroupedChord(std::vector<CStemChunk*>& members, ly::IMidiPerformanceGroup* group,
+                        CStemChunk* chord) {
+    auto at = std::find(members.begin(), members.end(), chord);
+    if (at == members.end()) return;
+    members.erase(at);
+    if (group) {
+        group->ReleaseNotes(*chord);
+        group->Invalidate();
+    }
 }

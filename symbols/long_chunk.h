@@ -16,6 +16,7 @@ class CDurationChunk;
 class CEditTransaction;
 class CLongChunkEnd;
 class CPasteAssociationsMap;
+class CStemChunk;
 class HitRectPool;
 class CVerticalEventChunk;
 class HitRect;
@@ -23,6 +24,10 @@ class LayoutRecordPool;
 class LineStaff;
 class RecordReader;
 class RecordWriter;
+
+namespace ly {
+class IMidiPerformanceGroup;
+}
 
 // The logical object of a spanning symbol: its anchors, its staff and its hidden flag. Each kind
 // adds its pieces and its own values.
@@ -254,6 +259,12 @@ public:
     void Select() override;
     void Deselect() override;
 };
+
+// A chord joins (leaves) the MEMBERS of a symbol whose performance GROUP (none: null) plays the
+// members' notes; the group takes (lets go of) the chord's notes.
+void AddGroupedChord(std::vector<CStemChunk*>& members, ly::IMidiPerformanceGroup* group, CStemChunk* chord);
+void RemoveGroupedChord(std::vector<CStemChunk*>& members, ly::IMidiPerformanceGroup* group,
+                        CStemChunk* chord);
 
 // Destroys a symbol's piece when the symbol goes: the piece forgets the symbol first.
 void DestroySymbolPiece(CSymbolPiece& piece);
