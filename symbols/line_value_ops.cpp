@@ -3,57 +3,55 @@
 #include "symbols/dynamics_lines.h"
 #include "symbols/tempo_lines.h"
 
-COpAccelBeginEndValues::COpAccelBeginEndValues(CTempoChunkData* line, std::int32_t begin, std::int32_t end)
-    : newBegin_(begin), newEnd_(end) {
+template <class Line, class Self>
+COpLineValuePair<Line, Self>::COpLineValuePair(Line* line, std::int32_t begin, std::int32_t end)
+    : new_(begin, end) {
     SetDataPath(line);
-    if (line) {
-        oldBegin_ = line->GetBeginValue();
-        oldEnd_ = line->GetEndValue();
-    }
+    if (line) old_ = Self::Read(*line);
 }
 
-std::unique_ptr<COperation> COpAccelBeginEndValues::CreateInverse() {
-    std::unique_ptr<COpAccelBeginEndValues> inverse(new COpAccelBeginEndValues());
-    inverse->CopyPathFrom(*this);
-    inverse->oldBegin_ = newBegin_;
-    inverse->oldEnd_ = newEnd_;
-    inverse->newBegin_ = oldBegin_;
-    inverse->newEnd_ = oldEnd_;
+template <class Line, class Self>
+std::unique_ptr<COperation> COpLineValuePair<Line, Self>::CreateInverse() {
+    std::unique_ptr<Self> inverse(new Self());
+    COpLineValuePair& pair = *inverse;
+    pair.CopyPathFrom(*this);
+    pair.old_ = new_;
+    pair.new_ = old_;
     return inverse;
 }
 
-bool COpAccelBeginEndValues::Execute() {
-    auto* line = dynamic_cast<CTempoChunkData*>(FindData());
+template <class Line, class Self>
+bool COpLineValuePair<Line, Self>::Execute() {
+    auto* line = dynamic_cast<Line*>(FindData());
     if (!line) return false;
-    line->SetBeginValue(newBegin_);
-    line->SetEndValue(newEnd_);
+    Self::Write(*line, new_);
     return true;
 }
+
+template class COpLineValuePair<CTempoChunkData, COpAccelBeginEndValues>;
+template class COpLineValuePair<CDynamicsChunkData, COpDynamicsBeginEndVelocity>;
+
+COpAccelBeginEndValues::COpAccelBeginEndValues(CTempoChunkData* line, std::int32_t begin, std::int32_t end)
+    : COpLineValuePair(line, begin, end) {}
 
 COpDynamicsBeginEndVelocity::COpDynamicsBeginEndVelocity(CDynamicsChunkData* line, std::int32_t begin,
                                                          std::int32_t end)
-    : newBegin_(begin), newEnd_(end) {
-    SetDataPath(line);
-    if (line) {
-        oldBegin_ = line->GetBeginVelocity();
-        oldEnd_ = line->GetEndVelocity();
-    }
+    : COpLineValuePair(line, begin, end) {}
+
+COpAccelBeginEndValues::Values COpAccelBeginEndValues::Read(const CTempoChunkData& line) {
+    return {line.GetBeginValue(), line.GetEndValue()};
 }
 
-std::unique_ptr<COperation> COpDynamicsBeginEndVelocity::CreateInverse() {
-    std::unique_ptr<COpDynamicsBeginEndVelocity> inverse(new COpDynamicsBeginEndVelocity());
-    inverse->CopyPathFrom(*this);
-    inverse->oldBegin_ = newBegin_;
-    inverse->oldEnd_ = newEnd_;
-    inverse->newBegin_ = oldBegin_;
-    inverse->newEnd_ = oldEnd_;
-    return inverse;
+void COpAccelBeginEndValues::Write(CTempoChunkData& line, const Values& values) {
+    line.SetBeginValue(values.first);
+    line.SetEndValue(values.second);
 }
 
-bool COpDynamicsBeginEndVelocity::Execute() {
-    auto* line = dynamic_cast<CDynamicsChunkData*>(FindData());
-    if (!line) return false;
-    line->SetBeginVelocity(newBegin_);
-    line->SetEndVelocity(newEnd_);
-    return true;
+COpDynamicsBeginEndVelocity::Values COpDynamicsBeginEndVelocity::Read(const CDynamicsChunkData& line) {
+    return {line.GetBeginVelocity(), line.GetEndVelocity()};
+}
+
+void COpDynamicsBeginEndVelocity::Write(CDynamicsChunkData& line, const Values& values) {
+    line.SetBeginVelocity(values.first);
+    line.SetEndVelocity(values.second);
 }
