@@ -32,6 +32,14 @@ public:
     // The begin and end values the group spreads over its notes: tempo percentages of a tempo
     // line, velocities of a dynamics line.
     virtual void SetRange(std::int32_t begin, std::int32_t end) {}
+    // One note joins or leaves the group (a glissando's ends, a tremolo's chord tops, the notes an
+    // arpeggio covers).
+    virtual void AddNote(INoteChunk& head) {}
+    virtual void RemoveNote(INoteChunk& head) {}
+    // MIDIMEASURE holds notes of the group and has to be rendered again.
+    virtual void ReapplyToMeasure(CMidiSyncObject* midiMeasure) {}
+    // Builds its performance again from the notes it holds.
+    virtual void Rebuild() {}
 };
 
 // Kinds of performance groups of a chord.
@@ -46,6 +54,10 @@ enum class PerformanceGroupKind : int {
     kSlur,         // of a slur, not of a chord: argument -1
     kAccelerando,  // of a tempo line: argument -1
     kCrescendo,    // of a dynamics line or hairpin: argument -1
+    kTrill,        // of a trill line: argument -1
+    kGlissando,    // argument -1
+    kAltTremolo,   // of a measured tremolo: argument -1
+    kArpeggio,     // argument -1
 };
 
 class IScoreMidiPerformance {

@@ -79,7 +79,8 @@ public:
     // Lets go of MARKER when it is one of the anchors.
     virtual void DetachEnd(CLongChunkEnd* marker) {}
     virtual int GetKind() const { return 0; }
-    virtual bool GetAccidental() const { return false; }
+    // The accidental code shown with the symbol (sharp 128, flat 32, natural 8; 0 none).
+    virtual int GetAccidental() const { return 0; }
     virtual void CollectPieces(ObjectList& list) const = 0;
     virtual CLongChunk* GetFirstPiece() const = 0;
     virtual CLongChunk* GetLastPiece() const = 0;
