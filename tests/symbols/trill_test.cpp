@@ -6,15 +6,19 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "drawing/draw_context.h"
 #include "drawing/hit_rects.h"
 #include "drawing/score_pools.h"
 #include "operations/properties.h"
 #include "score/paste_map.h"
 #include "score/performance_seams.h"
 #include "score/score.h"
+#include "score/textstyle.h"
 #include "symbols/trill.h"
+#include "tests/drawing/line_rows.h"
 #include "tests/symbols/symbol_fixture.h"
 
 namespace trill_test {
@@ -151,6 +155,42 @@ TEST(TrillRecord, ANewTrillTakesItsValueFromTheProgramPreference) {
         EXPECT_EQ(trill.GetAccidental(), 0);
         EXPECT_EQ(trill.GetBasePitch(), kBasePitch);
     }
+}
+
+TEST(TrillRecord, ATrillLoadsBackWithItsMarkersAndChords) {
+    Trills a;
+    CStemChunk* chord =
+        a.AddChord(a.AddSlice(a.Measure(0, 1), 0x2000), CDurationChunk::kQuarter, {Own(4)}, 0, 2);
+    a.AddChord(a.AddSlice(a.Measure(0, 1), 0x3000), CDurationChunk::kQuarter, {Own(4)}, 0, 0);
+    CTrillChunkData* trill = a.Trill(0, 0, 0x1000, 2, 0x6000);
+    ASSERT_TRUE(trill && chord);
+    trill->SetVoice(2);
+    trill->SetTrillValue(21);
+    trill->SetAccidental(128);
+    trill->SetBasePitch(0x8801200);
+    const lytest::FileBytes saved = lytest::SaveScore(a.score);
+
+    gridtest::Document doc;
+    CScore score;
+    doc.score = &score;
+    RecordReader reader(saved, &doc);
+    ASSERT_TRUE(score.Load(&doc, reader));
+    CStaff* staff = score.GetPart(0)->GetGrid()->GetStaff(0);
+    ASSERT_EQ(staff->GetLongChunks().size(), 1u);
+    auto* loaded = dynamic_cast<CTrillChunkData*>(staff->GetLongChunks()[0]);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->GetVoice(), 2);
+    EXPECT_EQ(loaded->GetTrillValue(), 21);
+    EXPECT_EQ(loaded->GetAccidental(), 128);
+    EXPECT_EQ(loaded->GetBasePitch(), 0x8801200);
+    ASSERT_TRUE(loaded->GetStartAnchor() && loaded->GetEndAnchor());
+    EXPECT_EQ(loaded->GetStartAnchor()->GetTypeTag(), tags::kTrillStart);
+    EXPECT_EQ(loaded->GetEndAnchor()->GetTypeTag(), tags::kTrillEnd);
+    staff->RefreshLongChunks();
+    EXPECT_EQ(loaded->GetPieces().size(), 3u);
+    // Only the chord in voice slot 2.
+    ASSERT_EQ(loaded->GetMemberCount(), 1);
+    EXPECT_EQ(static_cast<CStemChunk*>(loaded->GetFirstMember())->GetSlotIndex(), 2);
 }
 
 // ---------------------------------------------------------------- members and MIDI
@@ -291,6 +331,51 @@ TEST(TrillTools, TheRectangleReachesAStepAroundTheLine) {
     EXPECT_EQ(std::min(pool[rects[0]].top, pool[rects[0]].bottom), 0x8800B00);
     EXPECT_EQ(std::max(pool[rects[0]].top, pool[rects[0]].bottom), 0x8800D00);
     for (std::int32_t i : rects) pool.Free(i);
+}
+
+TEST(TrillTools, OnlyTheFirstPieceDrawsTheSignWithItsAccidental) {
+    const struct { int accidental, glyph; } table[] = {{0, 70}, {128, 71}, {32, 72}, {8, 73}};
+    for (const auto& r : table) {
+        Trills a;
+        CTrillChunkData* trill = a.Trill(0, 0, 0x1000, 2, 0x4000);
+        ASSERT_TRUE(trill);
+        ASSERT_EQ(trill->GetPieces().size(), 3u);
+        trill->SetAccidental(r.accidental);
+        ly::CRecordingDC dc;
+        CETextStyleMgr styles;
+        CScoreDrawContext ctx(&styles);
+        ctx.SetScale(2.0);
+        ctx.BeginDraw(&dc, false);
+        ctx.Reset(4);
+        auto* row = reinterpret_cast<LineStaff*>(0x200);
+        ctx.AddPage(reinterpret_cast<ScorePage*>(0x100), 60000, 80000, 0, 0, 0, 0, 0, 0, false);
+        drawtest::AddLineRows(ctx, {row}, 1000, {{5000, 2000}});
+        ctx.SelectStaff(row);
+        ctx.UseRowOrigin();
+        HitRectPool pool;
+        std::vector<int> signs;  // trill signs each piece draws
+        std::int32_t x = 0;
+        for (CTrillChunk* piece : trill->GetPieces()) {
+            std::vector<std::int32_t> rects;
+            piece->BuildHitRects(pool, x, 1000, rects);
+            ASSERT_EQ(rects.size(), 1u);
+            dc.ClearCalls();
+            pool[rects[0]].Draw(ctx, ly::kColourPlainBlack, nullptr, 0);
+            int count = 0;
+            for (const std::string& call : dc.Calls())
+                if (call.rfind("TextOut(", 0) == 0)
+                    for (int glyph = 70; glyph <= 73; ++glyph)
+                        if (call.find(char(ly::GlyphCode(glyph)), call.find('"')) != std::string::npos) {
+                            EXPECT_EQ(glyph, r.glyph) << r.accidental;
+                            ++count;
+                        }
+            signs.push_back(count);
+            pool.Free(rects[0]);
+            x += 10000;
+        }
+        EXPECT_EQ(signs, (std::vector<int>{1, 0, 0})) << r.accidental;
+        ctx.DetachDC();
+    }
 }
 
 // ---------------------------------------------------------------- deletion and paste
