@@ -14,6 +14,7 @@
 #include "symbols/rest.h"
 #include "symbols/slice.h"
 #include "symbols/stem.h"
+#include "symbols/trill.h"
 
 namespace {
 
@@ -224,7 +225,19 @@ void CScoreEditor::ApplyTool(const ScaledSize& point, bool primary) {
             SetAccidental(static_cast<CNoteChunk*>(m_pHover->chunk), code);
         }
     }
-    // 11. Sharp, flat or natural on a trill: trills come with their symbols.
+    // 11. Sharp, flat or natural on a trill: the trill shows that accidental.
+    if (const int accidental = g_paletteSet.FindCheckedTool(16416, 16420)) {
+        if (hoverIs(tags::kTrillPiece) && m_pTransaction) {
+            int code = 0;
+            if (accidental == 16416)
+                code = 0x80;
+            else if (accidental == 16418)
+                code = 0x20;
+            else if (accidental == 16420)
+                code = 0x08;
+            if (code) static_cast<CTrillChunk*>(m_pHover->chunk)->ChangeAccidental(*m_pTransaction, code);
+        }
+    }
     // 12. Guitar chord.
     if (Checked(16531)) {
         const std::int32_t step = ClickStaffStep(point, false);
@@ -319,7 +332,7 @@ void CScoreEditor::DeleteByGroup(const ScaledSize& point) {
         if (InRange(tool, 16416, 16420) && tag == tags::kNote) {
             if (m_pTransaction) static_cast<CNoteChunk*>(chunk)->ChangeAccidental(*m_pTransaction, 0);
         } else if (InRange(tool, 16416, 16420) && tag == tags::kTrillPiece) {
-            // Trills come with their symbols.
+            if (m_pTransaction) static_cast<CTrillChunk*>(chunk)->ChangeAccidental(*m_pTransaction, 0);
         } else if ((InRange(tool, 16400, 16408) || tool == 0) && tag == tags::kStem) {
             const std::uint32_t part = ly::GetHitPart(*m_pHover);
             m_pHover = nullptr;

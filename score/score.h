@@ -317,6 +317,8 @@ public:
     void SetTempoProperties(CEditTransaction& transaction, std::int32_t value, int kind);
     // Every tuplet of NUMBER in the time of RATIO in every part takes TEXT, in one step.
     void SetTupletText(CEditTransaction& transaction, int number, int ratio, const std::string& text);
+    // Every trill of every part takes the permutation level VALUE, in one step.
+    void SetTrillProperties(CEditTransaction& transaction, std::int32_t value);
     // One titled undo step: every hairpin ("Alt": crescendo text line) of KIND takes the
     // velocities BEGIN and END; every tempo line of KIND the tempo values BEGIN and END.
     void SetDynamicsProperties(CEditTransaction& transaction, std::int32_t begin, std::int32_t end, int kind);

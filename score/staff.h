@@ -337,6 +337,8 @@ public:
                           bool hide);
     // Every tuplet takes the voice of the members on its bracket's side.
     void ChooseTupletVoices();
+    // Every trill takes the permutation level VALUE (trill_passes.cpp).
+    void SetTrillProperties(CEditTransaction& transaction, std::int32_t value);
 
     // ---------------------------------------------------------------- stems, voices and articulations (stem_passes.cpp)
     // Marks the chunks of the listed voices (-1: every voice) in every measure (with FLAG the

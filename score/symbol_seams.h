@@ -101,6 +101,14 @@ public:
     virtual void ChooseVoice() = 0;
 };
 
+// A trill as the staff and score passes see it.
+class ITrillSymbol {
+public:
+    virtual ~ITrillSymbol() = default;
+    // Records a new permutation level, in a step of its own.
+    virtual void ChangeTrillValue(CEditTransaction& transaction, std::int32_t value) = 0;
+};
+
 // A start or end marker of a long symbol ("xxx[", "xxx]"), as the measure sees it.
 class ILongChunkEnd {
 public:

@@ -20,6 +20,7 @@
 #include "symbols/slice.h"
 #include "symbols/stem.h"
 #include "symbols/tempo_lines.h"
+#include "symbols/trill.h"
 #include "symbols/tuplet.h"
 
 // ---------------------------------------------------------------- factory
@@ -56,6 +57,9 @@ bool CreateLongChunkDataByType(CStaff* staff, TypeTag type, std::uint32_t id, st
             break;
         case tags::kHairpinData:
             data = new CHairpinChunkData(id, kind);
+            break;
+        case tags::kTrillData:
+            data = new CTrillChunkData(id);
             break;
         default:
             return false;

@@ -23,6 +23,7 @@
 #include "symbols/tempo_lines.h"
 #include "symbols/tempo_marks.h"
 #include "symbols/text_chunk.h"
+#include "symbols/trill.h"
 #include "symbols/tuplet.h"
 
 namespace ly {
@@ -85,6 +86,8 @@ CScoreObject* CreateSymbolObject(TypeTag tag, std::uint32_t id) {
             return new CCrescendoChunkData(id, CDynamicsChunkData::kCrescendo);
         case tags::kHairpinData:
             return new CHairpinChunkData(id, CDynamicsChunkData::kCrescendo);
+        case tags::kTrillData:
+            return new CTrillChunkData(id);
         case tags::kOssiaStart:
         case tags::kOssiaEnd:
         case tags::kSlurStart:
@@ -99,6 +102,8 @@ CScoreObject* CreateSymbolObject(TypeTag tag, std::uint32_t id) {
         case tags::kCrescendoEnd:
         case tags::kHairpinStart:
         case tags::kHairpinEnd:
+        case tags::kTrillStart:
+        case tags::kTrillEnd:
             return new CLongChunkEnd(tag, id);
         default:
             return nullptr;

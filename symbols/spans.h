@@ -50,6 +50,13 @@ public:
     virtual void RemoveChord(CStemChunk* chord) = 0;
 };
 
+// A trill: a chord that takes (leaves) the trill registers (drops) itself.
+class ITrillSpan : public ISpanMembers {
+public:
+    virtual void AddChord(CStemChunk* chord) = 0;
+    virtual void RemoveChord(CStemChunk* chord) = 0;
+};
+
 // A tempo line: a slice that takes (leaves) the line registers (drops) itself.
 class ITempoSpan : public ISpanMembers {
 public:

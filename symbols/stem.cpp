@@ -534,8 +534,17 @@ void CStemChunk::RemoveDynamicsLine(ly::ISpanMembers* line) {
 }
 void CStemChunk::AddOctaveLine(ly::IOctaveSpan* line) { AddOnce(octaveLines_, line); }
 void CStemChunk::RemoveOctaveLine(ly::IOctaveSpan* line) { EraseValue(octaveLines_, line); }
-void CStemChunk::AddTrill(ly::ISpanMembers* trill) { AddOnce(trills_, trill); }
-void CStemChunk::RemoveTrill(ly::ISpanMembers* trill) { EraseValue(trills_, trill); }
+void CStemChunk::AddTrill(ly::ISpanMembers* trill) {
+    if (!trill || std::find(trills_.begin(), trills_.end(), trill) != trills_.end()) return;
+    trills_.push_back(trill);
+    if (auto* span = dynamic_cast<ly::ITrillSpan*>(trill)) span->AddChord(this);
+}
+void CStemChunk::RemoveTrill(ly::ISpanMembers* trill) {
+    auto at = std::find(trills_.begin(), trills_.end(), trill);
+    if (at == trills_.end()) return;
+    trills_.erase(at);
+    if (auto* span = dynamic_cast<ly::ITrillSpan*>(trill)) span->RemoveChord(this);
+}
 
 ly::ISpanMembers* CStemChunk::GetSlur(int n) const {
     return n >= 0 && n < int(slurs_.size()) ? slurs_[std::size_t(n)] : nullptr;
