@@ -12,6 +12,7 @@
 #include "symbols/beam.h"
 #include "symbols/duration.h"
 #include "symbols/dynamics_lines.h"
+#include "symbols/glissando.h"
 #include "symbols/long_chunk.h"
 #include "symbols/note.h"
 #include "symbols/octave_line.h"
@@ -20,6 +21,7 @@
 #include "symbols/slice.h"
 #include "symbols/stem.h"
 #include "symbols/tempo_lines.h"
+#include "symbols/tremolo.h"
 #include "symbols/tuplet.h"
 
 // ---------------------------------------------------------------- factory
@@ -56,6 +58,12 @@ bool CreateLongChunkDataByType(CStaff* staff, TypeTag type, std::uint32_t id, st
             break;
         case tags::kHairpinData:
             data = new CHairpinChunkData(id, kind);
+            break;
+        case tags::kGlissData:
+            data = new CGlissChunkData(id);
+            break;
+        case tags::kTremoloData:
+            data = new CLongTremoloChunkData(id);
             break;
         default:
             return false;
