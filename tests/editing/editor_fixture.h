@@ -14,6 +14,7 @@
 #include "drawing/score_page.h"
 #include "editing/palette_set.h"
 #include "editing/score_editor.h"
+#include "editing/score_selection.h"
 #include "editing/scroll_views.h"
 #include "platform/gdi.h"
 #include "score/layout_changes.h"
