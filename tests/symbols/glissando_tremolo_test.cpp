@@ -391,6 +391,16 @@ TEST(GlissandoTremolo, CreatingAndDeletingUndoToTheBytes) {
              return done;
          },
          44193},
+        {"insert tremolo again",
+         [&] {
+             a.txn.Begin(44192);
+             const bool done = CreateTremolo(a.txn, c1, c2) != nullptr;
+             a.txn.End();
+             return done;
+         },
+         44192},
+        // The chord's deletion takes its tremolo along.
+        {"delete a tremolo's chord", [&] { return c2->Delete(a.txn); }, CStemChunk::kDeleteNoteName},
     };
     for (const Edit& e : edits) {
         a.Staff(0)->RefreshLongChunks();
@@ -450,6 +460,38 @@ TEST(Glissando, DeletingANoteDeletesItsGlissandiAndUndoBringsThemBack) {
     EXPECT_TRUE(bytes.Undone());
     ASSERT_TRUE(a.undo.Redo());
     EXPECT_TRUE(bytes.Redone());
+}
+
+TEST(GlissandoTremolo, TheSymbolsFollowTheirAnchorsToTheirStaffOrGoWhenTheyPart) {
+    for (int secondStaff : {1, 0}) {
+        Spans a;
+        CStemChunk* c1 = a.Chord(1, 0, 0x1000, {Own(2)});
+        CStemChunk* c2 = a.Chord(secondStaff, 0, 0x5000, {Own(4)});
+        // Made in staff 0, as the anchors stood before they moved.
+        a.direct.Begin(0);
+        const std::uint32_t g = a.direct.NextObjectId();
+        a.direct.Add(std::make_unique<COpLongChunkCreate>(a.Staff(0), tags::kGlissData, g, 0));
+        const std::uint32_t t = a.direct.NextObjectId();
+        a.direct.Add(std::make_unique<COpLongChunkCreate>(a.Staff(0), tags::kTremoloData, t, 0));
+        auto* glissando = dynamic_cast<CGlissChunkData*>(a.Staff(0)->FindLongChunkById(g));
+        auto* tremolo = dynamic_cast<CLongTremoloChunkData*>(a.Staff(0)->FindLongChunkById(t));
+        ASSERT_TRUE(glissando && tremolo);
+        glissando->AddNote(Spans::Head(c1));
+        glissando->AddNote(Spans::Head(c2));
+        tremolo->AddChord(c1);
+        tremolo->AddChord(c2);
+        a.direct.End();
+        a.txn.Begin(0);
+        glissando->MoveToAnchorStaff(a.txn);
+        tremolo->MoveToAnchorStaff(a.txn);
+        a.txn.End();
+        EXPECT_TRUE(a.Staff(0)->GetLongChunks().empty()) << secondStaff;
+        EXPECT_EQ(a.Staff(1)->GetLongChunks().size(), secondStaff == 1 ? 2u : 0u);
+        EXPECT_EQ(c1->IsInTremolo(), secondStaff == 1);
+        EXPECT_EQ(Spans::Head(c1)->GetGlissandoOut() != nullptr, secondStaff == 1);
+        ASSERT_TRUE(a.undo.Undo());
+        EXPECT_EQ(a.Staff(0)->GetLongChunks().size(), 2u);
+    }
 }
 
 // ---------------------------------------------------------------- paste
