@@ -76,6 +76,7 @@ struct Performance : ly::IScoreMidiPerformance {
     struct Group : ly::IMidiPerformanceGroup {
         void AddNote(ly::INoteChunk& head) override { notes.push_back(&head); }
         void RemoveNote(ly::INoteChunk& head) override { std::erase(notes, &head); }
+        void ReleaseAll() override { notes.clear(); }
         std::vector<ly::INoteChunk*> notes;
     };
     std::unique_ptr<ly::IMidiPerformanceGroup> CreateSpanGroup(ly::PerformanceGroupKind kind, int) override {
@@ -324,6 +325,13 @@ TEST(GlissandoTremolo, TheGroupsHoldTheGlissandosNotesAndTheTopOfEachTremoloChor
     EXPECT_EQ(performance.kinds,
               (std::vector<ly::PerformanceGroupKind>{ly::PerformanceGroupKind::kGlissando,
                                                      ly::PerformanceGroupKind::kAltTremolo}));
+    EXPECT_EQ(Performance::Notes(glissando->GetMidiGlissando()),
+              (std::vector<ly::INoteChunk*>{from, c2->GetNotes()[1]}));
+    EXPECT_EQ(Performance::Notes(tremolo->GetMidiAltTremolo()),
+              (std::vector<ly::INoteChunk*>{c1->GetNotes().back(), c2->GetNotes().back()}));
+    // Built again from the anchors, the groups hold the same notes.
+    glissando->RebuildMidiPartner();
+    tremolo->RebuildMidiPartner();
     EXPECT_EQ(Performance::Notes(glissando->GetMidiGlissando()),
               (std::vector<ly::INoteChunk*>{from, c2->GetNotes()[1]}));
     EXPECT_EQ(Performance::Notes(tremolo->GetMidiAltTremolo()),
