@@ -6,12 +6,14 @@
 #include "drawing/hit_rects.h"
 #include "drawing/line_staff.h"
 #include "drawing/score_line.h"
+#include "editing/palette_set.h"
 #include "editing/score_editor.h"
 #include "operations/edit_transaction.h"
 #include "records/typetags.h"
 #include "score/chunk_ops.h"
 #include "score/measure.h"
 #include "score/part.h"
+#include "score/staff.h"
 #include "score/system.h"
 #include "score/system_manager.h"
 #include "symbols/duration.h"
@@ -21,6 +23,7 @@
 #include "symbols/pitch.h"
 #include "symbols/stem.h"
 #include "symbols/tempo_marks.h"
+#include "symbols/tremolo.h"
 
 namespace {
 
@@ -28,6 +31,14 @@ namespace {
 constexpr std::int32_t kDeleteArticulationName = 44042;
 constexpr std::int32_t kDeleteFermataName = 44161;
 constexpr std::int32_t kInsertFermataName = 44162;
+constexpr std::int32_t kInsertTremoloName = 44192;
+constexpr std::int32_t kDeleteTremoloName = 44193;
+
+// The bar spaced again with Auto-Spacing.
+void RespaceBar(CEditTransaction& transaction, CMeasure* measure) {
+    if (!(g_paletteSet.GetModeFlags() & MODE_AUTO_SPACING)) return;
+    if (CSystem* bar = CSystem::OfMeasure(measure)) bar->Respace(transaction);
+}
 
 // The articulation kind of an articulation tool, 0 for another tool.
 int ArticulationKind(int tool) {
@@ -153,9 +164,41 @@ void CScoreEditor::DeleteFermata(CDurationChunk* chunk) {
     chunk->ChangeFermata(*m_pTransaction, 0);
 }
 
-// Measured tremolos are spanning symbols; they come with those.
-void CScoreEditor::SetTremolo(CStemChunk*, int) {}
-void CScoreEditor::DeleteTremolo(CStemChunk*) {}
+void CScoreEditor::SetTremolo(CStemChunk* chord, int strokes) {
+    if (!m_pTransaction || !chord) return;
+    if (auto* tremolo =
+            dynamic_cast<CLongTremoloChunkData*>(const_cast<ly::ILongChunkData*>(chord->GetTremoloData()))) {
+        ly::EditScope scope(*m_pTransaction, kInsertTremoloName);
+        tremolo->ChangeProperty(*m_pTransaction, CLongTremoloChunkData::kStrokesProperty, strokes);
+        return;
+    }
+    CMeasure* measure = chord->GetMeasure();
+    auto* next =
+        measure ? dynamic_cast<CStemChunk*>(measure->FindNextInVoice(chord, chord->GetSlotIndex())) : nullptr;
+    if (!next) return;
+    ly::EditScope scope(*m_pTransaction, kInsertTremoloName);
+    for (CStemChunk* end : {chord, next})
+        if (auto* beam = dynamic_cast<CLongChunkData*>(end->GetBeam())) beam->Delete(*m_pTransaction);
+    CLongTremoloChunkData* tremolo = CreateTremolo(*m_pTransaction, chord, next);
+    if (!tremolo) return;
+    tremolo->ChangeProperty(*m_pTransaction, CLongTremoloChunkData::kStrokesProperty, strokes);
+    measure->RecomputeTimes();
+    RespaceBar(*m_pTransaction, measure);
+    if (CStaff* staff = tremolo->GetStaff()) staff->RefreshLongChunks();
+}
+
+void CScoreEditor::DeleteTremolo(CStemChunk* chord) {
+    auto* tremolo =
+        chord ? dynamic_cast<CLongTremoloChunkData*>(const_cast<ly::ILongChunkData*>(chord->GetTremoloData()))
+              : nullptr;
+    if (!m_pTransaction || !tremolo) return;
+    ly::EditScope scope(*m_pTransaction, kDeleteTremoloName);
+    tremolo->Delete(*m_pTransaction);
+    if (CMeasure* measure = chord->GetMeasure()) {
+        measure->RecomputeTimes();
+        RespaceBar(*m_pTransaction, measure);
+    }
+}
 
 void CScoreEditor::InsertTie(CNoteChunk* head, bool hidden, bool right) {
     if (!m_pTransaction || !head) return;

@@ -286,7 +286,7 @@ void CScoreEditor::ApplyTool(const ScaledSize& point, bool primary) {
     }
     // 21. A pedal step in a pedal line.
     if (Checked(16534) && m_pHover) InsertPedalStep(m_pHover, pageX);
-    // 22. Ties; glissandos come with their symbols.
+    // 22. Ties and glissandos.
     if (accepting()) {
         if (Checked(16414)) {
             HighlightObject(m_pHover, false, false);
@@ -296,6 +296,12 @@ void CScoreEditor::ApplyTool(const ScaledSize& point, bool primary) {
             if (auto* chord = dynamic_cast<CStemChunk*>(m_pHover->chunk)) InsertMultipleTie(chord, !primary);
         } else if (Checked(16557)) {
             HighlightObject(m_pHover, false, false);
+            if (auto* head = dynamic_cast<CNoteChunk*>(m_pHover->chunk); head && m_pTransaction) {
+                if (head->GetGlissandoOut())
+                    head->DeleteOutgoingGlissando(*m_pTransaction);
+                else
+                    head->CreateGlissando(*m_pTransaction);
+            }
         }
     }
     // 23. and 24. Time and key signatures.
@@ -378,8 +384,9 @@ void CScoreEditor::DeleteByGroup(const ScaledSize& point) {
         } else if (tool == CStemChunk::kMultipleTieTool && tag == tags::kStem) {
             HighlightObject(m_pHover, false, false);
             if (m_pTransaction) static_cast<CStemChunk*>(chunk)->DeleteMultipleTie(*m_pTransaction);
-        } else if (tool == 16557 && tag == tags::kNote) {
-            // Glissandos come with their symbols.
+        } else if (tool == CNoteChunk::kGlissandoTool && tag == tags::kNote) {
+            HighlightObject(m_pHover, false, false);
+            if (m_pTransaction) static_cast<CNoteChunk*>(chunk)->DeleteOutgoingGlissando(*m_pTransaction);
         } else if (DeletesOwnSymbol(tool) || tool == 0) {
             m_pHover = nullptr;
             if (m_pTransaction) {

@@ -455,6 +455,26 @@ std::int64_t LayOutPieceList(const std::vector<CLongChunk*>& pieces, const CMeas
     return total;
 }
 
+std::int64_t LayOutPiecesBetween(const std::vector<CLongChunk*>& pieces, std::int32_t fromX,
+                                 std::int32_t toX) {
+    if (pieces.empty()) return 0;
+    for (CLongChunk* piece : pieces) {
+        const CMeasure* measure = piece->GetMeasure();
+        piece->SetExtent(0, measure ? measure->GetBarWidth() : 0);
+    }
+    pieces.front()->SetExtent(fromX, pieces.front()->GetXEnd());
+    pieces.back()->SetExtent(pieces.back()->GetXStart(), toX);
+    std::int64_t total = 0;
+    for (CLongChunk* piece : pieces) total += std::int64_t(piece->GetXEnd()) - piece->GetXStart();
+    std::int64_t before = 0;
+    for (CLongChunk* piece : pieces) {
+        const std::int64_t width = std::int64_t(piece->GetXEnd()) - piece->GetXStart();
+        piece->SetWidths(ly::ClampToInt32(before), ly::ClampToInt32(total - before - width));
+        before += width;
+    }
+    return total;
+}
+
 }  // namespace ly
 
 std::vector<CVerticalEventChunk*> CLongChunkData::CoveredSlices() const {

@@ -309,6 +309,11 @@ CMeasure* PastedMarkerPlace(const CPasteAssociationsMap& map, const CMeasureChun
 std::int64_t LayOutPieceList(const std::vector<CLongChunk*>& pieces, const CMeasureChunk* start,
                              const CMeasureChunk* end, bool startApplies, bool endApplies);
 
+// Lays out PIECES (in staff order) between two x values: each spans its bar, the first starts at
+// FROMX and the last ends at TOX; then the widths before and after. Answers the sum of the widths.
+std::int64_t LayOutPiecesBetween(const std::vector<CLongChunk*>& pieces, std::int32_t fromX,
+                                 std::int32_t toX);
+
 // Steps 1 to 4 of a rebuild: from FIRST's measure to LAST's (or the staff's end when LAST is not
 // met) one piece per measure, reusing PIECES attached there; MAKE (id) creates a piece (only
 // with the staff's id counter); pieces no longer needed are detached and destroyed. Without

@@ -12,6 +12,7 @@
 #include "symbols/beam.h"
 #include "symbols/duration.h"
 #include "symbols/dynamics_lines.h"
+#include "symbols/glissando.h"
 #include "symbols/long_chunk.h"
 #include "symbols/note.h"
 #include "symbols/octave_line.h"
@@ -20,6 +21,7 @@
 #include "symbols/slice.h"
 #include "symbols/stem.h"
 #include "symbols/tempo_lines.h"
+#include "symbols/tremolo.h"
 #include "symbols/trill.h"
 #include "symbols/tuplet.h"
 
@@ -60,6 +62,12 @@ bool CreateLongChunkDataByType(CStaff* staff, TypeTag type, std::uint32_t id, st
             break;
         case tags::kTrillData:
             data = new CTrillChunkData(id);
+            break;
+        case tags::kGlissData:
+            data = new CGlissChunkData(id);
+            break;
+        case tags::kTremoloData:
+            data = new CLongTremoloChunkData(id);
             break;
         default:
             return false;

@@ -14,6 +14,7 @@
 #include "symbols/beam.h"
 #include "symbols/clef.h"
 #include "symbols/duration_ops.h"
+#include "symbols/glissando.h"
 #include "symbols/pitch.h"
 #include "symbols/slice.h"
 #include "symbols/spans.h"
@@ -188,6 +189,8 @@ bool CNoteChunk::Delete(CEditTransaction& transaction) {
     ChangeParam(transaction, kParamAccidental, 0);
     ChangeParam(transaction, kParamVelocity, 0);
     ChangeParam(transaction, kParamHeadShape, 0);
+    for (ly::INoteLink* link : {glissandoIn_, glissandoOut_})
+        if (auto* glissando = dynamic_cast<CGlissChunkData*>(link)) glissando->Delete(transaction);
     DeleteTies(transaction);
     transaction.Add(std::make_unique<COpNoteHeadDel>(this));
     return true;

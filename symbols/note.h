@@ -10,6 +10,7 @@
 #include "score/symbol_seams.h"
 
 class CEditTransaction;
+class CGlissChunkData;
 class CStemChunk;
 class CTieChunkData;
 class CVerticalEventChunk;
@@ -130,6 +131,11 @@ public:
     CNoteChunk* FindTieSource() const;
     CNoteChunk* FindGlissandoTarget() const;
     bool HasGlissandoCandidate() const;
+    // One undo step: a glissando from this head to its target; null (nothing recorded) without
+    // a target.
+    CGlissChunkData* CreateGlissando(CEditTransaction& transaction);
+    // Deletes the glissando that starts on this head; false without one.
+    bool DeleteOutgoingGlissando(CEditTransaction& transaction);
     // One undo step: a tie from this head to TARGET, hidden or not, below or above the heads;
     // null without a target, when this head's tie has an end or TARGET's tie a start. The plain
     // forms curve below for a head at or below the middle line.

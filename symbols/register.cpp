@@ -9,6 +9,7 @@
 #include "symbols/duration.h"
 #include "symbols/dynamics.h"
 #include "symbols/dynamics_lines.h"
+#include "symbols/glissando.h"
 #include "symbols/guitar_chord.h"
 #include "symbols/long_chunk.h"
 #include "symbols/marks.h"
@@ -23,6 +24,7 @@
 #include "symbols/tempo_lines.h"
 #include "symbols/tempo_marks.h"
 #include "symbols/text_chunk.h"
+#include "symbols/tremolo.h"
 #include "symbols/trill.h"
 #include "symbols/tuplet.h"
 
@@ -88,6 +90,10 @@ CScoreObject* CreateSymbolObject(TypeTag tag, std::uint32_t id) {
             return new CHairpinChunkData(id, CDynamicsChunkData::kCrescendo);
         case tags::kTrillData:
             return new CTrillChunkData(id);
+        case tags::kGlissData:
+            return new CGlissChunkData(id);
+        case tags::kTremoloData:
+            return new CLongTremoloChunkData(id);
         case tags::kOssiaStart:
         case tags::kOssiaEnd:
         case tags::kSlurStart:

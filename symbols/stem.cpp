@@ -741,6 +741,13 @@ bool CStemChunk::IsBeamStart() const {
     return beam && beam->GetChordCount() > 0 && beam->GetChord(0) == this;
 }
 
+CDurationChunk* CStemChunk::GetTremoloPartner() const {
+    auto* tremolo = dynamic_cast<ly::IChordGroup*>(tremolo_);
+    if (!tremolo) return nullptr;
+    CStemChunk* first = tremolo->GetChord(0);
+    return first == this ? tremolo->GetChord(1) : first;
+}
+
 bool CStemChunk::IsTremoloStart() const {
     auto* tremolo = dynamic_cast<ly::IChordGroup*>(tremolo_);
     return tremolo && tremolo->GetChordCount() > 0 && tremolo->GetChord(0) == this;

@@ -226,6 +226,8 @@ public:
     bool IsStem() const override { return true; }
     bool IsGrace() const override;
     bool IsInTremolo() const override { return tremolo_ != nullptr; }
+    // The other chord of its measured tremolo, or null.
+    CDurationChunk* GetTremoloPartner() const override;
     void ShowWithDependents() override;
     std::int32_t GetAccidentalExtent() const override;
     std::int32_t GetWidth() const override;
