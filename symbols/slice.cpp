@@ -612,6 +612,7 @@ bool CVerticalEventChunk::AttachToMeasure(CMeasure* measure) {
                         performance->BuildMidiNote(*head, measure->GetMidiMeasure());
     if (!CMeasureChunk::AttachToMeasure(measure)) return false;
     if (measure) measure->ApplyClefAndKey();
+    RefreshArpeggio();
     return true;
 }
 

@@ -154,6 +154,107 @@ TEST(Arpeggio, ANewMarkCoversEveryNoteWithTheStyleOfTheSettings) {
     }
 }
 
+TEST(Arpeggio, ASavedChainLoadsBackLinkedToItsSlices) {
+    Arps a(2);
+    std::vector<CArpeggioChunk*> chain = a.Chain(0, 2);
+    chain[1]->SetRange(Own(6), Own(-2));
+    CScore loaded;
+    gridtest::Document doc;
+    doc.score = &loaded;
+    RecordWriter writer;
+    a.score.Save(writer);
+    RecordReader reader(writer, &doc);
+    ASSERT_TRUE(loaded.Load(&doc, reader));
+    auto sliceOf = [&](int staff) {
+        CMeasure* m = loaded.GetPart(0)->GetGrid()->GetSystem(0)->GetMeasure(staff);
+        for (CMeasureChunk* chunk : m->GetChunks())
+            if (auto* slice = dynamic_cast<CVerticalEventChunk*>(chunk)) return slice;
+        return static_cast<CVerticalEventChunk*>(nullptr);
+    };
+    CArpeggioChunk* upper = sliceOf(0)->GetArpeggio();
+    CArpeggioChunk* lower = sliceOf(1)->GetArpeggio();
+    ASSERT_TRUE(upper && lower);
+    EXPECT_EQ(upper->GetSlice(), sliceOf(0));
+    EXPECT_EQ(lower->GetSlice(), sliceOf(1));
+    EXPECT_EQ(upper->GetNext(), lower);
+    EXPECT_EQ(lower->GetPrevious(), upper);
+    EXPECT_EQ(lower->GetBottomStep(), Own(-2));
+    // The load gives fresh ids; kind, range and style come back as written.
+    auto tail = [](CArpeggioChunk& m) {
+        const Bytes body = symtest::RecordBody(m);
+        return Bytes(body.begin() + 12, body.end());
+    };
+    EXPECT_EQ(tail(*upper), tail(*chain[0]));
+    EXPECT_EQ(tail(*lower), tail(*chain[1]));
+}
+
+TEST(Arpeggio, LinksAFileDoesNotReturnAndChainsThatCloseAreDropped) {
+    auto made = [](std::uint32_t id, std::uint32_t previous, std::uint32_t next) {
+        gridtest::BodyReader reader(Out().u32(0).u32(previous).u32(next).u8(0).u32(9).u32(1).u8(32).b);
+        auto m = std::make_unique<CArpeggioChunk>(id, 0);
+        m->LoadBody(*reader);
+        return m;
+    };
+    std::vector<std::unique_ptr<CArpeggioChunk>> marks;
+    // 1 names 2 below, but 2 names 3 above, and 3 names 2 below; 4 and 5 name each other both ways.
+    marks.push_back(made(1, 0, 2));
+    marks.push_back(made(2, 3, 0));
+    marks.push_back(made(3, 0, 2));
+    marks.push_back(made(4, 5, 5));
+    marks.push_back(made(5, 4, 4));
+    // 6, 7 and 8 make a circle.
+    marks.push_back(made(6, 8, 7));
+    marks.push_back(made(7, 6, 8));
+    marks.push_back(made(8, 7, 6));
+    ObjectList list;
+    for (auto& m : marks) list.push_back(m.get());
+    IdMap map;
+    BuildIdMap(list, map);
+    for (CScoreObject* o : list) o->ResolveReferences(map);
+    for (CScoreObject* o : list) o->AfterLoad();
+    EXPECT_EQ(marks[0]->GetNext(), nullptr);
+    EXPECT_EQ(marks[1]->GetPrevious(), marks[2].get());
+    EXPECT_EQ(marks[2]->GetNext(), marks[1].get());
+    // Every link is returned, and no walk runs in a circle.
+    for (auto& m : marks) {
+        if (m->GetNext()) EXPECT_EQ(m->GetNext()->GetPrevious(), m.get());
+        if (m->GetPrevious()) EXPECT_EQ(m->GetPrevious()->GetNext(), m.get());
+        int steps = 0;
+        for (CArpeggioChunk* a = m.get(); a && steps < 10; a = a->GetNext()) ++steps;
+        EXPECT_LT(steps, 10);
+    }
+    // Without a slice holding them they go.
+    ObjectList removed;
+    for (auto& m : marks) EXPECT_TRUE(m.release()->DiscardIfEmpty(&removed));
+    EXPECT_EQ(removed.size(), 8u);
+}
+
+TEST(Arpeggio, Tools) {
+    constexpr std::uint32_t kDelete = 0x40, kSelect = 0x100, kProperties = 0x100000, kInsert = 0x10,
+                            kPlain = 0x10000;
+    struct Case {
+        std::uint32_t extra, mode;
+        int tool;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {1, 0, 16400, true},
+        {0, kDelete, 16556, true},
+        {0, kDelete, 0, true},
+        {0, kDelete, 16400, false},
+        {0, kSelect, 16400, true},
+        {0, kProperties, 0, true},
+        {0, kInsert | kPlain, 0, true},
+        {0, kInsert | kPlain, 16556, false},
+        {0, kInsert, 0, false},
+        {2, 0, 0, false},
+    };
+    CArpeggioChunk m(1, 0);
+    for (const Case& c : cases)
+        EXPECT_EQ(m.AcceptsTool(c.extra, c.mode, c.tool), c.accepted)
+            << c.extra << " " << c.mode << " " << c.tool;
+}
+
 // ---------------------------------------------------------------- covered notes
 
 TEST(Arpeggio, AChainCoversTheNotesPastItsOpenEndsAndFeedsThemToItsGroups) {
