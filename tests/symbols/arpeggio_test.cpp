@@ -677,3 +677,25 @@ TEST(Arpeggio, MovingASliceMovesTheSlicesOfItsChain) {
 }
 
 }  // namespace arpeggio_test
+
+namespace arpeggio_test {
+
+TEST(Arpeggio, ASliceWithAMarkTakesOnlyPlacesEverySliceOfTheChainAccepts) {
+    Arps a(2);
+    a.Chain(0, 2);
+    for (int s = 0; s < 2; ++s) a.Measure(s, 0)->SetUnitSpace(593);
+    const std::int32_t g = a.Measure(1, 0)->GetMinSliceGapPos();
+    ASSERT_GT(g, 0);
+    const std::int32_t gap = g + g / 4;
+    // The lower staff has a slice at 0x3000; the upper one has nothing after its slice.
+    a.AddSlice(a.Measure(1, 0), 0x3000);
+    CVerticalEventChunk* upper = a.SliceOf(0, 0);
+    std::int32_t limit = -1;
+    EXPECT_FALSE(upper->ValidatePosition(0x3000 - gap + 1, limit));
+    EXPECT_EQ(limit, 0x2000);
+    EXPECT_TRUE(upper->ValidatePosition(0x3000 - gap, limit));
+    // Moving left, nothing is in the way.
+    EXPECT_TRUE(upper->ValidatePosition(0x1000, limit));
+}
+
+}  // namespace arpeggio_test
