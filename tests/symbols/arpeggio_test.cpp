@@ -655,6 +655,14 @@ TEST(Arpeggio, EveryEditUndoesAndRedoesToTheBytes) {
         {"delete", [](Arps& a, std::vector<CArpeggioChunk*>& c) { EXPECT_TRUE(c[0]->Delete(a.txn)); }},
         {"move the slices",
          [](Arps& a, std::vector<CArpeggioChunk*>&) { a.SliceOf(0, 0)->MoveTo(a.txn, 0x3000); }},
+        {"delete a slice with a mark",
+         [](Arps& a, std::vector<CArpeggioChunk*>&) { a.SliceOf(1, 0)->Delete(a.txn); }},
+        {"paste the chain",
+         [](Arps& a, std::vector<CArpeggioChunk*>& c) {
+             CPasteAssociationsMap map;
+             for (int s = 0; s < 2; ++s) c[std::size_t(s)]->PasteInto(a.SliceOf(s, 1), a.txn, map);
+             EXPECT_EQ(a.SliceOf(0, 1)->GetArpeggio()->GetNext(), a.SliceOf(1, 1)->GetArpeggio());
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
