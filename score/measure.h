@@ -399,6 +399,8 @@ public:
     // Parameter INDEX := VALUE on every chord (with STEMS) and every rest (with RESTS).
     void SetDurationParam(CEditTransaction& transaction, int index, std::int32_t value, bool stems,
                           bool rests);
+    // Every slice's arpeggio takes the playback STYLE.
+    void SetArpeggioStyle(CEditTransaction& transaction, int style);
     // Every slice with selected parts exchanges the voice numbers of its first two selected voices.
     void SwapSelectedVoices(CEditTransaction& transaction);
     // Every selected chord: the half-beam side toggled; the articulations back to the defaults;

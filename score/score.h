@@ -280,6 +280,9 @@ public:
     // rests (RESTS), each change an operation of TRANSACTION (the caller's group).
     void ApplyStaffOperationFourValues(CEditTransaction& transaction, int index, std::int32_t value,
                                        bool stems, bool rests);
+    // Every arpeggio of every part takes the playback style VALUE, each change an operation of
+    // TRANSACTION (the caller's group).
+    void ApplyToPartStaves(CEditTransaction& transaction, std::int32_t value);
     // Fills the score of DOCUMENT from the file at PATH through the installed importer (no undo
     // history); on success the texts are measured and every part is laid out twice. False when
     // the import fails or no importer is installed.

@@ -59,6 +59,16 @@ void CSystemManager::ApplyStaffOperationFourValues(CEditTransaction& transaction
         if (staff) staff->SetDurationParamAll(transaction, index, value, stems, rests);
 }
 
+void CSystemManager::ApplyToStaves(CEditTransaction& transaction, std::int32_t value) {
+    for (CStaff* staff : staves_)
+        if (staff) staff->SetArpeggioStyleAll(transaction, value);
+}
+
+void CScore::ApplyToPartStaves(CEditTransaction& transaction, std::int32_t value) {
+    for (CPart* part : parts_)
+        if (part && part->GetGrid()) part->GetGrid()->ApplyToStaves(transaction, value);
+}
+
 void CScore::ApplyStaffOperationFourValues(CEditTransaction& transaction, int index, std::int32_t value,
                                            bool stems, bool rests) {
     for (CPart* part : parts_)

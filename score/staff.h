@@ -359,6 +359,8 @@ public:
     // Duration parameter INDEX := VALUE on every chord (STEMS) and rest (RESTS) of the staff.
     void SetDurationParamAll(CEditTransaction& transaction, int index, std::int32_t value, bool stems,
                              bool rests);
+    // Every arpeggio of the staff takes the playback STYLE.
+    void SetArpeggioStyleAll(CEditTransaction& transaction, int style);
     // Every selected voice moves by STEPS (and STAFFSHIFT staves).
     void ShiftSelectedPitches(CEditTransaction& transaction, std::int32_t steps, int staffShift);
     // Least common multiple of the measures' subdivisions (1 for an empty staff).

@@ -62,6 +62,11 @@ void CMeasure::SetDurationParam(CEditTransaction& transaction, int index, std::i
         if (voice->IsStem() ? stems : rests) voice->ChangeParam(transaction, index, value);
 }
 
+void CMeasure::SetArpeggioStyle(CEditTransaction& transaction, int style) {
+    for (CMeasureChunk* chunk : Slices(chunks_))
+        if (IndexOf(chunk) >= 0) chunk->AsVerticalEvent()->SetArpeggioStyle(transaction, style);
+}
+
 void CMeasure::SwapSelectedVoices(CEditTransaction& transaction) {
     for (CMeasureChunk* chunk : Slices(chunks_))
         if (IndexOf(chunk) >= 0 && chunk->AsVerticalEvent()->HasSelectedParts(0))
@@ -218,6 +223,11 @@ void CStaff::SetDurationParamAll(CEditTransaction& transaction, int index, std::
                                  bool rests) {
     for (CMeasure* measure : measures_)
         if (measure) measure->SetDurationParam(transaction, index, value, stems, rests);
+}
+
+void CStaff::SetArpeggioStyleAll(CEditTransaction& transaction, int style) {
+    for (CMeasure* measure : measures_)
+        if (measure) measure->SetArpeggioStyle(transaction, style);
 }
 
 void CStaff::ShiftSelectedPitches(CEditTransaction& transaction, std::int32_t steps, int staffShift) {

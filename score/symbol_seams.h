@@ -280,6 +280,8 @@ public:
     virtual void ToggleSelectedStemsFlag(CEditTransaction& transaction) {}
     virtual void ChangeSelectedStemsArticulation(CEditTransaction& transaction, int kind, bool above) {}
     virtual void ResetSelectedStems(CEditTransaction& transaction) {}
+    // The slice's arpeggio takes the playback STYLE (recorded).
+    virtual void SetArpeggioStyle(CEditTransaction& transaction, int style) {}
 };
 
 // What a measure's clef-and-key pass asks of its slices ("vert" and "vis~").

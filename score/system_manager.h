@@ -255,6 +255,8 @@ public:
     // Every staff sets duration parameter INDEX := VALUE on its chords (STEMS) and rests (RESTS).
     void ApplyStaffOperationFourValues(CEditTransaction& transaction, int index, std::int32_t value,
                                        bool stems, bool rests);
+    // Every staff's arpeggios take the playback style VALUE.
+    void ApplyToStaves(CEditTransaction& transaction, std::int32_t value);
 
     // ---------------------------------------------------------------- recognition clean-up, structure, selection and copy
     // The clean-up after recognition: refreshes, tidied slices, merged courtesy bars, renumbered

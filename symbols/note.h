@@ -154,6 +154,8 @@ public:
     bool CanShareHead(const CNoteChunk& other) const;
     bool IsGrace() const;
     std::int32_t GetStartTime() const;
+    // The slice has an arpeggio whose range holds the head.
+    bool IsUnderArpeggio() const;
 
     // ---------------------------------------------------------------- seams of the score
     ly::IDurationChunk* GetStemChunk() const override;

@@ -4,6 +4,7 @@
 #include "score/objectfactory.h"
 #include "score/symbol_seams.h"
 #include "symbols/arcs.h"
+#include "symbols/arpeggio.h"
 #include "symbols/beam.h"
 #include "symbols/clef.h"
 #include "symbols/duration.h"
@@ -65,6 +66,8 @@ CScoreObject* CreateSymbolObject(TypeTag tag, std::uint32_t id) {
             return new CTextChunk(id);
         case tags::kGuitarChord:
             return new CGuitarChordChunk(id);
+        case tags::kArpeggio:
+            return new CArpeggioChunk(id, 0);
         // Spanning symbols: the logical object and its markers (pieces are never read).
         case tags::kOssiaData:
             return new COssiaChunkData(id);

@@ -7,10 +7,12 @@
 #include "drawing/text_block_renderer.h"
 #include "operations/edit_transaction.h"
 #include "score/measure.h"
+#include "score/midi_seams.h"
 #include "score/performance_seams.h"
 #include "score/score.h"
 #include "score/slices.h"
 #include "score/staff.h"
+#include "symbols/arpeggio.h"
 #include "symbols/clef.h"
 #include "symbols/duration.h"
 #include "symbols/note.h"
@@ -75,6 +77,10 @@ CVerticalEventChunk::~CVerticalEventChunk() {
     for (CVisitingVe* visiting : {visitingAbove_, visitingBelow_})
         if (visiting) visiting->ForgetHost();
     visitingAbove_ = visitingBelow_ = nullptr;
+    if (CArpeggioChunk* arpeggio = arpeggio_) {
+        arpeggio_ = nullptr;
+        delete arpeggio;
+    }
     for (CDurationChunk*& chunk : voices_) {
         CDurationChunk* c = chunk;
         chunk = nullptr;
@@ -271,6 +277,33 @@ void CVerticalEventChunk::RelayoutSlice() {
     RefreshArpeggio();
     for (CVisitingVe* visiting : {visitingAbove_, visitingBelow_})
         if (visiting && visiting->GetMeasure()) visiting->GetMeasure()->ApplyClefAndKey();
+}
+
+void CVerticalEventChunk::RefreshArpeggio() {
+    if (!arpeggio_) return;
+    arpeggio_->UpdateMidi();
+    CMeasure* measure = GetMeasure();
+    if (measure && measure->GetMidiMeasure())
+        if (ly::IScoreMidiPerformance* performance = ly::GetScoreMidiPerformance())
+            performance->FlushUpdates(measure->GetMidiMeasure());
+}
+
+void CVerticalEventChunk::SetArpeggio(CArpeggioChunk* arpeggio) {
+    arpeggio_ = arpeggio;
+    if (arpeggio) {
+        RefreshArpeggio();
+        return;
+    }
+    CMeasure* measure = GetMeasure();
+    CMidiSyncObject* midiMeasure = measure ? measure->GetMidiMeasure() : nullptr;
+    if (!midiMeasure) return;
+    if (ly::IScoreMidiBuilder* builder = ly::GetScoreMidiBuilder()) builder->MarkMeasureChanged(midiMeasure);
+    if (ly::IScoreMidiPerformance* performance = ly::GetScoreMidiPerformance())
+        performance->FlushUpdates(midiMeasure);
+}
+
+void CVerticalEventChunk::SetArpeggioStyle(CEditTransaction& transaction, int style) {
+    if (arpeggio_) arpeggio_->ChangeStyle(transaction, style);
 }
 
 void CVerticalEventChunk::ClearTimeShift() {
@@ -470,6 +503,19 @@ void CVerticalEventChunk::MeasureLyricWidths(CDC* dc) {
 // ---------------------------------------------------------------- positions
 
 bool CVerticalEventChunk::ValidatePosition(std::int32_t position, std::int32_t& limit) const {
+    const bool accepted = ValidateOwnPosition(position, limit);
+    if (!arpeggio_) return accepted;
+    // The slices of the arpeggio's other staves move along: they have to accept the place too.
+    if (accepted) {
+        if (arpeggio_->CanMoveSlicesTo(position, true, true)) return true;
+        limit = GetPosition();
+        return false;
+    }
+    if (!arpeggio_->CanMoveSlicesTo(limit, true, true)) limit = GetPosition();
+    return false;
+}
+
+bool CVerticalEventChunk::ValidateOwnPosition(std::int32_t position, std::int32_t& limit) const {
     CMeasure* measure = GetMeasure();
     if (!measure) return true;
     const std::int32_t g = measure->GetMinSliceGapPos();
@@ -507,6 +553,7 @@ void CVerticalEventChunk::UpdateDependents() {
 void CVerticalEventChunk::Deselect() {
     for (CDurationChunk* c : voices_)
         if (c) c->Deselect();
+    if (arpeggio_) arpeggio_->Deselect();
     CMeasureChunk::Deselect();
 }
 
@@ -514,6 +561,7 @@ void CVerticalEventChunk::SetMarked(bool marked) {
     CMeasureChunk::SetMarked(marked);
     for (CDurationChunk* c : voices_)
         if (c) c->SetMarked(marked);
+    if (arpeggio_) arpeggio_->SetMarked(marked);
 }
 
 void CVerticalEventChunk::RememberSelection() {
@@ -523,6 +571,7 @@ void CVerticalEventChunk::RememberSelection() {
         c->RememberSelection();
         any = any || c->IsMarked();
     }
+    if (arpeggio_) arpeggio_->RememberSelection();
     CMeasureChunk::SetMarked(any);
 }
 
@@ -542,6 +591,8 @@ CScoreObject* CVerticalEventChunk::FindChild(std::uint32_t id) {
 void CVerticalEventChunk::CollectObjects(ObjectList& list) {
     for (CDurationChunk* c : voices_)
         if (c) c->CollectObjects(list);
+    // The slice owns its arpeggio.
+    if (arpeggio_) arpeggio_->CollectObjects(list);
     list.push_back(this);
 }
 
@@ -549,6 +600,7 @@ void CVerticalEventChunk::ShowWithDependents() {
     Show();
     for (CDurationChunk* c : voices_)
         if (c) c->ShowWithDependents();
+    if (arpeggio_) arpeggio_->Show();
 }
 
 bool CVerticalEventChunk::AttachToMeasure(CMeasure* measure) {
@@ -560,6 +612,7 @@ bool CVerticalEventChunk::AttachToMeasure(CMeasure* measure) {
                         performance->BuildMidiNote(*head, measure->GetMidiMeasure());
     if (!CMeasureChunk::AttachToMeasure(measure)) return false;
     if (measure) measure->ApplyClefAndKey();
+    RefreshArpeggio();
     return true;
 }
 
@@ -644,6 +697,14 @@ void CVerticalEventChunk::UpdateNeighbourSlices(CEditTransaction& transaction) {
 }
 
 void CVerticalEventChunk::MoveTo(CEditTransaction& transaction, std::int32_t position) {
+    if (arpeggio_) {
+        arpeggio_->MoveSlicesTo(transaction, position, true, true);
+        return;
+    }
+    MoveWithoutArpeggio(transaction, position);
+}
+
+void CVerticalEventChunk::MoveWithoutArpeggio(CEditTransaction& transaction, std::int32_t position) {
     KeepMarkersBeside(transaction, position);
     CMeasureChunk::MoveTo(transaction, position);
     for (CVisitingVe* visiting : {visitingAbove_, visitingBelow_})
@@ -683,6 +744,7 @@ void CVerticalEventChunk::SaveBody(RecordWriter& writer, bool selection) {
 void CVerticalEventChunk::SaveChildren(RecordWriter& writer, bool selection) {
     for (CDurationChunk* c : voices_)
         if (c && (!selection || c->IsMarked())) c->SaveRecord(writer, selection);
+    if (arpeggio_ && (!selection || arpeggio_->IsMarked())) arpeggio_->SaveRecord(writer, selection);
 }
 
 bool CVerticalEventChunk::AcceptsReference(std::size_t row, const CScoreObject& object) const {
@@ -690,7 +752,7 @@ bool CVerticalEventChunk::AcceptsReference(std::size_t row, const CScoreObject& 
     const TypeTag tag = object.GetTypeTag();
     if (tag == tags::kStem || tag == tags::kRest)
         return dynamic_cast<const CDurationChunk*>(&object) != nullptr;
-    return tag == tags::kArpeggio && dynamic_cast<const CMeasureChunk*>(&object);
+    return tag == tags::kArpeggio && dynamic_cast<const CArpeggioChunk*>(&object);
 }
 
 void CVerticalEventChunk::LinkObject(CScoreObject* object) {
@@ -716,7 +778,7 @@ void CVerticalEventChunk::LinkObject(CScoreObject* object) {
         return;
     }
     if (tag == tags::kArpeggio && row[4] == id && !arpeggio_)
-        arpeggio_ = dynamic_cast<CMeasureChunk*>(object);
+        arpeggio_ = dynamic_cast<CArpeggioChunk*>(object);
 }
 
 // ---------------------------------------------------------------- visiting slice

@@ -17,6 +17,7 @@ namespace ly {
 class ISpanMembers;
 }
 
+class CArpeggioChunk;
 class CClefChunk;
 class CDC;
 class CDurationChunk;
@@ -114,8 +115,17 @@ public:
     void RelayoutSlice();
     // Every chord of the slice repairs its ties; the last chord's answer.
     bool RunStemNotePass(CEditTransaction& transaction) override;
-    void RefreshArpeggio() {}
-    CMeasureChunk* GetArpeggio() const { return arpeggio_; }
+    // The arpeggio takes the slice's notes again and the MIDI measure renders.
+    void RefreshArpeggio();
+    CArpeggioChunk* GetArpeggio() const { return arpeggio_; }
+    // Stores the arpeggio (null: none) and renders the MIDI measure.
+    void SetArpeggio(CArpeggioChunk* arpeggio);
+    // Used by the arpeggio when it goes away.
+    void ForgetArpeggio(const CArpeggioChunk* arpeggio) {
+        if (arpeggio_ == arpeggio) arpeggio_ = nullptr;
+    }
+    // The arpeggio takes the playback STYLE (recorded).
+    void SetArpeggioStyle(CEditTransaction& transaction, int style) override;
     std::int32_t GetTimeShift() const { return timeShift_; }
     void ClearTimeShift();
     CVerticalEventChunk* GetNext(bool withinMeasure, bool normalOnly) const;
@@ -214,6 +224,8 @@ public:
     // ---------------------------------------------------------------- positions
     // True when the slice may stand at POSITION; else LIMIT holds the nearest allowed one.
     bool ValidatePosition(std::int32_t position, std::int32_t& limit) const override;
+    // The same test without asking the arpeggio.
+    bool ValidateOwnPosition(std::int32_t position, std::int32_t& limit) const;
     void SetPosition(std::int32_t position) override;
     void UpdateDependents() override;
 
@@ -257,6 +269,8 @@ public:
     bool Delete(CEditTransaction& transaction) override;
     // Keeps the voices' spanning-symbol markers beside the slice, moves it and its visiting slices.
     void MoveTo(CEditTransaction& transaction, std::int32_t position) override;
+    // The move of the slice alone (an arpeggio moves the slices of its chain through this).
+    void MoveWithoutArpeggio(CEditTransaction& transaction, std::int32_t position);
     // A new slice with the grace flag, voices and lyrics of this one; pasted closer than the
     // minimum gap to a slice of the same kind, its voices join that slice instead.
     CMeasureChunk* PasteInto(CMeasure& target, CEditTransaction& transaction, CPasteAssociationsMap& map,
@@ -285,7 +299,7 @@ private:
     void KeepMarkersBeside(CEditTransaction& transaction, std::int32_t position);
 
     std::array<CDurationChunk*, kSlots> voices_{};
-    CMeasureChunk* arpeggio_ = nullptr;
+    CArpeggioChunk* arpeggio_ = nullptr;
     std::int32_t startTime_ = 0;
     std::int32_t timeShift_ = 0;
     bool grace_ = false;

@@ -8,6 +8,7 @@
 #include "score/measure.h"
 #include "score/paste_map.h"
 #include "score/voices.h"
+#include "symbols/arpeggio.h"
 #include "symbols/duration_ops.h"
 #include "symbols/note.h"
 #include "symbols/paste_target.h"
@@ -137,6 +138,7 @@ void CVerticalEventChunk::SplitSelectedVoices(CEditTransaction& transaction) {
 int CVerticalEventChunk::DeleteSelectedVoices(CEditTransaction& transaction) {
     for (CDurationChunk* c : std::array<CDurationChunk*, kSlots>(voices_))
         if (c && c->IsSelected()) c->Delete(transaction);
+    if (arpeggio_ && arpeggio_->IsSelected()) arpeggio_->Delete(transaction);
     for (int slot = 0; slot < kSlots; ++slot)
         if (voices_[std::size_t(slot)]) return slot;
     Delete(transaction);
@@ -284,6 +286,7 @@ CMeasureChunk* CVerticalEventChunk::PasteInto(CMeasure& target, CEditTransaction
     for (int slot = 0; slot < kSlots; ++slot)
         if (CDurationChunk* voice = voices_[std::size_t(slot)])
             voice->PasteCopy(*copy, slot, transaction, map, options);
+    if (arpeggio_) arpeggio_->PasteInto(copy, transaction, map);
     for (int verse = 0; verse < int(lyrics_.size()); ++verse)
         copy->ChangeLyric(transaction, verse, lyrics_[std::size_t(verse)]);
     if (nearest && nearest->IsGrace() == grace_ &&
@@ -307,5 +310,6 @@ bool CVerticalEventChunk::Delete(CEditTransaction& transaction) {
         for (int verse = 0; verse < int(lyrics_.size()); ++verse)
             ChangeLyric(transaction, verse, lyrics_[std::size_t(verse)]);
     }
+    if (arpeggio_) arpeggio_->Delete(transaction);
     return CMeasureChunk::Delete(transaction);
 }

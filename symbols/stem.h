@@ -106,6 +106,9 @@ public:
     CNoteChunk* FindNoteByStep(std::int32_t step) const;
     CNoteChunk* FindNoteByPitch(int pitch) const;
     CNoteChunk* GetNextNote(const CNoteChunk* head) const;
+    // The first and the last head under the arpeggio of the chord's slice (null when none).
+    CNoteChunk* GetFirstNoteUnderArpeggio() const;
+    CNoteChunk* GetLastNoteUnderArpeggio() const;
     // Places the heads on the two sides of the stem.
     void PlaceNoteHeads();
     bool HasSecondHeads() const { return hasSecondHeads_ != 0; }

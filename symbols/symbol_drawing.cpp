@@ -8,6 +8,7 @@
 #include "drawing/hit_rects.h"
 #include "drawing/line_staff.h"
 #include "score/measure.h"
+#include "symbols/arpeggio.h"
 #include "symbols/clef.h"
 #include "symbols/hit_parts.h"
 #include "symbols/note.h"
@@ -238,6 +239,7 @@ void CVerticalEventChunk::BuildHitRects(HitRectPool& pool, std::int32_t x, std::
     list.push_back(own);
     for (CDurationChunk* voice : voices_)
         if (voice) voice->BuildHitRects(pool, unit, x, list);
+    if (arpeggio_) arpeggio_->BuildHitRect(pool, sliceX, unit, list);
     HitRect& rect = pool[own];
     rect.left -= 1;
     rect.right += 1;

@@ -8,6 +8,8 @@
 #include <typeindex>
 #include <vector>
 
+#include "symbols/arpeggio.h"
+#include "symbols/arpeggio_ops.h"
 #include "symbols/long_chunk.h"
 #include "symbols/long_ops.h"
 #include "symbols/ossia.h"
@@ -106,6 +108,28 @@ AnchoredTie* Tie(Edited& e) {
 }
 CNoteChunk* Head(Edited& e) { return e.Voice<CStemChunk>(e.Slice(0), 0)->GetNotes().front(); }
 void AddTie(Edited& e) { (new AnchoredTie(++e.grid.doc.counter))->SetStaff(e.Staff(e.Piano(), 1)); }
+// A slice in the piano's first staff and one in its second, in the first bar.
+std::pair<CVerticalEventChunk*, CVerticalEventChunk*> TwoSlices(Edited& e) {
+    return {e.Nth<CVerticalEventChunk>(e.M(e.Piano(), 0, 0)), e.Slice(0)};
+}
+// The first staff's slice, made without undo.
+void AddUpperSlice(Edited& e) {
+    CEditTransaction plain(&e.grid.doc, nullptr, &e.grid.doc.counter);
+    plain.Begin(0);
+    if (!TwoSlices(e).first) InsertVerticalEventChunk(plain, e.M(e.Piano(), 0, 0), 0x2000);
+    plain.End();
+}
+// Linked arpeggios on both, made without undo.
+void AddArpeggios(Edited& e) {
+    AddUpperSlice(e);
+    CEditTransaction plain(&e.grid.doc, nullptr, &e.grid.doc.counter);
+    plain.Begin(0);
+    auto [a, b] = TwoSlices(e);
+    CArpeggioChunk* upper = CArpeggioChunk::Insert(plain, a, 1);
+    CArpeggioChunk* lower = CArpeggioChunk::Insert(plain, b, 0);
+    if (upper && lower) upper->Connect(plain, lower);
+    plain.End();
+}
 
 // One or more edits per operation class; each edit runs as one undo step.
 const std::vector<Case>& Catalogue() {
@@ -322,6 +346,17 @@ const std::vector<Case>& Catalogue() {
              AddTie(e);
              Tie(e)->AssociateAnchor(Head(e));
          }},
+        // ------------------------------------------------ arpeggios
+        {"arpeggios inserted and linked",
+         [](Edited& e) {
+             auto [a, b] = TwoSlices(e);
+             CArpeggioChunk* upper = CArpeggioChunk::Insert(e.txn, a, 1);
+             CArpeggioChunk* lower = CArpeggioChunk::Insert(e.txn, b, 0);
+             EXPECT_TRUE(upper && upper->Connect(e.txn, lower));
+         },
+         AddUpperSlice},
+        {"arpeggio chain deleted", [](Edited& e) { TwoSlices(e).second->GetArpeggio()->Delete(e.txn); },
+         AddArpeggios},
     };
     return cases;
 }
@@ -416,6 +451,12 @@ std::vector<std::pair<std::type_index, const char*>> CatalogueClasses() {
         LY_CLASS(COpLongChunkEndDel),
         LY_CLASS(COpLongChunkProperty),
         LY_CLASS(COpLongChunkVoice),
+        //
+        LY_CLASS(COpArpeggioChangePitches),
+        LY_CLASS(COpArpeggioConnect),
+        LY_CLASS(COpArpeggioDel),
+        LY_CLASS(COpArpeggioIns),
+        LY_CLASS(COpArpeggioProperty),
     };
 #undef LY_CLASS
 }
