@@ -755,8 +755,6 @@ void CMidiMeasure::RemoveDuplicateTempoEvents() {
     flush();
 }
 
-// ---------------------------------------------------------------- bulk moves
-
 // ================================================================ automatic drum track
 
 void CMidiMeasure::FillFromDrumPattern(const CDrumTrackList::Entry* entry) {
@@ -823,6 +821,8 @@ void CMidiMeasure::FillFromDrumPattern(const CDrumTrackList::Entry* entry) {
         }
     }
 }
+
+// ---------------------------------------------------------------- bulk moves
 
 void CMidiMeasure::DistributeEvents(CMidiTrack* const table[16], CMidiTrack* defaultTrack) {
     if (!track_ || !column_) return;
