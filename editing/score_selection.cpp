@@ -64,6 +64,20 @@ ScaledSize ScaledSize::FromPixels(std::int32_t x, std::int32_t y, double scale) 
     return {x, y, PixelsToPage(x, scale), PixelsToPage(y, scale)};
 }
 
+void ScaledSize::Init(const CSize& size, double percent) {
+    // Truncated toward zero, kept inside 32 bits.
+    auto scaled = [percent](double v) {
+        const double d = std::trunc(v * percent * 0.01);
+        if (!(d > double(INT32_MIN))) return std::int32_t(INT32_MIN);
+        if (d >= double(INT32_MAX)) return std::int32_t(INT32_MAX);
+        return std::int32_t(d);
+    };
+    x = scaled(size.cx);
+    y = scaled(size.cy);
+    pageX = size.cx;
+    pageY = size.cy;
+}
+
 void ScaledSize::OffsetPixels(std::int32_t dx, std::int32_t dy, double scale) {
     x = AddClamped(x, dx);
     y = AddClamped(y, dy);

@@ -22,6 +22,8 @@ struct ScaledSize {
 
     // Page units = pixels x 100 / SCALE, truncated toward zero.
     static ScaledSize FromPixels(std::int32_t x, std::int32_t y, double scale);
+    // SIZE at PERCENT zoom (truncated), followed by SIZE itself.
+    void Init(const CSize& size, double percent);
     // Moves the pixel point and recomputes the page units.
     void OffsetPixels(std::int32_t dx, std::int32_t dy, double scale);
 };

@@ -102,6 +102,10 @@ public:
     std::uint32_t ReadU32() { return ReadValue(4); }
     std::int16_t ReadS16() { return std::int16_t(ReadValue(2)); }
     std::int32_t ReadS32() { return std::int32_t(ReadValue(4)); }
+    // One, two or four bytes of the stream as an integer (the old file reader's helpers).
+    int ReadByte() { return ReadU8(); }
+    int ReadWord() { return ReadU16(); }
+    std::int32_t ReadLong() { return ReadS32(); }
 
     // n bytes unchanged.
     void ReadRaw(void* destination, int n);

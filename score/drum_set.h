@@ -14,10 +14,41 @@ class RecordWriter;
 
 namespace ly {
 
+// One event of a drum pattern: a percussion key and velocity at a time and for a length in the
+// pattern's own units.
+struct DrumPatternEvent {
+    std::int32_t key = 0;
+    std::int32_t velocity = 0;
+    std::int32_t time = 0;
+    std::int32_t length = 0;
+};
+
+// Walks the events of a drum pattern, one bar of it at a time.
+class IDrumPatternIterator {
+public:
+    virtual ~IDrumPatternIterator() = default;
+    // Puts the iterator on POSITION (the bar of the track), taken modulo the pattern's length.
+    virtual void Seek(std::int32_t position) = 0;
+    // The next event of the current bar, null at its end.
+    virtual const DrumPatternEvent* Next() = 0;
+};
+
 // A drum style's pattern, as the drum-style tools load it.
 class IDrumPattern {
 public:
     virtual ~IDrumPattern() = default;
+    // A new iterator over the pattern; null when it has no events.
+    virtual std::unique_ptr<IDrumPatternIterator> NewIterator() const { return nullptr; }
+    // The event's time in a bar of BARLENGTH ticks with NUMERATOR beats.
+    virtual std::int32_t ScaleTime(const DrumPatternEvent& event, std::int32_t barLength,
+                                   std::int32_t numerator) const {
+        return event.time;
+    }
+    // The event's length in such a bar, at least 1.
+    virtual std::int32_t ScaledLength(const DrumPatternEvent& event, std::int32_t barLength,
+                                      std::int32_t numerator) const {
+        return event.length < 1 ? 1 : event.length;
+    }
 };
 
 // Loads drum styles by name; null when the style cannot be used.
@@ -75,6 +106,8 @@ public:
         entries_.clear();
         cursor_ = 0;
     }
+    // Frees every entry (the same as Reset).
+    void Clear() { Reset(); }
     const std::vector<Entry>& GetEntries() const { return entries_; }
     void Append(std::string name, std::int32_t first, std::int32_t last = kOpenEnd);
 

@@ -679,7 +679,8 @@ std::unique_ptr<COperation> COpPartIns::CreateInverse() {
 
 bool COpPartIns::Execute() {
     auto* score = As<CScore>(GetScore());
-    if (!score || score->FindPartById(ids_[0])) return false;
+    // Refused at an index beyond the parts, or when the part's id is taken.
+    if (!score || index_ < 0 || index_ > score->GetPartCount() || score->FindPartById(ids_[0])) return false;
     if (kept_ && kept_->part && kept_->part->GetObjectId() == ids_[0])
         return score->ReattachPart(index_, std::move(kept_->part), kept_->current) != nullptr;
     return score->CreatePart(index_, ids_[0], ids_[1], ids_[2], ids_[3], ids_[4], ids_[5]) != nullptr;
@@ -689,6 +690,7 @@ COpPartDel::COpPartDel(CPart* part) {
     SetFromPart(part);
     if (!part) return;
     CScore* score = part->GetScore();
+    SetScore(score);
     index_ = score ? score->IndexOfPart(part) : 0;
     ids_[0] = part->GetObjectId();
     CSystemManager* grid = part->GetGrid();
@@ -713,13 +715,13 @@ std::unique_ptr<COperation> COpPartDel::CreateInverse() {
 }
 
 bool COpPartDel::Execute() {
-    if (!EnsureResolved()) return false;
-    auto* part = As<CPart>(Object(ly::kScoreLevelPart));
-    CScore* score = part ? part->GetScore() : nullptr;
-    if (!score) return false;
+    auto* score = As<CScore>(GetScore());
+    CPart* part = score ? score->GetPart(index_) : nullptr;
+    // Only the part that was recorded at the index goes.
+    if (!part || part->GetObjectId() != ids_[0]) return false;
     if (!kept_) kept_ = std::make_shared<KeptPart>();
     kept_->current = score->GetCurrentPart() == part;
-    kept_->part = score->DetachPartAt(score->IndexOfPart(part));
+    kept_->part = score->DetachPartAt(index_);
     return true;
 }
 

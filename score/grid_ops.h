@@ -362,7 +362,7 @@ struct KeptPart {
 };
 
 // Adds a part at an index of the score: the part its deletion kept, else a new one with the given
-// ids (CScore::CreatePart).
+// ids (CScore::CreatePart). Refused at an index beyond the part count or when a part has the id.
 class COpPartIns : public CScoreAtomOperation {
 public:
     // IDS: the part, its first staff, bar, measure, start barline and end barline.
@@ -378,7 +378,8 @@ private:
     std::shared_ptr<KeptPart> kept_;
 };
 
-// Takes a part out of the score and keeps it whole, as it is, for the inverse to put back.
+// Takes a part out of the score and keeps it whole, as it is, for the inverse to put back. Refused
+// unless the part at the recorded index is the recorded part.
 class COpPartDel : public CScoreAtomOperation {
 public:
     explicit COpPartDel(CPart* part);

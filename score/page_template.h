@@ -86,6 +86,11 @@ public:
     // Width and height from lengths in UNITSPERINCH (truncated); nothing when the units are not
     // positive.
     void SetSizeFromUnits(std::int32_t width, std::int32_t height, std::int32_t unitsPerInch);
+    // The paper's width and height.
+    void GetSize(std::int32_t& width, std::int32_t& height) const {
+        width = paperWidth;
+        height = paperHeight;
+    }
     // Stores type and orientation; portrait and landscape also set the paper size of the type.
     void SetPaper(std::uint8_t type, std::uint8_t orientation);
     // A new paper width (height) with the printed area kept and centred.

@@ -353,6 +353,9 @@ public:
     void SetCurrentPart(const CDrumTrackList* drums, CPart* part);
     // Undoable form, as its own group "Change automatic drum track pattern".
     void ChangeDrumTrack(CEditTransaction& transaction, const CDrumTrackList& drums, CPart* part);
+    static constexpr std::int32_t kChangeDrumSetName = 44160;  // "Change Drum Set"
+    // Undoable: the score takes DRUMS as its drum set, as its own group "Change Drum Set".
+    void ChangeDrumSet(CEditTransaction& transaction, const ScoreDrumSet& drums);
 
 private:
     void DeleteParts();

@@ -1,4 +1,4 @@
-// The score's automatic drum track and the part it plays in.
+// The score's drum set, its automatic drum track and the part it plays in.
 #include <memory>
 
 #include "operations/edit_transaction.h"
@@ -22,5 +22,11 @@ void CScore::SetCurrentPart(const CDrumTrackList* drums, CPart* part) {
 void CScore::ChangeDrumTrack(CEditTransaction& transaction, const CDrumTrackList& drums, CPart* part) {
     transaction.Begin(kChangeDrumTrackName);
     transaction.Add(std::make_unique<COpScoreDrumTrack>(this, drums, part));
+    transaction.End();
+}
+
+void CScore::ChangeDrumSet(CEditTransaction& transaction, const ScoreDrumSet& drums) {
+    transaction.Begin(kChangeDrumSetName);
+    transaction.Add(std::make_unique<COpScoreDrumSet>(this, drums));
     transaction.End();
 }

@@ -1,8 +1,9 @@
 #pragma once
-// Operations on the score's own data: its text-style table, voice table, flag, default tempo and
-// automatic drum track.
+// Operations on the score's own data: its text-style table, voice table, flag, default tempo,
+// drum set, title and composer, and automatic drum track.
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "operations/operation.h"
 #include "score/drum_set.h"
@@ -27,9 +28,26 @@ public:
 
 }  // namespace ly
 
+// An operation on the score's own data. It acts on the score it was built on, whatever score a
+// transaction binds it to.
+class CScoreWideOperation : public CScoreAtomOperation {
+public:
+    void SetContext(ly::IEditDocument* document) override {}
+
+protected:
+    CScoreWideOperation() = default;
+    explicit CScoreWideOperation(ly::IPathObject* score) : target_(score) { m_score = score; }
+    void SetTarget(ly::IPathObject* score) {
+        target_ = score;
+        m_score = score;
+    }
+
+    ly::IPathObject* target_ = nullptr;
+};
+
 // Gives the score a new text-style table; the inverse gives back the table it had when the
 // operation was built.
-class COpScoreTextStylesChange : public CScoreAtomOperation {
+class COpScoreTextStylesChange : public CScoreWideOperation {
 public:
     // SCORE is the score's path root; it must also be a ly::IScoreTables.
     COpScoreTextStylesChange(ly::IPathObject* score, const CETextStyleMgr& newTable);
@@ -49,7 +67,7 @@ private:
 };
 
 // Gives the score a new voice table; the inverse gives back the old one.
-class COpScoreVoicesChange : public CScoreAtomOperation {
+class COpScoreVoicesChange : public CScoreWideOperation {
 public:
     COpScoreVoicesChange(ly::IPathObject* score, const VoiceTable& newTable);
 
@@ -68,7 +86,7 @@ private:
 };
 
 // The score's flag parameter (index 0).
-class COpScoreParam : public CScoreAtomOperation {
+class COpScoreParam : public CScoreWideOperation {
 public:
     // SCORE is the score's path root (a CScore).
     COpScoreParam(ly::IPathObject* score, int index, bool value);
@@ -83,7 +101,7 @@ private:
 };
 
 // The score's default tempo (beat unit, dots, beats per minute).
-class COpScoreDefaultTempo : public CScoreAtomOperation {
+class COpScoreDefaultTempo : public CScoreWideOperation {
 public:
     static constexpr std::int32_t kName = 44098;  // "Set default tempo"
     // SCORE is the score's path root (a CScore).
@@ -98,7 +116,7 @@ private:
 };
 
 // The score's automatic drum track and the part it plays in (the current part).
-class COpScoreDrumTrack : public CScoreAtomOperation {
+class COpScoreDrumTrack : public CScoreWideOperation {
 public:
     static constexpr std::uint32_t kNoPart = 0xFFFFFFFF;
     // SCORE is the score's path root (a CScore); PART may be null.
@@ -112,4 +130,31 @@ private:
     CDrumTrackList old_, new_;
     std::uint32_t oldPartId_ = kNoPart;
     std::uint32_t newPartId_ = kNoPart;
+};
+
+// The score's drum set (the percussion key of each staff step).
+class COpScoreDrumSet : public CScoreWideOperation {
+public:
+    // SCORE is the score's path root (a CScore).
+    COpScoreDrumSet(ly::IPathObject* score, const ScoreDrumSet& drums);
+    std::unique_ptr<COperation> CreateInverse() override;
+    bool Execute() override;
+
+private:
+    COpScoreDrumSet() = default;
+    ScoreDrumSet old_, new_;
+};
+
+// The score's title and composer texts.
+class COpScoreTitleComposer : public CScoreWideOperation {
+public:
+    static constexpr std::int32_t kName = 44103;  // "Change header"
+    // SCORE is the score's path root (a CScore).
+    COpScoreTitleComposer(ly::IPathObject* score, std::string title, std::string composer);
+    std::unique_ptr<COperation> CreateInverse() override;
+    bool Execute() override;
+
+private:
+    COpScoreTitleComposer() = default;
+    std::string newTitle_, oldTitle_, newComposer_, oldComposer_;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "midi/model/channelevents.h"
 #include "midi/model/metaevents.h"
 #include "midi/model/midi.h"
 #include "midi/model/midi_ops.h"
@@ -11,6 +12,7 @@
 #include "midi/model/miditrack.h"
 #include "midi/model/notegroup.h"
 #include "operations/edit_transaction.h"
+#include "platform/numbers.h"
 #include "score/measure.h"
 #include "score/measure_ops.h"
 #include "score/midi_instrument.h"
@@ -751,6 +753,73 @@ void CMidiMeasure::RemoveDuplicateTempoEvents() {
         run.push_back(e);
     }
     flush();
+}
+
+// ================================================================ automatic drum track
+
+void CMidiMeasure::FillFromDrumPattern(const CDrumTrackList::Entry* entry) {
+    constexpr std::int32_t kPanController = 10;
+    constexpr std::int32_t kVolumeController = 7;
+    CMidiPart* part = GetPart();
+    CMidi* midi = part ? part->GetMidi() : nullptr;
+    CMidiInstrumentList* instruments = midi ? midi->GetInstrumentList() : nullptr;
+    auto newId = [midi] { return midi ? midi->NextObjectId() : 0; };
+    // The first measure keeps the drum track's pan and volume.
+    std::vector<CMidiTrackEvent*> kept;
+    if (entry && track_ && track_->GetFirstMeasure() == this) {
+        CMidiInstrument* drums = instruments ? instruments->GetPercussionInstrument() : nullptr;
+        const std::int32_t controllers[2][2] = {
+            {kPanController, drums ? drums->GetPan() : CMidiInstrument::kDefaultPan},
+            {kVolumeController, drums ? drums->GetVolume() : CMidiInstrument::kDefaultVolume}};
+        for (const auto& [number, value] : controllers) {
+            CMidiTrackEvent* e = FindNextOfKind(nullptr, kStatusController, number);
+            if (e) {
+                RemoveEvent(e, false);
+            } else {
+                auto* made = new CMidiControlEvent(newId());
+                made->SetData1(number);
+                made->SetValue((value & 0x7F) << 7);
+                e = made;
+            }
+            kept.push_back(e);
+        }
+    }
+    // The track's end stays where it is.
+    CMidiTrackEvent* end = track_ ? track_->GetEndOfTrack() : nullptr;
+    if (end && end->GetMeasure() == this)
+        RemoveEvent(end, false);
+    else
+        end = nullptr;
+    DetachAllEvents(true);
+    if (end) AddEvent(end);
+    if (!entry) return;
+    CMidiInstrument* drums = instruments ? instruments->GetPercussionInstrument() : nullptr;
+    for (CMidiTrackEvent* e : kept) {
+        AddEvent(e);
+        // A controller made here plays on the percussion instrument.
+        if (auto* made = dynamic_cast<CMidiControlEvent*>(e); made && !made->GetInstrument())
+            made->SetInstrument(drums);
+    }
+    const ly::IDrumPattern* pattern = entry->pattern.get();
+    std::unique_ptr<ly::IDrumPatternIterator> it = pattern ? pattern->NewIterator() : nullptr;
+    if (!it || !column_) return;
+    const std::int32_t c = column_->GetBarLength();
+    const std::int32_t n = column_->GetNumerator();
+    const std::int32_t b = part->GetSystemIndex(column_);
+    std::int64_t sum = 0;
+    for (std::int32_t i = 0; i < column_->GetBarCount(); ++i, sum += c) {
+        it->Seek(ly::ClampToInt32(std::int64_t(b) + i));
+        while (const ly::DrumPatternEvent* event = it->Next()) {
+            const std::int32_t t = pattern->ScaleTime(*event, c, n);
+            if (t >= c) break;
+            const auto g = std::int32_t(
+                std::min<std::int64_t>(pattern->ScaledLength(*event, c, n), std::int64_t(c) - t));
+            if (g < 1 || t < 0) continue;
+            auto* note = new CMidiNote(newId(), event->key, event->velocity, ly::ClampToInt32(sum + t), g);
+            AddEvent(note);
+            note->SetInstrument(drums);
+        }
+    }
 }
 
 // ---------------------------------------------------------------- bulk moves

@@ -9,6 +9,7 @@
 
 #include "midi/model/midibase.h"
 #include "midi/model/trackevent.h"
+#include "score/drum_set.h"
 
 class CEditTransaction;
 class CMeasure;
@@ -159,6 +160,12 @@ public:
 
     // ---------------------------------------------------------------- bulk moves
     void DistributeEvents(CMidiTrack* const table[16], CMidiTrack* defaultTrack);
+
+    // ---------------------------------------------------------------- automatic drum track
+    // Empties the measure and, with ENTRY, fills it with the notes of the entry's pattern for
+    // each of its bars; the first measure of the track keeps (or is given) the percussion
+    // instrument's pan and volume controllers. Without an entry it stays empty.
+    void FillFromDrumPattern(const CDrumTrackList::Entry* entry);
 
     ly::IPathObject* FindPathChild(int level, ly::ObjectId id) override;
     ly::IPathObject* GetPathOwner(int level) override;

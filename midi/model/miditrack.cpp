@@ -14,7 +14,9 @@
 #include "midi/model/notegroup.h"
 #include "operations/edit_transaction.h"
 #include "platform/cstring.h"
+#include "platform/numbers.h"
 #include "score/midi_instrument.h"
+#include "score/score.h"
 #include "score/staff.h"
 
 bool InstrumentIdLess::operator()(const CMidiInstrument* a, const CMidiInstrument* b) const {
@@ -696,6 +698,19 @@ void CMidiTrack::RefillDrumTrack(CMidiSystem* column) {
     // The drum track is refilled from the score's drum-track list; a MIDI document without a
     // score has none.
     if (!IsDrumTrack() || !column || !column->GetMeasure(this)) return;
+    CMidi* midi = GetMidi();
+    CScore* score = midi ? midi->GetScore() : nullptr;
+    if (!score) return;
+    CDrumTrackList& list = score->GetDrumTrack();
+    std::int64_t index = column->GetIndex();
+    list.SeekMeasure(ly::ClampToInt32(index));
+    CDrumTrackList::Entry entry;
+    bool have = list.NextEntry(entry);
+    for (CMidiMeasure* m = column->GetMeasure(this); m; m = m->GetNext(), ++index) {
+        while (have && index > entry.last) have = list.NextEntry(entry);
+        // Measures between two entries, and those after the last, are silent.
+        m->FillFromDrumPattern(have && index >= entry.first ? &entry : nullptr);
+    }
 }
 
 void CMidiTrack::UpdateKeyRange() {

@@ -56,6 +56,22 @@ TEST(ScaledSize, PageUnitsArePixelsTimes100OverTheScaleTruncatedTowardZero) {
     EXPECT_EQ(p.pageY, -20);
 }
 
+// A size at a zoom percentage: width and height times percent / 100, truncated, then the size.
+TEST(ScaledSize, InitScalesBySomePercent) {
+    const struct {
+        double percent;
+        std::int32_t x, y;
+    } table[] = {{100, 850, 1100}, {50, 425, 550}, {150, 1275, 1650}, {33, 280, 363}, {0, 0, 0}};
+    for (const auto& row : table) {
+        ScaledSize s;
+        s.Init(CSize(850, 1100), row.percent);
+        EXPECT_EQ(s.x, row.x) << row.percent;
+        EXPECT_EQ(s.y, row.y) << row.percent;
+        EXPECT_EQ(s.pageX, 850);
+        EXPECT_EQ(s.pageY, 1100);
+    }
+}
+
 // ---------------------------------------------------------------- rubber band
 
 TEST(SelectionRect, StartsAsAFirstDrawWithEveryOtherFieldClear) {

@@ -306,6 +306,19 @@ TEST(RecordReader, PrimitivesReadHandWrittenBytes) {
     EXPECT_FALSE(r->HasError());
 }
 
+// The old reader's helpers: one, two and four big-endian bytes.
+TEST(RecordReader, ByteWordAndLongReads) {
+    std::unique_ptr<RecordWriter> keep;
+    std::unique_ptr<RecordReader> r(
+        Over({0xFE, 0x12, 0x34, 0xFF, 0xFF, 0xFF, 0xFE, 0x00, 0x01, 0x02, 0x03}, keep));
+    EXPECT_EQ(r->ReadByte(), 254);
+    EXPECT_EQ(r->ReadWord(), 0x1234);
+    EXPECT_EQ(r->ReadLong(), -2);
+    EXPECT_EQ(r->ReadLong(), 0x00010203);
+    EXPECT_EQ(r->GetPosition(), r->GetSize());
+    EXPECT_FALSE(r->HasError());
+}
+
 TEST(RecordReader, ReadStringCopiesAtMostCapacityAndSkipsTheRest) {
     RecordWriter w;
     w.WriteStdString("abcdefghijklmnopqrst");  // 20 bytes
