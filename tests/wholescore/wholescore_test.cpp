@@ -15,10 +15,12 @@
 #include "score/midichunks.h"
 #include "score/objectfactory.h"
 #include "symbols/arcs.h"
+#include "symbols/arpeggio.h"
 #include "symbols/beam.h"
 #include "symbols/clef.h"
 #include "symbols/dynamics.h"
 #include "symbols/dynamics_lines.h"
+#include "symbols/glissando.h"
 #include "symbols/guitar_chord.h"
 #include "symbols/marks.h"
 #include "symbols/note.h"
@@ -33,6 +35,8 @@
 #include "symbols/tempo_lines.h"
 #include "symbols/tempo_marks.h"
 #include "symbols/text_chunk.h"
+#include "symbols/tremolo.h"
+#include "symbols/trill.h"
 #include "symbols/tuplet.h"
 #include "tests/score/grid_fixture.h"
 #include "tests/support/test_support.h"
@@ -261,6 +265,30 @@ void BuildSpans(gridtest::Grid& g) {
             CreateAccelerandoLine(plain, left->GetMeasureAt(0), 0x6F00, left->GetMeasureAt(1), 0x0500,
                                   CAccelerandoChunkData::kRitenuto))
         rit->ChangeBeginEndValues(plain, 100, 60);
+    // A trill with a flat over the run's first two eighths, faster and moved up; a glissando over
+    // the left hand's barline; a measured tremolo of two strokes between two halves in the left
+    // hand's last bar; a rolled chord from the right hand's half down to the left hand's eighth
+    // before the barline, narrowed and spread wider.
+    if (CTrillChunkData* trill = CreateTrill(plain, r1, 0x07FF, r1, 0x1801)) {
+        trill->ChangeAccidental(plain, 32);
+        trill->ChangeValue(plain, 9);
+        trill->ChangeVoice(plain, 0);
+        trill->ChangeBasePitch(plain, 0x8801400);
+    }
+    across[0]->GetNotes()[0]->CreateGlissando(plain);
+    CMeasure* last = left->GetMeasureAt(3);
+    if (CLongTremoloChunkData* tremolo =
+            CreateTremolo(plain, chord(last, 0x1000, 3, 0x88002), chord(last, 0x3000, 3, 0x88006)))
+        tremolo->ChangeProperty(plain, CLongTremoloChunkData::kStrokesProperty, 2);
+    if (half && !across[0]->GetSlice()->GetArpeggio()) {
+        CArpeggioChunk* upper = CArpeggioChunk::Insert(plain, half->GetSlice(), 1);
+        CArpeggioChunk* lower = CArpeggioChunk::Insert(plain, across[0]->GetSlice(), 1);
+        if (upper && lower) {
+            upper->Connect(plain, lower);
+            upper->ChangePitches(plain, 0x88006, 0);
+            upper->ChangeStyle(plain, 96);
+        }
+    }
     plain.End();
     // Laid out as after any edit: the tie takes its curve from its side of the heads.
     for (CStaff* staff : {right, left}) {
@@ -432,6 +460,10 @@ void DescribeMeasure(std::ostream& o, CMeasure& m) {
             continue;
         }
         o << "slice " << slice->IsGrace() << " t" << slice->GetStartTime();
+        if (CArpeggioChunk* a = dynamic_cast<CArpeggioChunk*>(slice->GetArpeggio()))
+            o << " arpeggio " << a->GetKind() << " " << std::hex << a->GetTopStep() << "-"
+              << a->GetBottomStep() << std::dec << " style " << a->GetStyle() << " links "
+              << (a->GetPrevious() != nullptr) << (a->GetNext() != nullptr);
         for (const LyricSyllable& l : slice->GetLyrics())
             o << " '" << l.text << "'" << l.separator << int(l.verse) << l.empty;
         o << "\n";
@@ -507,6 +539,17 @@ void DescribeSpan(std::ostream& o, CLongChunkData* data) {
         o << " kind " << tempo->GetKind() << " values " << tempo->GetBeginValue() << "-"
           << tempo->GetEndValue() << " slices " << tempo->GetSlices().size();
     }
+    if (auto* trill = dynamic_cast<CTrillChunkData*>(data)) {
+        o << " accidental " << trill->GetAccidental() << " value " << trill->GetValue() << " voice "
+          << trill->GetVoice() << " at " << std::hex << trill->GetBasePitch() << std::dec << " members";
+        for (CStemChunk* chord : trill->GetChords()) o << " " << Place(chord);
+    }
+    if (auto* glissando = dynamic_cast<CGlissChunkData*>(data))
+        for (CNoteChunk* head : {glissando->GetFirstNote(), glissando->GetSecondNote()})
+            o << " " << (head ? Place(head->GetStem()) + ":" + std::to_string(head->GetStep()) : "none");
+    if (auto* tremolo = dynamic_cast<CLongTremoloChunkData*>(data))
+        o << " strokes " << tremolo->GetStrokes() << " " << Place(tremolo->GetFirstChord()) << " "
+          << Place(tremolo->GetSecondChord());
     if (auto* tie = dynamic_cast<CTieChunkData*>(data)) {
         for (CNoteChunk* head : {tie->GetFirstNote(), tie->GetSecondNote()})
             o << " " << (head ? Place(head->GetStem()) + ":" + std::to_string(head->GetStep()) : "none");
@@ -682,6 +725,12 @@ TEST(WholeScore, BeamsSlursAndTiesComeBackFromTheFile) {
              "0@28672 "
              "1@1024",
              "long ped- 0 pieces 2 kind 8 at 87ff000 hook 2304 steps 0@4096/8 1@512/12 1@24576/4",
+             "long tri- 0 tri[@2047 bar 1 tri]@6145 bar 1 pieces 1 accidental 32 value 9 voice 0 at 8801400 "
+             "members 1@2048 1@6144",
+             "long gli- 0 pieces 2 0@28672:557060 1@1024:557061",
+             "long tre- 0 pieces 1 strokes 2 3@4096 3@12288",
+             "arpeggio 1 88006-0 style 96 links 01",
+             "arpeggio 1 7fffffff-0 style 96 links 10",
          })
         EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
 }
