@@ -147,6 +147,10 @@ bool COpLongChunkCreate::Execute() {
     CStaff* staff = FindStaff();
     if (!staff || staff->FindLongChunkById(m_ids[ly::kScoreLevelChunk])) return false;
     if (!CreateLongChunkDataByType(staff, type_, m_ids[ly::kScoreLevelChunk], kind_)) return false;
+    if (hidden_)
+        if (CLongChunkData* data =
+                dynamic_cast<CLongChunkData*>(staff->FindLongChunkById(m_ids[ly::kScoreLevelChunk])))
+            data->SetFlagged(1);
     // Back in its place: the symbols that stood after it go to the end again, behind it.
     if (index_ >= 0) {
         const std::vector<CScoreObject*> list = staff->GetLongChunks();
@@ -172,6 +176,7 @@ std::unique_ptr<COperation> COpLongChunkDel::CreateInverse() {
     inverse->type_ = type_;
     inverse->kind_ = kind_;
     inverse->index_ = index_;
+    inverse->hidden_ = hidden_;
     return inverse;
 }
 
@@ -180,6 +185,7 @@ bool COpLongChunkDel::Execute() {
     if (CLongChunkData* data = FindData()) {
         const std::vector<CScoreObject*>& list = FindStaff()->GetLongChunks();
         index_ = std::int32_t(std::find(list.begin(), list.end(), data) - list.begin());
+        hidden_ = data->CLongChunkData::IsFlagged();
         data->Destroy(nullptr);
     }
     return true;

@@ -50,6 +50,8 @@ private:
     std::int32_t kind_ = 0;
     // Where an undone deletion puts the symbol back in its staff's list (-1: at the end).
     std::int32_t index_ = -1;
+    // The hidden flag an undone deletion gives back.
+    bool hidden_ = false;
 };
 
 class COpLongChunkDel : public COpLongChunkBase {
@@ -64,6 +66,7 @@ private:
     TypeTag type_ = 0;
     std::int32_t kind_ = 0;
     std::int32_t index_ = -1;
+    bool hidden_ = false;
 };
 
 // Creates a marker in a measure (levels 0 to 3), with its id at level 4 and its symbol's at 5.

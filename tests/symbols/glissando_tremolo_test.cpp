@@ -449,6 +449,45 @@ TEST(GlissandoTremolo, UndoingATremolosDeletionGivesBackItsStrokes) {
     EXPECT_EQ(tremolo->GetSecondChord(), c2);
 }
 
+TEST(GlissandoTremolo, UndoingTheDeletionOfAHiddenSymbolGivesItBackHidden) {
+    Spans a;
+    CStemChunk* c1 = a.Chord(0, 0, 0x1000, {Own(2)});
+    CStemChunk* c2 = a.Chord(0, 0, 0x5000, {Own(4)});
+    ASSERT_TRUE(a.Glissando(Spans::Head(c1)));
+    ASSERT_TRUE(a.Tremolo(c1, c2, 2));
+    a.txn.Begin(0);
+    for (CScoreObject* object : a.Staff(0)->GetLongChunks())
+        static_cast<CLongChunkData*>(object)->Hide(a.txn, true);
+    a.txn.End();
+    a.Staff(0)->RefreshLongChunks();
+    ASSERT_EQ(a.Staff(0)->GetLongChunks().size(), 2u);
+    for (CScoreObject* object : a.Staff(0)->GetLongChunks())
+        ASSERT_TRUE(static_cast<CLongChunkData*>(object)->CLongChunkData::IsFlagged());
+    // Each symbol deleted on its own, and the chord that carries both.
+    const std::vector<std::function<bool()>> deletions = {
+        [&] { return Spans::Head(c1)->DeleteOutgoingGlissando(a.txn); },
+        [&] {
+            auto* t =
+                dynamic_cast<CLongTremoloChunkData*>(const_cast<ly::ILongChunkData*>(c1->GetTremoloData()));
+            return t && t->Delete(a.txn);
+        },
+        [&] { return c1->Delete(a.txn); },
+    };
+    for (std::size_t i = 0; i < deletions.size(); ++i) {
+        lytest::UndoBytes bytes(a.score);
+        a.txn.Begin(0);
+        ASSERT_TRUE(deletions[i]()) << i;
+        a.txn.End();
+        a.Staff(0)->RefreshLongChunks();
+        ASSERT_TRUE(bytes.Edited()) << i;
+        ASSERT_TRUE(a.undo.Undo()) << i;
+        a.Staff(0)->RefreshLongChunks();
+        EXPECT_TRUE(bytes.Undone()) << i;
+        for (CScoreObject* object : a.Staff(0)->GetLongChunks())
+            EXPECT_TRUE(static_cast<CLongChunkData*>(object)->CLongChunkData::IsFlagged()) << i;
+    }
+}
+
 TEST(Glissando, DeletingANoteDeletesItsGlissandiAndUndoBringsThemBack) {
     Spans a;
     CNoteChunk* from = Spans::Head(a.Chord(0, 0, 0x1000, {Own(2)}));
