@@ -29,6 +29,9 @@ CTieChunkData* CNoteChunk::CreateTie(CEditTransaction& transaction, CNoteChunk* 
     auto* staff = measure ? dynamic_cast<CStaff*>(measure->GetStaff()) : nullptr;
     if (!staff) return nullptr;
     transaction.Begin(CTieChunkData::kInsertName);
+    // A tie that lost its other note gives way first, so that undo brings it back.
+    if (CTieChunkData* old = TieOf(tieOut_)) old->Delete(transaction);
+    if (CTieChunkData* old = TieOf(target->tieIn_)) old->Delete(transaction);
     const std::uint32_t id = transaction.NextObjectId();
     transaction.Add(std::make_unique<COpLongChunkCreate>(staff, tags::kTieData, id, 0));
     auto* tie = dynamic_cast<CTieChunkData*>(staff->FindLongChunkById(id));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "drawing/hit_rects.h"
@@ -499,6 +500,36 @@ TEST(Tie, InsertingAndDeletingATieUndoToTheBytes) {
     EXPECT_TRUE(bytes.Undone());
     EXPECT_EQ(to->GetTieIn(), from->GetTieOut());
     ASSERT_TRUE(a.undo.Redo());
+    EXPECT_TRUE(bytes.Redone());
+}
+
+TEST(Tie, ANewTieFromAHeadWhoseTieLostItsEndGivesTheOldOneBackOnUndo) {
+    Arcs a;
+    CNoteChunk* from = Arcs::Head(a.Chord(0, 0, 0x1000, Own(6)));
+    CNoteChunk* lost = Arcs::Head(a.Chord(0, 0, 0x3000, Own(6)));
+    CNoteChunk* to = Arcs::Head(a.Chord(0, 0, 0x5000, Own(6)));
+    a.direct.Begin(0);
+    CTieChunkData* old = from->CreateTie(a.direct, lost, false, false);
+    ASSERT_TRUE(old);
+    a.direct.Add(std::make_unique<COpLongChunkDeassociate>(old, lost));
+    a.direct.End();
+    a.Staff(0)->RefreshLongChunks();
+    ASSERT_EQ(from->GetTieOut(), old);
+    const std::uint32_t oldId = old->GetObjectId();
+    lytest::UndoBytes bytes(a.score);
+    CTieChunkData* tie = from->CreateTie(a.txn, to, false, false);
+    ASSERT_TRUE(tie);
+    a.Staff(0)->RefreshLongChunks();
+    ASSERT_TRUE(bytes.Edited());
+    EXPECT_EQ(a.Staff(0)->GetLongChunks().size(), 1u);
+    ASSERT_TRUE(a.undo.Undo());
+    a.Staff(0)->RefreshLongChunks();
+    EXPECT_TRUE(bytes.Undone());
+    auto* back = dynamic_cast<CTieChunkData*>(from->GetTieOut());
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->GetObjectId(), oldId);
+    ASSERT_TRUE(a.undo.Redo());
+    a.Staff(0)->RefreshLongChunks();
     EXPECT_TRUE(bytes.Redone());
 }
 
