@@ -14,10 +14,16 @@
 #include "drawing/score_pools.h"
 #include "score/paste_map.h"
 #include "symbols/arcs.h"
+#include "symbols/arpeggio.h"
 #include "symbols/beam.h"
+#include "symbols/glissando.h"
 #include "symbols/long_chunk.h"
 #include "symbols/long_ops.h"
 #include "symbols/ossia.h"
+#include "symbols/slice.h"
+#include "symbols/stem.h"
+#include "symbols/tremolo.h"
+#include "symbols/trill.h"
 #include "tests/wholescore/edited_score.h"
 
 namespace operation_sequence_test {
@@ -651,6 +657,94 @@ std::vector<Edit> Edits() {
             else if (CNoteChunk* head = d.Coin() ? tie->GetFirstNote() : tie->GetSecondNote())
                 e.txn.Add(std::make_unique<COpLongChunkDeassociate>(tie, head));
         },
+        [](Edited& e, Objects& o, Dice& d) {
+            // A trill over a stretch of one measure or into the next, with an accidental.
+            CMeasure* from = d.Pick(o.measures);
+            if (!from) return;
+            CMeasure* to = d.Coin() ? from : from->GetNextInStaff();
+            if (!to) return;
+            const std::int32_t start = d.Between(0, 0x7000);
+            const std::int32_t end = to == from ? d.Between(start, 0x8000) : d.Between(0, 0x8000);
+            if (CTrillChunkData* trill = CreateTrill(e.txn, from, start, to, end))
+                trill->ChangeAccidental(e.txn, std::vector<int>{0, 8, 32, 128}[std::size_t(d.Below(4))]);
+        },
+        [](Edited& e, Objects& o, Dice& d) {
+            CTrillChunkData* trill = d.Pick(LongsOf<CTrillChunkData>(o.longs));
+            if (!trill) return;
+            switch (d.Below(5)) {
+                case 0:
+                    trill->ChangeAccidental(e.txn, std::vector<int>{0, 8, 32, 128}[std::size_t(d.Below(4))]);
+                    break;
+                case 1:
+                    trill->ChangeValue(e.txn, d.Below(64));
+                    break;
+                case 2:
+                    trill->ChangeVoice(e.txn, d.Between(-1, 3));
+                    break;
+                case 3:
+                    trill->ChangeBasePitch(e.txn, 0x8800000 + d.Between(-0x1000, 0x1400));
+                    break;
+                default:
+                    trill->Delete(e.txn);
+            }
+        },
+        [](Edited& e, Objects& o, Dice& d) {
+            // A glissando from a head to the same head of its voice's next chord, or one taken away.
+            if (d.Coin()) {
+                if (CNoteChunk* head = d.Pick(o.heads)) head->CreateGlissando(e.txn);
+            } else if (CGlissChunkData* glissando = d.Pick(LongsOf<CGlissChunkData>(o.longs))) {
+                glissando->Delete(e.txn);
+            }
+        },
+        [](Edited& e, Objects& o, Dice& d) {
+            // A measured tremolo between a chord and the next one of its voice, its strokes changed,
+            // or taken away.
+            if (d.Coin()) {
+                CStemChunk* chord = d.Pick(o.chords);
+                if (!chord || chord->IsInTremolo()) return;
+                if (CStemChunk* next = chord->FindTremoloPartnerCandidate())
+                    if (CLongTremoloChunkData* tremolo = CreateTremolo(e.txn, chord, next))
+                        tremolo->ChangeProperty(e.txn, CLongTremoloChunkData::kStrokesProperty,
+                                                d.Between(1, 4));
+            } else if (CLongTremoloChunkData* tremolo = d.Pick(LongsOf<CLongTremoloChunkData>(o.longs))) {
+                if (d.Coin())
+                    tremolo->ChangeProperty(e.txn, CLongTremoloChunkData::kStrokesProperty, d.Between(1, 4));
+                else
+                    tremolo->Delete(e.txn);
+            }
+        },
+        [](Edited& e, Objects& o, Dice& d) {
+            // An arpeggio on a slice, or one given a range or a style, linked to a mark of another
+            // staff of its bar, unlinked, or deleted with its chain.
+            std::vector<CArpeggioChunk*> marks;
+            for (CVerticalEventChunk* slice : o.slices)
+                if (auto* mark = dynamic_cast<CArpeggioChunk*>(slice->GetArpeggio())) marks.push_back(mark);
+            CArpeggioChunk* mark = d.Pick(marks);
+            switch (d.Below(6)) {
+                case 0:
+                    if (CVerticalEventChunk* slice = d.Pick(o.slices); slice && !slice->GetArpeggio())
+                        CArpeggioChunk::Insert(e.txn, slice, d.Below(2));
+                    break;
+                case 1:
+                    if (mark) mark->ChangeStyle(e.txn, 32 * d.Below(5));
+                    break;
+                case 2:
+                    if (mark) {
+                        const std::int32_t bottom = 0x88000 + d.Between(-6, 10);
+                        mark->ChangePitches(e.txn, bottom + d.Below(8), bottom);
+                    }
+                    break;
+                case 3:
+                    if (CArpeggioChunk* other = d.Pick(marks); mark && other && other != mark)
+                        mark->Connect(e.txn, other);
+                    break;
+                case 4:
+                    if (mark) mark->Disconnect(e.txn, d.Coin() ? mark->GetNext() : mark->GetPrevious());
+                    break;
+                default:
+                    if (mark) mark->Delete(e.txn);
+            }
+        },
     };
 }
 
@@ -729,7 +823,7 @@ void RunSequence(std::uint32_t seed, int steps) {
 }
 
 TEST(OperationSequence, RandomEditsUndoAndRedoToTheSameBytes) {
-    for (std::uint32_t seed : {1u, 2u, 3u, 7u, 10u, 14u, 28u}) RunSequence(seed, 400);
+    for (std::uint32_t seed : {1u, 2u, 3u, 4u, 7u, 14u, 24u, 28u, 33u}) RunSequence(seed, 400);
 }
 
 }  // namespace operation_sequence_test
