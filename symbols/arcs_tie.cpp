@@ -315,26 +315,11 @@ void CTieChunkData::SetProperty(int index, std::int32_t value) {
 
 void CTieChunkData::PasteCopy(CStaff& staff, CEditTransaction& transaction, CPasteAssociationsMap& map,
                               std::int32_t offset) {
-    const std::uint32_t id = transaction.NextObjectId();
-    transaction.Add(std::make_unique<COpLongChunkCreate>(&staff, tags::kTieData, id, 0));
-    auto* copy = dynamic_cast<CTieChunkData*>(staff.FindLongChunkById(id));
-    if (!copy) return;
-    for (CNoteChunk* note : {first_, second_}) {
-        if (!note) continue;
-        if (auto* pasted = dynamic_cast<CNoteChunk*>(map.FindPastedObject(note->GetObjectId())))
-            transaction.Add(std::make_unique<COpLongChunkAssociate>(copy, pasted));
-    }
+    PasteJoiningAnchors(staff, transaction, map, {first_, second_});
 }
 
 void CTieChunkData::MoveToAnchorStaff(CEditTransaction& transaction) {
-    if (!first_ || !second_) return;
-    CStaff* a = StaffOf(first_);
-    CStaff* b = StaffOf(second_);
-    if (a && a == b) {
-        if (a != GetStaff()) transaction.Add(std::make_unique<COpLongChunkChangeStaff>(this, a));
-        return;
-    }
-    Delete(transaction);
+    if (first_ && second_) FollowAnchorStaves(transaction, StaffOf(first_), StaffOf(second_));
 }
 
 bool CTieChunkData::AssociateAnchor(CScoreObject* anchor) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <vector>
 
 #include "score/chunk.h"
@@ -159,6 +160,12 @@ protected:
     // the end would land in a bar before the start's. The copy's properties are the caller's.
     CLongChunkData* PasteWithMarkers(CStaff& staff, CEditTransaction& transaction, CPasteAssociationsMap& map,
                                      std::int32_t offset, bool inOrder);
+    // What the kinds joined to two notes or chords do: the paste makes a copy in STAFF joined to
+    // the pasted copies of ANCHORS that the paste map holds; the symbol follows its anchors into
+    // their staff (A and B) when they share one, and goes when they do not.
+    void PasteJoiningAnchors(CStaff& staff, CEditTransaction& transaction, CPasteAssociationsMap& map,
+                             std::initializer_list<CScoreObject*> anchors);
+    void FollowAnchorStaves(CEditTransaction& transaction, CStaff* a, CStaff* b);
     // With undo, the marker deletes and the delete of the object; without, direct deletion.
     friend bool DeleteLongSymbol(CEditTransaction&, CLongChunkData&, int, const std::function<void()>&);
 

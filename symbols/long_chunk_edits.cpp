@@ -144,6 +144,29 @@ void CLongChunkEnd::MoveToPosition(LineStaff& row, std::int32_t position, CEditT
 
 // ---------------------------------------------------------------- following the anchors
 
+void CLongChunkData::PasteJoiningAnchors(CStaff& staff, CEditTransaction& transaction,
+                                         CPasteAssociationsMap& map,
+                                         std::initializer_list<CScoreObject*> anchors) {
+    const std::uint32_t id = transaction.NextObjectId();
+    transaction.Add(std::make_unique<COpLongChunkCreate>(&staff, GetTypeTag(), id, 0));
+    auto* copy = dynamic_cast<CLongChunkData*>(staff.FindLongChunkById(id));
+    if (!copy) return;
+    for (CScoreObject* anchor : anchors) {
+        if (!anchor) continue;
+        CScoreObject* pasted = map.FindPastedObject(anchor->GetObjectId());
+        if (pasted && pasted->GetTypeTag() == anchor->GetTypeTag())
+            transaction.Add(std::make_unique<COpLongChunkAssociate>(copy, pasted));
+    }
+}
+
+void CLongChunkData::FollowAnchorStaves(CEditTransaction& transaction, CStaff* a, CStaff* b) {
+    if (a && a == b) {
+        if (a != GetStaff()) transaction.Add(std::make_unique<COpLongChunkChangeStaff>(this, a));
+        return;
+    }
+    Delete(transaction);
+}
+
 void CLongChunkData::MoveToAnchorStaff(CEditTransaction& transaction) {
     CMeasureChunk* start = GetStartAnchor();
     CMeasureChunk* end = GetEndAnchor();

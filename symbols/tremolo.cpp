@@ -232,14 +232,7 @@ void CLongTremoloChunkData::PasteCopy(CStaff& staff, CEditTransaction& transacti
 }
 
 void CLongTremoloChunkData::MoveToAnchorStaff(CEditTransaction& transaction) {
-    if (!first_ || !second_) return;
-    CStaff* a = StaffOf(first_);
-    CStaff* b = StaffOf(second_);
-    if (a && a == b) {
-        if (a != GetStaff()) transaction.Add(std::make_unique<COpLongChunkChangeStaff>(this, a));
-        return;
-    }
-    Delete(transaction);
+    if (first_ && second_) FollowAnchorStaves(transaction, StaffOf(first_), StaffOf(second_));
 }
 
 void CLongTremoloChunkData::RebuildMidiPartner() {
