@@ -329,11 +329,7 @@ void CSlurChunkData::RemovePiece(CSlurChunk* piece) {
 }
 
 void CSlurChunkData::RebuildPieces() {
-    CMeasureChunk* start = GetStartAnchor();
-    CMeasureChunk* end = GetEndAnchor();
-    ly::RebuildPieceList(GetStaff(), pieces_, start ? start->GetMeasure() : nullptr,
-                         end ? end->GetMeasure() : nullptr,
-                         [this](std::uint32_t id) { return new CSlurChunk(id, this); });
+    ly::RebuildPiecesBetweenMarkers<CSlurChunk>(*this, pieces_);
     CollectMembers();
     LayOutPieces();
 }

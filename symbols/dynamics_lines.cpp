@@ -220,11 +220,7 @@ void CCrescendoChunkData::RemovePiece(CCrescendoChunk* piece) {
 }
 
 void CCrescendoChunkData::RebuildPieces() {
-    CMeasureChunk* start = GetStartAnchor();
-    CMeasureChunk* end = GetEndAnchor();
-    ly::RebuildPieceList(GetStaff(), pieces_, start ? start->GetMeasure() : nullptr,
-                         end ? end->GetMeasure() : nullptr,
-                         [this](std::uint32_t id) { return new CCrescendoChunk(id, this); });
+    ly::RebuildPiecesBetweenMarkers<CCrescendoChunk>(*this, pieces_);
     CollectMembers();
     LayOutPieces();
 }
@@ -389,11 +385,7 @@ void CHairpinChunkData::RemovePiece(CHarpinChunk* piece) {
 }
 
 void CHairpinChunkData::RebuildPieces() {
-    CMeasureChunk* start = GetStartAnchor();
-    CMeasureChunk* end = GetEndAnchor();
-    ly::RebuildPieceList(GetStaff(), pieces_, start ? start->GetMeasure() : nullptr,
-                         end ? end->GetMeasure() : nullptr,
-                         [this](std::uint32_t id) { return new CHarpinChunk(id, this); });
+    ly::RebuildPiecesBetweenMarkers<CHarpinChunk>(*this, pieces_);
     CollectMembers();
     LayOutPieces();
 }

@@ -356,4 +356,15 @@ void RebuildPieceList(CStaff* staff, std::vector<Piece*>& pieces, CMeasure* firs
     }
 }
 
+// The rebuild of a symbol drawn between its two markers: one piece per measure from the start
+// marker's measure to the end marker's, made as PIECE (id, &DATA).
+template <class Piece, class Data>
+void RebuildPiecesBetweenMarkers(Data& data, std::vector<Piece*>& pieces) {
+    CMeasureChunk* start = data.GetStartAnchor();
+    CMeasureChunk* end = data.GetEndAnchor();
+    RebuildPieceList(data.GetStaff(), pieces, start ? start->GetMeasure() : nullptr,
+                     end ? end->GetMeasure() : nullptr,
+                     [&data](std::uint32_t id) { return new Piece(id, &data); });
+}
+
 }  // namespace ly

@@ -110,11 +110,7 @@ void CAll8ChunkData::RemovePiece(CAll8Chunk* piece) {
 }
 
 void CAll8ChunkData::RebuildPieces() {
-    CMeasureChunk* start = GetStartAnchor();
-    CMeasureChunk* end = GetEndAnchor();
-    ly::RebuildPieceList(GetStaff(), pieces_, start ? start->GetMeasure() : nullptr,
-                         end ? end->GetMeasure() : nullptr,
-                         [this](std::uint32_t id) { return new CAll8Chunk(id, this); });
+    ly::RebuildPiecesBetweenMarkers<CAll8Chunk>(*this, pieces_);
     CollectMembers();
     LayOutPieces();
 }

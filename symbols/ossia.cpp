@@ -66,11 +66,7 @@ void COssiaChunkData::RemovePiece(COssiaChunk* piece) {
 }
 
 void COssiaChunkData::RebuildPieces() {
-    CMeasureChunk* start = GetStartAnchor();
-    CMeasureChunk* end = GetEndAnchor();
-    ly::RebuildPieceList(GetStaff(), pieces_, start ? start->GetMeasure() : nullptr,
-                         end ? end->GetMeasure() : nullptr,
-                         [this](std::uint32_t id) { return new COssiaChunk(id, this); });
+    ly::RebuildPiecesBetweenMarkers<COssiaChunk>(*this, pieces_);
     LayOutPieces();
 }
 

@@ -293,11 +293,7 @@ void CAccelerandoChunkData::RemovePiece(CAccelerandoChunk* piece) {
 }
 
 void CAccelerandoChunkData::RebuildPieces() {
-    CMeasureChunk* start = GetStartAnchor();
-    CMeasureChunk* end = GetEndAnchor();
-    ly::RebuildPieceList(GetStaff(), pieces_, start ? start->GetMeasure() : nullptr,
-                         end ? end->GetMeasure() : nullptr,
-                         [this](std::uint32_t id) { return new CAccelerandoChunk(id, this); });
+    ly::RebuildPiecesBetweenMarkers<CAccelerandoChunk>(*this, pieces_);
     CollectSlices();
     LayOutPieces();
 }

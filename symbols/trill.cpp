@@ -124,11 +124,7 @@ void CTrillChunkData::RemovePiece(CTrillChunk* piece) {
 }
 
 void CTrillChunkData::RebuildPieces() {
-    CMeasureChunk* start = GetStartAnchor();
-    CMeasureChunk* end = GetEndAnchor();
-    ly::RebuildPieceList(GetStaff(), pieces_, start ? start->GetMeasure() : nullptr,
-                         end ? end->GetMeasure() : nullptr,
-                         [this](std::uint32_t id) { return new CTrillChunk(id, this); });
+    ly::RebuildPiecesBetweenMarkers<CTrillChunk>(*this, pieces_);
     CollectMembers();
     LayOutPieces();
 }

@@ -170,11 +170,7 @@ void CTupletChunkData::RemovePiece(CTupletChunk* piece) {
 }
 
 void CTupletChunkData::RebuildPieces() {
-    CMeasureChunk* start = GetStartAnchor();
-    CMeasureChunk* end = GetEndAnchor();
-    ly::RebuildPieceList(GetStaff(), pieces_, start ? start->GetMeasure() : nullptr,
-                         end ? end->GetMeasure() : nullptr,
-                         [this](std::uint32_t id) { return new CTupletChunk(id, this); });
+    ly::RebuildPiecesBetweenMarkers<CTupletChunk>(*this, pieces_);
     CollectMembers();
     LayOutPieces();
 }
