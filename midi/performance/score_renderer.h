@@ -1,0 +1,110 @@
+#pragma once
+// The score-to-MIDI renderer: builds a score's MIDI peer from its notation (parts, measure
+// columns, tracks, measures, events) and keeps it in step as the score is edited. It answers the
+// score model's builder, the symbols' performance calls and the MIDI model's renderer.
+#include <cstdint>
+
+#include "midi/model/midi_services.h"
+#include "score/midi_seams.h"
+#include "score/performance_seams.h"
+
+class CMeasure;
+class CMeasureChunk;
+class CMidi;
+class CMidiMeasure;
+class CMidiNote;
+class CMidiPart;
+class CMidiSystem;
+class CMidiTrack;
+class CMidiTrackEvent;
+class CNoteChunk;
+class CPart;
+class CScore;
+class CStaff;
+class CSystem;
+class CVerticalEventChunk;
+
+namespace ly {
+
+class IControlChange;
+class ITempoChange;
+
+class CScoreMidiRenderer final : public IScoreMidiBuilder,
+                                 public IScoreMidiPerformance,
+                                 public IMidiRenderer {
+public:
+    // ---- the tree (score_renderer_structure.cpp)
+
+    // Every part, column, track, measure and event of MIDI from the score; false (and no parts)
+    // when the score has none or a step fails.
+    bool BuildMidiTree(CScore& score, CMidi& midi);
+    CMidiPart* CreateMidiPartForScorePart(CPart& part, CMidi& midi);
+    bool BuildMidiPartFromScorePart(CPart& part, CMidiPart& midiPart);
+    CMidiSystem* CreateMidiSystemForScoreSystem(CSystem& system, CMidiPart& midiPart);
+    CMidiTrack* CreateMidiTrackForStaff(CStaff& staff, CMidiPart& midiPart);
+    bool BuildMidiTrackFromStaff(CStaff& staff, CMidiTrack& track);
+    CMidiMeasure* CreateMidiMeasure(CMeasure& measure, CMidiSystem& column);
+    bool BuildMidiMeasureContents(CMeasure& measure, CMidiMeasure& midiMeasure);
+    void UpdateMidiSystemTimeSignature(CSystem& system, CMidiSystem& column);
+    void UpdateMidiKeySignature(CMeasure& measure, CMidiMeasure& midiMeasure);
+
+    // ---- events (score_renderer_events.cpp)
+
+    // The chunk's event in MIDIMEASURE: EXISTING refreshed in place when it is of the class the
+    // chunk needs, else a new one; null when the chunk renders to no event.
+    CMidiTrackEvent* BuildMidiFromChunk(CMeasureChunk& chunk, CMidiMeasure& midiMeasure,
+                                        CMidiTrackEvent* existing);
+    CMidiNote* BuildMidiNote(CNoteChunk* note, CMidiMeasure* midiMeasure, CMidiNote* existing);
+    CMidiTrackEvent* BuildControlEvent(IControlChange& source, CMidiMeasure& midiMeasure,
+                                       CMidiTrackEvent* existing);
+    CMidiTrackEvent* BuildTempoEvent(ITempoChange& source, CMidiMeasure& midiMeasure,
+                                     CMidiTrackEvent* existing);
+    CMidiTrackEvent* BuildLyricEvent(CVerticalEventChunk& slice, int line, CMidiMeasure& midiMeasure,
+                                     CMidiTrackEvent* existing);
+    // Re-renders one event from the chunk that produced it (null while sync is off).
+    CMidiTrackEvent* RefreshMidiEventFromSource(CMidiTrackEvent* event);
+    void LinkTiedNotes(CNoteChunk& note, CNoteChunk& next);
+    void ClearNoteTie(CNoteChunk& note);
+
+    // ---- IMidiRenderer
+    void BuildMidiFromScore(CScore* score, CMidi* midi) override;
+    CMidiTrackEvent* BuildChunkFromMidiEvent(CMidiTrackEvent* event) override;
+
+    // ---- IScoreMidiBuilder (structure file)
+    bool IsTrackEvent(CMidiSyncObject* peer) const override;
+    void MoveEventToMeasure(CMidiSyncObject* event, CMidiSyncObject* midiMeasure) override;
+    void TakeEventOut(CMidiSyncObject* event, CMidiSyncObject* midiMeasure, bool destroy) override;
+    void BuildMidiFromChunk(CMeasureChunk* chunk, CMidiSyncObject* midiMeasure) override;
+    void RemoveChunkControlEvents(CMeasureChunk* chunk, bool flag) override;
+    void CreateMidiMeasureForScoreMeasure(CMeasure* measure, CMidiSyncObject* midiSystem) override;
+    void RemoveMidiMeasure(CMeasure* measure) override;
+    void UpdateTempoEventFromSource(CMidiSyncObject* event) override;
+    void MarkMeasureChanged(CMidiSyncObject* midiMeasure) override;
+    void SetMeasureRepeat(CMidiSyncObject* midiMeasure, bool on) override;
+    void RemoveMeasureEvents(CEditTransaction& transaction, CMidiSyncObject* midiMeasure) override;
+    void FlushMeasureUpdates(CMidiSyncObject* midiMeasure) override;
+    void SetOwnTimeSignature(CMidiSyncObject* midiSystem, bool on) override;
+    void SetBarCount(CMidiSyncObject* midiSystem, std::int32_t count) override;
+    void MoveFirstTrackEvents(CMidiSyncObject* fromColumn, CMidiSyncObject* toColumn) override;
+    bool GetPortLevels(CMidiSyncObject* midi, std::uint16_t levels[2][32]) override;
+    bool GetDrumLevels(CPart* part, std::int32_t& pan, std::int32_t& volume) override;
+
+    // ---- IScoreMidiPerformance (events file)
+    void BuildMidiNote(INoteChunk& head, CMidiSyncObject* midiMeasure) override;
+    void RemoveMidiNote(INoteChunk& head) override;
+    void LinkTiedMidiNotes(INoteChunk& start, INoteChunk& end) override;
+    void ClearMidiNoteTie(INoteChunk& head) override;
+    void SetMidiNoteKey(INoteChunk& head, int key) override;
+    void SetMidiNoteVelocity(INoteChunk& head, int velocity) override;
+    void FlushUpdates(CMidiSyncObject* midiMeasure) override;
+    void BuildLyricEvent(IVerticalEventChunk& slice, CMidiSyncObject* midiMeasure) override;
+    void UpdateMidiKeySignature(CMeasure& measure, CMidiSyncObject* midiMeasure) override;
+    void UpdateMidiSystemTimeSignature(IMeasureBar& bar, CMidiSyncObject* midiSystem) override;
+};
+
+// The program's one renderer.
+CScoreMidiRenderer& GetScoreMidiRenderer();
+// Installs it as the score's builder, the symbols' performance side and the MIDI renderer.
+void InstallScoreMidiRenderer();
+
+}  // namespace ly
