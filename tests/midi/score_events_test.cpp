@@ -12,6 +12,7 @@
 #include "operations/undo_list.h"
 #include "score/midi_seams.h"
 #include "score/midichunks.h"
+#include "symbols/tempo_marks.h"
 #include "tests/symbols/symbol_fixture.h"
 
 namespace scoreevents {
@@ -287,6 +288,64 @@ TEST_F(ScoreEvents, SysExStatusFromTheChunkValue) {
         EXPECT_EQ(event->GetMeasure(), Midi(0));
     }
     transaction.End();
+}
+
+TEST_F(ScoreEvents, MidiChunksRenderIntoTheirEventsAtTheirTime) {
+    // Each at beat 3 in voice 1: the event plays through the staff's instrument of that voice.
+    transaction.Begin(1);
+    auto id = [&] { return transaction.NextObjectId(); };
+    const std::int32_t time = 2 * kQuarter;
+    auto* chpr = InsertChanPressureChunk(transaction, Score(0), id(), time, 1, 33);
+    auto* kepr = InsertKeyPressureChunk(transaction, Score(0), id(), time, 1, 44, 61);
+    auto* ctrl = InsertControlEvChunk(transaction, Score(0), id(), time, 1, 10, 64 << 7);
+    auto* pchg = InsertProgramChangeChunk(transaction, Score(0), id(), time, 1, 0x129);
+    auto* meta = InsertMetaTextChunk(transaction, Score(0), id(), 6, time, "Coda");
+    transaction.End();
+    ASSERT_TRUE(chpr && kepr && ctrl && pchg && meta);
+    CMidiInstrument* voice1 = score.Staff(0)->GetVoiceSlot(1);
+    ASSERT_NE(voice1, nullptr);
+
+    auto* pressure = dynamic_cast<CMidiChannelPressure*>(chpr->GetMidiEvent());
+    ASSERT_NE(pressure, nullptr);
+    EXPECT_EQ(pressure->GetStatusField(), kStatusChannelPressure);
+    EXPECT_EQ(pressure->GetPressure(), 33);
+    auto* key = dynamic_cast<CMidiKeyPressure*>(kepr->GetMidiEvent());
+    ASSERT_NE(key, nullptr);
+    EXPECT_EQ(key->GetPressure(), 44);
+    EXPECT_EQ(key->GetKey(), 61);
+    auto* controller = dynamic_cast<CMidiControlEvent*>(ctrl->GetFirstMidiEvent());
+    ASSERT_NE(controller, nullptr);
+    EXPECT_EQ(controller->GetController(), 10);
+    EXPECT_EQ(controller->GetValue(), 64 << 7);
+    EXPECT_EQ(controller->GetSource(), ctrl);
+    auto* program = dynamic_cast<CMidiProgramChange*>(pchg->GetMidiEvent());
+    ASSERT_NE(program, nullptr);
+    EXPECT_EQ(program->GetValue(), 0x29);  // the program byte
+    auto* marker = dynamic_cast<CMidiMetaText*>(meta->GetMidiEvent());
+    ASSERT_NE(marker, nullptr);
+    EXPECT_EQ(marker->GetMetaType(), 6);
+    EXPECT_EQ(marker->GetText(), "Coda");
+    for (CMidiTrackEvent* e : std::vector<CMidiTrackEvent*>{pressure, key, controller, program, marker}) {
+        EXPECT_EQ(e->GetMeasure(), Midi(0));
+        EXPECT_EQ(e->GetOffset(), 240);
+        EXPECT_EQ(e->GetWrittenOffset(), 240);
+        if (e != marker) EXPECT_EQ(e->GetInstrument(), voice1) << e->GetStatusField();
+    }
+}
+
+TEST_F(ScoreEvents, TempoMarksGiveTempoEventsInTheConductorTrack) {
+    auto* mark = new CTempoMarkChunk(++score.doc.counter);
+    mark->SetTempo(4, 0, 90, true);
+    mark->AttachToMeasure(Score(1));
+    auto* tempo = dynamic_cast<CMidiTempo*>(mark->GetPeer());
+    ASSERT_NE(tempo, nullptr);
+    EXPECT_EQ(tempo->GetMeasure(), part->GetSystemAt(1)->GetMeasureAtIndex(0));
+    EXPECT_EQ(tempo->GetOffset(), 0);
+    EXPECT_EQ(tempo->GetBpm(), 90);
+    // A dotted quarter at 80 is 120 quarters a minute.
+    mark->SetTempo(4, 1, 80, true);
+    EXPECT_EQ(renderer.RefreshMidiEventFromSource(tempo), tempo);
+    EXPECT_EQ(tempo->GetBpm(), 120);
 }
 
 // A controller source of any number of items at one time.
