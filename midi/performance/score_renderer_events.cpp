@@ -140,6 +140,8 @@ CMidiNote* CScoreMidiRenderer::BuildMidiNote(CNoteChunk* chunk, CMidiMeasure* mi
                                              CMidiNote* existing) {
     if (!IsMidiSyncEnabled()) return existing;
     if (!chunk || !midiMeasure) return nullptr;
+    // A head that has its note already refreshes it rather than leaving it behind.
+    if (!existing) existing = NoteCast(dynamic_cast<CMidiTrackEvent*>(chunk->GetPeer()));
     CMidiMeasure& measure = *midiMeasure;
     const std::int32_t key = std::clamp(chunk->GetPitch(false), 0, 127);
     const std::int32_t velocity = std::clamp(chunk->GetVelocity(), 0, 127);

@@ -132,6 +132,10 @@ TEST_F(ScoreEvents, NotesTakeTheSliceTimeAndEndAtTheBarAtTheLatest) {
         EXPECT_EQ(note->GetKey(), head->GetPitch(false));
         EXPECT_EQ(note->GetOnVelocity(), CNoteChunk::kDefaultVelocity);
         EXPECT_EQ(note->GetPeer(), head);
+        // Built again without its note at hand: still the one note.
+        const int events = Midi(0)->GetEventCount();
+        EXPECT_EQ(renderer.BuildMidiNote(head, Midi(0), nullptr), note);
+        EXPECT_EQ(Midi(0)->GetEventCount(), events);
     }
     ExpectNoteOffsAfterTheirNotes(*Midi(0));
 }
