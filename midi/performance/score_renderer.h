@@ -102,6 +102,10 @@ public:
     void MoveFirstTrackEvents(CMidiSyncObject* fromColumn, CMidiSyncObject* toColumn) override;
     bool GetPortLevels(CMidiSyncObject* midi, std::uint16_t levels[2][32]) override;
     bool GetDrumLevels(CPart* part, std::int32_t& pan, std::int32_t& volume) override;
+    void CreateMidiPartForScorePart(CPart* part, CMidiSyncObject* midi) override;
+    void CreateMidiSystemForScoreSystem(CSystem* bar, CMidiSyncObject* midiPart) override;
+    void CreateMidiTrackForStaff(CStaff* staff, CMidiSyncObject* midiPart) override;
+    void RemoveMidiSystem(CSystem* bar) override;
 
     // ---- IScoreMidiPerformance (events file)
     void BuildMidiNote(INoteChunk& head, CMidiSyncObject* midiMeasure) override;
