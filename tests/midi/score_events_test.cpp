@@ -6,6 +6,7 @@
 #include "midi/model/channelevents.h"
 #include "midi/model/metaevents.h"
 #include "midi/model/midinote.h"
+#include "midi/model/score_link.h"
 #include "midi/model/sysexevents.h"
 #include "midi/performance/score_renderer.h"
 #include "midi_fixture.h"
@@ -443,6 +444,76 @@ TEST_F(ScoreEvents, AProgramChangeThatBindsItsInstrumentIsLeftAlone) {
     EXPECT_EQ(event->GetValue(), 7);
     EXPECT_EQ(renderer.RefreshMidiEventFromSource(event), event);
     EXPECT_EQ(event->GetValue(), 41);
+}
+
+TEST(ScoreEventsLinked, AScoreLinkedToItsMidiDocumentSoundsItsNotesTempoAndLyric) {
+    ly::CScoreMidiRenderer& renderer = ly::GetScoreMidiRenderer();
+    ly::ScopedService<ly::ScoreMidiBuilderService> builder{&renderer};
+    ly::ScopedService<ly::ScoreMidiPerformanceService> performance{&renderer};
+    ly::ScopedService<ly::MidiRendererService> midiRenderer{&renderer};
+    ly::ScopedService<ly::ScoreMidiLinkService> link{ly::GetMidiScoreLink()};
+    ly::ScopedService<ly::MidiSyncService> sync{false};
+    ly::ScopedService<ly::NewSymbolFactoryService> factory{ly::GetNewSymbolFactory()};
+    CMidi midi;
+    symtest::Score score{1, 2};
+    score.doc.midi = &midi;
+    score.AddTime(0, 4, 4);
+    // Bar 1: a half, a quarter, and a half from beat 4 tied over the bar line to a quarter.
+    CVerticalEventChunk* first = score.AddSlice(score.Measure(0, 0), 0x100);
+    CNoteChunk* a = score.AddChord(first, 3, {symtest::Own(0)})->GetNotes().front();
+    CNoteChunk* b =
+        score.AddChord(score.AddSlice(score.Measure(0, 0), 0x200), 4, {symtest::Own(1)})->GetNotes().front();
+    CNoteChunk* c =
+        score.AddChord(score.AddSlice(score.Measure(0, 0), 0x300), 3, {symtest::Own(2)})->GetNotes().front();
+    CNoteChunk* d =
+        score.AddChord(score.AddSlice(score.Measure(0, 1), 0x100), 4, {symtest::Own(2)})->GetNotes().front();
+    for (int bar = 0; bar < 2; ++bar) score.Measure(0, bar)->RecomputeTimes(false, false);
+    symtest::FakeTie tie(c, d);
+    auto* mark = new CTempoMarkChunk(++score.doc.counter);
+    mark->SetTempo(4, 0, 90, true);
+    mark->AttachToMeasure(score.Measure(0, 0));
+    ASSERT_TRUE(first->SetLyric(LyricSyllable("la", '-', 0), 0));
+
+    midi.SetScore(&score.score);
+    ASSERT_EQ(midi.GetPartCount(), 1);
+    CMidiTrack* track = midi.GetPart(0)->GetTrack(1);
+    ASSERT_NE(track, nullptr);
+    CMidiMeasure* bar1 = track->GetFirstMeasure();
+    ASSERT_NE(bar1, nullptr);
+    CMidiMeasure* bar2 = bar1->GetNext();
+    ASSERT_NE(bar2, nullptr);
+    struct Expected {
+        CNoteChunk* head;
+        CMidiMeasure* measure;
+        std::int32_t offset, duration;
+    };
+    const Expected expected[] = {
+        {a, bar1, 0, 240}, {b, bar1, 240, 120}, {c, bar1, 360, 120}, {d, bar2, 0, 120}};
+    for (const Expected& e : expected) {
+        CMidiNote* note = ScoreEvents::NoteOf(e.head);
+        ASSERT_NE(note, nullptr);
+        EXPECT_EQ(note->GetMeasure(), e.measure);
+        EXPECT_EQ(note->GetOffset(), e.offset);
+        EXPECT_EQ(note->GetDuration(), e.duration);
+        EXPECT_EQ(note->GetKey(), e.head->GetPitch(false));
+    }
+    EXPECT_EQ(ScoreEvents::NoteOf(c)->GetTiedNext(), ScoreEvents::NoteOf(d));
+    EXPECT_EQ(ScoreEvents::NoteOf(b)->GetTiedNext(), nullptr);
+    auto* tempo = dynamic_cast<CMidiTempo*>(mark->GetPeer());
+    ASSERT_NE(tempo, nullptr);
+    EXPECT_EQ(tempo->GetBpm(), 90);
+    EXPECT_EQ(tempo->GetOffset(), 0);
+    EXPECT_EQ(tempo->GetTrack(), midi.GetPart(0)->GetTrack(0));
+    CMidiLyricText* lyric = first->GetMidiLyricPeer();
+    ASSERT_NE(lyric, nullptr);
+    EXPECT_EQ(lyric->GetText(), "la");
+    EXPECT_EQ(lyric->GetMeasure(), bar1);
+    ExpectNoteOffsAfterTheirNotes(*bar1);
+    // A tempo edit in the score reaches its event.
+    mark->SetTempo(4, 0, 60, true);
+    EXPECT_EQ(tempo->GetBpm(), 60);
+    midi.SetScore(nullptr);
+    midi.RemoveAllParts();
 }
 
 }  // namespace scoreevents
