@@ -235,12 +235,29 @@ TEST_F(ScoreEvents, EditsOfAHeadReachItsNote) {
     head->ChangeVelocity(score.direct, 100);
     EXPECT_EQ(note->GetOnVelocity(), 100);
     EXPECT_EQ(note->GetOffVelocity(), 100);
+    renderer.SetMidiNoteKey(*head, 72);
+    EXPECT_EQ(note->GetKey(), 72);
+    renderer.SetMidiNoteKey(*head, 300);
+    EXPECT_EQ(note->GetKey(), 127);
     CNoteChunk* other = score.AddChord(head->GetSlice(), 4, {symtest::Own(6)}, 0, 1)->GetNotes().front();
     ASSERT_NE(NoteOf(other), nullptr);
     const std::int32_t otherId = NoteOf(other)->GetObjectId();
     other->DestroyNote();
     EXPECT_EQ(Midi(0)->FindEventById(otherId), nullptr);
     EXPECT_EQ(Midi(0)->FindEventById(note->GetObjectId()), note);
+}
+
+TEST_F(ScoreEvents, KeySignaturesReachTheMidiMeasure) {
+    // Three flats: -3; two sharps: +2.
+    score.AddKey(Score(0), 3, 32);
+    CMidiMetaKeySignature* key = Midi(0)->GetKeySignatureEvent(false);
+    ASSERT_NE(key, nullptr);
+    EXPECT_EQ(key->GetKey(), -3);
+    EXPECT_EQ(key->GetMode(), 0);
+    score.AddKey(Score(1), 2, 128);
+    key = Midi(1)->GetKeySignatureEvent(false);
+    ASSERT_NE(key, nullptr);
+    EXPECT_EQ(key->GetKey(), 2);
 }
 
 TEST_F(ScoreEvents, LyricEventsOfTheFirstLine) {
