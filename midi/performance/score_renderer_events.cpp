@@ -302,6 +302,12 @@ CMidiTrackEvent* FinishChannelEvent(CMidiEvent& event, CMidiChunk& chunk, CMidiM
     return &event;
 }
 
+// Links EVENT to CHUNK; the chunk's former event, which EVENT replaces, goes.
+void LinkInPlaceOf(CMidiTrackEvent& event, CMidiTrackEvent* existing, CMidiChunk& chunk) {
+    if (existing && existing != &event && existing->GetPeer() == &chunk) DiscardEvent(existing);
+    if (event.GetPeer() != &chunk) event.SetPeer(&chunk);
+}
+
 }  // namespace
 
 CMidiTrackEvent* CScoreMidiRenderer::BuildChannelPressureEvent(CMidiChunk& chunk, CMidiMeasure& midiMeasure,
@@ -345,7 +351,7 @@ CMidiTrackEvent* CScoreMidiRenderer::BuildMetaEvent(CMidiChunk& chunk, CMidiMeas
             CreateMidiEventByType(NewEventId(midiMeasure), kStatusMeta, v.type));
     if (!event) return nullptr;
     event->LoadFromBytes(v.data);
-    if (event->GetPeer() != &chunk) event->SetPeer(&chunk);
+    LinkInPlaceOf(*event, existing, chunk);
     const std::int32_t tick = midiMeasure.ScoreTimeToTicks(v.time);
     PlaceEvent(*event, midiMeasure, tick, tick);
     return event;
@@ -363,7 +369,7 @@ CMidiTrackEvent* CScoreMidiRenderer::BuildSysExEvent(CMidiChunk& chunk, CMidiMea
             dynamic_cast<CMidiSysExEvent*>(CreateMidiEventByType(NewEventId(midiMeasure), status, v.type));
     if (!event) return nullptr;
     event->SetData(v.data);
-    if (event->GetPeer() != &chunk) event->SetPeer(&chunk);
+    LinkInPlaceOf(*event, existing, chunk);
     const std::int32_t tick = midiMeasure.ScoreTimeToTicks(v.time);
     PlaceEvent(*event, midiMeasure, tick, tick);
     return event;

@@ -310,6 +310,18 @@ TEST_F(ScoreEvents, SysExStatusFromTheChunkValue) {
         EXPECT_EQ(event->GetMeasure(), Midi(0));
     }
     transaction.End();
+    // A chunk whose value asks for another kind of event has that event instead of its old one.
+    transaction.Begin(1);
+    CSysExEvChunk* chunk =
+        InsertSysExEvChunk(transaction, Score(1), transaction.NextObjectId(), 0xF0, 0, {0x7E});
+    transaction.End();
+    ASSERT_NE(chunk, nullptr);
+    MidiChunkValues values = chunk->GetValues();
+    values.type = 0xF2;
+    chunk->SetValues(values);
+    ASSERT_EQ(Midi(1)->GetEventCount(), 1);
+    EXPECT_EQ(Midi(1)->GetEvents().front(), chunk->GetMidiEvent());
+    EXPECT_EQ(Midi(1)->GetEvents().front()->GetStatusField(), 0xF7);
 }
 
 TEST_F(ScoreEvents, MidiChunksRenderIntoTheirEventsAtTheirTime) {
