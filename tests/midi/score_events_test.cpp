@@ -541,6 +541,21 @@ TEST(ScoreEventsLinked, AScoreLinkedToItsMidiDocumentSoundsItsNotesTempoAndLyric
     // A tempo edit in the score reaches its event.
     mark->SetTempo(4, 0, 60, true);
     EXPECT_EQ(tempo->GetBpm(), 60);
+    // A grace eighth before the first half, played on the beat: the measure is timed anew and
+    // its notes follow when the part processes its changed measures.
+    CVerticalEventChunk* grace = score.AddSlice(score.Measure(0, 0), 0x80, true);
+    CNoteChunk* g = score.AddChord(grace, 5, {symtest::Own(4)})->GetNotes().front();
+    score.Measure(0, 0)->RecomputeTimes(false, false);
+    midi.GetPart(0)->FlushUpdates(true);
+    CMidiNote* graceNote = ScoreEvents::NoteOf(g);
+    ASSERT_NE(graceNote, nullptr);
+    EXPECT_EQ(graceNote->GetOffset(), 0);
+    EXPECT_EQ(graceNote->GetDuration(), 20);
+    CMidiNote* half = ScoreEvents::NoteOf(a);
+    EXPECT_EQ(half->GetOffset(), 20);
+    EXPECT_EQ(half->GetDuration(), 220);
+    EXPECT_EQ(half->GetWrittenOffset(), 0);
+    EXPECT_EQ(half->GetWrittenDuration(), 240);
     midi.SetScore(nullptr);
     midi.RemoveAllParts();
 }
