@@ -13,9 +13,12 @@
 #include "midi/model/score_link.h"
 #include "midi/performance/score_renderer.h"
 #include "operations/undo_list.h"
+#include "tests/midi/midi_tree_shape.h"
 #include "tests/symbols/symbol_fixture.h"
 
 namespace scoretree {
+
+using miditest::Shape;
 
 // The renderer installed as it is in the program, with the MIDI model's link.
 struct Installed {
@@ -27,33 +30,6 @@ struct Installed {
     ly::ScopedService<ly::MidiSyncService> sync{false};
     ly::ScopedService<ly::NewSymbolFactoryService> factory{ly::GetNewSymbolFactory()};
 };
-
-std::uint32_t PeerId(const CMidiSyncObject* object) {
-    auto* peer = object ? dynamic_cast<const CScoreObject*>(object->GetPeer()) : nullptr;
-    return peer ? peer->GetObjectId() : 0;
-}
-
-// The tree as text: per part its score part, per column its start, length, bar count and bar,
-// per track its staff (0 for the conductor) and per measure its column and score measure.
-std::string Shape(const CMidi& midi) {
-    std::string out;
-    for (int p = 0; p < midi.GetPartCount(); ++p) {
-        CMidiPart* part = midi.GetPart(p);
-        out += "part " + std::to_string(PeerId(part)) + "\n columns";
-        for (CMidiSystem* c = part->GetFirstSystem(); c; c = c->GetNext())
-            out += " " + std::to_string(c->GetStartTick()) + "+" + std::to_string(c->GetLength()) + "x" +
-                   std::to_string(c->GetBarCount()) + ":" + std::to_string(PeerId(c));
-        for (int t = 0; t < part->GetTrackCount(); ++t) {
-            CMidiTrack* track = part->GetTrack(t);
-            out += "\n track " + std::to_string(PeerId(track)) + ":";
-            for (CMidiMeasure* m = track->GetFirstMeasure(); m; m = m->GetNext())
-                out += " " + std::to_string(m->GetSystem() ? m->GetSystem()->GetIndex() : -1) + "/" +
-                       std::to_string(PeerId(m));
-        }
-        out += "\n";
-    }
-    return out;
-}
 
 // A score of STAVES x BARS linked to its MIDI document.
 struct Linked : Installed {
@@ -67,16 +43,7 @@ struct Linked : Installed {
     }
     void Link() { midi.SetScore(&score.score); }
     // The tree that a fresh build of the score makes.
-    std::string Rebuilt() {
-        CMidi fresh;
-        ly::ScopedService<ly::ScoreMidiBuilderService> none{nullptr};
-        // The fresh build links the score to FRESH; the shape is read before the links go back.
-        EXPECT_TRUE(renderer.BuildMidiTree(score.score, fresh));
-        const std::string shape = Shape(fresh);
-        fresh.RemoveAllParts();
-        EXPECT_TRUE(renderer.BuildMidiTree(score.score, midi));
-        return shape;
-    }
+    std::string Rebuilt() { return miditest::RebuiltShape(score.score, midi); }
     CMidiPart* Part() const { return midi.GetPart(0); }
 
     symtest::Score score;
@@ -125,7 +92,8 @@ TEST(ScoreTree, FourBarsOfTwoStavesBuildOnePartOfFourColumnsAndTwoTracks) {
     EXPECT_EQ(t.score.grid->GetStaffCount(), 3);
     EXPECT_EQ(part->GetTrackCount(), 3);
     EXPECT_EQ(t.score.Staff(2)->GetPeer(), nullptr);
-    EXPECT_EQ(t.Rebuilt(), Shape(t.midi));
+    const std::string kept = Shape(t.midi);
+    EXPECT_EQ(t.Rebuilt(), kept);
 }
 
 TEST(ScoreTree, ColumnsTakeTheirBarsTimeSignatures) {
@@ -265,12 +233,13 @@ TEST(ScoreTree, StructuralEditsKeepTheTreeInStep) {
         row.edit(t);
         t.txn.End();
         row.check(t);
-        EXPECT_EQ(t.Rebuilt(), Shape(t.midi)) << "after the edit";
+        const std::string after = Shape(t.midi);
+        EXPECT_EQ(t.Rebuilt(), after) << "after the edit";
         ASSERT_TRUE(t.undo.Undo());
         EXPECT_EQ(Shape(t.midi), before) << "after undo";
         ASSERT_TRUE(t.undo.Redo());
         row.check(t);
-        EXPECT_EQ(t.Rebuilt(), Shape(t.midi)) << "after redo";
+        EXPECT_EQ(Shape(t.midi), after) << "after redo";
     }
 }
 
