@@ -297,6 +297,9 @@ CStaff* CSystemManager::AddStaff(std::uint32_t id, int ossiaKind, int index) {
     staff->SetOssiaKind(ossiaKind);
     RenumberStaves();
     ResyncMeasureSlots();
+    if (CMidiSyncObject* midiPart = part_ ? part_->GetPeer() : nullptr)
+        if (ly::IScoreMidiBuilder* builder = ly::GetScoreMidiBuilder())
+            builder->CreateMidiTrackForStaff(staff, midiPart);
     return staff;
 }
 
@@ -336,6 +339,7 @@ CSystem* CSystemManager::AppendSystem(std::uint32_t barId, std::uint32_t measure
     NewBarline(startBarlineId, CBarlineChunk::kSingle)->AttachToBar(bar, true);
     NewBarline(endBarlineId, CBarlineChunk::kSingle)->AttachToBar(bar, false);
     RenumberBars();
+    MakeMidiColumn(bar);
     return bar;
 }
 
@@ -366,6 +370,7 @@ CSystem* CSystemManager::InsertSystemAt(int index, std::int32_t width, int barli
     }
     RenumberBars();
     if (prev) CarryTimeSignatureInto(bar);
+    MakeMidiColumn(bar);
     return bar;
 }
 
@@ -397,12 +402,23 @@ CSystem* CSystemManager::AddSystem(std::uint32_t barId, std::uint32_t barlineId,
     }
     RenumberBars();
     if (prev) CarryTimeSignatureInto(bar);
+    MakeMidiColumn(bar);
     return bar;
+}
+
+void CSystemManager::MakeMidiColumn(CSystem* bar) {
+    CMidiSyncObject* midiPart = part_ ? part_->GetPeer() : nullptr;
+    if (!midiPart || !bar) return;
+    if (ly::IScoreMidiBuilder* builder = ly::GetScoreMidiBuilder())
+        builder->CreateMidiSystemForScoreSystem(bar, midiPart);
 }
 
 void CSystemManager::DetachSystem(CSystem* bar, bool keepEndBarline, ObjectList* released) {
     const int index = IndexOfSystem(bar);
     if (index == kNotFound) return;
+    // Its MIDI column goes with it.
+    if (bar->GetPeer())
+        if (ly::IScoreMidiBuilder* builder = ly::GetScoreMidiBuilder()) builder->RemoveMidiSystem(bar);
     CSystem* prev = GetSystem(index - 1);
     CSystem* next = GetSystem(index + 1);
     // The barline given away passes to the neighbour; the other one leaves with the bar.
