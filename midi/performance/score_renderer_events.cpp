@@ -67,6 +67,9 @@ void DiscardEvent(CMidiTrackEvent* event) {
 // Clips a note of offset O and duration D to a measure of length L: it ends at L at the latest
 // and starts at L at the latest.
 void ClipToMeasure(std::int32_t& o, std::int32_t& d, std::int32_t length) {
+    // A damaged file can give a chord a negative start or length; the note stays in its measure.
+    o = std::max(o, 0);
+    d = std::max(d, 0);
     if (std::int64_t(o) + d <= length) return;
     if (length - o > 0) {
         d = length - o;
