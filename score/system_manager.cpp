@@ -462,6 +462,17 @@ void CSystemManager::SwapStaffMeasures(CStaff* staffA, int barIndexA, CStaff* st
     staffB->SetMeasureAt(barIndexB, measureA);
     if (measureB) measureB->SetStaff(staffA);
     if (measureA) measureA->SetStaff(staffB);
+    // Their MIDI measures are made again in the tracks of their new staves.
+    ly::IScoreMidiBuilder* builder = ly::GetScoreMidiBuilder();
+    if (!builder) return;
+    for (CMeasure* measure : {measureA, measureB})
+        if (measure && measure->GetPeer()) builder->RemoveMidiMeasure(measure);
+    for (CMeasure* measure : {measureA, measureB}) {
+        CSystem* bar = measure ? CSystem::OfMeasure(measure) : nullptr;
+        auto* staff = measure ? dynamic_cast<CStaff*>(measure->GetStaff()) : nullptr;
+        if (bar && bar->GetMidiSystem() && staff && staff->GetMidiTrack())
+            builder->CreateMidiMeasureForScoreMeasure(measure, bar->GetMidiSystem());
+    }
 }
 
 void CSystemManager::AppendGrid(CSystemManager& other, bool matchFromEnd) {

@@ -41,12 +41,17 @@ struct Linked : Installed {
         midi.SetScore(nullptr);
         midi.RemoveAllParts();
     }
-    void Link() { midi.SetScore(&score.score); }
+    void Link() {
+        midi.SetScore(&score.score);
+        midi.SetDocument(&side);
+        ASSERT_TRUE(renderer.BuildMidiTree(score.score, midi));
+    }
     // The tree that a fresh build of the score makes.
     std::string Rebuilt() { return miditest::RebuiltShape(score.score, midi); }
     CMidiPart* Part() const { return midi.GetPart(0); }
 
     symtest::Score score;
+    miditest::MidiSideOf side{score.doc};
     CMidi midi;
     CUndoList undo;
     CEditTransaction txn{&score.doc, &undo, &score.doc.counter};
