@@ -13,6 +13,7 @@
 #include "midi/model/score_link.h"
 #include "midi/performance/score_renderer.h"
 #include "operations/undo_list.h"
+#include "tests/midi/midi_fixture.h"
 #include "tests/midi/midi_tree_shape.h"
 #include "tests/symbols/symbol_fixture.h"
 
@@ -183,6 +184,28 @@ TEST(ScoreTree, TheTempoEventTakesTheScoresDefaultTempo) {
     ASSERT_NE(t.midi.GetTempoEvent(), nullptr);
     EXPECT_EQ(t.midi.GetTempoEvent()->GetMicroseconds(), 666666);
     EXPECT_EQ(t.midi.GetTempoEvent()->GetMeasure(), t.Part()->GetTrack(0)->GetFirstMeasure());
+}
+
+TEST(ScoreTree, TheScoreReadsPortAndDrumLevelsFromItsMidiSide) {
+    Linked t(1, 1);
+    t.Link();
+    t.midi.SetPortVolume(0x1234, 3);
+    t.midi.SetPortVolume2(0x5678, 31);
+    std::uint16_t levels[2][32] = {};
+    ASSERT_TRUE(t.renderer.GetPortLevels(&t.midi, levels));
+    EXPECT_EQ(levels[0][3], 0x1234);
+    EXPECT_EQ(levels[1][31], 0x5678);
+    EXPECT_FALSE(t.renderer.GetPortLevels(t.Part(), levels));
+    // Pan and volume come from the controllers of the drum track's first measure.
+    std::int32_t pan = -1, volume = -1;
+    EXPECT_FALSE(t.renderer.GetDrumLevels(t.score.part, pan, volume));
+    CMidiMeasure* drums = t.Part()->GetOrCreateDrumTrack()->GetFirstMeasure();
+    drums->DetachAllEvents(true);
+    drums->AddEvent(miditest::Controller(t.midi.NextObjectId(), 10, 30, 0));
+    drums->AddEvent(miditest::Controller(t.midi.NextObjectId(), 7, 90, 0));
+    ASSERT_TRUE(t.renderer.GetDrumLevels(t.score.part, pan, volume));
+    EXPECT_EQ(pan, 30);
+    EXPECT_EQ(volume, 90);
 }
 
 // Each structural edit makes its peer where a fresh build puts it; undo takes it away again.
