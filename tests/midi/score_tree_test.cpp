@@ -8,6 +8,7 @@
 #include "midi/model/metaevents.h"
 #include "midi/model/midi.h"
 #include "midi/model/midimeasure.h"
+#include "midi/model/midinote.h"
 #include "midi/model/midipart.h"
 #include "midi/model/miditrack.h"
 #include "midi/model/score_link.h"
@@ -206,6 +207,39 @@ TEST(ScoreTree, TheScoreReadsPortAndDrumLevelsFromItsMidiSide) {
     ASSERT_TRUE(t.renderer.GetDrumLevels(t.score.part, pan, volume));
     EXPECT_EQ(pan, 30);
     EXPECT_EQ(volume, 90);
+}
+
+TEST(ScoreTree, TheBuildSoundsTheNotesOfEveryMeasureUpToTheBarLine) {
+    Linked t(1, 2);
+    // Quarter, quarter, quarter and a half note from beat 4 of a 4/4 bar; a whole note in bar 2.
+    const int types[] = {CDurationChunk::kQuarter, CDurationChunk::kQuarter, CDurationChunk::kQuarter,
+                         CDurationChunk::kHalf};
+    for (int i = 0; i < 4; ++i)
+        t.score.AddChord(t.score.AddSlice(t.score.Measure(0, 0), 0x100 * (i + 1)), types[i],
+                         {symtest::Own(2)});
+    t.score.AddChord(t.score.AddSlice(t.score.Measure(0, 1), 0x100), CDurationChunk::kWhole,
+                     {symtest::Own(4)});
+    for (int b = 0; b < 2; ++b) t.score.Measure(0, b)->RecomputeTimes();
+    ly::ScopedService<ly::MidiSyncService> sync{true};
+    t.Link();
+    const struct {
+        int bar;
+        std::int32_t offset, duration;
+    } want[] = {{0, 0, 120}, {0, 120, 120}, {0, 240, 120}, {0, 360, 120}, {1, 0, 480}};
+    std::vector<std::pair<int, CMidiNote*>> notes;
+    for (int b = 0; b < 2; ++b)
+        for (CMidiTrackEvent* e : t.Part()->GetTrack(1)->GetMeasureByIndex(b)->GetEvents())
+            if (CMidiNote* note = NoteCast(e)) notes.emplace_back(b, note);
+    ASSERT_EQ(notes.size(), std::size(want));
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(notes[i].first, want[i].bar);
+        EXPECT_EQ(notes[i].second->GetOffset(), want[i].offset);
+        EXPECT_EQ(notes[i].second->GetDuration(), want[i].duration);
+        EXPECT_NE(notes[i].second->GetPeer(), nullptr);
+    }
+    const std::string kept = Shape(t.midi);
+    EXPECT_EQ(t.Rebuilt(), kept);
 }
 
 // Each structural edit makes its peer where a fresh build puts it; undo takes it away again.

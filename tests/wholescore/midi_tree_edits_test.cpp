@@ -76,6 +76,7 @@ TEST(MidiTreeEdits, StructuralEditsUndoAndRedoKeepTheTreeAsAFreshBuildMakesIt) {
         {"bar MIDI flag", [](Edited& e) { e.Bar(e.Piano(), 0)->SetFavSysParam(e.txn, 5, 0); }},
         {"part inserted", [](Edited& e) { e.Score().InsertPart(e.txn, 1); }},
         {"part removed", [](Edited& e) { e.Score().RemovePart(e.Flute(), e.txn); }},
+        {"time signature", [](Edited& e) { e.Bar(e.Piano(), 2)->SetTimeSignature(e.txn, 3, 4); }},
         {"multi-measure rest", [](Edited& e) { e.Bar(e.Piano(), 1)->SetMultiRest(e.txn, 4); }},
     };
     for (const auto& row : table) {
