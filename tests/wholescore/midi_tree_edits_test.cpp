@@ -74,6 +74,10 @@ TEST(MidiTreeEdits, StructuralEditsUndoAndRedoKeepTheTreeAsAFreshBuildMakesIt) {
                                                          e.Staff(e.Piano(), 2), e.Bar(e.Piano(), 3)));
          }},
         {"bar MIDI flag", [](Edited& e) { e.Bar(e.Piano(), 0)->SetFavSysParam(e.txn, 5, 0); }},
+        {"controller deleted",
+         [](Edited& e) { e.Nth<CControlEvChunk>(e.M(e.Piano(), 1, 1))->Delete(e.txn); }},
+        {"chord deleted", [](Edited& e) { e.Voice<CStemChunk>(e.Slice(0), 0)->Delete(e.txn); }},
+        {"measure cleared", [](Edited& e) { e.M(e.Piano(), 1, 1)->Clear(e.txn, false); }},
         {"part inserted", [](Edited& e) { e.Score().InsertPart(e.txn, 1); }},
         {"part removed", [](Edited& e) { e.Score().RemovePart(e.Flute(), e.txn); }},
         {"time signature", [](Edited& e) { e.Bar(e.Piano(), 2)->SetTimeSignature(e.txn, 3, 4); }},
