@@ -305,6 +305,26 @@ TEST(ScoreTree, StructuralEditsKeepTheTreeInStep) {
     }
 }
 
+TEST(ScoreTree, APartAppendedToALinkedPartBringsItsBarsAndStavesIntoTheTree) {
+    Linked t(1, 2);
+    t.Link();
+    // Two staves of two bars come after the linked part's one staff.
+    lytest::ScoreGrid<gridtest::Document> other(2, 2);
+    t.score.part->AppendPart(*other.part, false);
+    ASSERT_EQ(t.score.grid->GetSystemCount(), 4);
+    ASSERT_EQ(t.score.grid->GetStaffCount(), 2);
+    CMidiPart* part = t.Part();
+    ASSERT_EQ(part->GetSystemCount(), 4);
+    EXPECT_EQ(part->GetSystemAt(3)->GetStartTick(), 3 * 480);
+    ASSERT_EQ(part->GetTrackCount(), 3);
+    for (int s = 0; s < 2; ++s)
+        for (int b = 0; b < 4; ++b)
+            EXPECT_EQ(part->GetTrack(s + 1)->GetMeasureByIndex(b)->GetPeer(), t.score.Measure(s, b))
+                << s << b;
+    const std::string kept = Shape(t.midi);
+    EXPECT_EQ(t.Rebuilt(), kept);
+}
+
 // The MIDI side of the score records which of its measures are queued for rendering.
 struct QueueWatch : ly::IScoreMidiBuilder {
     ly::IScoreMidiBuilder& real = ly::GetScoreMidiRenderer();
