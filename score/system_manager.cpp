@@ -462,6 +462,17 @@ void CSystemManager::SwapStaffMeasures(CStaff* staffA, int barIndexA, CStaff* st
     staffB->SetMeasureAt(barIndexB, measureA);
     if (measureB) measureB->SetStaff(staffA);
     if (measureA) measureA->SetStaff(staffB);
+    // Their MIDI measures are made again in the tracks of their new staves.
+    ly::IScoreMidiBuilder* builder = ly::GetScoreMidiBuilder();
+    if (!builder) return;
+    for (CMeasure* measure : {measureA, measureB})
+        if (measure && measure->GetPeer()) builder->RemoveMidiMeasure(measure);
+    for (CMeasure* measure : {measureA, measureB}) {
+        CSystem* bar = measure ? CSystem::OfMeasure(measure) : nullptr;
+        auto* staff = measure ? dynamic_cast<CStaff*>(measure->GetStaff()) : nullptr;
+        if (bar && bar->GetMidiSystem() && staff && staff->GetMidiTrack())
+            builder->CreateMidiMeasureForScoreMeasure(measure, bar->GetMidiSystem());
+    }
 }
 
 void CSystemManager::AppendGrid(CSystemManager& other, bool matchFromEnd) {
@@ -567,6 +578,19 @@ void CSystemManager::AppendGrid(CSystemManager& other, bool matchFromEnd) {
         for (std::size_t s = 0; s < slots.size(); ++s) bar->SetMeasureAt(int(s), slots[s]);
     }
     RelinkAllStaves();
+    // A linked part's MIDI part takes the bars that came and the measures of its new staves.
+    CMidiSyncObject* midiPart = part_ ? part_->GetPeer() : nullptr;
+    ly::IScoreMidiBuilder* builder = ly::GetScoreMidiBuilder();
+    if (!midiPart || !builder) return;
+    for (int b = firstMoved; b < GetSystemCount(); ++b) {
+        CSystem* bar = GetSystem(b);
+        if (bar->GetPeer()) builder->RemoveMidiSystem(bar);
+        builder->CreateMidiSystemForScoreSystem(bar, midiPart);
+    }
+    for (CSystem* bar : bars_)
+        for (CMeasure* measure : bar->GetMeasures())
+            if (measure && !measure->GetPeer() && bar->GetMidiSystem())
+                builder->CreateMidiMeasureForScoreMeasure(measure, bar->GetMidiSystem());
 }
 
 // ---------------------------------------------------------------- undoable grid changes

@@ -469,7 +469,8 @@ void CMidiMeasure::RemoveEvents(CEditTransaction& transaction) {
     const bool linkedStaff = track_ && track_->IsLinked();
     auto stays = [&](const CMidiTrackEvent* e) {
         if (!linkedStaff) return false;
-        if (e->IsMeta(kMetaEndOfTrack)) return true;
+        // The key signature follows the score measure's, which the clearing leaves.
+        if (e->IsMeta(kMetaEndOfTrack) || e->IsMeta(kMetaKeySignature)) return true;
         auto* pc = dynamic_cast<const CMidiProgramChange*>(e);
         return pc && pc->HasInstrumentProgramFlag();
     };

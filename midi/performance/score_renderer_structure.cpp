@@ -63,6 +63,19 @@ int MeasuresBefore(const CMidiTrack& track, const CMidiSystem& column) {
     return index;
 }
 
+// The program changes a track keeps for its instruments stand in its first measure: when that
+// measure goes or another comes before it, they move from FROM to TO.
+void MoveAutomaticProgramChanges(CMidiMeasure& from, CMidiMeasure& to) {
+    std::vector<CMidiTrackEvent*> moving;
+    for (CMidiTrackEvent* e : from.GetEvents())
+        if (auto* pc = dynamic_cast<CMidiProgramChange*>(e); pc && pc->HasInstrumentProgramFlag())
+            moving.push_back(e);
+    for (CMidiTrackEvent* e : moving) {
+        e->DetachFromMeasure(&from, false);
+        to.AddEvent(e);
+    }
+}
+
 // Spanning symbols make their performance groups with the groups themselves (none are made yet).
 void CreateLongChunkGroups(CMeasure&) {}
 
@@ -234,6 +247,8 @@ CMidiMeasure* CScoreMidiRenderer::CreateMidiMeasure(CMeasure& measure, CMidiSyst
         return nullptr;
     }
     midiMeasure->SetPeer(&measure);
+    if (track->GetFirstMeasure() == midiMeasure && midiMeasure->GetNext())
+        MoveAutomaticProgramChanges(*midiMeasure->GetNext(), *midiMeasure);
     BuildMidiMeasureContents(measure, *midiMeasure);
     return midiMeasure;
 }
@@ -289,7 +304,13 @@ void CScoreMidiRenderer::UpdateMidiSystemTimeSignature(CSystem& system, CMidiSys
     CMidiSystem* prev = column.GetPrev();
     const bool held = column.GetTimeSignature() == signature &&
                       (column.FindTimeSignatureEvent() || (prev && prev->GetTimeSignature() == signature));
-    if (!held) column.SetTimeSignatureFromHere(signature);
+    if (!held) {
+        column.SetTimeSignatureFromHere(signature);
+        // A signature event that repeats the previous column's goes, as a fresh build makes none.
+        if (CMidiTimeSignature* event = column.FindTimeSignatureEvent();
+            event && prev && prev->GetTimeSignature() == signature && event->GetMeasure())
+            event->DetachFromMeasure(event->GetMeasure(), true);
+    }
     const std::int32_t count = std::max(system.GetMultiRestCount(), 1);
     if (column.GetBarCount() != count) column.SetBarCount(count);
     column.SetOwnTimeSignature(system.GetMidiFlag() != 0);
@@ -347,9 +368,11 @@ void CScoreMidiRenderer::CreateMidiMeasureForScoreMeasure(CMeasure* measure, CMi
 void CScoreMidiRenderer::RemoveMidiMeasure(CMeasure* measure) {
     auto* midiMeasure = measure ? dynamic_cast<CMidiMeasure*>(measure->GetPeer()) : nullptr;
     if (!midiMeasure) return;
-    if (CMidiTrack* track = midiMeasure->GetTrack())
+    if (CMidiTrack* track = midiMeasure->GetTrack()) {
+        if (track->GetFirstMeasure() == midiMeasure && midiMeasure->GetNext())
+            MoveAutomaticProgramChanges(*midiMeasure, *midiMeasure->GetNext());
         track->RemoveMeasure(midiMeasure, false, true);
-    else
+    } else
         delete midiMeasure;
 }
 
@@ -436,6 +459,11 @@ void CScoreMidiRenderer::RemoveMidiSystem(CSystem* bar) {
     auto* column = bar ? dynamic_cast<CMidiSystem*>(bar->GetPeer()) : nullptr;
     CMidiPart* midiPart = column ? column->GetMidiPart() : nullptr;
     if (!midiPart) return;
+    for (int t = 0; t < midiPart->GetTrackCount(); ++t) {
+        CMidiMeasure* m = column->GetMeasure(midiPart->GetTrack(t));
+        if (m && m == midiPart->GetTrack(t)->GetFirstMeasure() && m->GetNext())
+            MoveAutomaticProgramChanges(*m, *m->GetNext());
+    }
     midiPart->RemoveSystem(column, true);
     delete column;
 }

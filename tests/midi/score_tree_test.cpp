@@ -8,11 +8,13 @@
 #include "midi/model/metaevents.h"
 #include "midi/model/midi.h"
 #include "midi/model/midimeasure.h"
+#include "midi/model/midinote.h"
 #include "midi/model/midipart.h"
 #include "midi/model/miditrack.h"
 #include "midi/model/score_link.h"
 #include "midi/performance/score_renderer.h"
 #include "operations/undo_list.h"
+#include "tests/midi/midi_fixture.h"
 #include "tests/midi/midi_tree_shape.h"
 #include "tests/symbols/symbol_fixture.h"
 
@@ -41,12 +43,17 @@ struct Linked : Installed {
         midi.SetScore(nullptr);
         midi.RemoveAllParts();
     }
-    void Link() { midi.SetScore(&score.score); }
+    void Link() {
+        midi.SetScore(&score.score);
+        midi.SetDocument(&side);
+        ASSERT_TRUE(renderer.BuildMidiTree(score.score, midi));
+    }
     // The tree that a fresh build of the score makes.
     std::string Rebuilt() { return miditest::RebuiltShape(score.score, midi); }
     CMidiPart* Part() const { return midi.GetPart(0); }
 
     symtest::Score score;
+    miditest::MidiSideOf side{score.doc};
     CMidi midi;
     CUndoList undo;
     CEditTransaction txn{&score.doc, &undo, &score.doc.counter};
@@ -180,6 +187,61 @@ TEST(ScoreTree, TheTempoEventTakesTheScoresDefaultTempo) {
     EXPECT_EQ(t.midi.GetTempoEvent()->GetMeasure(), t.Part()->GetTrack(0)->GetFirstMeasure());
 }
 
+TEST(ScoreTree, TheScoreReadsPortAndDrumLevelsFromItsMidiSide) {
+    Linked t(1, 1);
+    t.Link();
+    t.midi.SetPortVolume(0x1234, 3);
+    t.midi.SetPortVolume2(0x5678, 31);
+    std::uint16_t levels[2][32] = {};
+    ASSERT_TRUE(t.renderer.GetPortLevels(&t.midi, levels));
+    EXPECT_EQ(levels[0][3], 0x1234);
+    EXPECT_EQ(levels[1][31], 0x5678);
+    EXPECT_FALSE(t.renderer.GetPortLevels(t.Part(), levels));
+    // Pan and volume come from the controllers of the drum track's first measure.
+    std::int32_t pan = -1, volume = -1;
+    EXPECT_FALSE(t.renderer.GetDrumLevels(t.score.part, pan, volume));
+    CMidiMeasure* drums = t.Part()->GetOrCreateDrumTrack()->GetFirstMeasure();
+    drums->DetachAllEvents(true);
+    drums->AddEvent(miditest::Controller(t.midi.NextObjectId(), 10, 30, 0));
+    drums->AddEvent(miditest::Controller(t.midi.NextObjectId(), 7, 90, 0));
+    ASSERT_TRUE(t.renderer.GetDrumLevels(t.score.part, pan, volume));
+    EXPECT_EQ(pan, 30);
+    EXPECT_EQ(volume, 90);
+}
+
+TEST(ScoreTree, TheBuildSoundsTheNotesOfEveryMeasureUpToTheBarLine) {
+    Linked t(1, 2);
+    // Quarter, quarter, quarter and a half note from beat 4 of a 4/4 bar; a whole note in bar 2.
+    const int types[] = {CDurationChunk::kQuarter, CDurationChunk::kQuarter, CDurationChunk::kQuarter,
+                         CDurationChunk::kHalf};
+    for (int i = 0; i < 4; ++i)
+        t.score.AddChord(t.score.AddSlice(t.score.Measure(0, 0), 0x100 * (i + 1)), types[i],
+                         {symtest::Own(2)});
+    t.score.AddChord(t.score.AddSlice(t.score.Measure(0, 1), 0x100), CDurationChunk::kWhole,
+                     {symtest::Own(4)});
+    for (int b = 0; b < 2; ++b) t.score.Measure(0, b)->RecomputeTimes();
+    ly::ScopedService<ly::MidiSyncService> sync{true};
+    t.Link();
+    const struct {
+        int bar;
+        std::int32_t offset, duration;
+    } want[] = {{0, 0, 120}, {0, 120, 120}, {0, 240, 120}, {0, 360, 120}, {1, 0, 480}};
+    std::vector<std::pair<int, CMidiNote*>> notes;
+    for (int b = 0; b < 2; ++b)
+        for (CMidiTrackEvent* e : t.Part()->GetTrack(1)->GetMeasureByIndex(b)->GetEvents())
+            if (CMidiNote* note = NoteCast(e)) notes.emplace_back(b, note);
+    ASSERT_EQ(notes.size(), std::size(want));
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(notes[i].first, want[i].bar);
+        EXPECT_EQ(notes[i].second->GetOffset(), want[i].offset);
+        EXPECT_EQ(notes[i].second->GetDuration(), want[i].duration);
+        EXPECT_NE(notes[i].second->GetPeer(), nullptr);
+    }
+    const std::string kept = Shape(t.midi);
+    EXPECT_EQ(t.Rebuilt(), kept);
+}
+
 // Each structural edit makes its peer where a fresh build puts it; undo takes it away again.
 TEST(ScoreTree, StructuralEditsKeepTheTreeInStep) {
     const struct {
@@ -241,6 +303,26 @@ TEST(ScoreTree, StructuralEditsKeepTheTreeInStep) {
         row.check(t);
         EXPECT_EQ(Shape(t.midi), after) << "after redo";
     }
+}
+
+TEST(ScoreTree, APartAppendedToALinkedPartBringsItsBarsAndStavesIntoTheTree) {
+    Linked t(1, 2);
+    t.Link();
+    // Two staves of two bars come after the linked part's one staff.
+    lytest::ScoreGrid<gridtest::Document> other(2, 2);
+    t.score.part->AppendPart(*other.part, false);
+    ASSERT_EQ(t.score.grid->GetSystemCount(), 4);
+    ASSERT_EQ(t.score.grid->GetStaffCount(), 2);
+    CMidiPart* part = t.Part();
+    ASSERT_EQ(part->GetSystemCount(), 4);
+    EXPECT_EQ(part->GetSystemAt(3)->GetStartTick(), 3 * 480);
+    ASSERT_EQ(part->GetTrackCount(), 3);
+    for (int s = 0; s < 2; ++s)
+        for (int b = 0; b < 4; ++b)
+            EXPECT_EQ(part->GetTrack(s + 1)->GetMeasureByIndex(b)->GetPeer(), t.score.Measure(s, b))
+                << s << b;
+    const std::string kept = Shape(t.midi);
+    EXPECT_EQ(t.Rebuilt(), kept);
 }
 
 // The MIDI side of the score records which of its measures are queued for rendering.

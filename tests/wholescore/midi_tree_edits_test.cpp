@@ -18,6 +18,8 @@ struct LinkedWhole {
     LinkedWhole() {
         e.grid.doc.midi = &midi;
         midi.SetScore(&e.Score());
+        midi.SetDocument(&side);
+        renderer.BuildMidiTree(e.Score(), midi);
     }
     ~LinkedWhole() {
         midi.SetScore(nullptr);
@@ -32,6 +34,7 @@ struct LinkedWhole {
     ly::ScopedService<ly::ScoreMidiLinkService> link{ly::GetMidiScoreLink()};
     ly::ScopedService<ly::MidiSyncService> sync{false};
     Edited e;
+    miditest::MidiSideOf side{e.grid.doc};
     CMidi midi;
 };
 
@@ -64,8 +67,20 @@ TEST(MidiTreeEdits, StructuralEditsUndoAndRedoKeepTheTreeAsAFreshBuildMakesIt) {
         {"ossia staff inserted",
          [](Edited& e) { e.Piano()->GetGrid()->InsertStaffAt(e.txn, CStaff::kOssiaAbove, 1); }, false},
         {"ossia staff deleted", [](Edited& e) { edited::DeleteStaff(e.txn, e.Staff(e.Piano(), 0)); }, false},
+        {"staff deleted", [](Edited& e) { edited::DeleteStaff(e.txn, e.Staff(e.Piano(), 2)); }},
+        {"measures swapped in a bar",
+         [](Edited& e) {
+             e.txn.Add(std::make_unique<COpSwapMeasures>(e.Staff(e.Piano(), 1), e.Bar(e.Piano(), 3),
+                                                         e.Staff(e.Piano(), 2), e.Bar(e.Piano(), 3)));
+         }},
+        {"bar MIDI flag", [](Edited& e) { e.Bar(e.Piano(), 0)->SetFavSysParam(e.txn, 5, 0); }},
+        {"controller deleted",
+         [](Edited& e) { e.Nth<CControlEvChunk>(e.M(e.Piano(), 1, 1))->Delete(e.txn); }},
+        {"chord deleted", [](Edited& e) { e.Voice<CStemChunk>(e.Slice(0), 0)->Delete(e.txn); }},
+        {"measure cleared", [](Edited& e) { e.M(e.Piano(), 1, 1)->Clear(e.txn, false); }},
         {"part inserted", [](Edited& e) { e.Score().InsertPart(e.txn, 1); }},
         {"part removed", [](Edited& e) { e.Score().RemovePart(e.Flute(), e.txn); }},
+        {"time signature", [](Edited& e) { e.Bar(e.Piano(), 2)->SetTimeSignature(e.txn, 3, 4); }},
         {"multi-measure rest", [](Edited& e) { e.Bar(e.Piano(), 1)->SetMultiRest(e.txn, 4); }},
     };
     for (const auto& row : table) {
