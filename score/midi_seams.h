@@ -56,6 +56,8 @@ public:
     virtual bool GetPortLevels(CMidiSyncObject* midi, std::uint16_t levels[2][32]) { return false; }
     // Pan and volume (7-bit) of the drum track of PART's MIDI part; false when there is none.
     virtual bool GetDrumLevels(CPart* part, std::int32_t& pan, std::int32_t& volume) { return false; }
+    // The score's default tempo changed: the tempo event of its MIDI peer takes it.
+    virtual void UpdateDefaultTempo(CScore* score) {}
 };
 
 // What the score asks of its MIDI peer (the MIDI model installs it).
