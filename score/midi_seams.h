@@ -12,6 +12,8 @@ class CMeasureChunk;
 class CMidiSyncObject;
 class CPart;
 class CScore;
+class CStaff;
+class CSystem;
 
 namespace ly {
 
@@ -56,6 +58,13 @@ public:
     virtual bool GetPortLevels(CMidiSyncObject* midi, std::uint16_t levels[2][32]) { return false; }
     // Pan and volume (7-bit) of the drum track of PART's MIDI part; false when there is none.
     virtual bool GetDrumLevels(CPart* part, std::int32_t& pan, std::int32_t& volume) { return false; }
+    // A part, bar or staff joined a parent that has a MIDI peer (MIDI: the score's; MIDIPART: the
+    // part's): its own peer is made and filled.
+    virtual void CreateMidiPartForScorePart(CPart* part, CMidiSyncObject* midi) {}
+    virtual void CreateMidiSystemForScoreSystem(CSystem* bar, CMidiSyncObject* midiPart) {}
+    virtual void CreateMidiTrackForStaff(CStaff* staff, CMidiSyncObject* midiPart) {}
+    // A bar leaves its grid: its MIDI column goes, with every MIDI measure in it.
+    virtual void RemoveMidiSystem(CSystem* bar) {}
     // The score's default tempo changed: the tempo event of its MIDI peer takes it.
     virtual void UpdateDefaultTempo(CScore* score) {}
 };

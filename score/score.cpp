@@ -97,6 +97,9 @@ CPart* CScore::CreatePart(int index, std::uint32_t id, std::uint32_t staffId, st
     const int at = std::clamp(index, 0, GetPartCount());
     parts_.insert(parts_.begin() + at, part);
     RenumberPartIndexes();
+    if (GetPeer())
+        if (ly::IScoreMidiBuilder* builder = ly::GetScoreMidiBuilder())
+            builder->CreateMidiPartForScorePart(part, GetPeer());
     Paginate(nullptr);
     return part;
 }

@@ -297,6 +297,9 @@ CStaff* CSystemManager::AddStaff(std::uint32_t id, int ossiaKind, int index) {
     staff->SetOssiaKind(ossiaKind);
     RenumberStaves();
     ResyncMeasureSlots();
+    if (CMidiSyncObject* midiPart = part_ ? part_->GetPeer() : nullptr)
+        if (ly::IScoreMidiBuilder* builder = ly::GetScoreMidiBuilder())
+            builder->CreateMidiTrackForStaff(staff, midiPart);
     return staff;
 }
 
@@ -336,6 +339,7 @@ CSystem* CSystemManager::AppendSystem(std::uint32_t barId, std::uint32_t measure
     NewBarline(startBarlineId, CBarlineChunk::kSingle)->AttachToBar(bar, true);
     NewBarline(endBarlineId, CBarlineChunk::kSingle)->AttachToBar(bar, false);
     RenumberBars();
+    MakeMidiColumn(bar);
     return bar;
 }
 
@@ -366,6 +370,7 @@ CSystem* CSystemManager::InsertSystemAt(int index, std::int32_t width, int barli
     }
     RenumberBars();
     if (prev) CarryTimeSignatureInto(bar);
+    MakeMidiColumn(bar);
     return bar;
 }
 
@@ -397,12 +402,23 @@ CSystem* CSystemManager::AddSystem(std::uint32_t barId, std::uint32_t barlineId,
     }
     RenumberBars();
     if (prev) CarryTimeSignatureInto(bar);
+    MakeMidiColumn(bar);
     return bar;
+}
+
+void CSystemManager::MakeMidiColumn(CSystem* bar) {
+    CMidiSyncObject* midiPart = part_ ? part_->GetPeer() : nullptr;
+    if (!midiPart || !bar) return;
+    if (ly::IScoreMidiBuilder* builder = ly::GetScoreMidiBuilder())
+        builder->CreateMidiSystemForScoreSystem(bar, midiPart);
 }
 
 void CSystemManager::DetachSystem(CSystem* bar, bool keepEndBarline, ObjectList* released) {
     const int index = IndexOfSystem(bar);
     if (index == kNotFound) return;
+    // Its MIDI column goes with it.
+    if (bar->GetPeer())
+        if (ly::IScoreMidiBuilder* builder = ly::GetScoreMidiBuilder()) builder->RemoveMidiSystem(bar);
     CSystem* prev = GetSystem(index - 1);
     CSystem* next = GetSystem(index + 1);
     // The barline given away passes to the neighbour; the other one leaves with the bar.
@@ -446,6 +462,17 @@ void CSystemManager::SwapStaffMeasures(CStaff* staffA, int barIndexA, CStaff* st
     staffB->SetMeasureAt(barIndexB, measureA);
     if (measureB) measureB->SetStaff(staffA);
     if (measureA) measureA->SetStaff(staffB);
+    // Their MIDI measures are made again in the tracks of their new staves.
+    ly::IScoreMidiBuilder* builder = ly::GetScoreMidiBuilder();
+    if (!builder) return;
+    for (CMeasure* measure : {measureA, measureB})
+        if (measure && measure->GetPeer()) builder->RemoveMidiMeasure(measure);
+    for (CMeasure* measure : {measureA, measureB}) {
+        CSystem* bar = measure ? CSystem::OfMeasure(measure) : nullptr;
+        auto* staff = measure ? dynamic_cast<CStaff*>(measure->GetStaff()) : nullptr;
+        if (bar && bar->GetMidiSystem() && staff && staff->GetMidiTrack())
+            builder->CreateMidiMeasureForScoreMeasure(measure, bar->GetMidiSystem());
+    }
 }
 
 void CSystemManager::AppendGrid(CSystemManager& other, bool matchFromEnd) {
@@ -551,6 +578,19 @@ void CSystemManager::AppendGrid(CSystemManager& other, bool matchFromEnd) {
         for (std::size_t s = 0; s < slots.size(); ++s) bar->SetMeasureAt(int(s), slots[s]);
     }
     RelinkAllStaves();
+    // A linked part's MIDI part takes the bars that came and the measures of its new staves.
+    CMidiSyncObject* midiPart = part_ ? part_->GetPeer() : nullptr;
+    ly::IScoreMidiBuilder* builder = ly::GetScoreMidiBuilder();
+    if (!midiPart || !builder) return;
+    for (int b = firstMoved; b < GetSystemCount(); ++b) {
+        CSystem* bar = GetSystem(b);
+        if (bar->GetPeer()) builder->RemoveMidiSystem(bar);
+        builder->CreateMidiSystemForScoreSystem(bar, midiPart);
+    }
+    for (CSystem* bar : bars_)
+        for (CMeasure* measure : bar->GetMeasures())
+            if (measure && !measure->GetPeer() && bar->GetMidiSystem())
+                builder->CreateMidiMeasureForScoreMeasure(measure, bar->GetMidiSystem());
 }
 
 // ---------------------------------------------------------------- undoable grid changes

@@ -301,6 +301,8 @@ private:
     void ResyncMeasureSlots();
     CBarlineChunk* NewBarline(std::uint32_t id, int kind);
     void CarryTimeSignatureInto(CSystem* bar);
+    // A new bar of a part with a MIDI peer gets its MIDI column.
+    void MakeMidiColumn(CSystem* bar);
 
     CPart* part_ = nullptr;
     std::vector<CSystem*> bars_;

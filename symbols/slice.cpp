@@ -5,6 +5,7 @@
 
 #include "drawing/hit_rects.h"
 #include "drawing/text_block_renderer.h"
+#include "midi/model/metaevents.h"
 #include "operations/edit_transaction.h"
 #include "score/measure.h"
 #include "score/midi_seams.h"
@@ -456,6 +457,10 @@ bool CVerticalEventChunk::SetLyric(const LyricSyllable& syllable, int verse) {
         if (ly::IScoreMidiPerformance* performance = ly::GetScoreMidiPerformance())
             performance->BuildLyricEvent(*this, measure->GetMidiMeasure());
     return true;
+}
+
+CMidiLyricText* CVerticalEventChunk::GetMidiLyricPeer() const {
+    return dynamic_cast<CMidiLyricText*>(GetPeer());
 }
 
 void CVerticalEventChunk::TrimLyrics() {

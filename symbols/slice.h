@@ -22,6 +22,7 @@ class CClefChunk;
 class CDC;
 class CDurationChunk;
 class CEditTransaction;
+class CMidiLyricText;
 class CNoteChunk;
 class CStemChunk;
 class CVerticalEventChunk;
@@ -208,6 +209,8 @@ public:
     void TrimLyrics();
     int CountNonEmptyLyrics() const;
     const std::vector<LyricSyllable>& GetLyrics() const { return lyrics_; }
+    // The MIDI event that sings the first lyric line, or null.
+    CMidiLyricText* GetMidiLyricPeer() const;
     std::int32_t GetLyricWidth(int verse) const;
     // Measures every syllable with DC (in the lyric style when STYLES is given).
     void MeasureLyricWidths(CDC* dc);

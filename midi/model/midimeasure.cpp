@@ -26,11 +26,30 @@ bool IsBankSelect(const CMidiTrackEvent* e) {
     return e->GetStatusField() == kStatusController && (e->GetSubType() == 0 || e->GetSubType() == 32);
 }
 
+// The note-off of a note of no length (at its note's own offset) takes its note's place in the
+// order, right after it: it never sounds before the note it ends. Any other event stands for itself.
+const CMidiTrackEvent* OrderKey(const CMidiTrackEvent* e, bool written) {
+    if (e->GetStatusField() != kStatusNoteOff) return e;
+    const CMidiTrackEvent* owner = e->GetEndOwner();
+    if (!owner || owner->GetMeasure() != e->GetMeasure()) return e;
+    const bool same =
+        written ? owner->GetWrittenOffset() == e->GetWrittenOffset() : owner->GetOffset() == e->GetOffset();
+    return same ? owner : e;
+}
+
 // The rules as they stand: not a strict order in every case.
 bool RawLess(const CMidiTrackEvent* a, const CMidiTrackEvent* b, bool written) {
     const std::int32_t ao = written ? a->GetWrittenOffset() : a->GetOffset();
     const std::int32_t bo = written ? b->GetWrittenOffset() : b->GetOffset();
     if (ao != bo) return ao < bo;
+    {
+        const CMidiTrackEvent* ka = OrderKey(a, written);
+        const CMidiTrackEvent* kb = OrderKey(b, written);
+        // A note and its own note-off: the note first.
+        if (ka == kb) return a == ka && b != ka;
+        a = ka;
+        b = kb;
+    }
     if (b->IsMeta(kMetaEndOfTrack)) return true;
     const std::int32_t as = a->GetStatusField();
     if (as == kStatusNoteOff) {
@@ -450,7 +469,8 @@ void CMidiMeasure::RemoveEvents(CEditTransaction& transaction) {
     const bool linkedStaff = track_ && track_->IsLinked();
     auto stays = [&](const CMidiTrackEvent* e) {
         if (!linkedStaff) return false;
-        if (e->IsMeta(kMetaEndOfTrack)) return true;
+        // The key signature follows the score measure's, which the clearing leaves.
+        if (e->IsMeta(kMetaEndOfTrack) || e->IsMeta(kMetaKeySignature)) return true;
         auto* pc = dynamic_cast<const CMidiProgramChange*>(e);
         return pc && pc->HasInstrumentProgramFlag();
     };

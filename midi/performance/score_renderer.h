@@ -11,6 +11,7 @@
 class CMeasure;
 class CMeasureChunk;
 class CMidi;
+class CMidiChunk;
 class CMidiMeasure;
 class CMidiNote;
 class CMidiPart;
@@ -23,11 +24,10 @@ class CScore;
 class CStaff;
 class CSystem;
 class CVerticalEventChunk;
-
-namespace ly {
-
 class IControlChange;
 class ITempoChange;
+
+namespace ly {
 
 class CScoreMidiRenderer final : public IScoreMidiBuilder,
                                  public IScoreMidiPerformance,
@@ -65,6 +65,20 @@ public:
     CMidiTrackEvent* RefreshMidiEventFromSource(CMidiTrackEvent* event);
     void LinkTiedNotes(CNoteChunk& note, CNoteChunk& next);
     void ClearNoteTie(CNoteChunk& note);
+    // The per-kind builders of the MIDI chunks: EXISTING refreshed when it is of the kind's class.
+    CMidiTrackEvent* BuildChannelPressureEvent(CMidiChunk& chunk, CMidiMeasure& midiMeasure,
+                                               CMidiTrackEvent* existing);
+    CMidiTrackEvent* BuildKeyPressureEvent(CMidiChunk& chunk, CMidiMeasure& midiMeasure,
+                                           CMidiTrackEvent* existing);
+    CMidiTrackEvent* BuildPitchBendEvent(CMidiChunk& chunk, CMidiMeasure& midiMeasure,
+                                         CMidiTrackEvent* existing);
+    CMidiTrackEvent* BuildProgramChangeEvent(CMidiChunk& chunk, CMidiMeasure& midiMeasure,
+                                             CMidiTrackEvent* existing);
+    CMidiTrackEvent* BuildMetaEvent(CMidiChunk& chunk, CMidiMeasure& midiMeasure, CMidiTrackEvent* existing);
+    CMidiTrackEvent* BuildSysExEvent(CMidiChunk& chunk, CMidiMeasure& midiMeasure, CMidiTrackEvent* existing);
+    // B follows A without a gap: A ends where B starts in one measure, or A reaches the end of its
+    // measure and B starts the track's next measure.
+    static bool AreContiguous(const CMidiNote& a, const CMidiNote& b);
 
     // ---- IMidiRenderer
     void BuildMidiFromScore(CScore* score, CMidi* midi) override;
@@ -88,6 +102,10 @@ public:
     void MoveFirstTrackEvents(CMidiSyncObject* fromColumn, CMidiSyncObject* toColumn) override;
     bool GetPortLevels(CMidiSyncObject* midi, std::uint16_t levels[2][32]) override;
     bool GetDrumLevels(CPart* part, std::int32_t& pan, std::int32_t& volume) override;
+    void CreateMidiPartForScorePart(CPart* part, CMidiSyncObject* midi) override;
+    void CreateMidiSystemForScoreSystem(CSystem* bar, CMidiSyncObject* midiPart) override;
+    void CreateMidiTrackForStaff(CStaff* staff, CMidiSyncObject* midiPart) override;
+    void RemoveMidiSystem(CSystem* bar) override;
 
     // ---- IScoreMidiPerformance (events file)
     void BuildMidiNote(INoteChunk& head, CMidiSyncObject* midiMeasure) override;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "midi/model/channelevents.h"
@@ -144,6 +145,34 @@ TEST_F(EventOrder, NoteOffOfAZeroLengthNoteFollowsIt) {
     EXPECT_EQ(events[1]->GetEndOwner()->GetObjectId(), 1);
     EXPECT_EQ(events[2]->GetObjectId(), 2);
     EXPECT_EQ(events[3]->GetEndOwner()->GetObjectId(), 2);
+}
+
+TEST_F(EventOrder, ANoteOfNoLengthSoundsBeforeItsOwnNoteOff) {
+    // Note 1 has no length at 15, note 2 starts there too and note 3 where note 2 ends; added in
+    // every order and sorted both ways, each note-off stays after the note it ends.
+    const std::vector<std::vector<int>> orders = {{1, 2, 3}, {1, 3, 2}, {2, 1, 3},
+                                                  {2, 3, 1}, {3, 1, 2}, {3, 2, 1}};
+    for (const std::vector<int>& order : orders) {
+        measure->DetachAllEvents(true);
+        for (int id : order) {
+            if (id == 1) measure->AddEvent(Note(1, 60, 15, 0));
+            if (id == 2) measure->AddEvent(Note(2, 62, 15, 5));
+            if (id == 3) measure->AddEvent(Note(3, 64, 20, 5));
+        }
+        for (int mode : {-1, kModePerformed, kModeWritten, kModePerformed}) {
+            if (mode >= 0) measure->SortEvents(mode);
+            const MidiEventList& events = measure->GetEvents();
+            ASSERT_EQ(events.size(), 6u);
+            for (std::size_t i = 0; i < events.size(); ++i) {
+                const CMidiTrackEvent* owner = events[i]->GetEndOwner();
+                if (!owner) continue;
+                const auto at = std::find(events.begin(), events.end(), owner);
+                EXPECT_LT(at - events.begin(), std::ptrdiff_t(i))
+                    << "note " << owner->GetObjectId() << ", added " << ::testing::PrintToString(order)
+                    << ", sort mode " << mode;
+            }
+        }
+    }
 }
 
 TEST_F(EventOrder, MergeOfRunsTakesTheLaterRunOnlyWhenBefore) {

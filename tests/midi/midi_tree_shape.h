@@ -1,0 +1,70 @@
+#pragma once
+// The MIDI tree of a score as text, to compare the tree kept in step by edits with a fresh build.
+#include <string>
+
+#include "midi/model/midi.h"
+#include "midi/model/midimeasure.h"
+#include "midi/model/midipart.h"
+#include "midi/model/miditrack.h"
+#include "midi/performance/score_renderer.h"
+#include "platform/services.h"
+#include "score/score.h"
+#include "score/scoredocument.h"
+#include "score/scoreobject.h"
+
+namespace miditest {
+
+inline std::uint32_t PeerId(const CMidiSyncObject* object) {
+    auto* peer = object ? dynamic_cast<const CScoreObject*>(object->GetPeer()) : nullptr;
+    return peer ? peer->GetObjectId() : 0;
+}
+
+// The tree as text: per part its score part, per column its start, length, bar count, own-length
+// mark and bar,
+// per track its staff (0 for the conductor) and per measure its column, score measure and number
+// of events.
+inline std::string Shape(const CMidi& midi) {
+    std::string out;
+    for (int p = 0; p < midi.GetPartCount(); ++p) {
+        CMidiPart* part = midi.GetPart(p);
+        out += "part " + std::to_string(PeerId(part)) + "\n columns";
+        for (CMidiSystem* c = part->GetFirstSystem(); c; c = c->GetNext())
+            out += " " + std::to_string(c->GetStartTick()) + "+" + std::to_string(c->GetLength()) + "x" +
+                   std::to_string(c->GetBarCount()) + (c->HasOwnTimeSignature() ? "!" : "") + ":" +
+                   std::to_string(PeerId(c));
+        for (int t = 0; t < part->GetTrackCount(); ++t) {
+            CMidiTrack* track = part->GetTrack(t);
+            out += "\n track " + std::to_string(PeerId(track)) + ":";
+            for (CMidiMeasure* m = track->GetFirstMeasure(); m; m = m->GetNext())
+                out += " " + std::to_string(m->GetSystem() ? m->GetSystem()->GetIndex() : -1) + "/" +
+                       std::to_string(PeerId(m)) + "#" + std::to_string(m->GetEventCount());
+        }
+        out += "\n";
+    }
+    return out;
+}
+
+// The MIDI document side of a score document, so that the MIDI objects take their ids from the
+// score document's counter (as they do when the document is both).
+struct MidiSideOf : ly::IMidiDocument {
+    explicit MidiSideOf(ly::IScoreDocument& doc) : doc(doc) {}
+    ly::IPathObject* GetEditScore() override { return doc.GetEditScore(); }
+    ly::IPathObject* GetEditMidi() override { return doc.GetEditMidi(); }
+    void MarkModified() override {}
+    void OnUndoableAction() override {}
+    std::uint32_t* GetIdCounter() override { return doc.GetIdCounter(); }
+    CUndoList* GetUndoList() override { return doc.GetUndoList(); }
+    CEditTransaction* GetEditTransaction() override { return doc.GetEditTransaction(); }
+    CMidiInstrumentList* GetInstrumentList() override { return doc.GetInstrumentList(); }
+    IPropertiesOwner* GetSettingsOwner() override { return doc.GetSettingsOwner(); }
+    void UpdateMidiViews(int, CHint*) override {}
+    ly::IScoreDocument& doc;
+};
+
+// The tree that a fresh build of SCORE makes in MIDI, its linked MIDI document.
+inline std::string RebuiltShape(CScore& score, CMidi& midi) {
+    if (!ly::GetScoreMidiRenderer().BuildMidiTree(score, midi)) return "no tree";
+    return Shape(midi);
+}
+
+}  // namespace miditest
