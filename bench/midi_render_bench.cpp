@@ -4,10 +4,6 @@
 
 #include <memory>
 
-// TEMP: before the renderer's header until its forward declarations name the global classes.
-#include "score/controlchange.h"
-#include "score/tempochange.h"
-
 #include "bench/big_score.h"
 #include "midi/model/midi.h"
 #include "midi/model/midimeasure.h"

@@ -4,10 +4,6 @@
 #include <cstdint>
 #include <initializer_list>
 
-// TEMP: before the renderer's header until its forward declarations name the global classes.
-#include "score/controlchange.h"
-#include "score/tempochange.h"
-
 #include "drawing/score_pools.h"
 #include "midi/model/midi.h"
 #include "midi/model/midi_services.h"
