@@ -331,7 +331,8 @@ std::vector<CNoteChunk*> CNoteChunk::TieChain() const {
 }
 
 std::int32_t CNoteChunk::GetPitch(bool ownStep) const {
-    const CNoteChunk* head = ownStep ? this : TieChain().front();
+    // A head that no tie reaches starts its own chain: no walk needed.
+    const CNoteChunk* head = ownStep || !GetTiedFromNote() ? this : TieChain().front();
     return head->ComputePitch(head->step_, head->accidental_);
 }
 
