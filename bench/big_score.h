@@ -38,8 +38,10 @@ struct Grid : lytest::ScoreGrid<Document> {
     Grid() : ScoreGrid(kStaves, kBars) {}
 };
 
-// Clefs, a key every 100 bars, 4/4 then 2/2 from bar 200 on, and eight chords in every measure.
-inline void AddNotes(Grid& grid) {
+// Clefs, a key every 100 bars, 4/4 then 2/2 from bar 200 on, and eight chords in every measure
+// (of a grid of kStaves x kBars of any document type).
+template <class AnyGrid>
+inline void AddNotes(AnyGrid& grid) {
     std::uint32_t& id = grid.doc.counter;
     for (int staff = 0; staff < kStaves; ++staff) {
         CStaff* s = grid.Staff(staff);

@@ -65,6 +65,8 @@ public:
     virtual void CreateMidiTrackForStaff(CStaff* staff, CMidiSyncObject* midiPart) {}
     // A bar leaves its grid: its MIDI column goes, with every MIDI measure in it.
     virtual void RemoveMidiSystem(CSystem* bar) {}
+    // The score's default tempo changed: the tempo event of its MIDI peer takes it.
+    virtual void UpdateDefaultTempo(CScore* score) {}
 };
 
 // What the score asks of its MIDI peer (the MIDI model installs it).

@@ -8,6 +8,7 @@
 #include "midi/model/score_link.h"
 #include "midi/performance/midi_library.h"
 #include "midi/performance/playback.h"
+#include "midi/performance/score_renderer.h"
 #include "platform/app_utils.h"
 #include "platform/commdlg.h"
 #include "platform/cursor.h"
@@ -113,6 +114,7 @@ BOOL CLyrano4App::InitInstance() {
     ly::RegisterSymbolClasses();
     ly::InstallPageLayout();
     ly::InstallScoreMidiLink();
+    ly::InstallScoreMidiRenderer();
 
     Step(2);
     g_strProgramFolder = ::GetFolderOfPath(ly::GetModuleFilePath(), false);

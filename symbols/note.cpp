@@ -299,17 +299,19 @@ std::int32_t CNoteChunk::ComputePitch(std::int32_t step, int kind) const {
         CScore* score = staff ? staff->GetScore() : nullptr;
         return score ? score->GetDrumSet().KeyForStep(plain | ly::kOwnStaffBit) : 0;
     }
-    const std::int32_t d = plain - CClefChunk::BaseOf(clef) + 35;
-    const std::int32_t degree = ly::FloorMod(d, 7);
-    const std::int32_t octave = ly::FloorDiv(d, 7);
+    // Taken wide: a step of a damaged file lies far outside any staff.
+    const std::int64_t d = std::int64_t(plain) - CClefChunk::BaseOf(clef) + 35;
+    const auto degree = static_cast<std::int32_t>((d % 7 + 7) % 7);
+    const std::int64_t octave = (d - degree) / 7;
     int alteration;
     if ((kind & ~ly::kParenthesised) == 0)
         alteration =
-            slice->GetAccidentalStateForStaff(staffBits)[std::size_t(ly::FloorMod(octave, 11) * 7 + degree)];
+            slice->GetAccidentalStateForStaff(staffBits)[std::size_t((octave % 11 + 11) % 11 * 7 + degree)];
     else
         alteration = ly::AlterationOf(kind);
     const int shift = stem_ ? stem_->GetOctaveShift() : 0;
-    return alteration + ly::kScale[degree] + 12 * (octave + shift);
+    const std::int64_t pitch = alteration + ly::kScale[degree] + 12 * (octave + shift);
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(pitch, INT32_MIN, INT32_MAX));
 }
 
 std::vector<CNoteChunk*> CNoteChunk::TieChain() const {
@@ -329,7 +331,8 @@ std::vector<CNoteChunk*> CNoteChunk::TieChain() const {
 }
 
 std::int32_t CNoteChunk::GetPitch(bool ownStep) const {
-    const CNoteChunk* head = ownStep ? this : TieChain().front();
+    // A head that no tie reaches starts its own chain: no walk needed.
+    const CNoteChunk* head = ownStep || !GetTiedFromNote() ? this : TieChain().front();
     return head->ComputePitch(head->step_, head->accidental_);
 }
 

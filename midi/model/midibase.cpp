@@ -1,5 +1,29 @@
 #include "midi/model/midibase.h"
 
+#include "midi/model/midi.h"
+#include "midi/model/midinote.h"
+#include "midi/model/midipart.h"
+#include "score/chunk.h"
+
+CPlayHighlight::CPlayHighlight(const MidiPosition& position, bool on)
+    : CHint(kHintPlayHighlight), position_(position), event_(position.event), on_(on) {
+    if (CMidiDurationEndEvent* end = NoteEndCast(event_)) {
+        // A tie chain sounds from its first note: the note-off of its last one ends that.
+        note_ = NoteCast(end->GetOwner());
+        if (note_) note_ = note_->GetTieHead();
+    } else {
+        note_ = NoteCast(event_);
+    }
+    if (note_) chunk_ = dynamic_cast<CChunk*>(note_->GetPeer());
+}
+
+std::int32_t CPlayTimeHint::GetPartPosition(const CMidiPart* part) const {
+    if (!part || !midi_ || part->GetMidi() != midi_) return -1;
+    const int index = midi_->GetPartIndex(part);
+    if (index < 0 || index >= static_cast<int>(partPositions_.size())) return -1;
+    return partPositions_[static_cast<std::size_t>(index)];
+}
+
 void CMidiRangeSelectionObject::HighlightAll(bool includeSelf) {
     if (includeSelf) Highlight();
     ForEachSelectionChild([&](CMidiRangeSelectionObject& child) { child.HighlightAll(includeSelf); });

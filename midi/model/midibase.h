@@ -4,13 +4,19 @@
 // hints that structural edits send.
 #include <cstdint>
 #include <functional>
+#include <utility>
+#include <vector>
 
+#include "midi/model/iterators.h"
 #include "platform/object.h"
 #include "score/midiobject.h"
 
 class CChunk;
+class CMidi;
+class CMidiNote;
 class CMidiPart;
 class CMidiTrack;
+class CMidiTrackEvent;
 
 // Highlight, select, range-select and mark an object and everything below it.
 class CMidiRangeSelectionObject : public CMidiObject {
@@ -121,6 +127,7 @@ private:
 // Codes of the view-update hints.
 enum MidiHintCode : int {
     kHintPlayHighlight = 1,
+    kHintPlayTime = 2,
     kHintTrackRemoving = 4,
     kHintTrackRemoved = 5,
     kHintTrackInserted = 6,
@@ -142,17 +149,54 @@ private:
     int kind_;
 };
 
-// The note now sounding (on) or no longer sounding: its score chunk (null when it has none).
-// Goes to the views as a hint object.
+// A sounding event (on) or one no longer sounding, for the views: the queued position, its
+// event, the note (for a note-off: the note it ends), the note's score chunk and the on flag.
 class CPlayHighlight : public CObject, public CHint {
 public:
-    CPlayHighlight(CChunk* chunk, bool on) : CHint(kHintPlayHighlight), chunk_(chunk), on_(on) {}
+    CPlayHighlight(const MidiPosition& position, bool on);
+    const MidiPosition& GetPosition() const { return position_; }
+    CMidiTrackEvent* GetEvent() const { return event_; }
+    CMidiNote* GetNote() const { return note_; }
+    // The note's score chunk, or null.
     CChunk* GetChunk() const { return chunk_; }
     bool IsOn() const { return on_; }
 
 private:
-    CChunk* chunk_;
+    MidiPosition position_;
+    CMidiTrackEvent* event_;
+    CMidiNote* note_ = nullptr;
+    CChunk* chunk_ = nullptr;
     bool on_;
+};
+
+// Where playback stands, for the views: the document, the written position of each part (by
+// part index), the performed position and the playing, shuttle and forward flags.
+class CPlayTimeHint : public CObject, public CHint {
+public:
+    CPlayTimeHint(CMidi* midi, std::vector<std::int32_t> partPositions, std::int32_t position, bool playing,
+                  bool shuttle, bool forward)
+        : CHint(kHintPlayTime),
+          midi_(midi),
+          partPositions_(std::move(partPositions)),
+          position_(position),
+          playing_(playing),
+          shuttle_(shuttle),
+          forward_(forward) {}
+    CMidi* GetMidi() const { return midi_; }
+    // The position of PART; -1 for no part or a part of another document.
+    std::int32_t GetPartPosition(const CMidiPart* part) const;
+    std::int32_t GetPosition() const { return position_; }
+    bool IsPlaying() const { return playing_; }
+    bool IsShuttle() const { return shuttle_; }
+    bool IsForward() const { return forward_; }
+
+private:
+    CMidi* midi_;
+    std::vector<std::int32_t> partPositions_;
+    std::int32_t position_;
+    bool playing_;
+    bool shuttle_;
+    bool forward_;
 };
 
 class CMidiTrackRemoveHint : public CHint {

@@ -118,6 +118,9 @@ public:
     void BuildLyricEvent(IVerticalEventChunk& slice, CMidiSyncObject* midiMeasure) override;
     void UpdateMidiKeySignature(CMeasure& measure, CMidiSyncObject* midiMeasure) override;
     void UpdateMidiSystemTimeSignature(IMeasureBar& bar, CMidiSyncObject* midiSystem) override;
+
+    // ---- C: the default tempo (score_renderer_tempo.cpp)
+    void UpdateDefaultTempo(CScore* score) override;
 };
 
 // The program's one renderer.

@@ -14,7 +14,9 @@
 #include "images/raster_image.h"
 #include "layout/page_flow.h"
 #include "midi/model/midi.h"
+#include "midi/model/midipart.h"
 #include "midi/model/score_link.h"
+#include "midi/performance/score_renderer.h"
 #include "operations/properties.h"
 #include "platform/interaction.h"
 #include "platform/messages.h"
@@ -88,6 +90,7 @@ struct ScoreDocuments : ::testing::Test {
         ly::RegisterSymbolClasses();
         ly::InstallPageLayout();
         ly::InstallScoreMidiLink();
+        ly::InstallScoreMidiRenderer();
         app.LoadStdProfileSettings(4);
         g_pApp = &app;
         ly::SetService<ly::ProgramSettingsService>(&app);
@@ -151,6 +154,19 @@ TEST_F(ScoreDocuments, TheExtensionChoosesTheReader) {
     EXPECT_TRUE(Boxes().empty());
     EXPECT_EQ(app.GetSettingString(265), score);  // a MIDI file is not a score
     EXPECT_EQ(OpenDocuments(), 2);
+}
+
+// An opened score builds its MIDI peer: one part with the conductor track and a track per staff,
+// and a column per bar.
+TEST_F(ScoreDocuments, AnOpenedScoreBuildsItsMidiPeer) {
+    CLyrano4Doc* doc = Open(MakeScore("etude.enf"));
+    ASSERT_NE(doc, nullptr);
+    CMidi* midi = doc->GetMidi();
+    ASSERT_NE(midi, nullptr);
+    ASSERT_EQ(midi->GetPartCount(), 1);
+    EXPECT_EQ(midi->GetPart(0)->GetPart(), doc->GetScore()->GetPart(0));
+    EXPECT_EQ(midi->GetPart(0)->GetTrackCount(), 3);
+    EXPECT_EQ(midi->GetPart(0)->GetSystemCount(), 4);
 }
 
 // A score whose page images are gone opens with a warning and stays open; opened for the CD

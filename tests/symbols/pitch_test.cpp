@@ -82,6 +82,14 @@ TEST(Pitch, StepsFarBelowTheStaff) {
     EXPECT_EQ(low->GetPitch(), 7 - 12 + 1);
 }
 
+// A step of a damaged file, beyond any staff, sounds the farthest pitch there is instead of
+// overflowing.
+TEST(Pitch, StepsBeyondAnyStaffStopAtTheEnds) {
+    symtest::Score s;
+    EXPECT_EQ(Head(s, 0, 0x1000, 0x7FF88000)->GetPitch(), INT32_MAX);
+    EXPECT_EQ(Head(s, 0, 0x2000, std::int32_t(0x80088000u))->GetPitch(), INT32_MIN);
+}
+
 TEST(Pitch, RespellingInTheKey) {
     symtest::Score s;
     s.AddKey(s.Measure(0, 0), 1, CKeySignatureChunk::kFlats);
