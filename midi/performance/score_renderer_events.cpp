@@ -305,10 +305,15 @@ CMidiTrackEvent* FinishChannelEvent(CMidiEvent& event, CMidiChunk& chunk, CMidiM
     return &event;
 }
 
-// Links EVENT to CHUNK; the chunk's former event, which EVENT replaces, goes.
-void LinkInPlaceOf(CMidiTrackEvent& event, CMidiTrackEvent* existing, CMidiChunk& chunk) {
+// Links EVENT to CHUNK in place of the chunk's former event, which goes, and places it at the
+// chunk's time.
+CMidiTrackEvent* PlaceInPlaceOf(CMidiTrackEvent& event, CMidiTrackEvent* existing, CMidiChunk& chunk,
+                                CMidiMeasure& measure) {
     if (existing && existing != &event && existing->GetPeer() == &chunk) DiscardEvent(existing);
     if (event.GetPeer() != &chunk) event.SetPeer(&chunk);
+    const std::int32_t tick = measure.ScoreTimeToTicks(chunk.GetValues().time);
+    PlaceEvent(event, measure, tick, tick);
+    return &event;
 }
 
 }  // namespace
@@ -354,10 +359,7 @@ CMidiTrackEvent* CScoreMidiRenderer::BuildMetaEvent(CMidiChunk& chunk, CMidiMeas
             CreateMidiEventByType(NewEventId(midiMeasure), kStatusMeta, v.type));
     if (!event) return nullptr;
     event->LoadFromBytes(v.data);
-    LinkInPlaceOf(*event, existing, chunk);
-    const std::int32_t tick = midiMeasure.ScoreTimeToTicks(v.time);
-    PlaceEvent(*event, midiMeasure, tick, tick);
-    return event;
+    return PlaceInPlaceOf(*event, existing, chunk, midiMeasure);
 }
 
 CMidiTrackEvent* CScoreMidiRenderer::BuildSysExEvent(CMidiChunk& chunk, CMidiMeasure& midiMeasure,
@@ -372,10 +374,7 @@ CMidiTrackEvent* CScoreMidiRenderer::BuildSysExEvent(CMidiChunk& chunk, CMidiMea
             dynamic_cast<CMidiSysExEvent*>(CreateMidiEventByType(NewEventId(midiMeasure), status, v.type));
     if (!event) return nullptr;
     event->SetData(v.data);
-    LinkInPlaceOf(*event, existing, chunk);
-    const std::int32_t tick = midiMeasure.ScoreTimeToTicks(v.time);
-    PlaceEvent(*event, midiMeasure, tick, tick);
-    return event;
+    return PlaceInPlaceOf(*event, existing, chunk, midiMeasure);
 }
 
 // ---------------------------------------------------------------- tempo and lyrics

@@ -6,6 +6,7 @@
 #include "midi/model/midimeasure.h"
 #include "midi/model/midipart.h"
 #include "midi/model/miditrack.h"
+#include "midi/model/score_link.h"
 #include "midi/performance/score_renderer.h"
 #include "platform/services.h"
 #include "score/score.h"
@@ -13,6 +14,17 @@
 #include "score/scoreobject.h"
 
 namespace miditest {
+
+// The renderer installed as the program installs it, with the MIDI model's link; sync is off
+// until a score is linked, as at start-up.
+struct InstalledRenderer {
+    ly::CScoreMidiRenderer& renderer = ly::GetScoreMidiRenderer();
+    ly::ScopedService<ly::ScoreMidiBuilderService> builder{&renderer};
+    ly::ScopedService<ly::ScoreMidiPerformanceService> performance{&renderer};
+    ly::ScopedService<ly::MidiRendererService> midiRenderer{&renderer};
+    ly::ScopedService<ly::ScoreMidiLinkService> link{ly::GetMidiScoreLink()};
+    ly::ScopedService<ly::MidiSyncService> sync{false};
+};
 
 inline std::uint32_t PeerId(const CMidiSyncObject* object) {
     auto* peer = object ? dynamic_cast<const CScoreObject*>(object->GetPeer()) : nullptr;

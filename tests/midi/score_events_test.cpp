@@ -14,6 +14,7 @@
 #include "score/midi_seams.h"
 #include "score/midichunks.h"
 #include "symbols/tempo_marks.h"
+#include "tests/midi/midi_tree_shape.h"
 #include "tests/symbols/symbol_fixture.h"
 
 namespace scoreevents {
@@ -476,12 +477,8 @@ TEST_F(ScoreEvents, AProgramChangeThatBindsItsInstrumentIsLeftAlone) {
 }
 
 TEST(ScoreEventsLinked, AScoreLinkedToItsMidiDocumentSoundsItsNotesTempoAndLyric) {
-    ly::CScoreMidiRenderer& renderer = ly::GetScoreMidiRenderer();
-    ly::ScopedService<ly::ScoreMidiBuilderService> builder{&renderer};
-    ly::ScopedService<ly::ScoreMidiPerformanceService> performance{&renderer};
-    ly::ScopedService<ly::MidiRendererService> midiRenderer{&renderer};
-    ly::ScopedService<ly::ScoreMidiLinkService> link{ly::GetMidiScoreLink()};
-    ly::ScopedService<ly::MidiSyncService> sync{false};
+    miditest::InstalledRenderer installed;
+    ly::CScoreMidiRenderer& renderer = installed.renderer;
     ly::ScopedService<ly::NewSymbolFactoryService> factory{ly::GetNewSymbolFactory()};
     CMidi midi;
     symtest::Score score{1, 2};

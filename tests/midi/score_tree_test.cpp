@@ -23,13 +23,7 @@ namespace scoretree {
 using miditest::Shape;
 
 // The renderer installed as it is in the program, with the MIDI model's link.
-struct Installed {
-    ly::CScoreMidiRenderer& renderer = ly::GetScoreMidiRenderer();
-    ly::ScopedService<ly::ScoreMidiBuilderService> builder{&renderer};
-    ly::ScopedService<ly::ScoreMidiPerformanceService> performance{&renderer};
-    ly::ScopedService<ly::MidiRendererService> midiRenderer{&renderer};
-    ly::ScopedService<ly::ScoreMidiLinkService> link{ly::GetMidiScoreLink()};
-    ly::ScopedService<ly::MidiSyncService> sync{false};
+struct Installed : miditest::InstalledRenderer {
     ly::ScopedService<ly::NewSymbolFactoryService> factory{ly::GetNewSymbolFactory()};
 };
 

@@ -27,12 +27,8 @@ struct LinkedWhole {
     }
     std::string Rebuilt() { return miditest::RebuiltShape(e.Score(), midi); }
 
-    ly::CScoreMidiRenderer& renderer = ly::GetScoreMidiRenderer();
-    ly::ScopedService<ly::ScoreMidiBuilderService> builder{&renderer};
-    ly::ScopedService<ly::ScoreMidiPerformanceService> performance{&renderer};
-    ly::ScopedService<ly::MidiRendererService> midiRenderer{&renderer};
-    ly::ScopedService<ly::ScoreMidiLinkService> link{ly::GetMidiScoreLink()};
-    ly::ScopedService<ly::MidiSyncService> sync{false};
+    miditest::InstalledRenderer installed;
+    ly::CScoreMidiRenderer& renderer = installed.renderer;
     Edited e;
     miditest::MidiSideOf side{e.grid.doc};
     CMidi midi;
