@@ -804,6 +804,12 @@ void CStemChunk::AfterLoad() {
         const std::vector<CStemChunk*>& stems = beam->GetStems();
         if (std::find(stems.begin(), stems.end(), this) == stems.end()) beam_ = nullptr;
     }
+    // Nor is a tremolo that does not name it.
+    if (auto* tremolo = dynamic_cast<ly::IChordGroup*>(tremolo_)) {
+        bool named = false;
+        for (int i = 0; i < tremolo->GetChordCount(); ++i) named = named || tremolo->GetChord(i) == this;
+        if (!named) tremolo_ = nullptr;
+    }
     ResortNoteHeads();
     EnsureVisitingSlices();
 }

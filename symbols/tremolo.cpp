@@ -142,6 +142,13 @@ void CLongTremoloChunkData::LinkObject(CScoreObject* object) {
     CLongChunkData::LinkObject(object);
 }
 
+void CLongTremoloChunkData::AfterLoad() {
+    // A chord that does not name the tremolo is no chord of it.
+    for (CStemChunk** chord : {&first_, &second_})
+        if (*chord && (*chord)->GetTremoloData() != this) *chord = nullptr;
+    CLongChunkData::AfterLoad();
+}
+
 void CLongTremoloChunkData::RemovePiece(CLongTremoloChunk* piece) {
     pieces_.erase(std::remove(pieces_.begin(), pieces_.end(), piece), pieces_.end());
 }

@@ -53,6 +53,7 @@ public:
     // ---- score object
     bool IsMarked() const override;
     void LinkObject(CScoreObject* object) override;
+    void AfterLoad() override;
     void LoadBody(RecordReader& reader) override;
     void SaveBody(RecordWriter& writer) override;
     void PrepareRefTable() override;
