@@ -626,6 +626,15 @@ bool CNoteChunk::DiscardIfEmpty(ObjectList* removed) {
     return true;
 }
 
+void CNoteChunk::AfterLoad() {
+    CChunk::AfterLoad();
+    // A tie or glissando of a file that does not name the head at its end is no link of it.
+    for (ly::INoteLink** link : {&tieIn_, &glissandoIn_})
+        if (*link && (*link)->GetEndNote() != this) *link = nullptr;
+    for (ly::INoteLink** link : {&tieOut_, &glissandoOut_})
+        if (*link && (*link)->GetStartNote() != this) *link = nullptr;
+}
+
 void CNoteChunk::LinkObject(CScoreObject* object) {
     // The chord takes its heads when it links, and a tie its two heads (CTieChunkData::
     // LinkObject links both sides); glissandi are taken here.

@@ -187,6 +187,7 @@ public:
     void PrepareReferenceRows() override;
     void LoadBody(RecordReader& reader) override;
     void LinkObject(CScoreObject* object) override;
+    void AfterLoad() override;
     // A loaded head that no chord holds goes.
     bool DiscardIfEmpty(ObjectList* removed) override;
     bool AcceptsReference(std::size_t row, const CScoreObject& object) const override;
