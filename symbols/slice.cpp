@@ -760,6 +760,12 @@ bool CVerticalEventChunk::AcceptsReference(std::size_t row, const CScoreObject& 
     return tag == tags::kArpeggio && dynamic_cast<const CArpeggioChunk*>(&object);
 }
 
+void CVerticalEventChunk::AfterLoad() {
+    CVeBaseChunk::AfterLoad();
+    // An arpeggio of a file that names another slice is no mark of this one.
+    if (arpeggio_ && arpeggio_->GetSlice() != this) arpeggio_ = nullptr;
+}
+
 void CVerticalEventChunk::LinkObject(CScoreObject* object) {
     if (!object) return;
     const TypeTag tag = object->GetTypeTag();

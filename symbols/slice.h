@@ -287,6 +287,7 @@ public:
     void PrepareReferenceRows() override;
     void LoadBody(RecordReader& reader) override;
     void LinkObject(CScoreObject* object) override;
+    void AfterLoad() override;
     bool AcceptsReference(std::size_t row, const CScoreObject& object) const override;
     bool OwnsReferenceRow(std::size_t row) const override { return row == kRowMembers; }
     void SaveBody(RecordWriter& writer, bool selection) override;
