@@ -62,21 +62,9 @@ struct Linked : ::testing::Test {
     void SetUp() override {
         grid.doc.midi = &doc.midi;
         part = doc.MakePart(2, 2);
-        part->SetPeer(grid.part);
-        grid.Staff(0)->SetPeer(part->GetTrack(1));
-        for (int b = 0; b < 2; ++b) {
-            grid.Bar(b)->SetPeer(part->GetSystemAt(b));
-            grid.Bar(b)->GetMeasure(0)->SetPeer(part->GetSystemAt(b)->GetMeasureAtIndex(1));
-        }
+        miditest::LinkCells(grid, part, 2);
     }
-    void TearDown() override {
-        for (int b = 0; b < 2; ++b) {
-            grid.Bar(b)->GetMeasure(0)->UnlinkMidiPeer();
-            grid.Bar(b)->UnlinkMidiPeer();
-        }
-        grid.Staff(0)->UnlinkMidiPeer();
-        part->UnlinkScorePeer();
-    }
+    void TearDown() override { miditest::UnlinkCells(grid, part, 2); }
     CMeasure* Score(int bar) { return grid.Bar(bar)->GetMeasure(0); }
     CMidiMeasure* Midi(int bar) { return part->GetSystemAt(bar)->GetMeasureAtIndex(1); }
 };

@@ -87,4 +87,25 @@ struct ProgramSettings {
     }
 };
 
+// Links the part, first staff and first BARS bars of a one-staff score GRID cell by cell to
+// MIDIPART (track 1, one column per bar); Unlink takes the links back.
+template <class Grid>
+void LinkCells(Grid& grid, CMidiPart* midiPart, int bars) {
+    midiPart->SetPeer(grid.part);
+    grid.Staff(0)->SetPeer(midiPart->GetTrack(1));
+    for (int b = 0; b < bars; ++b) {
+        grid.Bar(b)->SetPeer(midiPart->GetSystemAt(b));
+        grid.Bar(b)->GetMeasure(0)->SetPeer(midiPart->GetSystemAt(b)->GetMeasureAtIndex(1));
+    }
+}
+template <class Grid>
+void UnlinkCells(Grid& grid, CMidiPart* midiPart, int bars) {
+    for (int b = 0; b < bars; ++b) {
+        grid.Bar(b)->GetMeasure(0)->UnlinkMidiPeer();
+        grid.Bar(b)->UnlinkMidiPeer();
+    }
+    grid.Staff(0)->UnlinkMidiPeer();
+    midiPart->UnlinkScorePeer();
+}
+
 }  // namespace miditest

@@ -64,21 +64,9 @@ struct ScoreEvents : ::testing::Test {
     void SetUp() override {
         score.doc.midi = &doc.midi;
         part = doc.MakePart(2, 2);
-        part->SetPeer(score.part);
-        score.Staff(0)->SetPeer(part->GetTrack(1));
-        for (int b = 0; b < 2; ++b) {
-            score.Bar(b)->SetPeer(part->GetSystemAt(b));
-            score.Bar(b)->GetMeasure(0)->SetPeer(part->GetSystemAt(b)->GetMeasureAtIndex(1));
-        }
+        miditest::LinkCells(score, part, 2);
     }
-    void TearDown() override {
-        for (int b = 0; b < 2; ++b) {
-            score.Bar(b)->GetMeasure(0)->UnlinkMidiPeer();
-            score.Bar(b)->UnlinkMidiPeer();
-        }
-        score.Staff(0)->UnlinkMidiPeer();
-        part->UnlinkScorePeer();
-    }
+    void TearDown() override { miditest::UnlinkCells(score, part, 2); }
     CMeasure* Score(int bar) { return score.Measure(0, bar); }
     CMidiMeasure* Midi(int bar) { return part->GetSystemAt(bar)->GetMeasureAtIndex(1); }
 
