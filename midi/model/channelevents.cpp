@@ -21,6 +21,10 @@
 
 std::int32_t Clamp7Bit(std::int32_t value) { return std::clamp(value, 0, 127); }
 
+std::int32_t TransposedKey(std::int32_t key, std::int32_t transposition) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(std::int64_t(key) + transposition, 0, 127));
+}
+
 std::string FormatControllerName(int number) {
     return MidiString(static_cast<unsigned>(20580 + std::clamp(number, 0, 127)));
 }
@@ -206,7 +210,7 @@ std::uint32_t CMidiKeyPressure::GetMessage(int n) const { return Pack(GetStatus(
 bool CMidiKeyPressure::WriteToBuffer(CMidiFileBuffer& buffer, int mode) const {
     const std::int32_t transposition = GetInstrument() ? GetInstrument()->GetTransposition() : 0;
     return buffer.PutByte(std::uint8_t(GetStatus(1))) &&
-           buffer.PutByte(std::uint8_t(Clamp7Bit(key_ + transposition))) &&
+           buffer.PutByte(std::uint8_t(TransposedKey(key_, transposition))) &&
            buffer.PutByte(std::uint8_t(pressure_));
 }
 

@@ -203,6 +203,8 @@ private:
 std::string FormatControllerName(int number);
 // The value clamped to 0..127.
 std::int32_t Clamp7Bit(std::int32_t value);
+// KEY moved by TRANSPOSITION semitones, clamped to 0..127 (any transposition a file holds).
+std::int32_t TransposedKey(std::int32_t key, std::int32_t transposition);
 
 // Undoable insertion of channel events at an offset of a measure; each returns the event or null.
 CMidiChannelPressure* InsertChannelPressureEvent(CEditTransaction& transaction, CMidiMeasure* measure,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "midi/model/channelevents.h"
 #include "midi/model/instruments.h"
 #include "midi/model/midi.h"
 #include "midi/model/midi_ops.h"
@@ -290,7 +291,7 @@ bool WriteNoteBytes(CMidiFileBuffer& buffer, std::int32_t status, std::int32_t k
                     const CMidiInstrument* instrument, std::int32_t velocity) {
     const std::int32_t transposition = instrument ? instrument->GetTransposition() : 0;
     return buffer.PutByte(std::uint8_t(status)) &&
-           buffer.PutByte(std::uint8_t(Clamp7Bit(key + transposition))) &&
+           buffer.PutByte(std::uint8_t(TransposedKey(key, transposition))) &&
            buffer.PutByte(std::uint8_t(velocity & 0x7F));
 }
 
