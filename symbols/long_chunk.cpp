@@ -483,10 +483,22 @@ std::vector<CVerticalEventChunk*> CLongChunkData::CoveredSlices() const {
     CMeasureChunk* end = GetEndAnchor();
     CStaff* staff = GetStaff();
     if (!staff || !start || !end || start == end) return slices;
-    for (CMeasureChunk* chunk = staff->FindNextChunk(start, 0); chunk;
-         chunk = staff->FindNextChunk(chunk, 0)) {
-        if (chunk == end) return slices;
-        if (auto* slice = dynamic_cast<CVerticalEventChunk*>(chunk)) slices.push_back(slice);
+    // One pass over the staff's chunks from the start marker (a marker the staff does not hold,
+    // or an end before the start, covers nothing).
+    const std::vector<CMeasure*>& measures = staff->GetMeasures();
+    const int first = staff->IndexOfMeasure(start->GetMeasure());
+    if (first < 0) return {};
+    bool started = false;
+    for (std::size_t m = std::size_t(first); m < measures.size() && measures[m]; ++m) {
+        for (CMeasureChunk* chunk : measures[m]->GetChunks()) {
+            if (!started) {
+                started = chunk == start;
+                continue;
+            }
+            if (chunk == end) return slices;
+            if (auto* slice = dynamic_cast<CVerticalEventChunk*>(chunk)) slices.push_back(slice);
+        }
+        if (!started) return {};
     }
     return {};
 }
