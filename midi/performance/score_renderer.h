@@ -47,6 +47,8 @@ public:
     bool BuildMidiMeasureContents(CMeasure& measure, CMidiMeasure& midiMeasure);
     void UpdateMidiSystemTimeSignature(CSystem& system, CMidiSystem& column);
     void UpdateMidiKeySignature(CMeasure& measure, CMidiMeasure& midiMeasure);
+    // The tags of the chunks that render to controller events ("ctrl", "dyns", "pedl", "ped^").
+    static bool IsControllerTag(std::uint32_t tag);
 
     // ---- events (score_renderer_events.cpp)
 

@@ -107,8 +107,7 @@ CMidiTrackEvent* CScoreMidiRenderer::BuildMidiFromChunk(CMeasureChunk& chunk, CM
     // A chunk that already has its event refreshes that one.
     if (!existing) existing = dynamic_cast<CMidiTrackEvent*>(chunk.GetPeer());
     const TypeTag tag = chunk.GetTypeTag();
-    if (tag == tags::kControlEvent || tag == tags::kDynamics || tag == tags::kPedal ||
-        tag == tags::kPedalStep) {
+    if (IsControllerTag(tag)) {
         auto* source = dynamic_cast<IControlChange*>(&chunk);
         return source ? BuildControlEvent(*source, midiMeasure, nullptr) : nullptr;
     }
@@ -168,24 +167,18 @@ CMidiNote* CScoreMidiRenderer::BuildMidiNote(CNoteChunk* chunk, CMidiMeasure* mi
         note->SetPitch(key);
         note->SetOnVelocities(velocity, velocity, false);
         note->SetOffVelocities(velocity, velocity, false);
-        if (note->GetMeasure() != &measure) {
-            if (note->GetMeasure()) note->DetachFromMeasure(note->GetMeasure(), false);
-            note->SetTimeAndDuration(o, d);
-            note->SetTimes(o, w);
-            note->SetDurations(d, e);
-            measure.AddEvent(note);
-        } else {
-            note->SetTimeAndDuration(o, d);
-            note->SetTimes(o, w);
-            note->SetDurations(d, e);
-            measure.InsertEventSorted(note, nullptr);
-        }
+        // A note of another measure moves here.
+        if (CMidiMeasure* at = note->GetMeasure(); at && at != &measure) note->DetachFromMeasure(at, false);
+        note->SetTimeAndDuration(o, d);
     } else {
         note = new CMidiNote(NewEventId(measure), key, velocity, o, d);
-        note->SetTimes(o, w);
-        note->SetDurations(d, e);
-        measure.AddEvent(note);
     }
+    note->SetTimes(o, w);
+    note->SetDurations(d, e);
+    if (note->GetMeasure() == &measure)
+        measure.InsertEventSorted(note, nullptr);
+    else
+        measure.AddEvent(note);
 
     const int voice = chunk->GetVoice();
     if (CMidiInstrument* instrument = VoiceInstrument(measure, voice))
@@ -295,16 +288,6 @@ Kind* EventOfClass(CMidiTrackEvent* existing, const CMidiMeasure& measure) {
     return new Kind(NewEventId(measure));
 }
 
-// Times, instrument, link and place of a channel event made from CHUNK.
-CMidiTrackEvent* FinishChannelEvent(CMidiEvent& event, CMidiChunk& chunk, CMidiMeasure& measure) {
-    if (CMidiInstrument* instrument = VoiceInstrument(measure, chunk.GetValues().voice))
-        event.SetInstrument(instrument);
-    if (event.GetPeer() != &chunk) event.SetPeer(&chunk);
-    const std::int32_t tick = measure.ScoreTimeToTicks(chunk.GetValues().time);
-    PlaceEvent(event, measure, tick, tick);
-    return &event;
-}
-
 // Links EVENT to CHUNK in place of the chunk's former event, which goes, and places it at the
 // chunk's time.
 CMidiTrackEvent* PlaceInPlaceOf(CMidiTrackEvent& event, CMidiTrackEvent* existing, CMidiChunk& chunk,
@@ -314,6 +297,13 @@ CMidiTrackEvent* PlaceInPlaceOf(CMidiTrackEvent& event, CMidiTrackEvent* existin
     const std::int32_t tick = measure.ScoreTimeToTicks(chunk.GetValues().time);
     PlaceEvent(event, measure, tick, tick);
     return &event;
+}
+
+// Times, instrument, link and place of a channel event made from CHUNK.
+CMidiTrackEvent* FinishChannelEvent(CMidiEvent& event, CMidiChunk& chunk, CMidiMeasure& measure) {
+    if (CMidiInstrument* instrument = VoiceInstrument(measure, chunk.GetValues().voice))
+        event.SetInstrument(instrument);
+    return PlaceInPlaceOf(event, nullptr, chunk, measure);
 }
 
 }  // namespace
@@ -523,9 +513,7 @@ void CScoreMidiRenderer::SetMidiNoteVelocity(INoteChunk& head, int velocity) {
     }
 }
 
-void CScoreMidiRenderer::FlushUpdates(CMidiSyncObject* midiMeasure) {
-    if (auto* measure = dynamic_cast<CMidiMeasure*>(midiMeasure)) measure->FlushUpdates(true);
-}
+void CScoreMidiRenderer::FlushUpdates(CMidiSyncObject* midiMeasure) { FlushMeasureUpdates(midiMeasure); }
 
 void CScoreMidiRenderer::BuildLyricEvent(IVerticalEventChunk& slice, CMidiSyncObject* midiMeasure) {
     auto* own = dynamic_cast<CVerticalEventChunk*>(&slice);

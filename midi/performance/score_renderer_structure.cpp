@@ -48,11 +48,6 @@ int SignedKey(const IKeySignatureChunk& key) {
     }
 }
 
-bool IsControllerTag(TypeTag tag) {
-    return tag == tags::kControlEvent || tag == tags::kDynamics || tag == tags::kPedal ||
-           tag == tags::kPedalStep;
-}
-
 // The measures of TRACK in columns before COLUMN (where a measure for COLUMN goes in the chain).
 int MeasuresBefore(const CMidiTrack& track, const CMidiSystem& column) {
     int index = 0;
@@ -74,6 +69,13 @@ void MoveAutomaticProgramChanges(CMidiMeasure& from, CMidiMeasure& to) {
         e->DetachFromMeasure(&from, false);
         to.AddEvent(e);
     }
+}
+
+// A track's first measure that goes hands its instrument program changes to the next one.
+void HandOverProgramChanges(CMidiMeasure& leaving) {
+    CMidiTrack* track = leaving.GetTrack();
+    if (track && track->GetFirstMeasure() == &leaving && leaving.GetNext())
+        MoveAutomaticProgramChanges(leaving, *leaving.GetNext());
 }
 
 // Spanning symbols make their performance groups with the groups themselves (none are made yet).
@@ -321,6 +323,11 @@ void CScoreMidiRenderer::UpdateMidiKeySignature(CMeasure& measure, CMidiMeasure&
         midiMeasure.SetKeySignature(SignedKey(*key), 0);
 }
 
+bool CScoreMidiRenderer::IsControllerTag(std::uint32_t tag) {
+    return tag == tags::kControlEvent || tag == tags::kDynamics || tag == tags::kPedal ||
+           tag == tags::kPedalStep;
+}
+
 // ---------------------------------------------------------------- the score model's builder
 
 bool CScoreMidiRenderer::IsTrackEvent(CMidiSyncObject* peer) const {
@@ -369,8 +376,7 @@ void CScoreMidiRenderer::RemoveMidiMeasure(CMeasure* measure) {
     auto* midiMeasure = measure ? dynamic_cast<CMidiMeasure*>(measure->GetPeer()) : nullptr;
     if (!midiMeasure) return;
     if (CMidiTrack* track = midiMeasure->GetTrack()) {
-        if (track->GetFirstMeasure() == midiMeasure && midiMeasure->GetNext())
-            MoveAutomaticProgramChanges(*midiMeasure, *midiMeasure->GetNext());
+        HandOverProgramChanges(*midiMeasure);
         track->RemoveMeasure(midiMeasure, false, true);
     } else
         delete midiMeasure;
@@ -459,11 +465,8 @@ void CScoreMidiRenderer::RemoveMidiSystem(CSystem* bar) {
     auto* column = bar ? dynamic_cast<CMidiSystem*>(bar->GetPeer()) : nullptr;
     CMidiPart* midiPart = column ? column->GetMidiPart() : nullptr;
     if (!midiPart) return;
-    for (int t = 0; t < midiPart->GetTrackCount(); ++t) {
-        CMidiMeasure* m = column->GetMeasure(midiPart->GetTrack(t));
-        if (m && m == midiPart->GetTrack(t)->GetFirstMeasure() && m->GetNext())
-            MoveAutomaticProgramChanges(*m, *m->GetNext());
-    }
+    for (int t = 0; t < midiPart->GetTrackCount(); ++t)
+        if (CMidiMeasure* m = column->GetMeasure(midiPart->GetTrack(t))) HandOverProgramChanges(*m);
     midiPart->RemoveSystem(column, true);
     delete column;
 }

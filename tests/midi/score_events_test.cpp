@@ -466,7 +466,6 @@ TEST_F(ScoreEvents, AProgramChangeThatBindsItsInstrumentIsLeftAlone) {
 
 TEST(ScoreEventsLinked, AScoreLinkedToItsMidiDocumentSoundsItsNotesTempoAndLyric) {
     miditest::InstalledRenderer installed;
-    ly::CScoreMidiRenderer& renderer = installed.renderer;
     ly::ScopedService<ly::NewSymbolFactoryService> factory{ly::GetNewSymbolFactory()};
     CMidi midi;
     symtest::Score score{1, 2};
