@@ -91,8 +91,9 @@ struct ScoreEvents : ::testing::Test {
 void ExpectNoteOffsAfterTheirNotes(const CMidiMeasure& measure) {
     const MidiEventList& events = measure.GetEvents();
     for (std::size_t i = 0; i < events.size(); ++i)
-        if (const CMidiTrackEvent* owner = events[i]->GetEndOwner())
+        if (const CMidiTrackEvent* owner = events[i]->GetEndOwner()) {
             EXPECT_LT(std::find(events.begin(), events.end(), owner) - events.begin(), std::ptrdiff_t(i));
+        }
 }
 
 TEST_F(ScoreEvents, NotesTakeTheSliceTimeAndEndAtTheBarAtTheLatest) {
@@ -352,7 +353,9 @@ TEST_F(ScoreEvents, MidiChunksRenderIntoTheirEventsAtTheirTime) {
         EXPECT_EQ(e->GetMeasure(), Midi(0));
         EXPECT_EQ(e->GetOffset(), 240);
         EXPECT_EQ(e->GetWrittenOffset(), 240);
-        if (e != marker) EXPECT_EQ(e->GetInstrument(), voice1) << e->GetStatusField();
+        if (e != marker) {
+            EXPECT_EQ(e->GetInstrument(), voice1) << e->GetStatusField();
+        }
     }
 }
 
