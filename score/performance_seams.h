@@ -10,6 +10,7 @@
 
 class CMeasure;
 class CMidiSyncObject;
+class CScoreObject;
 
 namespace ly {
 
@@ -69,8 +70,10 @@ public:
                                                                IDurationChunk& chord) {
         return nullptr;
     }
-    // A group of KIND for a spanning symbol, empty at first (null: none is made).
-    virtual std::unique_ptr<IMidiPerformanceGroup> CreateSpanGroup(PerformanceGroupKind kind, int argument) {
+    // A group of KIND for the spanning symbol SOURCE (whose values it reads), empty at first
+    // (null: none is made).
+    virtual std::unique_ptr<IMidiPerformanceGroup> CreateSpanGroup(PerformanceGroupKind kind, int argument,
+                                                                   CScoreObject& source) {
         return nullptr;
     }
     // Builds or updates the MIDI note of HEAD in MIDIMEASURE (linking it to its tied notes).

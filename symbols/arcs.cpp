@@ -297,7 +297,7 @@ CSlurChunkData::CSlurChunkData(std::uint32_t id) : CArcChunkData(tags::kSlurData
     extend_ = ExtendFromSettings();
     Deselect();
     if (ly::IScoreMidiPerformance* performance = ly::GetScoreMidiPerformance())
-        group_ = performance->CreateSpanGroup(ly::PerformanceGroupKind::kSlur, -1);
+        group_ = performance->CreateSpanGroup(ly::PerformanceGroupKind::kSlur, -1, *this);
 }
 
 CSlurChunkData::~CSlurChunkData() {

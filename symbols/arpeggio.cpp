@@ -46,7 +46,7 @@ CArpeggioChunk::CArpeggioChunk(std::uint32_t id, int kind)
     : CChunk(tags::kArpeggio, id), kind_(std::uint8_t(kind)) {
     style_ = std::uint8_t(PreferenceIntOr(ly::GetProgramSettings(), kStyleSetting, kDefaultStyle));
     if (ly::IScoreMidiPerformance* performance = ly::GetScoreMidiPerformance())
-        midi_ = performance->CreateSpanGroup(ly::PerformanceGroupKind::kArpeggio, -1);
+        midi_ = performance->CreateSpanGroup(ly::PerformanceGroupKind::kArpeggio, -1, *this);
 }
 
 CArpeggioChunk::~CArpeggioChunk() {

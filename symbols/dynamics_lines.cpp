@@ -55,7 +55,7 @@ CDynamicsChunkData::CDynamicsChunkData(TypeTag tag, std::uint32_t id, int kind)
         end_ = kLouderDefault;
     }
     if (ly::IScoreMidiPerformance* performance = ly::GetScoreMidiPerformance())
-        group_ = performance->CreateSpanGroup(ly::PerformanceGroupKind::kCrescendo, -1);
+        group_ = performance->CreateSpanGroup(ly::PerformanceGroupKind::kCrescendo, -1, *this);
     if (group_) group_->SetRange(begin_, end_);
 }
 

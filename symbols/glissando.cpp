@@ -80,7 +80,7 @@ void CGlissChunk::Draw(CScoreDrawContext& context, HitRect& rect, std::uint32_t 
 
 CGlissChunkData::CGlissChunkData(std::uint32_t id) : CLongChunkData(tags::kGlissData, id) {
     if (ly::IScoreMidiPerformance* performance = ly::GetScoreMidiPerformance())
-        group_ = performance->CreateSpanGroup(ly::PerformanceGroupKind::kGlissando, -1);
+        group_ = performance->CreateSpanGroup(ly::PerformanceGroupKind::kGlissando, -1, *this);
 }
 
 CGlissChunkData::~CGlissChunkData() {

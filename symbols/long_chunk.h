@@ -118,6 +118,7 @@ public:
     virtual void CopyPropertiesFrom(CEditTransaction& transaction, CLongChunkData& other) {}
     virtual void CollectMembers() {}
     virtual void RebuildMidiPartner() {}
+    void RefreshMidi() override { RebuildMidiPartner(); }
     // The association of a stem, note head or pedal step with the kinds anchored to them (beams,
     // tremolos, glissandi, ties, pedal lines); false for the others.
     virtual bool AssociateAnchor(CScoreObject* anchor) { return false; }

@@ -48,7 +48,7 @@ CMidiSystem* MidiColumnOf(const CVerticalEventChunk* slice) {
 
 CTempoChunkData::CTempoChunkData(TypeTag tag, std::uint32_t id) : CLongChunkData(tag, id) {
     if (ly::IScoreMidiPerformance* performance = ly::GetScoreMidiPerformance())
-        group_ = performance->CreateSpanGroup(ly::PerformanceGroupKind::kAccelerando, -1);
+        group_ = performance->CreateSpanGroup(ly::PerformanceGroupKind::kAccelerando, -1, *this);
 }
 
 CTempoChunkData::~CTempoChunkData() {

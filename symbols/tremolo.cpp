@@ -88,7 +88,7 @@ void CLongTremoloChunk::Draw(CScoreDrawContext& context, HitRect& rect, std::uin
 
 CLongTremoloChunkData::CLongTremoloChunkData(std::uint32_t id) : CLongChunkData(tags::kTremoloData, id) {
     if (ly::IScoreMidiPerformance* performance = ly::GetScoreMidiPerformance())
-        group_ = performance->CreateSpanGroup(ly::PerformanceGroupKind::kAltTremolo, -1);
+        group_ = performance->CreateSpanGroup(ly::PerformanceGroupKind::kAltTremolo, -1, *this);
 }
 
 CLongTremoloChunkData::~CLongTremoloChunkData() {

@@ -93,7 +93,7 @@ CTrillChunkData::CTrillChunkData(std::uint32_t id)
     : CLongChunkData(tags::kTrillData, id),
       value_(PreferenceIntOr(ly::GetProgramSettings(), kValueSetting, kDefaultValue)) {
     if (ly::IScoreMidiPerformance* performance = ly::GetScoreMidiPerformance())
-        group_ = performance->CreateSpanGroup(ly::PerformanceGroupKind::kTrill, -1);
+        group_ = performance->CreateSpanGroup(ly::PerformanceGroupKind::kTrill, -1, *this);
 }
 
 CTrillChunkData::~CTrillChunkData() {

@@ -686,16 +686,16 @@ void CMidiMeasure::DetachAllGroups() {
 void CMidiMeasure::MarkChanged(bool reapplyGroups) {
     if (CMidiPart* part = GetPart()) part->AddChangedMeasure(this);
     if (!reapplyGroups) return;
-    if (track_ && track_->GetStyle()) track_->GetStyle()->Reapply(*this);
-    for (CMidiNoteGroup* g : std::vector<CMidiNoteGroup*>(groups_)) g->Reapply(*this);
+    if (track_ && track_->GetStyle()) track_->GetStyle()->ReapplyToMeasure(*this);
+    for (CMidiNoteGroup* g : std::vector<CMidiNoteGroup*>(groups_)) g->ReapplyToMeasure(*this);
 }
 
 void CMidiMeasure::RenderPerformance() {
     CMidiNoteGroup* style = track_ ? track_->GetStyle() : nullptr;
-    if (style) style->PrepareMeasure(*this);
+    if (style) style->ApplyBefore(*this);
     std::stable_sort(groups_.begin(), groups_.end(), NoteGroupLess);
     for (CMidiNoteGroup* g : std::vector<CMidiNoteGroup*>(groups_)) g->Render(*this);
-    if (style) style->FinishMeasure(*this);
+    if (style) style->ApplyAfter(*this);
     if (!groups_.empty()) {
         ResolveNoteOverlaps();
         RemoveDuplicateTempoEvents();

@@ -174,7 +174,7 @@ CMidiNote::~CMidiNote() {
     for (CMidiNoteGroup* g : std::vector<CMidiNoteGroup*>(GetGroups())) LeaveGroup(g);
     if (CMidiNoteGroup* group = GetGroup()) {
         ForgetGroup();
-        group->ForgetEvent(this);
+        group->OnEventRemoved(this);
     }
     UnlinkTies();
     SetChainPrev(nullptr);
@@ -254,7 +254,7 @@ CMidiTrackEvent* CMidiNote::Self() {
 
 bool CMidiNote::AttachToMeasure(CMidiMeasure* measure) {
     if (!CMidiDurationEvent::AttachToMeasure(measure)) return false;
-    for (CMidiNoteGroup* g : std::vector<CMidiNoteGroup*>(GetGroups())) g->Reregister();
+    for (CMidiNoteGroup* g : std::vector<CMidiNoteGroup*>(GetGroups())) g->UpdateMeasures();
     return true;
 }
 
@@ -532,26 +532,21 @@ const std::vector<CMidiNoteGroup*>& CMidiNote::GetGroups() const {
     return groups_ ? *groups_ : none;
 }
 
-bool CMidiNote::AddGroup(CMidiNoteGroup* group) {
-    if (!group) return false;
+bool CMidiNote::AddGroup(CMidiNoteGroup* group) { return group && group->AddMember(this); }
+
+bool CMidiNote::LeaveGroup(CMidiNoteGroup* group) { return group && group->RemoveMember(this); }
+
+void CMidiNote::JoinGroupList(CMidiNoteGroup* group) {
     if (!groups_) groups_ = std::make_unique<std::vector<CMidiNoteGroup*>>();
-    if (std::find(groups_->begin(), groups_->end(), group) != groups_->end()) return false;
-    groups_->push_back(group);
-    group->AddNote(this);
-    return true;
+    if (std::find(groups_->begin(), groups_->end(), group) == groups_->end()) groups_->push_back(group);
 }
 
-bool CMidiNote::LeaveGroup(CMidiNoteGroup* group) {
-    if (!groups_) return false;
-    auto it = std::find(groups_->begin(), groups_->end(), group);
-    if (it == groups_->end()) return false;
-    groups_->erase(it);
-    group->RemoveNote(this);
-    return true;
+void CMidiNote::DropFromGroupList(CMidiNoteGroup* group) {
+    if (groups_) std::erase(*groups_, group);
 }
 
 void CMidiNote::RemarkGroups() {
-    for (CMidiNoteGroup* g : std::vector<CMidiNoteGroup*>(GetGroups())) g->RemarkMeasures();
+    for (CMidiNoteGroup* g : std::vector<CMidiNoteGroup*>(GetGroups())) g->MarkMeasuresChanged();
 }
 
 void CMidiNote::FlushMeasureUpdates() {

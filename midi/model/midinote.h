@@ -135,8 +135,12 @@ public:
     void SetInstrumentOne(CMidiInstrument* instrument);
 
     // ---------------------------------------------------------------- groups
+    // The note joins or leaves GROUP (through the group, which keeps both lists).
     bool AddGroup(CMidiNoteGroup* group);
     bool LeaveGroup(CMidiNoteGroup* group);
+    // The note's own side of the membership, for the group only.
+    void JoinGroupList(CMidiNoteGroup* group);
+    void DropFromGroupList(CMidiNoteGroup* group);
     bool HasGroups() const { return groups_ && !groups_->empty(); }
     const std::vector<CMidiNoteGroup*>& GetGroups() const;
     void RemarkGroups();

@@ -1,7 +1,8 @@
 #pragma once
-// A performance group (ornament, articulation, dynamics, swing style): it renders events into
-// the MIDI measures it is registered with. The MIDI model keeps the two-way registration; the
-// kinds of groups and what they render belong to the performance side.
+// A performance group (ornament, articulation, dynamics, tempo line, swing style): it renders
+// events into the MIDI measures it is registered with. The MIDI model keeps the membership of
+// notes and the two-way registration with measures; the kinds of groups and what they render
+// belong to the performance side.
 #include <cstdint>
 #include <vector>
 
@@ -13,31 +14,46 @@ class CMidiTrackEvent;
 
 class CMidiNoteGroup : public CMidiObject {
 public:
-    explicit CMidiNoteGroup(std::int32_t id = -1) : CMidiObject(id) {}
-    // Leaves every measure it is registered with.
+    // KIND fixes the order of rendering and the exclusion rule of the note-replacing ornaments.
+    explicit CMidiNoteGroup(int kind, std::int32_t id = -1) : CMidiObject(id), kind_(kind) {}
+    // Lets every member go and leaves every measure it is registered with.
     ~CMidiNoteGroup() override;
 
-    // The rendering rank (the first key of the group order) and the start tick (the second).
-    virtual std::int32_t GetRank() const = 0;
-    virtual std::int32_t GetStartTick() const = 0;
-    // The kind of group (precedence classes of the notes' group lists).
-    virtual int GetKind() const { return 0; }
-    // Renders the group into MEASURE (adds, moves or lengthens events).
+    int GetKind() const { return kind_; }
+    // The first key of the group order.
+    std::int32_t GetRank() const { return kind_; }
+    // Absolute performed tick of the first member (0 without members); the second key.
+    virtual std::int32_t GetStartTick() const;
+
+    // ---- members: notes, kept in column order, then event order
+    const std::vector<CMidiNote*>& GetMembers() const { return members_; }
+    bool IsMember(const CMidiNote* note) const;
+    // The note joins (its own group list first): false for a note without a measure or one that
+    // is a member already. The group registers in the note's measure when it had no member there.
+    virtual bool AddMember(CMidiNote* note);
+    // The note leaves; the group leaves the note's measure when no other member lies in it (a
+    // note without a measure: the whole registration is synchronised again).
+    virtual bool RemoveMember(CMidiNote* note);
+    void RemoveAllMembers();
+
+    // ---- measures
+    // The distinct measures of the members, in member order.
+    virtual void CollectMeasures(std::vector<CMidiMeasure*>& out) const;
+    // Leaves the registered measures that are not collected any more, then registers in every
+    // collected one.
+    virtual void UpdateMeasures();
+    // Marks every measure of the members changed (without re-application).
+    virtual void MarkMeasuresChanged();
+    // MEASURE is re-applied: it is marked changed.
+    virtual void ReapplyToMeasure(CMidiMeasure& measure);
+
+    // Applies the group to its members in MEASURE.
     virtual void Render(CMidiMeasure& measure) = 0;
-    // Re-applies the group to MEASURE after a change.
-    virtual void Reapply(CMidiMeasure& measure) {}
-    // Style groups: the per-measure preparation and finishing step around rendering.
-    virtual void PrepareMeasure(CMidiMeasure& measure) {}
-    virtual void FinishMeasure(CMidiMeasure& measure) {}
-    // Forgets an event that it added (the event is being destroyed).
-    virtual void ForgetEvent(CMidiTrackEvent* event) {}
-    // A note joined or left the group (the note keeps its own list).
-    virtual void AddNote(CMidiNote* note) {}
-    virtual void RemoveNote(CMidiNote* note) {}
-    // Registers again with the measures of its notes.
-    virtual void Reregister() {}
-    // Marks the measures of its notes changed.
-    virtual void RemarkMeasures();
+    // An event the group added is being destroyed from outside.
+    virtual void OnEventRemoved(CMidiTrackEvent* event) {}
+    // Style groups: the steps before and after a measure's groups render.
+    virtual void ApplyBefore(CMidiMeasure& measure) {}
+    virtual void ApplyAfter(CMidiMeasure& measure) {}
 
     // False when MEASURE is already listed; else lists it (kept in measure order) and lets the
     // measure list the group.
@@ -54,7 +70,17 @@ public:
     // gains one.
     static void Assign(CMidiNoteGroup*& slot, CMidiNoteGroup* group);
 
+protected:
+    // Whether a new member is put in order (else appended).
+    virtual bool KeepsMembersSorted() const { return true; }
+    // Whether another member than NOTE lies in MEASURE.
+    bool HasOtherMemberIn(const CMidiMeasure* measure, const CMidiNote* note) const;
+    // Leaves every registered measure that is not in KEEP.
+    void UnregisterOthers(const std::vector<CMidiMeasure*>& keep);
+
 private:
+    int kind_;
+    std::vector<CMidiNote*> members_;
     std::vector<CMidiMeasure*> measures_;
     int references_ = 0;
 };

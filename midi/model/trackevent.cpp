@@ -16,7 +16,7 @@ CMidiTrackEvent::CMidiTrackEvent(std::int32_t id) : CMidiObject(id) {}
 CMidiTrackEvent::~CMidiTrackEvent() {
     if (CMidiNoteGroup* group = group_) {
         group_ = nullptr;
-        group->ForgetEvent(this);
+        group->OnEventRemoved(this);
     }
     if (viewRects_)
         for (auto& [view, rect] : *viewRects_)

@@ -3,11 +3,13 @@
 // columns, tracks, measures, events) and keeps it in step as the score is edited. It answers the
 // score model's builder, the symbols' performance calls and the MIDI model's renderer.
 #include <cstdint>
+#include <memory>
 
 #include "midi/model/midi_services.h"
 #include "score/midi_seams.h"
 #include "score/performance_seams.h"
 
+class CDurationChunk;
 class CMeasure;
 class CMeasureChunk;
 class CMidi;
@@ -47,6 +49,8 @@ public:
     bool BuildMidiMeasureContents(CMeasure& measure, CMidiMeasure& midiMeasure);
     void UpdateMidiSystemTimeSignature(CSystem& system, CMidiSystem& column);
     void UpdateMidiKeySignature(CMeasure& measure, CMidiMeasure& midiMeasure);
+    // A chord's articulation groups are made again and its fermata group renders again.
+    static void ApplyChordGroups(CDurationChunk& voice);
     // The tags of the chunks that render to controller events ("ctrl", "dyns", "pedl", "ped^").
     static bool IsControllerTag(std::uint32_t tag);
 
@@ -109,7 +113,11 @@ public:
     void CreateMidiTrackForStaff(CStaff* staff, CMidiSyncObject* midiPart) override;
     void RemoveMidiSystem(CSystem* bar) override;
 
-    // ---- IScoreMidiPerformance (events file)
+    // ---- IScoreMidiPerformance (events file; the groups in groups_factory.cpp)
+    std::unique_ptr<IMidiPerformanceGroup> CreateGroup(PerformanceGroupKind kind, int argument,
+                                                       IDurationChunk& chord) override;
+    std::unique_ptr<IMidiPerformanceGroup> CreateSpanGroup(PerformanceGroupKind kind, int argument,
+                                                           CScoreObject& source) override;
     void BuildMidiNote(INoteChunk& head, CMidiSyncObject* midiMeasure) override;
     void RemoveMidiNote(INoteChunk& head) override;
     void LinkTiedMidiNotes(INoteChunk& start, INoteChunk& end) override;

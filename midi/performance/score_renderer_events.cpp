@@ -17,6 +17,8 @@
 #include "score/staff.h"
 #include "score/system.h"
 #include "score/tempochange.h"
+#include "symbols/arpeggio.h"
+#include "symbols/duration.h"
 #include "symbols/note.h"
 #include "symbols/slice.h"
 #include "symbols/stem.h"
@@ -79,10 +81,6 @@ void ClipToMeasure(std::int32_t& o, std::int32_t& d, std::int32_t length) {
     }
 }
 
-// The fermata, articulation and arpeggio groups of a chord or slice render with the performance
-// groups; until those exist a chord or slice has nothing of its own to render.
-void RenderChordGroups(CMeasureChunk&) {}
-
 // An event's producing chunk of type KIND, or null.
 template <class Kind>
 Kind* SourceOf(const CMidiTrackEvent& event) {
@@ -118,11 +116,11 @@ CMidiTrackEvent* CScoreMidiRenderer::BuildMidiFromChunk(CMeasureChunk& chunk, CM
     if (tag == tags::kVertical) {
         auto* slice = dynamic_cast<CVerticalEventChunk*>(&chunk);
         if (!slice) return nullptr;
-        RenderChordGroups(chunk);
+        if (CArpeggioChunk* arpeggio = slice->GetArpeggio()) arpeggio->UpdateMidi();
         return BuildLyricEvent(*slice, 0, midiMeasure, existing);
     }
     if (tag == tags::kStem || tag == tags::kRest) {
-        RenderChordGroups(chunk);
+        if (auto* voice = dynamic_cast<CDurationChunk*>(&chunk)) ApplyChordGroups(*voice);
         return nullptr;
     }
     auto* midiChunk = dynamic_cast<CMidiChunk*>(&chunk);
@@ -194,11 +192,21 @@ CMidiNote* CScoreMidiRenderer::BuildMidiNote(CNoteChunk* chunk, CMidiMeasure* mi
     };
     CMidiNote* next = partner(chunk->GetTiedToNote(), true);
     // The notes a performance group added after this one go; the group makes them again.
-    std::vector<CMidiNote*> added;
+    // So do the pieces the track made when a group lengthened the note past its bar line.
+    std::vector<CMidiNote*> added, pieces;
     for (CMidiNote* n = note->GetChainNext(); n && n->GetGroup(); n = n->GetChainNext()) added.push_back(n);
-    for (CMidiNote* n = note->GetTiedNext(); n && n->GetGroup(); n = n->GetTiedNext()) added.push_back(n);
+    for (CMidiNote* n = note->GetTiedNext(); n && (n->GetGroup() || !n->GetPeer()); n = n->GetTiedNext())
+        (n->GetGroup() ? added : pieces).push_back(n);
     for (CMidiNote* n : added)
         if (n->GetMeasure()) n->DetachFromMeasure(n->GetMeasure(), false);
+    for (CMidiNote* n : pieces) {
+        n->SetTiedPrev(nullptr);
+        n->SetTiedNext(nullptr);
+        if (n->GetMeasure())
+            n->DetachFromMeasure(n->GetMeasure(), true);
+        else
+            delete n;
+    }
     note->SetTiedNext(next);
     note->SetChainNext(nullptr);
     note->SetTiedPrev(partner(chunk->GetTiedFromNote(), false));

@@ -78,12 +78,28 @@ void HandOverProgramChanges(CMidiMeasure& leaving) {
         MoveAutomaticProgramChanges(leaving, *leaving.GetNext());
 }
 
-// Spanning symbols make their performance groups with the groups themselves (none are made yet).
-void CreateLongChunkGroups(CMeasure&) {}
+// The spanning symbols anchored in MEASURE collect their notes again (the notes of the measures
+// built so far).
+void CreateLongChunkGroups(CMeasure& measure) {
+    auto* staff = dynamic_cast<CStaff*>(measure.GetStaff());
+    if (!staff) return;
+    for (CScoreObject* object : std::vector<CScoreObject*>(staff->GetLongChunks())) {
+        auto* data = dynamic_cast<ILongChunkData*>(object);
+        if (!data) continue;
+        CMeasureChunk* start = data->GetStartAnchor();
+        CMeasureChunk* end = data->GetEndAnchor();
+        if ((start && start->GetMeasure() == &measure) || (end && end->GetMeasure() == &measure))
+            data->RefreshMidi();
+    }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- the whole tree
 
 // A chord's articulation block and fermata make their performance groups again (through the
-// chord, which asks the performance side for them).
-void ApplyChordGroups(CDurationChunk& voice) {
+// chord, which asks the performance side for them); a fermata group that exists renders again.
+void CScoreMidiRenderer::ApplyChordGroups(CDurationChunk& voice) {
     if (auto* stem = dynamic_cast<CStemChunk*>(&voice)) {
         const StemArticulations& marks = stem->GetArticulations();
         bool any = false;
@@ -91,13 +107,12 @@ void ApplyChordGroups(CDurationChunk& voice) {
             any = any || (field != StemArticulations::kBowing && marks.Placement(field) != 0);
         if (any) stem->SetArticulations(StemArticulations(marks));
     }
-    if (voice.GetFermata() != 0 && !voice.GetMidiFermata())
+    if (voice.GetFermata() == 0) return;
+    if (IMidiPerformanceGroup* fermata = voice.GetMidiFermata())
+        fermata->Invalidate();
+    else
         voice.SetParam(CDurationChunk::kParamFermata, voice.GetFermata());
 }
-
-}  // namespace
-
-// ---------------------------------------------------------------- the whole tree
 
 bool CScoreMidiRenderer::BuildMidiTree(CScore& score, CMidi& midi) {
     midi.RemoveAllParts();
@@ -228,6 +243,7 @@ bool CScoreMidiRenderer::BuildMidiTrackFromStaff(CStaff& staff, CMidiTrack& trac
             track.AppendMeasure(new CMidiMeasure(midi ? midi->NextObjectId() : 0), column);
     for (auto& [measure, midiMeasure] : built) BuildMidiMeasureContents(*measure, *midiMeasure);
     staff.NotifyLongChunks();
+    midiPart->FlushUpdates(true);
     if (CMidiSystem* last = midiPart->GetLastSystem()) track.PlaceEndOfTrack(last->GetEndTick());
     return true;
 }

@@ -29,8 +29,7 @@ bool Read(Event& e, Bytes bytes) {
 }
 
 struct Group : CMidiNoteGroup {
-    std::int32_t GetRank() const override { return 0; }
-    std::int32_t GetStartTick() const override { return 0; }
+    Group() : CMidiNoteGroup(0) {}
     void Render(CMidiMeasure&) override {}
 };
 

@@ -13,8 +13,7 @@ namespace {
 // A group that counts how often it renders into each measure.
 struct CountingGroup : CMidiNoteGroup {
     std::vector<const CMidiMeasure*> rendered;
-    std::int32_t GetRank() const override { return 0; }
-    std::int32_t GetStartTick() const override { return 0; }
+    CountingGroup() : CMidiNoteGroup(0) {}
     void Render(CMidiMeasure& m) override { rendered.push_back(&m); }
 };
 

@@ -17,8 +17,7 @@ struct Staff : CScoreObject {
 };
 
 struct Group : CMidiNoteGroup {
-    std::int32_t GetRank() const override { return 0; }
-    std::int32_t GetStartTick() const override { return 0; }
+    Group() : CMidiNoteGroup(0) {}
     void Render(CMidiMeasure&) override {}
 };
 

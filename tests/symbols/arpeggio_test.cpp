@@ -41,8 +41,8 @@ struct Performance : ly::IScoreMidiPerformance {
         std::vector<ly::INoteChunk*> notes;
         int rebuilt = 0;
     };
-    std::unique_ptr<ly::IMidiPerformanceGroup> CreateSpanGroup(ly::PerformanceGroupKind kind,
-                                                               int argument) override {
+    std::unique_ptr<ly::IMidiPerformanceGroup> CreateSpanGroup(ly::PerformanceGroupKind kind, int argument,
+                                                               CScoreObject&) override {
         made.emplace_back(kind, argument);
         return std::make_unique<Group>();
     }

@@ -79,7 +79,8 @@ struct Performance : ly::IScoreMidiPerformance {
         void ReleaseAll() override { notes.clear(); }
         std::vector<ly::INoteChunk*> notes;
     };
-    std::unique_ptr<ly::IMidiPerformanceGroup> CreateSpanGroup(ly::PerformanceGroupKind kind, int) override {
+    std::unique_ptr<ly::IMidiPerformanceGroup> CreateSpanGroup(ly::PerformanceGroupKind kind, int,
+                                                               CScoreObject&) override {
         kinds.push_back(kind);
         return std::make_unique<Group>();
     }

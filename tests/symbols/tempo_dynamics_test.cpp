@@ -121,8 +121,8 @@ struct Performance : ly::IScoreMidiPerformance {
         }
         Performance* owner;
     };
-    std::unique_ptr<ly::IMidiPerformanceGroup> CreateSpanGroup(ly::PerformanceGroupKind kind,
-                                                               int argument) override {
+    std::unique_ptr<ly::IMidiPerformanceGroup> CreateSpanGroup(ly::PerformanceGroupKind kind, int argument,
+                                                               CScoreObject&) override {
         kinds.push_back(kind);
         return std::make_unique<Group>(this);
     }

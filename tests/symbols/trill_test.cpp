@@ -63,8 +63,8 @@ struct Performance : ly::IScoreMidiPerformance {
         void Invalidate() override { ++owner->invalidated; }
         Performance* owner;
     };
-    std::unique_ptr<ly::IMidiPerformanceGroup> CreateSpanGroup(ly::PerformanceGroupKind kind,
-                                                               int argument) override {
+    std::unique_ptr<ly::IMidiPerformanceGroup> CreateSpanGroup(ly::PerformanceGroupKind kind, int argument,
+                                                               CScoreObject&) override {
         kinds.push_back(kind);
         arguments.push_back(argument);
         return std::make_unique<Group>(this);

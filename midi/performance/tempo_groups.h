@@ -1,0 +1,60 @@
+#pragma once
+// The groups that bend tempo and dynamics: the fermata of a chord or rest, the tempo line
+// (accelerando) and the dynamics line or hairpin (crescendo).
+#include <cstdint>
+#include <vector>
+
+#include "midi/performance/groups.h"
+
+class CDurationChunk;
+class CDynamicsChunkData;
+class CMidiTempo;
+class CTempoChunkData;
+
+// Kind 1: a slower tempo for the chunk's duration and the tempo after it.
+class CMidiFermata final : public CMidiPerformanceGroup {
+public:
+    explicit CMidiFermata(CDurationChunk* chunk);
+    ~CMidiFermata() override;
+
+    CDurationChunk* GetChunk() const { return chunk_; }
+    // CHUNK takes the group (the same chunk again or another one); the members are collected.
+    void CollectNotes(ly::IDurationChunk& chord) override;
+    // Both tempo events are detached and forgotten.
+    void RemoveAddedEvents();
+    void Render(CMidiMeasure& measure) override;
+    void ReapplyToMeasure(CMidiMeasure& measure) override;
+    using CMidiPerformanceGroup::ReapplyToMeasure;
+    std::int32_t GetStartTick() const override;
+    void CollectMeasures(std::vector<CMidiMeasure*>& out) const override;
+    void OnEventRemoved(CMidiTrackEvent* event) override;
+
+private:
+    CDurationChunk* chunk_ = nullptr;
+    CMidiTempo* start_ = nullptr;
+    CMidiTempo* end_ = nullptr;
+    bool removing_ = false;
+};
+
+// Kind 0: stepwise tempo events over a tempo line.
+class CMidiAccelerando final : public CMidiNormalEventAddingGroup {
+public:
+    explicit CMidiAccelerando(CTempoChunkData* data)
+        : CMidiNormalEventAddingGroup(kGroupAccelerando), data_(data) {}
+    ~CMidiAccelerando() override { added_.DropAll(); }
+    void Render(CMidiMeasure& measure) override;
+    void CollectMeasures(std::vector<CMidiMeasure*>& out) const override;
+
+private:
+    CTempoChunkData* data_;
+};
+
+// Kind 2: note-on velocities interpolated over a dynamics line.
+class CMidiCrescendo final : public CMidiPerformanceGroup {
+public:
+    explicit CMidiCrescendo(CDynamicsChunkData* data) : CMidiPerformanceGroup(kGroupCrescendo), data_(data) {}
+    void Render(CMidiMeasure& measure) override;
+
+private:
+    CDynamicsChunkData* data_;
+};
