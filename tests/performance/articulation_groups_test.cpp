@@ -20,6 +20,7 @@ namespace articulation_groups_test {
 
 using perftest::LinkedScore;
 
+constexpr int kHalf = 3;
 constexpr int kQuarter = 4;
 constexpr int k64th = 8;
 constexpr int k128th = 9;
@@ -210,6 +211,71 @@ TEST(Ornaments, TheTremoloRepeatsTheNoteInStrokes) {
         std::vector<Played> expected;
         for (int tick : row.ticks) expected.push_back({65, tick, row.gate});
         EXPECT_EQ(PlayOrnament(kQuarter, Marks({{A::kTremolo, row.strokes}})), expected) << row.strokes;
+    }
+}
+
+// F4 tied to F4 on the next beat, the first with MARKS: the notes of the bar.
+std::vector<CMidiNote*> TiedPair(LinkedScore& s, const StemArticulations& marks) {
+    s.AddTime(0, 4, 4);
+    CStemChunk* first = s.AddChord(0, 0, 0x100, kQuarter, {Own(1)});
+    s.AddChord(0, 0, 0x200, kQuarter, {Own(1)});
+    CEditTransaction direct{&s.grid.doc, nullptr, &s.grid.doc.counter};
+    direct.Begin(0);
+    EXPECT_NE(first->GetNotes().front()->CreateTieToNext(direct, false), nullptr);
+    direct.End();
+    first->SetArticulations(marks);
+    s.Link();
+    return NotesOf(*MidiMeasure(s, 0));
+}
+
+TEST(Ornaments, TheLastNoteTakesOverTheTieAndATiedNoteKeepsItsLength) {
+    {
+        // The mordent's last note ends where the partner starts: tied.
+        LinkedScore s(1, 1);
+        const std::vector<CMidiNote*> notes = TiedPair(s, Marks({{A::kMordent, 1}}));
+        ASSERT_EQ(notes.size(), 4u);
+        EXPECT_EQ(Play(*MidiMeasure(s, 0)),
+                  (std::vector<Played>{{65, 0, 15}, {67, 15, 15}, {65, 30, 90}, {65, 120, 120}}));
+        EXPECT_EQ(notes[0]->GetTiedNext(), nullptr);
+        EXPECT_EQ(notes[2]->GetTiedNext(), notes[3]);
+    }
+    {
+        // The tremolo's last copy ends at 100, before the partner: a chain link.
+        LinkedScore s(1, 1);
+        const std::vector<CMidiNote*> notes = TiedPair(s, Marks({{A::kTremolo, 1}}));
+        ASSERT_EQ(notes.size(), 3u);
+        EXPECT_EQ(Play(*MidiMeasure(s, 0)), (std::vector<Played>{{65, 0, 40}, {65, 60, 40}, {65, 120, 120}}));
+        EXPECT_EQ(notes[1]->GetTiedNext(), nullptr);
+        EXPECT_EQ(notes[1]->GetChainNext(), notes[2]);
+    }
+    {
+        // Over the bar line: the mordent's last note ends at the bar's end, tied to the next bar.
+        LinkedScore s(1, 2);
+        s.AddTime(0, 4, 4);
+        s.AddChord(0, 0, 0x100, kHalf, {Own(0)});
+        s.AddChord(0, 0, 0x200, kQuarter, {Own(0)});
+        CStemChunk* last = s.AddChord(0, 0, 0x300, kQuarter, {Own(1)});
+        s.AddChord(0, 1, 0x100, kQuarter, {Own(1)});
+        CEditTransaction direct{&s.grid.doc, nullptr, &s.grid.doc.counter};
+        direct.Begin(0);
+        ASSERT_NE(last->GetNotes().front()->CreateTieToNext(direct, false), nullptr);
+        direct.End();
+        last->SetArticulations(Marks({{A::kMordent, 1}}));
+        s.Link();
+        const std::vector<CMidiNote*> before = NotesOf(*MidiMeasure(s, 0));
+        const std::vector<CMidiNote*> after = NotesOf(*MidiMeasure(s, 1));
+        ASSERT_EQ(before.size(), 5u);
+        EXPECT_EQ(
+            Play(*MidiMeasure(s, 0)),
+            (std::vector<Played>{{64, 0, 240}, {64, 240, 120}, {65, 360, 15}, {67, 375, 15}, {65, 390, 90}}));
+        ASSERT_FALSE(after.empty());
+        EXPECT_EQ(before[4]->GetTiedNext(), after[0]);
+    }
+    {
+        // Staccato leaves a note tied forward alone.
+        LinkedScore s(1, 1);
+        TiedPair(s, Marks({{A::kStaccato, 1}, {A::kStaccatoPercent, 50}}));
+        EXPECT_EQ(Play(*MidiMeasure(s, 0)), (std::vector<Played>{{65, 0, 120}, {65, 120, 120}}));
     }
 }
 
