@@ -62,16 +62,21 @@ bool AddedByFermata(const CMidiTrackEvent& event) {
 std::int32_t MicrosecondsOfBpm(std::int32_t bpm) { return kMicrosecondsPerMinute / std::max(bpm, 1); }
 
 // EVENT at absolute TICK in CONDUCTOR (the column's first measure), its written time the same.
+// It goes after the other tempo events of that tick, so that it is the one that holds there.
 void PlaceInConductor(CMidiTrackEvent& event, CMidiMeasure& conductor, std::int32_t tick) {
     const std::int32_t offset = tick - conductor.GetStartTick();
     if (event.GetMeasure() == &conductor) {
         event.SetTimes(offset, offset);
         conductor.InsertEventSorted(&event, nullptr);
-        return;
+    } else {
+        if (CMidiMeasure* at = event.GetMeasure()) event.DetachFromMeasure(at, false);
+        event.SetTimes(offset, offset);
+        conductor.AddEvent(&event);
     }
-    if (CMidiMeasure* at = event.GetMeasure()) event.DetachFromMeasure(at, false);
-    event.SetTimes(offset, offset);
-    conductor.AddEvent(&event);
+    CMidiTrackEvent* last = nullptr;
+    for (CMidiTrackEvent* e : conductor.GetEvents())
+        if (e != &event && e->IsMeta(kMetaTempo) && e->GetOffset() == offset) last = e;
+    if (last && event.GetMeasure() == &conductor) conductor.InsertEventSorted(&event, last);
 }
 
 }  // namespace

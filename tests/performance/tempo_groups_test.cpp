@@ -81,6 +81,22 @@ TEST(Fermata, PlaysItsChordSlowerAndRestoresTheTempoAfterIt) {
     EXPECT_EQ(TempoEvents(s.midi), (Tempi{{0, Us(120)}, {480, Us(80)}}));
 }
 
+// At one tick the last tempo event holds: the fermata's comes after the document's.
+TEST(Fermata, OnTheFirstBeatItHoldsAgainstTheTempoOfTheSameTick) {
+    LinkedScore s(1, 1);
+    s.AddTime(0, 4, 4);
+    CStemChunk* first = s.AddChord(0, 0, 0x100, kQuarter, {Own(0)});
+    s.AddChord(0, 0, 0x200, kHalf, {Own(1)});
+    s.AddChord(0, 0, 0x300, kQuarter, {Own(2)});
+    SetFermata(first, 50);
+    s.Link();
+    const Tempi expected{{0, Us(120)}, {0, Us(60)}, {120, Us(120)}};
+    EXPECT_EQ(TempoEvents(s.midi), expected);
+    RerenderAll(s);
+    RerenderAll(s);
+    EXPECT_EQ(TempoEvents(s.midi), expected);
+}
+
 TEST(Fermata, AFermataHeldOverTheEndOfAnotherKeepsItsSlowerTempo) {
     LinkedScore s(2, 1);
     s.AddTime(0, 4, 4);
