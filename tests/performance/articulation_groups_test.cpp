@@ -116,6 +116,22 @@ TEST(StaccatoTenuto, PercentagesShortenOrLengthenThePerformedNoteOnly) {
     }
 }
 
+TEST(StaccatoTenuto, ATenutoOverTheBarLineGoesOnInTheNextBarTheSameEachRender) {
+    Quarters s;
+    s.At(0, 3)->SetArticulations(Marks({{A::kTenuto, 1}, {A::kTenutoPercent, 50}}));
+    s.Link();
+    for (int render = 0; render < 3; ++render) {
+        const CMidiNote* note = NotesOf(*MidiMeasure(s, 0))[3];
+        EXPECT_EQ(note->GetTiedDuration(kModePerformed), 180) << render;
+        EXPECT_EQ(note->GetWrittenDuration(), 120) << render;
+        // The next bar: its own four quarters and the 60 ticks the tenuto carries over.
+        EXPECT_EQ(NotesOf(*MidiMeasure(s, 1)).size(), 5u) << render;
+        MidiMeasure(s, 0)->MarkChanged(true);
+        MidiMeasure(s, 1)->MarkChanged(true);
+        s.midi.FlushAllUpdates(true);
+    }
+}
+
 TEST(Accent, RaisesTheNoteOnVelocityOfEveryHead) {
     struct Row {
         std::vector<std::pair<int, int>> marks;
@@ -206,6 +222,7 @@ TEST(Ornaments, TheTremoloRepeatsTheNoteInStrokes) {
         {1, 40, {0, 60}},
         {2, 20, {0, 30, 60, 90}},
         {4, 5, {0, 8, 15, 23, 30, 38, 45, 53, 60, 68, 75, 83, 90, 98, 105, 113}},
+        {8, 120, {0}},  // s = 0.47: a gate of near(0.31) = 0 ticks plays no tremolo
     };
     for (const Row& row : rows) {
         std::vector<Played> expected;
