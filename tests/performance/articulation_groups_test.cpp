@@ -200,6 +200,11 @@ TEST(Ornaments, MordentsAndTurnsPlayTheirNotes) {
          kQuarter,
          Marks({{A::kTurn, 1}, {A::kOrnamentAccidental1, 0xC0}, {A::kOrnamentAccidental2, 0x30}}),
          {{65, 0, 24}, {62, 24, 24}, {65, 48, 24}, {69, 72, 24}, {65, 96, 24}}},
+        // One note plays one of these ornaments: the mordent joined before the turn.
+        {"mordent and turn",
+         kQuarter,
+         Marks({{A::kMordent, 1}, {A::kTurn, 1}}),
+         {{65, 0, 15}, {67, 15, 15}, {65, 30, 90}}},
         // A 64th lasts 7 ticks: a = 1, and the last main note runs to the old end.
         {"turn 64th",
          k64th,
