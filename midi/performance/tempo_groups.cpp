@@ -103,6 +103,11 @@ void CMidiFermata::CollectNotes(ly::IDurationChunk& chord) {
     UpdateMeasures();
 }
 
+void CMidiFermata::Invalidate() {
+    if (chunk_) CollectNotes(*chunk_);
+    MarkMeasuresChanged();
+}
+
 void CMidiFermata::DropTempo(CMidiTempo*& slot) {
     CMidiTempo* event = slot;
     slot = nullptr;

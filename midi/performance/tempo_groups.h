@@ -22,6 +22,8 @@ public:
     void CollectNotes(ly::IDurationChunk& chord) override;
     // Both tempo events are detached and forgotten.
     void RemoveAddedEvents();
+    // The chunk's notes and measures are taken again (a rebuilt MIDI tree), then marked changed.
+    void Invalidate() override;
     void Render(CMidiMeasure& measure) override;
     void ReapplyToMeasure(CMidiMeasure& measure) override;
     using CMidiPerformanceGroup::ReapplyToMeasure;

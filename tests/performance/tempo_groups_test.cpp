@@ -81,6 +81,19 @@ TEST(Fermata, PlaysItsChordSlowerAndRestoresTheTempoAfterIt) {
     EXPECT_EQ(TempoEvents(s.midi), (Tempi{{0, Us(120)}, {480, Us(80)}}));
 }
 
+TEST(Fermata, ATreeBuiltAgainPlaysTheFermataAgain) {
+    LinkedScore s(1, 1);
+    s.AddTime(0, 4, 4);
+    s.AddChord(0, 0, 0x100, kQuarter, {Own(0)});
+    SetFermata(s.AddChord(0, 0, 0x200, kHalf, {Own(1)}), 50);
+    s.AddChord(0, 0, 0x300, kQuarter, {Own(2)});
+    s.Link();
+    const Tempi held{{0, Us(120)}, {120, Us(60)}, {360, Us(120)}};
+    EXPECT_EQ(TempoEvents(s.midi), held);
+    ASSERT_TRUE(ly::GetScoreMidiRenderer().BuildMidiTree(s.Score(), s.midi));
+    EXPECT_EQ(TempoEvents(s.midi), held);
+}
+
 // At one tick the last tempo event holds: the fermata's comes after the document's.
 TEST(Fermata, OnTheFirstBeatItHoldsAgainstTheTempoOfTheSameTick) {
     LinkedScore s(1, 1);
