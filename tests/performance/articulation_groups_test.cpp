@@ -13,6 +13,7 @@
 #include "midi/model/midinote.h"
 #include "midi/model/midipart.h"
 #include "midi/model/miditrack.h"
+#include "midi/performance/articulation_groups.h"
 #include "symbols/note.h"
 #include "tests/performance/linked_score.h"
 
@@ -323,6 +324,29 @@ TEST(Ornaments, RenderingAgainGivesTheSameNotesAndMakesADeletedOneAgain) {
     EXPECT_EQ(Full(m).size(), 10u);
     Rerender(s, m);
     EXPECT_EQ(Full(m), first);
+}
+
+TEST(Ornaments, AMordentMovedToAnotherChordLeavesTheFirstAsWritten) {
+    Quarters s(1);
+    s.Link();
+    CMidiMeasure& m = *MidiMeasure(s, 0);
+    CMidiMordent mordent(kGroupMordent, s.At(0, 0));
+    mordent.CollectNotes(*s.At(0, 0));
+    EXPECT_EQ(mordent.GetMeasures(), std::vector<CMidiMeasure*>{&m});
+    Rerender(s, m);
+    ASSERT_EQ(mordent.Added().Get().size(), 2u);
+    // E4 on the first beat: F4 above it.
+    EXPECT_EQ(Play(m),
+              (std::vector<Played>{
+                  {64, 0, 15}, {65, 15, 15}, {64, 30, 90}, {65, 120, 120}, {67, 240, 120}, {69, 360, 120}}));
+    mordent.CollectNotes(*s.At(0, 2));
+    EXPECT_TRUE(mordent.Added().Get().empty());
+    Rerender(s, m);
+    // G4 on the third beat: A4 above it.
+    EXPECT_EQ(
+        Play(m),
+        (std::vector<Played>{
+            {64, 0, 120}, {65, 120, 120}, {67, 240, 15}, {69, 255, 15}, {67, 270, 90}, {69, 360, 120}}));
 }
 
 TEST(Ornaments, TakingTheMarkAwayTakesTheAddedNotesAway) {
