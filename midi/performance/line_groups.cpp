@@ -51,8 +51,10 @@ std::vector<CMidiMeasure*> MeasuresFromTo(CMidiMeasure* first, CMidiMeasure* las
 void DetachAdded(ly::AddedEvents& added, const CMidiMeasure* measure = nullptr) {
     for (CMidiTrackEvent* e : std::vector<CMidiTrackEvent*>(added.Get()))
         if (CMidiMeasure* m = e->GetMeasure(); m && (!measure || m == measure)) {
+            CMidiNote* note = NoteCast(e);
+            if (note) ly::DropTrackPieces(*note);
             e->DetachFromMeasure(m, false);
-            if (CMidiNote* note = NoteCast(e)) {
+            if (note) {
                 note->SetChainPrev(nullptr);
                 note->SetChainNext(nullptr);
             }

@@ -346,6 +346,27 @@ TEST(Glissando, AFurtherGlissandoFromTheEndNoteTakesItsSecondHalf) {
     EXPECT_EQ(s.Notes(), expected);
 }
 
+// From the last quarter of bar 0 to an eighth in bar 1 (span 180, steps of 22.5): the note from
+// 473 to 496 runs over the bar line and goes on in bar 1; rendered again from either bar, the
+// notes are the same.
+TEST(Glissando, RunsOverTheBarLineAndRendersTheSameAgain) {
+    Lines s;
+    s.Chord(0, 0, 0, kHalf, {kC4});
+    s.Chord(0, 0, 2, kQuarter, {kC4});
+    CStemChunk* a = s.Chord(0, 0, 3, kQuarter, {kC5});
+    s.Chord(0, 1, 0, kEighth, {kG5});
+    ASSERT_NE(Glide(s, a), nullptr);
+    s.Play();
+    const std::vector<Played> expected = {{0, 240, 60},  {240, 120, 60}, {360, 23, 72}, {383, 23, 73},
+                                          {406, 22, 74}, {428, 23, 75},  {451, 22, 76}, {473, 7, 77},
+                                          {480, 16, 77}, {496, 22, 78},  {518, 22, 79}};
+    EXPECT_EQ(s.Notes(), expected);
+    s.Rerender(0, 0);
+    EXPECT_EQ(s.Notes(), expected);
+    s.Rerender(0, 1);
+    EXPECT_EQ(s.Notes(), expected);
+}
+
 // ---------------------------------------------------------------- trill
 
 CTrillChunkData* TrillOver(Lines& s, int beatFrom, int beatTo) {
