@@ -466,6 +466,40 @@ TEST(Trill, RendersTheSameAgainAndRemakesADeletedNote) {
     EXPECT_EQ(group->Added().Get().size(), 3u);
 }
 
+// The last quarter of bar 0 trilled and tied to a C5 in bar 1: the trill's last note takes the
+// tie when it sounds C5 and ends at the bar line (speed 16: 16 added notes, the last a C5 to 480);
+// at speed 4 the last is D5 (74), and the tied note follows it as a link of the chain.
+TEST(Trill, TheLastNoteTakesOverTheTie) {
+    for (int speed : {16, 4}) {
+        SCOPED_TRACE(speed);
+        Lines s;
+        s.Chord(0, 0, 0, kHalf, {kC4});
+        s.Chord(0, 0, 2, kQuarter, {kC4});
+        CStemChunk* trilled = s.Chord(0, 0, 3, kQuarter, {kC5});
+        CStemChunk* tied = s.Chord(0, 1, 0, kQuarter, {kC5});
+        s.Direct([&](CEditTransaction& t) { trilled->GetNotes().front()->CreateTieToNext(t, false); });
+        CTrillChunkData* trill = TrillOver(s, 3, 3);
+        ASSERT_NE(trill, nullptr);
+        trill->SetTrillValue(speed);
+        s.Play();
+        CMidiNote* last = Lines::NoteOf(trilled);
+        for (int guard = 0; last->GetChainNext() && last->GetChainNext()->GetGroup() && guard < 32; ++guard)
+            last = last->GetChainNext();
+        CMidiNote* partner = Lines::NoteOf(tied);
+        ASSERT_NE(last, Lines::NoteOf(trilled));
+        EXPECT_EQ(last->GetTick() + last->GetDuration(), 480);
+        if (speed == 16) {
+            EXPECT_EQ(last->GetKey(), 72);
+            EXPECT_EQ(last->GetTiedNext(), partner);
+        } else {
+            EXPECT_EQ(last->GetKey(), 74);
+            EXPECT_EQ(last->GetTiedNext(), nullptr);
+            EXPECT_EQ(last->GetChainNext(), partner);
+        }
+        EXPECT_EQ(Lines::NoteOf(trilled)->GetTiedNext(), nullptr);
+    }
+}
+
 // ---------------------------------------------------------------- two-note tremolo
 
 // C5 and E5, written as halves that share one half, so each sounds a quarter: steps s = 120 / 2^strokes, gates near(2s / 3), copies B A B ... while
