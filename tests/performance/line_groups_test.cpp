@@ -367,6 +367,25 @@ TEST(Glissando, RunsOverTheBarLineAndRendersTheSameAgain) {
     EXPECT_EQ(s.Notes(), expected);
 }
 
+// When the end note leaves the glissando its added notes leave the measure; the next rendering
+// plays both notes as written and drops them.
+TEST(Glissando, AnEndNoteThatLeavesTakesTheAddedNotesAlong) {
+    Lines s;
+    CStemChunk* a = s.Chord(0, 0, 0, kQuarter, {kC5});
+    CStemChunk* b = s.Chord(0, 0, 1, kQuarter, {kG5});
+    CGlissChunkData* glissando = Glide(s, a);
+    ASSERT_NE(glissando, nullptr);
+    s.Play();
+    auto* group = dynamic_cast<CMidiNormalNoteAddingGroup*>(glissando->GetMidiGlissando());
+    ASSERT_NE(group, nullptr);
+    ASSERT_EQ(group->Added().Get().size(), 6u);
+    glissando->RemoveNote(b->GetNotes().front());
+    for (CMidiTrackEvent* e : group->Added().Get()) EXPECT_EQ(e->GetMeasure(), nullptr);
+    s.Rerender(0, 0);
+    EXPECT_EQ(s.Notes(), (std::vector<Played>{{0, 120, 72}, {120, 120, 79}}));
+    EXPECT_TRUE(group->Added().Get().empty());
+}
+
 // ---------------------------------------------------------------- trill
 
 CTrillChunkData* TrillOver(Lines& s, int beatFrom, int beatTo) {
