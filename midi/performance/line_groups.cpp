@@ -129,41 +129,63 @@ void CMidiArpeggio::ReapplyToMeasure(CMidiMeasure& measure) {
     MarkMeasuresChanged();
 }
 
+bool CMidiArpeggio::RemoveMember(CMidiNote* note) {
+    std::erase_if(placed_, [note](const Placed& p) { return p.note == note; });
+    return CMidiNoteGroup::RemoveMember(note);
+}
+
 void CMidiArpeggio::Render(CMidiMeasure& measure) {
-    // The chord is spread across every staff at once: a measure whose notes are spread already
-    // (by the rendering of another staff's measure) finds the starts apart and leaves them.
-    if (!chunk_ || GetMembers().empty()) return;
-    std::vector<CMidiNote*> notes(GetMembers());
-    if (std::none_of(notes.begin(), notes.end(), [&](CMidiNote* n) { return n->GetMeasure() == &measure; }))
+    const std::vector<CMidiNote*>& members = GetMembers();
+    if (!chunk_ || std::none_of(members.begin(), members.end(),
+                                [&](const CMidiNote* n) { return n->GetMeasure() == &measure; }))
         return;
-    const std::int64_t s = notes.front()->GetTick();
-    std::int64_t e = EndOf(*notes.front());
-    for (CMidiNote* n : notes) {
-        if (n->GetTick() != s) return;
-        e = std::min(e, EndOf(*n));
+    // The members' times before the arpeggio: those of this measure as they are; one of another
+    // measure that this group moved, as it found it.
+    std::vector<Placed> notes;
+    for (const CMidiNote* n : members) {
+        Placed p{n, n->GetTick(), EndOf(*n), 0};
+        if (n->GetMeasure() != &measure) {
+            auto at =
+                std::find_if(placed_.begin(), placed_.end(), [n](const Placed& q) { return q.note == n; });
+            if (at != placed_.end() && at->placed != at->start && at->placed == p.start) {
+                p.start = at->start;
+                p.end = at->end;
+            }
+        }
+        notes.push_back(p);
+    }
+    placed_.clear();
+    const std::int64_t s = notes.front().start;
+    std::int64_t e = notes.front().end;
+    for (const Placed& p : notes) {
+        if (p.start != s) return;
+        e = std::min(e, p.end);
     }
     if (s >= e) return;
     const std::int64_t spread = (e - s) * chunk_->GetStyle() / 128;
     if (spread <= 0) return;
     // Members are kept in column, then event order: a stable sort by key keeps that among equals.
     std::stable_sort(notes.begin(), notes.end(),
-                     [](const CMidiNote* a, const CMidiNote* b) { return a->GetKey() < b->GetKey(); });
+                     [](const Placed& a, const Placed& b) { return a.note->GetKey() < b.note->GetKey(); });
     if (chunk_->GetKind() == 1) std::reverse(notes.begin(), notes.end());
-    if (notes.front()->GetKey() == notes.back()->GetKey()) return;
+    if (notes.front().note->GetKey() == notes.back().note->GetKey()) return;
     int count = 0;
     for (std::size_t i = 0; i < notes.size(); ++i)
-        if (i == 0 || notes[i]->GetKey() != notes[i - 1]->GetKey()) ++count;
+        if (i == 0 || notes[i].note->GetKey() != notes[i - 1].note->GetKey()) ++count;
     const double step = double(spread) / count;
     double at = 0;
     for (std::size_t i = 0; i < notes.size(); ++i) {
-        CMidiNote* n = notes[i];
-        if (i > 0 && n->GetKey() != notes[i - 1]->GetKey()) at += step;
-        if (n->GetTiedPrev()) continue;
-        const std::int64_t end = EndOf(*n);
-        const std::int32_t start = ly::Near(double(s) + at);
-        if (end - start <= 0 || start == n->GetTick()) continue;
+        Placed& p = notes[i];
+        if (i > 0 && p.note->GetKey() != notes[i - 1].note->GetKey()) at += step;
+        if (p.note->GetTiedPrev()) continue;
+        p.placed = ly::Near(double(s) + at);
+        if (p.end - p.placed <= 0) continue;
+        placed_.push_back(p);
+        auto* n = const_cast<CMidiNote*>(p.note);
+        if (n->GetMeasure() != &measure || p.placed == n->GetTick()) continue;
         CMidiNote* partner = ly::CutForward(*n);
-        ly::MovePerformed(*n, start, static_cast<std::int32_t>(end - start));
+        ly::MovePerformed(*n, static_cast<std::int32_t>(p.placed),
+                          static_cast<std::int32_t>(p.end - p.placed));
         ly::TakeOverPartner(*n, partner, true);
     }
 }

@@ -39,12 +39,23 @@ public:
     void ReleaseAll() override;
     // The first mark's group takes the covered notes of the whole chain.
     void Rebuild() override;
+    bool RemoveMember(CMidiNote* note) override;
 
 private:
+    // A member as the last rendering found it (start and end) and the start it gave it.
+    struct Placed {
+        const CMidiNote* note;
+        std::int64_t start, end, placed;
+    };
+
     // Takes the covered notes of every mark from FIRST down the chain.
     void CollectChain(CArpeggioChunk& first);
 
     CArpeggioChunk* chunk_;
+    // The chord spans the measures of several staves, each rendered on its own: a member of
+    // another measure that still starts where the last rendering put it counts with the times it
+    // had before.
+    std::vector<Placed> placed_;
 };
 
 // Kind 11: the chromatic notes between a start and an end note.

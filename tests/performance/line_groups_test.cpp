@@ -211,6 +211,8 @@ TEST(Arpeggio, ALinkedChainSpreadsTheNotesOfEveryStaff) {
     const Row rows[] = {
         // 60 76 79 in steps of 20
         {{kE5, kG5}, {kC4}, {{20, 100, 76}, {40, 80, 79}}, {{0, 120, 60}}},
+        // 60 76 79 with the middle key on the other staff
+        {{kE5}, {kC4, kG5}, {{20, 100, 76}}, {{0, 120, 60}, {40, 80, 79}}},
         // 72 72 76: two keys, steps of 30
         {{kC5, kE5}, {kC5}, {{0, 120, 72}, {30, 90, 76}}, {{0, 120, 72}}},
         // 72 72: all keys equal
@@ -233,10 +235,15 @@ TEST(Arpeggio, ALinkedChainSpreadsTheNotesOfEveryStaff) {
         s.Play();
         EXPECT_EQ(s.Notes(0), row.upperPlayed);
         EXPECT_EQ(s.Notes(1), row.lowerPlayed);
-        // Rendered again from either staff, the chord plays the same.
-        s.Rerender(1, 0);
-        EXPECT_EQ(s.Notes(0), row.upperPlayed);
-        EXPECT_EQ(s.Notes(1), row.lowerPlayed);
+        // Rendered again from either staff, or one staff's measure alone, the chord plays the same.
+        for (int staff : {1, 0}) {
+            s.Rerender(staff, 0);
+            EXPECT_EQ(s.Notes(0), row.upperPlayed);
+            EXPECT_EQ(s.Notes(1), row.lowerPlayed);
+            s.Midi(staff, 0)->RebuildScoreChunks(true);
+            EXPECT_EQ(s.Notes(0), row.upperPlayed);
+            EXPECT_EQ(s.Notes(1), row.lowerPlayed);
+        }
     }
 }
 
