@@ -111,15 +111,14 @@ void SetChainVelocity(CMidiNote& note, std::int32_t velocity) {
 
 void DropTrackPieces(CMidiNote& note) {
     std::vector<CMidiNote*> pieces;
-    for (CMidiNote* n = note.GetTiedNext(); n && !n->GetPeer() && !n->GetGroup(); n = n->GetTiedNext())
+    // A piece outside every measure is left alone: its track may be releasing all its events.
+    for (CMidiNote* n = note.GetTiedNext(); n && !n->GetPeer() && !n->GetGroup() && n->GetMeasure();
+         n = n->GetTiedNext())
         pieces.push_back(n);
     for (CMidiNote* n : pieces) {
         n->SetTiedPrev(nullptr);
         n->SetTiedNext(nullptr);
-        if (CMidiMeasure* m = n->GetMeasure())
-            n->DetachFromMeasure(m, true);
-        else
-            delete n;
+        n->DetachFromMeasure(n->GetMeasure(), true);
     }
 }
 
