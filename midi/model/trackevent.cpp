@@ -9,6 +9,7 @@
 #include "midi/model/params.h"
 #include "operations/edit_transaction.h"
 #include "platform/cstring.h"
+#include "platform/numbers.h"
 #include "score/midichunks.h"
 
 CMidiTrackEvent::CMidiTrackEvent(std::int32_t id) : CMidiObject(id) {}
@@ -76,13 +77,13 @@ CMidi* CMidiTrackEvent::GetMidi() const {
 
 std::int32_t CMidiTrackEvent::GetTick() const {
     CMidiSystem* column = GetSystem();
-    return (column ? column->GetStartTick() : 0) + offset_;
+    return ly::ClampToInt32(std::int64_t(column ? column->GetStartTick() : 0) + offset_);
 }
 
 std::int32_t CMidiTrackEvent::GetWrittenTick() const {
     if (!measure_) return 0;
     CMidiSystem* column = GetSystem();
-    return (column ? column->GetStartTick() : 0) + writtenOffset_;
+    return ly::ClampToInt32(std::int64_t(column ? column->GetStartTick() : 0) + writtenOffset_);
 }
 
 void CMidiTrackEvent::RefreshLinkedMeasure(CEditTransaction& transaction) {
