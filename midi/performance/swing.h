@@ -2,29 +2,43 @@
 // Style groups: installed on the whole MIDI document and applied to every measure of every
 // track before the measure's own groups. Swing plays beamed eighth pairs long-short.
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "midi/performance/groups.h"
 
 class CMidi;
+class CStemChunk;
 
 class CMidiStyle : public CMidiNormalEventAddingGroup {
 public:
     explicit CMidiStyle(int kind) : CMidiNormalEventAddingGroup(kind) {}
 };
 
-// Kind 18, object id 0.
+// Kind 18, object id 0. The notes it changed are its members, so a note that goes away leaves
+// the list by itself.
 class CStyleSwing final : public CMidiStyle {
 public:
     CStyleSwing();
+    // Beamed eighth pairs of the measure (the first one possibly the last eighth of the previous
+    // measure) play long-short, 2 : 1; tied notes stay straight, written values stay.
     void ApplyBefore(CMidiMeasure& measure) override;
     void ApplyAfter(CMidiMeasure& measure) override {}
     void Render(CMidiMeasure& measure) override {}
+    // Also marks the neighbour measure a beamed pair may share with MEASURE.
     void ReapplyToMeasure(CMidiMeasure& measure) override;
     using CMidiPerformanceGroup::ReapplyToMeasure;
+    bool RemoveMember(CMidiNote* note) override;
     // The notes it changed, in member order.
-    const std::vector<CMidiNote*>& GetChangedNotes() const { return changed_; }
+    const std::vector<CMidiNote*>& GetChangedNotes() const { return GetMembers(); }
 
 private:
-    std::vector<CMidiNote*> changed_;
+    // Swings the pair FIRST, SECOND, found while MEASURE was walked.
+    void SwingPair(const CStemChunk& first, const CStemChunk& second, const CMidiMeasure& measure);
+    void Record(CMidiNote* note, const CMidiMeasure& measure);
+    // The notes the last walk of MEASURE changed leave the list.
+    void ForgetWalk(const CMidiMeasure& measure);
+
+    // Each changed note with the measure whose walk changed it (compared, never followed).
+    std::vector<std::pair<CMidiNote*, const CMidiMeasure*>> walks_;
 };
