@@ -59,6 +59,10 @@ CStemChunk* CarriedCandidate(const CMidiMeasure& measure, const CMeasure& score,
 
 CStyleSwing::CStyleSwing() : CMidiStyle(kGroupSwing) { SetObjectId(0); }
 
+CStyleSwing::~CStyleSwing() {
+    for (const auto& entry : walkOf_) entry.first->DropFromGroupList(this);
+}
+
 void CStyleSwing::ApplyBefore(CMidiMeasure& measure) {
     ForgetWalk(measure);
     const CMeasure* score = measure.GetMeasure();
@@ -100,25 +104,46 @@ void CStyleSwing::SwingPair(const CStemChunk& first, const CStemChunk& second, c
 }
 
 void CStyleSwing::Record(CMidiNote* note, const CMidiMeasure& measure) {
-    if (!AddMember(note) && !IsMember(note)) return;
-    for (auto& entry : walks_)
-        if (entry.first == note) {
-            entry.second = &measure;
-            return;
-        }
-    walks_.emplace_back(note, &measure);
+    auto [at, added] = walkOf_.try_emplace(note, &measure);
+    if (!added) {
+        if (at->second == &measure) return;
+        std::erase(walks_[at->second], note);
+        at->second = &measure;
+    }
+    note->JoinGroupList(this);
+    walks_[&measure].push_back(note);
 }
 
 void CStyleSwing::ForgetWalk(const CMidiMeasure& measure) {
-    std::vector<CMidiNote*> going;
-    for (const auto& [note, walked] : walks_)
-        if (walked == &measure) going.push_back(note);
-    for (CMidiNote* note : going) RemoveMember(note);
+    auto it = walks_.find(&measure);
+    if (it == walks_.end()) return;
+    for (CMidiNote* note : it->second) {
+        walkOf_.erase(note);
+        note->DropFromGroupList(this);
+    }
+    walks_.erase(it);
 }
 
 bool CStyleSwing::RemoveMember(CMidiNote* note) {
-    std::erase_if(walks_, [note](const auto& entry) { return entry.first == note; });
-    return CMidiStyle::RemoveMember(note);
+    auto at = walkOf_.find(note);
+    if (at == walkOf_.end()) return false;
+    auto walk = walks_.find(at->second);
+    if (walk != walks_.end()) {
+        std::erase(walk->second, note);
+        if (walk->second.empty()) walks_.erase(walk);
+    }
+    walkOf_.erase(at);
+    note->DropFromGroupList(this);
+    return true;
+}
+
+std::vector<CMidiNote*> CStyleSwing::GetChangedNotes() const {
+    std::vector<CMidiNote*> notes;
+    notes.reserve(walkOf_.size());
+    for (const auto& entry : walkOf_) notes.push_back(entry.first);
+    std::sort(notes.begin(), notes.end(),
+              [](const CMidiNote* a, const CMidiNote* b) { return MidiEventColumnLess(a, b); });
+    return notes;
 }
 
 void CStyleSwing::ReapplyToMeasure(CMidiMeasure& measure) {

@@ -2,7 +2,7 @@
 // Style groups: installed on the whole MIDI document and applied to every measure of every
 // track before the measure's own groups. Swing plays beamed eighth pairs long-short.
 #include <cstdint>
-#include <utility>
+#include <unordered_map>
 #include <vector>
 
 #include "midi/performance/groups.h"
@@ -15,11 +15,12 @@ public:
     explicit CMidiStyle(int kind) : CMidiNormalEventAddingGroup(kind) {}
 };
 
-// Kind 18, object id 0. The notes it changed are its members, so a note that goes away leaves
-// the list by itself.
+// Kind 18, object id 0. The notes it changed know it through their group lists, so a note that
+// goes away leaves the list by itself; the style is registered in no measure.
 class CStyleSwing final : public CMidiStyle {
 public:
     CStyleSwing();
+    ~CStyleSwing() override;
     // Beamed eighth pairs of the measure (the first one possibly the last eighth of the previous
     // measure) play long-short, 2 : 1; tied notes stay straight, written values stay.
     void ApplyBefore(CMidiMeasure& measure) override;
@@ -29,8 +30,8 @@ public:
     void ReapplyToMeasure(CMidiMeasure& measure) override;
     using CMidiPerformanceGroup::ReapplyToMeasure;
     bool RemoveMember(CMidiNote* note) override;
-    // The notes it changed, in member order.
-    const std::vector<CMidiNote*>& GetChangedNotes() const { return GetMembers(); }
+    // The notes it changed, in member order (column, then event order).
+    std::vector<CMidiNote*> GetChangedNotes() const;
 
 private:
     // Swings the pair FIRST, SECOND, found while MEASURE was walked.
@@ -39,6 +40,8 @@ private:
     // The notes the last walk of MEASURE changed leave the list.
     void ForgetWalk(const CMidiMeasure& measure);
 
-    // Each changed note with the measure whose walk changed it (compared, never followed).
-    std::vector<std::pair<CMidiNote*, const CMidiMeasure*>> walks_;
+    // Each changed note with the measure whose walk changed it (a key, never followed), and
+    // the notes of each walk.
+    std::unordered_map<CMidiNote*, const CMidiMeasure*> walkOf_;
+    std::unordered_map<const CMidiMeasure*, std::vector<CMidiNote*>> walks_;
 };
