@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <initializer_list>
@@ -307,11 +308,15 @@ TEST(AllMarks, EveryNoteStartsWhenItsTickFallsAtThePerformedTempo) {
             heard.emplace_back(m.timeUs, int(m.message >> 8 & 0x7F));
     ASSERT_EQ(heard.size(), p.ons.size());
     std::stable_sort(heard.begin(), heard.end());
+    double worst = 0;
     for (std::size_t i = 0; i < heard.size(); ++i) {
         const double expected = MicrosecondsAt(p, p.ons[i].tick, tpq);
+        worst = std::max(worst, std::abs(double(heard[i].first) - expected));
         EXPECT_NEAR(double(heard[i].first), expected, 1000.0) << "note " << i << " at tick " << p.ons[i].tick;
         EXPECT_EQ(heard[i].second, p.ons[i].key) << "note " << i << " at tick " << p.ons[i].tick;
     }
+    std::cout << heard.size() << " note-ons, " << p.tempi.size() << " tempo events, the farthest " << worst
+              << " microseconds from its time" << std::endl;
 }
 
 TEST(AllMarks, TheSoftwareSynthRendersThePerformanceIntoAWavFile) {

@@ -108,7 +108,8 @@ struct Swing : ::testing::Test {
 };
 
 // Two beamed eighths: 4 x 60 / 3 = 80, the second 80 - 60 = 20 late for 2 x 60 / 3 = 40. Of three,
-// only the first two; a quarter and a dotted quarter stay.
+// only the first two; a quarter and an eighth without a beam stay, and so does a pair of bar 2
+// without a beam.
 TEST_F(Swing, BeamedEighthPairsPlayLongShort) {
     CStemChunk* a = Chord(0, 0, kEighth);
     CStemChunk* b = Chord(0, 1, kEighth);
@@ -116,15 +117,15 @@ TEST_F(Swing, BeamedEighthPairsPlayLongShort) {
     CStemChunk* d = Chord(0, 3, kEighth);
     CStemChunk* e = Chord(0, 4, kEighth);
     CStemChunk* q = Chord(0, 5, kQuarter);
-    CStemChunk* dq = Chord(0, 7, kQuarter, 1);
+    CStemChunk* x = Chord(0, 7, kEighth);  // not beamed
     CStemChunk* u = Chord(1, 0, kEighth);
     CStemChunk* v = Chord(1, 1, kEighth);
     Beam({a, b});
     Beam({c, d, e});
     Link();
-    const std::vector<Played> straight = {{a, 0, 0, 60},    {b, 0, 60, 60},  {c, 0, 120, 60},
-                                          {d, 0, 180, 60},  {e, 0, 240, 60}, {q, 0, 300, 120},
-                                          {dq, 0, 420, 60}, {u, 1, 0, 60},   {v, 1, 60, 60}};
+    const std::vector<Played> straight = {{a, 0, 0, 60},   {b, 0, 60, 60},  {c, 0, 120, 60},
+                                          {d, 0, 180, 60}, {e, 0, 240, 60}, {q, 0, 300, 120},
+                                          {x, 0, 420, 60}, {u, 1, 0, 60},   {v, 1, 60, 60}};
     ExpectPlayed(straight, "before");
     SetSwing(true);
     ExpectPlayed({{a, 0, 0, 80},
@@ -133,7 +134,7 @@ TEST_F(Swing, BeamedEighthPairsPlayLongShort) {
                   {d, 0, 200, 40},
                   {e, 0, 240, 60},
                   {q, 0, 300, 120},
-                  {dq, 0, 420, 60},
+                  {x, 0, 420, 60},
                   {u, 1, 0, 60},
                   {v, 1, 60, 60}},
                  "swing");
