@@ -264,3 +264,27 @@ TEST_F(Swing, TheStyleReachesTheNoteTracksAndLeavesTheWrittenTimes) {
 }
 
 }  // namespace swing_test
+
+namespace swing_test {
+
+// The automatic drum track takes no style, whether it is made before or after the style comes.
+TEST(SwingStyle, TheAutomaticDrumTrackTakesNoStyle) {
+    for (bool drumsFirst : {true, false}) {
+        LinkedScore s(1, 2);
+        s.AddTime(0, 4, 4);
+        s.Link();
+        CMidiPart* part = s.midi.GetPart(0);
+        if (drumsFirst) part->GetOrCreateDrumTrack();
+        auto* swing = new CStyleSwing;
+        s.midi.SetStyle(swing);
+        CMidiTrack* drums = part->GetOrCreateDrumTrack();
+        ASSERT_NE(drums, nullptr);
+        EXPECT_EQ(drums->GetStyle(), nullptr) << drumsFirst;
+        EXPECT_EQ(part->GetTrack(1)->GetStyle(), swing) << drumsFirst;
+        // The document, the part and the staff's track.
+        EXPECT_EQ(swing->GetReferenceCount(), 3) << drumsFirst;
+        s.midi.SetStyle(nullptr);
+    }
+}
+
+}  // namespace swing_test
