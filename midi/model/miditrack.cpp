@@ -32,6 +32,11 @@ CMidiTrack::~CMidiTrack() {
     while (CMidiMeasure* m = measures_.First()) {
         measures_.Remove(m);
         if (part_) part_->RemoveChangedMeasure(m);
+        // The column forgets the measure: the other tracks' events may still look for it.
+        if (CMidiSystem* c = m->GetSystem(); c && trackNumber_ >= 0 &&
+                                             trackNumber_ < c->GetMeasureSlotCount() &&
+                                             c->GetMeasureAtIndex(trackNumber_) == m)
+            c->SetMeasureAtIndex(trackNumber_, nullptr);
         delete m;
     }
     if (CMidiMetaEOT* eot = endOfTrack_) {

@@ -30,6 +30,9 @@ public:
 
 protected:
     bool KeepsMembersSorted() const override { return false; }
+    // The MIDI note of the stem's last head when it lies in MEASURE, belongs to the group and may
+    // be changed by it; else null.
+    CMidiNote* LastHeadNoteIn(const CMidiMeasure& measure) const;
 
 private:
     CStemChunk* stem_ = nullptr;
@@ -45,6 +48,15 @@ public:
     ly::AddedEvents& Added() { return added_; }
 
 protected:
+    // Drops the added notes when the group moves to another stem.
+    void DropAddedOnStemChange(CStemChunk* stem);
+    // The next added note: a copy of SOURCE sounding KEY from absolute TICK for D ticks, linked
+    // after PREVIOUS in the second chain.
+    CMidiNote* AddNoteAfter(CMidiNote& previous, const CMidiNote& source, std::int32_t key, std::int32_t tick,
+                            std::int32_t d);
+    // The measures the added notes may lie in.
+    std::vector<CMidiMeasure*> Covered() const;
+
     ly::AddedEvents added_;
 };
 

@@ -118,6 +118,19 @@ void SetChainVelocity(CMidiNote& note, std::int32_t velocity) {
     note.SetOnVelocity(std::clamp(velocity, 0, 127), true);
 }
 
+void DropTrackPieces(CMidiNote& note) {
+    std::vector<CMidiNote*> pieces;
+    // A piece outside every measure is left alone: its track may be releasing all its events.
+    for (CMidiNote* n = note.GetTiedNext(); n && !n->GetPeer() && !n->GetGroup() && n->GetMeasure();
+         n = n->GetTiedNext())
+        pieces.push_back(n);
+    for (CMidiNote* n : pieces) {
+        n->SetTiedPrev(nullptr);
+        n->SetTiedNext(nullptr);
+        n->DetachFromMeasure(n->GetMeasure(), true);
+    }
+}
+
 // ---------------------------------------------------------------- added events
 
 void AddedEvents::Begin(CMidiMeasure& measure) {
@@ -158,6 +171,7 @@ CMidiNote* AddedEvents::TakeNote(const CMidiNote& source) {
         reusable = nullptr;
     }
     if (note) {
+        DropTrackPieces(*note);
         if (CMidiMeasure* m = note->GetMeasure()) note->DetachFromMeasure(m, false);
         note->SetTiedPrev(nullptr);
         note->SetTiedNext(nullptr);
@@ -202,6 +216,7 @@ void AddedEvents::Drop(CMidiTrackEvent* event) {
     std::replace(range_.begin(), range_.end(), event, static_cast<CMidiTrackEvent*>(nullptr));
     const bool removing = removing_;
     removing_ = true;
+    if (CMidiNote* note = NoteCast(event)) DropTrackPieces(*note);
     if (CMidiMeasure* m = event->GetMeasure())
         event->DetachFromMeasure(m, true);
     else

@@ -73,6 +73,9 @@ CMidiNote* CutForward(CMidiNote& note);
 void TakeOverPartner(CMidiNote& last, CMidiNote* partner, bool sameKey);
 // The note's whole tie chain plays at VELOCITY (clamped to 0..127) as its note-on velocity.
 void SetChainVelocity(CMidiNote& note, std::int32_t velocity);
+// Destroys the pieces the track tied after NOTE when NOTE ran past its bar line (notes in a
+// measure with neither a score note nor an adder).
+void DropTrackPieces(CMidiNote& note);
 
 // The events a group added (copies of notes, or tempo events), in rendering order. Each render
 // of a measure reuses the ones that lie in it (or have been detached), in order, creates the

@@ -18,6 +18,7 @@ public:
     explicit CMidiSlur(CSlurChunkData* data) : CMidiNormalNoteAddingGroup(kGroupSlur), data_(data) {}
     ~CMidiSlur() override { added_.DropAll(); }
     void Render(CMidiMeasure& measure) override;
+    // The note leaves; so do the notes the slur added in its measure.
     bool RemoveMember(CMidiNote* note) override;
 
 private:
@@ -31,9 +32,30 @@ public:
     void Render(CMidiMeasure& measure) override;
     void ReapplyToMeasure(CMidiMeasure& measure) override;
     using CMidiPerformanceGroup::ReapplyToMeasure;
+    // The group of the first mark of a chain holds the notes of every mark in it; the others hold
+    // none. So a head does not join one by one: Rebuild collects the whole chain.
+    void AddNote(ly::INoteChunk&) override {}
+    // The members leave and their measures play them again.
+    void ReleaseAll() override;
+    // The first mark's group takes the covered notes of the whole chain.
+    void Rebuild() override;
+    bool RemoveMember(CMidiNote* note) override;
 
 private:
+    // A member as the last rendering found it (start and end) and the start it gave it.
+    struct Placed {
+        const CMidiNote* note;
+        std::int64_t start, end, placed;
+    };
+
+    // Takes the covered notes of every mark from FIRST down the chain.
+    void CollectChain(CArpeggioChunk& first);
+
     CArpeggioChunk* chunk_;
+    // The chord spans the measures of several staves, each rendered on its own: a member of
+    // another measure that still starts where the last rendering put it counts with the times it
+    // had before.
+    std::vector<Placed> placed_;
 };
 
 // Kind 11: the chromatic notes between a start and an end note.
@@ -49,6 +71,10 @@ public:
     std::int32_t GetStartTick() const override;
 
 private:
+    // The MIDI notes of the start and the end note (null without one).
+    CMidiNote* StartNote() const;
+    CMidiNote* EndNote() const;
+
     CGlissChunkData* data_;
 };
 
@@ -75,5 +101,8 @@ public:
     bool RemoveMember(CMidiNote* note) override;
 
 private:
+    // The MIDI note of the last head of the tremolo's first (second) chord.
+    CMidiNote* ChordNote(bool second) const;
+
     CLongTremoloChunkData* data_;
 };

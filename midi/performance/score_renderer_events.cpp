@@ -209,8 +209,15 @@ CMidiNote* CScoreMidiRenderer::BuildMidiNote(CNoteChunk* chunk, CMidiMeasure* mi
     }
     note->SetTiedNext(next);
     note->SetChainNext(nullptr);
-    note->SetTiedPrev(partner(chunk->GetTiedFromNote(), false));
+    CMidiNote* previous = partner(chunk->GetTiedFromNote(), false);
+    note->SetTiedPrev(previous);
     note->SetChainPrev(nullptr);
+    // A note tied into this one that its groups rendered before this note existed: its measure
+    // renders again, now with the tie.
+    if (CNoteChunk* from = chunk->GetTiedFromNote(); from && !previous)
+        if (CMidiNote* n = NoteCast(dynamic_cast<CMidiTrackEvent*>(from->GetPeer()));
+            n && n != note && n->GetMeasure() && n->HasGroups() && n->GetKey() == note->GetKey())
+            n->GetMeasure()->MarkChanged(true);
     return note;
 }
 

@@ -22,6 +22,8 @@ public:
     void CollectNotes(ly::IDurationChunk& chord) override;
     // Both tempo events are detached and forgotten.
     void RemoveAddedEvents();
+    // The chunk's notes and measures are taken again (a rebuilt MIDI tree), then marked changed.
+    void Invalidate() override;
     void Render(CMidiMeasure& measure) override;
     void ReapplyToMeasure(CMidiMeasure& measure) override;
     using CMidiPerformanceGroup::ReapplyToMeasure;
@@ -30,6 +32,22 @@ public:
     void OnEventRemoved(CMidiTrackEvent* event) override;
 
 private:
+    // Where the fermata sounds: the chunk's MIDI measure, the first measure of its column and the
+    // absolute ticks of the chunk's start and end there.
+    struct Span {
+        CMidiMeasure* own = nullptr;
+        CMidiMeasure* conductor = nullptr;
+        std::int32_t start = 0;
+        std::int32_t end = 0;
+    };
+    // False when the chunk has no MIDI measure.
+    bool GetSpan(Span& span) const;
+    // The slower tempo in beats per minute; 0 when the fermata does not act.
+    std::int32_t FermataBpm(const Span& span) const;
+    // SLOT (one of the two tempo events) at TICK of the column's first measure with MICROSECONDS.
+    void PlaceTempo(CMidiTempo*& slot, CMidiMeasure& conductor, std::int32_t tick, std::int32_t microseconds);
+    void DropTempo(CMidiTempo*& slot);
+
     CDurationChunk* chunk_ = nullptr;
     CMidiTempo* start_ = nullptr;
     CMidiTempo* end_ = nullptr;
@@ -44,6 +62,8 @@ public:
     ~CMidiAccelerando() override { added_.DropAll(); }
     void Render(CMidiMeasure& measure) override;
     void CollectMeasures(std::vector<CMidiMeasure*>& out) const override;
+    bool AddMember(CMidiNote* note) override;
+    bool RemoveMember(CMidiNote* note) override;
 
 private:
     CTempoChunkData* data_;
