@@ -104,10 +104,9 @@ CMidiNote* CutForward(CMidiNote& note) {
     return partner;
 }
 
-void TakeOverPartner(CMidiNote& last, CMidiNote* partner, bool sameKey) {
+void TakeOverPartner(CMidiNote& last, CMidiNote* partner) {
     if (!partner || partner == &last) return;
-    const bool tie =
-        CScoreMidiRenderer::AreContiguous(last, *partner) && (!sameKey || last.GetKey() == partner->GetKey());
+    const bool tie = CScoreMidiRenderer::AreContiguous(last, *partner) && last.GetKey() == partner->GetKey();
     if (tie)
         last.SetTiedNext(partner);
     else
