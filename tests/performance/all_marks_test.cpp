@@ -105,7 +105,6 @@ struct AllMarks : perftest::LinkedScore {
         // Bars 7 and 8: quarters under a hairpin, then under an accelerando line.
         for (int bar = 6; bar < 8; ++bar)
             for (int beat = 0; beat < 4; ++beat) Chord(bar, 2 * beat, kQuarter, {std::int32_t(kC5 + beat)});
-        for (int bar = 0; bar < 8; ++bar) Measure(0, bar)->RecomputeTimes();
 
         Direct([&](CEditTransaction& t) {
             slur = CreateSlur(t, Measure(0, 3), At(0) - 0x100, Measure(0, 3), At(4) + 0x100);
@@ -134,6 +133,8 @@ struct AllMarks : perftest::LinkedScore {
         hairpin->SetEndVelocity(100);
         accelerando->SetBeginValue(100);
         accelerando->SetEndValue(150);
+        // The two-note tremolo's halves share their time: the score is timed with the marks.
+        for (int bar = 0; bar < 8; ++bar) Measure(0, bar)->RecomputeTimes();
         grid.Staff(0)->RefreshLongChunks();
         Link();
         midi.SetStyle(new CStyleSwing);
@@ -286,6 +287,36 @@ int FindOutput(const Timer& timer, const std::string& part) {
 
 // ---------------------------------------------------------------- the tests
 
+// What some marks make of the performance, worked out from their rules (120 ticks a quarter, the
+// document at a quarter of 120, 500000 microseconds):
+// - the fermata at 50 % on the third beat of bar 3 (1200 to 1320): 60 a quarter, then 120 again;
+// - the accelerando from 100 % to 150 % over bar 8 (b = 3360, c = 3840): h = 48, q = 432,
+//   Δ = 60: 120 + 48 k × 60 / 432 at 3360 + 48 k for k = 1 to 9, then 120 again at 3840;
+// - the hairpin from 40 to 100 over bar 7 (2880 to 3240): 40, 60, 80, 100;
+// - the swing of bar 6's eighths D5 E5 F5 G5 from 2640: 2640, 2720, 2760, 2840.
+TEST(AllMarks, TheMarksShapeThePerformance) {
+    AllMarks s;
+    s.Build();
+    if (::testing::Test::HasFatalFailure()) return;
+    const Performed p = Collect(s.midi);
+    std::vector<std::pair<std::int32_t, std::int32_t>> tempi = {{0, 500000}, {1200, 1000000}, {1320, 500000}};
+    for (int k = 1; k <= 9; ++k) tempi.emplace_back(3360 + 48 * k, 60000000 / (120 + 48 * k * 60 / 432));
+    tempi.emplace_back(3840, 500000);
+    EXPECT_EQ(p.tempi, tempi);
+    const auto onsAt = [&p](std::int32_t from, std::int32_t to) {
+        std::vector<std::tuple<std::int32_t, std::int32_t, std::int32_t>> ons;  // tick, key, velocity
+        for (const Performed::Note& n : p.ons)
+            if (n.tick >= from && n.tick < to) ons.emplace_back(n.tick, n.key, n.velocity);
+        return ons;
+    };
+    using Ons = std::vector<std::tuple<std::int32_t, std::int32_t, std::int32_t>>;
+    EXPECT_EQ(onsAt(2880, 3360), (Ons{{2880, 72, 40}, {3000, 74, 60}, {3120, 76, 80}, {3240, 77, 100}}));
+    std::vector<std::pair<std::int32_t, std::int32_t>> swung;
+    for (const auto& [tick, key, velocity] : onsAt(2640, 2880)) swung.emplace_back(tick, key);
+    EXPECT_EQ(swung, (std::vector<std::pair<std::int32_t, std::int32_t>>{
+                         {2640, 74}, {2720, 76}, {2760, 77}, {2840, 79}}));
+}
+
 TEST(AllMarks, EveryNoteStartsWhenItsTickFallsAtThePerformedTempo) {
     AllMarks s;
     s.Build();
@@ -338,6 +369,101 @@ TEST(AllMarks, TheSoftwareSynthRendersThePerformanceIntoAWavFile) {
     // 44 bytes of header, then samples.
     EXPECT_GT(std::filesystem::file_size(path), 44u + 44100u);
     std::cout << "all-marks performance: " << path.string() << std::endl;
+}
+
+// ---------------------------------------------------------------- ornaments on one note
+
+// A quarter C5 (72) with a mordent and a trill of speed 8: the one that joined the note first
+// plays. The mark given after the score is linked joins later. Mordent: c = 120 / 8 = 15, C5 D5
+// C5 for 15, 15 and 90. Trill: x = ceil(120 / 120 x 8 x 0.5) = 4, h = 120 / 8 = 15, eight notes.
+TEST(OrnamentsOnOneNote, TheOrnamentThatJoinedFirstPlays) {
+    using Notes = std::vector<std::tuple<std::int32_t, std::int32_t, std::int32_t>>;  // tick, length, key
+    const Notes mordent = {{0, 15, 72}, {15, 15, 74}, {30, 90, 72}};
+    Notes trill;
+    for (int k = 0; k < 8; ++k) trill.emplace_back(15 * k, 15, k % 2 ? 74 : 72);
+    for (bool mordentFirst : {true, false}) {
+        SCOPED_TRACE(mordentFirst ? "mordent first" : "trill first");
+        AllMarks s;
+        CStemChunk* chord = s.Chord(0, 0, kQuarter, {kC5});
+        s.Chord(0, 2, kQuarter, {kD5});
+        s.Measure(0, 0)->RecomputeTimes();
+        const auto mark = [&] {
+            StemArticulations marks;
+            marks.bytes[A::kMordent] = 1;
+            chord->SetArticulations(marks);
+        };
+        const auto trillOver = [&] {
+            CTrillChunkData* line = nullptr;
+            s.Direct([&](CEditTransaction& t) {
+                line = CreateTrill(t, s.Measure(0, 0), At(0) - 0x100, s.Measure(0, 0), At(0) + 0x100);
+            });
+            ASSERT_NE(line, nullptr);
+            line->SetTrillValue(8);
+            s.grid.Staff(0)->RefreshLongChunks();
+        };
+        if (mordentFirst)
+            mark();
+        else
+            trillOver();
+        s.Link();
+        if (mordentFirst)
+            trillOver();
+        else
+            mark();
+        s.midi.FlushAllUpdates(true);
+        Notes played;
+        for (CMidiTrackEvent* e : s.midi.GetPart(0)->GetTrack(1)->GetFirstMeasure()->GetEvents())
+            if (auto* n = NoteCast(e); n && e->GetStatusField() == kStatusNoteOn && n->GetTick() < 120)
+                played.emplace_back(n->GetTick(), n->GetDuration(), n->GetKey());
+        std::sort(played.begin(), played.end());
+        EXPECT_EQ(played, mordentFirst ? mordent : trill);
+    }
+}
+
+// A quarter C5 gliding to a quarter G5 (79) with a turn on C5: n = 8 steps of 240 / 8 = 30. When
+// the turn joined first it turns C5's 30 ticks (a = 6: C5 B4 C5 D5 C5), then the glide goes on;
+// when the glissando joined first the turn does nothing. The notes that sound (a note tied from
+// the one before it does not start again):
+TEST(OrnamentsOnOneNote, AGlissandoStartNoteWithATurnStillGlides) {
+    using Notes = std::vector<std::tuple<std::int32_t, std::int32_t, std::int32_t>>;  // tick, length, key
+    Notes glide;
+    for (int k = 0; k < 8; ++k) glide.emplace_back(30 * k, 30, 72 + k);
+    Notes turned = {{0, 6, 72}, {6, 6, 71}, {12, 6, 72}, {18, 6, 74}, {24, 6, 72}};
+    turned.insert(turned.end(), glide.begin() + 1, glide.end());
+    for (bool turnFirst : {true, false}) {
+        SCOPED_TRACE(turnFirst ? "turn first" : "glissando first");
+        AllMarks s;
+        CStemChunk* from = s.Chord(0, 0, kQuarter, {kC5});
+        s.Chord(0, 2, kQuarter, {kG5});
+        s.Measure(0, 0)->RecomputeTimes();
+        const auto turn = [&] {
+            StemArticulations marks;
+            marks.bytes[A::kTurn] = 1;
+            from->SetArticulations(marks);
+        };
+        const auto glissando = [&] {
+            CGlissChunkData* line = nullptr;
+            s.Direct([&](CEditTransaction& t) { line = from->GetNotes().front()->CreateGlissando(t); });
+            ASSERT_NE(line, nullptr);
+            s.grid.Staff(0)->RefreshLongChunks();
+        };
+        if (turnFirst)
+            turn();
+        else
+            glissando();
+        s.Link();
+        if (turnFirst)
+            glissando();
+        else
+            turn();
+        s.midi.FlushAllUpdates(true);
+        Notes sounding;
+        for (CMidiTrackEvent* e : s.midi.GetPart(0)->GetTrack(1)->GetFirstMeasure()->GetEvents())
+            if (auto* n = NoteCast(e); n && e->GetStatusField() == kStatusNoteOn && !n->GetTiedPrev())
+                sounding.emplace_back(n->GetTick(), n->GetDuration(), n->GetKey());
+        std::sort(sounding.begin(), sounding.end());
+        EXPECT_EQ(sounding, turnFirst ? turned : glide);
+    }
 }
 
 }  // namespace all_marks_test
