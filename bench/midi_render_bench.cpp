@@ -10,7 +10,12 @@
 #include "midi/model/midinote.h"
 #include "midi/model/midipart.h"
 #include "midi/model/miditrack.h"
+#include "midi/performance/swing.h"
 #include "score/performance_seams.h"
+#include "symbols/arcs.h"
+#include "symbols/arpeggio.h"
+#include "symbols/beam.h"
+#include "symbols/dynamics_lines.h"
 #include "tests/performance/linked_score.h"
 
 namespace {
@@ -103,5 +108,130 @@ void BM_OneNoteEdit(benchmark::State& state) {
     s.grid->doc.midi = nullptr;
 }
 BENCHMARK(BM_OneNoteEdit)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime()->UseRealTime();
+
+// The same score full of marks: every chord has an articulation or an ornament, the chords go in
+// beamed pairs, the first chord of every upper-staff bar holds a fermata, the second staff slurs
+// each bar's first half, the third plays each bar under a hairpin, the lowest spreads its first
+// chord and glides from its seventh. The MIDI document swings.
+struct MarkedScore : perftest::RendererScope {
+    MarkedScore() {
+        grid = std::make_unique<Grid>();
+        CEditTransaction direct{&grid->doc, nullptr, &grid->doc.counter};
+        using A = StemArticulations;
+        struct Mark {
+            int mark, value, percentIndex, percent;  // percentIndex -1: none
+        };
+        const Mark marks[8] = {{A::kStaccato, 1, A::kStaccatoPercent, 50},
+                               {A::kTenuto, 1, A::kTenutoPercent, 20},
+                               {A::kAccent, 1, A::kAccentPercent, 20},
+                               {A::kMordent, 1, -1, 0},
+                               {A::kTurn, 1, -1, 0},
+                               {A::kTremolo, 1, -1, 0},
+                               {A::kInvertedMordent, 1, -1, 0},
+                               {A::kSforzato, 1, A::kAccentPercent, 20}};
+        direct.Begin(0);
+        for (int bar = 0; bar < bigscore::kBars; ++bar)
+            for (int staff = 0; staff < bigscore::kStaves; ++staff) {
+                CMeasure* m = grid->Bar(bar)->GetMeasure(staff);
+                m->RecomputeTimes();
+                std::vector<CStemChunk*> chords;
+                for (CMeasureChunk* chunk : m->GetChunks())
+                    if (auto* slice = dynamic_cast<CVerticalEventChunk*>(chunk))
+                        if (auto* chord = dynamic_cast<CStemChunk*>(slice->GetVoiceChunk(0)))
+                            chords.push_back(chord);
+                if (chords.size() != 8) continue;
+                for (std::size_t e = 0; e < 8; ++e) {
+                    StemArticulations block;
+                    block.bytes[std::size_t(marks[e].mark)] = std::uint8_t(marks[e].value);
+                    if (marks[e].percentIndex >= 0)
+                        block.bytes[std::size_t(marks[e].percentIndex)] = std::uint8_t(marks[e].percent);
+                    chords[e]->SetArticulations(block);
+                    if (e % 2) {
+                        CBeamChunkData* beam = CreateBeamData(direct, grid->Staff(staff));
+                        AssociateWithLongChunk(direct, beam, chords[e - 1]);
+                        AssociateWithLongChunk(direct, beam, chords[e]);
+                    }
+                }
+                const std::int32_t first = chords[0]->GetSlice()->GetPosition();
+                const std::int32_t fourth = chords[3]->GetSlice()->GetPosition();
+                const std::int32_t last = chords[7]->GetSlice()->GetPosition();
+                if (staff == 0) {
+                    chords[0]->SetParam(CDurationChunk::kParamFermataTempo, 80);
+                    chords[0]->SetParam(CDurationChunk::kParamFermata, 1);
+                } else if (staff == 1) {
+                    if (CSlurChunkData* slur = CreateSlur(direct, m, first - 0x40, m, fourth + 0x40))
+                        slur->SetExtend(25, true);
+                } else if (staff == 2) {
+                    if (CHairpinChunkData* hairpin =
+                            CreateHairpin(direct, m, first - 0x40, m, last + 0x40, 1)) {
+                        hairpin->SetBeginVelocity(40);
+                        hairpin->SetEndVelocity(100);
+                    }
+                } else {
+                    if (CArpeggioChunk* arpeggio = CArpeggioChunk::Insert(direct, chords[0]->GetSlice(), 0))
+                        arpeggio->SetStyle(64);
+                    chords[6]->GetNotes().front()->CreateGlissando(direct);
+                }
+            }
+        direct.End();
+        for (int staff = 0; staff < bigscore::kStaves; ++staff) grid->Staff(staff)->RefreshLongChunks();
+    }
+    ScorePools pools;
+    std::unique_ptr<Grid> grid;
+};
+
+MarkedScore& Marked() {
+    static MarkedScore* score = new MarkedScore();
+    return *score;
+}
+
+void BM_BuildMarkedMidiPeer(benchmark::State& state) {
+    MarkedScore& s = Marked();
+    int notes = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto midi = std::make_unique<CMidi>();
+        s.grid->doc.midi = midi.get();
+        state.ResumeTiming();
+        midi->SetScore(&s.grid->score);
+        midi->SetStyle(new CStyleSwing);
+        midi->FlushAllUpdates(true);
+        state.PauseTiming();
+        notes = CountNotes(*midi);
+        midi->RemoveAllParts();
+        midi->SetScore(nullptr);
+        s.grid->doc.midi = nullptr;
+        midi.reset();
+        state.ResumeTiming();
+    }
+    state.counters["midi_notes"] = notes;
+    // The ornaments add notes to the 38,400 of the heads.
+    if (notes <= bigscore::kStaves * bigscore::kBars * 8 * 3) state.SkipWithError("the marks added no notes");
+}
+BENCHMARK(BM_BuildMarkedMidiPeer)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+// Every measure of the marked score is rendered again with its groups and the swing style.
+void BM_RerenderMarkedScore(benchmark::State& state) {
+    MarkedScore& s = Marked();
+    CMidi midi;
+    s.grid->doc.midi = &midi;
+    midi.SetScore(&s.grid->score);
+    midi.SetStyle(new CStyleSwing);
+    midi.FlushAllUpdates(true);
+    const int before = CountNotes(midi);
+    for (auto _ : state) {
+        for (int p = 0; p < midi.GetPartCount(); ++p)
+            for (int t = 0; t < midi.GetPart(p)->GetTrackCount(); ++t)
+                for (CMidiMeasure* m = midi.GetPart(p)->GetTrack(t)->GetFirstMeasure(); m; m = m->GetNext())
+                    m->MarkChanged(true);
+        midi.FlushAllUpdates(true);
+    }
+    state.counters["midi_notes"] = before;
+    if (CountNotes(midi) != before) state.SkipWithError("rendering again changed the number of notes");
+    midi.RemoveAllParts();
+    midi.SetScore(nullptr);
+    s.grid->doc.midi = nullptr;
+}
+BENCHMARK(BM_RerenderMarkedScore)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 }  // namespace

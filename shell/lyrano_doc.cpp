@@ -5,6 +5,7 @@
 
 #include "midi/model/midi.h"
 #include "midi/model/midifilereader.h"
+#include "midi/performance/swing.h"
 #include "midi/views/midi_view.h"
 #include "operations/edit_transaction.h"
 #include "platform/commdlg.h"
@@ -62,6 +63,8 @@ CLyrano4Doc::CLyrano4Doc() {
     m_undoList.SetOwner(this);
     m_autosave.SetDocument(this);
     ResetRecording();
+    MapCommand(kSwing, [this] { OnSwing(); });
+    MapUpdateUI(kSwing, [this](CCmdUI* ui) { OnUpdateSwing(ui); });
 }
 
 CLyrano4Doc::~CLyrano4Doc() {
@@ -121,6 +124,26 @@ void CLyrano4Doc::ReleaseMeasureDC(CDC* dc) {
     POSITION pos = GetFirstViewPosition();
     CView* view = pos ? GetNextView(pos) : nullptr;
     if (view && dc) view->ReleaseDC(dc);
+}
+
+namespace {
+
+bool IsSwinging(const CMidi* midi) {
+    const CMidiNoteGroup* style = midi ? midi->GetStyle() : nullptr;
+    return style && style->GetKind() == kGroupSwing;
+}
+
+}  // namespace
+
+void CLyrano4Doc::OnSwing() {
+    if (!HasOwnScore() || !HasOwnMidi()) return;
+    m_pMidi->SetStyle(IsSwinging(m_pMidi.get()) ? nullptr : new CStyleSwing);
+    UpdateAllViews(nullptr);
+}
+
+void CLyrano4Doc::OnUpdateSwing(CCmdUI* ui) {
+    ui->Enable(HasOwnScore() && HasOwnMidi());
+    ui->SetCheck(IsSwinging(m_pMidi.get()) ? 1 : 0);
 }
 
 void CLyrano4Doc::UpdateMidiViews(CView* sender, int code, CHint* hint) {

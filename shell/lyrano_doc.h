@@ -54,6 +54,12 @@ public:
     CMidi* GetMidi() const { return m_pMidi.get(); }
     CEditTransaction* GetTransaction() const { return m_pTransaction.get(); }
 
+    // Playback > Swing: installs the swing style on the MIDI document, or removes it.
+    static constexpr UINT kSwing = 32794;
+    void OnSwing();
+    // Enabled when the document owns its score and its MIDI document; checked while swinging.
+    void OnUpdateSwing(CCmdUI* ui);
+
     // Every MIDI view but SENDER hears the change, then the playback console when it shows
     // this document's MIDI document.
     void UpdateMidiViews(CView* sender, int code, CHint* hint);

@@ -282,6 +282,8 @@ std::string CMidiNote::GetCaption() const { return FormatNoteName(key_); }
 bool CMidiNote::IsIncluded(bool written) const {
     if (GetDuration() == 0 && GetMeasure() && GetOffset() == GetMeasure()->GetLength()) return false;
     if (!written) return true;
+    // A piece without written length only carries a performed chain past a bar line.
+    if (GetTiedPrev() && GetWrittenDuration() == 0) return false;
     return !GetGroup() && !IsGrace();
 }
 

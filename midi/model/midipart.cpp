@@ -259,6 +259,8 @@ CMidiTrack* CMidiPart::GetOrCreateDrumTrack() {
         return drumTrack_;
     }
     auto* track = new CMidiTrack(owner_ ? owner_->NextObjectId() : 0, this, false);
+    // Known as the drum track before it joins, so that it takes no style.
+    drumTrack_ = track;
     AppendTrack(track);
     CString name;
     name.LoadString(24762);
@@ -266,7 +268,6 @@ CMidiTrack* CMidiPart::GetOrCreateDrumTrack() {
     track->SetEditable(false);
     for (CMidiSystem* c = columns_.First(); c; c = c->GetNext())
         track->AppendMeasure(new CMidiMeasure(owner_ ? owner_->NextObjectId() : 0), c);
-    drumTrack_ = track;
     track->RefillDrumTrack(columns_.First());
     return track;
 }

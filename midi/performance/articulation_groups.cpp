@@ -197,7 +197,7 @@ void CMidiMordent::Render(CMidiMeasure& measure) {
         CMidiNote* last = note;
         if (CMidiNote* n = AddNoteAfter(*last, *note, auxiliary, tick + c, c)) last = n;
         if (CMidiNote* n = AddNoteAfter(*last, *note, note->GetKey(), tick + 2 * c, d - 2 * c)) last = n;
-        ly::TakeOverPartner(*last, partner, false);
+        ly::TakeOverPartner(*last, partner);
     }
     added_.End(Covered());
 }
@@ -225,7 +225,7 @@ void CMidiTremolo::Render(CMidiMeasure& measure) {
             for (int k = 1; double(k) * s <= d - s; ++k)
                 if (CMidiNote* n = AddNoteAfter(*last, *note, note->GetKey(), ly::Near(tick + k * s), g))
                     last = n;
-            ly::TakeOverPartner(*last, partner, false);
+            ly::TakeOverPartner(*last, partner);
         }
     }
     added_.End(Covered());
@@ -260,7 +260,7 @@ void CMidiTurn::Render(CMidiMeasure& measure) {
             const std::int32_t length = k == 4 ? d - 4 * a : a;
             if (CMidiNote* n = AddNoteAfter(*last, *note, keys[k - 1], tick + k * a, length)) last = n;
         }
-        ly::TakeOverPartner(*last, partner, false);
+        ly::TakeOverPartner(*last, partner);
     }
     added_.End(Covered());
 }

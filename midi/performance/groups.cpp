@@ -60,6 +60,13 @@ std::int32_t KeptInTrack(const CMidiNote& note, std::int32_t d) {
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(d, 0, std::max<std::int64_t>(room, 0)));
 }
 
+// The pieces the track made when NOTE was lengthened past its bar line have no place in the
+// notation: no written length, so the written times end the chain where NOTE ends.
+void MarkPiecesUnwritten(CMidiNote& note) {
+    for (CMidiNote* n = note.GetTiedNext(); n && !n->GetPeer() && !n->GetGroup(); n = n->GetTiedNext())
+        n->SetWrittenDuration(0);
+}
+
 }  // namespace
 
 void SetPerformedDuration(CMidiNote& note, std::int32_t d) {
@@ -70,6 +77,7 @@ void SetPerformedDuration(CMidiNote& note, std::int32_t d) {
     else
         note.SetDuration(d);
     note.SetWrittenDuration(written);
+    MarkPiecesUnwritten(note);
 }
 
 void MovePerformed(CMidiNote& note, std::int32_t tick, std::int32_t d) {
@@ -83,6 +91,7 @@ void MovePerformed(CMidiNote& note, std::int32_t tick, std::int32_t d) {
     if (kept != note.GetDuration()) track->SetNoteDuration(&note, kept);
     if (note.GetMeasure() == before) note.SetWrittenOffset(writtenOffset);
     note.SetWrittenDuration(writtenDuration);
+    MarkPiecesUnwritten(note);
 }
 
 CMidiNote* CutForward(CMidiNote& note) {
@@ -95,10 +104,9 @@ CMidiNote* CutForward(CMidiNote& note) {
     return partner;
 }
 
-void TakeOverPartner(CMidiNote& last, CMidiNote* partner, bool sameKey) {
+void TakeOverPartner(CMidiNote& last, CMidiNote* partner) {
     if (!partner || partner == &last) return;
-    const bool tie =
-        CScoreMidiRenderer::AreContiguous(last, *partner) && (!sameKey || last.GetKey() == partner->GetKey());
+    const bool tie = CScoreMidiRenderer::AreContiguous(last, *partner) && last.GetKey() == partner->GetKey();
     if (tie)
         last.SetTiedNext(partner);
     else

@@ -68,9 +68,10 @@ void SetPerformedDuration(CMidiNote& note, std::int32_t d);
 void MovePerformed(CMidiNote& note, std::int32_t tick, std::int32_t d);
 // Cuts NOTE's tie and chain links forward and answers the former partner (null: none).
 CMidiNote* CutForward(CMidiNote& note);
-// LAST, the end of a chain, takes over PARTNER: as a tie when LAST ends where PARTNER starts
-// (and, with SAMEKEY, sounds its key), else as a chain link. Nothing without a partner.
-void TakeOverPartner(CMidiNote& last, CMidiNote* partner, bool sameKey);
+// LAST, the end of a chain, takes over PARTNER: as a tie when LAST ends where PARTNER starts and
+// sounds its key (a tie between two keys would silence the partner), else as a chain link.
+// Nothing without a partner.
+void TakeOverPartner(CMidiNote& last, CMidiNote* partner);
 // The note's whole tie chain plays at VELOCITY (clamped to 0..127) as its note-on velocity.
 void SetChainVelocity(CMidiNote& note, std::int32_t velocity);
 // Destroys the pieces the track tied after NOTE when NOTE ran past its bar line (notes in a

@@ -186,7 +186,7 @@ void CMidiArpeggio::Render(CMidiMeasure& measure) {
         CMidiNote* partner = ly::CutForward(*n);
         ly::MovePerformed(*n, static_cast<std::int32_t>(p.placed),
                           static_cast<std::int32_t>(p.end - p.placed));
-        ly::TakeOverPartner(*n, partner, true);
+        ly::TakeOverPartner(*n, partner);
     }
 }
 
@@ -264,7 +264,7 @@ void CMidiGlissando::Render(CMidiMeasure& measure) {
         ly::MovePerformed(*b, static_cast<std::int32_t>(from),
                           static_cast<std::int32_t>(std::max<std::int64_t>(bEnd - from, 0)));
         last->SetChainNext(b);
-        ly::TakeOverPartner(*b, bPartner, true);
+        ly::TakeOverPartner(*b, bPartner);
     }
     added_.End(MeasuresFromTo(a->GetMeasure(), b ? b->GetMeasure() : nullptr));
 }
@@ -302,7 +302,7 @@ void CMidiTrill::Render(CMidiMeasure& measure) {
             last->SetChainNext(note);
             last = note;
         }
-        ly::TakeOverPartner(*last, partner, true);
+        ly::TakeOverPartner(*last, partner);
     }
     added_.End(GetMeasures());
 }
@@ -355,7 +355,7 @@ void CMidiAltTremolo::Render(CMidiMeasure& measure) {
         }
         ly::MovePerformed(*b, ly::Near(tick + k * s), g);
         last->SetChainNext(b);
-        ly::TakeOverPartner(*b, partner, false);
+        ly::TakeOverPartner(*b, partner);
     }
     added_.End(MeasuresFromTo(a->GetMeasure(), b ? b->GetMeasure() : nullptr));
 }
