@@ -32,10 +32,7 @@ CMidiDurationEvent::~CMidiDurationEvent() {
         end_ = nullptr;
         if (end->GetOwner() == this) {
             end->SetOwner(nullptr);
-            if (end->GetMeasure())
-                end->DetachFromMeasure(end->GetMeasure(), true);
-            else
-                delete end;
+            DestroyEvent(end);
         }
     }
 }
@@ -122,10 +119,7 @@ void CMidiDurationEvent::DropEndEvent() {
     if (!end) return;
     end_ = nullptr;
     end->SetOwner(nullptr);
-    if (end->GetMeasure())
-        end->DetachFromMeasure(end->GetMeasure(), true);
-    else
-        delete end;
+    DestroyEvent(end);
 }
 
 CMidiDurationEndEvent* CMidiDurationEvent::NewEndEvent() {
@@ -369,10 +363,7 @@ void CMidiNote::UpdateEndEvent() {
         ForgetEndEvent(own);
         own->SetOwner(nullptr);
         if (tail->GetEnd() || !needed || !tail->GetMeasure()) {
-            if (own->GetMeasure())
-                own->DetachFromMeasure(own->GetMeasure(), true);
-            else
-                delete own;
+            DestroyEvent(own);
         } else {
             tail->SetEndEvent(own);
         }

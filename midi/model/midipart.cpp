@@ -429,6 +429,8 @@ CMidiSystem* CMidiPart::EnsureColumnAt(CEditTransaction& transaction, std::int32
 }
 
 CMidiSystem* CMidiPart::EnsureColumnAtDirect(std::int32_t tick, bool strict) {
+    // No column holds a tick before the start (a bar of negative length can give one).
+    if (tick < 0) return nullptr;
     CMidiSystem* c = FindSystemAt(tick, strict);
     while (!c || std::int64_t(tick) >= std::int64_t(c->GetEndTick()) + (strict ? 1 : 0)) {
         if (GetSystemCount() >= kMaxColumns) return nullptr;
@@ -661,9 +663,10 @@ std::int32_t CMidiSystem::GetOwnBarLength() const {
     const std::int32_t d = signature_.denominator;
     if (d == 0) return 0;
     const std::int64_t whole = std::int64_t(GetTicksPerQuarter()) * signature_.numerator * 4;
+    // A bar is never shorter than nothing, whatever signature a file gives it.
+    if (whole <= 0 || d < 0) return 0;
     // Denominators are powers of two, mostly: a shift instead of a division.
-    if (d > 0 && (d & (d - 1)) == 0 && whole >= 0)
-        return Clamp32(whole >> std::countr_zero(std::uint32_t(d)));
+    if ((d & (d - 1)) == 0) return Clamp32(whole >> std::countr_zero(std::uint32_t(d)));
     return Clamp32(whole / d);
 }
 
@@ -671,9 +674,10 @@ std::int32_t CMidiSystem::GetBarLength() const {
     // A linked column whose length follows the score takes its bar's duration.
     if (!ownTimeSignature_) {
         if (auto* bar = dynamic_cast<ly::IMeasureBar*>(GetSystemObject()))
-            return ScoreTimeToTicks(bar->IsLengthFromTimeSignature()
-                                        ? bar->GetTimeSignatureLength()
-                                        : static_cast<std::int32_t>(bar->GetContentLength()));
+            // A bar is never shorter than nothing, whatever its file says.
+            return std::max(
+                0, ScoreTimeToTicks(bar->IsLengthFromTimeSignature() ? bar->GetTimeSignatureLength()
+                                                                     : Clamp32(bar->GetContentLength())));
     }
     return GetOwnBarLength();
 }

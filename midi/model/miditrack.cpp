@@ -586,10 +586,7 @@ bool CMidiTrack::SetNoteDuration(CMidiNote* note, std::int32_t duration) {
     for (CMidiNote* n : surplus) {
         n->SetTiedPrev(nullptr);
         n->SetTiedNext(nullptr);
-        if (n->GetMeasure())
-            n->DetachFromMeasure(n->GetMeasure(), true);
-        else
-            delete n;
+        DestroyEvent(n);
     }
     endUpkeepSuspended_ = suspended;
     // 6. The note-off goes to the chain's last note.

@@ -59,6 +59,14 @@ bool CMidiTrackEvent::DetachFromMeasure(CMidiMeasure* measure, bool destroy) {
     return true;
 }
 
+void DestroyEvent(CMidiTrackEvent* event) {
+    if (!event) return;
+    if (CMidiMeasure* m = event->GetMeasure())
+        event->DetachFromMeasure(m, true);
+    else
+        delete event;
+}
+
 bool CMidiTrackEvent::IsIncluded(bool written) const { return !written || group_ == nullptr; }
 
 CMidiSystem* CMidiTrackEvent::GetSystem() const { return measure_ ? measure_->GetSystem() : nullptr; }

@@ -161,6 +161,9 @@ private:
 };
 
 class CMidiChunk;
+// Takes EVENT out of its measure and destroys it (an event in no measure is just deleted).
+void DestroyEvent(CMidiTrackEvent* event);
+
 // Moves a MIDI chunk to the column holding TICK with its time there (undoable); false when no
 // column starts at or before the tick.
 bool MoveChunkToTick(CMidiChunk& chunk, CMidiPart& part, CEditTransaction& transaction, std::int32_t tick);

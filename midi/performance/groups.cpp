@@ -216,10 +216,7 @@ void AddedEvents::Drop(CMidiTrackEvent* event) {
     const bool removing = removing_;
     removing_ = true;
     if (CMidiNote* note = NoteCast(event)) DropTrackPieces(*note);
-    if (CMidiMeasure* m = event->GetMeasure())
-        event->DetachFromMeasure(m, true);
-    else
-        delete event;
+    DestroyEvent(event);
     removing_ = removing;
 }
 

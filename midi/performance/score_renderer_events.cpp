@@ -9,6 +9,7 @@
 #include "midi/model/midipart.h"
 #include "midi/model/miditrack.h"
 #include "midi/model/sysexevents.h"
+#include "midi/performance/groups.h"
 #include "midi/performance/score_renderer.h"
 #include "score/controlchange.h"
 #include "score/lyric_syllable.h"
@@ -193,20 +194,12 @@ CMidiNote* CScoreMidiRenderer::BuildMidiNote(CNoteChunk* chunk, CMidiMeasure* mi
     CMidiNote* next = partner(chunk->GetTiedToNote(), true);
     // The notes a performance group added after this one go; the group makes them again.
     // So do the pieces the track made when a group lengthened the note past its bar line.
-    std::vector<CMidiNote*> added, pieces;
+    DropTrackPieces(*note);
+    std::vector<CMidiNote*> added;
     for (CMidiNote* n = note->GetChainNext(); n && n->GetGroup(); n = n->GetChainNext()) added.push_back(n);
-    for (CMidiNote* n = note->GetTiedNext(); n && (n->GetGroup() || !n->GetPeer()); n = n->GetTiedNext())
-        (n->GetGroup() ? added : pieces).push_back(n);
+    for (CMidiNote* n = note->GetTiedNext(); n && n->GetGroup(); n = n->GetTiedNext()) added.push_back(n);
     for (CMidiNote* n : added)
         if (n->GetMeasure()) n->DetachFromMeasure(n->GetMeasure(), false);
-    for (CMidiNote* n : pieces) {
-        n->SetTiedPrev(nullptr);
-        n->SetTiedNext(nullptr);
-        if (n->GetMeasure())
-            n->DetachFromMeasure(n->GetMeasure(), true);
-        else
-            delete n;
-    }
     note->SetTiedNext(next);
     note->SetChainNext(nullptr);
     CMidiNote* previous = partner(chunk->GetTiedFromNote(), false);

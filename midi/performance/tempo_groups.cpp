@@ -114,10 +114,7 @@ void CMidiFermata::DropTempo(CMidiTempo*& slot) {
     if (!event) return;
     const bool removing = removing_;
     removing_ = true;
-    if (CMidiMeasure* m = event->GetMeasure())
-        event->DetachFromMeasure(m, true);
-    else
-        delete event;
+    DestroyEvent(event);
     removing_ = removing;
 }
 

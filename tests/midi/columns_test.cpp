@@ -320,4 +320,16 @@ TEST(MidiColumns, FirstTrackEventsMoveToAnotherColumn) {
     }
 }
 
+// A file's signature with a negative count gives a bar of no length, and no column is made for a
+// tick before the start: an end of track placed there stays where it is.
+TEST(MidiColumns, NoBarIsShorterThanNothing) {
+    Document doc;
+    CMidiPart* part = doc.MakePart(1, 2);
+    part->GetFirstSystem()->SetTimeSignature({-3, 4, 24, 8});
+    EXPECT_EQ(part->GetFirstSystem()->GetLength(), 0);
+    EXPECT_EQ(part->GetSystemAt(1)->GetStartTick(), 0);
+    EXPECT_EQ(part->EnsureColumnAtDirect(-1, false), nullptr);
+    EXPECT_EQ(part->GetSystemCount(), 2);
+}
+
 }  // namespace
