@@ -6,6 +6,7 @@
 #include "midi/model/midimeasure.h"
 #include "midi/model/midinote.h"
 #include "midi/model/miditrack.h"
+#include "platform/numbers.h"
 #include "symbols/note.h"
 #include "symbols/stem.h"
 
@@ -110,13 +111,13 @@ void CMidiArticulationNoteAddingGroup::DropAddedOnStemChange(CStemChunk* stem) {
 }
 
 CMidiNote* CMidiArticulationNoteAddingGroup::AddNoteAfter(CMidiNote& previous, const CMidiNote& source,
-                                                          std::int32_t key, std::int32_t tick,
+                                                          std::int32_t key, std::int64_t tick,
                                                           std::int32_t d) {
     CMidiTrack* track = source.GetTrack();
     CMidiNote* note = track ? added_.TakeNote(source) : nullptr;
     if (!note) return nullptr;
     note->SetPitch(key);
-    track->MoveNoteTo(note, tick, d);
+    track->MoveNoteTo(note, ly::ClampToInt32(tick), d);
     previous.SetChainNext(note);
     return note;
 }
@@ -191,7 +192,7 @@ void CMidiMordent::Render(CMidiMeasure& measure) {
         const int accidental = ArticulationByte(*GetStem(), upper ? StemArticulations::kOrnamentAccidental1
                                                                   : StemArticulations::kOrnamentAccidental2);
         const std::int32_t auxiliary = AuxiliaryKey(head, upper ? 1 : -1, accidental);
-        const std::int32_t tick = note->GetTick();
+        const std::int64_t tick = note->GetTick();
         CMidiNote* partner = ly::CutForward(*note);
         ly::SetPerformedDuration(*note, c);
         CMidiNote* last = note;
@@ -218,7 +219,7 @@ void CMidiTremolo::Render(CMidiMeasure& measure) {
         const std::int32_t d = note->GetDuration();
         // A gate under one tick would repeat the note without end.
         if (s > 0 && d > s && g > 0) {
-            const std::int32_t tick = note->GetTick();
+            const std::int64_t tick = note->GetTick();
             CMidiNote* partner = ly::CutForward(*note);
             ly::SetPerformedDuration(*note, g);
             CMidiNote* last = note;
@@ -250,7 +251,7 @@ void CMidiTurn::Render(CMidiMeasure& measure) {
         const std::int32_t lower =
             AuxiliaryKey(head, -1, ArticulationByte(*GetStem(), StemArticulations::kOrnamentAccidental2));
         const std::int32_t main = note->GetKey();
-        const std::int32_t tick = note->GetTick();
+        const std::int64_t tick = note->GetTick();
         CMidiNote* partner = ly::CutForward(*note);
         ly::SetPerformedDuration(*note, a);
         CMidiNote* last = note;

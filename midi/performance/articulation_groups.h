@@ -52,7 +52,7 @@ protected:
     void DropAddedOnStemChange(CStemChunk* stem);
     // The next added note: a copy of SOURCE sounding KEY from absolute TICK for D ticks, linked
     // after PREVIOUS in the second chain.
-    CMidiNote* AddNoteAfter(CMidiNote& previous, const CMidiNote& source, std::int32_t key, std::int32_t tick,
+    CMidiNote* AddNoteAfter(CMidiNote& previous, const CMidiNote& source, std::int32_t key, std::int64_t tick,
                             std::int32_t d);
     // The measures the added notes may lie in.
     std::vector<CMidiMeasure*> Covered() const;

@@ -10,6 +10,7 @@
 #include "midi/model/midipart.h"
 #include "midi/model/miditrack.h"
 #include "midi/performance/score_renderer.h"
+#include "platform/numbers.h"
 #include "score/measure.h"
 #include "symbols/note.h"
 #include "symbols/stem.h"
@@ -80,13 +81,13 @@ void SetPerformedDuration(CMidiNote& note, std::int32_t d) {
     MarkPiecesUnwritten(note);
 }
 
-void MovePerformed(CMidiNote& note, std::int32_t tick, std::int32_t d) {
+void MovePerformed(CMidiNote& note, std::int64_t tick, std::int32_t d) {
     CMidiMeasure* before = note.GetMeasure();
     const std::int32_t writtenOffset = note.GetWrittenOffset();
     const std::int32_t writtenDuration = note.GetWrittenDuration();
     CMidiTrack* track = note.GetTrack();
     if (!track) return;
-    track->MoveNoteTo(&note, tick, std::max(d, 0));
+    track->MoveNoteTo(&note, ClampToInt32(tick), std::max(d, 0));
     const std::int32_t kept = KeptInTrack(note, note.GetDuration());
     if (kept != note.GetDuration()) track->SetNoteDuration(&note, kept);
     if (note.GetMeasure() == before) note.SetWrittenOffset(writtenOffset);

@@ -65,7 +65,7 @@ std::int32_t TicksPerQuarterOf(const CMidiNote& note);
 void SetPerformedDuration(CMidiNote& note, std::int32_t d);
 // NOTE starts at absolute performed TICK and lasts D; its written offset and duration stay when
 // it stays in its measure.
-void MovePerformed(CMidiNote& note, std::int32_t tick, std::int32_t d);
+void MovePerformed(CMidiNote& note, std::int64_t tick, std::int32_t d);
 // Cuts NOTE's tie and chain links forward and answers the former partner (null: none).
 CMidiNote* CutForward(CMidiNote& note);
 // LAST, the end of a chain, takes over PARTNER: as a tie when LAST ends where PARTNER starts and

@@ -98,7 +98,8 @@ void CStyleSwing::SwingPair(const CStemChunk& first, const CStemChunk& second, c
         CMidiNote* note = head ? ly::MidiNoteOf(*head) : nullptr;
         if (!note || IsTied(*note)) continue;
         const std::int64_t d = note->GetDuration();
-        ly::MovePerformed(*note, note->GetTick() + extension, static_cast<std::int32_t>(2 * d / 3));
+        ly::MovePerformed(*note, std::int64_t(note->GetTick()) + extension,
+                          static_cast<std::int32_t>(2 * d / 3));
         Record(note, measure);
     }
 }

@@ -9,6 +9,7 @@
 #include "midi/model/midinote.h"
 #include "midi/model/midipart.h"
 #include "midi/model/miditrack.h"
+#include "platform/numbers.h"
 #include "score/measure.h"
 #include "symbols/duration.h"
 #include "symbols/dynamics_lines.h"
@@ -136,8 +137,8 @@ bool CMidiFermata::GetSpan(Span& span) const {
         d = length - o > 0 ? length - o : 0;
         o = std::min(o, length);
     }
-    span.start = span.conductor->GetStartTick() + o;
-    span.end = span.start + d;
+    span.start = ly::ClampToInt32(std::int64_t(span.conductor->GetStartTick()) + o);
+    span.end = ly::ClampToInt32(std::int64_t(span.start) + d);
     return true;
 }
 
