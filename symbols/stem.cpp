@@ -303,9 +303,11 @@ void CStemChunk::ApplyAccidentals(ly::AccidentalState& state, std::int32_t staff
     const std::int32_t base = CClefChunk::BaseOf(clefKind);
     for (CNoteChunk* head : notes_) {
         if (head->GetStaffBits() != staffBit || head->GetAccidental() == 0) continue;
-        const std::int32_t d = ly::PlainStep(head->GetStep()) - base + 35;
-        const std::int32_t degree = ly::FloorMod(d, 7);
-        const std::int32_t octave = ly::FloorMod(ly::FloorDiv(d, 7), 11);
+        // In 64 bits: a file's step can lie anywhere.
+        const std::int64_t d = std::int64_t(ly::PlainStep(head->GetStep())) - base + 35;
+        const auto degree = std::int32_t((d % 7 + 7) % 7);
+        const std::int64_t steps = (d - degree) / 7;
+        const auto octave = std::int32_t((steps % 11 + 11) % 11);
         state[std::size_t(octave * 7 + degree)] = ly::AlterationOf(head->GetAccidental());
     }
 }
