@@ -106,8 +106,10 @@ CMidiNote* CMidiArticulationGroup::LastHeadNoteIn(const CMidiMeasure& measure) c
 
 // ---------------------------------------------------------------- adding articulation groups
 
-void CMidiArticulationNoteAddingGroup::DropAddedOnStemChange(CStemChunk* stem) {
+void CMidiArticulationNoteAddingGroup::SetStem(CStemChunk* stem) {
+    // The notes added for the old stem go with it.
     if (stem != GetStem()) added_.DropAll();
+    CMidiArticulationGroup::SetStem(stem);
 }
 
 CMidiNote* CMidiArticulationNoteAddingGroup::AddNoteAfter(CMidiNote& previous, const CMidiNote& source,
@@ -203,11 +205,6 @@ void CMidiMordent::Render(CMidiMeasure& measure) {
     added_.End(Covered());
 }
 
-void CMidiMordent::SetStem(CStemChunk* stem) {
-    DropAddedOnStemChange(stem);
-    CMidiArticulationGroup::SetStem(stem);
-}
-
 // ---------------------------------------------------------------- tremolo
 
 void CMidiTremolo::Render(CMidiMeasure& measure) {
@@ -230,11 +227,6 @@ void CMidiTremolo::Render(CMidiMeasure& measure) {
         }
     }
     added_.End(Covered());
-}
-
-void CMidiTremolo::SetStem(CStemChunk* stem) {
-    DropAddedOnStemChange(stem);
-    CMidiArticulationGroup::SetStem(stem);
 }
 
 // ---------------------------------------------------------------- turn
@@ -264,9 +256,4 @@ void CMidiTurn::Render(CMidiMeasure& measure) {
         ly::TakeOverPartner(*last, partner);
     }
     added_.End(Covered());
-}
-
-void CMidiTurn::SetStem(CStemChunk* stem) {
-    DropAddedOnStemChange(stem);
-    CMidiArticulationGroup::SetStem(stem);
 }

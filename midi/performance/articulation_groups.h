@@ -47,9 +47,10 @@ public:
     void OnEventRemoved(CMidiTrackEvent* event) override { added_.OnEventRemoved(event); }
     ly::AddedEvents& Added() { return added_; }
 
+    // Moving to another stem drops the notes added for the old one.
+    void SetStem(CStemChunk* stem) override;
+
 protected:
-    // Drops the added notes when the group moves to another stem.
-    void DropAddedOnStemChange(CStemChunk* stem);
     // The next added note: a copy of SOURCE sounding KEY from absolute TICK for D ticks, linked
     // after PREVIOUS in the second chain.
     CMidiNote* AddNoteAfter(CMidiNote& previous, const CMidiNote& source, std::int32_t key, std::int64_t tick,
@@ -80,7 +81,6 @@ class CMidiMordent final : public CMidiArticulationNoteAddingGroup {
 public:
     CMidiMordent(int kind, CStemChunk* stem) : CMidiArticulationNoteAddingGroup(kind, stem) {}
     void Render(CMidiMeasure& measure) override;
-    void SetStem(CStemChunk* stem) override;
 };
 
 // Kind 15: the note repeated in strokes.
@@ -89,7 +89,6 @@ public:
     CMidiTremolo(CStemChunk* stem, int strokes)
         : CMidiArticulationNoteAddingGroup(kGroupTremolo, stem), strokes_(strokes) {}
     void Render(CMidiMeasure& measure) override;
-    void SetStem(CStemChunk* stem) override;
 
 private:
     int strokes_;
@@ -100,5 +99,4 @@ class CMidiTurn final : public CMidiArticulationNoteAddingGroup {
 public:
     explicit CMidiTurn(CStemChunk* stem) : CMidiArticulationNoteAddingGroup(kGroupTurn, stem) {}
     void Render(CMidiMeasure& measure) override;
-    void SetStem(CStemChunk* stem) override;
 };
