@@ -301,5 +301,10 @@ struct ProgramSettingsService {
 };
 
 inline const IPropertiesOwner* GetProgramSettings() { return GetService<ProgramSettingsService>(); }
+// The same object for the few places that change a program setting (the installed owner is
+// never a constant one).
+inline IPropertiesOwner* GetWritableProgramSettings() {
+    return const_cast<IPropertiesOwner*>(GetService<ProgramSettingsService>());
+}
 
 }  // namespace ly

@@ -7,12 +7,10 @@
 #include "platform/ly5timer/ly5timer.h"
 
 namespace {
-constexpr std::int32_t kEchoSetting = 1429;
 // A message of the timer library's range that the playback window takes without acting on it.
 constexpr UINT kPlaybackSwallowedMessage = 0x50B;
 
 CMidiPlayback* g_playback = nullptr;
-CMidiPortManager* g_portManager = nullptr;
 CMidiKeyboardMap* g_keyboardMap = nullptr;
 }  // namespace
 
@@ -56,16 +54,6 @@ void CMidiPlayback::Stop() {
     m_bRecording = false;
 }
 
-// ---------------------------------------------------------------- port manager
-
-CMidiPortManager::CMidiPortManager() { g_portManager = this; }
-
-CMidiPortManager::~CMidiPortManager() {
-    if (g_portManager == this) g_portManager = nullptr;
-}
-
-CMidiPortManager* CMidiPortManager::Instance() { return g_portManager; }
-
 // ---------------------------------------------------------------- keyboard map
 
 CMidiKeyboardMap::CMidiKeyboardMap() {
@@ -94,19 +82,9 @@ CMidiPlayback* GetMidiPlayback() {
     return g_playback;
 }
 
-CMidiPortManager* GetMidiPortManager() {
-    if (!g_portManager) new (std::nothrow) CMidiPortManager;
-    return g_portManager;
-}
-
 CMidiKeyboardMap* GetKeyboardNoteMap() {
     if (!g_keyboardMap) new (std::nothrow) CMidiKeyboardMap;
     return g_keyboardMap;
-}
-
-bool GetEcho() {
-    const IPropertiesOwner* settings = ly::GetProgramSettings();
-    return settings && settings->GetSettingBool(kEchoSetting);
 }
 
 bool StartEchoIfEnabled() {

@@ -1,12 +1,14 @@
 #pragma once
 // The process-wide MIDI objects of the program: the hidden playback window that the timer
-// library reports to, the MIDI port manager and the PC-keyboard note map. Each is made on first
+// library reports to and the PC-keyboard note map (the port manager is in ports.h). Each is made on first
 // use by its Get function and lives until the application deletes it at exit. User-interface
 // thread only.
 #include <array>
 #include <cstdint>
 
 #include "midi/performance/midi_library.h"
+#include "midi/performance/playback_settings.h"
+#include "midi/performance/ports.h"
 #include "platform/wnd.h"
 
 // The hidden window "MidiPlaybackWnd": the target of the timer library's messages 0x506-0x509
@@ -40,23 +42,6 @@ protected:
     int m_nTaken = 0;
 };
 
-// The MIDI port manager. Device enumeration and the choice of ports come with the devices
-// dialog; until then no device is chosen.
-class CMidiPortManager {
-public:
-    CMidiPortManager();
-    virtual ~CMidiPortManager();
-    static CMidiPortManager* Instance();
-
-    int GetOutputPortCount() const { return 0; }
-    DWORD GetInputMask() const { return m_dwInputMask; }
-    DWORD GetOutputMask() const { return m_dwOutputMask; }
-
-private:
-    DWORD m_dwInputMask = 0;
-    DWORD m_dwOutputMask = 0;
-};
-
 // The PC-keyboard note map: the virtual key of each MIDI note, from program settings
 // 1301-1428. It takes key messages only while PC-keyboard note input is on (off by default).
 class CMidiKeyboardMap {
@@ -84,11 +69,8 @@ private:
 
 // The singletons, made on first use; null when one could not be made.
 CMidiPlayback* GetMidiPlayback();
-CMidiPortManager* GetMidiPortManager();
 CMidiKeyboardMap* GetKeyboardNoteMap();
 
-// MIDI thru (setting 1429).
-bool GetEcho();
 // When thru is on and the port manager exists, starts the library's echo from the chosen
 // inputs to the chosen outputs and answers whether it started; true otherwise.
 bool StartEchoIfEnabled();

@@ -1,0 +1,162 @@
+#pragma once
+// The MIDI output ports and input devices the program plays on and records from, the user's
+// choice of them (kept by device name in the profile), the state of each port's 16 channels, and
+// which port and channel each instrument of a document plays on. User-interface thread only.
+#include <array>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "midi/model/midi_services.h"
+#include "midi/performance/command_words.h"
+#include "platform/mididevices.h"
+#include "platform/services.h"
+
+class CMidi;
+class CMidiInstrument;
+class CWnd;
+
+// The profile section and values that keep the chosen devices' names, each followed by "\n".
+inline constexpr char kMidiDevicesSection[] = "Midi Devs";
+inline constexpr char kInputDeviceNamesValue[] = "InpDevNames";
+inline constexpr char kOutputDeviceNamesValue[] = "OutDevNames";
+
+// One output port: the mapper (device -1, port 0) or device d (port d + 1).
+class CMidiOutPort {
+public:
+    // A group of channels: two values the instrument settings carry, and the channel mask of the
+    // group's percussion channels.
+    struct ChannelGroup {
+        DWORD value1 = 0;
+        DWORD value2 = 6;
+        DWORD mask = 0x0200;
+    };
+    struct ChannelSlot {
+        WORD group = 0;
+        BYTE program = 255;  // 255: free
+        std::int32_t volume = 100;
+        std::int32_t pan = 64;
+        std::int8_t transposition = 0;
+    };
+    static constexpr WORD kInitialLevel = 0xCCCC;
+
+    // Queries the device's capabilities (zeroed when that fails; a built-in record for the
+    // mapper) and starts with one channel group and 16 free slots.
+    explicit CMidiOutPort(int deviceId);
+
+    int GetDeviceId() const { return m_nDeviceId; }
+    int GetPortNumber() const { return m_nDeviceId + 1; }
+    const MIDIOUTCAPSA& GetCaps() const { return m_caps; }
+    std::string GetName() const;
+    bool IsPercussionChannel(int channel) const;
+    // Sends the port's levels (commands 0x83, 0x84, 0x85) to the timer library.
+    void SendPortLevels() const;
+
+    WORD m_wLevelA = kInitialLevel;
+    WORD m_wLevelB = kInitialLevel;
+    std::vector<ChannelGroup> m_groups{ChannelGroup{}};
+    std::array<ChannelSlot, 16> m_slots{};
+
+private:
+    int m_nDeviceId;
+    MIDIOUTCAPSA m_caps{};
+};
+
+// One input device.
+class CMidiInDevice {
+public:
+    explicit CMidiInDevice(int deviceId);
+    int GetDeviceId() const { return m_nDeviceId; }
+    const MIDIINCAPSA& GetCaps() const { return m_caps; }
+    std::string GetName() const;
+
+private:
+    int m_nDeviceId;
+    MIDIINCAPSA m_caps{};
+};
+
+using MidiOutPortList = std::vector<CMidiOutPort>;
+using MidiInDeviceList = std::vector<CMidiInDevice>;
+
+// The mapper, then every output device.
+MidiOutPortList EnumerateMidiOutDevices();
+// Every input device.
+MidiInDeviceList EnumerateMidiInDevices();
+
+// The masks of the devices chosen in an earlier run, found by name in the profile.
+DWORD LoadInputDeviceNames();
+DWORD LoadOutputDeviceNames();
+
+// The devices dialog, installed by the program: runs on the two lists with the two masks and
+// answers true on OK, with the chosen masks in OUTPUTMASK and INPUTMASK.
+using MidiDevicesDialogRunner = bool (*)(CWnd* parent, const MidiOutPortList& outputs,
+                                         const MidiInDeviceList& inputs, DWORD& outputMask, DWORD& inputMask);
+struct MidiDevicesDialogService {
+    using Value = MidiDevicesDialogRunner;
+};
+// The instrument settings dialog: edits the channel groups of PORTS; true on OK.
+using MidiInstrumentSettingsRunner = bool (*)(CWnd* parent, MidiOutPortList& ports);
+struct MidiInstrumentSettingsService {
+    using Value = MidiInstrumentSettingsRunner;
+};
+
+class CMidiPortManager : public ly::IMidiPortManager {
+public:
+    // Enumerates the devices, takes the masks of the previous run and becomes the port manager
+    // of the MIDI model.
+    CMidiPortManager();
+    ~CMidiPortManager() override;
+    static CMidiPortManager* Instance();
+
+    // ---------------------------------------------------------------- devices
+    const MidiOutPortList& GetOutputPorts() const { return m_ports; }
+    const MidiInDeviceList& GetInputDevices() const { return m_inputs; }
+    int GetOutputPortCount() const { return static_cast<int>(m_ports.size()); }
+    DWORD GetOutputMask() const { return m_dwOutputMask; }
+    DWORD GetInputMask() const { return m_dwInputMask; }
+    DWORD GetInputDeviceMask() const { return m_dwInputMask; }
+    // Runs the devices dialog; on OK takes both masks over and restarts thru when it ran.
+    bool ShowDevicesDialog(CWnd* parent);
+    // Runs the instrument settings on a copy of the ports; on OK copies the channel groups back.
+    bool ShowInstrumentSettings(CWnd* parent);
+    // SendPortLevels of every selected port.
+    void ResendPortLevels();
+
+    // ---------------------------------------------------------------- queries
+    int GetFirstSelectedPort() const override;
+    std::uint32_t GetChannelColor(int channel) const override;
+    bool HasInstrument(const CMidiInstrument* instrument) const override;
+    bool IsChannelEnabled(int port, int channel) const override;
+    ly::MidiPortSlot GetSlot(int port, int channel) const override;
+
+    // ---------------------------------------------------------------- slot changes
+    void SetInstrumentVolume(int value, CMidiInstrument* instrument) override;
+    void SetInstrumentPan(int value, CMidiInstrument* instrument) override;
+    void SetInstrumentTransposition(int value, CMidiInstrument* instrument) override;
+    void SetInstrumentProgram(int program, CMidiInstrument* instrument) override;
+    bool ReassignInstrument(CMidiInstrument* instrument, int port, int channel);
+
+    // ---------------------------------------------------------------- registration
+    void Register(CMidiInstrument* instrument);
+    bool RegisterAll(CMidi* midi);
+    void Unregister(CMidiInstrument* instrument);
+    void UnregisterAll(CMidi* midi);
+    void AssignSlot(int port, int channel, CMidiInstrument* instrument);
+    bool AssignInstruments(CMidi* midi) override;
+
+protected:
+    MidiOutPortList m_ports;
+    DWORD m_dwOutputMask = 0;
+    MidiInDeviceList m_inputs;
+    DWORD m_dwInputMask = 0;
+    std::map<const CMidiInstrument*, int> m_registered;
+    // (port, channel) to instrument, ordered by port then channel.
+    std::multimap<std::pair<int, int>, CMidiInstrument*> m_assigned;
+
+private:
+    ly::IMidiPortManager* m_pPreviousService = nullptr;
+};
+
+// The port manager, made on first use; null when it could not be made.
+CMidiPortManager* GetMidiPortManager();
