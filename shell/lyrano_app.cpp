@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "dialogs/midi_devices_dialog.h"
 #include "editing/palette_set.h"
 #include "layout/page_flow.h"
 #include "midi/model/clipboard.h"
@@ -164,6 +165,7 @@ BOOL CLyrano4App::InitInstance() {
     if (CMidiPlayback* playback = GetMidiPlayback())
         playback->LoadMidiLibrary(m_environment.midiLibrary.c_str());
     if (!LoadCustomInstrumentNames(GetSettingString(kInstrumentNamesSetting))) ResetCustomNames();
+    ly::SetService<MidiDevicesDialogService>(&CMidiDeviceDialog::Run);
     GetMidiPortManager();
     StartEchoIfEnabled();
 
@@ -244,6 +246,7 @@ int CLyrano4App::ExitInstance() {
     delete CMidiPlayback::Instance();
     delete CMidiPortManager::Instance();
     delete CMidiKeyboardMap::Instance();
+    ly::SetService<MidiDevicesDialogService>(nullptr);
     // The timer library hears BeforeFreeDll, then goes.
     FreeMidiLibrary();
     return CWinApp::ExitInstance();

@@ -53,6 +53,8 @@ constexpr UINT ID_SHOW_ALL_PALETTES = 32897;
 constexpr UINT ID_HIDE_ALL_PALETTES = 32898;
 constexpr UINT ID_RECYCLE = 99;
 constexpr UINT ID_THRU = 22452;
+constexpr UINT ID_MIDI_DEVICES = 22433;
+constexpr UINT ID_INSTRUMENT_SETTINGS = 22468;
 constexpr UINT ID_MAIN_VIEW = 33199;
 
 using Spec = CMainFrame::ButtonSpec;
@@ -194,6 +196,21 @@ CMainFrame::CMainFrame() {
             timerlib::StopEcho();
     });
     MapUpdateUI(ID_THRU, [](CCmdUI* ui) { ui->SetCheck(g_pApp && GetEcho() ? 1 : 0); });
+    // Options > MIDI > MIDI Devices: every instrument is placed again on the chosen ports.
+    MapCommand(ID_MIDI_DEVICES, [this] {
+        if (CMidiPlayback* playback = CMidiPlayback::Instance()) playback->Stop();
+        CMidiPortManager* ports = GetMidiPortManager();
+        if (ports && ports->ShowDevicesDialog(this)) MarkAllScoreInstruments();
+    });
+    MapUpdateUI(ID_MIDI_DEVICES, [](CCmdUI* ui) { ui->Enable(TRUE); });
+    // Options > MIDI > Instrument Settings, once its dialog is there.
+    MapCommand(ID_INSTRUMENT_SETTINGS, [this] {
+        if (CMidiPortManager* ports = CMidiPortManager::Instance()) ports->ShowInstrumentSettings(this);
+    });
+    MapUpdateUI(ID_INSTRUMENT_SETTINGS, [](CCmdUI* ui) {
+        ui->Enable(CMidiPortManager::Instance() &&
+                   ly::GetService<MidiInstrumentSettingsService>() != nullptr);
+    });
 
     // The transport commands belong to the mini console.
     MapCommandRange(CLYMiniConsole::kRewind, CLYMiniConsole::kRecord,
