@@ -1,7 +1,15 @@
 #include "midi/performance/midi_library.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "platform/cstring.h"
 #include "platform/interaction.h"
+#include "platform/mididevices.h"
+
+static_assert(LY5_TECH_MIDIPORT == MOD_MIDIPORT && LY5_TECH_SOFTWARE_SYNTH == MOD_SWSYNTH);
+static_assert(LY5_SUPPORT_VOLUME == MIDICAPS_VOLUME && LY5_SUPPORT_LR_VOLUME == MIDICAPS_LRVOLUME);
+static_assert(LY5_DEVICE_NAME_SIZE == MAXPNAMELEN);
 
 namespace {
 
@@ -10,9 +18,54 @@ struct MidiLibrary {
 #define LY_ENTRY_POINTER(name, type) type name = nullptr;
     LY5TIMER_ENTRY_POINTS(LY_ENTRY_POINTER)
 #undef LY_ENTRY_POINTER
+    PFN_ly5TimerDevices ly5TimerDevices = nullptr;
 };
 
 MidiLibrary g_library;
+
+// The device source in place before the library's own, while that one is installed.
+bool g_sourceInstalled = false;
+ly::MidiDeviceSourceService::Value g_formerSource;
+
+// The library's devices, read from its table on every call (none once it is freed).
+class TimerLibraryDevices : public ly::IMidiDeviceSource {
+public:
+    std::vector<ly::MidiDeviceInfo> Outputs() override { return List(true); }
+    std::vector<ly::MidiDeviceInfo> Inputs() override { return List(false); }
+
+private:
+    static std::vector<ly::MidiDeviceInfo> List(bool outputs) {
+        std::vector<ly::MidiDeviceInfo> devices;
+        const ly5DeviceList* list = g_library.ly5TimerDevices ? g_library.ly5TimerDevices() : nullptr;
+        if (!list) return devices;
+        const int count = std::clamp(outputs ? list->OutputCount : list->InputCount, 0, LY5_MAX_DEVICES);
+        for (int i = 0; i < count; ++i) {
+            const ly5DeviceCaps& caps = outputs ? list->Outputs[i] : list->Inputs[i];
+            ly::MidiDeviceInfo info;
+            info.name.assign(caps.name, strnlen(caps.name, sizeof caps.name));
+            info.technology = caps.technology;
+            info.voices = caps.voices;
+            info.notes = caps.notes;
+            info.channelMask = caps.channelMask;
+            info.support = caps.support;
+            devices.push_back(std::move(info));
+        }
+        return devices;
+    }
+};
+
+void InstallDeviceSource() {
+    if (!g_library.ly5TimerDevices || g_sourceInstalled) return;
+    g_formerSource = ly::SetService<ly::MidiDeviceSourceService>(std::make_shared<TimerLibraryDevices>());
+    g_sourceInstalled = true;
+}
+
+void RemoveDeviceSource() {
+    if (!g_sourceInstalled) return;
+    ly::SetService<ly::MidiDeviceSourceService>(std::move(g_formerSource));
+    g_formerSource = nullptr;
+    g_sourceInstalled = false;
+}
 
 }  // namespace
 
@@ -38,6 +91,7 @@ bool LoadMidiLibrary(HWND window, const char* library) {
         g_library = {};
         return false;
     }
+    InstallDeviceSource();
     return true;
 }
 
@@ -49,12 +103,15 @@ void BindMidiLibrary() {
 #define LY_BIND(name, type) g_library.name = reinterpret_cast<type>(GetProcAddress(module, #name));
     LY5TIMER_ENTRY_POINTS(LY_BIND)
 #undef LY_BIND
+    g_library.ly5TimerDevices =
+        reinterpret_cast<PFN_ly5TimerDevices>(GetProcAddress(module, "ly5TimerDevices"));
 }
 
 bool IsMidiLibraryLoaded() { return g_library.module != nullptr; }
 
 void FreeMidiLibrary() {
     if (!g_library.module) return;
+    RemoveDeviceSource();
     if (g_library.BeforeFreeDll) g_library.BeforeFreeDll();
     HMODULE module = g_library.module;
     g_library = {};

@@ -3,8 +3,11 @@
 #include <new>
 
 #include "operations/properties.h"
+#include "platform/cstring.h"
 #include "platform/input.h"
+#include "platform/interaction.h"
 #include "platform/ly5timer/ly5timer.h"
+#include "platform/mididevices.h"
 
 namespace {
 // A message of the timer library's range that the playback window takes without acting on it.
@@ -32,10 +35,42 @@ CMidiPlayback* CMidiPlayback::Instance() { return g_playback; }
 bool CMidiPlayback::LoadMidiLibrary(const char* library) { return ::LoadMidiLibrary(GetSafeHwnd(), library); }
 
 bool CMidiPlayback::IsTimerLibraryMessage(UINT message) {
-    return (message >= WM_PERIOD && message <= WM_INPUTEVENT) || message == kPlaybackSwallowedMessage;
+    return (message >= WM_PERIOD && message <= WM_INPUTEVENT) || message == kPlaybackSwallowedMessage ||
+           message == WM_DEVICELOST;
+}
+
+void CMidiPlayback::ReportLostDevice(bool input, int device) {
+    if (!m_lostReported.insert({input ? 1 : 0, device}).second) return;
+    // The name as the port manager listed it, else as the device list has it now.
+    std::string name;
+    if (const CMidiPortManager* ports = CMidiPortManager::Instance()) {
+        if (input && device >= 0 && static_cast<size_t>(device) < ports->GetInputDevices().size())
+            name = ports->GetInputDevices()[static_cast<size_t>(device)].GetName();
+        if (!input && device >= 0 && static_cast<size_t>(device) + 1 < ports->GetOutputPorts().size())
+            name = ports->GetOutputPorts()[static_cast<size_t>(device) + 1].GetName();
+    }
+    if (name.empty() && device >= 0) {
+        if (input) {
+            MIDIINCAPSA caps{};
+            if (midiInGetDevCapsA(static_cast<UINT_PTR>(device), &caps, sizeof caps) == MMSYSERR_NOERROR)
+                name = caps.szPname;
+        } else {
+            MIDIOUTCAPSA caps{};
+            if (midiOutGetDevCapsA(static_cast<UINT_PTR>(device), &caps, sizeof caps) == MMSYSERR_NOERROR)
+                name = caps.szPname;
+        }
+    }
+    CString text;
+    text.Format(IDS_MIDI_DEVICE_LOST, name.c_str());
+    AfxMessageBox(text, MB_OK | MB_ICONWARNING);
 }
 
 BOOL CMidiPlayback::PreTranslateMessage(MSG* msg) {
+    if (msg && msg->message == WM_DEVICELOST) {
+        ++m_nTaken;
+        ReportLostDevice(msg->wParam != 0, static_cast<int>(msg->lParam));
+        return TRUE;
+    }
     if (msg && IsTimerLibraryMessage(msg->message)) {
         // The player handles refills, taken events, the end of the data and input; until it
         // exists they are taken and dropped.
@@ -46,6 +81,7 @@ BOOL CMidiPlayback::PreTranslateMessage(MSG* msg) {
 }
 
 void CMidiPlayback::Stop() {
+    m_lostReported.clear();
     if (!m_bPlaying) return;
     if (m_bRecording) timerlib::StopRecord();
     timerlib::StopTimer();

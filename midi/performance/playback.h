@@ -5,14 +5,19 @@
 // thread only.
 #include <array>
 #include <cstdint>
+#include <set>
+#include <utility>
 
 #include "midi/performance/midi_library.h"
 #include "midi/performance/playback_settings.h"
 #include "midi/performance/ports.h"
 #include "platform/wnd.h"
 
-// The hidden window "MidiPlaybackWnd": the target of the timer library's messages 0x506-0x509
-// and 0x50B, with the playing and recording state of the current player.
+// The message shown when a device is lost (%s: its name).
+inline constexpr UINT IDS_MIDI_DEVICE_LOST = 44188;
+
+// The hidden window "MidiPlaybackWnd": the target of the timer library's messages 0x506-0x509,
+// 0x50B and 0x50C, with the playing and recording state of the current player.
 class CMidiPlayback : public CWnd {
 public:
     // Makes the hidden window and becomes the one GetMidiPlayback returns.
@@ -24,9 +29,11 @@ public:
     // Loads and binds the timer library (LIBRARY names another for tests) with this window as
     // the target of its messages; a library that cannot be loaded has been reported.
     bool LoadMidiLibrary(const char* library = kMidiLibraryName);
-    // The timer library's messages are taken here and never reach a window procedure.
+    // The timer library's messages are taken here and never reach a window procedure. A lost
+    // device is reported once with its name, until playback stops.
     BOOL PreTranslateMessage(MSG* msg) override;
-    // When playing: stops recording, the timer and the sound, and clears both flags.
+    // When playing: stops recording, the timer and the sound, and clears both flags. Lost
+    // devices are reported again after it.
     void Stop();
 
     bool IsPlaying() const { return m_bPlaying; }
@@ -40,6 +47,11 @@ protected:
     bool m_bPlaying = false;
     bool m_bRecording = false;
     int m_nTaken = 0;
+    // The lost devices reported: (1 input / 0 output, device id).
+    std::set<std::pair<int, int>> m_lostReported;
+
+private:
+    void ReportLostDevice(bool input, int device);
 };
 
 // The PC-keyboard note map: the virtual key of each MIDI note, from program settings

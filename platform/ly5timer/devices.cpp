@@ -32,14 +32,20 @@ int ShortMessageLength(std::uint32_t word) {
 
 bool OutputDevice::Open() {
     if (IsOpen()) return true;
+    if (detached_.exchange(false)) DoClose();
     if (!DoOpen()) return false;
     open_.store(true, std::memory_order_release);
     return true;
 }
 
 void OutputDevice::Close() {
-    if (!open_.exchange(false)) return;
+    const bool detached = detached_.exchange(false);
+    if (!open_.exchange(false) && !detached) return;
     DoClose();
+}
+
+void OutputDevice::Detach() {
+    if (open_.exchange(false)) detached_.store(true);
 }
 
 bool InputDevice::Open(Sink sink) {

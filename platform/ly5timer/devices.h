@@ -33,6 +33,11 @@ public:
     bool Open();
     // Closes it. The caller has made sure nothing sends any more.
     void Close();
+    // Stops it being used (IsOpen is false from now on) without closing it yet: under the
+    // engine's lock, so that Close can follow outside it.
+    void Detach();
+    // Whether it is a port of the MIDI system (which may go away while open).
+    virtual bool InMidiSystem() const { return false; }
     // Sends a short message that was due at clock time DUE; it is clock time NOW.
     virtual void Send(std::uint32_t word, Nanos due, Nanos now) = 0;
     // Output levels 0..1 for the left and right side (devices with a volume).
@@ -47,6 +52,7 @@ protected:
 private:
     std::string name_;
     std::atomic<bool> open_{false};
+    std::atomic<bool> detached_{false};
 };
 
 class InputDevice {
@@ -64,6 +70,7 @@ public:
     bool Open(Sink sink);
     // Closes it and waits until no call to the sink is running.
     void Close();
+    virtual bool InMidiSystem() const { return false; }
 
 protected:
     virtual bool DoOpen() = 0;
@@ -127,5 +134,17 @@ bool JackServerRuns();
 // neither is there.
 void ListMidiSystemDevices(std::vector<std::unique_ptr<OutputDevice>>& outputs,
                            std::vector<std::unique_ptr<InputDevice>>& inputs);
+
+// Asks the MIDI system the devices were last listed from which ports it has now. It keeps
+// its own connection: make it, use it and destroy it on one thread.
+class MidiSystemWatch {
+public:
+    virtual ~MidiSystemWatch() = default;
+    // The names of the ports there are to send to and to listen to; false when the MIDI
+    // system could not be asked.
+    virtual bool Ports(std::vector<std::string>& outputs, std::vector<std::string>& inputs) = 0;
+};
+// Null when no MIDI system devices were listed or the MIDI system is not there.
+std::unique_ptr<MidiSystemWatch> CreateMidiSystemWatch();
 
 }  // namespace ly5

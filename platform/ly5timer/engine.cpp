@@ -6,7 +6,9 @@
 #include <chrono>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <thread>
+#include <utility>
 
 #include "platform/messages.h"
 #include "platform/threads.h"
@@ -18,6 +20,9 @@ constexpr Nanos kNever = std::numeric_limits<Nanos>::max();
 constexpr Nanos kPeriod = 20'000'000;  // WM_PERIOD at most every 20 ms
 constexpr int kMaxBufferSize = 1 << 20;
 constexpr int kBatch = 65536;  // records handled before the lock is let go once
+constexpr auto kWatchPeriod = std::chrono::milliseconds(300);  // the MIDI system's ports checked
+// The software synth's voices and notes (FluidSynth's polyphony).
+constexpr WORD kSynthPolyphony = 256;
 
 using Wide = __int128;
 
@@ -104,6 +109,18 @@ bool Engine::Initialize(HWND window) {
         scan = !scanned_;
         scanned_ = true;
     }
+    {
+        std::lock_guard watch(watchMutex_);
+        if (!watchThread_) {
+            watchQuit_ = false;
+            watchThread_ =
+                AfxBeginThread(&Engine::WatchMain, this, THREAD_PRIORITY_LOWEST, 0, CREATE_SUSPENDED);
+            if (watchThread_) {
+                watchThread_->m_bAutoDelete = FALSE;
+                watchThread_->ResumeThread();
+            }
+        }
+    }
     if (scan) UseFakeDevices(0, 0);
     return true;
 }
@@ -124,6 +141,17 @@ void Engine::Shutdown() {
         thread_->Wait(INFINITE);
         delete thread_;
         thread_ = nullptr;
+    }
+    CWinThread* watcher = nullptr;
+    {
+        std::lock_guard watch(watchMutex_);
+        watchQuit_ = true;
+        watcher = std::exchange(watchThread_, nullptr);
+        watchCv_.notify_all();
+    }
+    if (watcher) {
+        watcher->Wait(INFINITE);
+        delete watcher;
     }
     ReplaceDevices({}, {});
 }
@@ -173,6 +201,81 @@ void Engine::Run() {
     }
     idle_ = true;
     idleCv_.notify_all();
+}
+
+UINT Engine::WatchMain(LPVOID self) {
+    static_cast<Engine*>(self)->Watch();
+    return 0;
+}
+
+void Engine::Watch() {
+    // Made when first needed and destroyed here: its connection is used on this thread only.
+    std::unique_ptr<MidiSystemWatch> watch;
+    std::unique_lock lock(watchMutex_);
+    while (!watchQuit_) {
+        if (watchCv_.wait_for(lock, kWatchPeriod, [&] { return watchQuit_; })) break;
+        lock.unlock();
+        CheckDevices(watch);
+        lock.lock();
+    }
+    lock.unlock();
+    watch.reset();
+}
+
+void Engine::CheckDevices(std::unique_ptr<MidiSystemWatch>& watch) {
+    struct Watched {
+        bool output;
+        size_t index;
+        const void* device;
+        std::string name;
+    };
+    std::vector<Watched> watched;
+    {
+        std::lock_guard devices(devicesMutex_);
+        for (size_t i = 0; i < outputs_.size(); ++i)
+            if (outputs_[i]->InMidiSystem() && outputs_[i]->IsOpen())
+                watched.push_back({true, i, outputs_[i].get(), outputs_[i]->Name()});
+        for (size_t i = 0; i < inputs_.size(); ++i)
+            if (inputs_[i]->InMidiSystem() && inputs_[i]->IsOpen())
+                watched.push_back({false, i, inputs_[i].get(), inputs_[i]->Name()});
+    }
+    // The MIDI system is asked only while one of its devices is open, and with no lock held;
+    // the connection goes when none is.
+    if (watched.empty()) {
+        watch.reset();
+        return;
+    }
+    if (!watch) watch = CreateMidiSystemWatch();
+    std::vector<std::string> outputs, inputs;
+    if (!watch || !watch->Ports(outputs, inputs)) return;
+    for (const Watched& w : watched) {
+        const std::vector<std::string>& ports = w.output ? outputs : inputs;
+        if (std::find(ports.begin(), ports.end(), w.name) != ports.end()) continue;
+        std::lock_guard devices(devicesMutex_);
+        if (w.output) {
+            if (w.index >= outputs_.size() || outputs_[w.index].get() != w.device) continue;
+            OutputDevice* device = outputs_[w.index].get();
+            if (!device->IsOpen()) continue;
+            {
+                std::lock_guard lock(mutex_);
+                device->Detach();
+                // Its notes end with it.
+                for (auto it = sounding_.begin(); it != sounding_.end();)
+                    it = DeviceOfPortLocked(static_cast<int>(it->first >> 12)) == device ? sounding_.erase(it)
+                                                                                         : std::next(it);
+                if (clickSounding_ && DeviceOfPortLocked(clickPort_) == device) clickSounding_ = false;
+                PostLocked(WM_DEVICELOST, 0, static_cast<LPARAM>(w.index));
+            }
+            device->Close();
+        } else {
+            if (w.index >= inputs_.size() || inputs_[w.index].get() != w.device) continue;
+            InputDevice* device = inputs_[w.index].get();
+            if (!device->IsOpen()) continue;
+            device->Close();
+            std::lock_guard lock(mutex_);
+            PostLocked(WM_DEVICELOST, 1, static_cast<LPARAM>(w.index));
+        }
+    }
 }
 
 void Engine::NotifyLocked() {
@@ -1159,6 +1262,35 @@ int Engine::DeviceName(bool outputs, int device, char* buffer, int size) {
     std::memcpy(buffer, name.data(), n);
     buffer[n] = '\0';
     return 1;
+}
+
+const ly5DeviceList* Engine::Devices() {
+    std::lock_guard devices(devicesMutex_);
+    ly5DeviceList& list = deviceList_;
+    list = {};
+    auto copyName = [](const std::string& name, char(&out)[LY5_DEVICE_NAME_SIZE]) {
+        std::memcpy(out, name.data(), std::min<size_t>(name.size(), LY5_DEVICE_NAME_SIZE - 1));
+    };
+    list.OutputCount = static_cast<int>(std::min<size_t>(outputs_.size(), LY5_MAX_DEVICES));
+    for (int i = 0; i < list.OutputCount; ++i) {
+        const OutputDevice* device = outputs_[static_cast<size_t>(i)].get();
+        ly5DeviceCaps& caps = list.Outputs[i];
+        copyName(device->Name(), caps.name);
+        caps.channelMask = 0xFFFF;
+        if (IsSynthDevice(device)) {
+            // The synth has levels of its own (commands 0x83-0x85).
+            caps.technology = LY5_TECH_SOFTWARE_SYNTH;
+            caps.voices = kSynthPolyphony;
+            caps.notes = kSynthPolyphony;
+            caps.support = LY5_SUPPORT_VOLUME | LY5_SUPPORT_LR_VOLUME;
+        } else {
+            caps.technology = LY5_TECH_MIDIPORT;
+        }
+    }
+    list.InputCount = static_cast<int>(std::min<size_t>(inputs_.size(), LY5_MAX_DEVICES));
+    for (int i = 0; i < list.InputCount; ++i)
+        copyName(inputs_[static_cast<size_t>(i)]->Name(), list.Inputs[i].name);
+    return &list;
 }
 
 int Engine::RenderSynthToFile(const char* path, int tailMs) {

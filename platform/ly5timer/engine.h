@@ -104,6 +104,9 @@ public:
     int DeviceName(bool outputs, int device, char* buffer, int size);
     int RenderSynthToFile(const char* path, int tailMs);
 
+    // The devices' table of ly5TimerDevices.
+    const ly5DeviceList* Devices();
+
 private:
     enum class ClockState { Stopped, Frozen, WaitingForInput, Running };
     enum class TickEvent { None, Tempo, Record, ClickOn, ClickOff };
@@ -128,6 +131,11 @@ private:
 
     static UINT ThreadMain(LPVOID self);
     void Run();
+    // The watcher: while a MIDI system device is open, asks the MIDI system now and then
+    // whether its port is still there, and closes and reports one that is gone.
+    static UINT WatchMain(LPVOID self);
+    void Watch();
+    void CheckDevices(std::unique_ptr<MidiSystemWatch>& watch);
 
     // Clock (under the lock).
     Nanos NowLocked() const;
@@ -251,6 +259,13 @@ private:
     std::vector<std::unique_ptr<OutputDevice>> outputs_;
     std::vector<std::unique_ptr<InputDevice>> inputs_;
     bool scanned_ = false;
+    ly5DeviceList deviceList_{};
+
+    // The watcher's thread and its own lock.
+    CWinThread* watchThread_ = nullptr;
+    std::mutex watchMutex_;
+    std::condition_variable watchCv_;
+    bool watchQuit_ = false;
 };
 
 }  // namespace ly5

@@ -97,6 +97,10 @@ LY5_EXPORT int IsPending_WM_INPUTEVENT(LY5BUFFER b) {
     return E() ? E()->IsPending(b, ly5::PendingKind::Input) : 0;
 }
 
+// ---- The device list
+
+LY5_EXPORT const ly5DeviceList* ly5TimerDevices() { return E() ? E()->Devices() : nullptr; }
+
 // ---- Test control
 
 namespace {

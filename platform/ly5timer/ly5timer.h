@@ -41,6 +41,9 @@ constexpr UINT WM_PERIOD = 0x506;      // lParam: the current tick
 constexpr UINT WM_TAKENEVENT = 0x507;  // wParam: tick, lParam: cookie of the last record sent
 constexpr UINT WM_ENDOFDATA = 0x508;   // the output buffer ran low or empty: refill
 constexpr UINT WM_INPUTEVENT = 0x509;  // input records wait in the input buffer
+// An open device is gone from the MIDI system and was closed (once per loss). wParam: 0 an
+// output, 1 an input; lParam: the device.
+constexpr UINT WM_DEVICELOST = 0x50C;
 
 // Option bits of StartTimer and SetTimerData.
 constexpr int LY5_OPTION_EXTERNAL_TIMER = 1;
@@ -148,6 +151,44 @@ typedef int (*PFN_IsPending)(LY5BUFFER buffer);
     X(IsPending_WM_PERIOD, PFN_IsPending)           \
     X(IsPending_WM_TAKENEVENT, PFN_IsPending)       \
     X(IsPending_WM_INPUTEVENT, PFN_IsPending)
+
+// ---- The device list
+//
+// "ly5TimerDevices" (not one of the entry points above, looked up on its own) returns the
+// devices the library plays on and listens to, in device order: output device d plays port
+// d + 1. Null before InitializeDll and after BeforeFreeDll. The table is the library's and
+// stays as it is until the next call, a change of devices or BeforeFreeDll.
+
+// Device names have at most this many bytes and a terminating zero.
+constexpr int LY5_DEVICE_NAME_SIZE = 32;
+// The list holds the first devices up to this many of each kind (port masks have 32 bits).
+constexpr int LY5_MAX_DEVICES = 32;
+
+// Technologies and support bits of a device.
+constexpr WORD LY5_TECH_MIDIPORT = 1;
+constexpr WORD LY5_TECH_SOFTWARE_SYNTH = 7;
+constexpr DWORD LY5_SUPPORT_VOLUME = 1;
+constexpr DWORD LY5_SUPPORT_LR_VOLUME = 2;
+
+struct ly5DeviceCaps {
+    char name[LY5_DEVICE_NAME_SIZE];  // cut to 31 bytes
+    WORD technology;                  // outputs only
+    WORD voices;
+    WORD notes;
+    WORD channelMask;
+    DWORD support;
+};
+
+struct ly5DeviceList {
+    int OutputCount;
+    int InputCount;
+    ly5DeviceCaps Outputs[LY5_MAX_DEVICES];
+    ly5DeviceCaps Inputs[LY5_MAX_DEVICES];
+};
+
+extern "C" {
+typedef const ly5DeviceList* (*PFN_ly5TimerDevices)();
+}
 
 // ---- Test control (not part of the program's interface)
 //

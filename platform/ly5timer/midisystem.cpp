@@ -4,6 +4,7 @@
 #include <jack/jack.h>
 #include <rtmidi/RtMidi.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -14,6 +15,9 @@ namespace {
 
 // Our own clients (their ports are never listed).
 const char kClientName[] = "lyrano-timer";
+
+// The MIDI system the devices were last listed from.
+std::atomic<RtMidi::Api> g_listedApi{RtMidi::UNSPECIFIED};
 
 void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
 void QuietJack(const char*) {}
@@ -47,6 +51,7 @@ class MidiSystemOutput : public OutputDevice {
 public:
     MidiSystemOutput(RtMidi::Api api, std::string name) : OutputDevice(std::move(name)), api_(api) {}
     ~MidiSystemOutput() override { Close(); }
+    bool InMidiSystem() const override { return true; }
 
     void Send(std::uint32_t word, Nanos, Nanos) override {
         const int n = ShortMessageLength(word);
@@ -89,6 +94,7 @@ class MidiSystemInput : public InputDevice {
 public:
     MidiSystemInput(RtMidi::Api api, std::string name) : InputDevice(std::move(name)), api_(api) {}
     ~MidiSystemInput() override { Close(); }
+    bool InMidiSystem() const override { return true; }
 
 protected:
     bool DoOpen() override {
@@ -123,7 +129,42 @@ private:
     std::unique_ptr<RtMidiIn> in_;
 };
 
+// Lists the ports with an RtMidi pair of its own.
+class RtMidiWatch : public MidiSystemWatch {
+public:
+    explicit RtMidiWatch(RtMidi::Api api) : out_(api, kClientName), in_(api, kClientName) {
+        out_.setErrorCallback(&QuietRtMidi, nullptr);
+        in_.setErrorCallback(&QuietRtMidi, nullptr);
+    }
+
+    bool Ports(std::vector<std::string>& outputs, std::vector<std::string>& inputs) override {
+        try {
+            outputs.clear();
+            inputs.clear();
+            for (unsigned i = 0, n = out_.getPortCount(); i < n; ++i) outputs.push_back(out_.getPortName(i));
+            for (unsigned i = 0, n = in_.getPortCount(); i < n; ++i) inputs.push_back(in_.getPortName(i));
+            return true;
+        } catch (const RtMidiError&) {
+            return false;
+        }
+    }
+
+private:
+    RtMidiOut out_;
+    RtMidiIn in_;
+};
+
 }  // namespace
+
+std::unique_ptr<MidiSystemWatch> CreateMidiSystemWatch() {
+    const RtMidi::Api api = g_listedApi.load();
+    if (api == RtMidi::UNSPECIFIED || (api == RtMidi::UNIX_JACK && !JackServerRuns())) return nullptr;
+    try {
+        return std::make_unique<RtMidiWatch>(api);
+    } catch (const RtMidiError&) {
+        return nullptr;
+    }
+}
 
 bool JackServerRuns() {
     jack_set_error_function(&QuietJack);
@@ -138,6 +179,7 @@ bool JackServerRuns() {
 void ListMidiSystemDevices(std::vector<std::unique_ptr<OutputDevice>>& outputs,
                            std::vector<std::unique_ptr<InputDevice>>& inputs) {
     const RtMidi::Api api = ChooseApi();
+    g_listedApi.store(api);
     if (api == RtMidi::UNSPECIFIED) return;
     try {
         RtMidiOut out(api, kClientName);

@@ -1,6 +1,7 @@
 // Loading and binding the timer library, the wrappers without it, and the command words.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "platform/input.h"
 #include "platform/interaction.h"
 #include "platform/messages.h"
+#include "platform/mididevices.h"
 
 namespace {
 
@@ -148,6 +150,54 @@ TEST_F(MidiLibraryTest, MissingEntriesAnswerZeroAndFreeingCallsBeforeFreeDll) {
     EXPECT_EQ(Fake::messages, (std::vector<std::pair<DWORD, DWORD>>{{0x643C90, 2}}));
 }
 
+// While the timer library is loaded, the device list is its own; freeing it brings the former
+// list back. A library without a device table leaves the list alone.
+TEST_F(MidiLibraryTest, TheLoadedLibrarysDevicesAreTheDeviceList) {
+    ly::MidiDeviceInfo former;
+    former.name = "Former Port";
+    ly::ScopedService<ly::MidiDeviceSourceService> devices(std::make_shared<ly::FixedMidiDevices>(
+        std::vector<ly::MidiDeviceInfo>{former}, std::vector<ly::MidiDeviceInfo>{}));
+    {
+        Fake fake(1);
+        ASSERT_TRUE(LoadMidiLibrary(window.GetSafeHwnd(), "FakeTimer"));
+        EXPECT_EQ(midiOutGetNumDevs(), 1u);
+        EXPECT_EQ(midiInGetNumDevs(), 0u);
+    }
+
+    ASSERT_TRUE(LoadMidiLibrary(window.GetSafeHwnd())) << ly::GetLastLibraryError();
+    MIDIOUTCAPSA out{};
+    // With a SoundFont installed the synth comes first, with levels of its own.
+    if (midiOutGetNumDevs() > 0 && midiOutGetDevCapsA(0, &out, sizeof out) == MMSYSERR_NOERROR &&
+        std::string(out.szPname) == "Lyrano Software Synth") {
+        EXPECT_EQ(out.wTechnology, MOD_SWSYNTH);
+        EXPECT_EQ(out.dwSupport, static_cast<DWORD>(MIDICAPS_VOLUME | MIDICAPS_LRVOLUME));
+        EXPECT_EQ(out.wChannelMask, 0xFFFF);
+    }
+    auto control = reinterpret_cast<PFN_ly5TimerTestControl>(
+        GetProcAddress(GetMidiLibraryModule(), "ly5TimerTestControl"));
+    ASSERT_NE(control, nullptr);
+    ASSERT_EQ(control()->UseFakeDevices(3, 2), 1);
+    EXPECT_EQ(midiOutGetNumDevs(), 3u);
+    EXPECT_EQ(midiInGetNumDevs(), 2u);
+    out = {};
+    ASSERT_EQ(midiOutGetDevCapsA(2, &out, sizeof out), MMSYSERR_NOERROR);
+    EXPECT_STREQ(out.szPname, "Test Output 2");
+    EXPECT_EQ(out.wTechnology, MOD_MIDIPORT);
+    EXPECT_EQ(out.wChannelMask, 0xFFFF);
+    EXPECT_EQ(out.dwSupport, 0u);
+    EXPECT_EQ(midiOutGetDevCapsA(3, &out, sizeof out), MMSYSERR_BADDEVICEID);
+    MIDIINCAPSA in{};
+    ASSERT_EQ(midiInGetDevCapsA(1, &in, sizeof in), MMSYSERR_NOERROR);
+    EXPECT_STREQ(in.szPname, "Test Input 1");
+    EXPECT_EQ(midiInGetDevCapsA(2, &in, sizeof in), MMSYSERR_BADDEVICEID);
+
+    FreeMidiLibrary();
+    ASSERT_EQ(midiOutGetNumDevs(), 1u);
+    ASSERT_EQ(midiOutGetDevCapsA(0, &out, sizeof out), MMSYSERR_NOERROR);
+    EXPECT_STREQ(out.szPname, "Former Port");
+    EXPECT_EQ(midiInGetNumDevs(), 0u);
+}
+
 TEST(CommandWords, PackersAndPortsAsTheTableGivesThem) {
     struct Case {
         const char* what;
@@ -269,6 +319,40 @@ TEST(PlaybackWindow, TakesTheTimerLibrarysMessages) {
     playback->Stop();
     delete playback;
     EXPECT_EQ(CMidiPlayback::Instance(), nullptr);
+}
+
+// A lost device is reported once by its name, however often the library says so, until
+// playback stops.
+TEST(PlaybackWindow, ReportsALostDeviceOnceByName) {
+    auto device = [](const char* name) {
+        ly::MidiDeviceInfo info;
+        info.name = name;
+        return info;
+    };
+    ly::ScopedService<ly::MidiDeviceSourceService> devices(std::make_shared<ly::FixedMidiDevices>(
+        std::vector<ly::MidiDeviceInfo>{device("Synth A"), device("Port B")},
+        std::vector<ly::MidiDeviceInfo>{device("Keyboard")}));
+    delete CMidiPortManager::Instance();
+    ly::ScriptedInteractions script;
+    CMidiPlayback* playback = GetMidiPlayback();
+    ASSERT_NE(playback, nullptr);
+    MSG output{playback->GetSafeHwnd(), 0x50C, 0, 1, 0};
+    MSG input{playback->GetSafeHwnd(), 0x50C, 1, 0, 0};
+    EXPECT_TRUE(playback->PreTranslateMessage(&output));
+    EXPECT_TRUE(playback->PreTranslateMessage(&output));
+    EXPECT_TRUE(playback->PreTranslateMessage(&input));
+    EXPECT_TRUE(playback->PreTranslateMessage(&input));
+    auto boxes = script.Records("MessageBox");
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].text,
+              "The MIDI device \"Port B\" is no longer available. Playback goes on without it.");
+    EXPECT_EQ(boxes[0].type & MB_ICONMASK, static_cast<UINT>(MB_ICONWARNING));
+    EXPECT_EQ(boxes[1].text,
+              "The MIDI device \"Keyboard\" is no longer available. Playback goes on without it.");
+    playback->Stop();
+    EXPECT_TRUE(playback->PreTranslateMessage(&output));
+    EXPECT_EQ(script.Records("MessageBox").size(), 3u);
+    delete playback;
 }
 
 // MIDI thru starts at start-up only when its setting is on and the port manager exists.

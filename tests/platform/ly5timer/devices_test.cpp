@@ -1,14 +1,6 @@
 // The timer library's real devices: the software synth rendering into a WAV file that sox
 // checks, and a MIDI port of a JACK server (or the ALSA sequencer) that the test starts.
-#include <alsa/asoundlib.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <jack/jack.h>
-#include <rtmidi/RtMidi.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -18,7 +10,6 @@
 #include <filesystem>
 #include <iostream>
 #include <mutex>
-#include <optional>
 #include <regex>
 #include <string>
 #include <thread>
@@ -26,46 +17,11 @@
 
 #include "platform/threads.h"
 #include "tests/platform/ly5timer/fixture.h"
+#include "tests/platform/ly5timer/midi_system.h"
 #include "tests/support/test_support.h"
-
-extern char** environ;
 
 namespace lytest {
 namespace {
-
-// Runs a program with ARGS (no shell) and returns what it wrote on stdout and stderr, or
-// nothing when it cannot be started or fails.
-std::optional<std::string> RunProgram(const std::vector<std::string>& args) {
-    int fds[2];
-    if (pipe(fds) != 0) return std::nullopt;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    std::string text;
-    if (rc == 0) {
-        char buf[4096];
-        for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
-    }
-    close(fds[0]);
-    if (rc != 0) return std::nullopt;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
-    return text;
-}
-
-bool HaveProgram(const std::string& name) {
-    return RunProgram({"sh", "-c", "command -v " + name}).has_value();
-}
 
 double StatValue(const std::string& text, const std::string& label) {
     std::smatch m;
@@ -163,7 +119,7 @@ TEST(TimerDevices, SoftwareSynthRendersAScale) {
     lib.FreeCircularBuffer(out);
     lib.Unload();
 
-    const auto whole = RunProgram({"sox", path, "-n", "stat"});
+    const auto whole = ProgramOutput({"sox", path, "-n", "stat"});
     ASSERT_TRUE(whole.has_value());
     EXPECT_NEAR(StatValue(*whole, "Length \\(seconds\\)"), 6.5, 0.01);
     EXPECT_GT(StatValue(*whole, "RMS     amplitude"), 0.02);
@@ -178,94 +134,11 @@ TEST(TimerDevices, SoftwareSynthRendersAScale) {
     }
 }
 
-// A MIDI system with a port the test listens on: the ALSA sequencer where it opens, else a
-// private JACK server with a dummy driver, started here and stopped at the end.
-class MidiSystem {
-public:
-    ~MidiSystem() {
-        sink_.reset();
-        if (server_ > 0) {
-            kill(server_, SIGTERM);
-            waitpid(server_, nullptr, 0);
-            unsetenv("JACK_DEFAULT_SERVER");
-        }
-    }
-
-    // Empty when ready; otherwise why not.
-    std::string Start() {
-        snd_seq_t* seq = nullptr;
-        if (access("/dev/snd/seq", R_OK | W_OK) == 0 &&
-            snd_seq_open(&seq, "default", SND_SEQ_OPEN_DUPLEX, 0) == 0) {
-            snd_seq_close(seq);
-            api_ = RtMidi::LINUX_ALSA;
-        } else {
-            if (!HaveProgram("jackd")) return "neither an ALSA sequencer nor jackd is available";
-            const std::string name = "lyrano-test-" + std::to_string(getpid());
-            std::vector<std::string> args = {"jackd", "-n",    name, "--no-realtime", "-d", "dummy",
-                                             "-r",    "48000", "-p", "1024"};
-            std::vector<char*> argv;
-            for (std::string& a : args) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            posix_spawn_file_actions_t actions;
-            posix_spawn_file_actions_init(&actions);
-            posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-            posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-            const int rc = posix_spawnp(&server_, "jackd", &actions, nullptr, argv.data(), environ);
-            posix_spawn_file_actions_destroy(&actions);
-            if (rc != 0) return "jackd cannot be started";
-            setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
-            if (!WaitForJack()) return "the JACK server did not come up";
-            api_ = RtMidi::UNIX_JACK;
-        }
-        try {
-            sink_ = std::make_unique<RtMidiIn>(api_, "lyrano-test");
-            sink_->setCallback(&MidiSystem::Received, this);
-            sink_->openVirtualPort("sink");
-        } catch (const RtMidiError& e) {
-            return "cannot open a port to listen on: " + e.getMessage();
-        }
-        return {};
-    }
-
-    std::vector<std::vector<unsigned char>> Received() {
-        std::lock_guard lock(mutex_);
-        return received_;
-    }
-
-private:
-    static void QuietJack(const char*) {}
-
-    bool WaitForJack() {
-        jack_set_error_function(&QuietJack);
-        jack_set_info_function(&QuietJack);
-        for (int i = 0; i < 100; ++i) {
-            jack_status_t status{};
-            if (jack_client_t* c = jack_client_open("lyrano-test-probe", JackNoStartServer, &status)) {
-                jack_client_close(c);
-                return true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
-    }
-
-    static void Received(double, std::vector<unsigned char>* message, void* self) {
-        auto* s = static_cast<MidiSystem*>(self);
-        std::lock_guard lock(s->mutex_);
-        s->received_.push_back(*message);
-    }
-
-    RtMidi::Api api_ = RtMidi::UNSPECIFIED;
-    pid_t server_ = 0;
-    std::unique_ptr<RtMidiIn> sink_;
-    std::mutex mutex_;
-    std::vector<std::vector<unsigned char>> received_;
-};
-
 TEST(TimerDevices, NotesArriveAtAMidiPortInOrder) {
     MidiSystem system;
     const std::string why = system.Start();
     if (!why.empty()) GTEST_SKIP() << why;
+    ASSERT_EQ(system.OpenSink("lyrano-test"), "");
 
     TimerLibrary lib;
     MessageLog window;
@@ -293,7 +166,7 @@ TEST(TimerDevices, NotesArriveAtAMidiPortInOrder) {
     // Until the last note-off is there (or long after it was due).
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     auto lastArrived = [&] {
-        const auto received = system.Received();
+        const auto received = system.Received("lyrano-test");
         return std::find(received.begin(), received.end(), sent.back()) != received.end();
     };
     while (!lastArrived() && std::chrono::steady_clock::now() < deadline) {
@@ -306,7 +179,7 @@ TEST(TimerDevices, NotesArriveAtAMidiPortInOrder) {
 
     // What arrives comes in the order it was sent. A JACK server without real-time scheduling
     // drops a cycle's events when the machine is too busy to run it in time: some may be missing.
-    const auto received = system.Received();
+    const auto received = system.Received("lyrano-test");
     size_t next = 0;
     for (const std::vector<unsigned char>& m : received) {
         if (m.empty() || (m[0] & 0xF0) == 0xB0) continue;  // the controllers sent on stopping
@@ -320,6 +193,136 @@ TEST(TimerDevices, NotesArriveAtAMidiPortInOrder) {
     if (notes < sent.size())
         std::cout << "[ note     ] " << sent.size() - notes << " of " << sent.size()
                   << " messages lost by the MIDI system (busy machine)\n";
+}
+
+// Moves the virtual clock on by MS milliseconds in steps of 50, letting the MIDI system deliver
+// each step's messages in a cycle of its own.
+void Play(TimerLibrary& lib, int ms) {
+    for (int t = 0; t < ms; t += 50) {
+        lib.test->AdvanceClock(50'000);
+        Sleep(25);
+    }
+}
+
+// The note-ons of KEYS that arrived.
+size_t NotesArrived(const std::vector<std::vector<unsigned char>>& received, int firstKey, int lastKey) {
+    size_t n = 0;
+    for (const std::vector<unsigned char>& m : received)
+        n += m.size() == 3 && m[0] == 0x90 && m[1] >= firstKey && m[1] <= lastKey;
+    return n;
+}
+
+TEST(TimerDevices, APortThatVanishesIsClosedAndReportedOnce) {
+    MidiSystem system;
+    const std::string why = system.Start();
+    if (!why.empty()) GTEST_SKIP() << why;
+    // A client name long enough that the port's name has more than 31 bytes.
+    const std::string clientA = "lyrano-test-a-with-a-long-client-name", clientB = "lyrano-test-b";
+    ASSERT_EQ(system.OpenSink(clientA), "");
+    ASSERT_EQ(system.OpenSink(clientB), "");
+
+    TimerLibrary lib;
+    MessageLog window;
+    ASSERT_TRUE(lib.Load());
+    ASSERT_EQ(lib.InitializeDll(window.hwnd()), 1);
+    const int a = FindOutputDevice(lib, clientA), b = FindOutputDevice(lib, clientB);
+    ASSERT_GE(a, 0);
+    ASSERT_GE(b, 0);
+
+    // The device table: names cut to 31 bytes, MIDI system ports without levels.
+    auto devices = reinterpret_cast<PFN_ly5TimerDevices>(GetProcAddress(lib.module, "ly5TimerDevices"));
+    ASSERT_NE(devices, nullptr);
+    const ly5DeviceList* list = devices();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->OutputCount, lib.test->OutputDeviceCount());
+    EXPECT_EQ(list->InputCount, lib.test->InputDeviceCount());
+    char full[256];
+    ASSERT_TRUE(lib.test->OutputDeviceName(a, full, sizeof full));
+    ASSERT_GT(std::strlen(full), 31u);
+    EXPECT_EQ(std::string(list->Outputs[a].name), std::string(full, 31));
+    EXPECT_EQ(list->Outputs[b].technology, LY5_TECH_MIDIPORT);
+    EXPECT_EQ(list->Outputs[b].channelMask, 0xFFFF);
+    EXPECT_EQ(list->Outputs[b].support, 0u);
+
+    // A note every 12 ticks (50 ms) to both ports, keys 40 to 59.
+    ASSERT_EQ(lib.test->UseVirtualClock(1), 1);
+    SetTempo(lib, 120, 500000);
+    LY5BUFFER out = lib.AllocCircularBuffer(4096);
+    const int portA = a + 1, portB = b + 1;
+    for (int i = 0; i < 20; ++i)
+        for (int port : {portA, portB}) {
+            ly5TimerEvent on = Record(12 * i, NoteOn(port, 0, 40 + i, 100));
+            ly5TimerEvent off = Record(12 * i + 6, NoteOff(port, 0, 40 + i));
+            ASSERT_EQ(lib.PutEvent(out, &on), 1);
+            ASSERT_EQ(lib.PutEvent(out, &off), 1);
+        }
+    const DWORD mask = 1u << portA | 1u << portB;
+    ASSERT_EQ(lib.EnableSound(mask), 1);
+    ASSERT_EQ(lib.StartTimer(1, 2000, 500, -1, 0, window.hwnd(), out, 0, mask), 1);
+
+    // Keys 40-49 play on both; B arrives before its port goes.
+    Play(lib, 500);
+    for (int i = 0; i < 200 && NotesArrived(system.Received(clientB), 40, 49) == 0; ++i) Sleep(10);
+    ASSERT_GT(NotesArrived(system.Received(clientB), 40, 49), 0u);
+    system.CloseSink(clientB);
+
+    // Reported within a few of the watcher's rounds, and never again.
+    std::vector<MessageLog::Message> lost;
+    for (int i = 0; i < 500 && lost.empty(); ++i) {
+        Sleep(10);
+        lost = window.Take(WM_DEVICELOST);
+    }
+    Sleep(1500);
+    for (const MessageLog::Message& m : window.Take(WM_DEVICELOST)) lost.push_back(m);
+    ASSERT_EQ(lost.size(), 1u);
+    EXPECT_EQ(lost[0].wParam, 0u);
+    EXPECT_EQ(lost[0].lParam, b);
+
+    // Keys 50-59 still play on A.
+    Play(lib, 600);
+    for (int i = 0; i < 300 && NotesArrived(system.Received(clientA), 50, 59) < 10; ++i) Sleep(10);
+    EXPECT_GE(NotesArrived(system.Received(clientA), 50, 59), 5u) << "A stopped playing";
+
+    const auto before = std::chrono::steady_clock::now();
+    lib.StopTimer();
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(200));
+    lib.FreeCircularBuffer(out);
+    lib.Unload();
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(3));
+    EXPECT_TRUE(window.Take(WM_DEVICELOST).empty());
+}
+
+TEST(TimerDevices, AnInputThatVanishesIsClosedAndReportedOnce) {
+    MidiSystem system;
+    const std::string why = system.Start();
+    if (!why.empty()) GTEST_SKIP() << why;
+    ASSERT_EQ(system.OpenSource("lyrano-test-keys"), "");
+    TimerLibrary lib;
+    MessageLog window;
+    ASSERT_TRUE(lib.Load());
+    ASSERT_EQ(lib.InitializeDll(window.hwnd()), 1);
+    int input = -1;
+    char name[256];
+    for (int i = 0; i < lib.test->InputDeviceCount(); ++i)
+        if (lib.test->InputDeviceName(i, name, sizeof name) &&
+            std::string(name).find("lyrano-test-keys") == 0)
+            input = i;
+    ASSERT_GE(input, 0);
+    ASSERT_EQ(lib.StartEcho(1u << input, 0), 1);
+    system.CloseSource("lyrano-test-keys");
+
+    std::vector<MessageLog::Message> lost;
+    for (int i = 0; i < 500 && lost.empty(); ++i) {
+        Sleep(10);
+        lost = window.Take(WM_DEVICELOST);
+    }
+    Sleep(1000);
+    for (const MessageLog::Message& m : window.Take(WM_DEVICELOST)) lost.push_back(m);
+    ASSERT_EQ(lost.size(), 1u);
+    EXPECT_EQ(lost[0].wParam, 1u);
+    EXPECT_EQ(lost[0].lParam, input);
+    lib.StopEcho();
+    lib.Unload();
 }
 
 }  // namespace
