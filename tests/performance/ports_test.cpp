@@ -15,6 +15,8 @@
 #include "platform/profile.h"
 #include "score/score.h"
 #include "tests/midi/midi_fixture.h"
+#include "tests/performance/linked_score.h"
+#include "tests/support/score_grid.h"
 
 namespace ports_test {
 
@@ -494,6 +496,33 @@ TEST(MidiPorts, AssignInstruments) {
         EXPECT_EQ(Places(instruments), row.places);
         if (row.score) doc.midi.UnlinkScorePeer();
     }
+}
+
+// With a score, sounding instruments that share are grouped by the staff they play on first.
+TEST(MidiPorts, AssignInstrumentsGroupsByStaffWithAScore) {
+    Devices devices;
+    Manager manager;
+    manager.Port(0).m_groups[0].mask = 0xFFF8;  // three melodic channels
+    lytest::ScoreGrid<perftest::Document> grid(3, 1);
+    CMidi midi;
+    midi.SetDocument(&grid.doc);
+    grid.doc.midi = &midi;
+    midi.SetScore(&grid.score);
+    // (staff, voice, program): by staff and program there are four groups, by staff three.
+    const int table[][3] = {{0, 0, 5}, {0, 1, 7}, {1, 0, 5}, {2, 0, 9}};
+    std::vector<CMidiInstrument*> instruments;
+    for (const auto& row : table) {
+        CMidiInstrument* instrument = grid.doc.instruments.CreateInstrument();
+        instrument->SetStaff(grid.Staff(row[0]), row[1]);
+        instrument->SetProgramOverride(row[2]);
+        instrument->SetChannel(15);
+        instrument->AddUse(true);
+        instruments.push_back(instrument);
+    }
+    EXPECT_FALSE(manager.AssignInstruments(&midi));
+    EXPECT_EQ(Places(instruments), (std::vector<std::pair<int, int>>{{0, 0}, {0, 0}, {0, 1}, {0, 2}}));
+    midi.SetScore(nullptr);
+    grid.doc.instruments.Clear();
 }
 
 // Registration fills the slots; an instrument that leaves frees its slot unless another still
