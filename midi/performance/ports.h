@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "midi/model/midi_services.h"
@@ -78,6 +79,8 @@ private:
 
 using MidiOutPortList = std::vector<CMidiOutPort>;
 using MidiInDeviceList = std::vector<CMidiInDevice>;
+// (port, channel) to instrument, ordered by port then channel.
+using MidiChannelAssignment = std::multimap<std::pair<int, int>, CMidiInstrument*>;
 
 // The mapper, then every output device.
 MidiOutPortList EnumerateMidiOutDevices();
@@ -99,6 +102,12 @@ struct MidiDevicesDialogService {
 using MidiInstrumentSettingsRunner = bool (*)(CWnd* parent, MidiOutPortList& ports);
 struct MidiInstrumentSettingsService {
     using Value = MidiInstrumentSettingsRunner;
+};
+// The playback console, installed by the program: hears that an instrument of MIDI changed its
+// volume (15), pan (16), transposition (17) or program (18).
+using MidiConsoleNotifier = void (*)(CMidi* midi, int kind);
+struct MidiConsoleNotifierService {
+    using Value = MidiConsoleNotifier;
 };
 
 class CMidiPortManager : public ly::IMidiPortManager {
@@ -129,6 +138,22 @@ public:
     bool HasInstrument(const CMidiInstrument* instrument) const override;
     bool IsChannelEnabled(int port, int channel) const override;
     ly::MidiPortSlot GetSlot(int port, int channel) const override;
+    // The number of registrations of INSTRUMENT (0: not registered).
+    int GetRegisterCount(const CMidiInstrument* instrument) const;
+    const MidiChannelAssignment& GetAssignment() const { return m_assigned; }
+
+    // ---------------------------------------------------------------- channel search
+    // Over the selected ports, in port order then channel order, for channels whose percussion
+    // setting is PERCUSSION. Each answers the port and channel found through PORT and CHANNEL.
+    bool FindChannel(bool percussion, int& port, int& channel) const;
+    bool FindPercussionChannel(int& port, int& channel) const;
+    // The first such channel whose slot is free; port 0, channel 0 and false when none is.
+    bool FindFreeChannelSlot(bool percussion, int& port, int& channel) const;
+    // The melodic and percussion channels that TAKEN does not hold.
+    void CountChannels(const MidiChannelAssignment& taken, int& melodic, int& percussion) const;
+    // The next such channel after PORT and CHANNEL (port -1: from the start) that TAKEN does not
+    // hold.
+    bool NextFreeChannel(bool percussion, const MidiChannelAssignment& taken, int& port, int& channel) const;
 
     // ---------------------------------------------------------------- slot changes
     void SetInstrumentVolume(int value, CMidiInstrument* instrument) override;
@@ -142,7 +167,11 @@ public:
     bool RegisterAll(CMidi* midi);
     void Unregister(CMidiInstrument* instrument);
     void UnregisterAll(CMidi* midi);
-    void AssignSlot(int port, int channel, CMidiInstrument* instrument);
+    // False for a port outside the list or a channel outside 0-15.
+    bool AssignSlot(int port, int channel, CMidiInstrument* instrument);
+    // Places the instruments of MIDI's document in use on channels of the selected ports (locked
+    // ones keep theirs) and sends their setups; true when each got a channel of its own, false
+    // when some had to share one.
     bool AssignInstruments(CMidi* midi) override;
 
 protected:
@@ -152,9 +181,23 @@ protected:
     DWORD m_dwInputMask = 0;
     std::map<const CMidiInstrument*, int> m_registered;
     // (port, channel) to instrument, ordered by port then channel.
-    std::multimap<std::pair<int, int>, CMidiInstrument*> m_assigned;
+    MidiChannelAssignment m_assigned;
 
 private:
+    bool IsPortSelected(int port) const;
+    // Where the index holds INSTRUMENT; false when it does not.
+    bool FindAssigned(const CMidiInstrument* instrument, std::pair<int, int>& key) const;
+    void RemoveAssigned(const CMidiInstrument* instrument);
+    // Every instrument on the slot's port and channel takes the slot's values again.
+    void ReloadSlotInstruments(const std::pair<int, int>& key);
+    // The slot of a registered instrument, with its port and channel in KEY; null otherwise.
+    CMidiOutPort::ChannelSlot* RegisteredSlot(CMidiInstrument* instrument, std::pair<int, int>& key);
+    // Gives an instrument a port and channel; the index follows a registered one.
+    void Place(CMidiInstrument* instrument, int port, int channel);
+    // AssignInstruments for the melodic or the percussion instruments, with TAKEN the channels
+    // held so far.
+    bool AssignKind(CMidi* midi, bool percussion, MidiChannelAssignment& taken);
+
     ly::IMidiPortManager* m_pPreviousService = nullptr;
 };
 
