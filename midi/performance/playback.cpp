@@ -126,5 +126,6 @@ CMidiKeyboardMap* GetKeyboardNoteMap() {
 bool StartEchoIfEnabled() {
     CMidiPortManager* ports = CMidiPortManager::Instance();
     if (!GetEcho() || !ports) return true;
-    return timerlib::StartEcho(ports->GetInputMask(), ports->GetOutputMask()) != 0;
+    // The library numbers inputs from bit 0.
+    return timerlib::StartEcho(ports->GetInputMask() >> 1, ports->GetOutputMask()) != 0;
 }

@@ -48,10 +48,18 @@ std::vector<std::string> StoredNames(const char* value) {
     return names;
 }
 
+// Whether an empty list of names is stored under VALUE (not the same as none stored).
+bool ChoseNone(const char* value) {
+    const std::shared_ptr<ly::ProfileStore> store = ly::GetProfileStore();
+    if (!store) return false;
+    const std::optional<std::string> text = store->ReadValue(kMidiDevicesSection, value);
+    return text && text->empty();
+}
+
 // The mask of the devices whose names are stored under VALUE (the first device of a name);
 // the first device's bit when none is found.
 template <class List>
-DWORD MaskOfStoredNames(const List& devices, const char* value) {
+DWORD MaskOfStoredNames(const List& devices, const char* value, bool emptyChoosesNone) {
     DWORD mask = 0;
     for (const std::string& name : StoredNames(value)) {
         for (const auto& device : devices) {
@@ -62,7 +70,10 @@ DWORD MaskOfStoredNames(const List& devices, const char* value) {
             }
         }
     }
-    if (mask == 0 && !devices.empty()) mask = PortMaskBit(devices.front().GetDeviceId());
+    // An empty list of inputs the user stored chose none; only names that are not there fall
+    // back.
+    if (mask == 0 && !devices.empty() && !(emptyChoosesNone && ChoseNone(value)))
+        mask = PortMaskBit(devices.front().GetDeviceId());
     return mask;
 }
 
@@ -123,10 +134,12 @@ MidiInDeviceList EnumerateMidiInDevices() {
     return devices;
 }
 
-DWORD LoadInputDeviceNames() { return MaskOfStoredNames(EnumerateMidiInDevices(), kInputDeviceNamesValue); }
+DWORD LoadInputDeviceNames() {
+    return MaskOfStoredNames(EnumerateMidiInDevices(), kInputDeviceNamesValue, true);
+}
 
 DWORD LoadOutputDeviceNames() {
-    return MaskOfStoredNames(EnumerateMidiOutDevices(), kOutputDeviceNamesValue);
+    return MaskOfStoredNames(EnumerateMidiOutDevices(), kOutputDeviceNamesValue, false);
 }
 
 // ---------------------------------------------------------------- port manager

@@ -13,6 +13,7 @@
 #include "platform/interaction.h"
 #include "platform/messages.h"
 #include "platform/mididevices.h"
+#include "platform/profile.h"
 
 namespace {
 
@@ -358,8 +359,13 @@ TEST(PlaybackWindow, ReportsALostDeviceOnceByName) {
 // MIDI thru starts at start-up only when its setting is on and the port manager exists.
 struct EchoLibrary {
     static inline int echoes = 0;
+    static inline DWORD inputs = 0, outputs = 0;
     static int InitializeDll(HWND) { return 1; }
-    static int StartEcho(DWORD, DWORD) { return ++echoes, 1; }
+    static int StartEcho(DWORD in, DWORD out) {
+        inputs = in;
+        outputs = out;
+        return ++echoes, 1;
+    }
     EchoLibrary() {
         echoes = 0;
         ly::RegisterInProcessLibrary("FakeEchoTimer",
@@ -385,10 +391,19 @@ TEST(MidiThru, StartsWhenItsSettingIsOnAndThePortManagerExists) {
     settings.SetSettingBool(1429, true);
     EXPECT_TRUE(StartEchoIfEnabled());  // no port manager
     EXPECT_EQ(EchoLibrary::echoes, 0);
+    // Inputs Keys (device 0, bit 1) and Pads (device 1, bit 2); Pads chosen before. The library
+    // numbers inputs from bit 0.
+    ly::ScopedMemoryProfile profile;
+    WriteProfileString("Midi Devs", "InpDevNames", "Pads\n");
+    ly::ScopedService<ly::MidiDeviceSourceService> devices(std::make_shared<ly::FixedMidiDevices>(
+        std::vector<ly::MidiDeviceInfo>{{"Synth"}}, std::vector<ly::MidiDeviceInfo>{{"Keys"}, {"Pads"}}));
     CMidiPortManager* ports = GetMidiPortManager();
     ASSERT_NE(ports, nullptr);
+    EXPECT_EQ(ports->GetInputMask(), 0x4u);
     EXPECT_TRUE(StartEchoIfEnabled());
     EXPECT_EQ(EchoLibrary::echoes, 1);
+    EXPECT_EQ(EchoLibrary::inputs, 0x2u);
+    EXPECT_EQ(EchoLibrary::outputs, 0x1u);
     delete ports;
 }
 

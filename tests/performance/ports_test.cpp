@@ -159,7 +159,7 @@ TEST(MidiPorts, RecordsOfTheMapperAndTheDevices) {
 }
 
 // The devices of an earlier run are found by their exact names; without any the mapper plays
-// and the first input records.
+// and the first input records, unless the user chose no input.
 TEST(MidiPorts, DeviceNamesFromTheProfile) {
     const struct {
         const char* outputs;  // null: nothing stored
@@ -167,13 +167,13 @@ TEST(MidiPorts, DeviceNamesFromTheProfile) {
         DWORD outputMask, inputMask;
     } table[] = {
         {nullptr, nullptr, 0x1, 0x2},
-        {"", "", 0x1, 0x2},
+        {"", "", 0x1, 0x0},  // no input chosen stays so
         {"Synth B\n", "Pads\n", 0x4, 0x4},
         {"Synth A\nPort\n", "Keys\nPads\n", 0xA, 0x6},
         {"synth a\n", "keys\n", 0x1, 0x2},          // case counts
         {"Gone\nPort\n", "Gone\nPads", 0x8, 0x4},   // an unknown name is skipped
         {"\n\nSynth B\n\n", "\nKeys\n", 0x4, 0x2},  // empty lines are skipped
-        {"MIDI Mapper\nSynth A\n", "", 0x3, 0x2},
+        {"MIDI Mapper\nSynth A\n", "", 0x3, 0x0},
         {"Twin\n", "Pads\nPads\n", 0x10, 0x4},  // the first device of a name
     };
     for (const auto& row : table) {
