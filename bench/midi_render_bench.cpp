@@ -52,24 +52,31 @@ int CountNotes(const CMidi& midi) {
     return notes;
 }
 
+// Builds GRID's MIDI peer in a new MIDI document, then does FINISH to it; only the building and
+// FINISH are timed. Answers the notes built.
+template <class Finish>
+int BuildPeer(benchmark::State& state, Grid& grid, Finish finish) {
+    state.PauseTiming();
+    auto midi = std::make_unique<CMidi>();
+    grid.doc.midi = midi.get();
+    state.ResumeTiming();
+    midi->SetScore(&grid.score);
+    finish(*midi);
+    // Taking the MIDI document apart is not part of building it.
+    state.PauseTiming();
+    const int notes = CountNotes(*midi);
+    midi->RemoveAllParts();
+    midi->SetScore(nullptr);
+    grid.doc.midi = nullptr;
+    midi.reset();
+    state.ResumeTiming();
+    return notes;
+}
+
 void BM_BuildMidiPeer(benchmark::State& state) {
     BigScore& s = Score();
     int notes = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto midi = std::make_unique<CMidi>();
-        s.grid->doc.midi = midi.get();
-        state.ResumeTiming();
-        midi->SetScore(&s.grid->score);
-        // Taking the MIDI document apart is not part of building it.
-        state.PauseTiming();
-        notes = CountNotes(*midi);
-        midi->RemoveAllParts();
-        midi->SetScore(nullptr);
-        s.grid->doc.midi = nullptr;
-        midi.reset();
-        state.ResumeTiming();
-    }
+    for (auto _ : state) notes = BuildPeer(state, *s.grid, [](CMidi&) {});
     state.counters["midi_notes"] = notes;
     if (notes != bigscore::kStaves * bigscore::kBars * 8 * 3)
         state.SkipWithError("not every note head has a note");
@@ -189,20 +196,10 @@ void BM_BuildMarkedMidiPeer(benchmark::State& state) {
     MarkedScore& s = Marked();
     int notes = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        auto midi = std::make_unique<CMidi>();
-        s.grid->doc.midi = midi.get();
-        state.ResumeTiming();
-        midi->SetScore(&s.grid->score);
-        midi->SetStyle(new CStyleSwing);
-        midi->FlushAllUpdates(true);
-        state.PauseTiming();
-        notes = CountNotes(*midi);
-        midi->RemoveAllParts();
-        midi->SetScore(nullptr);
-        s.grid->doc.midi = nullptr;
-        midi.reset();
-        state.ResumeTiming();
+        notes = BuildPeer(state, *s.grid, [](CMidi& midi) {
+            midi.SetStyle(new CStyleSwing);
+            midi.FlushAllUpdates(true);
+        });
     }
     state.counters["midi_notes"] = notes;
     // The ornaments add notes to the 38,400 of the heads.
