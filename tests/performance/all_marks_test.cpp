@@ -35,6 +35,7 @@
 #include "symbols/trill.h"
 #include "tests/performance/linked_score.h"
 #include "tests/support/test_support.h"
+#include "tests/support/timer_library.h"
 
 namespace all_marks_test {
 
@@ -210,29 +211,12 @@ double MicrosecondsAt(const Performed& p, std::int32_t tick, int ticksPerQuarter
 
 class Window : public ly::MessageTarget {};
 
-struct Timer {
-    HMODULE module = nullptr;
-#define LY5_ENTRY(name, type) type name = nullptr;
-    LY5TIMER_ENTRY_POINTS(LY5_ENTRY)
-#undef LY5_ENTRY
-    const ly5TestControl* test = nullptr;
+struct Timer : lytest::TimerLibrary {
     Window window;
 
-    bool Load() {
-        module = LoadLibrary("ly5Timer.dll");
-        if (!module) return false;
-#define LY5_BIND(name, type) name = reinterpret_cast<type>(GetProcAddress(module, #name));
-        LY5TIMER_ENTRY_POINTS(LY5_BIND)
-#undef LY5_BIND
-        auto control =
-            reinterpret_cast<PFN_ly5TimerTestControl>(GetProcAddress(module, "ly5TimerTestControl"));
-        test = control ? control() : nullptr;
-        return test && InitializeDll && InitializeDll(window.GetSafeHwnd()) == 1;
-    }
+    bool Load() { return TimerLibrary::Load() && InitializeDll(window.GetSafeHwnd()) == 1; }
     ~Timer() {
-        if (!module) return;
-        if (BeforeFreeDll) BeforeFreeDll();
-        FreeLibrary(module);
+        Unload();
         ly::PumpMessages();
     }
     // Plays the records from tick 0 on port 0 for LENGTH microseconds of the virtual clock.

@@ -1,27 +1,14 @@
 #pragma once
-// The timer library loaded from the program folder, with its entry points and test control,
-// and a window that keeps what the library posts to it.
+// The timer library (tests/support/timer_library.h) and a window that keeps what it posts.
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "platform/dynlib.h"
 #include "platform/ly5timer/ly5timer.h"
 #include "platform/messages.h"
+#include "tests/support/timer_library.h"
 
 namespace lytest {
-
-struct TimerLibrary {
-    HMODULE module = nullptr;
-#define LY5_ENTRY(name, type) type name = nullptr;
-    LY5TIMER_ENTRY_POINTS(LY5_ENTRY)
-#undef LY5_ENTRY
-    const ly5TestControl* test = nullptr;
-
-    // Loads and binds; false (with the reason in ADD_FAILURE) when anything is missing.
-    bool Load();
-    void Unload();
-};
 
 // A window that keeps the messages it receives.
 class MessageLog : public ly::MessageTarget {
