@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <set>
 #include <string_view>
 #include <tuple>
@@ -33,11 +34,9 @@ void NotifyConsole(CMidiInstrument* instrument, int kind) {
         notify(instrument ? GetInstrumentMidi(*instrument) : nullptr, kind);
 }
 
-// The names stored under VALUE, one a line, empty lines left out.
-std::vector<std::string> StoredNames(const char* value) {
-    const CString text = GetProfileString(kMidiDevicesSection, value, "");
+// The names in TEXT, one a line, empty lines left out.
+std::vector<std::string> SplitNames(std::string_view rest) {
     std::vector<std::string> names;
-    std::string_view rest(text.str());
     while (!rest.empty()) {
         const std::size_t end = rest.find('\n');
         const std::string_view line = rest.substr(0, end);
@@ -48,20 +47,13 @@ std::vector<std::string> StoredNames(const char* value) {
     return names;
 }
 
-// Whether an empty list of names is stored under VALUE (not the same as none stored).
-bool ChoseNone(const char* value) {
-    const std::shared_ptr<ly::ProfileStore> store = ly::GetProfileStore();
-    if (!store) return false;
-    const std::optional<std::string> text = store->ReadValue(kMidiDevicesSection, value);
-    return text && text->empty();
-}
-
 // The mask of the devices whose names are stored under VALUE (the first device of a name);
 // the first device's bit when none is found.
 template <class List>
 DWORD MaskOfStoredNames(const List& devices, const char* value, bool emptyChoosesNone) {
+    const std::optional<std::string> stored = ly::GetProfileStore()->ReadValue(kMidiDevicesSection, value);
     DWORD mask = 0;
-    for (const std::string& name : StoredNames(value)) {
+    for (const std::string& name : SplitNames(stored.value_or(""))) {
         for (const auto& device : devices) {
             if (device.GetName() == name) {
                 // A device past the mask's 32 bits cannot be chosen.
@@ -72,8 +64,8 @@ DWORD MaskOfStoredNames(const List& devices, const char* value, bool emptyChoose
     }
     // An empty list of inputs the user stored chose none; only names that are not there fall
     // back.
-    if (mask == 0 && !devices.empty() && !(emptyChoosesNone && ChoseNone(value)))
-        mask = PortMaskBit(devices.front().GetDeviceId());
+    const bool choseNone = emptyChoosesNone && stored && stored->empty();
+    if (mask == 0 && !devices.empty() && !choseNone) mask = PortMaskBit(devices.front().GetDeviceId());
     return mask;
 }
 
@@ -305,56 +297,43 @@ bool CMidiPortManager::NextFreeChannel(bool percussion, const MidiChannelAssignm
 
 // ---------------------------------------------------------------- slot changes
 
-CMidiOutPort::ChannelSlot* CMidiPortManager::RegisteredSlot(CMidiInstrument* instrument,
-                                                            std::pair<int, int>& key) {
-    if (!HasInstrument(instrument) || !FindAssigned(instrument, key)) return nullptr;
-    if (key.first < 0 || key.first >= GetOutputPortCount() || !IsChannel(key.second)) return nullptr;
-    return &m_ports[static_cast<std::size_t>(key.first)].m_slots[static_cast<std::size_t>(key.second)];
-}
-
-void CMidiPortManager::ReloadSlotInstruments(const std::pair<int, int>& key) {
+template <class Change>
+bool CMidiPortManager::ChangeSlot(CMidiInstrument* instrument, Change change) {
+    std::pair<int, int> key;
+    if (!HasInstrument(instrument) || !FindAssigned(instrument, key)) return false;
+    if (key.first < 0 || key.first >= GetOutputPortCount() || !IsChannel(key.second)) return false;
+    change(m_ports[static_cast<std::size_t>(key.first)].m_slots[static_cast<std::size_t>(key.second)]);
     const auto [first, last] = m_assigned.equal_range(key);
     std::vector<CMidiInstrument*> instruments;
     for (auto it = first; it != last; ++it) instruments.push_back(it->second);
-    for (CMidiInstrument* instrument : instruments) LoadInstrumentFromPortSlot(*instrument);
+    for (CMidiInstrument* on : instruments) LoadInstrumentFromPortSlot(*on);
+    return true;
 }
 
 void CMidiPortManager::SetInstrumentVolume(int value, CMidiInstrument* instrument) {
-    std::pair<int, int> key;
-    CMidiOutPort::ChannelSlot* slot = RegisteredSlot(instrument, key);
-    if (!slot) return;
-    slot->volume = value;
-    ReloadSlotInstruments(key);
-    NotifyConsole(instrument, 15);
+    if (ChangeSlot(instrument, [value](CMidiOutPort::ChannelSlot& slot) { slot.volume = value; }))
+        NotifyConsole(instrument, 15);
 }
 
 void CMidiPortManager::SetInstrumentPan(int value, CMidiInstrument* instrument) {
-    std::pair<int, int> key;
-    CMidiOutPort::ChannelSlot* slot = RegisteredSlot(instrument, key);
-    if (!slot) return;
-    slot->pan = value;
-    ReloadSlotInstruments(key);
-    NotifyConsole(instrument, 16);
+    if (ChangeSlot(instrument, [value](CMidiOutPort::ChannelSlot& slot) { slot.pan = value; }))
+        NotifyConsole(instrument, 16);
 }
 
 void CMidiPortManager::SetInstrumentTransposition(int value, CMidiInstrument* instrument) {
-    std::pair<int, int> key;
-    CMidiOutPort::ChannelSlot* slot = RegisteredSlot(instrument, key);
-    if (!slot) return;
-    slot->transposition = static_cast<std::int8_t>(value);
-    ReloadSlotInstruments(key);
-    NotifyConsole(instrument, 17);
+    if (ChangeSlot(instrument, [value](CMidiOutPort::ChannelSlot& slot) {
+            slot.transposition = static_cast<std::int8_t>(value);
+        }))
+        NotifyConsole(instrument, 17);
 }
 
 void CMidiPortManager::SetInstrumentProgram(int program, CMidiInstrument* instrument) {
     if (!instrument) return;
-    std::pair<int, int> key;
-    if (CMidiOutPort::ChannelSlot* slot = RegisteredSlot(instrument, key)) {
-        slot->program = static_cast<BYTE>(program);
-        ReloadSlotInstruments(key);
-    } else if (CMidi* midi = GetInstrumentMidi(*instrument)) {
-        AssignInstruments(midi);
-    }
+    const bool registered = ChangeSlot(instrument, [program](CMidiOutPort::ChannelSlot& slot) {
+        slot.program = static_cast<BYTE>(program);
+    });
+    if (!registered)
+        if (CMidi* midi = GetInstrumentMidi(*instrument)) AssignInstruments(midi);
     NotifyConsole(instrument, 18);
 }
 
@@ -366,12 +345,9 @@ bool CMidiPortManager::ReassignInstrument(CMidiInstrument* instrument, int port,
     if (registered && PackPortChannelKey(oldPort, oldChannel) != PackPortChannelKey(port, channel)) {
         timerlib::MidiMessage(MoveChannelCommand(oldPort, oldChannel, port, channel), 0);
         SendInstrumentAllNotesOff(*instrument);
-        RemoveAssigned(instrument);
-        m_assigned.insert({{port, channel}, instrument});
     }
     instrument->SetPercussion(m_ports[static_cast<std::size_t>(port)].IsPercussionChannel(channel));
-    instrument->SetPort(port);
-    instrument->SetChannel(channel);
+    Place(instrument, port, channel);
     if (registered) SendInstrumentSetup(*instrument);
     return true;
 }

@@ -188,10 +188,10 @@ private:
     // Where the index holds INSTRUMENT; false when it does not.
     bool FindAssigned(const CMidiInstrument* instrument, std::pair<int, int>& key) const;
     void RemoveAssigned(const CMidiInstrument* instrument);
-    // Every instrument on the slot's port and channel takes the slot's values again.
-    void ReloadSlotInstruments(const std::pair<int, int>& key);
-    // The slot of a registered instrument, with its port and channel in KEY; null otherwise.
-    CMidiOutPort::ChannelSlot* RegisteredSlot(CMidiInstrument* instrument, std::pair<int, int>& key);
+    // Applies CHANGE to a registered instrument's slot, and every instrument on that port and
+    // channel takes the slot's values again; false for an instrument that is not registered.
+    template <class Change>
+    bool ChangeSlot(CMidiInstrument* instrument, Change change);
     // Gives an instrument a port and channel; the index follows a registered one.
     void Place(CMidiInstrument* instrument, int port, int channel);
     // AssignInstruments for the melodic or the percussion instruments, with TAKEN the channels
