@@ -28,7 +28,6 @@ constexpr int kFrameLeftIndent = 54;
 constexpr DWORD kBarStyle = 0x2834;
 constexpr std::int32_t kVoiceStateSetting = 160;
 constexpr std::int32_t kRecyclePreference = 64;
-constexpr std::int32_t kThruSetting = 1429;
 constexpr int kRefreshTransport = 13;
 
 // Bar captions.
@@ -188,7 +187,7 @@ CMainFrame::CMainFrame() {
     MapCommand(ID_THRU, [] {
         if (!g_pApp) return;
         const bool on = !GetEcho();
-        g_pApp->SetSettingBool(kThruSetting, on);
+        SetEcho(on);
         if (!CMidiPlayback::Instance()) return;
         if (on)
             StartEchoIfEnabled();
