@@ -27,6 +27,9 @@ public:
     CMidiInstrumentList* GetInstrumentList() override = 0;
     // Passes a hint with CODE to every MIDI view and the console (sender null).
     virtual void UpdateMidiViews(int code, CHint* hint) = 0;
+    // Passes a hint with CODE to every view of the document, the score views included, and the
+    // console.
+    virtual void UpdateAllDocumentViews(int code, CHint* hint) { UpdateMidiViews(code, hint); }
     // Whether a per-track MIDI view is the recording target.
     virtual bool HasRecordView() { return false; }
     // Whether the document holds a score of its own (not only a MIDI file).

@@ -129,3 +129,31 @@ bool StartEchoIfEnabled() {
     // The library numbers inputs from bit 0.
     return timerlib::StartEcho(ports->GetInputMask() >> 1, ports->GetOutputMask()) != 0;
 }
+
+// ---------------------------------------------------------------- player and transport (to come)
+
+bool CMidiPlayback::IsPlayingPlayer(const ly::IMidiPlayer*) const { return false; }
+bool CMidiPlayback::IsRecordingPlayer(const ly::IMidiPlayer*) const { return false; }
+ly::IMidiPlayer* CMidiPlayback::GetCurrentPlayer() const { return nullptr; }
+void CMidiPlayback::SetPlayer(ly::IMidiPlayer*) {}
+void CMidiPlayback::Play() {}
+void CMidiPlayback::Record(int) {}
+void CMidiPlayback::SendEventNow(CMidiTrackEvent*, int, int, int) {}
+void CMidiPlayback::SendToSelectedPorts(std::uint32_t) {}
+bool CMidiPlayback::StartPlay(std::int32_t) { return false; }
+bool CMidiPlayback::StartShuttle(std::int32_t) { return false; }
+void CMidiPlayback::SendRecordSettings(int) {}
+bool CMidiPlayback::StartRecording(std::int32_t, std::int32_t, bool, int) { return false; }
+void CMidiPlayback::GoToTime(std::int32_t) {}
+DWORD CMidiPlayback::GetInputDeviceMask() const { return 0; }
+bool CMidiPlayback::IsMidiLibraryLoaded() { return ::IsMidiLibraryLoaded(); }
+void CMidiPlayback::PreviewNote(int, std::int32_t, CMidiInstrument*, bool) {}
+void CMidiPlayback::StopPreviewNote() {}
+void CMidiPlayback::StopPreviewOfMidi(CMidi*) {}
+void CMidiPlayback::OnTimer(UINT_PTR id) { CWnd::OnTimer(id); }
+BOOL CMidiPlayback::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+    return CWnd::OnWndMsg(message, wParam, lParam, result);
+}
+bool CMidiPlayback::StartTimerOrShuttle(std::int32_t, bool) { return false; }
+void CMidiPlayback::StopLibrary() {}
+bool CMidiPlayback::DispatchLibraryMessage(const MSG&) { return false; }
