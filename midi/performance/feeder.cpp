@@ -208,10 +208,24 @@ bool CMidiFeeder::FlushHeldNotes(DWORD time, const MidiPosition& marker) {
 
 bool CMidiFeeder::LoopOrStop(std::int32_t loopTime) {
     if (!m_pPlayer->IsLooping()) return false;
+    // The notes still sounding end where the loop goes back; when the buffer fills first, the
+    // next fill comes here again for the rest and the loop record.
+    const DWORD time = static_cast<DWORD>(loopTime - m_pPlayer->GetOffset());
+    for (auto& held : m_held) {
+        while (!held.empty()) {
+            if (IsFull()) return true;
+            CMidiNote* head = held.front();
+            held.erase(held.begin());
+            if (CMidiTrackEvent* noteOff = head->GetChainEndEvent()) {
+                const DWORD cookie = Queue(MidiPosition{nullptr, noteOff, 1});
+                Put(time, noteOff->GetMessage(1), noteOff->GetMessage(-1), cookie, cookie);
+            }
+        }
+    }
+    if (IsFull()) return true;
     m_pPlayer->MoveToRangeStart();
     const DWORD jump = JumpCommand(static_cast<DWORD>(m_pPlayer->GetPerformedPosition()));
-    Put(static_cast<DWORD>(loopTime - m_pPlayer->GetOffset()), jump, jump, 0, 0);
-    for (auto& held : m_held) held.clear();
+    Put(time, jump, jump, 0, 0);
     PrepareIterator(false, m_pPlayer->GetPerformedPosition());
     return true;
 }
@@ -346,8 +360,9 @@ bool CMidiFeeder::ShuttleFill() {
 
 void CMidiFeeder::Detach(CMidi* midi) {
     if (midi != m_pPlayer->GetMidi()) return;
-    RemoveHighlights();
-    // Queued records and held notes point into the document: none outlives it.
+    // Lit notes, queued records and held notes point into the document: none outlives it. The
+    // views go with the document and are not told.
+    m_highlighted.clear();
     m_queue.clear();
     m_held.clear();
     m_pIterator.reset();

@@ -357,15 +357,13 @@ void CMidiPlayer::Stop() {
 
 void CMidiPlayer::Close(CMidi* midi) {
     if (m_pFeeder) m_pFeeder->Detach(midi);
-    ly::IMidiPlayback* playback = ly::GetMidiPlayback();
-    const bool current = playback && playback->GetCurrentPlayer() == this;
-    // Playback stops while the document still holds its instruments, so that every
-    // registration with the port manager is undone.
-    if (current) playback->Stop();
+    // Every registration with the port manager is undone while the document still holds its
+    // instruments; from then on nothing reaches the document or its views.
     if (m_pMidi)
         if (CMidiPortManager* ports = CMidiPortManager::Instance()) ports->UnregisterAll(m_pMidi);
     m_pMidi = nullptr;
-    if (current)
+    ly::IMidiPlayback* playback = ly::GetMidiPlayback();
+    if (playback && playback->GetCurrentPlayer() == this)
         playback->SetPlayer(nullptr);
     else
         delete this;

@@ -22,8 +22,8 @@ protected:
     }
     // A note (with its note-off) in MEASURE at OFFSET on INSTRUMENT.
     static CMidiNote* AddNote(miditest::Document& doc, CMidiMeasure* measure, int key, int offset,
-                              CMidiInstrument* instrument) {
-        auto* note = new CMidiNote(doc.midi.NextObjectId(), key, 90, offset, 100);
+                              CMidiInstrument* instrument, int duration = 100) {
+        auto* note = new CMidiNote(doc.midi.NextObjectId(), key, 90, offset, duration);
         measure->AddEvent(note);
         note->SetInstrument(instrument);
         return note;
@@ -173,6 +173,32 @@ TEST_F(FeederMidi, EventsAtOneTimeGoOutInTrackOrder) {
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0].message, 0x001E40B0u);  // track 1: 64 = 30
     EXPECT_EQ(records[1].message, 0x00145BB0u);  // track 2: 91 = 20
+}
+
+// A note from 400 to 600 and a loop over the first bar (0-480): the note still sounding at the
+// range end gets its note-off there (its cookie twice), before the loop record back to 0.
+TEST_F(FeederMidi, NoteSoundingAtTheLoopEndsBeforeTheLoopRecord) {
+    part->AppendSystem(true);
+    AddNote(doc, MeasureOf(1), 60, 400, instrument, 200);
+    doc.midi.SetPlayAll(false);
+    doc.midi.SetPlayRange(0, 0);
+    doc.midi.SetLoop(true);
+    CMidiPlayer* player = rig.PlayerOf(doc.midi);
+    player->Reset();
+    ASSERT_EQ(player->GetPerformedRangeEnd(), 480);
+    rig.transport.Play();
+    const auto records = Playing(Drain(player->GetFeeder()->GetBuffer()));
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[0].time, 400u);
+    EXPECT_EQ(records[0].message & 0xFFFF, 0x3C90u);
+    EXPECT_EQ(records[1].time, 480u);
+    EXPECT_EQ(records[1].message & 0xFFFF, 0x3C80u);
+    EXPECT_EQ(records[1].backMessage & 0xFFFF, 0x3C90u);
+    EXPECT_NE(records[1].cookie, 0u);
+    EXPECT_EQ(records[1].cookie2, records[1].cookie);
+    EXPECT_EQ(records[2].time, 480u);
+    EXPECT_EQ(records[2].message, 0x96000000u);
+    EXPECT_EQ(records[2].backMessage, 0x96000000u);
 }
 
 // A track removed while recording takes its queued records along: the report of a later record
