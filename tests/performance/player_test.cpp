@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "midi/performance/feeder.h"
+#include "midi/performance/recorder.h"
 #include "tests/midi/midi_fixture.h"
 #include "tests/performance/player_fixture.h"
 
@@ -209,6 +210,33 @@ TEST_F(PlayerMidi, SeekWhileRecordingRecordsAgain) {
 
     rig.transport.Stop();
     EXPECT_EQ(rig.rig.ports->GetRegisterCount(instrument), 0);
+}
+
+// While recording, the input is taken to the last record, and a MIDI Stop (0xFC) among it
+// stops playback. Thru goes to the drum channel of the first selected port only for the drum
+// kit.
+TEST_F(PlayerMidi, RecorderTakesTheInputAndStopsAtMidiStop) {
+    CMidiPart* part = MakePart(2);
+    AddController(part, 1, 0);
+    CMidiPlayer* player = rig.PlayerOf(doc.midi);
+    rig.transport.Record(kRecordRealTime);
+    CMidiRecorder* recorder = player->GetRecorder();
+    ASSERT_NE(recorder, nullptr);
+    EXPECT_EQ(recorder->ThruPort(), CMidiRecorder::kNoThru);
+    EXPECT_EQ(recorder->ThruChannel(), CMidiRecorder::kNoThru);
+
+    for (DWORD message : {0x00403C90u, 0x000000FCu, 0x00003C80u}) {
+        const ly5TimerEvent input{10, message, 0, 0, 0};
+        ASSERT_TRUE(timerlib::PutEvent(recorder->GetBuffer(), &input));
+    }
+    player->OnInputEvent();
+    EXPECT_TRUE(Drain(recorder->GetBuffer()).empty());
+    EXPECT_FALSE(rig.transport.playing);
+    EXPECT_FALSE(player->IsRecordingFlag());
+
+    recorder->Begin(kRecordDrumKit);
+    EXPECT_EQ(recorder->ThruPort(), 0);  // the mapper, chosen with an empty profile
+    EXPECT_EQ(recorder->ThruChannel(), 9);
 }
 
 }  // namespace player_test
