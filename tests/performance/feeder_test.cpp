@@ -201,6 +201,40 @@ TEST_F(FeederMidi, NoteSoundingAtTheLoopEndsBeforeTheLoopRecord) {
     EXPECT_EQ(records[2].backMessage, 0x96000000u);
 }
 
+// Shuttle from 0 to 200 puts the four messages of notes 0-50 and 100-150 once each, with
+// their backward counterparts; turning back to 120 starts again from the note-off at 150
+// (note-off forward, note-on backward) and stops at the note-on at 100, below the new bound.
+TEST_F(FeederMidi, ShuttlePutsWhatThePointerPassesInItsDirection) {
+    AddNote(doc, MeasureOf(1), 60, 0, instrument, 50);
+    AddNote(doc, MeasureOf(1), 62, 100, instrument, 50);
+    CMidiPlayer* player = rig.PlayerOf(doc.midi);
+    player->SetShuttleMode(true);
+    rig.transport.Play();
+    CMidiFeeder* feeder = player->GetFeeder();
+    EXPECT_TRUE(Drain(feeder->GetBuffer()).empty());
+
+    player->ShuttleTo(200);
+    auto records = Drain(feeder->GetBuffer());
+    const DWORD forward[][3] = {
+        {0, 0x3C90, 0x3C80}, {50, 0x3C80, 0x3C90}, {100, 0x3E90, 0x3E80}, {150, 0x3E80, 0x3E90}};
+    ASSERT_EQ(records.size(), 4u);
+    for (std::size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(records[i].time, forward[i][0]);
+        EXPECT_EQ(records[i].message & 0xFFFF, forward[i][1]);
+        EXPECT_EQ(records[i].backMessage & 0xFFFF, forward[i][2]);
+        EXPECT_EQ(records[i].cookie, 0u);
+    }
+
+    player->ShuttleTo(120);
+    records = Drain(feeder->GetBuffer());
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].time, 150u);
+    EXPECT_EQ(records[0].message & 0xFFFF, 0x3E80u);
+    EXPECT_EQ(records[0].backMessage & 0xFFFF, 0x3E90u);
+    EXPECT_EQ(feeder->GetShuttlePosition(), 120);
+}
+
 // A track removed while recording takes its queued records along: the report of a later record
 // lights only the other track's note, and its own cookie is no longer known.
 TEST_F(FeederMidi, RemovedTrackNoLongerLights) {
