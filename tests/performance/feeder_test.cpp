@@ -69,7 +69,7 @@ TEST_F(Feeder, NoteHeldAcrossARepeatEndsAtTheMarker) {
         SCOPED_TRACE(i);
         EXPECT_EQ(r.time, expected[i].time);
         EXPECT_EQ(StatusOf(r.message), expected[i].status);
-        if (expected[i].status) EXPECT_EQ(KeyOf(r.message), 72u);
+        EXPECT_EQ(KeyOf(r.message), expected[i].status ? 72u : 0u);
         EXPECT_EQ(StatusOf(r.backMessage), expected[i].backStatus);
         EXPECT_NE(r.cookie, 0u);
         EXPECT_EQ(r.cookie2, expected[i].cookieTwice ? r.cookie : 0u);
