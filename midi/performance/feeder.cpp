@@ -373,7 +373,14 @@ void CMidiFeeder::AddTrack(CMidiTrack* track) {
     if (CMidi* midi = m_pPlayer->GetMidi())
         if (m_held.size() < static_cast<std::size_t>(midi->GetPartCount()))
             m_held.resize(static_cast<std::size_t>(midi->GetPartCount()));
-    if (m_pIterator) m_pIterator->AddTrack(track);
+    if (!m_pIterator) return;
+    // The new track may take the lead: the event already put is passed first, so that it is
+    // neither put again nor the new track's first event stepped over unput.
+    if (m_nResumeMessage == 0 && m_pIterator->IsValid()) {
+        m_pIterator->Step();
+        m_nResumeMessage = 1;
+    }
+    m_pIterator->AddTrack(track);
 }
 
 void CMidiFeeder::OnTrackRemoved(CMidiTrack* track) {
