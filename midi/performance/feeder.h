@@ -94,8 +94,9 @@ private:
     std::unique_ptr<CMidiFlatIterator> m_pIterator;
     // The iterator was built with play orders.
     bool m_bIteratorUsesPlayOrders = false;
-    // The next message (1-based) of the event the iterator stands on, when the buffer filled
-    // in the middle of it; 0 otherwise.
+    // The next message (1-based) of the event the iterator stands on while that event is not
+    // wholly put (1 when the iterator has just reached it, more when the buffer filled in the
+    // middle of it); 0 once it is.
     int m_nResumeMessage = 0;
     // Per part index, the tie heads of the notes sounding in that part.
     std::vector<std::vector<CMidiNote*>> m_held;
