@@ -37,6 +37,8 @@ void SinkMidiMessage(std::uint32_t message, std::uint32_t ports) { timerlib::Mid
 struct SharedPreview {
     CMidiNote note{0, kStatusNoteOn};
     std::optional<CMidiDurationEndEvent> end;
+    // The document of the note's instrument (its document's list, or a document's own list).
+    CMidi* instrumentMidi = nullptr;
     CMidi* registeredMidi = nullptr;
     CMidiInstrument* registeredInstrument = nullptr;
 
@@ -58,12 +60,6 @@ SharedPreview& Shared() {
 DWORD SelectedOutputPorts() {
     const CMidiPortManager* ports = CMidiPortManager::Instance();
     return ports ? ports->GetOutputMask() : 0;
-}
-
-// Whether INSTRUMENT is one of MIDI's (its document's list, or MIDI's own list).
-bool BelongsTo(const CMidiInstrument* instrument, const CMidi* midi) {
-    const CMidiInstrumentList* list = instrument ? instrument->GetList() : nullptr;
-    return midi && list && GetListMidi(*list) == midi;
 }
 
 // TICKS as milliseconds at the tempo the player sends (else its document's, else the default).
@@ -426,6 +422,8 @@ void CMidiPlayback::PreviewNote(int key, std::int32_t duration, CMidiInstrument*
     shared.note.CopyFrom(built);
     if (instrument) {
         shared.note.SetInstrumentOne(instrument);
+        const CMidiInstrumentList* list = instrument->GetList();
+        shared.instrumentMidi = list ? GetListMidi(*list) : nullptr;
         if (CMidiPortManager* ports = CMidiPortManager::Instance()) {
             if (CMidi* midi = GetInstrumentMidi(*instrument)) {
                 ports->RegisterAll(midi);
@@ -463,11 +461,12 @@ void CMidiPlayback::StopPreviewNote() {
         if (shared.registeredMidi) ports->UnregisterAll(shared.registeredMidi);
         if (shared.registeredInstrument) ports->Unregister(shared.registeredInstrument);
     }
+    shared.instrumentMidi = nullptr;
     shared.registeredMidi = nullptr;
     shared.registeredInstrument = nullptr;
     shared.note.SetInstrumentOne(nullptr);
 }
 
 void CMidiPlayback::StopPreviewOfMidi(CMidi* midi) {
-    if (m_pPreviewNote && BelongsTo(m_pPreviewNote->GetInstrument(), midi)) StopPreviewNote();
+    if (m_pPreviewNote && midi && Shared().instrumentMidi == midi) StopPreviewNote();
 }
