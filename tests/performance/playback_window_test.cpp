@@ -2,6 +2,7 @@
 // at once, the single-note preview and the library's reports reaching the current player.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <utility>
@@ -204,6 +205,34 @@ TEST(PlaybackWindow, RecordSettingsGoOutInOrderWithTheLeadInOfTheRecordingType) 
         EXPECT_EQ(words, (std::vector<DWORD>{0x91000600, 0x92000300, 0x8A000200, 0x8B000900, 0x8E002500,
                                              0x8C006E00, 0x8F004C00, 0x8D004000, leadIn}));
     }
+}
+
+// Record: the recording settings, then the options for selector 1 and the thru target (none
+// outside the drum kit), then the library records from the position (step time: mode 0).
+TEST(PlaybackWindow, RecordSendsItsSettingsThenStartsTheLibrarysRecording) {
+    OnFakeLibrary rig;
+    rig.ports.m_dwInputMask = 0x2;
+    Document doc;
+    doc.MakePart(2, 2);
+    auto* player = dynamic_cast<CMidiPlayer*>(doc.midi.GetPlayer(true));
+    ASSERT_NE(player, nullptr);
+    rig.window.SetPlayer(player);
+    FakeLibrary::calls.clear();
+    rig.window.Record(2);
+    EXPECT_TRUE(rig.window.IsRecordingPlayer(player));
+    std::vector<DWORD> words;
+    for (const auto& call : FakeLibrary::Named("MidiMessage"))
+        words.push_back(static_cast<DWORD>(call.args[0]));
+    const auto first = std::find(words.begin(), words.end(), 0x91000600u);
+    ASSERT_GE(words.end() - first, 12);
+    EXPECT_EQ(std::vector<DWORD>(first, first + 12),
+              (std::vector<DWORD>{0x91000600, 0x92000000, 0x8A000000, 0x8B000000, 0x8E000000, 0x8C000000,
+                                  0x8F000000, 0x8D000000, 0x90000000, 0x91000100, 0x92000000, 0x977FF000}));
+    const auto records = FakeLibrary::Named("StartRecord");
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].args, (std::vector<long long>{0, 0, -1, 0, 1}));
+    rig.window.Stop();
+    rig.window.SetPlayer(nullptr);
 }
 
 // Without a player the library's end of data stops its record, timer and sound; 0x50A reaches
