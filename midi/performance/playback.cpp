@@ -62,14 +62,19 @@ DWORD SelectedOutputPorts() {
     return ports ? ports->GetOutputMask() : 0;
 }
 
-// TICKS as milliseconds at the tempo the player sends (else its document's, else the default).
-std::int64_t TicksToMs(std::int64_t ticks, const CMidiPlayer* player) {
+// TICKS as milliseconds at the tempo of the player's document (with SENT, the tempo the player
+// sends when it has one), else at the preview's default.
+std::int64_t TicksToMs(std::int64_t ticks, const CMidiPlayer* player, bool sent) {
     std::int64_t perQuarter = CMidiPlayback::kPreviewTicksPerQuarter;
     std::int64_t microseconds = CMidiPlayback::kPreviewMicrosecondsPerQuarter;
     if (const CMidi* midi = player ? player->GetMidi() : nullptr) {
         perQuarter = midi->GetTicksPerQuarter();
-        const CMidiTempo* tempo = player->GetTempo() ? player->GetTempo() : midi->GetTempoEvent();
-        if (tempo && tempo->GetMicroseconds() > 0) microseconds = tempo->GetMicroseconds();
+        for (const CMidiTempo* tempo : {sent ? player->GetTempo() : nullptr, midi->GetTempoEvent()}) {
+            if (tempo && tempo->GetMicroseconds() > 0) {
+                microseconds = tempo->GetMicroseconds();
+                break;
+            }
+        }
     }
     if (perQuarter <= 0) return 0;
     return ticks * microseconds / (perQuarter * 1000);
@@ -320,8 +325,8 @@ void CMidiPlayback::PrepareSound(TimerValues& values) const {
     values.output = m_pPlayer && m_pPlayer->GetFeeder() ? m_pPlayer->GetFeeder()->GetBuffer() : nullptr;
     const CMidiSystem* column = m_pPlayer ? m_pPlayer->GetCurrentColumn() : nullptr;
     if (column) {
-        values.barMs = ClampToInt(TicksToMs(column->GetBarLength(), m_pPlayer));
-        values.beatMs = ClampToInt(TicksToMs(column->GetBeatTicks(), m_pPlayer));
+        values.barMs = ClampToInt(TicksToMs(column->GetBarLength(), m_pPlayer, true));
+        values.beatMs = ClampToInt(TicksToMs(column->GetBeatTicks(), m_pPlayer, true));
     }
 }
 
@@ -438,7 +443,8 @@ void CMidiPlayback::PreviewNote(int key, std::int32_t duration, CMidiInstrument*
     shared.note.SetEndEvent(&*shared.end);
 
     m_pPreviewNote = &shared.note;
-    if (!sustain) SetTimer(kPreviewTimer, static_cast<UINT>(ClampToInt(TicksToMs(duration, m_pPlayer))));
+    if (!sustain)
+        SetTimer(kPreviewTimer, static_cast<UINT>(ClampToInt(TicksToMs(duration, m_pPlayer, false))));
     const DWORD ports = SelectedOutputPorts();
     for (int n = 1; n <= shared.note.GetMessageCount(); ++n)
         timerlib::MidiMessage(shared.note.GetMessage(n), ports);
