@@ -19,6 +19,7 @@
 #include "score/score.h"
 #include "shell/lyrano_app.h"
 #include "shell/main_frame.h"
+#include "shell/mini_console.h"
 #include "shell/startup_hooks.h"
 
 namespace {
@@ -154,7 +155,24 @@ void CLyrano4Doc::UpdateMidiViews(CView* sender, int code, CHint* hint) {
     NotifyMidiConsole(this, code, hint);
 }
 
-void CLyrano4Doc::UpdateMidiViews(int code, CHint* hint) { UpdateMidiViews(nullptr, code, hint); }
+void CLyrano4Doc::UpdateMidiViews(int code, CHint* hint) {
+    UpdateMidiViews(nullptr, code, hint);
+    if (code != CLYMiniConsole::kPlayStateChanged) return;
+    if (auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd()))
+        frame->MiniConsole().OnDocumentNotify(this, code);
+}
+
+void CLyrano4Doc::UpdateAllDocumentViews(int code, CHint* hint) {
+    CObject* object = dynamic_cast<CObject*>(hint);
+    const std::vector<CView*> views = m_viewList;
+    for (CView* view : views) {
+        if (auto* midiView = dynamic_cast<CMidiView*>(view))
+            midiView->OnMidiUpdate(nullptr, code, hint);
+        else
+            view->OnUpdate(nullptr, code, object);
+    }
+    NotifyMidiConsole(this, code, hint);
+}
 
 void CLyrano4Doc::SetPathName(LPCTSTR path, BOOL addToMRU) {
     // A recovery file or a file the CD writer opens is not one the user chose.

@@ -113,7 +113,11 @@ public:
     IPropertiesOwner* GetSettingsOwner() override { return this; }
     CDC* GetMeasureDC() override;
     void ReleaseMeasureDC(CDC* dc) override;
+    // With code 13 (play state) the main frame's mini console hears it too.
     void UpdateMidiViews(int code, CHint* hint) override;
+    // MIDI views through OnMidiUpdate, the others through OnUpdate with the hint as object, then
+    // the console.
+    void UpdateAllDocumentViews(int code, CHint* hint) override;
     bool HasRecordView() override { return m_pRecordView != nullptr; }
 
     // Views null, split key 0, the three recording bytes 0.

@@ -77,7 +77,7 @@ public:
 
     // ---------------------------------------------------------------- preview
     // Sounds KEY for DURATION ticks (0 with SUSTAIN: until StopPreviewNote) on INSTRUMENT (null:
-    // the first selected port's channel 0); a previewed note still sounding ends first.
+    // channel 0 of the selected ports); a previewed note still sounding ends first.
     void PreviewNote(int key, std::int32_t duration, CMidiInstrument* instrument, bool sustain);
     void StopPreviewNote();
     // Ends the preview when it plays through an instrument of MIDI.
@@ -92,6 +92,9 @@ public:
     static bool IsTimerLibraryMessage(UINT message);
     // The preview's timer.
     static constexpr UINT_PTR kPreviewTimer = 1;
+    // The timing of a preview when no player gives one.
+    static constexpr std::int32_t kPreviewTicksPerQuarter = 120;
+    static constexpr std::int32_t kPreviewMicrosecondsPerQuarter = 500000;
 
 protected:
     void OnTimer(UINT_PTR id) override;
@@ -106,13 +109,30 @@ protected:
     std::set<std::pair<int, int>> m_lostReported;
 
 private:
+    // What the library's start calls take besides the mode, options and start tick.
+    struct TimerValues {
+        int barMs = 0;
+        int beatMs = 0;
+        HWND window = nullptr;
+        LY5BUFFER output = nullptr;
+        DWORD ports = 0;
+    };
+
     void ReportLostDevice(bool input, int device);
+    // Sound on for the selected ports, every port's levels sent; the bar and beat of the
+    // player's column in milliseconds, the window, the feeder's buffer and the ports.
+    void PrepareSound(TimerValues& values) const;
     // The library's timer side of StartPlay and StartShuttle (SHUTTLE: SetTimerData).
     bool StartTimerOrShuttle(std::int32_t startTick, bool shuttle);
     // Stops the library's record, timer and sound and clears both flags.
     void StopLibrary();
     // Handles one of the library's messages; false for others.
     bool DispatchLibraryMessage(const MSG& msg);
+
+    // The services this window replaced, put back when it goes.
+    ly::IMidiPlayback* m_pPreviousPlayback = nullptr;
+    ly::MidiPlayerFactory m_pPreviousFactory = nullptr;
+    ly::MidiMessageSink m_pPreviousSink = nullptr;
 };
 
 // The PC-keyboard note map: the virtual key of each MIDI note, from program settings

@@ -125,6 +125,8 @@ public:
     void SetMidiNoteKey(INoteChunk& head, int key) override;
     void SetMidiNoteVelocity(INoteChunk& head, int velocity) override;
     void FlushUpdates(CMidiSyncObject* midiMeasure) override;
+    // DURATION in score units, INSTRUMENT an index into the document's instrument list.
+    void PreviewNote(int key, std::int32_t duration, int instrument) override;
     void BuildLyricEvent(IVerticalEventChunk& slice, CMidiSyncObject* midiMeasure) override;
     void UpdateMidiKeySignature(CMeasure& measure, CMidiSyncObject* midiMeasure) override;
     void UpdateMidiSystemTimeSignature(IMeasureBar& bar, CMidiSyncObject* midiSystem) override;

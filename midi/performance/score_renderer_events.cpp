@@ -10,10 +10,13 @@
 #include "midi/model/miditrack.h"
 #include "midi/model/sysexevents.h"
 #include "midi/performance/groups.h"
+#include "midi/performance/playback.h"
+#include "midi/performance/player.h"
 #include "midi/performance/score_renderer.h"
 #include "score/controlchange.h"
 #include "score/lyric_syllable.h"
 #include "score/measure.h"
+#include "score/midi_instrument.h"
 #include "score/midichunks.h"
 #include "score/staff.h"
 #include "score/system.h"
@@ -522,6 +525,21 @@ void CScoreMidiRenderer::SetMidiNoteVelocity(INoteChunk& head, int velocity) {
 }
 
 void CScoreMidiRenderer::FlushUpdates(CMidiSyncObject* midiMeasure) { FlushMeasureUpdates(midiMeasure); }
+
+void CScoreMidiRenderer::PreviewNote(int key, std::int32_t duration, int instrument) {
+    CMidiPlayback* playback = CMidiPlayback::Instance();
+    if (!playback) return;
+    // The symbols pass score units; the document of the current player, when there is one,
+    // gives the ticks per quarter and the instrument.
+    const CMidiPlayer* player = playback->GetPlayer();
+    CMidi* midi = player ? player->GetMidi() : nullptr;
+    const std::int64_t perQuarter =
+        midi ? midi->GetTicksPerQuarter() : CMidiPlayback::kPreviewTicksPerQuarter;
+    const std::int64_t ticks = std::int64_t(duration) * perQuarter / kScoreUnitsPerQuarter;
+    const CMidiInstrumentList* list = midi ? midi->GetInstrumentList() : nullptr;
+    playback->PreviewNote(key, static_cast<std::int32_t>(std::clamp<std::int64_t>(ticks, 0, INT32_MAX)),
+                          list ? list->GetAt(instrument) : nullptr, false);
+}
 
 void CScoreMidiRenderer::BuildLyricEvent(IVerticalEventChunk& slice, CMidiSyncObject* midiMeasure) {
     auto* own = dynamic_cast<CVerticalEventChunk*>(&slice);

@@ -181,4 +181,25 @@ TEST_F(MiniConsole, PlayAndRecordShowTheDocumentsPlaybackState) {
     doc->GetMidi()->DetachPlayer();
 }
 
+// The document's play-state notification reaches the main frame's own mini console.
+TEST_F(MiniConsole, TheDocumentsPlayStateReachesTheMainFramesConsole) {
+    StatePlayback playback;
+    ly::ScopedService<ly::MidiPlaybackService> usePlayback(&playback);
+    ly::ScopedService<ly::MidiPlayerFactoryService> useFactory(&MakePlayer);
+    CLyrano4Doc* doc = OpenScore();
+    ASSERT_NE(doc, nullptr);
+    ASSERT_NE(doc->GetMidi()->GetPlayer(false), nullptr);
+    CLYToolBoxCtrl* play = frame->MiniConsole().FindButton(CLYMiniConsole::kPlayPause);
+    ASSERT_NE(play, nullptr);
+    playback.playing = true;
+    doc->UpdateMidiViews(CLYMiniConsole::kPlayStateChanged, nullptr);
+    EXPECT_EQ(play->GetCheck(), TRUE);
+    playback.playing = false;
+    doc->UpdateMidiViews(12, nullptr);
+    EXPECT_EQ(play->GetCheck(), TRUE);
+    doc->UpdateMidiViews(CLYMiniConsole::kPlayStateChanged, nullptr);
+    EXPECT_EQ(play->GetCheck(), FALSE);
+    doc->GetMidi()->DetachPlayer();
+}
+
 }  // namespace mini_console_test
