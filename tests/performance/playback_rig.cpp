@@ -14,8 +14,8 @@ bool PlaybackRig::Load(int outputs, int inputs) {
         ADD_FAILURE() << "the timer library did not load: " << ly::GetLastLibraryError();
         return false;
     }
-    auto control =
-        reinterpret_cast<PFN_ly5TimerTestControl>(GetProcAddress(GetMidiLibraryModule(), "ly5TimerTestControl"));
+    auto control = reinterpret_cast<PFN_ly5TimerTestControl>(
+        GetProcAddress(GetMidiLibraryModule(), "ly5TimerTestControl"));
     test = control ? control() : nullptr;
     if (!test || test->UseVirtualClock(1) != 1 || test->UseFakeDevices(outputs, inputs) != 1) {
         ADD_FAILURE() << "the timer library's test control is missing";

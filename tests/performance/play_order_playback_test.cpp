@@ -1,0 +1,126 @@
+// Playing a score through the real timer library on its virtual clock: the notes that reach the
+// output device are the notes of the play order (a repeat with first and second endings, then
+// D.S. al Coda), each at its time, and a tie cut by the repeat is ended at the jump.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "midi/performance/player.h"
+#include "score/barline.h"
+#include "score/measure.h"
+#include "score/staff.h"
+#include "symbols/duration.h"
+#include "symbols/note.h"
+#include "tests/performance/linked_score.h"
+#include "tests/performance/playback_rig.h"
+
+namespace play_order_playback_test {
+
+using perftest::LinkedScore;
+
+constexpr int kWhole = CDurationChunk::kWhole;
+constexpr int kHalf = CDurationChunk::kHalf;
+
+// Steps of a staff without a clef: the bottom line sounds E4 (64), each step a white key.
+constexpr std::int32_t Step(std::int32_t position) { return 0x88000 + position; }
+
+// A note going on (true) or off, with its key and its time in milliseconds.
+struct Heard {
+    bool on;
+    int key;
+    std::int64_t ms;
+    bool operator==(const Heard&) const = default;
+};
+
+std::string Describe(const std::vector<Heard>& heard) {
+    std::string out;
+    for (const Heard& h : heard)
+        out += (h.on ? "+" : "-") + std::to_string(h.key) + "@" + std::to_string(h.ms) + " ";
+    return out;
+}
+
+// The note-ons and note-offs among the messages sent, in the order they went out.
+std::vector<Heard> Notes(const std::vector<ly5SentMessage>& sent) {
+    std::vector<Heard> heard;
+    for (const ly5SentMessage& m : sent) {
+        const DWORD status = m.message & 0xF0, key = (m.message >> 8) & 0x7F, velocity = (m.message >> 16) & 0x7F;
+        if (status != 0x90 && status != 0x80) continue;
+        heard.push_back({status == 0x90 && velocity > 0, static_cast<int>(key), m.dueUs / 1000});
+    }
+    return heard;
+}
+
+void AttachJump(CBarlineChunk* barline, int kind, std::uint32_t id) {
+    auto* jump = new CJumpChunk(id, kind);
+    jump->AttachToBarline(barline);
+}
+
+// Bars A-H in 4/4 at a quarter of 500000 microseconds (a bar lasts 2 s):
+//   A |: B [1. C :| [2. D ] %E (To Coda) F (D.S. al Coda) (Coda) G H
+// played A B C B D E F E G H. C's second half note is tied into D's first.
+TEST(PlayOrderPlayback, TheDeviceHearsThePlayOrderWithRepeatsEndingsAndDalSegnoAlCoda) {
+    playtest::PlaybackRig rig;
+    ASSERT_TRUE(rig.Load(1, 0));
+
+    LinkedScore s(1, 8);
+    s.AddTime(0, 4, 4);
+    s.Bar(0)->GetEndBarline()->SetKind(CBarlineChunk::kRepeatStart);
+    s.Bar(1)->GetEndBarline()->SetEndingNumbersValue(1);
+    s.Bar(2)->GetEndBarline()->SetKind(CBarlineChunk::kRepeatEnd);
+    s.Bar(2)->GetEndBarline()->SetEndingNumbersValue(2);
+    s.Bar(3)->GetEndBarline()->SetEndingEndValue(true);
+    AttachJump(s.Bar(3)->GetEndBarline(), CJumpChunk::kSegnoSign, ++s.grid.doc.counter);
+    AttachJump(s.Bar(4)->GetEndBarline(), CJumpChunk::kToCoda, ++s.grid.doc.counter);
+    AttachJump(s.Bar(5)->GetEndBarline(), CJumpChunk::kDalSegnoAlCoda, ++s.grid.doc.counter);
+    AttachJump(s.Bar(5)->GetEndBarline(), CJumpChunk::kCoda, ++s.grid.doc.counter);
+
+    struct Placed {
+        int bar;
+        std::int32_t position;
+        int type;
+        std::int32_t step;
+    };
+    // C4 E4 | D4 | F4 G4~ | G4 A4 | B4 | C5 | D5 | E5
+    const Placed placed[] = {
+        {0, 0x0000, kHalf, Step(-2)}, {0, 0x4000, kHalf, Step(0)}, {1, 0x0000, kWhole, Step(-1)},
+        {2, 0x0000, kHalf, Step(1)},  {2, 0x4000, kHalf, Step(2)}, {3, 0x0000, kHalf, Step(2)},
+        {3, 0x4000, kHalf, Step(3)},  {4, 0x0000, kWhole, Step(4)}, {5, 0x0000, kWhole, Step(5)},
+        {6, 0x0000, kWhole, Step(6)}, {7, 0x0000, kWhole, Step(7)},
+    };
+    std::vector<CStemChunk*> chords;
+    for (const Placed& p : placed) {
+        chords.push_back(s.AddChord(0, p.bar, p.position, p.type, {p.step}));
+        ASSERT_NE(chords.back(), nullptr);
+    }
+    for (int bar = 0; bar < 8; ++bar) s.Measure(0, bar)->RecomputeTimes();
+    s.Transaction().Begin(0);
+    ASSERT_NE(chords[4]->GetNotes().front()->CreateTieToNext(s.Transaction(), false), nullptr);
+    s.Transaction().End();
+    s.Link();
+
+    s.midi.Play();
+    ASSERT_TRUE(s.midi.IsPlaying());
+    rig.Run(21000);
+    EXPECT_FALSE(s.midi.IsPlaying());  // it stopped at the end
+
+    // Bars start at A 0, B 2, C 4, B 6, D 8, E 10, F 12, E 14, G 16, H 18 seconds; at one time
+    // the note ending goes before the note starting.
+    const std::vector<Heard> expected = {
+        {true, 60, 0},       {false, 60, 1000},  {true, 64, 1000},   {false, 64, 2000},   // A
+        {true, 62, 2000},    {false, 62, 4000},                                         // B
+        {true, 65, 4000},    {false, 65, 5000},  {true, 67, 5000},   {false, 67, 6000},   // C, tie cut
+        {true, 62, 6000},    {false, 62, 8000},                                         // B
+        {true, 67, 8000},    {false, 67, 9000},  {true, 69, 9000},   {false, 69, 10000},  // D
+        {true, 71, 10000},   {false, 71, 12000},                                        // E
+        {true, 72, 12000},   {false, 72, 14000},                                        // F
+        {true, 71, 14000},   {false, 71, 16000},                                        // E
+        {true, 74, 16000},   {false, 74, 18000},                                        // G
+        {true, 76, 18000},   {false, 76, 20000},                                        // H
+    };
+    const std::vector<Heard> heard = Notes(rig.Sent(0));
+    EXPECT_EQ(heard, expected) << "heard:    " << Describe(heard) << "\nexpected: " << Describe(expected);
+}
+
+}  // namespace play_order_playback_test
