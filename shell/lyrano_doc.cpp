@@ -5,6 +5,7 @@
 
 #include "midi/model/midi.h"
 #include "midi/model/midifilereader.h"
+#include "midi/performance/player.h"
 #include "midi/performance/swing.h"
 #include "midi/views/midi_view.h"
 #include "operations/edit_transaction.h"
@@ -66,6 +67,12 @@ CLyrano4Doc::CLyrano4Doc() {
     ResetRecording();
     MapCommand(kSwing, [this] { OnSwing(); });
     MapUpdateUI(kSwing, [this](CCmdUI* ui) { OnUpdateSwing(ui); });
+    for (UINT id : {kPlaybackPlay, kPlaybackPlayKey, kPlaybackStop, kPlaybackRewind})
+        MapUpdateUI(id, [this](CCmdUI* ui) { ui->Enable(m_pMidi ? TRUE : FALSE); });
+    MapCommand(kPlaybackPlay, [this] { OnPlaybackPlay(); });
+    MapCommand(kPlaybackPlayKey, [this] { OnPlaybackPlay(); });
+    MapCommand(kPlaybackStop, [this] { OnPlaybackStop(); });
+    MapCommand(kPlaybackRewind, [this] { OnPlaybackRewind(); });
 }
 
 CLyrano4Doc::~CLyrano4Doc() {
@@ -145,6 +152,38 @@ void CLyrano4Doc::OnSwing() {
 void CLyrano4Doc::OnUpdateSwing(CCmdUI* ui) {
     ui->Enable(HasOwnScore() && HasOwnMidi());
     ui->SetCheck(IsSwinging(m_pMidi.get()) ? 1 : 0);
+}
+
+// ---------------------------------------------------------------- playback
+
+void CLyrano4Doc::OnPlaybackPlay() {
+    if (!m_pMidi) return;
+    // A recording ends; a playback pauses.
+    if (m_pMidi->IsRecording()) {
+        m_pMidi->Stop();
+        return;
+    }
+    if (m_pMidi->IsPlaying()) {
+        m_pMidi->Pause();
+        return;
+    }
+    // From the play start a MIDI view set, unless a paused playback goes on.
+    CView* active = g_pApp ? g_pApp->GetActiveView() : nullptr;
+    if (dynamic_cast<CMidiView*>(active) && m_pMidi->GetPlayStartTick() > 0 && !m_pMidi->IsPaused())
+        if (auto* player = dynamic_cast<CMidiPlayer*>(m_pMidi->GetPlayer(false)))
+            player->SetPosition(m_pMidi->GetPlayStartTick());
+    m_pMidi->Play();
+}
+
+void CLyrano4Doc::OnPlaybackStop() {
+    if (m_pMidi) m_pMidi->Stop();
+}
+
+void CLyrano4Doc::OnPlaybackRewind() {
+    if (!m_pMidi) return;
+    m_pMidi->Stop();
+    m_pMidi->SetPlayStartTick(-1);
+    UpdateMidiViews(nullptr, 12, nullptr);
 }
 
 void CLyrano4Doc::UpdateMidiViews(CView* sender, int code, CHint* hint) {

@@ -60,6 +60,17 @@ public:
     // Enabled when the document owns its score and its MIDI document; checked while swinging.
     void OnUpdateSwing(CCmdUI* ui);
 
+    // Playback > Play (and 32922), Stop and Rewind; each enabled with a MIDI document. Play
+    // pauses while playing.
+    static constexpr UINT kPlaybackPlay = 32869;
+    static constexpr UINT kPlaybackPlayKey = 32922;
+    static constexpr UINT kPlaybackStop = 32870;
+    static constexpr UINT kPlaybackRewind = 32871;
+    void OnPlaybackPlay();
+    void OnPlaybackStop();
+    // Stop, and the play start goes back to the beginning.
+    void OnPlaybackRewind();
+
     // Every MIDI view but SENDER hears the change, then the playback console when it shows
     // this document's MIDI document.
     void UpdateMidiViews(CView* sender, int code, CHint* hint);

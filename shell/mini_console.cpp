@@ -48,11 +48,10 @@ bool IsMidiAvailable(CLyrano4Doc*) {
     return IsMidiLibraryLoaded() && ports && ports->GetOutputPortCount() > 0;
 }
 
-// The document's transport commands. They act once the document's playback commands exist;
-// until then each is a named place that does nothing.
-void DocumentRewind(CLyrano4Doc*) {}
-void DocumentStop(CLyrano4Doc*) {}
-void DocumentPlayPause(CLyrano4Doc*) {}
+// The document's transport commands. Record acts once the document's recording commands exist.
+void DocumentRewind(CLyrano4Doc* document) { document->OnPlaybackRewind(); }
+void DocumentStop(CLyrano4Doc* document) { document->OnPlaybackStop(); }
+void DocumentPlayPause(CLyrano4Doc* document) { document->OnPlaybackPlay(); }
 void DocumentRecord(CLyrano4Doc*) {}
 
 }  // namespace

@@ -45,7 +45,8 @@ std::string Describe(const std::vector<Heard>& heard) {
 std::vector<Heard> Notes(const std::vector<ly5SentMessage>& sent) {
     std::vector<Heard> heard;
     for (const ly5SentMessage& m : sent) {
-        const DWORD status = m.message & 0xF0, key = (m.message >> 8) & 0x7F, velocity = (m.message >> 16) & 0x7F;
+        const DWORD status = m.message & 0xF0, key = (m.message >> 8) & 0x7F,
+                    velocity = (m.message >> 16) & 0x7F;
         if (status != 0x90 && status != 0x80) continue;
         heard.push_back({status == 0x90 && velocity > 0, static_cast<int>(key), m.dueUs / 1000});
     }
@@ -84,8 +85,8 @@ TEST(PlayOrderPlayback, TheDeviceHearsThePlayOrderWithRepeatsEndingsAndDalSegnoA
     };
     // C4 E4 | D4 | F4 G4~ | G4 A4 | B4 | C5 | D5 | E5
     const Placed placed[] = {
-        {0, 0x0000, kHalf, Step(-2)}, {0, 0x4000, kHalf, Step(0)}, {1, 0x0000, kWhole, Step(-1)},
-        {2, 0x0000, kHalf, Step(1)},  {2, 0x4000, kHalf, Step(2)}, {3, 0x0000, kHalf, Step(2)},
+        {0, 0x0000, kHalf, Step(-2)}, {0, 0x4000, kHalf, Step(0)},  {1, 0x0000, kWhole, Step(-1)},
+        {2, 0x0000, kHalf, Step(1)},  {2, 0x4000, kHalf, Step(2)},  {3, 0x0000, kHalf, Step(2)},
         {3, 0x4000, kHalf, Step(3)},  {4, 0x0000, kWhole, Step(4)}, {5, 0x0000, kWhole, Step(5)},
         {6, 0x0000, kWhole, Step(6)}, {7, 0x0000, kWhole, Step(7)},
     };
@@ -108,16 +109,16 @@ TEST(PlayOrderPlayback, TheDeviceHearsThePlayOrderWithRepeatsEndingsAndDalSegnoA
     // Bars start at A 0, B 2, C 4, B 6, D 8, E 10, F 12, E 14, G 16, H 18 seconds; at one time
     // the note ending goes before the note starting.
     const std::vector<Heard> expected = {
-        {true, 60, 0},       {false, 60, 1000},  {true, 64, 1000},   {false, 64, 2000},   // A
-        {true, 62, 2000},    {false, 62, 4000},                                         // B
-        {true, 65, 4000},    {false, 65, 5000},  {true, 67, 5000},   {false, 67, 6000},   // C, tie cut
-        {true, 62, 6000},    {false, 62, 8000},                                         // B
-        {true, 67, 8000},    {false, 67, 9000},  {true, 69, 9000},   {false, 69, 10000},  // D
-        {true, 71, 10000},   {false, 71, 12000},                                        // E
-        {true, 72, 12000},   {false, 72, 14000},                                        // F
-        {true, 71, 14000},   {false, 71, 16000},                                        // E
-        {true, 74, 16000},   {false, 74, 18000},                                        // G
-        {true, 76, 18000},   {false, 76, 20000},                                        // H
+        {true, 60, 0},     {false, 60, 1000},  {true, 64, 1000}, {false, 64, 2000},   // A
+        {true, 62, 2000},  {false, 62, 4000},                                         // B
+        {true, 65, 4000},  {false, 65, 5000},  {true, 67, 5000}, {false, 67, 6000},   // C, tie cut
+        {true, 62, 6000},  {false, 62, 8000},                                         // B
+        {true, 67, 8000},  {false, 67, 9000},  {true, 69, 9000}, {false, 69, 10000},  // D
+        {true, 71, 10000}, {false, 71, 12000},                                        // E
+        {true, 72, 12000}, {false, 72, 14000},                                        // F
+        {true, 71, 14000}, {false, 71, 16000},                                        // E
+        {true, 74, 16000}, {false, 74, 18000},                                        // G
+        {true, 76, 18000}, {false, 76, 20000},                                        // H
     };
     const std::vector<Heard> heard = Notes(rig.Sent(0));
     EXPECT_EQ(heard, expected) << "heard:    " << Describe(heard) << "\nexpected: " << Describe(expected);

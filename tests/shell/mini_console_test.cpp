@@ -47,13 +47,21 @@ class StatePlayback : public ly::IMidiPlayback {
 public:
     bool playing = false;
     bool recording = false;
+    // The transport calls in order: "play", "stop".
+    std::string calls;
     bool IsPlayingPlayer(const ly::IMidiPlayer*) const override { return playing; }
     bool IsRecordingPlayer(const ly::IMidiPlayer*) const override { return recording; }
     ly::IMidiPlayer* GetCurrentPlayer() const override { return &g_player; }
     void SetPlayer(ly::IMidiPlayer*) override {}
-    void Play() override {}
+    void Play() override {
+        calls += "play ";
+        playing = true;
+    }
     void Record(int) override {}
-    void Stop() override {}
+    void Stop() override {
+        calls += "stop ";
+        playing = recording = false;
+    }
     void SendEventNow(CMidiTrackEvent*, int, int, int) override {}
     void SendToSelectedPorts(std::uint32_t) override {}
 };
@@ -199,6 +207,43 @@ TEST_F(MiniConsole, TheDocumentsPlayStateReachesTheMainFramesConsole) {
     EXPECT_EQ(play->GetCheck(), TRUE);
     doc->UpdateMidiViews(CLYMiniConsole::kPlayStateChanged, nullptr);
     EXPECT_EQ(play->GetCheck(), FALSE);
+    doc->GetMidi()->DetachPlayer();
+}
+
+// The transport buttons and the Playback menu act on the active document: Play plays and, while
+// playing, pauses; Stop stops; Rewind stops and sends the play start back to the beginning.
+TEST_F(MiniConsole, TransportButtonsAndPlaybackCommandsDriveTheDocumentsPlayback) {
+    StatePlayback playback;
+    ly::ScopedService<ly::MidiPlaybackService> usePlayback(&playback);
+    ly::ScopedService<ly::MidiPlayerFactoryService> useFactory(&MakePlayer);
+    CLyrano4Doc* doc = OpenScore();
+    ASSERT_NE(doc, nullptr);
+    CLYMiniConsole& buttons = frame->MiniConsole();
+    const struct {
+        bool menu;
+        UINT id;
+        const char* calls;
+    } steps[] = {
+        {false, CLYMiniConsole::kPlayPause, "play "},   {false, CLYMiniConsole::kPlayPause, "stop "},
+        {false, CLYMiniConsole::kPlayPause, "play "},   {false, CLYMiniConsole::kStop, "stop "},
+        {true, CLyrano4Doc::kPlaybackPlay, "play "},    {true, CLyrano4Doc::kPlaybackPlay, "stop "},
+        {true, CLyrano4Doc::kPlaybackPlayKey, "play "}, {true, CLyrano4Doc::kPlaybackStop, "stop "},
+        {true, CLyrano4Doc::kPlaybackStop, ""},         {true, CLyrano4Doc::kPlaybackPlay, "play "},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.id);
+        playback.calls.clear();
+        if (step.menu)
+            frame->SendMessage(WM_COMMAND, step.id, 0);
+        else
+            buttons.OnCommand(step.id);
+        EXPECT_EQ(playback.calls, step.calls);
+    }
+    doc->GetMidi()->SetPlayStartTick(480);
+    playback.calls.clear();
+    buttons.OnCommand(CLYMiniConsole::kRewind);
+    EXPECT_EQ(playback.calls, "stop ");
+    EXPECT_EQ(doc->GetMidi()->GetPlayStartTick(), -1);
     doc->GetMidi()->DetachPlayer();
 }
 
