@@ -429,7 +429,10 @@ void CMidiPlayback::PreviewNote(int key, std::int32_t duration, CMidiInstrument*
         shared.note.SetInstrumentOne(instrument);
         const CMidiInstrumentList* list = instrument->GetList();
         shared.instrumentMidi = list ? GetListMidi(*list) : nullptr;
-        if (CMidiPortManager* ports = CMidiPortManager::Instance()) {
+        // An instrument already registered (its document plays) stays as it is when the
+        // preview ends.
+        CMidiPortManager* ports = CMidiPortManager::Instance();
+        if (ports && !ports->HasInstrument(instrument)) {
             if (CMidi* midi = GetInstrumentMidi(*instrument)) {
                 ports->RegisterAll(midi);
                 shared.registeredMidi = midi;

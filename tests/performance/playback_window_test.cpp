@@ -356,6 +356,13 @@ TEST(PlaybackWindow, APreviewThroughADocumentsInstrumentRegistersItUntilItEnds) 
     EXPECT_EQ(Notes(rig), (std::vector<DWORD>{0x553C83}));
     EXPECT_EQ(rig.ports->GetRegisterCount(instrument), 0);
     EXPECT_EQ(instrument->GetUseCount(), 0u);
+
+    // Registered already (as by its document playing): the preview leaves it registered.
+    rig.ports->Register(instrument);
+    rig.window->PreviewNote(62, 0, instrument, true);
+    rig.window->StopPreviewNote();
+    EXPECT_EQ(rig.ports->GetRegisterCount(instrument), 1);
+    rig.ports->Unregister(instrument);
 }
 
 // The library's reports reach the current player through PreTranslateMessage (the
