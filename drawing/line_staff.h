@@ -70,6 +70,9 @@ public:
     // The measures' frames along the row.
     void Draw(CScoreDrawContext& context, const ly::IScoreEditorState* editor, const RECT* clip,
               std::int32_t extra);
+    // Selects the row in CONTEXT with the origin its line draws its rectangles at, for drawing
+    // one of them on its own (a highlight).
+    void SelectForHitRects(CScoreDrawContext& context);
     // Every main-list rectangle draws its chunk.
     void DrawHitRects(CScoreDrawContext& context, const ly::IScoreEditorState* editor, const RECT* clip);
     void DrawSecondaryRects(CScoreDrawContext& context, const RECT* clip);

@@ -8,6 +8,7 @@
 #include "drawing/line_staff.h"
 #include "drawing/page_model_internal.h"
 #include "drawing/score_line.h"
+#include "drawing/score_page.h"
 #include "score/measure.h"
 #include "score/symbol_seams.h"
 
@@ -80,6 +81,13 @@ void LineStaff::Draw(CScoreDrawContext& context, const ly::IScoreEditorState* ed
     context.PopOrigin();
     context.EndChunk(1);
     if (ossia) context.ResetClip();
+}
+
+void LineStaff::SelectForHitRects(CScoreDrawContext& context) {
+    context.SelectStaff(this);
+    const ScorePage* page = line_ ? line_->GetPage() : nullptr;
+    if (!page || context.FindPage(page) < 0) return;
+    context.SetOriginX(Held(std::int64_t(page->ContentLeft(context)) + line_->GetLeftIndent()));
 }
 
 void LineStaff::DrawHitRects(CScoreDrawContext& context, const ly::IScoreEditorState* editor,

@@ -94,6 +94,8 @@ public:
     // ---- drawing (EDITOR null when printing and in previews); the page must be registered
     // with CONTEXT.
     void Draw(CScoreDrawContext& context, const ly::IScoreEditorState* editor, const RECT* clip);
+    // Where the page's lines start in CONTEXT: the page's origin plus its left margin.
+    std::int32_t ContentLeft(CScoreDrawContext& context) const;
     // The paper in the image-page colour and, when given, the scanned page over it.
     void DrawBackground(CScoreDrawContext& context, CBitmap* image, const RECT& clip);
     // The page's image layer: the paper in the image-page colour and, when given, the display copy

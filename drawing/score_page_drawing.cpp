@@ -25,12 +25,12 @@ constexpr std::int32_t kPageNumberUpDownSetting = 8246;  // 0 top, 1 bottom
 constexpr std::int32_t kShowMarginsSetting = 66;         // program setting "Show margins"
 
 // The x origin of PAGE's content: the paper's left edge plus the left margin.
-std::int32_t ContentLeft(CScoreDrawContext& context, const ScorePage& page) {
-    const int index = context.FindPage(&page);
-    return Held(std::int64_t(context.GetPageOriginUnits(index).x) + page.GetTemplate().leftMargin);
-}
-
 }  // namespace
+
+std::int32_t ScorePage::ContentLeft(CScoreDrawContext& context) const {
+    const int index = context.FindPage(this);
+    return Held(std::int64_t(context.GetPageOriginUnits(index).x) + GetTemplate().leftMargin);
+}
 
 void ScorePage::Draw(CScoreDrawContext& context, const ly::IScoreEditorState* editor, const RECT* clip) {
     if (context.FindPage(this) < 0) return;
@@ -85,7 +85,7 @@ void ScorePage::Draw(CScoreDrawContext& context, const ly::IScoreEditorState* ed
                                   creditsHeight_ + titleHeight_),
                              score->GetComposer());
 
-    context.SetOriginX(ContentLeft(context, *this));
+    context.SetOriginX(ContentLeft(context));
     if (editor && editor->GetCurrentPage() == this) {
         if (ScoreLine* current = editor->GetCurrentLine(); current && current->GetPage() == this) {
             if (editor->IsActiveLineMode()) current->DrawActiveTint(context);

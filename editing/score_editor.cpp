@@ -236,7 +236,7 @@ void CScoreEditor::HighlightObject(HitRect* hit, bool on, bool restrictToRow) {
     for (std::int32_t i : indexes) {
         HitRect* rect = hit->pool->Get(i);
         if (!rect || !rect->pool || (only && rect->row != only)) continue;
-        if (rect->row) m_context.SelectStaff(rect->row);
+        if (rect->row) rect->row->SelectForHitRects(m_context);
         const std::uint32_t flags = ly::RowColourFlags(plain, !plain && IsActiveRow(rect->row));
         if (on) {
             rect->Draw(m_context, flags | ly::kColourHighlighted, nullptr, 0);
@@ -248,6 +248,30 @@ void CScoreEditor::HighlightObject(HitRect* hit, bool on, bool restrictToRow) {
     }
     m_context.DetachDC();
     ShowNoteGhost(dc);
+    m_pView->ReleaseEditDC(dc);
+}
+
+void CScoreEditor::RepaintObject(HitRect* hit) {
+    if (!hit || !hit->chunk || !hit->pool || !m_pView) return;
+    CScrollZoomView* window = m_pView->GetScrollView();
+    CDC* dc = m_pView->GetEditDC();
+    if (!window || !dc) {
+        if (dc) m_pView->ReleaseEditDC(dc);
+        return;
+    }
+    // A symbol's drawing reaches past its rectangle by its outline's blending.
+    const int margin = 2 + 2 * std::max(1, static_cast<int>(m_context.GetScale() * 0.6));
+    for (std::int32_t i : hit->chunk->GetHitRects()) {
+        HitRect* rect = hit->pool->Get(i);
+        if (!rect || !rect->pool || !rect->row) continue;
+        rect->row->SelectForHitRects(m_context);
+        CRect box(m_context.Px(rect->left), m_context.StepToY(rect->top), m_context.Px(rect->right),
+                  m_context.StepToY(rect->bottom));
+        box.NormalizeRect();
+        dc->LPtoDP(&box);
+        box.InflateRect(margin, margin);
+        window->InvalidateRect(&box, FALSE);
+    }
     m_pView->ReleaseEditDC(dc);
 }
 
@@ -321,7 +345,8 @@ void CScoreEditor::ShowObject(HitRect* hit, bool onlyCurrentPart, const CRect* v
     if (pageIndex < 0) return;
     m_nPageIndex = pageIndex;
     m_nLineIndex = std::max(0, page->IndexOfLine(line));
-    m_nRowIndex = std::max(0, line->IndexOfStaffRow(hit->row));
+    // In line mode a symbol of the current line leaves the current row as it is.
+    if (rowMode || line != m_pLine) m_nRowIndex = std::max(0, line->IndexOfStaffRow(hit->row));
     const std::int32_t offset = hit->left;
     m_nLayoutStamp = 0;
     if (!SyncCursor()) return;

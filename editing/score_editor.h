@@ -165,6 +165,9 @@ public:
     // The scanned pages of the parts into DC (the upper pane).
     void DrawPageImages(CDC* dc, const CRect& clip);
     void HighlightObject(HitRect* hit, bool on, bool restrictToRow);
+    // The view paints the rectangles of HIT's symbol again as the page shows them (a highlight
+    // taken off without touching the symbols it overlaps).
+    void RepaintObject(HitRect* hit);
     void HighlightMeasure(CMeasure* measure, bool on);
     void RedrawHitHighlighted();
     // The ghost note's old image is gone (a paint covered it).
@@ -177,7 +180,8 @@ public:
     CSelectionRect* GetBand() const { return m_pBand.get(); }
 
     // ---- navigation
-    // Makes the symbol of HIT current and scrolls its line (ROW mode: its row) into VISIBLE.
+    // Makes the symbol of HIT current and scrolls its line (ROW mode: its row) into VISIBLE. In
+    // line mode the row stays as it is while HIT lies in the current line.
     void ShowObject(HitRect* hit, bool onlyCurrentPart, const CRect* visible, bool rowMode);
     void ScrollToLine(std::int32_t offset, const CRect* visible);
     // The same, but a system taller than VISIBLE scrolls to the current row instead.

@@ -287,7 +287,13 @@ void CLyrano4View::OnPlayHighlight(CObject* hintObject) {
         CRect visible;
         GetClientRect(&visible);
         visible.OffsetRect(GetScrollPosition());
+        const ScoreLine* line = m_pEditor->GetCurrentLine();
         m_pEditor->ShowObject(hit, false, &visible, false);
+        // Playing on into another line: the rows change their colours before the note lights.
+        if (m_pEditor->GetCurrentLine() != line) {
+            Invalidate(FALSE);
+            UpdateWindow();
+        }
     }
     HighlightTieChain(*note, highlight->IsOn());
 }
@@ -308,7 +314,12 @@ void CLyrano4View::HighlightTieChain(CNoteChunk& note, bool on) {
 }
 
 void CLyrano4View::HighlightHit(HitRect* hit, bool on) {
-    if (m_pEditor) m_pEditor->HighlightObject(hit, on, false);
+    if (!m_pEditor) return;
+    // Lit, the note is drawn over; dark again, it is painted as the page shows it.
+    if (on)
+        m_pEditor->HighlightObject(hit, true, false);
+    else
+        m_pEditor->RepaintObject(hit);
 }
 
 HitRect* CLyrano4View::FirstHitRect(const CChunk& chunk) {

@@ -14,11 +14,14 @@
 #include "platform/services.h"
 #include "score/part.h"
 #include "score/score.h"
+#include "score/system_manager.h"
 #include "shell/lyrano_app.h"
 #include "shell/lyrano_doc.h"
 #include "shell/lyrano_view.h"
 #include "shell/main_frame.h"
 #include "symbols/register.h"
+#include "symbols/slice.h"
+#include "symbols/stem.h"
 #include "tests/shell/score_app_setup.h"
 #include "tests/support/test_support.h"
 
@@ -42,6 +45,43 @@ public:
         settings.title = title;
         settings.part = &part;
         return m_pScore->CreateFromTemplate(this, settings);
+    }
+};
+
+// A two-staff piano part of six lines of four bars, a quarter chord on every beat.
+class ChordDoc : public MadeDoc {
+public:
+    bool MakeChords() {
+        NewPartDescription part;
+        part.partName = "Piano";
+        part.lines = 6;
+        part.barsPerLine = 4;
+        part.staves = {{0, 2 | 16 | 32, 1, 0}, {0, 2 | 16 | 32, 1, 0}};
+        // Staff lines 609 units apart, 2286 units of room above and below each staff.
+        part.noteSpace = 48;
+        part.staffDistance = 360;
+        NewScoreSettings settings;
+        settings.title = "Chords";
+        settings.part = &part;
+        if (!m_pScore->CreateFromTemplate(this, settings)) return false;
+        CSystemManager* grid = m_pScore->GetPart(0)->GetGrid();
+        std::uint32_t& id = *GetIdCounter();
+        for (int b = 0; b < grid->GetSystemCount(); ++b)
+            for (int staff = 0; staff < 2; ++staff)
+                for (int beat = 0; beat < 4; ++beat) {
+                    auto* slice = new CVerticalEventChunk(++id);
+                    slice->SetPosition(0x400 + beat * 0x1E00);
+                    slice->AttachToMeasure(grid->GetSystem(b)->GetMeasure(staff));
+                    auto* chord = new CStemChunk(++id, 4, 0);
+                    chord->AttachToSlice(slice);
+                    chord->CreateNote(++id, 0x88002 + (b + beat) % 3);
+                }
+        m_pScore->Paginate(nullptr);
+        return true;
+    }
+    bool Prepare() {
+        m_pScore = std::make_unique<CScore>();
+        return MakeChords();
     }
 };
 

@@ -32,43 +32,6 @@
 
 namespace view_update_test {
 
-// A two-staff piano part of six lines of four bars, a quarter chord on every beat.
-class ChordDoc : public lytest::MadeDoc {
-public:
-    bool MakeChords() {
-        NewPartDescription part;
-        part.partName = "Piano";
-        part.lines = 6;
-        part.barsPerLine = 4;
-        part.staves = {{0, 2 | 16 | 32, 1, 0}, {0, 2 | 16 | 32, 1, 0}};
-        // Staff lines 609 units apart, 2286 units of room above and below each staff.
-        part.noteSpace = 48;
-        part.staffDistance = 360;
-        NewScoreSettings settings;
-        settings.title = "Chords";
-        settings.part = &part;
-        if (!m_pScore->CreateFromTemplate(this, settings)) return false;
-        CSystemManager* grid = m_pScore->GetPart(0)->GetGrid();
-        std::uint32_t& id = *GetIdCounter();
-        for (int b = 0; b < grid->GetSystemCount(); ++b)
-            for (int staff = 0; staff < 2; ++staff)
-                for (int beat = 0; beat < 4; ++beat) {
-                    auto* slice = new CVerticalEventChunk(++id);
-                    slice->SetPosition(0x400 + beat * 0x1E00);
-                    slice->AttachToMeasure(grid->GetSystem(b)->GetMeasure(staff));
-                    auto* chord = new CStemChunk(++id, 4, 0);
-                    chord->AttachToSlice(slice);
-                    chord->CreateNote(++id, 0x88002 + (b + beat) % 3);
-                }
-        m_pScore->Paginate(nullptr);
-        return true;
-    }
-    bool Prepare() {
-        m_pScore = std::make_unique<CScore>();
-        return MakeChords();
-    }
-};
-
 // The score document opened from a file in a maximised window of the main window.
 struct ViewUpdate : lytest::FramedApp {
     void SetUp() override {
@@ -89,7 +52,7 @@ struct ViewUpdate : lytest::FramedApp {
     CLyrano4View* OpenChords() {
         const std::string source = (dir / "chords.enf").string();
         {
-            ChordDoc made;
+            lytest::ChordDoc made;
             if (!made.Prepare() || !made.WriteScoreFile(source)) return nullptr;
         }
         return Open(source);

@@ -1,0 +1,108 @@
+// Playing a score from the Playback menu through the timer library (virtual clock, a fake output
+// device): the chords light up in the page view while they sound and go dark after, and a
+// picture of the view in the middle of playing is written for people to look at.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "midi/model/midi.h"
+#include "midi/performance/midi_library.h"
+#include "midi/performance/playback.h"
+#include "midi/performance/ports.h"
+#include "platform/dynlib.h"
+#include "platform/gdi.h"
+#include "platform/messages.h"
+#include "tests/performance/linked_score.h"
+#include "tests/shell/score_app.h"
+
+namespace playback_highlight_test {
+
+struct PlaybackHighlight : lytest::FramedApp {
+    // The score's MIDI side is built as in the program.
+    perftest::RendererScope renderer;
+
+    void TearDown() override {
+        if (window) window->Stop();
+        app.CloseAllDocuments(TRUE);
+        window.reset();
+        ports.reset();
+        FreeMidiLibrary();
+        ly::PumpMessages();
+        lytest::FramedApp::TearDown();
+    }
+    // The playback window with the library on its virtual clock and one fake output device.
+    bool LoadLibrary() {
+        window = std::make_unique<CMidiPlayback>();
+        if (!window->LoadMidiLibrary()) return false;
+        auto control = reinterpret_cast<PFN_ly5TimerTestControl>(
+            GetProcAddress(GetMidiLibraryModule(), "ly5TimerTestControl"));
+        test = control ? control() : nullptr;
+        if (!test || test->UseVirtualClock(1) != 1 || test->UseFakeDevices(1, 0) != 1) return false;
+        ports = std::make_unique<CMidiPortManager>();
+        return true;
+    }
+    void Run(int ms) {
+        for (int t = 0; t < ms; t += 10) {
+            test->AdvanceClock(10000);
+            ly::PumpMessages();
+        }
+    }
+    // The view's window as it shows now.
+    static std::vector<COLORREF> Pixels(CLyrano4View& view, CSize size) {
+        CDC memory;
+        std::vector<COLORREF> pixels;
+        if (!ly::CreateMemoryDC(memory, size.cx, size.cy)) return pixels;
+        CClientDC screen(&view);
+        memory.BitBlt(0, 0, size.cx, size.cy, &screen, 0, 0, SRCCOPY);
+        for (int y = 0; y < size.cy; ++y)
+            for (int x = 0; x < size.cx; ++x) pixels.push_back(memory.GetPixel(x, y));
+        return pixels;
+    }
+    static bool Shot(CLyrano4View& view, CSize size, const std::string& path) {
+        CDC memory;
+        if (!ly::CreateMemoryDC(memory, size.cx, size.cy)) return false;
+        CClientDC screen(&view);
+        memory.BitBlt(0, 0, size.cx, size.cy, &screen, 0, 0, SRCCOPY);
+        return ly::SaveDCAsPng(memory, path);
+    }
+
+    std::unique_ptr<CMidiPlayback> window;
+    std::unique_ptr<CMidiPortManager> ports;
+    const ly5TestControl* test = nullptr;
+};
+
+TEST_F(PlaybackHighlight, TheSoundingChordLightsUpAndGoesDarkAfterStop) {
+    ASSERT_TRUE(LoadLibrary()) << ly::GetLastLibraryError();
+    frame->MoveWindow(0, 0, 1200, 900);
+    const std::string path = (dir / "chords.enf").string();
+    {
+        lytest::ChordDoc made;
+        ASSERT_TRUE(made.Prepare());
+        ASSERT_TRUE(made.WriteScoreFile(path));
+    }
+    CLyrano4Doc* doc = OpenScore(path);
+    CLyrano4View* view = FirstView(doc);
+    ASSERT_NE(view, nullptr);
+    if (CFrameWnd* child = view->GetParentFrame()) child->MoveWindow(0, 0, 760, 640);
+    ly::PumpMessages();
+    view->UpdateWindow();
+    const CSize size(700, 560);
+    const std::vector<COLORREF> before = Pixels(*view, size);
+
+    frame->SendMessage(WM_COMMAND, CLyrano4Doc::kPlaybackPlay, 0);
+    ASSERT_TRUE(doc->GetMidi()->IsPlaying());
+    // The second beat of the first bar sounds (a quarter lasts 500 ms).
+    Run(700);
+    const std::vector<COLORREF> playing = Pixels(*view, size);
+    EXPECT_NE(playing, before) << "no chord is lit";
+    EXPECT_TRUE(Shot(*view, size, (lytest::OutputDir() / "playback-highlight.png").string()));
+
+    frame->SendMessage(WM_COMMAND, CLyrano4Doc::kPlaybackStop, 0);
+    EXPECT_FALSE(doc->GetMidi()->IsPlaying());
+    ly::PumpMessages();
+    EXPECT_EQ(Pixels(*view, size), before) << "a chord stays lit after Stop";
+}
+
+}  // namespace playback_highlight_test
