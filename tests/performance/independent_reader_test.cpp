@@ -66,11 +66,7 @@ TEST(IndependentReader, ReadsTheWrittenFileAsTheScorePlays) {
     if (!HaveMido()) GTEST_SKIP() << "python3-mido is not installed";
     LinkedScore s(2, 5);
     s.AddTime(0, 4, 4);
-    s.Bar(0)->GetEndBarline()->SetKind(CBarlineChunk::kRepeatStart);
-    s.Bar(1)->GetEndBarline()->SetEndingNumbersValue(1);
-    s.Bar(2)->GetEndBarline()->SetKind(CBarlineChunk::kRepeatEnd);
-    s.Bar(2)->GetEndBarline()->SetEndingNumbersValue(2);
-    s.Bar(3)->GetEndBarline()->SetEndingEndValue(true);
+    s.AddRepeatWithTwoEndings();
 
     auto* mark = new CTempoMarkChunk(++s.grid.doc.counter);
     mark->SetTempo(4, 0, 90, true);

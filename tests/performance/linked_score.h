@@ -11,6 +11,7 @@
 #include "operations/edit_transaction.h"
 #include "operations/properties.h"
 #include "operations/undo_list.h"
+#include "score/barline.h"
 #include "score/midi_instrument.h"
 #include "score/objectfactory.h"
 #include "symbols/register.h"
@@ -80,6 +81,15 @@ struct LinkedScore : RendererScope {
     CMeasure* Measure(int staff, int bar) const { return grid.Bar(bar)->GetMeasure(staff); }
     CEditTransaction& Transaction() { return grid.doc.transaction; }
 
+    // A |: B [1. C :| [2. D ]: a repeat from bar 1 with a first ending on bar 2 and a second on
+    // bar 3, played A B C B D.
+    void AddRepeatWithTwoEndings() {
+        Bar(0)->GetEndBarline()->SetKind(CBarlineChunk::kRepeatStart);
+        Bar(1)->GetEndBarline()->SetEndingNumbersValue(1);
+        Bar(2)->GetEndBarline()->SetKind(CBarlineChunk::kRepeatEnd);
+        Bar(2)->GetEndBarline()->SetEndingNumbersValue(2);
+        Bar(3)->GetEndBarline()->SetEndingEndValue(true);
+    }
     // A time signature from BAR to the last bar.
     void AddTime(int bar, int numerator, int denominator) {
         auto* time = new CTimeSignatureChunk(++grid.doc.counter);

@@ -67,11 +67,7 @@ TEST(PlayOrderPlayback, TheDeviceHearsThePlayOrderWithRepeatsEndingsAndDalSegnoA
 
     LinkedScore s(1, 8);
     s.AddTime(0, 4, 4);
-    s.Bar(0)->GetEndBarline()->SetKind(CBarlineChunk::kRepeatStart);
-    s.Bar(1)->GetEndBarline()->SetEndingNumbersValue(1);
-    s.Bar(2)->GetEndBarline()->SetKind(CBarlineChunk::kRepeatEnd);
-    s.Bar(2)->GetEndBarline()->SetEndingNumbersValue(2);
-    s.Bar(3)->GetEndBarline()->SetEndingEndValue(true);
+    s.AddRepeatWithTwoEndings();
     AttachJump(s.Bar(3)->GetEndBarline(), CJumpChunk::kSegnoSign, ++s.grid.doc.counter);
     AttachJump(s.Bar(4)->GetEndBarline(), CJumpChunk::kToCoda, ++s.grid.doc.counter);
     AttachJump(s.Bar(5)->GetEndBarline(), CJumpChunk::kDalSegnoAlCoda, ++s.grid.doc.counter);

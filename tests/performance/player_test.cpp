@@ -18,6 +18,13 @@ protected:
         if (!rig.loaded) GTEST_SKIP() << "no timer library";
     }
     Rig rig;
+    // |: A :| B with a whole note in each bar.
+    static bool RepeatedBar(Score& s) {
+        s.RepeatBackAfter(0);
+        if (!s.Note(0, 0, 0, kWhole, kC5) || !s.Note(0, 1, 0, kWhole, kD5)) return false;
+        s.Finish();
+        return true;
+    }
 };
 
 // Bars A B C, notes only in B: playback from the range start A starts at B (480).
@@ -45,10 +52,7 @@ TEST_F(Player, RangeStartBeforeTheFirstNotesStartsAtTheirBar) {
 // without the range-end switch playback runs to the end of the order.
 TEST_F(Player, RangeEndFollowsThePlayOrder) {
     Score s(1, 2);
-    s.RepeatBackAfter(0);
-    ASSERT_NE(s.Note(0, 0, 0, kWhole, kC5), nullptr);
-    ASSERT_NE(s.Note(0, 1, 0, kWhole, kD5), nullptr);
-    s.Finish();
+    ASSERT_TRUE(RepeatedBar(s));
     CMidiPlayer* player = rig.PlayerOf(s.midi);
     struct Case {
         bool all;
@@ -133,10 +137,7 @@ TEST_F(PlayerMidi, PeriodsMovePartsAndEndTheShortOne) {
 // back from the start, or on past the last entry, does nothing.
 TEST_F(Player, MovesByEntriesOfThePlayOrder) {
     Score s(1, 2);
-    s.RepeatBackAfter(0);
-    ASSERT_NE(s.Note(0, 0, 0, kWhole, kC5), nullptr);
-    ASSERT_NE(s.Note(0, 1, 0, kWhole, kD5), nullptr);
-    s.Finish();
+    ASSERT_TRUE(RepeatedBar(s));
     CMidiPlayer* player = rig.PlayerOf(s.midi);
     player->Reset();
     const int stops = rig.transport.stops;

@@ -105,6 +105,13 @@ struct MiniConsole : ::testing::Test {
     bool Enabled(int id) { return Control(id).IsWindowEnabled() != 0; }
 };
 
+// The same with a playback that only says whether it plays, and players that do nothing.
+struct MiniConsoleWithPlayback : MiniConsole {
+    StatePlayback playback;
+    ly::ScopedService<ly::MidiPlaybackService> usePlayback{&playback};
+    ly::ScopedService<ly::MidiPlayerFactoryService> useFactory{&MakePlayer};
+};
+
 TEST_F(MiniConsole, FourButtonsSideBySideAndTheSliderUnderThem) {
     char name[32] = {};
     ::GetClassName(console.m_hWnd, name, sizeof name);
@@ -159,10 +166,7 @@ TEST_F(MiniConsole, ButtonsFollowTheEnabledFlagOnlyWithAScoreDocument) {
     EXPECT_FALSE(Enabled(CLYMiniConsole::kTempoSlider));
 }
 
-TEST_F(MiniConsole, PlayAndRecordShowTheDocumentsPlaybackState) {
-    StatePlayback playback;
-    ly::ScopedService<ly::MidiPlaybackService> usePlayback(&playback);
-    ly::ScopedService<ly::MidiPlayerFactoryService> useFactory(&MakePlayer);
+TEST_F(MiniConsoleWithPlayback, PlayAndRecordShowTheDocumentsPlaybackState) {
     CLyrano4Doc* doc = OpenScore();
     ASSERT_NE(doc, nullptr);
     ASSERT_NE(doc->GetMidi(), nullptr);
@@ -190,10 +194,7 @@ TEST_F(MiniConsole, PlayAndRecordShowTheDocumentsPlaybackState) {
 }
 
 // The document's play-state notification reaches the main frame's own mini console.
-TEST_F(MiniConsole, TheDocumentsPlayStateReachesTheMainFramesConsole) {
-    StatePlayback playback;
-    ly::ScopedService<ly::MidiPlaybackService> usePlayback(&playback);
-    ly::ScopedService<ly::MidiPlayerFactoryService> useFactory(&MakePlayer);
+TEST_F(MiniConsoleWithPlayback, TheDocumentsPlayStateReachesTheMainFramesConsole) {
     CLyrano4Doc* doc = OpenScore();
     ASSERT_NE(doc, nullptr);
     ASSERT_NE(doc->GetMidi()->GetPlayer(false), nullptr);
@@ -212,10 +213,7 @@ TEST_F(MiniConsole, TheDocumentsPlayStateReachesTheMainFramesConsole) {
 
 // The transport buttons and the Playback menu act on the active document: Play plays and, while
 // playing, pauses; Stop stops; Rewind stops and sends the play start back to the beginning.
-TEST_F(MiniConsole, TransportButtonsAndPlaybackCommandsDriveTheDocumentsPlayback) {
-    StatePlayback playback;
-    ly::ScopedService<ly::MidiPlaybackService> usePlayback(&playback);
-    ly::ScopedService<ly::MidiPlayerFactoryService> useFactory(&MakePlayer);
+TEST_F(MiniConsoleWithPlayback, TransportButtonsAndPlaybackCommandsDriveTheDocumentsPlayback) {
     CLyrano4Doc* doc = OpenScore();
     ASSERT_NE(doc, nullptr);
     CLYMiniConsole& buttons = frame->MiniConsole();

@@ -53,19 +53,10 @@ struct PlaybackHighlight : lytest::FramedApp {
     static std::vector<COLORREF> Pixels(CLyrano4View& view, CSize size) {
         CDC memory;
         std::vector<COLORREF> pixels;
-        if (!ly::CreateMemoryDC(memory, size.cx, size.cy)) return pixels;
-        CClientDC screen(&view);
-        memory.BitBlt(0, 0, size.cx, size.cy, &screen, 0, 0, SRCCOPY);
+        if (!lytest::CopyViewPicture(view, size, memory)) return pixels;
         for (int y = 0; y < size.cy; ++y)
             for (int x = 0; x < size.cx; ++x) pixels.push_back(memory.GetPixel(x, y));
         return pixels;
-    }
-    static bool Shot(CLyrano4View& view, CSize size, const std::string& path) {
-        CDC memory;
-        if (!ly::CreateMemoryDC(memory, size.cx, size.cy)) return false;
-        CClientDC screen(&view);
-        memory.BitBlt(0, 0, size.cx, size.cy, &screen, 0, 0, SRCCOPY);
-        return ly::SaveDCAsPng(memory, path);
     }
 
     std::unique_ptr<CMidiPlayback> window;
@@ -97,7 +88,8 @@ TEST_F(PlaybackHighlight, TheSoundingChordLightsUpAndGoesDarkAfterStop) {
     Run(700);
     const std::vector<COLORREF> playing = Pixels(*view, size);
     EXPECT_NE(playing, before) << "no chord is lit";
-    EXPECT_TRUE(Shot(*view, size, (lytest::OutputDir() / "playback-highlight.png").string()));
+    EXPECT_TRUE(
+        lytest::SaveViewPicture(*view, size, (lytest::OutputDir() / "playback-highlight.png").string()));
 
     frame->SendMessage(WM_COMMAND, CLyrano4Doc::kPlaybackStop, 0);
     EXPECT_FALSE(doc->GetMidi()->IsPlaying());

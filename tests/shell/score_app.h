@@ -9,6 +9,7 @@
 
 #include "layout/page_flow.h"
 #include "midi/model/score_link.h"
+#include "platform/gdi.h"
 #include "platform/interaction.h"
 #include "platform/profile.h"
 #include "platform/services.h"
@@ -142,6 +143,19 @@ struct FramedApp : ::testing::Test {
         return dynamic_cast<CLyrano4View*>(doc->GetNextView(pos));
     }
 };
+
+// The top-left SIZE of VIEW's window as it shows now, copied into MEMORY.
+inline bool CopyViewPicture(CWnd& view, CSize size, CDC& memory) {
+    if (!ly::CreateMemoryDC(memory, size.cx, size.cy)) return false;
+    CClientDC screen(&view);
+    memory.BitBlt(0, 0, size.cx, size.cy, &screen, 0, 0, SRCCOPY);
+    return true;
+}
+// The same written as a PNG file at PATH.
+inline bool SaveViewPicture(CWnd& view, CSize size, const std::string& path) {
+    CDC memory;
+    return CopyViewPicture(view, size, memory) && ly::SaveDCAsPng(memory, path);
+}
 
 // Whether the update handler of command ID in TARGET's route enables it (-1: no handler answered).
 inline BOOL CommandEnabled(CCmdTarget& target, UINT id) {

@@ -57,14 +57,6 @@ struct ViewUpdate : lytest::FramedApp {
         }
         return Open(source);
     }
-    // The top-left SIZE of the view's window as it shows now, written as a PNG file at PATH.
-    static bool Shot(CLyrano4View& view, CSize size, const std::string& path) {
-        CDC memory;
-        if (!ly::CreateMemoryDC(memory, size.cx, size.cy)) return false;
-        CClientDC screen(&view);
-        memory.BitBlt(0, 0, size.cx, size.cy, &screen, 0, 0, SRCCOPY);
-        return ly::SaveDCAsPng(memory, path);
-    }
 };
 
 CStemChunk* Chord(CScore& score, int bar, int staff, int beat) {
@@ -152,8 +144,8 @@ TEST_F(ViewUpdate, AfterEachEditTheViewShowsWhatAFreshWindowOnTheSavedScoreShows
         const CSize common = a.Size();
         const std::string edited = (dir / "edited.png").string();
         const std::string reopened = (dir / "reopened.png").string();
-        ASSERT_TRUE(Shot(*view, common, edited));
-        ASSERT_TRUE(Shot(*fresh, common, reopened));
+        ASSERT_TRUE(lytest::SaveViewPicture(*view, common, edited));
+        ASSERT_TRUE(lytest::SaveViewPicture(*fresh, common, reopened));
         EXPECT_TRUE(lytest::ReadFileBytes(edited) == lytest::ReadFileBytes(reopened));
         app.CloseAllDocuments(TRUE);
         ly::PumpMessages();
