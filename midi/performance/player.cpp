@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "midi/model/instruments.h"
 #include "midi/model/metaevents.h"
 #include "midi/model/midi.h"
 #include "midi/model/midimeasure.h"
@@ -313,10 +314,13 @@ void CMidiPlayer::SendDefaultSetup() {
     if (!m_pMidi) return;
     CMidiPortManager* ports = CMidiPortManager::Instance();
     TakeTempoAtPosition();
+    CMidiInstrumentList* instruments = m_pMidi->GetInstrumentList();
+    if (instruments) ReloadInstrumentsFromEvents(*instruments, std::max(m_nPosition, 0));
     timerlib::MidiMessage(ResetCommand(), 0);
     timerlib::MidiMessage(TimeBaseCommand(m_pMidi->GetTicksPerQuarter()), ports ? ports->GetOutputMask() : 0);
     SendTempo();
     timerlib::MidiMessage(GeneralTranspositionCommand(m_pMidi->GetGeneralTransposition()), 0);
+    if (instruments) SendAllInstrumentSetups(*instruments);
     if (ports) ports->ResendPortLevels();
 }
 

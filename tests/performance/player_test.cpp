@@ -240,4 +240,26 @@ TEST_F(PlayerMidi, RecorderTakesTheInputAndStopsAtMidiStop) {
     EXPECT_EQ(recorder->ThruChannel(), 9);
 }
 
+// The console's "Default": the setup goes out again in full, each instrument's program with it
+// (through the playback window to the mapper's device).
+TEST(PlayerDefaultSetup, SendsEveryInstrumentsProgramAgain) {
+    playtest::PlaybackRig rig;
+    ASSERT_TRUE(rig.Load());
+    Score s(1, 1);
+    ASSERT_NE(s.Note(0, 0, 0, kWhole, kC5), nullptr);
+    s.Finish();
+    CMidiInstrument* instrument = s.grid.Staff(0)->GetVoiceInstrument(0);
+    ASSERT_NE(instrument, nullptr);
+    instrument->SetProgramOverride(40);
+    auto* player = dynamic_cast<CMidiPlayer*>(s.midi.GetPlayer(false));
+    ASSERT_NE(player, nullptr);
+    rig.Sent(0);
+    player->SendDefaultSetup();
+    const DWORD programChange = 0xC0u | static_cast<DWORD>(instrument->GetChannel()) | 40u << 8;
+    bool sent = false;
+    for (const ly5SentMessage& m : rig.Sent(0)) sent = sent || (m.message & 0xFFFF) == programChange;
+    EXPECT_TRUE(sent);
+    s.midi.DetachPlayer();
+}
+
 }  // namespace player_test
