@@ -3,16 +3,21 @@
 // D.S. al Coda), each at its time, and a tie cut by the repeat is ended at the jump.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "midi/model/midifilereader.h"
 #include "midi/performance/player.h"
 #include "score/barline.h"
 #include "score/measure.h"
 #include "score/staff.h"
 #include "symbols/duration.h"
 #include "symbols/note.h"
+#include "tests/midi/midi_fixture.h"
+#include "tests/midi/smf_bytes.h"
 #include "tests/performance/linked_score.h"
 #include "tests/performance/playback_rig.h"
 
@@ -117,6 +122,39 @@ TEST(PlayOrderPlayback, TheDeviceHearsThePlayOrderWithRepeatsEndingsAndDalSegnoA
         {true, 76, 18000}, {false, 76, 20000},                                        // H
     };
     const std::vector<Heard> heard = Notes(rig.Sent(0));
+    EXPECT_EQ(heard, expected) << "heard:    " << Describe(heard) << "\nexpected: " << Describe(expected);
+}
+
+// A document read from a MIDI file (no score, so no play order) plays its columns as they stand:
+// a format 0 file at 96 ticks a quarter and 600000 microseconds a quarter, C4 for a quarter,
+// then D4 and E4 together for a half note after a quarter's rest.
+TEST(PlayOrderPlayback, AMidiFilePlaysAsItStands) {
+    playtest::PlaybackRig rig;
+    ASSERT_TRUE(rig.Load(1, 0));
+    miditest::Document doc;
+    const miditest::Bytes file = miditest::Cat({
+        miditest::Header(0, 1, 96),
+        miditest::Track({0x00, 0xFF, 0x51, 0x03, 0x09, 0x27, 0xC0,      // 600000 us
+                         0x00, 0x90, 60,   100,  0x60, 0x80, 60,   0,   // C4 for a quarter
+                         0x60, 0x90, 62,   90,   0x00, 0x90, 64,   90,  // a quarter on: D4 and E4
+                         0x81, 0x40, 0x80, 62,   0,    0x00, 0x80, 64, 0, 0x00, 0xFF, 0x2F, 0x00}),
+    });
+    CMidiFileReader reader(static_cast<std::int32_t>(file.size()), file.data());
+    ASSERT_TRUE(reader.Read(&doc.midi)) << reader.GetErrorText();
+
+    doc.midi.Play();
+    ASSERT_TRUE(doc.midi.IsPlaying());
+    rig.Run(3000);
+    EXPECT_FALSE(doc.midi.IsPlaying());
+    // A quarter lasts 600 ms; notes ending at one time may end in any order.
+    const std::vector<Heard> expected = {
+        {true, 60, 0},    {false, 60, 600},  {true, 62, 1200},
+        {true, 64, 1200}, {false, 62, 2400}, {false, 64, 2400},
+    };
+    std::vector<Heard> heard = Notes(rig.Sent(0));
+    std::sort(heard.begin(), heard.end(), [](const Heard& a, const Heard& b) {
+        return std::tuple(a.ms, a.on, a.key) < std::tuple(b.ms, b.on, b.key);
+    });
     EXPECT_EQ(heard, expected) << "heard:    " << Describe(heard) << "\nexpected: " << Describe(expected);
 }
 
