@@ -167,7 +167,7 @@ void CLyrano4Doc::OnPlaybackPlay() {
         m_pMidi->Pause();
         return;
     }
-    // From the play start a MIDI view set, unless a paused playback goes on.
+    // From the play start that a MIDI view set, unless a paused playback goes on.
     CView* active = g_pApp ? g_pApp->GetActiveView() : nullptr;
     if (dynamic_cast<CMidiView*>(active) && m_pMidi->GetPlayStartTick() > 0 && !m_pMidi->IsPaused())
         if (auto* player = dynamic_cast<CMidiPlayer*>(m_pMidi->GetPlayer(false)))
