@@ -193,14 +193,17 @@ bool CMidiFeeder::Refill() {
 
 bool CMidiFeeder::FlushHeldNotes(DWORD time, const MidiPosition& marker) {
     std::vector<CMidiNote*>* held = HeldListOf(marker);
-    if (!held) return true;
-    while (!held->empty()) {
+    return !held || PutHeldNoteOffs(*held, time, marker.marker);
+}
+
+bool CMidiFeeder::PutHeldNoteOffs(std::vector<CMidiNote*>& held, DWORD time, CMidiMeasure* marker) {
+    while (!held.empty()) {
         if (IsFull()) return false;
-        CMidiNote* head = held->front();
-        held->erase(held->begin());
+        CMidiNote* head = held.front();
+        held.erase(held.begin());
         CMidiTrackEvent* noteOff = head->GetChainEndEvent();
         if (!noteOff) continue;
-        const DWORD cookie = Queue(MidiPosition{marker.marker, noteOff, 1});
+        const DWORD cookie = Queue(MidiPosition{marker, noteOff, 1});
         Put(time, noteOff->GetMessage(1), noteOff->GetMessage(-1), cookie, cookie);
     }
     return true;
@@ -211,17 +214,8 @@ bool CMidiFeeder::LoopOrStop(std::int32_t loopTime) {
     // The notes still sounding end where the loop goes back; when the buffer fills first, the
     // next fill comes here again for the rest and the loop record.
     const DWORD time = static_cast<DWORD>(loopTime - m_pPlayer->GetOffset());
-    for (auto& held : m_held) {
-        while (!held.empty()) {
-            if (IsFull()) return true;
-            CMidiNote* head = held.front();
-            held.erase(held.begin());
-            if (CMidiTrackEvent* noteOff = head->GetChainEndEvent()) {
-                const DWORD cookie = Queue(MidiPosition{nullptr, noteOff, 1});
-                Put(time, noteOff->GetMessage(1), noteOff->GetMessage(-1), cookie, cookie);
-            }
-        }
-    }
+    for (auto& held : m_held)
+        if (!PutHeldNoteOffs(held, time, nullptr)) return true;
     if (IsFull()) return true;
     m_pPlayer->MoveToRangeStart();
     const DWORD jump = JumpCommand(static_cast<DWORD>(m_pPlayer->GetPerformedPosition()));
@@ -230,12 +224,16 @@ bool CMidiFeeder::LoopOrStop(std::int32_t loopTime) {
     return true;
 }
 
+std::deque<CMidiFeeder::Queued>::const_iterator CMidiFeeder::FindQueued(DWORD cookie) const {
+    if (cookie == 0) return m_queue.end();
+    return std::find_if(m_queue.begin(), m_queue.end(),
+                        [cookie](const Queued& q) { return q.cookie == cookie && !q.position.IsEmpty(); });
+}
+
 void CMidiFeeder::ReleaseSentEvents(DWORD cookie) {
-    const auto found = std::find_if(m_queue.begin(), m_queue.end(), [cookie](const Queued& q) {
-        return q.cookie == cookie && !q.position.IsEmpty();
-    });
+    const auto found = FindQueued(cookie);
     if (found != m_queue.end()) {
-        const auto count = std::distance(m_queue.begin(), found) + 1;
+        const auto count = std::distance(m_queue.cbegin(), found) + 1;
         for (std::ptrdiff_t n = 0; n < count; ++n) {
             const Queued record = m_queue.front();
             m_queue.pop_front();
@@ -245,11 +243,7 @@ void CMidiFeeder::ReleaseSentEvents(DWORD cookie) {
     timerlib::SetPending_WM_TAKENEVENT(m_buffer, 0);
 }
 
-bool CMidiFeeder::IsQueued(DWORD cookie) const {
-    return cookie != 0 && std::any_of(m_queue.begin(), m_queue.end(), [cookie](const Queued& q) {
-               return q.cookie == cookie && !q.position.IsEmpty();
-           });
-}
+bool CMidiFeeder::IsQueued(DWORD cookie) const { return FindQueued(cookie) != m_queue.end(); }
 
 void CMidiFeeder::OnSent(const Queued& record) {
     CMidi* midi = m_pPlayer->GetMidi();
@@ -326,8 +320,7 @@ void CMidiFeeder::ShuttleTo(std::int32_t tick) {
     const bool forward = tick >= m_nShuttlePosition;
     if (forward != m_pIterator->IsForward()) {
         timerlib::ClearCircularBuffer(m_buffer);
-        if (CMidiPlayback* window = CMidiPlayback::Instance())
-            timerlib::GoToTime(m_nShuttlePosition, window->GetSafeHwnd(), m_buffer, 0);
+        if (CMidiPlayback* window = CMidiPlayback::Instance()) window->GoToTime(m_nShuttlePosition);
         timerlib::CBufSetDir(m_buffer, forward ? 1 : -1);
         m_pIterator->SetDirectionAndSeek(forward, kModePerformed, m_nShuttlePosition);
         m_pIterator->Step();

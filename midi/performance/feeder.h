@@ -16,6 +16,7 @@
 #include "platform/ly5timer/ly5timer.h"
 
 class CMidi;
+class CMidiMeasure;
 class CMidiNote;
 class CMidiPlayer;
 class CMidiTrack;
@@ -80,6 +81,11 @@ private:
     // At a jump: the note-offs of the notes sounding in the marker's part; false when the
     // buffer filled first.
     bool FlushHeldNotes(DWORD time, const MidiPosition& marker);
+    // The note-offs of the tie heads in HELD at TIME, queued at MARKER (null: none), each with
+    // its cookie twice; the handled heads leave the list. False when the buffer filled first.
+    bool PutHeldNoteOffs(std::vector<CMidiNote*>& held, DWORD time, CMidiMeasure* marker);
+    // The queued record of COOKIE (one with a measure or an event), or the queue's end.
+    std::deque<Queued>::const_iterator FindQueued(DWORD cookie) const;
     // At the range end: the loop record and back to the range start, or false without loop.
     bool LoopOrStop(std::int32_t loopTime);
     void OnSent(const Queued& record);

@@ -205,8 +205,7 @@ void CMidiPlayer::ShuttleTo(std::int32_t tick) {
     if (!m_bShuttle || !IsPlayingPlayer() || !m_pFeeder) return;
     tick = std::max(tick, 0);
     m_pFeeder->ShuttleTo(tick);
-    if (CMidiPlayback* window = CMidiPlayback::Instance())
-        timerlib::GoToTime(tick, window->GetSafeHwnd(), m_pFeeder->GetBuffer(), 0);
+    if (CMidiPlayback* window = CMidiPlayback::Instance()) window->GoToTime(tick);
 }
 
 void CMidiPlayer::UpdatePosition(std::int32_t written) {
@@ -299,29 +298,29 @@ void CMidiPlayer::PrepareRecord(int type) {
     if (m_pRecorder) m_pRecorder->Begin(type);
 }
 
-void CMidiPlayer::SetupForPlayback() {
-    if (!m_pMidi) return;
-    CMidiPortManager* ports = CMidiPortManager::Instance();
+void CMidiPlayer::SendSetupWords(bool takeTempo) {
+    const CMidiPortManager* ports = CMidiPortManager::Instance();
     timerlib::MidiMessage(ResetCommand(), 0);
     timerlib::MidiMessage(TimeBaseCommand(m_pMidi->GetTicksPerQuarter()), ports ? ports->GetOutputMask() : 0);
-    if (!m_bTempoOverridden) TakeTempoAtPosition();
+    if (takeTempo) TakeTempoAtPosition();
     SendTempo();
     timerlib::MidiMessage(GeneralTranspositionCommand(m_pMidi->GetGeneralTransposition()), 0);
-    if (ports) ports->RegisterAll(m_pMidi);
+}
+
+void CMidiPlayer::SetupForPlayback() {
+    if (!m_pMidi) return;
+    SendSetupWords(!m_bTempoOverridden);
+    if (CMidiPortManager* ports = CMidiPortManager::Instance()) ports->RegisterAll(m_pMidi);
 }
 
 void CMidiPlayer::SendDefaultSetup() {
     if (!m_pMidi) return;
-    CMidiPortManager* ports = CMidiPortManager::Instance();
     TakeTempoAtPosition();
     CMidiInstrumentList* instruments = m_pMidi->GetInstrumentList();
     if (instruments) ReloadInstrumentsFromEvents(*instruments, std::max(m_nPosition, 0));
-    timerlib::MidiMessage(ResetCommand(), 0);
-    timerlib::MidiMessage(TimeBaseCommand(m_pMidi->GetTicksPerQuarter()), ports ? ports->GetOutputMask() : 0);
-    SendTempo();
-    timerlib::MidiMessage(GeneralTranspositionCommand(m_pMidi->GetGeneralTransposition()), 0);
+    SendSetupWords(false);
     if (instruments) SendAllInstrumentSetups(*instruments);
-    if (ports) ports->ResendPortLevels();
+    if (CMidiPortManager* ports = CMidiPortManager::Instance()) ports->ResendPortLevels();
 }
 
 void CMidiPlayer::TakeTempoAtPosition() {
@@ -427,8 +426,7 @@ void CMidiPlayer::OnEndOfData() {
     }
     if (m_bShuttle && more)
         if (CMidiPlayback* window = CMidiPlayback::Instance())
-            timerlib::GoToTime(m_pFeeder->GetShuttlePosition(), window->GetSafeHwnd(), m_pFeeder->GetBuffer(),
-                               0);
+            window->GoToTime(m_pFeeder->GetShuttlePosition());
 }
 
 void CMidiPlayer::OnInputEvent() {

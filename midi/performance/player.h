@@ -130,6 +130,9 @@ public:
     void MoveToRangeStart();
 
 private:
+    // Reset, time base, the tempo (taken at the position first with TAKETEMPO) and the general
+    // transposition, to the library.
+    void SendSetupWords(bool takeTempo);
     // Builds the play orders of every part again (ordinary playback).
     void BuildPlayOrders();
     // Notification 13 to the console, the mini console and the views.
