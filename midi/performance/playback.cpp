@@ -196,11 +196,15 @@ void CMidiPlayback::OnTimer(UINT_PTR id) {
     CWnd::OnTimer(id);
 }
 
+void CMidiPlayback::StopTimerAndSound() {
+    timerlib::StopTimer();
+    timerlib::DisableSound();
+}
+
 void CMidiPlayback::StopLibrary() {
     timerlib::StopRecord();
     m_bRecording = false;
-    timerlib::StopTimer();
-    timerlib::DisableSound();
+    StopTimerAndSound();
     m_bPlaying = false;
 }
 
@@ -341,8 +345,7 @@ bool CMidiPlayback::StartTimerOrShuttle(std::int32_t startTick, bool shuttle) {
                                                       options, v.ports);
     m_bPlaying = result != 0;
     if (!m_bPlaying) {
-        timerlib::StopTimer();
-        timerlib::DisableSound();
+        StopTimerAndSound();
     }
     return m_bPlaying;
 }
@@ -368,8 +371,7 @@ bool CMidiPlayback::StartRecording(std::int32_t startTick, std::int32_t stopTick
         if ((devices & ~1u) == 0) {
             m_bPlaying = m_bRecording = false;
             // The timer set up above does not outlive a recording that never starts.
-            timerlib::StopTimer();
-            timerlib::DisableSound();
+            StopTimerAndSound();
             return false;
         }
         inputs = devices >> 1;
@@ -381,8 +383,7 @@ bool CMidiPlayback::StartRecording(std::int32_t startTick, std::int32_t stopTick
     m_bRecording = m_bPlaying = result != 0;
     if (!m_bRecording) {
         timerlib::StopRecord();
-        timerlib::StopTimer();
-        timerlib::DisableSound();
+        StopTimerAndSound();
     }
     return m_bRecording;
 }
@@ -448,9 +449,7 @@ void CMidiPlayback::PreviewNote(int key, std::int32_t duration, CMidiInstrument*
     m_pPreviewNote = &shared.note;
     if (!sustain)
         SetTimer(kPreviewTimer, static_cast<UINT>(ClampToInt(TicksToMs(duration, m_pPlayer, false))));
-    const DWORD ports = SelectedOutputPorts();
-    for (int n = 1; n <= shared.note.GetMessageCount(); ++n)
-        timerlib::MidiMessage(shared.note.GetMessage(n), ports);
+    SendEventNow(&shared.note, 1, 0, 0);
 }
 
 void CMidiPlayback::StopPreviewNote() {
@@ -458,12 +457,10 @@ void CMidiPlayback::StopPreviewNote() {
     CMidiNote* note = m_pPreviewNote;
     if (!note) return;
     m_pPreviewNote = nullptr;
-    const DWORD ports = SelectedOutputPorts();
-    if (const CMidiTrackEvent* end = note->GetEndEvent()) {
-        for (int n = 1; n <= end->GetMessageCount(); ++n) timerlib::MidiMessage(end->GetMessage(n), ports);
-    } else {
-        for (int n = 1; n <= note->GetMessageCount(); ++n) timerlib::MidiMessage(note->GetMessage(-n), ports);
-    }
+    if (CMidiTrackEvent* end = note->GetEndEvent())
+        SendEventNow(end, 1, 0, 0);
+    else
+        SendEventNow(note, -1, -1, note->GetMessageCount());
     SharedPreview& shared = Shared();
     if (note != &shared.note) return;
     if (CMidiPortManager* ports = CMidiPortManager::Instance()) {

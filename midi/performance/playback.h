@@ -126,6 +126,7 @@ private:
     bool StartTimerOrShuttle(std::int32_t startTick, bool shuttle);
     // Stops the library's record, timer and sound and clears both flags.
     void StopLibrary();
+    void StopTimerAndSound();
     // Handles one of the library's messages; false for others.
     bool DispatchLibraryMessage(const MSG& msg);
 
