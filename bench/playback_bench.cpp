@@ -12,13 +12,10 @@
 
 #include "bench/big_score.h"
 #include "midi/model/midi.h"
-#include "midi/performance/midi_library.h"
-#include "midi/performance/playback.h"
-#include "midi/performance/ports.h"
 #include "platform/messages.h"
-#include "platform/profile.h"
 #include "platform/threads.h"
 #include "tests/performance/linked_score.h"
+#include "tests/performance/playback_rig.h"
 
 namespace {
 
@@ -27,23 +24,15 @@ struct Grid : lytest::ScoreGrid<perftest::Document> {
 };
 
 // The score linked to its MIDI document, and the playback window with the library on a fake
-// device; made once.
+// device on the real clock; made once.
 struct Rig : perftest::RendererScope {
     Rig() {
         grid = std::make_unique<Grid>();
         for (int bar = 0; bar < bigscore::kBars; ++bar)
             for (int staff = 0; staff < bigscore::kStaves; ++staff)
                 grid->Bar(bar)->GetMeasure(staff)->RecomputeTimes();
-        window = std::make_unique<CMidiPlayback>();
-        if (!window->LoadMidiLibrary()) return;
-        auto control = reinterpret_cast<PFN_ly5TimerTestControl>(
-            GetProcAddress(GetMidiLibraryModule(), "ly5TimerTestControl"));
-        test = control ? control() : nullptr;
-        if (!test || !test->UseFakeDevices(1, 0)) {
-            test = nullptr;
-            return;
-        }
-        ports = std::make_unique<CMidiPortManager>();
+        if (!playback.Load(1, 0, false)) return;
+        test = playback.test;
         grid->doc.midi = &midi;
         midi.SetScore(&grid->score);
     }
@@ -62,11 +51,9 @@ struct Rig : perftest::RendererScope {
         TakeNotes(ignored);
     }
 
-    ly::ScopedMemoryProfile profile;
+    playtest::PlaybackRig playback;
     ScorePools pools;
     std::unique_ptr<Grid> grid;
-    std::unique_ptr<CMidiPlayback> window;
-    std::unique_ptr<CMidiPortManager> ports;
     const ly5TestControl* test = nullptr;
     CMidi midi;
 };

@@ -68,7 +68,7 @@ void AttachJump(CBarlineChunk* barline, int kind, std::uint32_t id) {
 // played A B C B D E F E G H. C's second half note is tied into D's first.
 TEST(PlayOrderPlayback, TheDeviceHearsThePlayOrderWithRepeatsEndingsAndDalSegnoAlCoda) {
     playtest::PlaybackRig rig;
-    ASSERT_TRUE(rig.Load(1, 0));
+    ASSERT_TRUE(rig.Load(1, 0)) << rig.error;
 
     LinkedScore s(1, 8);
     s.AddTime(0, 4, 4);
@@ -130,7 +130,7 @@ TEST(PlayOrderPlayback, TheDeviceHearsThePlayOrderWithRepeatsEndingsAndDalSegnoA
 // then D4 and E4 together for a half note after a quarter's rest.
 TEST(PlayOrderPlayback, AMidiFilePlaysAsItStands) {
     playtest::PlaybackRig rig;
-    ASSERT_TRUE(rig.Load(1, 0));
+    ASSERT_TRUE(rig.Load(1, 0)) << rig.error;
     miditest::Document doc;
     const miditest::Bytes file = miditest::Cat({
         miditest::Header(0, 1, 96),

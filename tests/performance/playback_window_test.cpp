@@ -119,7 +119,7 @@ std::vector<DWORD> Messages(playtest::PlaybackRig& rig, int device = 0) {
 
 TEST(PlaybackWindow, PlayWithoutPlayerOrFeederDoesNothing) {
     playtest::PlaybackRig rig;
-    ASSERT_TRUE(rig.Load());
+    ASSERT_TRUE(rig.Load()) << rig.error;
     rig.window->Play();
     EXPECT_FALSE(rig.window->IsPlaying());
     // A player that never made its feeder.
@@ -255,7 +255,7 @@ TEST(PlaybackWindow, EndOfDataWithoutPlayerStopsTheLibrary) {
 // LAST - |FIRST| + 1 of them go out.
 TEST(PlaybackWindow, SendEventNowSendsTheMessagesAsked) {
     playtest::PlaybackRig rig;
-    ASSERT_TRUE(rig.Load());
+    ASSERT_TRUE(rig.Load()) << rig.error;
     CMidiNote note(1, 60, 100, 0, 10);
     // Controller 7 with the 14-bit value 100 * 128 + 5: two messages.
     std::unique_ptr<CMidiControlEvent> volume(miditest::Controller(2, 7, 100 * 128 + 5, 0));
@@ -281,7 +281,7 @@ TEST(PlaybackWindow, SendEventNowSendsTheMessagesAsked) {
 // Note-ons at velocity 85 on channel 0; a second preview first ends the one sounding.
 TEST(PlaybackWindow, ASecondPreviewEndsTheFirstNoteBeforeItStarts) {
     playtest::PlaybackRig rig;
-    ASSERT_TRUE(rig.Load());
+    ASSERT_TRUE(rig.Load()) << rig.error;
     rig.window->PreviewNote(60, 120, nullptr, false);
     rig.window->PreviewNote(64, 120, nullptr, false);
     EXPECT_EQ(Notes(rig), (std::vector<DWORD>{0x553C90, 0x553C80, 0x554090}));
@@ -292,7 +292,7 @@ TEST(PlaybackWindow, ASecondPreviewEndsTheFirstNoteBeforeItStarts) {
 
 TEST(PlaybackWindow, APreviewWithSustainSoundsUntilStopped) {
     playtest::PlaybackRig rig;
-    ASSERT_TRUE(rig.Load());
+    ASSERT_TRUE(rig.Load()) << rig.error;
     const HWND window = rig.window->GetSafeHwnd();
     // No length and no sustain: nothing sounds.
     rig.window->PreviewNote(62, 0, nullptr, false);
@@ -310,7 +310,7 @@ TEST(PlaybackWindow, APreviewWithSustainSoundsUntilStopped) {
 // The platform timer runs on the real clock: its message is sent by hand.
 TEST(PlaybackWindow, ATimedPreviewEndsWithItsTimer) {
     playtest::PlaybackRig rig;
-    ASSERT_TRUE(rig.Load());
+    ASSERT_TRUE(rig.Load()) << rig.error;
     const HWND window = rig.window->GetSafeHwnd();
     rig.window->PreviewNote(67, 240, nullptr, false);
     EXPECT_EQ(ly::TimerPeriod(window, CMidiPlayback::kPreviewTimer), 1000u);
@@ -327,7 +327,7 @@ TEST(PlaybackWindow, ATimedPreviewEndsWithItsTimer) {
 // 120 ticks, 500 ms.
 TEST(PlaybackWindow, TheScoresPreviewTakesScoreUnits) {
     playtest::PlaybackRig rig;
-    ASSERT_TRUE(rig.Load());
+    ASSERT_TRUE(rig.Load()) << rig.error;
     ly::GetScoreMidiRenderer().PreviewNote(60, 43008, 0);
     EXPECT_EQ(ly::TimerPeriod(rig.window->GetSafeHwnd(), CMidiPlayback::kPreviewTimer), 500u);
     EXPECT_EQ(Notes(rig), (std::vector<DWORD>{0x553C90}));
@@ -338,7 +338,7 @@ TEST(PlaybackWindow, TheScoresPreviewTakesScoreUnits) {
 // registered with the port manager for as long as it sounds, and a document going away ends it.
 TEST(PlaybackWindow, APreviewThroughADocumentsInstrumentRegistersItUntilItEnds) {
     playtest::PlaybackRig rig;
-    ASSERT_TRUE(rig.Load());
+    ASSERT_TRUE(rig.Load()) << rig.error;
     Document doc;
     Document other;
     CMidiInstrument* instrument = doc.instruments.CreateInstrument();
@@ -369,7 +369,7 @@ TEST(PlaybackWindow, APreviewThroughADocumentsInstrumentRegistersItUntilItEnds) 
 // application's route) and through the window procedure alike.
 TEST(PlaybackWindow, TheLibrarysReportsReachTheCurrentPlayerByBothRoutes) {
     playtest::PlaybackRig rig;
-    ASSERT_TRUE(rig.Load());
+    ASSERT_TRUE(rig.Load()) << rig.error;
     Document doc;
     CMidiPart* part = doc.MakePart(2, 2);
     auto* note = new CMidiNote(doc.midi.NextObjectId(), 60, 90, 0, 240);

@@ -67,7 +67,10 @@ public:
 // the program's player factory.
 struct Rig {
     Rig() {
-        if (!rig.Load()) return;
+        if (!rig.Load()) {
+            ADD_FAILURE() << rig.error;
+            return;
+        }
         window = std::make_unique<ly::ScopedService<ly::MidiPlaybackService>>(&transport);
         factory = std::make_unique<ly::ScopedService<ly::MidiPlayerFactoryService>>(&CMidiPlayer::Create);
         loaded = true;

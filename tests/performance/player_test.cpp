@@ -244,7 +244,7 @@ TEST_F(PlayerMidi, RecorderTakesTheInputAndStopsAtMidiStop) {
 // (through the playback window to the mapper's device).
 TEST(PlayerDefaultSetup, SendsEveryInstrumentsProgramAgain) {
     playtest::PlaybackRig rig;
-    ASSERT_TRUE(rig.Load());
+    ASSERT_TRUE(rig.Load()) << rig.error;
     Score s(1, 1);
     ASSERT_NE(s.Note(0, 0, 0, kWhole, kC5), nullptr);
     s.Finish();

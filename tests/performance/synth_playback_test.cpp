@@ -56,7 +56,7 @@ double Onset(const std::vector<int>& samples, double at) {
 // comes at 118.1 s, just after the whole note began.
 TEST(SynthPlayback, NotesStartAtTheirTimesAndStopSilencesEverything) {
     playtest::PlaybackRig rig;
-    ASSERT_TRUE(rig.Load(0, 0));  // the real devices
+    ASSERT_TRUE(rig.Load(0, 0)) << rig.error;  // the real devices
     const UINT devices = midiOutGetNumDevs();
     MIDIOUTCAPSA caps{};
     if (devices == 0 || midiOutGetDevCapsA(0, &caps, sizeof caps) != MMSYSERR_NOERROR ||

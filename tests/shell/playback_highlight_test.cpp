@@ -4,17 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 #include "midi/model/midi.h"
-#include "midi/performance/midi_library.h"
-#include "midi/performance/playback.h"
-#include "midi/performance/ports.h"
-#include "platform/dynlib.h"
 #include "platform/gdi.h"
 #include "platform/messages.h"
 #include "tests/performance/linked_score.h"
+#include "tests/performance/playback_rig.h"
 #include "tests/shell/score_app.h"
 
 namespace playback_highlight_test {
@@ -23,32 +19,6 @@ struct PlaybackHighlight : lytest::FramedApp {
     // The score's MIDI side is built as in the program.
     perftest::RendererScope renderer;
 
-    void TearDown() override {
-        if (window) window->Stop();
-        app.CloseAllDocuments(TRUE);
-        window.reset();
-        ports.reset();
-        FreeMidiLibrary();
-        ly::PumpMessages();
-        lytest::FramedApp::TearDown();
-    }
-    // The playback window with the library on its virtual clock and one fake output device.
-    bool LoadLibrary() {
-        window = std::make_unique<CMidiPlayback>();
-        if (!window->LoadMidiLibrary()) return false;
-        auto control = reinterpret_cast<PFN_ly5TimerTestControl>(
-            GetProcAddress(GetMidiLibraryModule(), "ly5TimerTestControl"));
-        test = control ? control() : nullptr;
-        if (!test || test->UseVirtualClock(1) != 1 || test->UseFakeDevices(1, 0) != 1) return false;
-        ports = std::make_unique<CMidiPortManager>();
-        return true;
-    }
-    void Run(int ms) {
-        for (int t = 0; t < ms; t += 10) {
-            test->AdvanceClock(10000);
-            ly::PumpMessages();
-        }
-    }
     // The view's window as it shows now.
     static std::vector<COLORREF> Pixels(CLyrano4View& view, CSize size) {
         CDC memory;
@@ -59,13 +29,13 @@ struct PlaybackHighlight : lytest::FramedApp {
         return pixels;
     }
 
-    std::unique_ptr<CMidiPlayback> window;
-    std::unique_ptr<CMidiPortManager> ports;
-    const ly5TestControl* test = nullptr;
+    // The library on its virtual clock with one fake output device; it goes after the
+    // documents have closed.
+    playtest::PlaybackRig rig;
 };
 
 TEST_F(PlaybackHighlight, TheSoundingChordLightsUpAndGoesDarkAfterStop) {
-    ASSERT_TRUE(LoadLibrary()) << ly::GetLastLibraryError();
+    ASSERT_TRUE(rig.Load(1, 0)) << rig.error;
     frame->MoveWindow(0, 0, 1200, 900);
     const std::string path = (dir / "chords.enf").string();
     {
@@ -85,7 +55,7 @@ TEST_F(PlaybackHighlight, TheSoundingChordLightsUpAndGoesDarkAfterStop) {
     frame->SendMessage(WM_COMMAND, CLyrano4Doc::kPlaybackPlay, 0);
     ASSERT_TRUE(doc->GetMidi()->IsPlaying());
     // The second beat of the first bar sounds (a quarter lasts 500 ms).
-    Run(700);
+    rig.Run(700, 10);
     const std::vector<COLORREF> playing = Pixels(*view, size);
     EXPECT_NE(playing, before) << "no chord is lit";
     EXPECT_TRUE(
