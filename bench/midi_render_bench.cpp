@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "bench/big_score.h"
+#include "bench/linked_big_score.h"
 #include "midi/model/midi.h"
 #include "midi/model/midimeasure.h"
 #include "midi/model/midinote.h"
@@ -20,20 +20,8 @@
 
 namespace {
 
-struct Grid : lytest::ScoreGrid<perftest::Document> {
-    Grid() : ScoreGrid(bigscore::kStaves, bigscore::kBars) { bigscore::AddNotes(*this); }
-};
-
-struct BigScore : perftest::RendererScope {
-    BigScore() {
-        grid = std::make_unique<Grid>();
-        for (int bar = 0; bar < bigscore::kBars; ++bar)
-            for (int staff = 0; staff < bigscore::kStaves; ++staff)
-                grid->Bar(bar)->GetMeasure(staff)->RecomputeTimes();
-    }
-    ScorePools pools;
-    std::unique_ptr<Grid> grid;
-};
+using Grid = bigscore::LinkedGrid;
+using BigScore = bigscore::LinkedBigScore;
 
 BigScore& Score() {
     static BigScore* score = new BigScore();

@@ -10,27 +10,18 @@
 #include <memory>
 #include <vector>
 
-#include "bench/big_score.h"
+#include "bench/linked_big_score.h"
 #include "midi/model/midi.h"
 #include "platform/messages.h"
 #include "platform/threads.h"
-#include "tests/performance/linked_score.h"
 #include "tests/performance/playback_rig.h"
 
 namespace {
 
-struct Grid : lytest::ScoreGrid<perftest::Document> {
-    Grid() : ScoreGrid(bigscore::kStaves, bigscore::kBars) { bigscore::AddNotes(*this); }
-};
-
 // The score linked to its MIDI document, and the playback window with the library on a fake
 // device on the real clock; made once.
-struct Rig : perftest::RendererScope {
+struct Rig : bigscore::LinkedBigScore {
     Rig() {
-        grid = std::make_unique<Grid>();
-        for (int bar = 0; bar < bigscore::kBars; ++bar)
-            for (int staff = 0; staff < bigscore::kStaves; ++staff)
-                grid->Bar(bar)->GetMeasure(staff)->RecomputeTimes();
         if (!playback.Load(1, 0, false)) return;
         test = playback.test;
         grid->doc.midi = &midi;
@@ -52,8 +43,6 @@ struct Rig : perftest::RendererScope {
     }
 
     playtest::PlaybackRig playback;
-    ScorePools pools;
-    std::unique_ptr<Grid> grid;
     const ly5TestControl* test = nullptr;
     CMidi midi;
 };
