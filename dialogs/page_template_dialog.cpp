@@ -273,8 +273,16 @@ void CPageTemplateSettings::ApplyOrientation() {
     }
 }
 
+void CPageTemplateSettings::TakeName() {
+    char text[512] = {};
+    GetDlgItemText(kNameEdit, text, sizeof text);
+    name_ = text;
+}
+
 void CPageTemplateSettings::OnPaperKind() {
     if (selectingLists_) return;
+    // Refilling the controls shows the name again: what was typed is kept.
+    TakeName();
     const int kind = static_cast<int>(SendDlgItemMessage(kPaperList, CB_GETCURSEL, 0, 0));
     if (kind < 0) return;
     pageTemplate.paperType = std::uint8_t(kind);
@@ -292,6 +300,7 @@ void CPageTemplateSettings::OnPaperKind() {
 
 void CPageTemplateSettings::OnOrientation() {
     if (selectingLists_) return;
+    TakeName();
     const int orientation = static_cast<int>(SendDlgItemMessage(kOrientationList, CB_GETCURSEL, 0, 0));
     if (orientation < 0) return;
     pageTemplate.orientation = std::uint8_t(orientation);
@@ -407,9 +416,7 @@ void CPageTemplateSettings::OnLButtonUp(UINT flags, CPoint point) {
 }
 
 void CPageTemplateSettings::OnOK() {
-    char text[512] = {};
-    GetDlgItemText(kNameEdit, text, sizeof text);
-    name_ = text;
+    TakeName();
     pageTemplate.name = name_;
     CDialog::OnOK();
 }

@@ -58,6 +58,7 @@ protected:
 
 private:
     void FillControls();
+    void TakeName();
     void ShowLength(int field);
     void OnLengthEdit(int field);
     void OnSpin(int field, NMHDR* header, LRESULT* result);
