@@ -369,4 +369,33 @@ TEST_F(PageSetupDialog, AFullLibraryTakesNoFurtherLayout) {
     EXPECT_EQ(saved.GetCount(), 255u);
 }
 
+TEST_F(PageSetupDialog, EditGivesTheLibraryLayoutTheEditedValuesAndFollowsItsPaper) {
+    SaveLibrary({Custom("Old")});
+    CDialogDocumentPageSetup dialog;
+    dialog.pageSetup.SetPaper(ly::kPaperCustom, ly::kPortrait);
+    std::string shownName;
+    std::vector<std::string> after;
+    script.QueueDialog(ly::DialogAnswer(CPageTemplateSettings::kTemplate)
+                           .Run([&](HWND h) { shownName = Text(h, kNameEdit); })
+                           .SetText(kNameEdit, "New")
+                           .Select(kPaperList, 1)  // A4
+                           .Press(IDOK));
+    script.QueueDialog(ly::DialogAnswer(CDialogDocumentPageSetup::kTemplate)
+                           .Select(kAvailableList, 0)
+                           .Press(kEdit)
+                           .Run([&](HWND h) { after = Items(h, kAvailableList, true); })
+                           .Press(IDOK));
+    ASSERT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(shownName, "Old");
+    ASSERT_EQ(after.size(), 5u);
+    EXPECT_EQ(after[4], "New (A4, Portrait)");
+    EXPECT_EQ(dialog.pageSetup.GetPaperType(), ly::kPaperA4);
+    PageLayoutLibrary saved;
+    saved.LoadPageLibrary();
+    ASSERT_EQ(saved.GetCount(), 25u);
+    EXPECT_EQ(saved.GetLayouts().back().name, "New");
+    EXPECT_EQ(saved.GetLayouts().back().paperWidth, 75600);
+    EXPECT_EQ(saved.GetLayouts().back().paperHeight, 106920);
+}
+
 }  // namespace page_setup_dialog_test
