@@ -3,6 +3,8 @@
 // which layouts of the page layout library its front, centred, left and right pages take; also
 // adds, edits and removes library layouts. The caller copies the part's page setup in, runs the
 // dialog and, after OK (1) or Apply (20900), copies it back and applies it.
+#include <string>
+
 #include "platform/dialog.h"
 #include "score/page_library.h"
 #include "score/page_template.h"
@@ -25,9 +27,29 @@ public:
     const PageLayoutLibrary& GetLibrary() const { return library_; }
 
 protected:
+    void DoDataExchange(CDataExchange* dx) override;
     BOOL OnInitDialog() override;
     void OnOK() override;
 
 private:
+    // The layout kind, page-size kind and orientation the combos show (-1 for none).
+    int ChosenLayoutKind() const;
+    int ChosenPaperKind() const;
+    int ChosenOrientation() const;
+    void FillDocumentLayouts();
+    void OnLayoutChange();
+    void FillPaperAndOrientation();
+    void ShowLayoutControls();
+    void OnPaperOrOrientationChange();
+    void FillAvailableLayouts();
+    void UpdateButtons();
+    void SelectPaperAndOrientation(int paperKind, int orientation);
+    void OnAdd();
+    void OnEdit();
+    void OnRemove();
+    void OnApply();
+    void StoreChoices();
+    std::string SelectedLayoutName() const;
+
     PageLayoutLibrary library_;
 };

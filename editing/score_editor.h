@@ -14,6 +14,7 @@
 #include "editing/in_place_text_editor.h"
 #include "layout/score_pages.h"
 #include "platform/geometry.h"
+#include "score/page_template.h"
 #include "score/part_images.h"
 
 class CBarlineChunk;
@@ -111,6 +112,17 @@ public:
     virtual bool RunExpressionDialog(std::string& text) {
         (void)text;
         return false;
+    }
+    // File > Page Setup: the part's page setup and the score's part count in; the user's setup
+    // and whether it goes to every part out. The dialog's result: 1 OK, 20900 Apply, 2 Cancel.
+    struct PageSetupRequest {
+        PageTemplateList pageSetup;
+        int partCount = 1;
+        bool allParts = false;
+    };
+    virtual int RunPageSetupDialog(PageSetupRequest& request) {
+        (void)request;
+        return 2;
     }
 };
 
@@ -267,6 +279,10 @@ public:
     void GoToPosition(int kind, int index);
     void GoToDialog();
     void RemovePart();
+    // File > Page Setup: the dialog on the current part's page setup; after OK or Apply one undo
+    // step gives the part (or every part) the setup, and the score is paginated again. False
+    // only after Apply.
+    bool PageSetup();
     void ScrollToShowObject(HitRect* hit, bool onlyCurrentPart, bool rowMode);
     CPoint GetPageOriginByIndex();
     // The cursor to line LINEINDEX of page PAGEINDEX (both clamped by the synchronisation), the

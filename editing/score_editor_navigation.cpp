@@ -8,6 +8,7 @@
 #include "drawing/score_page.h"
 #include "editing/score_editor.h"
 #include "editing/scroll_views.h"
+#include "operations/edit_transaction.h"
 #include "score/part.h"
 #include "score/score.h"
 #include "score/system_manager.h"
@@ -145,6 +146,41 @@ void CScoreEditor::RemovePart() {
     m_nRowIndex = 0;
     ResyncAfterMove();
     ScrollToLine(0, nullptr);
+}
+
+bool CScoreEditor::PageSetup() {
+    constexpr std::int32_t kPageSettingsName = 44135;
+    constexpr int kOkResult = 1;
+    constexpr int kApplyResult = 20900;
+    if (!m_pTransaction || !m_pView || !CheckLayoutStamp() || !m_pPart) return true;
+    ly::IScoreEditorHost::PageSetupRequest request;
+    request.pageSetup = m_pPart->GetPageTemplates();
+    request.partCount = GetPartCount();
+    const int result = m_pView->RunPageSetupDialog(request);
+    if (result != kOkResult && result != kApplyResult) return true;
+    CPart* part = m_pPart;
+    {
+        ly::EditScope scope(*m_pTransaction, kPageSettingsName);
+        if (request.allParts)
+            m_pScore->ApplyPageTemplates(*m_pTransaction, request.pageSetup);
+        else
+            part->SetPageTemplatesValue(*m_pTransaction, request.pageSetup);
+        // The layout no longer follows the scanned pages.
+        if (m_pScore->GetParamFlag(0)) m_pScore->SetParam(*m_pTransaction, 0, false);
+    }
+    // Pagination frees the pages: nothing may point into them meanwhile.
+    m_pPage = nullptr;
+    m_pLine = nullptr;
+    m_pRow = nullptr;
+    m_pHover = nullptr;
+    m_pScore->Paginate(nullptr);
+    const ScorePage* first = part->GetFirstPage();
+    const int count = static_cast<int>(m_pScore->GetPages().size());
+    if (m_nPageIndex >= count) m_nPageIndex = first ? std::max(0, m_pScore->IndexOfPage(first)) : 0;
+    m_nLineIndex = 0;
+    m_nRowIndex = 0;
+    ResyncAfterMove();
+    return result != kApplyResult;
 }
 
 // ---- scrolling

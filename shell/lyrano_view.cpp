@@ -46,6 +46,7 @@ constexpr UINT kFullPageView = 34109;
 constexpr UINT kMainView = 33199;
 constexpr UINT kGoTo = 32876;
 constexpr UINT kRemovePart = 32831;
+constexpr UINT kPageSetup = 32818;
 constexpr UINT kEditCut = 57635;
 constexpr UINT kEditPaste = 57637;
 constexpr UINT kEditPasteReplace = 57639;
@@ -99,6 +100,13 @@ CLyrano4View::CLyrano4View() {
         Invalidate(TRUE);
         UpdateAllViews(kHintAll);
     });
+    MapCommand(kPageSetup, [this] {
+        if (!m_pEditor) return;
+        m_pEditor->PageSetup();
+        Invalidate(TRUE);
+        UpdateAllViews(kHintAll);
+    });
+    MapUpdateUI(kPageSetup, [this](CCmdUI* ui) { ui->Enable(m_pEditor != nullptr); });
     MapUpdateUI(kRemovePart, [this](CCmdUI* ui) { ui->Enable(m_pEditor && m_pEditor->HasSeveralParts()); });
     // Edit > Copy and Cut of the text being typed on the page; the selection's come with it.
     MapCommand(kEditCopy, [this] {

@@ -134,6 +134,7 @@ public:
     bool RunTempoDialog(TempoRequest& request) override;
     bool RunEndingsDialog(std::uint32_t& mask) override;
     bool RunExpressionDialog(std::string& text) override;
+    int RunPageSetupDialog(PageSetupRequest& request) override;
 
     // ---- input: mouse, keys and the panes' scrolling
     // While a text is typed only Copy, Cut, Paste and Paste Replace keep their accelerators; every

@@ -5,7 +5,7 @@
 #include "score/voices.h"
 #include "symbol_fakes.h"
 
-namespace {
+namespace voices_test {
 
 constexpr std::int32_t B = 0x88000;  // a step on the own staff
 
@@ -194,4 +194,4 @@ TEST(VoiceOrder, CostFollowsTheFormula) {
     EXPECT_EQ(VoiceAssignment::Cost(ref, cand, def), 10 * (1000 * 32 + 999) + 1 + 30000000 + 1);
 }
 
-}  // namespace
+}  // namespace voices_test
