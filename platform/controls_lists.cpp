@@ -184,6 +184,8 @@ public:
 
 protected:
     bool event(QEvent* e) override {
+        // A deferred delete destroys the box inside the base class's handler.
+        if (e->type() == QEvent::DeferredDelete) return QComboBox::event(e);
         const bool done = QComboBox::event(e);
         // The combo box places its edit across its whole height; a simple one's is at the top.
         if (simpleList &&
