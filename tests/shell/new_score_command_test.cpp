@@ -87,6 +87,26 @@ TEST_F(NewScoreCommand, PianoBuildsAGrandStaffOfFiveSystemsTitledAsTyped) {
     SavePage(doc, "new_score_piano.png");
 }
 
+TEST_F(NewScoreCommand, CustomBuildsTheTypedStavesSystemsAndMeasures) {
+    script.QueueDialog(ly::DialogAnswer(CNewEmfDlg::kTemplate)
+                           .Select(kTypeList, 14)
+                           .SetText(1152, "3")
+                           .SetText(1153, "2")
+                           .SetText(1157, "3")
+                           .Press(IDOK));
+    frame->SendMessage(WM_COMMAND, kFileNew, 0);
+    ly::PumpMessages();
+    const auto docs = ScoreDocuments();
+    ASSERT_EQ(docs.size(), 1u);
+    CSystemManager* grid = docs[0]->GetScore()->GetPart(0)->GetGrid();
+    ASSERT_EQ(grid->GetStaffCount(), 3);
+    EXPECT_EQ(grid->GetSystemCount(), 6);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(ClefOf(grid->GetStaff(i)), CClefChunk::kTreble) << i;
+        EXPECT_EQ(grid->GetStaff(i)->GetTemplateIndex(), i) << i;
+    }
+}
+
 TEST_F(NewScoreCommand, CancelLeavesNoDocument) {
     script.QueueDialog(ly::DialogAnswer(CNewEmfDlg::kTemplate).Press(IDCANCEL));
     frame->SendMessage(WM_COMMAND, kFileNew, 0);
