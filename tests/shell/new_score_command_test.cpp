@@ -24,6 +24,10 @@ constexpr int kTypeList = 1136;
 constexpr int kTitle = 1162;
 
 struct NewScoreCommand : lytest::FramedApp {
+    // A new score changes the program's edit modes; the tests after these find them as they were.
+    const std::uint32_t modes = g_paletteSet.GetModeFlags();
+    ~NewScoreCommand() override { g_paletteSet.SetModeFlags(0xFFFFFFFF, modes); }
+
     std::vector<CLyrano4Doc*> ScoreDocuments() const {
         std::vector<CLyrano4Doc*> out;
         for (POSITION pos = app.m_pScoreTemplate->GetFirstDocPosition(); pos;)
@@ -60,7 +64,6 @@ int ClefOf(CStaff* staff) {
 }
 
 TEST_F(NewScoreCommand, PianoBuildsAGrandStaffOfFiveSystemsTitledAsTyped) {
-    const std::uint32_t modes = g_paletteSet.GetModeFlags();
     g_paletteSet.SetModeFlags(MODE_AUTO_BEAMING | MODE_AUTO_SPACING, 0);
     CLyrano4Doc* doc = NewScore(1, "Etude");
     ASSERT_NE(doc, nullptr);
@@ -83,7 +86,6 @@ TEST_F(NewScoreCommand, PianoBuildsAGrandStaffOfFiveSystemsTitledAsTyped) {
     EXPECT_NE(doc->GetMidi(), nullptr);
     EXPECT_EQ(g_paletteSet.GetModeFlags() & (MODE_AUTO_BEAMING | MODE_AUTO_SPACING),
               std::uint32_t(MODE_AUTO_BEAMING | MODE_AUTO_SPACING));
-    g_paletteSet.SetModeFlags(0xFFFFFFFF, modes);
     SavePage(doc, "new_score_piano.png");
 }
 
