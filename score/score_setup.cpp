@@ -162,3 +162,34 @@ void tagScoreInfo::ResetStaffArrays() {
     std::fill(std::begin(staffA), std::end(staffA), 1);
     std::fill(std::begin(staffB), std::end(staffB), 0);
 }
+
+NewPartDescription MakeNewPartDescription(const tagScoreInfo& info, const StaffSetup& setup,
+                                          const PageTemplateList& pageSetup) {
+    NewPartDescription d;
+    d.titleShown = info.showTitle != 0;
+    d.creditsShown = info.showComposer != 0;
+    d.partName = info.partName;
+    d.lines = std::max(1, info.systemCount);
+    d.barsPerLine = std::max(1, info.measuresInSystem);
+    const int staves = std::clamp<int>(setup.staffCount, 1, StaffSetup::kMaxEntries);
+    d.staves.clear();
+    for (int i = 0; i < staves; ++i) {
+        const StaffSetupEntry& e = setup.entries[i];
+        NewPartDescription::Staff staff;
+        staff.templateNumber = e.small;
+        staff.groupWord = e.hexValue;
+        staff.clefKind = e.values[0];
+        staff.key = e.values[1];
+        d.staves.push_back(staff);
+    }
+    // The builder spaces systems by half the difference of the two distances: in half points,
+    // the difference is the system spacing beyond the staff spacing (both tenths of a point).
+    d.firstDistance = info.staffSpacing / 5;
+    d.secondDistance = std::max(info.systemSpacing, info.staffSpacing) / 5;
+    d.stereo = staves == 2 && (setup.entries[0].hexValue & 512u) && (setup.entries[1].hexValue & 1024u);
+    d.setClefs = info.insertClefs != 0;
+    d.staffDistance = info.staffSpacing;
+    d.noteSpace = info.lineSpacing;
+    d.pageTemplates = pageSetup;
+    return d;
+}

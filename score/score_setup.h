@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "score/part.h"
+
 // One staff of a system template: eight 32-bit values.
 struct SystemTemplateStaff {
     std::int32_t small[2] = {};    // first and second alternative of a small setting
@@ -102,3 +104,8 @@ struct tagScoreInfo {
     // Every entry of the first array 1, of the second 0.
     void ResetStaffArrays();
 };
+
+// The part a new score starts with, from the New Score dialog's records: INFO's texts, counts
+// and spacings, SETUP's staves (voice entry, bracketing word, clef and key) and the page setup.
+NewPartDescription MakeNewPartDescription(const tagScoreInfo& info, const StaffSetup& setup,
+                                          const PageTemplateList& pageSetup);

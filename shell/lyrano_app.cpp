@@ -85,6 +85,7 @@ CLyrano4App::CLyrano4App()
       m_pMidiClipboard(new CMidiClipboard) {
     m_pMidiClipboard->Init();
     MapCommand(ID_APP_ABOUT_BOX, [this] { OnAppAbout(); });
+    MapCommand(ID_FILE_NEW, [this] { OnFileNew(); });
     MapCommand(ID_FILE_OPEN, [this] { OnFileOpen(); });
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <initializer_list>
 
+#include "dialogs/new_score_dialog.h"
+#include "editing/palette_set.h"
 #include "midi/model/midi.h"
 #include "midi/model/midifilereader.h"
 #include "midi/performance/player.h"
@@ -33,6 +35,8 @@ constexpr UINT kNotScoreFile = 64850;
 constexpr UINT kUnknownFileType = 64851;
 constexpr UINT kNiffNotReadable = 64852;
 constexpr UINT kResetToolsAndPalettes = 32928;
+// Palette mode bits a new score clears.
+constexpr std::uint32_t kNewScoreModeMask = 0x30BF58;
 constexpr int kLastScoreSetting = 265;
 constexpr UINT kScoreFilters = 66;
 constexpr UINT kMidiFilters = 69;
@@ -301,11 +305,49 @@ BOOL CLyrano4Doc::OnNewDocument() {
     CreateInstruments();
     CreateTransaction();
     const std::uint32_t flags = g_pApp ? g_pApp->m_dwAppFlags : 0;
-    // Recognition, a score structure, a MIDI conversion, a new MIDI document and the New Score
-    // dialog come later: until then only a recovered file makes a document.
+    // Recognition, a score structure, a MIDI conversion and a new MIDI document come later.
     if (flags & (APPF_FROM_RECOGNITION | APPF_FROM_SCORE_STRUCTURE | APPF_FROM_MIDI_CONVERSION)) return FALSE;
     if (flags & APPF_AUTOSAVE_FILE) return OpenRecoveredFile();
-    return FALSE;
+    if (flags & APPF_NEW_MIDI) return FALSE;
+    {
+        CNewEmfDlg dialog(g_pApp ? g_pApp->m_pMainWnd : nullptr);
+        if (dialog.DoModal() != IDOK) return FALSE;
+        if (!CreateScoreFromDialog(dialog.m_pageSetup, dialog.m_setup, dialog.m_info, dialog.m_pageTemplate))
+            return FALSE;
+    }
+    ResetToDefaults();
+    m_pScore->GetTextStyles().SetDefaults();
+    // A new score starts with automatic beaming and spacing on.
+    g_paletteSet.SetModeFlags(kNewScoreModeMask, MODE_AUTO_BEAMING);
+    g_paletteSet.SetModeFlags(kNewScoreModeMask, MODE_AUTO_SPACING);
+    // As after opening a score file.
+    CreateLinkedMidi();
+    m_pScore->RecomputeAllTimes();
+    m_pMidi->FlushAllUpdates(true);
+    SetMainFrameViewKind(1);
+    PlacePalettes(0);
+    if (CWnd* frame = g_pApp ? g_pApp->m_pMainWnd : nullptr)
+        frame->SendMessage(WM_COMMAND, kResetToolsAndPalettes, 0);
+    return TRUE;
+}
+
+BOOL CLyrano4Doc::CreateScoreFromDialog(PageTemplateList pageSetup, StaffSetup setup, tagScoreInfo info,
+                                        PageTemplate) {
+    const NewPartDescription part = MakeNewPartDescription(info, setup, pageSetup);
+    NewScoreSettings settings;
+    settings.templateIndex = NewScoreSettings::kCustomTemplate;
+    settings.title = info.title;
+    settings.composer = info.composer;
+    settings.beatUnit = info.beatUnit;
+    settings.dots = info.dots;
+    settings.tempo = info.tempo;
+    settings.part = &part;
+    m_pScore = std::make_unique<CScore>();
+    if (!m_pScore->CreateFromTemplate(this, settings)) {
+        m_pScore.reset();
+        return FALSE;
+    }
+    return TRUE;
 }
 
 BOOL CLyrano4Doc::OpenRecoveredFile() {

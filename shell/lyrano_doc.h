@@ -11,6 +11,7 @@
 #include "operations/properties.h"
 #include "operations/undo_list.h"
 #include "platform/docview.h"
+#include "score/score_setup.h"
 #include "shell/autosave.h"
 
 class CEditTransaction;
@@ -93,6 +94,9 @@ public:
     BOOL CreateFromScoreCopy(CLyrano4Doc* source, CPart* part);
     // The recovered autosave file opens as a document of its own; always FALSE.
     BOOL OpenRecoveredFile();
+    // The score of the New Score dialog: one part built from its records.
+    BOOL CreateScoreFromDialog(PageTemplateList pageSetup, StaffSetup setup, tagScoreInfo info,
+                               PageTemplate pageTemplate);
 
     // ---- export dispatch (export_dispatch.cpp)
     // Writes the document to PATH as TYPE; QUIET asks nothing and reports nothing. True when

@@ -175,3 +175,80 @@ TEST(ScoreInfo, DefaultsAndStaffArrays) {
 }
 
 }  // namespace
+
+namespace new_part_description_test {
+
+// Piano as the dialog leaves it: two staves of a grand staff, three systems of four measures,
+// staves 20 pt and systems 40 pt apart, lines 5 pt apart.
+struct PianoRecords {
+    tagScoreInfo info;
+    StaffSetup setup;
+    PageTemplateList pages;
+    PianoRecords() {
+        info.title = "Etude";
+        info.partName = "Piano";
+        info.showComposer = 0;
+        info.systemCount = 3;
+        info.measuresInSystem = 4;
+        info.staffSpacing = 200;
+        info.systemSpacing = 400;
+        info.lineSpacing = 50;
+        info.stavesPerSystem = 2;
+        setup.staffCount = 2;
+        setup.entries[0] = {0, 50, 200, 0x0303, 0, {1, 0}};
+        setup.entries[1] = {0, 50, 400, 0x0505, 0, {2, -3}};
+        pages.SetLayoutMode(ly::kLayoutFacing);
+    }
+};
+
+TEST(NewPartDescription, TakesTextsCountsStavesAndPagesOfTheRecords) {
+    PianoRecords r;
+    const NewPartDescription d = MakeNewPartDescription(r.info, r.setup, r.pages);
+    EXPECT_TRUE(d.titleShown);
+    EXPECT_FALSE(d.creditsShown);
+    EXPECT_EQ(d.partName, "Piano");
+    EXPECT_EQ(d.lines, 3);
+    EXPECT_EQ(d.barsPerLine, 4);
+    ASSERT_EQ(d.staves.size(), 2u);
+    EXPECT_EQ(d.staves[0].templateNumber, 0);
+    EXPECT_EQ(d.staves[0].groupWord, 0x0303);
+    EXPECT_EQ(d.staves[0].clefKind, 1);
+    EXPECT_EQ(d.staves[0].key, 0);
+    EXPECT_EQ(d.staves[1].groupWord, 0x0505);
+    EXPECT_EQ(d.staves[1].clefKind, 2);
+    EXPECT_EQ(d.staves[1].key, -3);
+    EXPECT_TRUE(d.stereo);
+    EXPECT_TRUE(d.setClefs);
+    EXPECT_EQ(d.staffDistance, 200);
+    EXPECT_EQ(d.noteSpace, 50);
+    // The space between systems beyond the staves' is 20 pt: 20 x 127 layout units.
+    EXPECT_EQ((d.secondDistance - d.firstDistance) * 127 / 2, 2540);
+    EXPECT_EQ(d.pageTemplates.GetLayoutMode(), ly::kLayoutFacing);
+}
+
+TEST(NewPartDescription, OnlyAGrandStaffOfTwoIsPannedAsAPiano) {
+    const struct {
+        int staves;
+        std::uint16_t first, second;
+        int clefs;
+        bool stereo, setClefs;
+    } table[] = {
+        {2, 0x0303, 0x0505, 1, true, true},
+        {2, 0x0033, 0x0055, 1, false, true},  // a square bracket
+        {3, 0x0303, 0x0505, 0, false, false},
+        {1, 0x0007, 0x0007, 1, false, true},
+    };
+    for (const auto& row : table) {
+        PianoRecords r;
+        r.setup.staffCount = static_cast<std::int16_t>(row.staves);
+        r.setup.entries[0].hexValue = row.first;
+        r.setup.entries[1].hexValue = row.second;
+        r.info.insertClefs = row.clefs;
+        const NewPartDescription d = MakeNewPartDescription(r.info, r.setup, r.pages);
+        EXPECT_EQ(d.staves.size(), static_cast<std::size_t>(row.staves));
+        EXPECT_EQ(d.stereo, row.stereo) << row.staves << " " << row.first;
+        EXPECT_EQ(d.setClefs, row.setClefs);
+    }
+}
+
+}  // namespace new_part_description_test
