@@ -295,7 +295,6 @@ TEST_F(NewScoreDialog, TheTempoDialogsResultIsTakenUnlessCancelled) {
 }
 
 TEST_F(NewScoreDialog, ThePageSetupIsTakenOnlyOnOk) {
-    if (!ly::LoadDialogTemplate(336)) GTEST_SKIP() << "no Document Page Setup layout";
     for (int answer : {IDOK, IDCANCEL}) {
         CNewEmfDlg dialog;
         int parts = 0;

@@ -15,6 +15,7 @@
 #include "platform/services.h"
 #include "score/part.h"
 #include "score/score.h"
+#include "score/system.h"
 #include "score/system_manager.h"
 #include "shell/lyrano_app.h"
 #include "shell/lyrano_doc.h"
