@@ -119,6 +119,13 @@ void CLyrano4Doc::CreateLinkedMidi() {
     ResetRecording();
 }
 
+void CLyrano4Doc::ShowReadyScore() {
+    CreateLinkedMidi();
+    m_pScore->RecomputeAllTimes();
+    m_pMidi->FlushAllUpdates(true);
+    SetMainFrameViewKind(1);
+}
+
 bool CLyrano4Doc::WriteScoreFile(const std::string& path) {
     if (!m_pScore) return false;
     RecordWriter writer(path);
@@ -289,10 +296,7 @@ BOOL CLyrano4Doc::ReadScoreFile(const std::string& path, bool niff) {
         if (!AppFlag(APPF_CD_EXPORT) && !m_pScore->CheckAllPageImages())
             AfxMessageBox(kInvalidImageAssociations, MB_OK | MB_ICONEXCLAMATION);
     }
-    CreateLinkedMidi();
-    m_pScore->RecomputeAllTimes();
-    m_pMidi->FlushAllUpdates(true);
-    SetMainFrameViewKind(1);
+    ShowReadyScore();
     return TRUE;
 }
 
@@ -320,11 +324,7 @@ BOOL CLyrano4Doc::OnNewDocument() {
     // A new score starts with automatic beaming and spacing on.
     g_paletteSet.SetModeFlags(kNewScoreModeMask, MODE_AUTO_BEAMING);
     g_paletteSet.SetModeFlags(kNewScoreModeMask, MODE_AUTO_SPACING);
-    // As after opening a score file.
-    CreateLinkedMidi();
-    m_pScore->RecomputeAllTimes();
-    m_pMidi->FlushAllUpdates(true);
-    SetMainFrameViewKind(1);
+    ShowReadyScore();
     PlacePalettes(0);
     if (CWnd* frame = g_pApp ? g_pApp->m_pMainWnd : nullptr)
         frame->SendMessage(WM_COMMAND, kResetToolsAndPalettes, 0);

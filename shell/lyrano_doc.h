@@ -159,6 +159,9 @@ protected:
     void CreateTransaction();
     // A MIDI document linked to the score, built from it.
     void CreateLinkedMidi();
+    // A score just read or made: its linked MIDI document with the times, and the score's view
+    // kind in the main window.
+    void ShowReadyScore();
     // File > Save and File > Save As; true when the document was written.
     bool SaveByRules();
     bool SaveAsByRules();
