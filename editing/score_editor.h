@@ -245,6 +245,11 @@ public:
     // The indexes changed: the stamp is cleared and, once the score is laid out, the cursor
     // synchronised at once.
     void ResyncAfterMove();
+    // The score's pages are about to be freed: the cursor forgets its page, line, row and hover.
+    void DropPagePointers();
+    // The cursor to the first line of page PAGEINDEX (PART's first page when negative), then
+    // synchronised.
+    void ResyncAtPage(int pageIndex, const CPart* part);
     bool HasSeveralParts() const { return GetPartCount() >= 2; }
     HitRect* GetHover() const { return m_pHover; }
     bool IsControllerEditing() const { return m_bVelocityController != 0 || m_bTempoController != 0; }

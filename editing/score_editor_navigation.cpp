@@ -135,17 +135,28 @@ void CScoreEditor::RemovePart() {
     if (!target) return;
     // The removal frees the part's pages: nothing may point into them meanwhile.
     m_pPart = nullptr;
+    DropPagePointers();
+    m_pScore->RemovePart(removed, *m_pTransaction);
+    ResyncAtPage(-1, target);
+    ScrollToLine(0, nullptr);
+}
+
+void CScoreEditor::DropPagePointers() {
     m_pPage = nullptr;
     m_pLine = nullptr;
     m_pRow = nullptr;
     m_pHover = nullptr;
-    m_pScore->RemovePart(removed, *m_pTransaction);
-    const ScorePage* first = target->GetFirstPage();
-    m_nPageIndex = first ? std::max(0, m_pScore->IndexOfPage(first)) : 0;
+}
+
+void CScoreEditor::ResyncAtPage(int pageIndex, const CPart* part) {
+    if (pageIndex < 0) {
+        const ScorePage* first = part ? part->GetFirstPage() : nullptr;
+        pageIndex = first ? std::max(0, m_pScore->IndexOfPage(first)) : 0;
+    }
+    m_nPageIndex = pageIndex;
     m_nLineIndex = 0;
     m_nRowIndex = 0;
     ResyncAfterMove();
-    ScrollToLine(0, nullptr);
 }
 
 bool CScoreEditor::PageSetup() {
@@ -169,17 +180,10 @@ bool CScoreEditor::PageSetup() {
         if (m_pScore->GetParamFlag(0)) m_pScore->SetParam(*m_pTransaction, 0, false);
     }
     // Pagination frees the pages: nothing may point into them meanwhile.
-    m_pPage = nullptr;
-    m_pLine = nullptr;
-    m_pRow = nullptr;
-    m_pHover = nullptr;
+    DropPagePointers();
     m_pScore->Paginate(nullptr);
-    const ScorePage* first = part->GetFirstPage();
     const int count = static_cast<int>(m_pScore->GetPages().size());
-    if (m_nPageIndex >= count) m_nPageIndex = first ? std::max(0, m_pScore->IndexOfPage(first)) : 0;
-    m_nLineIndex = 0;
-    m_nRowIndex = 0;
-    ResyncAfterMove();
+    ResyncAtPage(m_nPageIndex < count ? m_nPageIndex : -1, part);
     return result != kApplyResult;
 }
 
