@@ -151,14 +151,22 @@ void CNewEmfDlg::DoDataExchange(CDataExchange* dx) {
 }
 
 void CNewEmfDlg::LoadCustomSettings() {
-    m_info.stavesPerSystem = std::clamp(Setting(kCustomStavesSetting, 2), 1, kMaxStaves);
-    m_info.systemCount = std::clamp(Setting(kCustomSystemsSetting, 3), kMinSystems, kMaxSystems);
-    m_info.measuresInSystem = std::clamp(Setting(kCustomMeasuresSetting, 4), kMinMeasures, kMaxMeasures);
-    m_info.staffSpacing =
-        std::clamp(Setting(kCustomStaffSpacingSetting, 317), kMinStaffSpacing, kMaxStaffSpacing);
-    m_info.systemSpacing =
-        std::clamp(Setting(kCustomSystemSpacingSetting, 400), kMinSystemSpacing, kMaxSystemSpacing);
-    m_info.lineSpacing = std::clamp(Setting(kCustomLineSpacingSetting, 50), kMinLineSpacing, kMaxLineSpacing);
+    m_info.stavesPerSystem = Setting(kCustomStavesSetting, 2);
+    m_info.systemCount = Setting(kCustomSystemsSetting, kFallbackSystems);
+    m_info.measuresInSystem = Setting(kCustomMeasuresSetting, kFallbackMeasures);
+    m_info.staffSpacing = Setting(kCustomStaffSpacingSetting, kFallbackStaffSpacing);
+    m_info.systemSpacing = Setting(kCustomSystemSpacingSetting, kFallbackSystemSpacing);
+    m_info.lineSpacing = Setting(kCustomLineSpacingSetting, kFallbackLineSpacing);
+    KeepSettingsInRange();
+}
+
+void CNewEmfDlg::KeepSettingsInRange() {
+    m_info.stavesPerSystem = std::clamp(m_info.stavesPerSystem, 1, kMaxStaves);
+    m_info.systemCount = std::clamp(m_info.systemCount, kMinSystems, kMaxSystems);
+    m_info.measuresInSystem = std::clamp(m_info.measuresInSystem, kMinMeasures, kMaxMeasures);
+    m_info.staffSpacing = std::clamp(m_info.staffSpacing, kMinStaffSpacing, kMaxStaffSpacing);
+    m_info.systemSpacing = std::clamp(m_info.systemSpacing, kMinSystemSpacing, kMaxSystemSpacing);
+    m_info.lineSpacing = std::clamp(m_info.lineSpacing, kMinLineSpacing, kMaxLineSpacing);
 }
 
 void CNewEmfDlg::ApplyTemplate(int index) {
@@ -191,12 +199,7 @@ void CNewEmfDlg::ApplyTemplate(int index) {
         }
         // The settings cannot be edited here: a template's value outside its range is kept
         // within it, or the dialog could never be accepted.
-        m_info.systemCount = std::clamp(m_info.systemCount, kMinSystems, kMaxSystems);
-        m_info.measuresInSystem = std::clamp(m_info.measuresInSystem, kMinMeasures, kMaxMeasures);
-        m_info.staffSpacing = std::clamp(m_info.staffSpacing, kMinStaffSpacing, kMaxStaffSpacing);
-        m_info.systemSpacing = std::clamp(m_info.systemSpacing, kMinSystemSpacing, kMaxSystemSpacing);
-        m_info.lineSpacing = std::clamp(m_info.lineSpacing, kMinLineSpacing, kMaxLineSpacing);
-        m_info.stavesPerSystem = std::min(m_info.stavesPerSystem, kMaxStaves);
+        KeepSettingsInRange();
         m_setup.staffCount = static_cast<std::int16_t>(m_info.stavesPerSystem);
     }
     for (int i = 0; i < tagScoreInfo::kStaffArray; ++i) {

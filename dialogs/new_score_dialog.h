@@ -66,6 +66,8 @@ private:
     // Fills the staff setup and the six settings from template INDEX (Custom: only the setup).
     void ApplyTemplate(int index);
     void LoadCustomSettings();
+    // The six settings clamped into their ranges.
+    void KeepSettingsInRange();
     // Enables the six settings and the clef box for Custom only.
     void EnableCustomControls(bool custom);
     // Title, composer, part name and the check boxes, read without checking the numbers.
