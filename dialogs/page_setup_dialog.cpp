@@ -355,13 +355,12 @@ void CDialogDocumentPageSetup::OnRemove() {
 // ---------------------------------------------------------------- ending
 
 void CDialogDocumentPageSetup::StoreChoices() {
-    const int shownLayout = ChosenLayoutKind();
-    for (const LayoutPair& pair : kPairs) {
-        if (!Shown(pair, shownLayout)) continue;
-        if (const PageTemplate* layout = library_.FindByDisplayName(SelectedText(m_hWnd, pair.combo)))
-            pageSetup.SetTemplate(pair.fixedTemplate, *layout);
-    }
     const int layout = ChosenLayoutKind();
+    for (const LayoutPair& pair : kPairs) {
+        if (!Shown(pair, layout)) continue;
+        if (const PageTemplate* chosen = library_.FindByDisplayName(SelectedText(m_hWnd, pair.combo)))
+            pageSetup.SetTemplate(pair.fixedTemplate, *chosen);
+    }
     if (layout >= 0) pageSetup.SetLayoutMode(layout);
     const int paper = ChosenPaperKind();
     const int orientation = ChosenOrientation();
