@@ -4,7 +4,7 @@
 #include <string>
 
 #include "interchange/emf_fin.h"
-#include "interchange/musicxml_exporter.h"
+#include "interchange/musicxml/musicxml_exporter.h"
 #include "midi/model/midi.h"
 #include "midi/model/midifilewriter.h"
 #include "platform/checked_message_box.h"
@@ -85,10 +85,8 @@ bool ExportMidi(CLyrano4Doc& doc, const std::string& path, int type, bool quiet)
 bool ExportMusicXmlFiles(CLyrano4Doc& doc, const std::string& path, bool quiet) {
     CScore* score = doc.GetScore();
     if (!score) return false;
-    if (!CMusicXmlExporter::IsAvailable()) {
-        if (!quiet) AfxMessageBox(kMusicXmlUnavailableString, MB_OK | MB_ICONINFORMATION);
-        return false;
-    }
+    // The worker reads the pages; they are laid out here, while nothing else can touch them.
+    score->Paginate(nullptr);
     const int parts = score->GetPartCount();
     if (parts > 1 && !quiet) {
         CString text;
