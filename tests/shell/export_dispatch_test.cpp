@@ -92,11 +92,8 @@ private:
     }
 };
 
-// Takes the calls of the interchange writers.
-struct Writers : ly::IMusicXmlWriter, ly::INiffFfinWriter {
-    bool WritePart(CProgressJob*, CScore& score, const std::string& path, int partIndex) override {
-        return Note(score, "musicxml " + std::to_string(partIndex) + " " + path) && partIndex != failPart;
-    }
+// Takes the calls of the NIFF and FFIN writers.
+struct Writers : ly::INiffFfinWriter {
     bool WriteFfin(CScore& score, const std::string& path) override { return Note(score, "ffin " + path); }
     bool WriteNiff(CScore& score, const std::string& path, bool version,
                    const std::array<bool, 3>& variants) override {
@@ -115,7 +112,6 @@ struct Writers : ly::IMusicXmlWriter, ly::INiffFfinWriter {
     std::mutex mutex;
     std::vector<std::string> calls;
     std::vector<int> uiEnabled;  // the document's interface-enabled byte at each call
-    int failPart = -1;
 };
 
 struct ExportDispatch : ::testing::Test {
@@ -140,7 +136,6 @@ struct ExportDispatch : ::testing::Test {
 
 struct WithWriters : ExportDispatch {
     Writers writers;
-    ly::ScopedService<ly::MusicXmlWriterService> xml{&writers};
     ly::ScopedService<ly::NiffFfinWriterService> niff{&writers};
 };
 
@@ -154,7 +149,7 @@ TEST_F(WithWriters, EachTypeReachesItsWriter) {
         int midiFormat;     // the MIDI file's format, -1 for none
     } table[] = {
         {0, "t.enf", "", "ENF ", -1},        {1, "t.mid", "", "MThd", 0},
-        {2, "t.mid", "", "MThd", 1},         {3, "t.xml", "musicxml 0 ", "", -1},
+        {2, "t.mid", "", "MThd", 1},         {3, "t.xml", "", "<?xm", -1},
         {4, "t.nif", "niff 1 000 ", "", -1}, {5, "t.fin", "ffin ", "", -1},
         {6, "t.nif", "niff 0 000 ", "", -1}, {7, "t.nif", "niff 1 111 ", "", -1},
     };
@@ -384,7 +379,7 @@ TEST_F(ExportDispatch, AFailedMidiWriteIsReportedOnce) {
     EXPECT_EQ(app.m_pRecentFileList->GetCount(), 0);
 }
 
-// Several score parts: MusicXML and NIFF warn once and write every part; FFIN writes one file
+// Several score parts: NIFF warns once and writes every part; FFIN writes one file
 // without a warning.
 TEST_F(WithWriters, SeveralScoreParts) {
     const struct {
@@ -392,7 +387,6 @@ TEST_F(WithWriters, SeveralScoreParts) {
         std::vector<std::string> calls;
         bool warned;
     } table[] = {
-        {kExportMusicXml, {"musicxml 0 ", "musicxml 1 ", "musicxml 2 "}, true},
         {kExportNiff, {"niff 1 000 "}, true},
         {kExportFfin, {"ffin "}, false},
     };
@@ -416,18 +410,35 @@ TEST_F(WithWriters, SeveralScoreParts) {
     }
 }
 
+// MusicXML writes one file per score part, named after the chosen file.
+TEST_F(ExportDispatch, MusicXmlFilePerScorePart) {
+    ly::ScriptedInteractions local;
+    ExportDoc doc;
+    doc.MakeScore(3);
+    EXPECT_TRUE(doc.ExportAs(Path("three.xml"), kExportMusicXml, false));
+    for (const char* name : {"three_part1.xml", "three_part2.xml", "three_part3.xml"}) {
+        const Bytes file = ReadBytes(Path(name));
+        ASSERT_GE(file.size(), 5u) << name;
+        EXPECT_EQ(std::string(file.begin(), file.begin() + 5), "<?xml") << name;
+    }
+    EXPECT_FALSE(std::filesystem::exists(Path("three.xml")));
+    const auto boxes = local.Records("MessageBox");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, kPartsText);
+}
+
 // Score parts whose MusicXML file could not be written are reported once after the job.
-TEST_F(WithWriters, MusicXmlPartsNotWritten) {
-    writers.failPart = 1;
+TEST_F(ExportDispatch, MusicXmlPartsNotWritten) {
+    // A folder where the second part's file would go.
+    std::filesystem::create_directory(Path("score_part2.xml"));
     for (bool quiet : {false, true}) {
         SCOPED_TRACE(quiet);
         ly::ScriptedInteractions local;
-        writers.calls.clear();
         ExportDoc doc;
         doc.MakeScore(3);
         const std::string path = Path("score.xml");
         EXPECT_FALSE(doc.ExportAs(path, kExportMusicXml, quiet));
-        EXPECT_EQ(writers.calls.size(), 3u);
+        EXPECT_TRUE(std::filesystem::exists(Path("score_part3.xml")));
         const auto boxes = local.Records("MessageBox");
         if (quiet) {
             EXPECT_TRUE(boxes.empty());
@@ -440,13 +451,12 @@ TEST_F(WithWriters, MusicXmlPartsNotWritten) {
     }
 }
 
-// Without a writer, MusicXML, NIFF and FFIN say plainly that they are not available.
+// Without a writer, NIFF and FFIN say plainly that they are not available.
 TEST_F(ExportDispatch, FormatsWithoutAWriter) {
     const struct {
         int type;
         const char* text;
     } table[] = {
-        {kExportMusicXml, "Saving as MusicXML is not available in this version."},
         {kExportNiff, "Saving as NIFF is not available in this version."},
         {kExportFfin, "Saving as FFIN is not available in this version."},
         {kExportNiffOld, "Saving as NIFF is not available in this version."},
