@@ -15,8 +15,8 @@ PACKAGES=(
   # MIDI and audio
   libasound2-dev jackd2 libjack-jackd2-dev librtmidi-dev libfluidsynth-dev fluidsynth timgm6mb-soundfont
   libsndfile1-dev libmpg123-dev sox
-  # other programs that read the MIDI files lyrano writes (tests, benchmark comparison)
-  python3-mido midicsv
+  # other programs that read the MIDI and MusicXML files lyrano writes (tests, benchmark comparison)
+  python3-mido midicsv libxml2-utils musescore3
   # scanning and CD writing
   libsane-dev sane-utils libburn-dev
   # headless display
