@@ -180,7 +180,7 @@ void WriteBeams(Context& ctx, const CStemChunk& stem) {
 void WriteNotations(Context& ctx, const CDurationChunk& symbol, const CNoteChunk* head) {
     Marks marks;
     marks.head = head;
-    marks.stem = head ? dynamic_cast<const CStemChunk*>(&symbol) : nullptr;
+    marks.stem = dynamic_cast<const CStemChunk*>(&symbol);
     marks.chordLevel = !head || (marks.stem && marks.stem->GetNextNote(nullptr) == head);
     const bool tuplets = marks.chordLevel && symbol.GetTupletCount() > 0;
     const bool fermata = marks.chordLevel && symbol.GetFermata() != 0;

@@ -148,6 +148,22 @@ TEST(MusicXmlNotations, TiesTakeNumbersFromTheTieTableAndTheirOrientation) {
     EXPECT_EQ(n.Notations(n.Chord(1, 0x1000)), "");
 }
 
+TEST(MusicXmlNotations, GlissandiStopAndStartWithNumbersFromTheirTable) {
+    Notes n;
+    CStemChunk* a = n.Chord(0, 0x1000);
+    CStemChunk* b = n.Chord(0, 0x3000, kQuarter, {Own(6)});
+    CStemChunk* c = n.Chord(0, 0x5000, kQuarter, {Own(1)});
+    n.direct.Begin(0);
+    ASSERT_TRUE(Notes::Head(a)->CreateGlissando(n.direct));
+    ASSERT_TRUE(Notes::Head(b)->CreateGlissando(n.direct));
+    n.direct.End();
+    EXPECT_EQ(n.Notations(a), "<notations><glissando type=\"start\" number=\"1\"/></notations>");
+    EXPECT_EQ(n.Notations(b),
+              "<notations><glissando type=\"stop\" number=\"1\"/><glissando type=\"start\" "
+              "number=\"1\"/></notations>");
+    EXPECT_EQ(n.Notations(c), "<notations><glissando type=\"stop\" number=\"1\"/></notations>");
+}
+
 TEST(MusicXmlNotations, ASeventhOpenSlurHasNoNumberAndWritesNeitherEnd) {
     Notes n;
     CStemChunk* first = n.Chord(0, 0x1000);
