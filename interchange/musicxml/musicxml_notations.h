@@ -18,8 +18,8 @@ void WriteBeams(Context& ctx, const CStemChunk& stem);
 void WriteNotations(Context& ctx, const CDurationChunk& symbol, const CNoteChunk* head);
 // The lyric elements of SLICE's syllables.
 void WriteLyrics(Context& ctx, const CVerticalEventChunk& slice);
-// "natural", "flat", "flat-flat", "sharp" or "double-sharp" for an accidental code (bit 4, the
-// parentheses, ignored); null for another code.
+// "natural", "flat", "flat-flat", "sharp" or "double-sharp" for an accidental code (its
+// parentheses bit ly::kParenthesised ignored); null for another code.
 const char* AccidentalName(int code);
 // An accidental-mark element for CODE: PLACEMENT below 0 "above", above 0 "below", 0 none.
 void WriteAccidentalMark(CXmlWriter& writer, int code, int placement);

@@ -155,6 +155,65 @@ TEST(BeamCounts, FollowTheValuesWithHooksWhereAStemHasMoreBeamsThanItsNeighbours
     }
 }
 
+TEST(BeamLinks, SharedLinesJoinNeighboursAndAHookStandsOnItsFlagSideOrTheInnerSideAtAnEnd) {
+    struct Case {
+        const char* name;
+        std::vector<int> types, hookSide;
+        Counts joining, hooks;
+    };
+    const Case cases[] = {
+        {"a sixteenth between eighths, hook flag unset",
+         {5, 6, 5},
+         {1, 0, 1},
+         {{0, 1}, {1, 1}, {1, 0}},
+         {{0, 1}, {2, 1}, {1, 0}}},
+        {"the same with the hook flag set",
+         {5, 6, 5},
+         {1, 1, 1},
+         {{0, 1}, {1, 1}, {1, 0}},
+         {{0, 1}, {1, 2}, {1, 0}}},
+        {"a first sixteenth hooks forward whatever its flag",
+         {6, 5},
+         {0, 1},
+         {{0, 1}, {1, 0}},
+         {{0, 2}, {1, 0}}},
+        {"a last sixteenth hooks backward whatever its flag",
+         {5, 6},
+         {1, 1},
+         {{0, 1}, {1, 0}},
+         {{0, 1}, {2, 0}}},
+        {"two sixteenths and an eighth share their lines",
+         {6, 6, 5},
+         {1, 1, 1},
+         {{0, 2}, {2, 1}, {1, 0}},
+         {{0, 2}, {2, 1}, {1, 0}}},
+    };
+    for (const Case& c : cases) {
+        Beams s;
+        std::vector<CStemChunk*> stems;
+        for (std::size_t i = 0; i < c.types.size(); ++i) {
+            stems.push_back(s.Chord(0, 0, std::int32_t(i) * 0x2000, c.types[i], {Own(4)}));
+            stems.back()->SetParam(CStemChunk::kParamBeamletRight, c.hookSide[i]);
+        }
+        s.Beam(stems);
+        Counts joining, hooks;
+        for (const CStemChunk* stem : stems) {
+            int first = -1, second = -1;
+            stem->GetBeamLinks(first, second, true);
+            joining.emplace_back(first, second);
+            stem->GetBeamLinks(first, second, false);
+            hooks.emplace_back(first, second);
+        }
+        EXPECT_EQ(joining, c.joining) << c.name;
+        EXPECT_EQ(hooks, c.hooks) << c.name;
+    }
+    // A chord without a beam shares nothing.
+    Beams s;
+    int first = -1, second = -1;
+    s.Chord(0, 0, 0, 6, {Own(4)})->GetBeamLinks(first, second, false);
+    EXPECT_EQ(std::make_pair(first, second), std::make_pair(0, 0));
+}
+
 TEST(BeamPieces, OnePieceInEveryMeasureFromTheFirstStemToTheLastWithTheLineSharedOut) {
     Beams s;
     // Eighths at the middle of bar 1 and of bar 3: stems at 5685; bar 2 holds none of them.
