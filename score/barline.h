@@ -196,6 +196,8 @@ public:
     // For a barline that closes an ending: the numbers of the ending it closes (0 when none);
     // START receives the barline where it begins.
     std::uint32_t FindEndingStart(CBarlineChunk** start = nullptr) const;
+    // The numbers of the ending closed by a barline with the ending end (FindEndingStart's answer).
+    std::uint32_t GetClosedEndingNumbers() const { return FindEndingStart(); }
     // For a barline that starts an ending: the barline that closes it, or null.
     CBarlineChunk* FindEndingEnd() const;
 

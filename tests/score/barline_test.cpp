@@ -176,6 +176,24 @@ TEST(Barline, EndingEditsSetTheKindUndoably) {
     t.End();
 }
 
+TEST(Barline, ClosedEndingNumbers) {
+    // Five bars; barline i ends bar i - 1 and starts bar i.
+    Grid g(1, 5);
+    auto barline = [&](int i) { return i < 5 ? g.Bar(i)->GetStartBarline() : g.Bar(4)->GetEndBarline(); };
+    // Endings 1 and 3 start at barline 1; barline 3 closes them, two bars later.
+    barline(1)->SetEndingNumbersValue(0x5);
+    barline(3)->SetEndingEndValue(true);
+    EXPECT_EQ(barline(3)->GetClosedEndingNumbers(), 0x5u);
+    // A barline without the ending end closes nothing.
+    EXPECT_EQ(barline(2)->GetClosedEndingNumbers(), 0u);
+    // Walking back stops at the earlier ending's end: barline 5 finds no start of its own.
+    barline(5)->SetEndingEndValue(true);
+    EXPECT_EQ(barline(5)->GetClosedEndingNumbers(), 0u);
+    // With its own start after that end it finds it.
+    barline(4)->SetEndingNumbersValue(0x2);
+    EXPECT_EQ(barline(5)->GetClosedEndingNumbers(), 0x2u);
+}
+
 TEST(Barline, MergeKeepsTheKindAndMovesTheJumps) {
     CBarlineChunk keep(1, nullptr, CBarlineChunk::kRepeatEnd);
     CBarlineChunk other(2, nullptr, CBarlineChunk::kRepeatStart);
