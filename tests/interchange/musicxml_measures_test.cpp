@@ -211,6 +211,40 @@ TEST(MusicXmlMeasures, ClefKindsMapToSignLineAndOctaveChange) {
     EXPECT_EQ(Compact(std::string(numbered.GetText())), "<clef number=\"2\"><sign>none</sign></clef>");
 }
 
+TEST(MusicXmlMeasures, TimeChangesMeasureRepeatsAndStaffSizesGoIntoTheChangeAttributes) {
+    Piece p(1, 4);
+    p.SetOption(1793, 1);
+    // Cut time from bar 2, common time from bar 3.
+    auto* cut = new CTimeSignatureChunk(++p.doc.counter);
+    cut->Set(2, 0, false);
+    cut->AddMeasure(p.Bar(1), true);
+    auto* common = new CTimeSignatureChunk(++p.doc.counter);
+    common->Set(4, 0, false);
+    common->AddMeasure(p.Bar(2), true);
+    p.M(0, 2)->SetRepeatLast(true);
+    p.M(0, 3)->SetParamValue(2, 540);
+    const std::string xml = p.Xml();
+    // Two half beats of cut time last four divisions, as the bar of common time does.
+    EXPECT_EQ(MeasureText(xml, 2),
+              std::string("<measure number=\"2\" width=\"395\"><attributes><time symbol=\"cut\">"
+                          "<beats>2</beats><beat-type>2</beat-type></time></attributes>") +
+                  kWholeForward + "</measure>");
+    EXPECT_EQ(MeasureText(xml, 3),
+              std::string("<measure number=\"3\" width=\"395\"><attributes><time symbol=\"common\">"
+                          "<beats>4</beats><beat-type>4</beat-type></time><measure-style "
+                          "number=\"1\"><measure-repeat type=\"start\"/></measure-style>"
+                          "</attributes>") +
+                  kWholeForward +
+                  "<attributes><measure-style number=\"1\"><measure-repeat type=\"stop\"/>"
+                  "</measure-style></attributes></measure>");
+    // Line distance 540 gives a staff size of 5400 / 54 = 100.
+    EXPECT_NE(MeasureText(xml, 4).find("<attributes><staff-details number=\"1\"><staff-size>100</staff-size>"
+                                       "</staff-details></attributes>"),
+              std::string::npos);
+    std::string why;
+    EXPECT_TRUE(xmlpiece::ValidatesAgainstDtd(p.Raw(), why)) << why;
+}
+
 // Nine bars laid out on Letter pages: the bars that open a line and those that do not.
 struct LaidOutPiece : Piece {
     LaidOutPiece() : Piece(1, 9) {
@@ -301,6 +335,23 @@ TEST(MusicXmlMeasures, SystemLayoutWritesDistancesAndStaffSizes) {
               std::string::npos);
     // The default line distance 609 gives a staff size of 112 (two staves, each its own part).
     EXPECT_EQ(Count(xml, "<staff-details number=\"1\"><staff-size>112</staff-size></staff-details>"), 2);
+}
+
+TEST(MusicXmlMeasures, PageBreaksMarkTheFirstLineOfEveryPageButTheFirst) {
+    Piece p(1, 80);
+    p.SetOption(1795, 1);
+    p.Refresh();
+    p.score.Paginate(nullptr);
+    ASSERT_GE(p.part->GetPageCount(), 2);
+    const std::string xml = Compact(p.Raw());
+    for (int page = 0; page < p.part->GetPageCount(); ++page) {
+        const int bar = p.part->GetPage(page)->GetLines().front()->GetFirstBar()->GetBarIndex();
+        EXPECT_NE(MeasureText(xml, bar + 1)
+                      .find(page == 0 ? "<print></print>" : "<print new-page=\"yes\"></print>"),
+                  std::string::npos)
+            << page;
+    }
+    EXPECT_EQ(Count(xml, "<print"), p.part->GetPageCount());
 }
 
 }  // namespace musicxml_measures_test

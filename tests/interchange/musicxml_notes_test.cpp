@@ -7,6 +7,7 @@
 #include "interchange/musicxml/musicxml_context.h"
 #include "interchange/musicxml/musicxml_notes.h"
 #include "symbols/beam.h"
+#include "symbols/octave_line.h"
 #include "tests/interchange/musicxml_piece.h"
 
 namespace musicxml_notes_test {
@@ -165,6 +166,28 @@ TEST(MusicXmlNotes, PitchTakesTheKeysAlterationAndTiedHeadsWriteTheirTies) {
     EXPECT_NE(MeasureText(xml, 2).find("<note><pitch><step>E</step><octave>5</octave></pitch>"
                                        "<duration>4</duration><tie type=\"stop\"/><voice>1</voice>"),
               std::string::npos);
+}
+
+TEST(MusicXmlNotes, OctaveLinesShiftTheWrittenOctave) {
+    struct Case {
+        int kind;
+        const char* octave;
+    };
+    const Case cases[] = {{0, "<octave>4</octave>"}, {5, "<octave>5</octave>"}, {6, "<octave>3</octave>"}};
+    for (const Case& c : cases) {
+        Piece p(1, 1);
+        p.Chord(p.Slice(p.M(0, 0), 0x400), 4, {Step(4)});
+        if (c.kind) {
+            p.direct.Begin(0);
+            CAll8ChunkData* line = CreateOctaveLine(p.direct, p.M(0, 0), 0x100, p.M(0, 0), 0x7000, c.kind);
+            p.direct.End();
+            ASSERT_TRUE(line);
+            line->CollectMembers();
+        }
+        EXPECT_NE(MeasureText(p.Xml(), 1).find(std::string("<pitch><step>B</step>") + c.octave + "</pitch>"),
+                  std::string::npos)
+            << c.kind;
+    }
 }
 
 TEST(MusicXmlNotes, CrossStaffHeadsAndLowerStaffVoicesGetTheirStaffAndVoiceNumbers) {
