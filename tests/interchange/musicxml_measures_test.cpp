@@ -313,6 +313,23 @@ TEST(MusicXmlMeasures, PrintElementsFollowTheExportPreferences) {
     EXPECT_TRUE(xmlpiece::ValidatesAgainstDtd(p.Raw(), why)) << why;
 }
 
+TEST(MusicXmlMeasures, ALaterLineOfAPageWritesItsDistanceFromTheLineAbove) {
+    LaidOutPiece p;
+    p.SetOption(1793, 1);
+    const auto& lines = p.part->GetPage(0)->GetLines();
+    ASSERT_GE(lines.size(), 2u);
+    const ScoreLine& above = *lines[0];
+    const ScoreLine& line = *lines[1];
+    const std::int32_t distance =
+        (line.GetHeaderGap() + line.GetTopGap() / 2 + above.GetTopGap() / 2 +
+         line.GetFirstVisibleStaff()->GetGapAbove() + above.GetLastStaff()->GetGapBelow()) /
+        54;
+    EXPECT_NE(MeasureText(Compact(p.Raw()), p.lineStarts[1] + 1)
+                  .find("<print><system-layout><system-distance>" + std::to_string(distance) +
+                        "</system-distance></system-layout></print>"),
+              std::string::npos);
+}
+
 TEST(MusicXmlMeasures, SystemLayoutWritesDistancesAndStaffSizes) {
     Piece p(2, 1);
     p.SetOption(1793, 1);
