@@ -518,6 +518,19 @@ CJumpChunk* CBarlineChunk::GetAttached(int n) const {
     return n >= 0 && n < int(jumps_.size()) ? jumps_[std::size_t(n)] : nullptr;
 }
 
+bool CBarlineChunk::GetStartedLine(ScoreLine*& line) const {
+    CPart* part = barAfter_ ? barAfter_->GetPart() : nullptr;
+    ly::PartPages* pages = part ? part->GetPages() : nullptr;
+    if (!pages) return false;
+    const int index = barAfter_->GetIndex();
+    ly::LineSpan span;
+    if (!pages->FindLineOfBar(index, span) || span.firstBar != index) return false;
+    ScoreLine* found = pages->FindLineOfObject(barAfter_);
+    if (!found) return false;
+    line = found;
+    return true;
+}
+
 bool CBarlineChunk::HasJump(int kind) const { return FindJump(kind) != nullptr; }
 
 CJumpChunk* CBarlineChunk::FindJump(int kind) const {

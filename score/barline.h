@@ -13,6 +13,7 @@
 class CBarlineChunk;
 class CPart;
 class CSystem;
+class ScoreLine;
 
 // A jump mark ("repe") attached to a barline.
 class CJumpChunk : public CChunk {
@@ -152,6 +153,9 @@ public:
     CPart* GetPart() const { return part_; }
     void SetPart(CPart* part) { part_ = part; }
     bool HasBarsOnBothSides() const { return barBefore_ && barAfter_; }
+    // The laid-out line that the barline opens (its bar after is the line's first bar): stored in
+    // LINE, true; false and LINE untouched when it opens none.
+    bool GetStartedLine(ScoreLine*& line) const;
 
     // Makes the barline BAR's start barline (ASSTART) or end barline, and records the bar on
     // that side. Answers success; a barline already in that place stays as it is.

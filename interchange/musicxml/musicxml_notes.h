@@ -4,6 +4,7 @@
 
 #include "interchange/musicxml/musicxml_context.h"
 
+class CDurationChunk;
 class CRestChunk;
 class CStemChunk;
 
@@ -13,6 +14,10 @@ namespace musicxml {
 // staves, -1 in a one-staff part; LYRICS: the first head carries the slice's lyrics.
 void WriteChord(Context& ctx, const CStemChunk& stem, int staff, int staffCount, bool lyrics);
 void WriteRest(Context& ctx, const CRestChunk& rest, int staff, bool lyrics);
+// Duration, ties, voice, type, dots, accidental and time modification of SYMBOL; a GRACE note
+// has no duration and no time modification. STAFF as for WriteChord, the head's own staff.
+void WriteNoteBody(Context& ctx, const CDurationChunk& symbol, bool tieStop, bool tieStart, int accidental,
+                   int staff, bool grace);
 // "breve" ... "128th" for duration codes 1..9 in element NAME; nothing for another code.
 void WriteNoteType(CXmlWriter& writer, const char* name, int durationCode);
 
