@@ -411,15 +411,23 @@ void CNoteChunk::RestorePitch(CEditTransaction& transaction) {
 }
 
 void CNoteChunk::RefreshDiatonicIndex() {
-    if (!GetSlice()) return;
-    diatonicIndex_ = ly::PlainStep(step_) - CClefChunk::BaseOf(GetClefKind()) + 35;
+    if (GetSlice()) diatonicIndex_ = ComputeStep();
 }
 
 void CNoteChunk::RefreshKeyAlteration() {
+    if (StateForStaff(false)) keyAlteration_ = ComputeAlteration();
+}
+
+std::int32_t CNoteChunk::ComputeStep() const {
+    if (!GetSlice()) return diatonicIndex_;
+    return ly::PlainStep(step_) - CClefChunk::BaseOf(GetClefKind()) + 35;
+}
+
+std::int32_t CNoteChunk::ComputeAlteration() const {
     const ly::AccidentalState* state = StateForStaff(false);
-    if (!state) return;
-    const std::int32_t d = ly::PlainStep(step_) - CClefChunk::BaseOf(GetClefKind()) + 35;
-    keyAlteration_ = (*state)[std::size_t(ly::FloorMod(ly::FloorDiv(d, 7), 11) * 7 + ly::FloorMod(d, 7))];
+    if (!state) return keyAlteration_;
+    const std::int32_t d = ComputeStep();
+    return (*state)[std::size_t(ly::FloorMod(ly::FloorDiv(d, 7), 11) * 7 + ly::FloorMod(d, 7))];
 }
 
 // ---------------------------------------------------------------- ties and glissandi

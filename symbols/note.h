@@ -111,6 +111,10 @@ public:
     void RestorePitch(CEditTransaction& transaction);
     void RefreshDiatonicIndex();
     void RefreshKeyAlteration();
+    // The diatonic step (0 = C of octave -1) and the alteration in force (-2..2), worked out from
+    // the staff position, the clef, the key and the accidentals now; nothing is stored.
+    std::int32_t ComputeStep() const;
+    std::int32_t ComputeAlteration() const;
     // The clef kind in force for the head's staff, 0 without a slice.
     int GetClefKind() const;
 

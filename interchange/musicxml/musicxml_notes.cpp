@@ -71,11 +71,12 @@ void WriteChord(Context& ctx, const CStemChunk& stem, int staff, int staffCount,
         }
         if (!first) WriteEmpty(w, "chord");
 
-        const std::int32_t step = head->GetDiatonicIndex();
+        const std::int32_t step = head->ComputeStep();
+        const std::int32_t alteration = head->ComputeAlteration();
         w.BeginElement("pitch", false, false);
         const char letter[2] = {"CDEFGAB"[((step % 7) + 7) % 7], '\0'};
         w.WriteTextElement("step", letter);
-        if (head->GetKeyAlteration() != 0) w.WriteIntElement("alter", head->GetKeyAlteration());
+        if (alteration != 0) w.WriteIntElement("alter", alteration);
         w.WriteIntElement("octave", step / 7 - 1 + octaveShift);
         w.EndElement();
 

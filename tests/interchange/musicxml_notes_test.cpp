@@ -136,7 +136,7 @@ TEST(MusicXmlNotes, TheNoteBodyWritesTiesAccidentalsAndNoGraceDuration) {
 
 // Waits for AccidentalName to clear only the parenthesis bit 0x04: clearing 0x10 turns the
 // flat-flat 0x30 into a flat.
-TEST(MusicXmlNotes, DISABLED_AFlatFlatIsNamedSo) {
+TEST(MusicXmlNotes, AFlatFlatIsNamedSo) {
     Piece p(1, 1);
     CStemChunk* stem = p.Chord(p.Slice(p.M(0, 0), 0x400), 4, {Step(4)});
     CXmlWriter w;

@@ -1,0 +1,258 @@
+// MusicXML export read by outside readers: every exported test score is valid against the
+// MusicXML 1.1 DTD (xmllint), and MuseScore 3 imports it and plays it as a MIDI file whose notes
+// (read with python3-mido) are the score's notes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "interchange/musicxml/musicxml_exporter.h"
+#include "symbols/clef.h"
+#include "symbols/note.h"
+#include "symbols/pitch.h"
+#include "symbols/rest.h"
+#include "symbols/signatures.h"
+#include "symbols/slice.h"
+#include "symbols/stem.h"
+#include "symbols/tuplet.h"
+#include "tests/score/grid_fixture.h"
+#include "tests/support/test_support.h"
+#include "tests/wholescore/whole_score.h"
+
+namespace musicxml_export {
+
+const std::string kDtd = std::string(LYRANO_SOURCE_DIR) + "/tests/interchange/data/musicxml-1.1/partwise.dtd";
+constexpr const char* kMuseScore = "/usr/bin/mscore3";
+constexpr const char* kPython = "/usr/bin/python3";
+
+bool Exists(const std::string& path) { return std::filesystem::exists(path); }
+
+std::string Quoted(const std::string& text) { return "'" + text + "'"; }
+
+// xmllint's verdict on FILE against the DTD ("" when valid).
+std::string Validate(const std::string& file, const std::string& log) {
+    const std::string command = "xmllint --noout --nonet --dtdvalid " + Quoted(kDtd) + " " + Quoted(file) +
+                                " > " + Quoted(log) + " 2>&1";
+    if (std::system(command.c_str()) == 0) return {};
+    const std::string text = lytest::ReadFileBytes(log);
+    return text.empty() ? "xmllint failed" : text;
+}
+
+struct PlayedNote {
+    int pitch = 0;
+    int onset = 0;     // in ticks of 480 per quarter
+    int duration = 0;  // the same
+};
+
+// MuseScore 3 imports XML and writes it as a MIDI file; mido reads the notes back. MuseScore runs
+// offscreen with its settings in DIR.
+std::vector<PlayedNote> PlayThroughMuseScore(const std::string& xml, const lytest::TempDir& dir,
+                                             std::string& error) {
+    const std::string home = (dir / "home").string();
+    const std::string mid = (dir / "played.mid").string();
+    const std::string notes = (dir / "notes.txt").string();
+    const std::string log = (dir / "musescore.log").string();
+    std::filesystem::remove(mid);
+    const std::string env = "HOME=" + Quoted(home) + " XDG_CONFIG_HOME=" + Quoted(home + "/.config") +
+                            " XDG_DATA_HOME=" + Quoted(home + "/.local/share") +
+                            " XDG_CACHE_HOME=" + Quoted(home + "/.cache") + " QT_QPA_PLATFORM=offscreen ";
+    std::filesystem::create_directories(home);
+    const std::string convert = env + "timeout 120 " + kMuseScore + " -o " + Quoted(mid) + " " + Quoted(xml) +
+                                " > " + Quoted(log) + " 2>&1";
+    if (std::system(convert.c_str()) != 0 || !Exists(mid)) {
+        error = "MuseScore did not convert the file: " + lytest::ReadFileBytes(log);
+        return {};
+    }
+    const std::string script = (dir / "notes.py").string();
+    std::ofstream(script)
+        << "import sys, mido\n"
+           "m = mido.MidiFile(sys.argv[1])\n"
+           "scale = 480.0 / m.ticks_per_beat\n"
+           "out = []\n"
+           "for track in m.tracks:\n"
+           "    now = 0; on = {}\n"
+           "    for e in track:\n"
+           "        now += e.time\n"
+           "        if e.type == 'note_on' and e.velocity > 0:\n"
+           "            on[(e.channel, e.note)] = now\n"
+           "        elif e.type in ('note_on', 'note_off') and (e.channel, e.note) in on:\n"
+           "            start = on.pop((e.channel, e.note))\n"
+           "            out.append((round(start * scale), e.note, round((now - start) * scale)))\n"
+           "for start, note, length in sorted(out):\n"
+           "    print(note, start, length)\n";
+    const std::string read = std::string(kPython) + " " + Quoted(script) + " " + Quoted(mid) + " > " +
+                             Quoted(notes) + " 2>> " + Quoted(log);
+    if (std::system(read.c_str()) != 0) {
+        error = "mido could not read MuseScore's MIDI file: " + lytest::ReadFileBytes(log);
+        return {};
+    }
+    std::vector<PlayedNote> played;
+    std::istringstream in(lytest::ReadFileBytes(notes));
+    PlayedNote n;
+    while (in >> n.pitch >> n.onset >> n.duration) played.push_back(n);
+    return played;
+}
+
+// Why the outside readers cannot run here, or "".
+std::string MissingReaders() {
+    if (std::system("command -v xmllint > /dev/null 2>&1") != 0)
+        return "xmllint (libxml2-utils) is not installed";
+    if (!Exists(kMuseScore)) return "MuseScore 3 (musescore3) is not installed";
+    if (std::system((std::string(kPython) + " -c 'import mido' > /dev/null 2>&1").c_str()) != 0)
+        return "python3-mido is not installed";
+    if (!Exists(kDtd)) return "the MusicXML 1.1 DTD is not at " + kDtd;
+    return {};
+}
+
+// ---------------------------------------------------------------- a piece with known notes
+
+// A piano in two staves over three bars of 4/4: a dotted rhythm, an accidental, a triplet, a
+// chord tied over the barline, a second voice, and a bar of rest in the left hand.
+struct Piece {
+    Piece() : g(2, 3) {
+        g.Staff(0)->SetBracketingValue(0x300 | 7);
+        g.Staff(1)->SetBracketingValue(0x500 | 7);
+        g.Staff(0)->StoreName("Piano");
+        Clef(0, CClefChunk::kTreble);
+        Clef(1, CClefChunk::kBass);
+        auto* time = new CTimeSignatureChunk(++Id());
+        time->Set(4, 4, true);
+        for (int b = 0; b < 3; ++b) time->AddMeasure(g.Bar(b), true);
+
+        // Right hand; steps count from the bottom line (E4 in the treble clef).
+        Slice(0, 0, 0x0400).Chord(4, {-2});
+        Slice(0, 0, 0x1400).Chord(5, {-1}, 1);
+        Slice(0, 0, 0x2400).Chord(6, {0});
+        Slice(0, 0, 0x3400).Chord(3, {1}).Accidental(0, 128);
+        Slice(0, 1, 0x0400).Chord(5, {2});
+        Slice(0, 1, 0x0C00).Chord(5, {3});
+        Slice(0, 1, 0x1400).Chord(5, {4});
+        Slice(0, 1, 0x2400).Chord(4, {5});
+        CStemChunk* tiedFrom = Slice(0, 1, 0x3400).Chord(3, {-2, 0, 2}).stem;
+        CStemChunk* tiedTo = Slice(0, 2, 0x0400).Chord(2, {2}, 0, 0).Rest(4, 1).stem;
+        Slice(0, 2, 0x2000).Chord(4, {0}, 0, 1);
+        Slice(0, 2, 0x4000).Chord(3, {-1}, 0, 1);
+        // Left hand; steps count from the bottom line (G2 in the bass clef).
+        Slice(1, 0, 0x0400).Chord(2, {3});
+        Slice(1, 1, 0x0400).Chord(3, {0});
+        Slice(1, 1, 0x3400).Chord(3, {3});
+        Slice(1, 2, 0x0400).Rest(2);
+
+        CEditTransaction plain(&g.doc, nullptr, &g.doc.counter);
+        plain.Begin(0);
+        CTupletChunkData* triplet =
+            CreateTuplet(plain, g.Staff(0)->GetMeasureAt(1), 0x0300, g.Staff(0)->GetMeasureAt(1), 0x1500);
+        if (triplet) triplet->ChangeData(plain, 3, 2, "3");
+        tiedFrom->GetNotes()[2]->CreateTie(plain, tiedTo->GetNotes()[0], false);
+        plain.End();
+        tupletMade = triplet != nullptr;
+        g.score.Paginate(nullptr);
+    }
+
+    std::uint32_t& Id() { return g.doc.counter; }
+
+    void Clef(int staff, int kind) {
+        auto* c = new CClefChunk(++Id());
+        c->SetKind(kind);
+        c->SetPosition(0);
+        c->AttachToMeasure(g.Staff(staff)->GetMeasureAt(0));
+    }
+
+    struct SliceRef {
+        Piece& piece;
+        CVerticalEventChunk* slice;
+        CStemChunk* stem = nullptr;
+        SliceRef& Chord(int type, std::vector<int> steps, int dots = 0, int voice = -1) {
+            stem = new CStemChunk(++piece.Id(), type, dots);
+            stem->SetSlotIndex(voice);
+            stem->AttachToSlice(slice);
+            for (int step : steps) stem->CreateNote(++piece.Id(), ly::kOwnStaffBit | (0x8000 + step));
+            return *this;
+        }
+        SliceRef& Rest(int type, int voice = -1) {
+            auto* rest = new CRestChunk(++piece.Id(), type, 0);
+            rest->SetSlotIndex(voice);
+            rest->AttachToSlice(slice);
+            return *this;
+        }
+        SliceRef& Accidental(int head, int code) {
+            stem->GetNotes()[std::size_t(head)]->SetParam(CNoteChunk::kParamAccidental, code);
+            return *this;
+        }
+    };
+    SliceRef Slice(int staff, int bar, std::int32_t position) {
+        auto* v = new CVerticalEventChunk(++Id());
+        v->SetPosition(position);
+        v->AttachToMeasure(g.Staff(staff)->GetMeasureAt(bar));
+        return {*this, v};
+    }
+
+    gridtest::Grid g;
+    bool tupletMade = false;
+};
+
+TEST(MusicXmlExport, MuseScorePlaysThePiecesNotes) {
+    const std::string missing = MissingReaders();
+    if (!missing.empty()) GTEST_SKIP() << "outside readers unavailable: " << missing;
+    Piece piece;
+    ASSERT_TRUE(piece.tupletMade);
+    lytest::TempDir dir;
+    // Kept in the test output, to be opened in any notation program.
+    const std::string xml = (lytest::OutputDir() / "musicxml_piece.xml").string();
+    ASSERT_TRUE(CMusicXmlExporter(&piece.g.score, xml).ExportPart(nullptr, 0));
+    EXPECT_EQ(Validate(xml, (dir / "xmllint.log").string()), "");
+
+    std::string error;
+    std::vector<PlayedNote> played = PlayThroughMuseScore(xml, dir, error);
+    ASSERT_EQ(error, "");
+    // Written out by hand: key, onset and length in ticks of 480 per quarter. The tied G4 sounds
+    // once over both bars.
+    const std::vector<PlayedNote> expected = {
+        {48, 0, 1920},   {60, 0, 480},     {62, 480, 360},  {64, 840, 120},  {66, 960, 960},  {43, 1920, 960},
+        {67, 1920, 160}, {69, 2080, 160},  {71, 2240, 160}, {72, 2400, 480}, {48, 2880, 960}, {60, 2880, 960},
+        {64, 2880, 960}, {67, 2880, 2880}, {64, 4320, 480}, {62, 4800, 960},
+    };
+    auto order = [](const PlayedNote& a, const PlayedNote& b) {
+        return a.onset != b.onset ? a.onset < b.onset : a.pitch < b.pitch;
+    };
+    std::sort(played.begin(), played.end(), order);
+    ASSERT_EQ(played.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(played[i].pitch, expected[i].pitch);
+        EXPECT_EQ(played[i].onset, expected[i].onset);
+        // MuseScore lets a note go a tick or two before its end.
+        EXPECT_NEAR(played[i].duration, expected[i].duration, 4);
+    }
+}
+
+// The whole score of the round-trip test, with every kind of symbol: each score part's file is
+// valid, and MuseScore takes it and plays notes from it.
+TEST(MusicXmlExport, EverySymbolKindIsValidMusicXml) {
+    const std::string missing = MissingReaders();
+    if (!missing.empty()) GTEST_SKIP() << "outside readers unavailable: " << missing;
+    gridtest::Grid g(3, 4);
+    wholescore::BuildScore(g);
+    wholescore::BuildSpans(g);
+    g.score.Paginate(nullptr);
+    ASSERT_EQ(g.score.GetPartCount(), 2);
+    lytest::TempDir dir;
+    const std::string chosen = (dir / "sonata.xml").string();
+    for (int part = 0; part < g.score.GetPartCount(); ++part) {
+        SCOPED_TRACE(part);
+        ASSERT_TRUE(CMusicXmlExporter(&g.score, chosen).ExportPart(nullptr, part));
+        const std::string xml = CMusicXmlExporter::PartPath(chosen, 2, part);
+        EXPECT_EQ(Validate(xml, (dir / "xmllint.log").string()), "");
+        std::string error;
+        const std::vector<PlayedNote> played = PlayThroughMuseScore(xml, dir, error);
+        EXPECT_EQ(error, "");
+        EXPECT_FALSE(played.empty());
+    }
+}
+
+}  // namespace musicxml_export
