@@ -20,6 +20,7 @@
 #include "symbols/tempo_marks.h"
 #include "symbols/text_chunk.h"
 #include "tests/score/grid_fixture.h"
+#include "tests/support/musicxml_validation.h"
 #include "tests/support/test_support.h"
 
 namespace musicxml_directions_test {
@@ -453,7 +454,7 @@ TEST_F(MusicXmlDirections, EndingsRepeatsAndJumps) {
 }
 
 TEST_F(MusicXmlDirections, ElementsValidateAgainstTheDtd) {
-    if (!std::filesystem::exists("/usr/bin/xmllint")) GTEST_SKIP() << "no xmllint";
+    if (const std::string why = lytest::MusicXmlValidatorMissing(); !why.empty()) GTEST_SKIP() << why;
     g.score.GetTextStyles().Add(RedStyle());
     CBarlineChunk* start = g.Bar(1)->GetStartBarline();
     CBarlineChunk* end = g.Bar(1)->GetEndBarline();
@@ -523,16 +524,7 @@ TEST_F(MusicXmlDirections, ElementsValidateAgainstTheDtd) {
     for (const char* element : {"<sfz/>", "<segno/>", "<coda/>", "<frame-note>", "<octave-shift", "<wedge",
                                 "<metronome>", "<ending number=\"1, 3\" type=\"stop\">"})
         EXPECT_NE(document.find(element), std::string::npos) << element;
-    lytest::TempDir dir;
-    const std::filesystem::path file = dir / "directions.xml";
-    std::ofstream(file, std::ios::binary) << document;
-    const std::string command = "/usr/bin/xmllint --noout --nonet --dtdvalid '" LYRANO_SHARED_DIR
-                                "/data/musicxml-1.1/partwise.dtd' '" +
-                                file.string() + "' 2>'" + (dir / "errors.txt").string() + "'";
-    EXPECT_EQ(std::system(command.c_str()), 0) << [&] {
-        std::ifstream in(dir / "errors.txt");
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }() << document;
+    EXPECT_EQ(lytest::MusicXmlProblems(document), "") << document;
 }
 
 }  // namespace musicxml_directions_test

@@ -10,6 +10,7 @@
 #include "interchange/musicxml/musicxml_measures.h"
 #include "interchange/musicxml/xml_writer.h"
 #include "tests/interchange/musicxml_piece.h"
+#include "tests/support/musicxml_validation.h"
 
 namespace musicxml_measures_test {
 
@@ -137,8 +138,7 @@ TEST(MusicXmlMeasures, TheStavesOfAGrandStaffShareOneMeasureWithStaffNumbers) {
                            "<clef number=\"2\"><sign>G</sign><line>2</line></clef></attributes>"),
               std::string::npos);
     EXPECT_EQ(Count(xml, "<part id="), 1);
-    std::string why;
-    EXPECT_TRUE(xmlpiece::ValidatesAgainstDtd(p.Raw(), why)) << why;
+    EXPECT_EQ(lytest::MusicXmlProblems(p.Raw()), "");
 }
 
 TEST(MusicXmlMeasures, AKeyChangeCancelsWhatItDropsOfTheKeyBefore) {
@@ -241,8 +241,7 @@ TEST(MusicXmlMeasures, TimeChangesMeasureRepeatsAndStaffSizesGoIntoTheChangeAttr
     EXPECT_NE(MeasureText(xml, 4).find("<attributes><staff-details number=\"1\"><staff-size>100</staff-size>"
                                        "</staff-details></attributes>"),
               std::string::npos);
-    std::string why;
-    EXPECT_TRUE(xmlpiece::ValidatesAgainstDtd(p.Raw(), why)) << why;
+    EXPECT_EQ(lytest::MusicXmlProblems(p.Raw()), "");
 }
 
 // Nine bars laid out on Letter pages: the bars that open a line and those that do not.
@@ -309,8 +308,7 @@ TEST(MusicXmlMeasures, PrintElementsFollowTheExportPreferences) {
                                  "</bottom-margin></page-margins></page-layout></print>"),
         std::string::npos);
     EXPECT_EQ(Count(xml, "<print"), 1);
-    std::string why;
-    EXPECT_TRUE(xmlpiece::ValidatesAgainstDtd(p.Raw(), why)) << why;
+    EXPECT_EQ(lytest::MusicXmlProblems(p.Raw()), "");
 }
 
 TEST(MusicXmlMeasures, ALaterLineOfAPageWritesItsDistanceFromTheLineAbove) {

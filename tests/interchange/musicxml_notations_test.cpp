@@ -17,6 +17,7 @@
 #include "symbols/long_ops.h"
 #include "symbols/trill.h"
 #include "symbols/tuplet.h"
+#include "tests/support/musicxml_validation.h"
 #include "tests/support/test_support.h"
 #include "tests/symbols/symbol_fixture.h"
 
@@ -385,10 +386,7 @@ TEST(MusicXmlLyrics, SyllablesBeginGoOnAndEndWordsLineByLine) {
 // ---------------------------------------------------------------- the DTD
 
 TEST(MusicXmlNotations, NotesHoldingThemAreValidMusicXml) {
-    if (!std::filesystem::exists("/usr/bin/xmllint")) GTEST_SKIP() << "xmllint is not installed";
-    const std::filesystem::path dtd =
-        std::filesystem::path(LYRANO_SHARED_DIR) / "data/musicxml-1.1/partwise.dtd";
-    if (!std::filesystem::exists(dtd)) GTEST_SKIP() << "no MusicXML DTD at " << dtd;
+    if (const std::string why = lytest::MusicXmlValidatorMissing(); !why.empty()) GTEST_SKIP() << why;
 
     Notes n;
     CStemChunk* a = n.Chord(0, 0x1000, kEighth, {Own(2), Own(4)});
@@ -461,12 +459,7 @@ TEST(MusicXmlNotations, NotesHoldingThemAreValidMusicXml) {
          {"<tied ", "<slur ", "<tuplet ", "<wavy-line ", "<turn ", "<mordent ", "<inverted-mordent ",
           "<tremolo>", "<up-bow ", "<strong-accent ", "<fermata ", "<arpeggiate ", "<lyric ", "<beam "})
         EXPECT_NE(text.find(element), std::string::npos) << element;
-    lytest::TempDir dir;
-    const std::filesystem::path file = dir / "notations.xml";
-    std::ofstream(file, std::ios::binary) << text;
-    const std::string command = "/usr/bin/xmllint --noout --nonet --dtdvalid '" + dtd.string() + "' '" +
-                                file.string() + "' 2>'" + (dir / "errors.txt").string() + "'";
-    EXPECT_EQ(std::system(command.c_str()), 0) << std::ifstream(dir / "errors.txt").rdbuf();
+    EXPECT_EQ(lytest::MusicXmlProblems(text), "");
 }
 
 }  // namespace musicxml_notations_test

@@ -9,6 +9,7 @@
 #include "symbols/beam.h"
 #include "symbols/octave_line.h"
 #include "tests/interchange/musicxml_piece.h"
+#include "tests/support/musicxml_validation.h"
 
 namespace musicxml_notes_test {
 
@@ -59,8 +60,7 @@ TEST(MusicXmlNotes, AChordWritesOneNotePerHeadAndGraceComesBeforeChord) {
         "<type>quarter</type><stem>up</stem></note>"
         "<forward><duration>6</duration></forward></measure>";
     EXPECT_NE(measure.find(expected), std::string::npos) << measure;
-    std::string why;
-    EXPECT_TRUE(xmlpiece::ValidatesAgainstDtd(p.Raw(), why)) << why;
+    EXPECT_EQ(lytest::MusicXmlProblems(p.Raw()), "");
 }
 
 TEST(MusicXmlNotes, ABeamedGraceNoteHasNoSlash) {
@@ -211,8 +211,7 @@ TEST(MusicXmlNotes, CrossStaffHeadsAndLowerStaffVoicesGetTheirStaffAndVoiceNumbe
     EXPECT_NE(measure.find("<note><rest/><duration>1</duration><voice>6</voice><type>quarter</type>"
                            "<staff>2</staff></note>"),
               std::string::npos);
-    std::string why;
-    EXPECT_TRUE(xmlpiece::ValidatesAgainstDtd(p.Raw(), why)) << why;
+    EXPECT_EQ(lytest::MusicXmlProblems(p.Raw()), "");
 }
 
 }  // namespace musicxml_notes_test

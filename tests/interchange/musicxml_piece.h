@@ -151,21 +151,4 @@ struct Piece : layouttest::LaidOut {
     }
 };
 
-// True when xmllint or the DTD is missing, or xmllint finds TEXT valid against the MusicXML 1.1
-// partwise DTD.
-inline bool ValidatesAgainstDtd(const std::string& text, std::string& why) {
-    const std::filesystem::path dtd = LYRANO_SHARED_DIR "/data/musicxml-1.1/partwise.dtd";
-    if (!std::filesystem::exists("/usr/bin/xmllint") || !std::filesystem::exists(dtd)) return true;
-    lytest::TempDir dir;
-    const std::filesystem::path file = dir / "score.xml";
-    const std::filesystem::path log = dir / "xmllint.txt";
-    std::ofstream(file, std::ios::binary) << text;
-    const std::string command = "/usr/bin/xmllint --noout --nonet --dtdvalid '" + dtd.string() + "' '" +
-                                file.string() + "' > '" + log.string() + "' 2>&1";
-    const bool valid = std::system(command.c_str()) == 0;
-    std::ifstream in(log);
-    why.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return valid;
-}
-
 }  // namespace xmlpiece

@@ -21,27 +21,18 @@
 #include "symbols/stem.h"
 #include "symbols/tuplet.h"
 #include "tests/score/grid_fixture.h"
+#include "tests/support/musicxml_validation.h"
 #include "tests/support/test_support.h"
 #include "tests/wholescore/whole_score.h"
 
 namespace musicxml_export {
 
-const std::string kDtd = std::string(LYRANO_SOURCE_DIR) + "/tests/interchange/data/musicxml-1.1/partwise.dtd";
 constexpr const char* kMuseScore = "/usr/bin/mscore3";
 constexpr const char* kPython = "/usr/bin/python3";
 
 bool Exists(const std::string& path) { return std::filesystem::exists(path); }
 
 std::string Quoted(const std::string& text) { return "'" + text + "'"; }
-
-// xmllint's verdict on FILE against the DTD ("" when valid).
-std::string Validate(const std::string& file, const std::string& log) {
-    const std::string command = "xmllint --noout --nonet --dtdvalid " + Quoted(kDtd) + " " + Quoted(file) +
-                                " > " + Quoted(log) + " 2>&1";
-    if (std::system(command.c_str()) == 0) return {};
-    const std::string text = lytest::ReadFileBytes(log);
-    return text.empty() ? "xmllint failed" : text;
-}
 
 struct PlayedNote {
     int pitch = 0;
@@ -105,7 +96,6 @@ std::string MissingReaders() {
     if (!Exists(kMuseScore)) return "MuseScore 3 (musescore3) is not installed";
     if (std::system((std::string(kPython) + " -c 'import mido' > /dev/null 2>&1").c_str()) != 0)
         return "python3-mido is not installed";
-    if (!Exists(kDtd)) return "the MusicXML 1.1 DTD is not at " + kDtd;
     return {};
 }
 
@@ -205,7 +195,7 @@ TEST(MusicXmlExport, MuseScorePlaysThePiecesNotes) {
     // Kept in the test output, to be opened in any notation program.
     const std::string xml = (lytest::OutputDir() / "musicxml_piece.xml").string();
     ASSERT_TRUE(CMusicXmlExporter(&piece.g.score, xml).ExportPart(nullptr, 0));
-    EXPECT_EQ(Validate(xml, (dir / "xmllint.log").string()), "");
+    EXPECT_EQ(lytest::MusicXmlFileProblems(xml), "");
 
     std::string error;
     std::vector<PlayedNote> played = PlayThroughMuseScore(xml, dir, error);
@@ -247,7 +237,7 @@ TEST(MusicXmlExport, EverySymbolKindIsValidMusicXml) {
         SCOPED_TRACE(part);
         ASSERT_TRUE(CMusicXmlExporter(&g.score, chosen).ExportPart(nullptr, part));
         const std::string xml = CMusicXmlExporter::PartPath(chosen, 2, part);
-        EXPECT_EQ(Validate(xml, (dir / "xmllint.log").string()), "");
+        EXPECT_EQ(lytest::MusicXmlFileProblems(xml), "");
         std::string error;
         const std::vector<PlayedNote> played = PlayThroughMuseScore(xml, dir, error);
         EXPECT_EQ(error, "");
