@@ -1,5 +1,6 @@
 #include "interchange/musicxml/xml_writer.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -23,7 +24,9 @@ CXmlWriter::CXmlWriter() : buffer_(kGrowth) {}
 void CXmlWriter::Append(std::string_view bytes) {
     const std::size_t n = bytes.size();
     if (length_ + n >= buffer_.size()) {
-        const std::size_t grown = buffer_.size() + (n >= kGrowth ? n : kGrowth);
+        // At least one step of 10240 bytes (or the whole append), and at least double: a document
+        // of megabytes grows in a few dozen copies, not in hundreds.
+        const std::size_t grown = std::max(buffer_.size() + (n >= kGrowth ? n : kGrowth), 2 * buffer_.size());
         std::vector<char> bigger(grown);
         std::memcpy(bigger.data(), buffer_.data(), length_);
         buffer_.swap(bigger);

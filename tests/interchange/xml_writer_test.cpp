@@ -92,8 +92,8 @@ TEST(XmlWriter, BufferGrowsInSteps) {
     EXPECT_EQ(w.GetCapacity(), 10240u);
     w.WriteText(std::string(20000, 'y'));
     EXPECT_EQ(w.GetCapacity(), 30240u);
-    w.WriteText("z");
-    EXPECT_EQ(w.GetCapacity(), 40480u);
+    w.WriteText("z");  // from here on the buffer doubles
+    EXPECT_EQ(w.GetCapacity(), 60480u);
     EXPECT_EQ(w.GetText().size(), 30240u);
     EXPECT_EQ(w.GetText().substr(10238, 3), "xyy");
 }
