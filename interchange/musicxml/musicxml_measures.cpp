@@ -28,6 +28,14 @@ constexpr TypeTag kClefTag = MakeTypeTag("clef");
 constexpr TypeTag kSliceTag = MakeTypeTag("vert");
 constexpr std::int32_t kTenth = 54;
 constexpr double kTenths = 1.0 / 54;
+// The editor makes multi-measure rests of at most 127 bars; a damaged file may claim billions.
+constexpr std::int32_t kMaxMultiRest = 999;
+
+// The bars BAR's multi-measure rest stands for, 0 when it is none.
+std::int32_t MultiRestCount(const CSystem& bar) {
+    const std::int32_t count = bar.GetMultiRestCount();
+    return count > 0 ? std::min(count, kMaxMultiRest) : 0;
+}
 // Measure spacing value 2: the distance of the staff lines.
 constexpr int kLineDistance = 2;
 
@@ -76,11 +84,11 @@ void WriteStaffDetails(Context& ctx, const CMeasure& measure, int staff) {
 void WriteMeasureStyle(Context& ctx, const CMeasure& measure, int staff, bool start) {
     const CSystem* bar = CSystem::OfMeasure(&measure);
     CXmlWriter& w = ctx.writer;
-    if (start && bar && bar->GetMultiRestCount() != 0) {
+    if (start && bar && MultiRestCount(*bar) != 0) {
         w.BeginElement("measure-style", false, true);
         w.WriteIntAttribute("number", staff + 1);
         w.CloseStartTag();
-        w.WriteIntElement("multiple-rest", bar->GetMultiRestCount());
+        w.WriteIntElement("multiple-rest", MultiRestCount(*bar));
         w.EndElement();
     } else if (measure.IsRepeatLast()) {
         w.BeginElement("measure-style", false, true);
@@ -392,7 +400,7 @@ void WriteMeasure(Context& ctx, const PartGroup& group, int index) {
     const CBarlineChunk* startBarline = bar->GetStartBarline();
     const CBarlineChunk* endBarline = bar->GetEndBarline();
     const std::int32_t number = startBarline ? startBarline->GetBarNumber() : index + 1;
-    const int copies = bar->GetMultiRestCount() >= 2 ? bar->GetMultiRestCount() : 1;
+    const int copies = std::max(MultiRestCount(*bar), 1);
     const int staves = int(group.staves.size());
     for (int k = 0; k < copies; ++k) {
         w.BeginElement("measure", false, true);

@@ -67,6 +67,26 @@ TEST(MusicXmlMeasures, AMultiMeasureRestBecomesNumberedCopiesWithTheOpeningsOnly
     EXPECT_EQ(Count(xml, "<print"), 2);
 }
 
+// A count read from a damaged file: at most 999 copies, and none below 0.
+TEST(MusicXmlMeasures, AMultiMeasureRestCountOutOfReasonIsBounded) {
+    const struct {
+        std::int32_t count;
+        int measures;
+        const char* style;
+    } table[] = {
+        {2000000000, 1 + 999, "<multiple-rest>999</multiple-rest>"},
+        {-5, 2, nullptr},
+    };
+    for (const auto& row : table) {
+        Piece p(1, 2);
+        p.Bar(1)->SetMultiRestCount(row.count);
+        const std::string xml = p.Xml();
+        EXPECT_EQ(Count(xml, "<measure "), row.measures) << row.count;
+        EXPECT_EQ(Count(xml, "<multiple-rest>"), row.style ? 1 : 0) << row.count;
+        if (row.style) EXPECT_NE(xml.find(row.style), std::string::npos);
+    }
+}
+
 TEST(MusicXmlMeasures, TheFirstMeasureHasTheFullAttributesThenTheChangesAndItsOpeningClefOnce) {
     Piece p(1, 2);
     // A bass clef inside the first bar and an alto clef at the start of the second are changes.

@@ -232,7 +232,7 @@ TEST(MusicXmlExport, EverySymbolKindIsValidMusicXml) {
     g.score.Paginate(nullptr);
     ASSERT_EQ(g.score.GetPartCount(), 2);
     lytest::TempDir dir;
-    const std::string chosen = (dir / "sonata.xml").string();
+    const std::string chosen = (lytest::OutputDir() / "musicxml_sonata.xml").string();
     for (int part = 0; part < g.score.GetPartCount(); ++part) {
         SCOPED_TRACE(part);
         ASSERT_TRUE(CMusicXmlExporter(&g.score, chosen).ExportPart(nullptr, part));
