@@ -7,19 +7,11 @@
 #include <string>
 
 #include "bench/big_score.h"
+#include "bench/process_memory.h"
 #include "interchange/musicxml/musicxml_exporter.h"
 #include "platform/files.h"
 
 namespace {
-
-// Kilobytes of a "/proc/self/status" line (VmRSS, VmHWM).
-double StatusKb(const std::string& key) {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind(key + ":", 0) == 0) return std::stod(line.substr(key.size() + 1));
-    return 0;
-}
 
 void BM_ExportMusicXml(benchmark::State& state) {
     static bigscore::Grid* grid = [] {
@@ -35,8 +27,8 @@ void BM_ExportMusicXml(benchmark::State& state) {
     }
     std::ifstream written(path, std::ios::binary | std::ios::ate);
     state.counters["file_mb"] = double(written.tellg()) / (1024 * 1024);
-    state.counters["rss_mb"] = StatusKb("VmRSS") / 1024;
-    state.counters["peak_mb"] = StatusKb("VmHWM") / 1024;
+    state.counters["rss_mb"] = bench::StatusKb("VmRSS") / 1024;
+    state.counters["peak_mb"] = bench::StatusKb("VmHWM") / 1024;
     std::remove(path.c_str());
 }
 BENCHMARK(BM_ExportMusicXml)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();

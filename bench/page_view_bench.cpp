@@ -11,6 +11,7 @@
 #include <string>
 
 #include "bench/big_score.h"
+#include "bench/process_memory.h"
 #include "drawing/barline_drawing.h"
 #include "editing/score_editor.h"
 #include "midi/model/score_link.h"
@@ -41,15 +42,6 @@
 #include "tests/shell/score_app_setup.h"
 
 namespace {
-
-// Kilobytes of a "/proc/self/status" line (VmRSS, VmHWM).
-double StatusKb(const std::string& key) {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind(key + ":", 0) == 0) return std::stod(line.substr(key.size() + 1));
-    return 0;
-}
 
 // The program with its settings, templates and main window, and the score's file.
 struct ViewApp {
@@ -118,12 +110,12 @@ void BM_OpenToFirstPaint(benchmark::State& state) {
         CLyrano4View* view = a.Open();
         if (!view || !view->GetEditor()) state.SkipWithError("the score did not open in a page view");
         state.PauseTiming();
-        state.counters["rss_mb"] = StatusKb("VmRSS") / 1024;
+        state.counters["rss_mb"] = bench::StatusKb("VmRSS") / 1024;
         a.app.CloseAllDocuments(TRUE);
         ly::PumpMessages();
         state.ResumeTiming();
     }
-    state.counters["peak_mb"] = StatusKb("VmHWM") / 1024;
+    state.counters["peak_mb"] = bench::StatusKb("VmHWM") / 1024;
 }
 BENCHMARK(BM_OpenToFirstPaint)->Unit(benchmark::kMillisecond)->UseRealTime();
 

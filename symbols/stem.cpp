@@ -450,33 +450,6 @@ void CStemChunk::GetBeamletCounts(int& left, int& right, bool noBeamlets) const 
         right = b;
 }
 
-void CStemChunk::GetBeamLinks(int& first, int& second, bool joining) const {
-    first = second = 0;
-    auto* beam = dynamic_cast<CBeamChunkData*>(beam_);
-    if (!beam) return;
-    const std::vector<CStemChunk*>& stems = beam->GetStems();
-    auto at = std::find(stems.begin(), stems.end(), this);
-    if (at == stems.end()) return;
-    const CStemChunk* previous = at == stems.begin() ? nullptr : *(at - 1);
-    const CStemChunk* next = at + 1 == stems.end() ? nullptr : *(at + 1);
-    const int b = durationType_ - 4;
-    const int p = previous ? previous->durationType_ - 4 : 0;
-    const int n = next ? next->durationType_ - 4 : 0;
-    if (b <= p || b <= n) {
-        first = std::min(b, p);
-        second = std::min(b, n);
-    } else {
-        first = p;
-        second = n;
-        // The hook stands where the beam draws it: at an end of the beam on its inner side,
-        // else on the side of the hook flag.
-        if (!joining) {
-            const bool right = !next ? false : !previous ? true : beamletRight_ != 0;
-            (right ? second : first) = b;
-        }
-    }
-}
-
 bool CStemChunk::HasFlag() const { return durationType_ >= kEighth && !beam_; }
 
 std::int32_t CStemChunk::GetFlagTop() const {

@@ -153,9 +153,11 @@ public:
     std::int32_t GetStemTipY() const;
     void GetBeamletCounts(int& left, int& right, bool noBeamlets) const;
     // The beam lines shared with the previous (FIRST) and the next (SECOND) chord of the beam;
-    // unless JOINING, a chord with more lines than both neighbours counts its hook on the side of
-    // its hook flag. Both 0 without a beam; FIRST 0 without a previous chord, SECOND without a next.
-    void GetBeamLinks(int& first, int& second, bool joining) const;
+    // unless JOINING, a chord with more lines than both neighbours counts its hook where the beam
+    // draws it. Both 0 without a beam; FIRST 0 without a previous chord, SECOND without a next.
+    void GetBeamLinks(int& first, int& second, bool joining) const {
+        GetBeamletCounts(first, second, joining);
+    }
     std::int32_t GetFlagTop() const;
     std::int32_t GetFlagBottom() const;
     bool HasFlag() const;

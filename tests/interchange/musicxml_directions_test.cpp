@@ -19,6 +19,7 @@
 #include "symbols/octave_line.h"
 #include "symbols/tempo_marks.h"
 #include "symbols/text_chunk.h"
+#include "tests/interchange/musicxml_piece.h"
 #include "tests/score/grid_fixture.h"
 #include "tests/support/musicxml_validation.h"
 #include "tests/support/test_support.h"
@@ -468,24 +469,7 @@ TEST_F(MusicXmlDirections, ElementsValidateAgainstTheDtd) {
         (new CJumpChunk(++g.doc.counter, kind))->AttachToBarline(start);
 
     CXmlWriter w;
-    w.WriteProlog(false);
-    w.WriteDoctype(
-        "score-partwise PUBLIC \"-//Recordare//DTD MusicXML 1.1 Partwise//EN\" "
-        "\"http://www.musicxml.org/dtds/partwise.dtd\"");
-    w.BeginElement("score-partwise", false, false);
-    w.BeginElement("part-list", false, false);
-    w.BeginElement("score-part", false, true);
-    w.WriteAttribute("id", "P1");
-    w.CloseStartTag();
-    w.WriteTextElement("part-name", "Guitar");
-    w.EndElement();
-    w.EndElement();
-    w.BeginElement("part", false, true);
-    w.WriteAttribute("id", "P1");
-    w.CloseStartTag();
-    w.BeginElement("measure", false, true);
-    w.WriteAttribute("number", "1");
-    w.CloseStartTag();
+    xmlpiece::OpenOneMeasureDocument(w, "Guitar");
 
     musicxml::Context ctx(w, g.score);
     musicxml::WriteBarline(ctx, *start, true);

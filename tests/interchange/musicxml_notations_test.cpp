@@ -17,6 +17,7 @@
 #include "symbols/long_ops.h"
 #include "symbols/trill.h"
 #include "symbols/tuplet.h"
+#include "tests/interchange/musicxml_piece.h"
 #include "tests/support/musicxml_validation.h"
 #include "tests/support/test_support.h"
 #include "tests/symbols/symbol_fixture.h"
@@ -417,24 +418,7 @@ TEST(MusicXmlNotations, NotesHoldingThemAreValidMusicXml) {
     c->GetSlice()->SetLyric(LyricSyllable("le", ' ', 0), 0);
 
     CXmlWriter& w = n.writer;
-    w.WriteProlog(false);
-    w.WriteDoctype(
-        "score-partwise PUBLIC \"-//Recordare//DTD MusicXML 1.1 Partwise//EN\" "
-        "\"http://www.musicxml.org/dtds/partwise.dtd\"");
-    w.BeginElement("score-partwise", false, false);
-    w.BeginElement("part-list", false, false);
-    w.BeginElement("score-part", false, true);
-    w.WriteAttribute("id", "P1");
-    w.CloseStartTag();
-    w.WriteTextElement("part-name", "Voice");
-    w.EndElement();
-    w.EndElement();
-    w.BeginElement("part", false, true);
-    w.WriteAttribute("id", "P1");
-    w.CloseStartTag();
-    w.BeginElement("measure", false, true);
-    w.WriteAttribute("number", "1");
-    w.CloseStartTag();
+    xmlpiece::OpenOneMeasureDocument(w, "Voice");
     for (CStemChunk* chord : {a, b, c, d})
         for (CNoteChunk* head : chord->GetNotes()) {
             w.BeginElement("note", false, false);

@@ -59,6 +59,29 @@ inline int Count(const std::string& text, const std::string& needle) {
 // Steps of a treble staff: 0 the bottom line (E4).
 constexpr std::int32_t Step(int step) { return 0x88000 + step; }
 
+// Opens a partwise document of one part named NAME down to its first measure, for tests that fill
+// the measure by hand; three EndElement calls close it.
+inline void OpenOneMeasureDocument(CXmlWriter& w, const char* name) {
+    w.WriteProlog(false);
+    w.WriteDoctype(
+        "score-partwise PUBLIC \"-//Recordare//DTD MusicXML 1.1 Partwise//EN\" "
+        "\"http://www.musicxml.org/dtds/partwise.dtd\"");
+    w.BeginElement("score-partwise", false, false);
+    w.BeginElement("part-list", false, false);
+    w.BeginElement("score-part", false, true);
+    w.WriteAttribute("id", "P1");
+    w.CloseStartTag();
+    w.WriteTextElement("part-name", name);
+    w.EndElement();
+    w.EndElement();
+    w.BeginElement("part", false, true);
+    w.WriteAttribute("id", "P1");
+    w.CloseStartTag();
+    w.BeginElement("measure", false, true);
+    w.WriteAttribute("number", "1");
+    w.CloseStartTag();
+}
+
 struct Piece : layouttest::LaidOut {
     Piece(int staves, int bars) : LaidOut(staves, bars) {
         ly::RegisterSymbolClasses();
