@@ -167,3 +167,30 @@ size_t ly::Utf8Length(std::string_view text) {
     for (size_t pos = 0; pos < text.size(); ++count) DecodeUtf8(text, pos);
     return count;
 }
+
+std::string ly::XmlEscaped(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&apos;";
+                break;
+            default:
+                out += c;
+        }
+    }
+    return out;
+}

@@ -44,4 +44,7 @@ void AppendUtf8(std::string& out, char32_t cp);
 // -1 and moves POS one byte on when the bytes there are not well-formed UTF-8.
 std::int32_t DecodeUtf8(std::string_view text, size_t& pos);
 
+// TEXT with the five characters XML reserves written as entities (&amp; &lt; &gt; &quot; &apos;).
+std::string XmlEscaped(std::string_view text);
+
 }  // namespace ly

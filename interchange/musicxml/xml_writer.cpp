@@ -90,34 +90,16 @@ void CXmlWriter::CloseStartTag() {
 }
 
 void CXmlWriter::WriteText(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
+    std::string clean;
+    clean.reserve(text.size());
     for (std::size_t pos = 0; pos < text.size();) {
         const std::int32_t c = ly::DecodeUtf8(text, pos);
-        switch (c) {
-            case '"':
-                out += "&quot;";
-                break;
-            case '&':
-                out += "&amp;";
-                break;
-            case '\'':
-                out += "&apos;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            default:
-                if (c < 0)
-                    ly::AppendUtf8(out, 0xFFFD);
-                else if (IsXmlChar(c))
-                    ly::AppendUtf8(out, char32_t(c));
-        }
+        if (c < 0)
+            ly::AppendUtf8(clean, 0xFFFD);
+        else if (IsXmlChar(c))
+            ly::AppendUtf8(clean, char32_t(c));
     }
-    Append(out);
+    Append(ly::XmlEscaped(clean));
 }
 
 void CXmlWriter::WriteIntText(std::int32_t value) { WriteText(std::to_string(value)); }
