@@ -8,7 +8,6 @@
 #include "fuzz/fuzz_target.h"
 #include "interchange/musicxml/musicxml_exporter.h"
 #include "layout/page_flow.h"
-#include "platform/app.h"
 #include "platform/interaction.h"
 #include "platform/messages.h"
 #include "platform/profile.h"
@@ -17,11 +16,9 @@
 #include "symbols/register.h"
 #include "tests/support/score_document.h"
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
     ly::SetInteractiveUi(false);
     ly::SetProfileStore(std::make_shared<ly::MemoryProfileStore>());
-    ly::InitTestApplication(*argc, *argv);
-    std::atexit(ly::ShutdownApplication);
     ly::RegisterSymbolClasses();
     ly::InstallPageLayout();
     // Loads run here as on the loading thread of a document (see native_file.cpp).
