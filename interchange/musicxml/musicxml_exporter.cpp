@@ -20,18 +20,6 @@ constexpr const char* kDoctype =
 
 constexpr std::uint32_t kGrandMember = 0x100;
 constexpr std::uint32_t kGrandFirst = 0x200;
-constexpr double kTenths = 1.0 / 54;
-
-void WriteMargins(CXmlWriter& writer, const char* type, const PageTemplate& page) {
-    writer.BeginElement("page-margins", false, true);
-    writer.WriteAttribute("type", type);
-    writer.CloseStartTag();
-    writer.WriteDoubleElement("left-margin", page.leftMargin * kTenths);
-    writer.WriteDoubleElement("right-margin", page.rightMargin * kTenths);
-    writer.WriteDoubleElement("top-margin", page.topMargin * kTenths);
-    writer.WriteDoubleElement("bottom-margin", page.bottomMargin * kTenths);
-    writer.EndElement();
-}
 
 }  // namespace
 
@@ -180,13 +168,12 @@ void CMusicXmlExporter::WritePageLayoutDefaults(CXmlWriter& writer, CPart& part)
             sizes.SetDefaults();
     }
     writer.BeginElement("page-layout", false, false);
-    writer.WriteDoubleElement("page-height", sizes.paperHeight * kTenths);
-    writer.WriteDoubleElement("page-width", sizes.paperWidth * kTenths);
+    musicxml::WritePageSize(writer, sizes);
     if (arrangement == 1 || arrangement == 2 || arrangement == 5) {
-        WriteMargins(writer, "both", sizes);
+        musicxml::WritePageMargins(writer, sizes, "both");
     } else if (arrangement == 3 || arrangement == 4) {
-        WriteMargins(writer, "odd", templates.GetTemplateForPage(2));
-        WriteMargins(writer, "even", templates.GetTemplateForPage(1));
+        musicxml::WritePageMargins(writer, templates.GetTemplateForPage(2), "odd");
+        musicxml::WritePageMargins(writer, templates.GetTemplateForPage(1), "even");
     }
     writer.EndElement();
 }

@@ -102,16 +102,9 @@ void WriteMeasureStyle(Context& ctx, const CMeasure& measure, int staff, bool st
 }
 
 void WritePageLayoutOfPage(CXmlWriter& writer, const ScorePage& page) {
-    const PageTemplate& t = page.GetTemplate();
     writer.BeginElement("page-layout", false, false);
-    writer.WriteDoubleElement("page-height", t.paperHeight * kTenths);
-    writer.WriteDoubleElement("page-width", t.paperWidth * kTenths);
-    writer.BeginElement("page-margins", false, false);
-    writer.WriteDoubleElement("left-margin", t.leftMargin * kTenths);
-    writer.WriteDoubleElement("right-margin", t.rightMargin * kTenths);
-    writer.WriteDoubleElement("top-margin", t.topMargin * kTenths);
-    writer.WriteDoubleElement("bottom-margin", t.bottomMargin * kTenths);
-    writer.EndElement();
+    WritePageSize(writer, page.GetTemplate());
+    WritePageMargins(writer, page.GetTemplate(), nullptr);
     writer.EndElement();
 }
 
@@ -430,6 +423,24 @@ void WriteMeasure(Context& ctx, const PartGroup& group, int index) {
         if (k == copies - 1 && endBarline) WriteBarline(ctx, *endBarline, false);
         w.EndElement();
     }
+}
+
+void WritePageSize(CXmlWriter& writer, const PageTemplate& page) {
+    writer.WriteDoubleElement("page-height", page.paperHeight * kTenths);
+    writer.WriteDoubleElement("page-width", page.paperWidth * kTenths);
+}
+
+void WritePageMargins(CXmlWriter& writer, const PageTemplate& page, const char* type) {
+    writer.BeginElement("page-margins", false, type != nullptr);
+    if (type) {
+        writer.WriteAttribute("type", type);
+        writer.CloseStartTag();
+    }
+    writer.WriteDoubleElement("left-margin", page.leftMargin * kTenths);
+    writer.WriteDoubleElement("right-margin", page.rightMargin * kTenths);
+    writer.WriteDoubleElement("top-margin", page.topMargin * kTenths);
+    writer.WriteDoubleElement("bottom-margin", page.bottomMargin * kTenths);
+    writer.EndElement();
 }
 
 void WriteBackupForward(CXmlWriter& writer, std::int32_t amount) {

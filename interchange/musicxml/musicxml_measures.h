@@ -4,11 +4,17 @@
 
 class CClefChunk;
 class CKeySignatureChunk;
+class PageTemplate;
 
 namespace musicxml {
 
 // Writes the measure element(s) of bar INDEX of GROUP (several for a multi-measure rest).
 void WriteMeasure(Context& ctx, const PartGroup& group, int index);
+
+// "page-height" and "page-width" of PAGE in tenths.
+void WritePageSize(CXmlWriter& writer, const PageTemplate& page);
+// The "page-margins" of PAGE in tenths, with attribute type TYPE unless it is null.
+void WritePageMargins(CXmlWriter& writer, const PageTemplate& page, const char* type);
 
 // "forward" for a positive AMOUNT, "backup" for a negative one, nothing for 0.
 void WriteBackupForward(CXmlWriter& writer, std::int32_t amount);
