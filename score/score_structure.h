@@ -275,8 +275,8 @@ public:
     int AddScorePart(ly::IScoreDocument* target, const CScrStrucScorePart& part, CProgressJob* job);
     // The staves of one structure part in PART, the source voice-table entries renumbered
     // through REMAP.
-    void FillPart(CPart& part, ly::IScoreDocument* target, const CScrStrucPart& structurePart, CProgressJob* job,
-                  const std::vector<int>& remap);
+    void FillPart(CPart& part, ly::IScoreDocument* target, const CScrStrucPart& structurePart,
+                  CProgressJob* job, const std::vector<int>& remap);
 
     CScrStrucDoc& GetCurrent() { return current_; }
     ly::IScoreDocument* GetTarget() const { return target_; }
@@ -284,4 +284,6 @@ public:
 private:
     CScrStrucDoc current_;
     ly::IScoreDocument* target_ = nullptr;
+    // The part of the current document whose staves are being filled.
+    const CScrStrucScorePart* filling_ = nullptr;
 };

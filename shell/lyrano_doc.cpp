@@ -20,6 +20,7 @@
 #include "score/interchange_seams.h"
 #include "score/midi_instrument.h"
 #include "score/score.h"
+#include "score/score_structure.h"
 #include "shell/lyrano_app.h"
 #include "shell/main_frame.h"
 #include "shell/mini_console.h"
@@ -309,8 +310,9 @@ BOOL CLyrano4Doc::OnNewDocument() {
     CreateInstruments();
     CreateTransaction();
     const std::uint32_t flags = g_pApp ? g_pApp->m_dwAppFlags : 0;
-    // Recognition, a score structure, a MIDI conversion and a new MIDI document come later.
-    if (flags & (APPF_FROM_RECOGNITION | APPF_FROM_SCORE_STRUCTURE | APPF_FROM_MIDI_CONVERSION)) return FALSE;
+    // Recognition, a MIDI conversion and a new MIDI document come later.
+    if (flags & (APPF_FROM_RECOGNITION | APPF_FROM_MIDI_CONVERSION)) return FALSE;
+    if (flags & APPF_FROM_SCORE_STRUCTURE) return NewFromScoreStructure();
     if (flags & APPF_AUTOSAVE_FILE) return OpenRecoveredFile();
     if (flags & APPF_NEW_MIDI) return FALSE;
     {
@@ -347,6 +349,29 @@ BOOL CLyrano4Doc::CreateScoreFromDialog(PageTemplateList pageSetup, StaffSetup s
         m_pScore.reset();
         return FALSE;
     }
+    return TRUE;
+}
+
+BOOL CLyrano4Doc::NewFromScoreStructure() {
+    CScoreStructure4* structure = CScoreStructure4::GetLive();
+    if (g_pApp) g_pApp->m_dwAppFlags &= ~APPF_FROM_SCORE_STRUCTURE;
+    if (!structure) return FALSE;
+    BeginWaitCursor();
+    m_pScore = std::make_unique<CScore>();
+    m_pScore->SetDocument(this);
+    m_pScore->GetTextStyles().SetDefaults();
+    const int built = structure->BuildDocument(this);
+    m_pScore->MeasureTextsWithScreenDC();
+    m_pScore->Paginate(nullptr);
+    m_pScore->Paginate(nullptr);
+    EndWaitCursor();
+    if (!built || m_pScore->GetPartCount() == 0) {
+        m_pScore.reset();
+        return FALSE;
+    }
+    ResetToDefaults();
+    ShowReadyScore();
+    PlacePalettes(0);
     return TRUE;
 }
 

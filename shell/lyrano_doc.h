@@ -94,6 +94,8 @@ public:
     BOOL CreateFromScoreCopy(CLyrano4Doc* source, CPart* part);
     // The recovered autosave file opens as a document of its own; always FALSE.
     BOOL OpenRecoveredFile();
+    // The score of the live score structure; FALSE without one or when it cannot be built.
+    BOOL NewFromScoreStructure();
     // The score of the New Score dialog: one part built from its records.
     BOOL CreateScoreFromDialog(PageTemplateList pageSetup, StaffSetup setup, tagScoreInfo info,
                                PageTemplate pageTemplate);

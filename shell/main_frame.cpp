@@ -46,6 +46,7 @@ constexpr UINT ID_REDO = 57644;
 constexpr UINT ID_VOICE_VISIBILITY = 33189;
 constexpr UINT ID_VOICE_COLOR = 32839;
 constexpr UINT ID_LINE_WIDTH = 33194;
+constexpr UINT ID_SCORE_STRUCTURE = 32820;
 constexpr UINT ID_PALETTES_RESET = 32877;
 constexpr UINT ID_RESET_TOOLS_AND_PALETTES = 32928;
 constexpr UINT ID_SHOW_ALL_PALETTES = 32897;
@@ -178,6 +179,8 @@ CMainFrame::CMainFrame() {
     MapUpdateUI(ID_RECYCLE, [](CCmdUI* ui) {
         ui->SetCheck(g_pApp && g_pApp->GetPreferenceBool(kRecyclePreference) ? 1 : 0);
     });
+    MapCommand(ID_SCORE_STRUCTURE, [this] { OnScoreStructure(); });
+    MapUpdateUI(ID_SCORE_STRUCTURE, [](CCmdUI* ui) { ui->Enable(TRUE); });
     MapCommand(ID_PALETTES_RESET, [this] { OnResetPalettes(); });
     MapUpdateUI(ID_PALETTES_RESET, [](CCmdUI* ui) { ui->Enable(TRUE); });
     MapCommand(ID_RESET_TOOLS_AND_PALETTES, [this] { OnResetToolsAndPalettes(); });

@@ -70,6 +70,8 @@ public:
     // View > Palettes > Reset and Options > Reset Tools and Palettes.
     void OnResetPalettes();
     void OnResetToolsAndPalettes();
+    // Edit > Score Structure: new score documents laid out from the open ones.
+    void OnScoreStructure();
 
     CLYStatusBar& StatusBar() { return m_wndStatusBar; }
     CLYMiniConsole& MiniConsole() { return m_wndMiniConsole; }
