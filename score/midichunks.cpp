@@ -1,5 +1,7 @@
 #include "score/midichunks.h"
 
+#include "score/paste_map.h"
+
 #include <algorithm>
 #include <climits>
 
@@ -9,6 +11,7 @@
 #include "score/chunk_ops.h"
 #include "score/measure.h"
 #include "score/midi_seams.h"
+#include "score/paste_map.h"
 #include "score/score.h"
 #include "score/scoredocument.h"
 #include "score/staff.h"
@@ -159,6 +162,13 @@ CMidiChunk* CMidiChunk::PasteInto(CMeasure* target, CEditTransaction& transactio
             break;
     }
     if (copy && map) (*map)[GetObjectId()] = copy;
+    return copy;
+}
+
+CMeasureChunk* CMidiChunk::PasteInto(CMeasure& target, CEditTransaction& transaction,
+                                     CPasteAssociationsMap& map, PasteOptions*, std::int32_t offset) {
+    CMidiChunk* copy = PasteInto(&target, transaction, nullptr, offset);
+    if (copy) map.MapToPastedObject(GetObjectId(), copy);
     return copy;
 }
 

@@ -59,6 +59,9 @@ public:
     // Pastes a copy into TARGET (or a later measure of its staff) at the own place moved by
     // OFFSET (0x8000 a bar); the copy's id goes into MAP against the source id. The copy, or null.
     CMidiChunk* PasteInto(CMeasure* target, CEditTransaction& transaction, IdMap* map, std::int32_t offset);
+    // The same as a measure's paste hands it on.
+    CMeasureChunk* PasteInto(CMeasure& target, CEditTransaction& transaction, CPasteAssociationsMap& map,
+                             PasteOptions* options, std::int32_t offset) override;
     // Values of a chunk made by the measure-chunk factory (meta type or status).
     void SetCreationValue(std::int32_t value) { values_.type = value; }
 

@@ -350,6 +350,7 @@ void CScoreStructure4::FillPart(CPart& part, ly::IScoreDocument* target, const C
         if (s.staff) {
             CScore* source = s.part->GetScore();
             PasteOptions options;
+            options.barPaste = 1;  // whole bars: clefs, keys and the measures' values come along
             for (std::size_t t = 0; t < remap.size() && t < std::size_t(kPasteTemplateCount); ++t)
                 options.templateMap[t] = remap[t];
             std::vector<int> styles;

@@ -8,6 +8,7 @@
 #include "operations/edit_transaction.h"
 #include "operations/properties.h"
 #include "platform/encoding.h"
+#include "platform/numbers.h"
 #include "records/recordstream.h"
 #include "score/chunk_ops.h"
 #include "score/measure.h"
@@ -140,6 +141,18 @@ bool CTempoMarkChunk::Delete(CEditTransaction& transaction) {
     CMeasureSimplePosChunk::Delete(transaction);
     transaction.End();
     return true;
+}
+
+CMeasureChunk* CTempoMarkChunk::PasteInto(CMeasure& target, CEditTransaction& transaction,
+                                          CPasteAssociationsMap& map, PasteOptions*, std::int32_t offset) {
+    CTempoMarkChunk* copy =
+        InsertTempoMarkChunk(transaction, target, ly::ClampToInt32(std::int64_t(GetPosition()) + offset),
+                             transaction.NextObjectId());
+    if (!copy) return nullptr;
+    map.MapToPastedObject(GetObjectId(), copy);
+    transaction.Add(std::make_unique<COpTempoMarkData>(copy, TempoMarkValues{unit_, dots_, bpm_, shown_}));
+    copy->SetPitch(transaction, GetPlacement());
+    return copy;
 }
 
 bool CTempoMarkChunk::AcceptsTool(std::uint32_t flags, std::uint32_t mode, int tool) const {

@@ -37,6 +37,9 @@ public:
     void BuildHitRects(HitRectPool& pool, std::int32_t x, std::int32_t unit,
                        std::vector<std::int32_t>& list) override;
 
+    CMeasureChunk* PasteInto(CMeasure& target, CEditTransaction& transaction, CPasteAssociationsMap& map,
+                             PasteOptions* options, std::int32_t offset) override;
+
     void GetTempo(std::int32_t& unit, std::int32_t& dots, std::int32_t& bpm) const;
     bool IsShown() const { return shown_; }
     // Stores the four values and refreshes the MIDI tempo peer.

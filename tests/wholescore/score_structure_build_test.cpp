@@ -45,11 +45,19 @@ int VoicesAt(CStaff* staff, int b) {
     return mask;
 }
 
-// The number of chunks of each measure of a staff, bar by bar.
+// The number of chunks of each measure of a staff, bar by bar; the track name that a named
+// staff carries is not counted.
 std::vector<std::size_t> ChunkCounts(CStaff* staff) {
     std::vector<std::size_t> out;
-    for (int b = 0; b < staff->GetMeasureCount(); ++b)
-        out.push_back(staff->GetMeasureAt(b) ? staff->GetMeasureAt(b)->GetChunks().size() : 0);
+    for (int b = 0; b < staff->GetMeasureCount(); ++b) {
+        std::size_t n = 0;
+        for (CMeasureChunk* chunk :
+             staff->GetMeasureAt(b) ? staff->GetMeasureAt(b)->GetChunks() : std::vector<CMeasureChunk*>()) {
+            auto* meta = dynamic_cast<CMetaEvChunk*>(chunk);
+            n += meta && meta->GetValues().type == 3 ? 0 : 1;
+        }
+        out.push_back(n);
+    }
     return out;
 }
 
@@ -223,6 +231,18 @@ TEST_F(ScoreStructureBuild, AnUnchangedStructureRebuildsThePartsAndLeavesTheSour
         for (int b = 0; b < 4; ++b) EXPECT_EQ(VoicesAt(made, b), VoicesAt(source, b)) << b;
     }
     EXPECT_EQ(ChunkCounts(flute->GetGrid()->GetStaff(0)), ChunkCounts(e.Staff(e.Flute(), 0)));
+    // The metronome mark and the MIDI events keep their values.
+    CMeasure* right = piano->GetGrid()->GetStaff(1)->GetMeasureAt(0);
+    std::int32_t unit[2], dots[2], bpm[2];
+    ASSERT_NE(e.Nth<CTempoMarkChunk>(right), nullptr);
+    e.Nth<CTempoMarkChunk>(right)->GetTempo(unit[0], dots[0], bpm[0]);
+    e.Nth<CTempoMarkChunk>(e.M(e.Piano(), 1, 0))->GetTempo(unit[1], dots[1], bpm[1]);
+    EXPECT_EQ(std::vector<std::int32_t>({unit[0], dots[0], bpm[0]}),
+              std::vector<std::int32_t>({unit[1], dots[1], bpm[1]}));
+    auto* control = e.Nth<CControlEvChunk>(piano->GetGrid()->GetStaff(1)->GetMeasureAt(1));
+    ASSERT_NE(control, nullptr);
+    EXPECT_EQ(control->GetController(), 7);
+    EXPECT_EQ(control->GetEventValue(0), 90);
     // The staves' entries went into the new voice table: the flute's entry 1 is "Flauto".
     const std::int32_t entry = flute->GetGrid()->GetStaff(0)->GetTemplateIndex();
     EXPECT_EQ(target.score.GetVoiceTable().GetName(entry), "Flauto");
