@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dialogs/score_structure_dialog.h"
@@ -251,6 +252,52 @@ TEST_F(ScoreStructureDialog, ShiftClickSelectsARangeInItsColumnOnly) {
     EXPECT_EQ(range, (std::vector<int>{0, 1, 2}));
     EXPECT_EQ(other[0], (std::vector<int>{1}));
     EXPECT_TRUE(other[1].empty());
+}
+
+TEST_F(ScoreStructureDialog, ReleasingAClickOnASelectedItem) {
+    // Parts 0-3 on rows 0-3; the clicks before the last one set up the selection.
+    const struct {
+        const char* what;
+        std::vector<std::pair<int, WPARAM>> clicks;  // (row, keys)
+        std::vector<int> selected;
+    } table[] = {
+        {"the only selected item is deselected", {{1, 0}, {1, 0}}, {}},
+        {"one of several keeps only it", {{0, 0}, {2, MK_SHIFT}, {1, 0}}, {1}},
+        {"ctrl adds", {{0, 0}, {2, MK_CONTROL}}, {0, 2}},
+        {"ctrl takes a selected one away", {{0, 0}, {2, MK_CONTROL}, {0, MK_CONTROL}}, {2}},
+        {"shift keeps the range", {{0, 0}, {2, MK_SHIFT}, {1, MK_SHIFT}}, {0, 1, 2}},
+    };
+    for (const auto& row : table) {
+        CScrStrucDlg dialog;
+        Fill(dialog.GetReferenceGrid(), TwoDuets());
+        std::vector<int> selected;
+        script.QueueDialog(ly::DialogAnswer(CScrStrucDlg::kTemplate)
+                               .Run([&](HWND h) {
+                                   for (const auto& [at, keys] : row.clicks)
+                                       Click(h, At(h, dialog, 2, at), keys);
+                                   selected = SelectedIds(dialog.GetEditedGrid(), 2);
+                               })
+                               .Press(IDCANCEL));
+        ASSERT_EQ(dialog.DoModal(), IDCANCEL) << row.what;
+        EXPECT_EQ(selected, row.selected) << row.what;
+    }
+}
+
+TEST_F(ScoreStructureDialog, DraggingWithinAColumnMovesTheSelectionByRows) {
+    CScrStrucDlg dialog;
+    Fill(dialog.GetReferenceGrid(), TwoDuets());
+    std::vector<int> rows, selected;
+    script.QueueDialog(ly::DialogAnswer(CScrStrucDlg::kTemplate)
+                           .Run([&](HWND h) {
+                               Drag(h, At(h, dialog, 2, 0), At(h, dialog, 2, 2));
+                               rows = Rows(dialog.GetEditedGrid(), 2);
+                               selected = SelectedIds(dialog.GetEditedGrid(), 2);
+                           })
+                           .Press(IDCANCEL));
+    ASSERT_EQ(dialog.DoModal(), IDCANCEL);
+    // The flute steps past the oboe, then past the horn; the moved item stays selected.
+    EXPECT_EQ(rows, (std::vector<int>{2, 0, 1, 3}));
+    EXPECT_EQ(selected, (std::vector<int>{0}));
 }
 
 TEST_F(ScoreStructureDialog, DraggingAPartOntoAnotherDocumentsScorePartReparentsIt) {
