@@ -99,7 +99,8 @@ public:
     bool IsVisible(int column) const { return column >= 0 && column < visibleColumns_; }
     int GetRowCount() const { return rowCount_; }
     void SetRowCount(int count) { rowCount_ = count; }
-    // 1 + the largest row of any item of the visible columns, 0 when they are empty.
+    // 1 + the largest row of any item of the visible columns, 0 when they are empty. The editing
+    // works with the stored count (OpenRow, MoveSelectedRows): recompute it after every change.
     int UpdateRowCount();
 
     // ---------------------------------------------------------------- lookups
