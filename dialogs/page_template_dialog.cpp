@@ -99,15 +99,10 @@ void CPagePreviewWnd::ClientToPage(CPoint point, double& x, double& y) const {
 BOOL CPagePreviewWnd::OnEraseBkgnd(CDC*) { return TRUE; }
 
 void CPagePreviewWnd::OnPaint() {
-    CPaintDC dc(this);
-    CRect client;
-    GetClientRect(&client);
-    if (client.Width() <= 0 || client.Height() <= 0) return;
-    CDC mem;
-    CBitmap canvas;
-    if (!mem.CreateCompatibleDC(&dc) || !canvas.CreateCompatibleBitmap(&dc, client.Width(), client.Height()))
-        return;
-    CBitmap* oldBitmap = mem.SelectObject(&canvas);
+    PaintBuffered(this, [this](CDC& mem, const CRect& client) { Draw(mem, client); });
+}
+
+void CPagePreviewWnd::Draw(CDC& mem, const CRect& client) const {
     mem.FillSolidRect(&client, GetSysColor(background_ ? COLOR_BTNFACE : COLOR_WINDOW));
     const double scale = GetScale();
     if (scale > 0) {
@@ -136,8 +131,6 @@ void CPagePreviewWnd::OnPaint() {
         mem.LineTo(page.right, yb);
         mem.SelectObject(oldPen);
     }
-    dc.BitBlt(0, 0, client.Width(), client.Height(), &mem, 0, 0, SRCCOPY);
-    mem.SelectObject(oldBitmap);
 }
 
 // ---------------------------------------------------------------- CPageTemplateSettings

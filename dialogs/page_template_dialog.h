@@ -25,6 +25,8 @@ protected:
     void OnPaint() override;
 
 private:
+    void Draw(CDC& mem, const CRect& client) const;
+
     std::int32_t paperWidth_ = ly::kLetterWidth;
     std::int32_t paperHeight_ = ly::kLetterHeight;
     std::int32_t top_ = 0, bottom_ = 0, left_ = 0, right_ = 0;

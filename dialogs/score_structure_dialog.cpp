@@ -81,18 +81,7 @@ CRect CScrStrucCtrl::ItemRect(int column, const CScrStrucItem& item) const {
 BOOL CScrStrucCtrl::OnEraseBkgnd(CDC*) { return TRUE; }
 
 void CScrStrucCtrl::OnPaint() {
-    CPaintDC dc(this);
-    CRect client;
-    GetClientRect(&client);
-    if (client.Width() <= 0 || client.Height() <= 0) return;
-    CDC mem;
-    CBitmap canvas;
-    if (!mem.CreateCompatibleDC(&dc) || !canvas.CreateCompatibleBitmap(&dc, client.Width(), client.Height()))
-        return;
-    CBitmap* oldBitmap = mem.SelectObject(&canvas);
-    Draw(mem, client);
-    dc.BitBlt(0, 0, client.Width(), client.Height(), &mem, 0, 0, SRCCOPY);
-    mem.SelectObject(oldBitmap);
+    PaintBuffered(this, [this](CDC& mem, const CRect& client) { Draw(mem, client); });
 }
 
 void CScrStrucCtrl::Draw(CDC& dc, const CRect& client) const {

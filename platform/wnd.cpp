@@ -773,6 +773,21 @@ CPaintDC::~CPaintDC() {
     ly::DetachDC(*this);
 }
 
+void PaintBuffered(CWnd* wnd, const std::function<void(CDC& dc, const CRect& client)>& draw) {
+    CPaintDC dc(wnd);
+    CRect client;
+    if (wnd) wnd->GetClientRect(&client);
+    if (client.Width() <= 0 || client.Height() <= 0) return;
+    CDC mem;
+    CBitmap canvas;
+    if (!mem.CreateCompatibleDC(&dc) || !canvas.CreateCompatibleBitmap(&dc, client.Width(), client.Height()))
+        return;
+    CBitmap* oldBitmap = mem.SelectObject(&canvas);
+    draw(mem, client);
+    dc.BitBlt(0, 0, client.Width(), client.Height(), &mem, 0, 0, SRCCOPY);
+    mem.SelectObject(oldBitmap);
+}
+
 CClientDC::CClientDC(CWnd* wnd) : m_hWnd(wnd ? wnd->m_hWnd : nullptr) {
     WindowRecord* r = Record(m_hWnd);
     if (!r) return;

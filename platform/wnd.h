@@ -902,6 +902,10 @@ protected:
     HWND m_hWnd;
 };
 
+// Paints WND's client area through a memory bitmap of its size (for WM_PAINT): DRAW draws into
+// the bitmap's context, which is then copied to the window; nothing for an empty client area.
+void PaintBuffered(CWnd* wnd, const std::function<void(CDC& dc, const CRect& client)>& draw);
+
 class CClientDC : public CDC {
 public:
     explicit CClientDC(CWnd* wnd);
