@@ -1,7 +1,5 @@
 #include "score/midichunks.h"
 
-#include "score/paste_map.h"
-
 #include <algorithm>
 #include <climits>
 

@@ -275,9 +275,10 @@ public:
     int AddScoreParts(CProgressJob* job);
     int AddScorePart(ly::IScoreDocument* target, const CScrStrucScorePart& part, CProgressJob* job);
     // The staves of one structure part in PART, the source voice-table entries renumbered
-    // through REMAP.
+    // through REMAP; each stretch lasts as long as SCOREPART's source of that stretch, when given.
     void FillPart(CPart& part, ly::IScoreDocument* target, const CScrStrucPart& structurePart,
-                  CProgressJob* job, const std::vector<int>& remap);
+                  CProgressJob* job, const std::vector<int>& remap,
+                  const CScrStrucScorePart* scorePart = nullptr);
 
     CScrStrucDoc& GetCurrent() { return current_; }
     ly::IScoreDocument* GetTarget() const { return target_; }
@@ -285,6 +286,4 @@ public:
 private:
     CScrStrucDoc current_;
     ly::IScoreDocument* target_ = nullptr;
-    // The part of the current document whose staves are being filled.
-    const CScrStrucScorePart* filling_ = nullptr;
 };

@@ -7,6 +7,7 @@
 
 #include "operations/edit_transaction.h"
 #include "operations/properties.h"
+#include "platform/desktop.h"
 #include "platform/progress.h"
 #include "score/barline.h"
 #include "score/measure.h"
@@ -35,12 +36,18 @@ COLORREF VoiceColour(int voice) {
     return settings ? settings->GetPreferenceDword(kFirstVoiceColour + voice) : 0;
 }
 
-CScrStrucItem NewItem(std::int16_t parent, int row, std::string name) {
+// Appends to COLUMN an item of the open documents: its own source, one name, the row clamped
+// into the grid; its id.
+std::int16_t AppendOriginal(CScrStrucGrid& grid, int column, std::int16_t parent, int row, std::string name,
+                            COLORREF colour = GetSysColor(COLOR_WINDOWTEXT)) {
     CScrStrucItem item;
     item.parent = parent;
     item.row = std::int16_t(std::clamp(row, 0, CScrStrucGrid::kRowLimit - 1));
     item.names = {std::move(name)};
-    return item;
+    item.colour = colour;
+    CScrStrucItem& added = grid.Items(column)[std::size_t(grid.AppendWithNewId(column, std::move(item)))];
+    added.sources = {added.id};
+    return added.id;
 }
 
 // The part of INDEX in SCORE, or null.
@@ -124,20 +131,16 @@ CScrStrucBuilder::CScrStrucBuilder(CScrStrucGrid& grid, const std::vector<ScrStr
 void CScrStrucBuilder::FillFromDocuments(CScrStrucGrid& grid, const std::vector<ScrStrucSource>& sources) {
     int row = 0;
     for (const ScrStrucSource& source : sources) {
-        CScrStrucItem document = NewItem(-1, row, source.title);
-        document.sources = {std::int16_t(grid.GetColumn(CScrStrucGrid::kDocuments).nextId)};
-        const int d = grid.AppendWithNewId(CScrStrucGrid::kDocuments, std::move(document));
-        const std::int16_t documentId = grid.Items(CScrStrucGrid::kDocuments)[std::size_t(d)].id;
+        const std::int16_t documentId =
+            AppendOriginal(grid, CScrStrucGrid::kDocuments, -1, row, source.title);
         documentMap_[documentId] = source.document;
         CScore* score = ScoreOfDocument(source.document);
         for (int k = 0; score && k < score->GetPartCount(); ++k) {
             CPart* part = score->GetPart(k);
             CSystemManager* staves = part ? part->GetGrid() : nullptr;
             if (!staves) continue;
-            CScrStrucItem scorePart = NewItem(documentId, row, part->GetName());
-            scorePart.sources = {std::int16_t(grid.GetColumn(CScrStrucGrid::kScoreParts).nextId)};
-            const int p = grid.AppendWithNewId(CScrStrucGrid::kScoreParts, std::move(scorePart));
-            const std::int16_t scorePartId = grid.Items(CScrStrucGrid::kScoreParts)[std::size_t(p)].id;
+            const std::int16_t scorePartId =
+                AppendOriginal(grid, CScrStrucGrid::kScoreParts, documentId, row, part->GetName());
             scorePartMap_[scorePartId] = k;
             const int count = staves->CountNormalStaves();
             std::vector<std::uint16_t> masks(std::size_t(std::max(count, 1)), 0);
@@ -145,19 +148,13 @@ void CScrStrucBuilder::FillFromDocuments(CScrStrucGrid& grid, const std::vector<
             for (int j = 0; j < count; ++j) {
                 CStaff* staff = staves->GetNormalStaff(j);
                 if (!staff) continue;
-                CScrStrucItem partItem = NewItem(scorePartId, row, staff->GetName());
-                partItem.sources = {std::int16_t(grid.GetColumn(CScrStrucGrid::kParts).nextId)};
-                const int s = grid.AppendWithNewId(CScrStrucGrid::kParts, std::move(partItem));
-                const std::int16_t partId = grid.Items(CScrStrucGrid::kParts)[std::size_t(s)].id;
+                const std::int16_t partId =
+                    AppendOriginal(grid, CScrStrucGrid::kParts, scorePartId, row, staff->GetName());
                 staffMap_[partId] = j;
-                for (int v = 0; v < 4; ++v) {
-                    if (!(masks[std::size_t(j)] & (1u << v))) continue;
-                    CScrStrucItem voice = NewItem(partId, row, staff->GetVoiceProgramName(v));
-                    voice.sources = {std::int16_t(grid.GetColumn(CScrStrucGrid::kVoices).nextId)};
-                    voice.colour = VoiceColour(v);
-                    const int i = grid.AppendWithNewId(CScrStrucGrid::kVoices, std::move(voice));
-                    voiceMap_[grid.Items(CScrStrucGrid::kVoices)[std::size_t(i)].id] = v;
-                }
+                for (int v = 0; v < 4; ++v)
+                    if (masks[std::size_t(j)] & (1u << v))
+                        voiceMap_[AppendOriginal(grid, CScrStrucGrid::kVoices, partId, row,
+                                                 staff->GetVoiceProgramName(v), VoiceColour(v))] = v;
                 row += 4;
             }
         }
@@ -290,16 +287,14 @@ int CScoreStructure4::AddScorePart(ly::IScoreDocument* target, const CScrStrucSc
     part->InitEmpty(score);
     score->AddPart(part);
     if (job) job->PushStage(std::max<int>(int(p.parts.size()), 1));
-    filling_ = &p;
     for (const CScrStrucPart& q : p.parts) {
         std::vector<int> remap;
         if (CScore* source = ScoreStructureFindItem(q))
             score->GetVoiceTable().MergeFrom(source->GetVoiceTable(), remap);
-        FillPart(*part, target, q, job, remap);
+        FillPart(*part, target, q, job, remap, &p);
         part->StoreName(p.name);
         if (job) job->Step();
     }
-    filling_ = nullptr;
     transaction.Begin(0);
     part->RebuildBracketing(transaction);
     if (CSystemManager* grid = part->GetGrid()) grid->RemoveLeadingItemsAllStaves(transaction);
@@ -309,7 +304,8 @@ int CScoreStructure4::AddScorePart(ly::IScoreDocument* target, const CScrStrucSc
 }
 
 void CScoreStructure4::FillPart(CPart& part, ly::IScoreDocument* target, const CScrStrucPart& q,
-                                CProgressJob* job, const std::vector<int>& remap) {
+                                CProgressJob* job, const std::vector<int>& remap,
+                                const CScrStrucScorePart* scorePart) {
     CSystemManager* grid = part.GetGrid();
     CScore* score = ScoreOfDocument(target);
     if (!grid || !score) return;
@@ -375,8 +371,8 @@ void CScoreStructure4::FillPart(CPart& part, ly::IScoreDocument* target, const C
         // A stretch lasts as long as its part of the joined part, so that a staff without music
         // there keeps the later stretches in time with the other staves.
         CPart* length = s.part;
-        if (filling_ && filling_->documents.size() == segments && n < filling_->partIndexes.size())
-            if (CPart* joined = PartOf(ScoreOfDocument(filling_->documents[n]), filling_->partIndexes[n]))
+        if (scorePart && scorePart->documents.size() == segments && n < scorePart->partIndexes.size())
+            if (CPart* joined = PartOf(ScoreOfDocument(scorePart->documents[n]), scorePart->partIndexes[n]))
                 length = joined;
         if (length)
             bar += length->GetSystemCount();
@@ -405,8 +401,7 @@ void CScoreStructure4::FillPart(CPart& part, ly::IScoreDocument* target, const C
     if (job) job->PopStage();
     // A staff of one source takes the name the user gave it; a joined one that of its first.
     const std::string name = segments == 1 && !q.name.empty() ? q.name : firstName;
-    if (!name.empty() || !firstName.empty())
-        staff->SetNameAndAbbreviation(transaction, name, firstAbbreviation);
+    if (!name.empty()) staff->SetNameAndAbbreviation(transaction, name, firstAbbreviation);
     if (firstTemplate >= 0) staff->SetTemplate(transaction, firstTemplate);
     part.SetStaffDistances(transaction, kBarSpacing, kMeasureDistance, kMeasureDistance);
     part.SetLineDistance(transaction, kNoteSpace);
