@@ -301,6 +301,13 @@ struct ProgramSettingsService {
 };
 
 inline const IPropertiesOwner* GetProgramSettings() { return GetService<ProgramSettingsService>(); }
+
+// A boolean preference, FALLBACK when it cannot be read.
+inline bool PreferenceBoolOr(const IPropertiesOwner* settings, std::int32_t id, bool fallback) {
+    const CPropertySet* set = settings ? settings->GetPreferenceSet() : nullptr;
+    if (!set || !set->Find(id)) return fallback;
+    return settings->GetPreferenceBool(id);
+}
 // The same object for the few places that change a program setting (the installed owner is
 // never a constant one).
 inline IPropertiesOwner* GetWritableProgramSettings() {

@@ -250,10 +250,13 @@ CMeasure* CSystem::FindTargetMeasure(CSystem& bar, const CMeasure& source, CEdit
     const std::int32_t n = counted ? uses[std::size_t(wanted)]++ : 0;
     CSystemManager* grid = bar.GetGrid();
     if (!grid) return nullptr;
+    // An ossia staff takes only ossia music: a normal staff's bars never vanish into one.
+    const int ossia = sourceStaff ? sourceStaff->GetOssiaKind() : CStaff::kNormal;
     std::int32_t seen = 0;
     for (int i = 0; i < bar.GetMeasureCount(); ++i) {
         CStaff* staff = grid->GetStaff(i);
-        if (bar.GetMeasure(i) && staff && staff->GetTemplateIndex() == wanted && seen++ == n)
+        if (bar.GetMeasure(i) && staff && staff->GetTemplateIndex() == wanted &&
+            (staff->GetOssiaKind() != CStaff::kNormal) == (ossia != CStaff::kNormal) && seen++ == n)
             return bar.GetMeasure(i);
     }
     CStaff* staff = grid->InsertStaffAt(transaction, CStaff::kNormal, grid->GetStaffCount());
@@ -280,6 +283,9 @@ CSystem* CSystem::CopyInto(CSystemManager& target, int& barIndex, CEditTransacti
         bar->Resize(transaction, nominalWidth_);
     }
     ++barIndex;
+    // The multi-measure rest first: setting it empties the bar, which must not take the pasted
+    // measures' music (or the copies the paste map already names) with it.
+    bar->SetMultiRest(transaction, multiRestCount_);
     // 2. The measures.
     const bool everyMeasure = !options || options->copyHiddenMeasures || options->barPaste;
     for (CMeasure* measure : std::vector<CMeasure*>(measures_)) {
@@ -322,8 +328,6 @@ CSystem* CSystem::CopyInto(CSystemManager& target, int& barIndex, CEditTransacti
         CBarlineChunk* to = options->beforeBarline ? bar->GetStartBarline() : bar->GetEndBarline();
         if (from && to) from->CopyPropertiesTo(*to, transaction);
     }
-    // 5. The multi-measure rest.
-    bar->SetMultiRest(transaction, multiRestCount_);
     return bar;
 }
 

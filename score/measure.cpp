@@ -98,7 +98,8 @@ void CMeasure::RememberSelection() {
             chunk->SetMarked(true);
         } else {
             chunk->RememberSelection();
-            if (chunk->IsMarked()) marked_ = true;
+            // A clef always goes with a copy; it selects nothing by itself.
+            if (chunk->IsMarked() && chunk->GetTypeTag() != tags::kClef) marked_ = true;
         }
     };
     for (CMeasureChunk* chunk : chunks_) remember(chunk);

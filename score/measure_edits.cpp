@@ -47,8 +47,9 @@ CMeasureChunk* NewClef(CEditTransaction& transaction, CMeasure* measure, std::in
     return clef;
 }
 
+// Asks the measure first: a chunk that an earlier deletion destroyed is no longer there.
 bool StillIn(const CMeasure* measure, const CMeasureChunk* chunk) {
-    return chunk->GetMeasure() == measure && measure->IndexOf(chunk) >= 0;
+    return measure->IndexOf(chunk) >= 0 && chunk->GetMeasure() == measure;
 }
 
 // Long-symbol ends keep their places when the content is rescaled; pedal steps move with it.

@@ -152,6 +152,24 @@ void DeleteObjects(ObjectList& list) {
     list.clear();
 }
 
+void DiscardEmptyObjects(ObjectList& list) {
+    // An object that discards itself frees what it holds too: those are passed over.
+    std::unordered_set<CScoreObject*> discarded;
+    ObjectList kept;
+    kept.reserve(list.size());
+    for (CScoreObject* object : list) {
+        if (discarded.count(object)) continue;
+        ObjectList family;
+        object->CollectObjects(family);
+        if (object->DiscardIfEmpty(nullptr))
+            discarded.insert(family.begin(), family.end());
+        else
+            kept.push_back(object);
+    }
+    std::erase_if(kept, [&](CScoreObject* object) { return discarded.count(object) != 0; });
+    list.swap(kept);
+}
+
 bool ReadCopiedObjects(const RecordWriter& writer, ly::IScoreDocument* document, ObjectList& list) {
     // Fields cut to fit, or nested records, do not read back as written.
     if (writer.HasOverflow()) return false;

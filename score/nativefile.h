@@ -68,6 +68,10 @@ bool CopyThroughStream(const std::function<void(RecordWriter&)>& write, ly::ISco
                        std::uint32_t& counter, ObjectList& copies,
                        const std::function<void(CScoreObject*)>& attach = {});
 
+// Asks every object of LIST whether it discards itself as empty; those that do leave the list,
+// and so do the objects they held.
+void DiscardEmptyObjects(ObjectList& list);
+
 // Reads back the records a memory writer holds (a reader made from the writer) and sorts
 // them by type order. False when the records are damaged or the writer cut a field to fit;
 // the list is then empty.

@@ -34,6 +34,11 @@ public:
         auto at = it->second.find(position);
         return at == it->second.end() ? nullptr : at->second;
     }
+    // Forgets every association.
+    void Clear() {
+        map_.clear();
+        measures_.clear();
+    }
     const std::map<std::uint32_t, std::map<std::int32_t, CMeasure*>>& GetMeasures() const {
         return measures_;
     }

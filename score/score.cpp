@@ -576,23 +576,7 @@ bool CScore::LoadRecords(CProgressJob* job) {
         if (std::find(parts_.begin(), parts_.end(), currentPart_) == parts_.end()) currentPart_ = nullptr;
         step();
         step();
-        {
-            // An object that discards itself frees what it holds too: those are passed over.
-            std::unordered_set<CScoreObject*> discarded;
-            ObjectList kept;
-            kept.reserve(list.size());
-            for (CScoreObject* object : list) {
-                if (discarded.count(object)) continue;
-                ObjectList family;
-                object->CollectObjects(family);
-                if (object->DiscardIfEmpty(nullptr))
-                    discarded.insert(family.begin(), family.end());
-                else
-                    kept.push_back(object);
-            }
-            std::erase_if(kept, [&](CScoreObject* object) { return discarded.count(object) != 0; });
-            list.swap(kept);
-        }
+        DiscardEmptyObjects(list);
         step();
         if (oldFile) RemoveUselessClefs(transaction, job);
         step();

@@ -5,19 +5,22 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "score/paste_map.h"
 
 class CEditTransaction;
+class CETextStyleMgr;
 class CMeasure;
 class CPart;
+class CScoreObject;
 class CScore;
 class CStaff;
 class CSystemManager;
 
 class CScoreClipboard {
 public:
-    static constexpr std::int32_t kPasteName = 44093;      // "Paste"
+    static constexpr std::int32_t kPasteName = 44093;       // "Paste"
     static constexpr std::int32_t kShowDialogSetting = 80;  // "Show paste options dialog before pasting"
 
     CScoreClipboard();
@@ -52,7 +55,8 @@ public:
     bool PasteBars(CSystemManager& target, int barIndex, CEditTransaction& transaction, bool replace);
     // Pastes the fragment into the existing bars from TARGET's staff down, its first music at
     // POSITION (0..0x8000) of TARGET's bar.
-    bool PasteAtPosition(CMeasure& target, std::int32_t position, CEditTransaction& transaction, bool replace);
+    bool PasteAtPosition(CMeasure& target, std::int32_t position, CEditTransaction& transaction,
+                         bool replace);
     // Pastes the fragment's first staff onto TARGET inside the caller's group.
     void PasteStaff(CStaff& target, CEditTransaction& transaction, PasteOptions* options);
     // Every multi-measure rest of the fragment becomes single bars.
@@ -62,10 +66,11 @@ private:
     class Document;
     // Writes PART's selection into the private score; false when the records did not read back.
     bool ReadSelection(CPart& part);
-    void FinishCopy(bool checkShape);
+    // Gives LIST, the whole fragment, the ids 1, 2, ... in its order.
+    void Renumber(const std::vector<CScoreObject*>& list);
     // Keeps of the voices (styles) merged by the paste only those the pasted material uses.
     void PruneVoices(CScore& target, CEditTransaction& transaction, int countBefore);
-    void PruneStyles(CScore& target, CEditTransaction& transaction, int countBefore);
+    void PruneStyles(CScore& target, CEditTransaction& transaction, const CETextStyleMgr& before);
     void MergeStyles(CScore& target, CEditTransaction& transaction);
 
     CPasteAssociationsMap associations_;

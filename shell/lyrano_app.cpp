@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "dialogs/midi_devices_dialog.h"
+#include "dialogs/paste_dialog.h"
 #include "editing/palette_set.h"
 #include "layout/page_flow.h"
 #include "midi/model/clipboard.h"
@@ -24,6 +25,7 @@
 #include "platform/stringtable.h"
 #include "platform/threads.h"
 #include "score/instrument_names.h"
+#include "score/score_clipboard.h"
 #include "shell/about_dlg.h"
 #include "shell/autosave.h"
 #include "shell/doc_templates.h"
@@ -82,6 +84,7 @@ StartupEnvironment StartupEnvironment::Default() {
 CLyrano4App::CLyrano4App()
     : CWinApp(ly::ApplicationTitle().c_str()),
       m_environment(StartupEnvironment::Default()),
+      m_pScoreClipboard(new CScoreClipboard),
       m_pMidiClipboard(new CMidiClipboard) {
     m_pMidiClipboard->Init();
     MapCommand(ID_APP_ABOUT_BOX, [this] { OnAppAbout(); });
@@ -91,6 +94,7 @@ CLyrano4App::CLyrano4App()
 
 CLyrano4App::~CLyrano4App() {
     delete m_pMidiClipboard;
+    delete m_pScoreClipboard;
     if (m_hCursorLib) {
         if (g_paletteSet.m_hCursorLib == m_hCursorLib) g_paletteSet.SetCursorLibrary(nullptr);
         ::FreeLibrary(m_hCursorLib);
@@ -167,6 +171,8 @@ BOOL CLyrano4App::InitInstance() {
         playback->LoadMidiLibrary(m_environment.midiLibrary.c_str());
     if (!LoadCustomInstrumentNames(GetSettingString(kInstrumentNamesSetting))) ResetCustomNames();
     ly::SetService<MidiDevicesDialogService>(&CMidiDeviceDialog::Run);
+    ly::SetService<ly::PasteOptionsPromptService>(
+        [this](CScoreClipboard& clipboard) { return AskPasteOptions(clipboard, m_pMainWnd); });
     GetMidiPortManager();
     StartEchoIfEnabled();
 
@@ -248,6 +254,7 @@ int CLyrano4App::ExitInstance() {
     delete CMidiPortManager::Instance();
     delete CMidiKeyboardMap::Instance();
     ly::SetService<MidiDevicesDialogService>(nullptr);
+    ly::SetService<ly::PasteOptionsPromptService>(nullptr);
     // The timer library hears BeforeFreeDll, then goes.
     FreeMidiLibrary();
     return CWinApp::ExitInstance();

@@ -106,7 +106,7 @@ public:
     CDocTemplate* m_pEventListTemplate = nullptr;
     CDocTemplate* m_pKaraokeTemplate = nullptr;
     CDocTemplate* m_pImageTemplate = nullptr;
-    // The score clipboard comes with the score's copy and paste; until then there is none.
+    // The copied score fragment, shared by every score document.
     CScoreClipboard* m_pScoreClipboard = nullptr;
     CMidiClipboard* m_pMidiClipboard = nullptr;
     CString m_strRecognitionJob;

@@ -599,15 +599,14 @@ void CNoteChunk::LoadBody(RecordReader& reader) {
 }
 
 void CNoteChunk::SaveBody(RecordWriter& writer, bool selection) {
-    if (selection) {
-        RefreshDiatonicIndex();
-        RefreshKeyAlteration();
-    }
+    // A copy carries the step and alteration in force; the note itself is left as it is.
+    const std::int32_t diatonic = selection ? ComputeStep() : diatonicIndex_;
+    const std::int32_t alteration = selection ? ComputeAlteration() : keyAlteration_;
     writer.WriteBE(stem_ ? stem_->GetSaveId() : 0, 4);
     writer.WriteBE(std::uint32_t(step_), 4);
     writer.WriteBE(std::uint8_t(accidental_), 1);
-    writer.WriteBE(std::uint8_t(diatonicIndex_), 1);
-    writer.WriteBE(std::uint8_t(keyAlteration_), 1);
+    writer.WriteBE(std::uint8_t(diatonic), 1);
+    writer.WriteBE(std::uint8_t(alteration), 1);
     writer.WriteBE(4, 2);
     for (ly::INoteLink* link : {tieIn_, tieOut_, glissandoIn_, glissandoOut_}) {
         auto* object = dynamic_cast<CScoreObject*>(link);
