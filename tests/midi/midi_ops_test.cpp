@@ -234,6 +234,7 @@ TEST(MidiOps, TicksPerQuarterChangeUndoesEveryTime) {
             InsertNoteEvent(doc.transaction, track->GetMeasureByIndex(0), nullptr, bar - 3, 5, 60, 90),
             InsertNoteEvent(doc.transaction, track->GetMeasureByIndex(1), nullptr, 1, 50, 62, 80),
             InsertPitchBendEvent(doc.transaction, track->GetMeasureByIndex(1), nullptr, bar - 1, 300),
+            InsertTempoEvent(doc.transaction, track->GetMeasureByIndex(1), 5, 400000),
         };
         doc.transaction.End();
         for (CMidiTrackEvent* e : events) ASSERT_NE(e, nullptr);
