@@ -101,7 +101,7 @@ void CMidiEvent::ChangeChannel(CEditTransaction& transaction, int channel) {
 void CMidiEvent::ChangeInstrument(CEditTransaction& transaction, CMidiInstrument* instrument) {
     if (instrument == instrument_) return;
     if (!transaction.HasUndoList()) {
-        SetInstrument(instrument);
+        SetMidiEventInstrumentDirect(this, instrument);
         return;
     }
     transaction.Add(std::make_unique<COpMidiEventInstrChg>(this, instrument));

@@ -408,14 +408,22 @@ bool COpMidiInstrumentIns::Execute() {
     instrument->SetChannel(settings_.channel);
     instrument->SetPercussion(settings_.percussion);
     instrument->SetLocked(settings_.lock);
+    instrument->SetTransposition(settings_.transposition);
+    instrument->SetName(settings_.name);
     list->Add(instrument);
     return true;
 }
 
 COpMidiInstrumentDel::COpMidiInstrumentDel(CMidi* midi, const CMidiInstrument& instrument)
-    : CMidiOperation(-1), settings_{instrument.GetObjectId(),       instrument.GetAssignedProgram(),
-                                    instrument.GetPort(),           instrument.GetChannel(),
-                                    instrument.GetPercussionFlag(), instrument.IsLocked()} {
+    : CMidiOperation(-1),
+      settings_{instrument.GetObjectId(),
+                instrument.GetAssignedProgram(),
+                instrument.GetPort(),
+                instrument.GetChannel(),
+                instrument.GetPercussionFlag(),
+                instrument.IsLocked(),
+                instrument.GetStoredTransposition(),
+                instrument.GetOwnName()} {
     SetMidi(midi);
 }
 

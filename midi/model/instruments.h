@@ -82,6 +82,9 @@ struct InstrumentSettings {
     int channel = 0;
     bool percussion = false;
     bool lock = false;
+    // Kept so that undoing a deletion gives the instrument back its transposition and name.
+    std::int32_t transposition = 100;
+    std::string name;
 };
 
 // Inserts an instrument with an id and five values into the MIDI document's list.

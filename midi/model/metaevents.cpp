@@ -357,8 +357,8 @@ std::vector<std::uint8_t> CMidiTimeSignature::DataBytes() const {
 // ================================================================ creation
 
 CMidiTrackEvent* CreateMidiEventByType(std::int32_t id, std::int32_t status, std::int32_t kind) {
-    switch (status & 0xF0) {
-        case kStatusNoteOff:
+    // Only the plain status bytes name a class; channel bits and note-offs make nothing.
+    switch (status) {
         case kStatusNoteOn:
             return new CMidiNote(id, kStatusNoteOn);
         case kStatusKeyPressure:
@@ -588,7 +588,7 @@ bool CMidiMetaNumber::ApplyParam(CEditTransaction& transaction, CMidiParam* para
 
 void CMidiMetaNumber::ChangeValue(CEditTransaction& transaction, std::uint32_t value) {
     if (value == value_) return;
-    if (ChangeThroughChunk(*this, transaction, [&] { SetValue(value); })) return;
+    if (ChangeThroughChunk(*this, transaction, [&] { SetMetaEventDataDirect(this, value); })) return;
     transaction.Add(std::make_unique<COpMidiMetaNumberChg>(this, value));
 }
 

@@ -354,6 +354,7 @@ std::int32_t CMidi::GetPlayRangeEndTick() const {
 
 void CMidi::SetTicksPerQuarterUndoable(CEditTransaction& transaction, std::int32_t value) {
     if (value == ticksPerQuarter_) return;
+    ly::EditScope scope(transaction, 44201);
     if (!GetScore()) {
         // Columns of a free MIDI part keep their ticks: add bars at the end for the ticks that
         // the shorter columns no longer cover.

@@ -242,6 +242,18 @@ CMidiTrackEvent* InsertMidiEventDirect(CMidiMeasure* measure, std::int32_t id, s
     return event;
 }
 
+bool SetMidiEventInstrumentDirect(CMidiEvent* event, CMidiInstrument* instrument) {
+    if (!event) return false;
+    event->SetInstrument(instrument);
+    return true;
+}
+
+bool SetMetaEventDataDirect(CMidiMetaNumber* event, std::uint32_t value) {
+    if (!event) return false;
+    event->SetValue(value);
+    return true;
+}
+
 COpMidiEventIns::COpMidiEventIns(CMidiMeasure* measure, std::int32_t id, std::int32_t offset,
                                  std::int32_t status, std::int32_t kind)
     : CMidiOperation(3) {
@@ -445,10 +457,8 @@ std::unique_ptr<COperation> COpMidiEventInstrChg::CreateInverse() {
 }
 
 bool COpMidiEventInstrChg::Execute() {
-    auto* event = Event<CMidiEvent>();
-    if (!event) return false;
-    event->SetInstrument(newNone_ ? nullptr : FindInstrument(ResolvedMidi(), newId_));
-    return true;
+    return SetMidiEventInstrumentDirect(Event<CMidiEvent>(),
+                                        newNone_ ? nullptr : FindInstrument(ResolvedMidi(), newId_));
 }
 
 COpMidiEventChanChg::COpMidiEventChanChg(CMidiTrackEvent* event, int channel) : CMidiEventOperation(event) {
@@ -462,6 +472,8 @@ COpMidiEventChanChg::COpMidiEventChanChg(CMidiTrackEvent* event, int channel) : 
 std::unique_ptr<COperation> COpMidiEventChanChg::CreateInverse() {
     std::unique_ptr<COpMidiEventInstrChg> inverse(new COpMidiEventInstrChg(nullptr, nullptr));
     inverse->CopyPathFrom(*this);
+    inverse->oldId_ = boundId_;
+    inverse->oldNone_ = boundNone_;
     inverse->newId_ = oldId_;
     inverse->newNone_ = oldNone_;
     return inverse;
@@ -474,8 +486,9 @@ bool COpMidiEventChanChg::Execute() {
     if (!event || !list) return false;
     CMidiInstrument* instrument = list->FindByChannel(channel_);
     if (!instrument) instrument = midi->CreateInstrumentForChannel(channel_);
-    event->SetInstrument(instrument);
-    return true;
+    boundNone_ = instrument == nullptr;
+    boundId_ = instrument ? static_cast<std::int32_t>(instrument->GetObjectId()) : 0;
+    return SetMidiEventInstrumentDirect(event, instrument);
 }
 
 COpMidiChannelPressureChg::COpMidiChannelPressureChg(CMidiTrackEvent* event, std::int32_t pressure)

@@ -10,8 +10,10 @@
 #include "operations/operation.h"
 
 class CMidi;
+class CMidiEvent;
 class CMidiInstrument;
 class CMidiMeasure;
+class CMidiMetaNumber;
 class CMidiNote;
 class CMidiSystem;
 class CMidiTrack;
@@ -187,6 +189,10 @@ private:
 // The same insertion as COpMidiEventIns without an operation; returns the event.
 CMidiTrackEvent* InsertMidiEventDirect(CMidiMeasure* measure, std::int32_t id, std::int32_t offset,
                                        std::int32_t status, std::int32_t kind);
+// The changes the instrument and number operations make, for transactions without an undo list;
+// false without an event.
+bool SetMidiEventInstrumentDirect(CMidiEvent* event, CMidiInstrument* instrument);
+bool SetMetaEventDataDirect(CMidiMetaNumber* event, std::uint32_t value);
 
 // ---------------------------------------------------------------- event data
 
@@ -262,8 +268,12 @@ public:
 private:
     COpMidiEventChanChg() = default;
     int channel_ = 0;
+    // The instrument the event had before (restored exactly by the inverse, also when several
+    // instruments share its channel) and the one the last execution bound.
     std::int32_t oldId_ = 0;
     bool oldNone_ = true;
+    std::int32_t boundId_ = 0;
+    bool boundNone_ = true;
 };
 
 class COpMidiChannelPressureChg : public CMidiEventOperation {

@@ -196,6 +196,16 @@ TEST(ChannelEvents, UndoingADeletionRestoresTheValues) {
              EXPECT_EQ(c->GetController(), 11);
              EXPECT_EQ(c->GetValue(), (90 << 7) | 33);
          }},
+        {"volume",
+         [](CEditTransaction& t, CMidiMeasure* m, CMidiInstrument* i) {
+             return InsertControlEvent(t, m, i, 120, 7, 100);
+         },
+         [](CMidiEvent* e) {
+             auto* c = dynamic_cast<CMidiControlEvent*>(e);
+             ASSERT_NE(c, nullptr);
+             EXPECT_EQ(c->GetController(), 7);
+             EXPECT_EQ(c->GetValue(), 100);
+         }},
         {"seven-bit controller",
          [](CEditTransaction& t, CMidiMeasure* m, CMidiInstrument* i) {
              return InsertControlEvent(t, m, i, 120, 64, 127);
@@ -253,6 +263,7 @@ TEST(ChannelEvents, UndoingADeletionRestoresTheValues) {
         ASSERT_NE(back, nullptr);
         c.check(back);
         EXPECT_EQ(back->GetOffset(), 120);
+        EXPECT_EQ(back->GetWrittenOffset(), 120);
         EXPECT_EQ(back->GetInstrument(), instrument);
         // Redo deletes it again, and a second undo brings the same values back.
         ASSERT_TRUE(doc.undo.Redo());
@@ -444,8 +455,13 @@ TEST(Notes, TiedTimeChangeMovesTheChain) {
     EXPECT_EQ(note->GetDuration(), 60);
     ASSERT_TRUE(doc.undo.Undo());
     EXPECT_EQ(note->GetTick(), 0);
+    EXPECT_EQ(note->GetMeasure(), track->GetFirstMeasure());
     EXPECT_EQ(note->GetTiedDuration(kModePerformed), 100);
     EXPECT_EQ(note->GetTiedNext(), nullptr);
+    ASSERT_TRUE(doc.undo.Redo());
+    EXPECT_EQ(note->GetTick(), 900);
+    EXPECT_EQ(note->GetMeasure(), track->GetMeasureByIndex(1));
+    EXPECT_EQ(note->GetTiedDuration(kModePerformed), 120);
 }
 
 }  // namespace
