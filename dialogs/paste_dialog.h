@@ -1,7 +1,8 @@
 #pragma once
 // "Paste options dialog": how a bar paste goes in (merged with the bars there, as new bars before
 // or after the barline, or replacing the bars there) and whether it is asked again next time.
-// The choices go straight into the clipboard's options.
+// The choices go straight into the clipboard's options as they are clicked, so Cancel only
+// cancels the paste.
 #include "platform/dialog.h"
 
 class CScoreClipboard;
@@ -22,6 +23,12 @@ protected:
     BOOL OnInitDialog() override;
 
 private:
+    // One of the three bar choices: the options it stands for and whether the barline side counts.
+    void OnBarChoice(int id);
+    void OnBarlineChoice(int id);
+    void OnShowAgain();
+    void EnableBarlineChoice(bool enable);
+
     CScoreClipboard& m_clipboard;
 };
 
