@@ -355,6 +355,21 @@ public:
     // there).
     virtual void PasteAtSymbol(HitRect* hit, bool replace);
     virtual void PasteAtPoint(const ScaledSize& point, bool replace);
+    // The layout, pages and views after a paste or a deletion.
+    void RepaginateAfterEdit();
+
+    // ---- the selection as a whole (score_editor_selection.cpp)
+    static constexpr std::int32_t kDeleteSelectionName = 44043;  // "Delete selection"
+    // The measures of bars FIRST..LAST (-1: no limit) on staff STAFF (-1: every staff) of the
+    // current part become the selection, marked whole; nothing else stays selected.
+    void SelectAll(int first, int last, int staff);
+    // The typed text, or the selection into the score clipboard.
+    void Copy();
+    // As Copy, then what is selected goes; nothing goes when nothing could be copied.
+    void Cut();
+    // What is selected goes, in one "Delete selection" step.
+    void DeleteSelection();
+    bool HasSelection() const;
     // A graphical tempo point at PAGEX with the staff position POSITION.
     virtual void AddTempoPoint(std::int32_t pageX, std::int32_t position);
     // The selection again from the band (SYMBOLS: the symbols that take the tool; BARS: the bars it

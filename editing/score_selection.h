@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/geometry.h"
+#include "score/selection_seams.h"
 
 class CMeasure;
 class CPaletteSet;
@@ -65,15 +66,15 @@ private:
     std::uint8_t m_bBackward = 0;
 };
 
-class CScoreSelection {
+class CScoreSelection : public ly::IScoreSelection {
 public:
     CScoreSelection() = default;
     CScoreSelection(const CScoreSelection&) = default;
     CScoreSelection& operator=(const CScoreSelection&) = default;
 
     void AddHitRect(HitRect* hit) { m_hits.push_back(hit); }
-    void AddObject(CScoreObject* object) { m_objects.push_back(object); }
-    void AddMeasure(CMeasure* measure) { m_measures.push_back(measure); }
+    void AddObject(CScoreObject* object) override { m_objects.push_back(object); }
+    void AddMeasure(CMeasure* measure) override { m_measures.push_back(measure); }
     void ClearObjects() { m_hits.clear(); }
     void ClearChunks() { m_objects.clear(); }
     bool IsEmpty() const { return m_hits.empty() && m_objects.empty() && m_measures.empty(); }

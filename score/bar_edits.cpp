@@ -241,25 +241,29 @@ void CBarlineChunk::CopyPropertiesTo(CBarlineChunk& target, CEditTransaction& tr
 // ---------------------------------------------------------------- pasting bars
 
 CMeasure* CSystem::FindTargetMeasure(CSystem& bar, const CMeasure& source, CEditTransaction& transaction,
-                                     const PasteOptions* options, std::array<std::int32_t, 256>& uses) {
+                                     const PasteOptions* options, std::array<std::int32_t, 256>& uses,
+                                     std::array<std::int32_t, 256>& ossiaUses) {
     auto* sourceStaff = dynamic_cast<CStaff*>(source.GetStaff());
     std::int32_t wanted = sourceStaff ? sourceStaff->GetTemplateIndex() : 0;
     if (options && wanted >= 0 && wanted < kPasteTemplateCount)
         wanted = options->templateMap[std::size_t(wanted)];
+    // Normal and ossia staves are matched apart: a normal staff's bars never vanish into an ossia
+    // staff of the same template.
+    const int ossia = sourceStaff ? sourceStaff->GetOssiaKind() : CStaff::kNormal;
+    const bool isOssia = ossia != CStaff::kNormal;
     const bool counted = wanted >= 0 && wanted < kPasteTemplateCount;
-    const std::int32_t n = counted ? uses[std::size_t(wanted)]++ : 0;
+    const std::int32_t n = counted ? (isOssia ? ossiaUses : uses)[std::size_t(wanted)]++ : 0;
     CSystemManager* grid = bar.GetGrid();
     if (!grid) return nullptr;
-    // An ossia staff takes only ossia music: a normal staff's bars never vanish into one.
-    const int ossia = sourceStaff ? sourceStaff->GetOssiaKind() : CStaff::kNormal;
     std::int32_t seen = 0;
     for (int i = 0; i < bar.GetMeasureCount(); ++i) {
         CStaff* staff = grid->GetStaff(i);
         if (bar.GetMeasure(i) && staff && staff->GetTemplateIndex() == wanted &&
-            (staff->GetOssiaKind() != CStaff::kNormal) == (ossia != CStaff::kNormal) && seen++ == n)
+            (staff->GetOssiaKind() != CStaff::kNormal) == isOssia && seen++ == n)
             return bar.GetMeasure(i);
     }
-    CStaff* staff = grid->InsertStaffAt(transaction, CStaff::kNormal, grid->GetStaffCount());
+    CStaff* staff =
+        grid->InsertStaffAt(transaction, isOssia ? ossia : CStaff::kNormal, grid->GetStaffCount());
     if (!staff) return nullptr;
     // The new staff takes the mapped template, so that the following bars find it.
     staff->SetTemplate(transaction, wanted);
@@ -275,6 +279,7 @@ CSystem* CSystem::CopyInto(CSystemManager& target, int& barIndex, CEditTransacti
     std::array<std::int32_t, 256> localUses{};
     std::array<std::int32_t, 256>& uses = options ? options->templateUses : localUses;
     uses.fill(0);
+    std::array<std::int32_t, 256> ossiaUses{};
     // 1. The bar pasted into.
     CSystem* bar = options && options->insertNewBars ? nullptr : target.GetSystem(barIndex);
     if (!bar) {
@@ -290,7 +295,7 @@ CSystem* CSystem::CopyInto(CSystemManager& target, int& barIndex, CEditTransacti
     const bool everyMeasure = !options || options->copyHiddenMeasures || options->barPaste;
     for (CMeasure* measure : std::vector<CMeasure*>(measures_)) {
         if (!measure || (!everyMeasure && !measure->IsShown())) continue;
-        CMeasure* into = FindTargetMeasure(*bar, *measure, transaction, options, uses);
+        CMeasure* into = FindTargetMeasure(*bar, *measure, transaction, options, uses, ossiaUses);
         if (!into) continue;
         if (options && options->replaceBars)
             into->DeleteChunksInRange(transaction, 0, 0, CMeasureChunk::kBarEnd, true);

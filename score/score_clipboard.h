@@ -83,6 +83,11 @@ private:
 
 namespace ly {
 
+// The program's score clipboard, or none.
+struct ScoreClipboardService {
+    using Value = CScoreClipboard*;
+};
+
 // Shows the paste options of CLIPBOARD to the user; false when the paste is cancelled.
 struct PasteOptionsPromptService {
     using Value = std::function<bool(CScoreClipboard&)>;

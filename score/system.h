@@ -272,11 +272,12 @@ public:
     CSystem* CopyInto(CSystemManager& target, int& barIndex, CEditTransaction& transaction,
                       CPasteAssociationsMap& map, PasteOptions* options);
     // The measure of BAR that SOURCE (a measure of this bar) is pasted into: the n-th of BAR's
-    // measures on staves of the mapped template, n counted in USES; when none is left, that of
-    // a new staff at the end of the grid, given the mapped template and SOURCE's staff's names
-    // and bracketing.
+    // measures on staves of the mapped template and of SOURCE's kind (normal or ossia), n counted
+    // in USES (OSSIAUSES for ossia staves); when none is left, that of a new staff of that kind at
+    // the end of the grid, given the mapped template and SOURCE's staff's names and bracketing.
     CMeasure* FindTargetMeasure(CSystem& bar, const CMeasure& source, CEditTransaction& transaction,
-                                const PasteOptions* options, std::array<std::int32_t, 256>& uses);
+                                const PasteOptions* options, std::array<std::int32_t, 256>& uses,
+                                std::array<std::int32_t, 256>& ossiaUses);
     // While the bar is empty: where the clef in force at a measure's end changed from the
     // previous measure's, the next measure of the staff gets a carried clef of it (ids from
     // IDCOUNTER, no operations).

@@ -102,6 +102,8 @@ CLyrano4App::~CLyrano4App() {
     if (g_pApp == this) {
         g_pApp = nullptr;
         ly::SetService<ly::ProgramSettingsService>(nullptr);
+        ly::SetService<ly::PasteOptionsPromptService>(nullptr);
+        ly::SetService<ly::ScoreClipboardService>(nullptr);
     }
 }
 
@@ -171,8 +173,7 @@ BOOL CLyrano4App::InitInstance() {
         playback->LoadMidiLibrary(m_environment.midiLibrary.c_str());
     if (!LoadCustomInstrumentNames(GetSettingString(kInstrumentNamesSetting))) ResetCustomNames();
     ly::SetService<MidiDevicesDialogService>(&CMidiDeviceDialog::Run);
-    ly::SetService<ly::PasteOptionsPromptService>(
-        [this](CScoreClipboard& clipboard) { return AskPasteOptions(clipboard, m_pMainWnd); });
+    InstallClipboardServices();
     GetMidiPortManager();
     StartEchoIfEnabled();
 
@@ -249,12 +250,17 @@ void CLyrano4App::CountStart() {
     }
 }
 
+void CLyrano4App::InstallClipboardServices() {
+    ly::SetService<ly::ScoreClipboardService>(m_pScoreClipboard);
+    ly::SetService<ly::PasteOptionsPromptService>(
+        [this](CScoreClipboard& clipboard) { return AskPasteOptions(clipboard, m_pMainWnd); });
+}
+
 int CLyrano4App::ExitInstance() {
     delete CMidiPlayback::Instance();
     delete CMidiPortManager::Instance();
     delete CMidiKeyboardMap::Instance();
     ly::SetService<MidiDevicesDialogService>(nullptr);
-    ly::SetService<ly::PasteOptionsPromptService>(nullptr);
     // The timer library hears BeforeFreeDll, then goes.
     FreeMidiLibrary();
     return CWinApp::ExitInstance();

@@ -106,6 +106,8 @@ public:
     CDocTemplate* m_pEventListTemplate = nullptr;
     CDocTemplate* m_pKaraokeTemplate = nullptr;
     CDocTemplate* m_pImageTemplate = nullptr;
+    // Makes the score clipboard and its paste-options prompt the program's.
+    void InstallClipboardServices();
     // The copied score fragment, shared by every score document.
     CScoreClipboard* m_pScoreClipboard = nullptr;
     CMidiClipboard* m_pMidiClipboard = nullptr;

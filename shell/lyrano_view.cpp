@@ -18,6 +18,7 @@
 #include "score/layout_changes.h"
 #include "score/page_template.h"
 #include "score/score.h"
+#include "score/score_clipboard.h"
 #include "shell/lyrano_app.h"
 #include "shell/lyrano_doc.h"
 #include "shell/main_frame.h"
@@ -50,6 +51,8 @@ constexpr UINT kPageSetup = 32818;
 constexpr UINT kEditCut = 57635;
 constexpr UINT kEditPaste = 57637;
 constexpr UINT kEditPasteReplace = 57639;
+constexpr UINT kEditDelete = 57632;
+constexpr UINT kEditSelectAll = 57642;
 constexpr UINT_PTR kTimerMinute = 1;
 constexpr UINT_PTR kTimerStartup = 5;
 constexpr UINT_PTR kTimerBusy = 6;
@@ -108,24 +111,57 @@ CLyrano4View::CLyrano4View() {
     });
     MapUpdateUI(kPageSetup, [this](CCmdUI* ui) { ui->Enable(m_pEditor != nullptr); });
     MapUpdateUI(kRemovePart, [this](CCmdUI* ui) { ui->Enable(m_pEditor && m_pEditor->HasSeveralParts()); });
-    // Edit > Copy and Cut of the text being typed on the page; the selection's come with it.
+    // Edit > Copy and Cut: the text being typed, else the selection into the score clipboard;
+    // Select All takes every bar of the part, Delete removes what is selected.
     MapCommand(kEditCopy, [this] {
-        if (m_pEditor && m_pEditor->HasTextEditor()) m_pEditor->GetTextEditor()->Copy();
+        if (m_pEditor) m_pEditor->Copy();
     });
     MapCommand(kEditCut, [this] {
-        if (!m_pEditor || !m_pEditor->HasTextEditor()) return;
-        m_pEditor->GetTextEditor()->Cut();
+        if (!m_pEditor) return;
+        m_pEditor->Cut();
         Invalidate();
+        UpdateAllViews(kHintAll);
     });
-    // Paste and Paste Replace put the clipboard's text into the text being typed.
-    for (UINT id : {kEditPaste, kEditPasteReplace})
-        MapCommand(id, [this] {
-            if (!m_pEditor || !m_pEditor->HasTextEditor()) return;
-            m_pEditor->PasteIntoTextEntry();
-            Invalidate();
+    MapCommand(kEditSelectAll, [this] {
+        if (!m_pEditor) return;
+        m_pEditor->SelectAll(-1, -1, -1);
+        UpdateAllViews(kHintAll);
+    });
+    MapCommand(kEditDelete, [this] {
+        if (!m_pEditor) return;
+        m_pEditor->DeleteSelection();
+        UpdateAllViews(kHintAll);
+    });
+    for (UINT id : {kEditSelectAll, kEditDelete})
+        MapUpdateUI(id, [this](CCmdUI* ui) { ui->Enable(m_pEditor != nullptr); });
+    // Paste and Paste Replace put the clipboard's text into the text being typed; otherwise they
+    // turn on the paste mode, and the next click pastes the score clipboard there.
+    for (const bool replace : {false, true})
+        MapCommand(replace ? kEditPasteReplace : kEditPaste, [this, replace] {
+            if (!m_pEditor) return;
+            if (m_pEditor->HasTextEditor()) {
+                m_pEditor->PasteIntoTextEntry();
+                Invalidate();
+                return;
+            }
+            CScoreClipboard* clipboard = ly::GetService<ly::ScoreClipboardService>();
+            if (!clipboard) return;
+            clipboard->SetPasteMode(true);
+            if ((g_paletteSet.GetModeFlags() & (MODE_PASTE | MODE_PASTE_REPLACE)) == 0) {
+                g_paletteSet.SetExclusiveMode(replace ? MODE_PASTE_REPLACE : MODE_PASTE);
+                g_paletteSet.RefreshToolCursor();
+            }
+            UpdateAllViews(kHintAll);
         });
-    for (UINT id : {kEditCopy, kEditCut, kEditPaste, kEditPasteReplace})
-        MapUpdateUI(id, [this](CCmdUI* ui) { ui->Enable(m_pEditor && m_pEditor->HasTextEditor()); });
+    for (UINT id : {kEditCopy, kEditCut})
+        MapUpdateUI(id, [this](CCmdUI* ui) {
+            ui->Enable(m_pEditor && (m_pEditor->HasTextEditor() || m_pEditor->HasSelection()));
+        });
+    for (UINT id : {kEditPaste, kEditPasteReplace})
+        MapUpdateUI(id, [this](CCmdUI* ui) {
+            const CScoreClipboard* clipboard = ly::GetService<ly::ScoreClipboardService>();
+            ui->Enable(m_pEditor && (m_pEditor->HasTextEditor() || (clipboard && !clipboard->IsEmpty())));
+        });
     // Edit > Undo and Redo: one step of the document's history, then the score measured, laid
     // out and timed again.
     MapCommand(CUndoList::kUndoCommand, [this] { OnUndoRedo(true); });

@@ -20,6 +20,7 @@ inline bool PrepareScoreApp(CLyrano4App& app) {
     ly::SetService<ly::ProgramSettingsService>(&app);
     app.BuildProgramPreferences();
     app.RegisterProgramSettings();
+    app.InstallClipboardServices();
     return app.CreateDocTemplates();
 }
 
