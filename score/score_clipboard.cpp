@@ -21,17 +21,7 @@
 #include "score/system_manager.h"
 
 // The private document of the copied fragment: its own id counter and no undo.
-class CScoreClipboard::Document : public ly::IScoreDocument {
-public:
-    std::uint32_t counter = 0;
-    std::uint32_t* GetIdCounter() override { return &counter; }
-    ly::IPathObject* GetEditScore() override { return nullptr; }
-    ly::IPathObject* GetEditMidi() override { return nullptr; }
-    void MarkModified() override {}
-    void OnUndoableAction() override {}
-    CUndoList* GetUndoList() override { return nullptr; }
-    CEditTransaction* GetEditTransaction() override { return nullptr; }
-};
+class CScoreClipboard::Document : public ly::CountingScoreDocument {};
 
 namespace {
 
@@ -97,7 +87,22 @@ void CScoreClipboard::Clear() {
 
 // ---------------------------------------------------------------- copying
 
-bool CScoreClipboard::ReadSelection(CPart& source) {
+bool CScoreClipboard::ReadSelection(CPart& source, bool dropEmptyBars) {
+    if (!LinkSelection(source)) {
+        Clear();
+        return false;
+    }
+    if (!dropEmptyBars) return true;
+    // Empty bars at either end go; a bar that goes hands its clefs on to the next.
+    for (CSystem* bar : std::vector<CSystem*>(part_->GetGrid()->GetSystems())) {
+        if (!bar) continue;
+        bar->LinkClefChains(&document_->counter);
+        bar->DetachIfEmpty(nullptr, true);
+    }
+    return true;
+}
+
+bool CScoreClipboard::LinkSelection(CPart& source) {
     source.RememberSelection();
     RecordWriter writer;
     source.SaveRecord(writer, true);
@@ -140,17 +145,8 @@ bool CScoreClipboard::ReadSelection(CPart& source) {
 }
 
 bool CScoreClipboard::CopySelection(CPart& part, bool dropEmptyBars, bool dropEmptyStaves) {
-    if (!ReadSelection(part)) {
-        Clear();
-        return false;
-    }
+    if (!ReadSelection(part, dropEmptyBars)) return false;
     CSystemManager& grid = *part_->GetGrid();
-    if (dropEmptyBars)
-        for (CSystem* bar : std::vector<CSystem*>(grid.GetSystems())) {
-            if (!bar) continue;
-            bar->LinkClefChains(&document_->counter);
-            bar->DetachIfEmpty(nullptr, true);
-        }
     if (dropEmptyStaves)
         for (CStaff* staff : std::vector<CStaff*>(grid.GetStaves()))
             if (staff) staff->DetachAllIfEmpty(nullptr);
@@ -165,17 +161,8 @@ bool CScoreClipboard::CopySelection(CPart& part, bool dropEmptyBars, bool dropEm
 }
 
 bool CScoreClipboard::CopyObjects(CPart& part, bool dropEmptyBars, int staffIndex) {
-    if (!ReadSelection(part)) {
-        Clear();
-        return false;
-    }
+    if (!ReadSelection(part, dropEmptyBars)) return false;
     CSystemManager& grid = *part_->GetGrid();
-    if (dropEmptyBars)
-        for (CSystem* bar : std::vector<CSystem*>(grid.GetSystems())) {
-            if (!bar) continue;
-            bar->LinkClefChains(&document_->counter);
-            bar->DetachIfEmpty(nullptr, true);
-        }
     int kept = staffIndex;
     for (CStaff* staff : std::vector<CStaff*>(grid.GetStaves())) {
         if (!staff) continue;

@@ -64,8 +64,10 @@ public:
 
 private:
     class Document;
-    // Writes PART's selection into the private score; false when the records did not read back.
-    bool ReadSelection(CPart& part);
+    // Writes PART's selection into the private score, dropping empty bars at either end when
+    // asked; false (and the clipboard emptied) when the records did not read back.
+    bool ReadSelection(CPart& part, bool dropEmptyBars);
+    bool LinkSelection(CPart& part);
     // Gives LIST, the whole fragment, the ids 1, 2, ... in its order.
     void Renumber(const std::vector<CScoreObject*>& list);
     // Keeps of the voices (styles) merged by the paste only those the pasted material uses.

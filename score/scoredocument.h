@@ -26,4 +26,17 @@ public:
     virtual const IPropertiesOwner* GetDocumentSettings() { return GetSettingsOwner(); }
 };
 
+// A score document that only counts object ids: for private scores that keep no history.
+class CountingScoreDocument : public IScoreDocument {
+public:
+    std::uint32_t counter = 0;
+    std::uint32_t* GetIdCounter() override { return &counter; }
+    IPathObject* GetEditScore() override { return nullptr; }
+    IPathObject* GetEditMidi() override { return nullptr; }
+    void MarkModified() override {}
+    void OnUndoableAction() override {}
+    CUndoList* GetUndoList() override { return nullptr; }
+    CEditTransaction* GetEditTransaction() override { return nullptr; }
+};
+
 }  // namespace ly

@@ -6,15 +6,6 @@
 
 namespace lytest {
 
-struct ScoreDocument : ly::IScoreDocument {
-    std::uint32_t counter = 0;
-    std::uint32_t* GetIdCounter() override { return &counter; }
-    ly::IPathObject* GetEditScore() override { return nullptr; }
-    ly::IPathObject* GetEditMidi() override { return nullptr; }
-    void MarkModified() override {}
-    void OnUndoableAction() override {}
-    CUndoList* GetUndoList() override { return nullptr; }
-    CEditTransaction* GetEditTransaction() override { return nullptr; }
-};
+struct ScoreDocument : ly::CountingScoreDocument {};
 
 }  // namespace lytest
