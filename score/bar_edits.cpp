@@ -231,9 +231,13 @@ void CSystem::InitFirstBar(CSystemManager* grid, const std::vector<CStaff*>& sta
 
 void CBarlineChunk::CopyPropertiesTo(CBarlineChunk& target, CEditTransaction& transaction) const {
     if (&target == this) return;
-    target.ChangeParam(transaction, kParamKind, kind_);
     target.SetEndingEnd(transaction, endingEnd_);
     target.SetEndingNumbers(transaction, endingNumbers_);
+    // The kind after the ending data, which set a kind of their own.
+    target.ChangeParam(transaction, kParamKind, kind_);
+    for (int index : {kParamInvisible, kParamBreakMark, kParamRepeatCount})
+        if (target.GetParam(index) != GetParam(index))
+            target.ChangeParam(transaction, index, GetParam(index));
     for (CJumpChunk* jump : jumps_)
         if (jump) jump->CopyTo(&target, transaction);
 }
@@ -247,23 +251,35 @@ CMeasure* CSystem::FindTargetMeasure(CSystem& bar, const CMeasure& source, CEdit
     std::int32_t wanted = sourceStaff ? sourceStaff->GetTemplateIndex() : 0;
     if (options && wanted >= 0 && wanted < kPasteTemplateCount)
         wanted = options->templateMap[std::size_t(wanted)];
-    // Normal and ossia staves are matched apart: a normal staff's bars never vanish into an ossia
-    // staff of the same template.
-    const int ossia = sourceStaff ? sourceStaff->GetOssiaKind() : CStaff::kNormal;
-    const bool isOssia = ossia != CStaff::kNormal;
-    const bool counted = wanted >= 0 && wanted < kPasteTemplateCount;
-    const std::int32_t n = counted ? (isOssia ? ossiaUses : uses)[std::size_t(wanted)]++ : 0;
     CSystemManager* grid = bar.GetGrid();
     if (!grid) return nullptr;
-    std::int32_t seen = 0;
-    for (int i = 0; i < bar.GetMeasureCount(); ++i) {
-        CStaff* staff = grid->GetStaff(i);
-        if (bar.GetMeasure(i) && staff && staff->GetTemplateIndex() == wanted &&
-            (staff->GetOssiaKind() != CStaff::kNormal) == isOssia && seen++ == n)
-            return bar.GetMeasure(i);
+    // The N-th measure of BAR on a staff of the wanted template and kind, or null.
+    auto nth = [&](bool onOssia, std::int32_t n) -> CMeasure* {
+        std::int32_t seen = 0;
+        for (int i = 0; i < bar.GetMeasureCount(); ++i) {
+            CStaff* staff = grid->GetStaff(i);
+            if (bar.GetMeasure(i) && staff && staff->GetTemplateIndex() == wanted &&
+                (staff->GetOssiaKind() != CStaff::kNormal) == onOssia && seen++ == n)
+                return bar.GetMeasure(i);
+        }
+        return nullptr;
+    };
+    // An ossia staff takes only ossia music: a normal staff's bars never vanish into one.
+    const bool fromOssia = sourceStaff && sourceStaff->GetOssiaKind() != CStaff::kNormal;
+    CMeasure* found = nullptr;
+    if (wanted >= 0 && wanted < kPasteTemplateCount) {
+        const auto w = std::size_t(wanted);
+        const std::int32_t taken = uses[w]++;
+        if (fromOssia) found = nth(true, ossiaUses[w]);
+        if (found)
+            ++ossiaUses[w];
+        else
+            found = nth(false, taken - ossiaUses[w]);
+    } else {
+        found = nth(fromOssia, 0);
     }
-    CStaff* staff =
-        grid->InsertStaffAt(transaction, isOssia ? ossia : CStaff::kNormal, grid->GetStaffCount());
+    if (found) return found;
+    CStaff* staff = grid->InsertStaffAt(transaction, CStaff::kNormal, grid->GetStaffCount());
     if (!staff) return nullptr;
     // The new staff takes the mapped template, so that the following bars find it.
     staff->SetTemplate(transaction, wanted);
@@ -282,6 +298,7 @@ CSystem* CSystem::CopyInto(CSystemManager& target, int& barIndex, CEditTransacti
     std::array<std::int32_t, 256> ossiaUses{};
     // 1. The bar pasted into.
     CSystem* bar = options && options->insertNewBars ? nullptr : target.GetSystem(barIndex);
+    const bool inserted = !bar;
     if (!bar) {
         bar = target.InsertSystem(transaction, barIndex, options ? options->beforeBarline != 0 : true);
         if (!bar) return nullptr;
@@ -322,15 +339,26 @@ CSystem* CSystem::CopyInto(CSystemManager& target, int& barIndex, CEditTransacti
         if (!options || options->barPaste) {
             bar->SetFavSysParam(transaction, 1, params_[1]);
             bar->SetFavSysParam(transaction, 2, params_[2]);
+            bar->SetFavSysParam(transaction, 4, params_[4]);
+            if (bar->GetParamValue(kParamMidiFlag) != GetParamValue(kParamMidiFlag))
+                bar->SetFavSysParam(transaction, kParamMidiFlag, GetParamValue(kParamMidiFlag));
         } else if (CSystem* from = bar->GetNext() ? bar->GetNext() : bar->GetPrev()) {
             bar->SetFavSysParam(transaction, 1, from->GetParamValue(1));
             bar->SetFavSysParam(transaction, 2, from->GetParamValue(2));
         }
     }
-    // 4. The barline on the paste's side.
+    // 4. The barline on the paste's side. A bar paste gives its own barlines only to the new
+    // barlines between the bars it inserts: the barlines at the ends of the pasted range are
+    // the target's.
     if (options && !options->barPaste) {
         CBarlineChunk* from = options->beforeBarline ? startBarline_ : endBarline_;
         CBarlineChunk* to = options->beforeBarline ? bar->GetStartBarline() : bar->GetEndBarline();
+        if (from && to) from->CopyPropertiesTo(*to, transaction);
+    } else if (options && inserted) {
+        const bool newEnd = bar->GetIndex() > 0 && !options->beforeBarline;
+        CBarlineChunk* from =
+            newEnd ? (GetNext() ? endBarline_ : nullptr) : (GetPrev() ? startBarline_ : nullptr);
+        CBarlineChunk* to = newEnd ? bar->GetEndBarline() : bar->GetStartBarline();
         if (from && to) from->CopyPropertiesTo(*to, transaction);
     }
     return bar;
@@ -387,6 +415,8 @@ void CSystem::LinkClefChains(std::uint32_t* idCounter) {
             return k ? k->GetClefKind() : -1;
         };
         if (prev && kind(prev->GetEndClef()) == kind(clef)) continue;
+        // A measure that begins with a clef of its own needs none carried.
+        if (next->FindStartClef()) continue;
         next->AddCarriedClef(clef, ++*idCounter);
     }
 }

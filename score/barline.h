@@ -190,7 +190,8 @@ public:
     void ChangeParam(CEditTransaction& transaction, int index, std::int32_t value);
     void SetEndingNumbers(CEditTransaction& transaction, std::uint32_t mask);
     void SetEndingEnd(CEditTransaction& transaction, bool on);
-    // Pasting: TARGET takes the kind, the ending end and numbers, and a copy of every jump.
+    // Pasting: TARGET takes the kind, the ending end and numbers, the invisible flag, the
+    // page-layout mark, the repeat count and a copy of every jump.
     void CopyPropertiesTo(CBarlineChunk& target, CEditTransaction& transaction) const;
     // Sets the kind that the ending data call for (after every change of them).
     void UpdateKindForEnding(CEditTransaction& transaction);

@@ -276,8 +276,11 @@ public:
     CMeasureChunk* SetClefInRange(CEditTransaction& transaction, int kind, std::int32_t from,
                                   std::int32_t to);
     // Re-evaluates the voices of the slices (and, unless told otherwise, those of the following
-    // measures and the grace slices of the measures before them), then the times.
-    void RefreshVerticals(CEditTransaction& transaction, bool graceOnly, bool noNeighbours);
+    // measures and the grace slices of the measures before them), then the times. With
+    // KEEPOWNVOICES the measure's own slices, and the grace slices before them that lead into
+    // them, keep their voices.
+    void RefreshVerticals(CEditTransaction& transaction, bool graceOnly, bool noNeighbours,
+                          bool keepOwnVoices = false);
     void RefreshOwnVerticals(CEditTransaction& transaction) { RefreshVerticals(transaction, false, true); }
     // Removes the measure from the score; its key signature and its clef change go on in the next
     // measure.
@@ -452,6 +455,9 @@ public:
 
 private:
     friend class CMeasureChunk;
+    // RefreshVerticals; KEEPPREVIOUSGRACES leaves the grace slices of the measure before alone.
+    void RefreshVoices(CEditTransaction& transaction, bool graceOnly, bool noNeighbours, bool keepOwn,
+                       bool keepPreviousGraces);
     void EnsureReferenceRows();
     bool Contains(const CMeasureChunk* chunk) const;
     ly::IVerticalEventChunk* SliceAt(std::size_t index, bool ordinaryOnly) const;

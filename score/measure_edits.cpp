@@ -207,6 +207,8 @@ CMeasureChunk* CMeasure::AddCarriedClef(CMeasureChunk* clefToCopy, std::uint32_t
     c->SetKind(KindOf(clefToCopy));
     clef->SetPosition(0);
     InsertChunk(clef);
+    // The clef opens the measure: it stands before the other chunks at its place.
+    PlaceChunkAt(clef, 0);
     SetStartClef(clef);
     RelinkClefs(clef);
     return clef;
@@ -290,13 +292,19 @@ CMeasureChunk* CMeasure::SetClefInRange(CEditTransaction& transaction, int kind,
     return result;
 }
 
-void CMeasure::RefreshVerticals(CEditTransaction& transaction, bool graceOnly, bool noNeighbours) {
-    if (!graceOnly)
-        for (CMeasureChunk* chunk : ChunkList(chunks_))
-            if (ly::IVerticalEventChunk* slice = chunk->AsVerticalEvent();
-                slice && !slice->IsGraceSlice() && StillIn(this, chunk))
-                slice->ReassignVoices(transaction);
-    {
+void CMeasure::RefreshVerticals(CEditTransaction& transaction, bool graceOnly, bool noNeighbours,
+                                bool keepOwnVoices) {
+    RefreshVoices(transaction, graceOnly, noNeighbours, keepOwnVoices, keepOwnVoices);
+}
+
+void CMeasure::RefreshVoices(CEditTransaction& transaction, bool graceOnly, bool noNeighbours, bool keepOwn,
+                             bool keepPreviousGraces) {
+    if (!keepOwn) {
+        if (!graceOnly)
+            for (CMeasureChunk* chunk : ChunkList(chunks_))
+                if (ly::IVerticalEventChunk* slice = chunk->AsVerticalEvent();
+                    slice && !slice->IsGraceSlice() && StillIn(this, chunk))
+                    slice->ReassignVoices(transaction);
         const ChunkList chunks = chunks_;
         for (auto it = chunks.rbegin(); it != chunks.rend(); ++it)
             if (ly::IVerticalEventChunk* slice = (*it)->AsVerticalEvent();
@@ -304,8 +312,11 @@ void CMeasure::RefreshVerticals(CEditTransaction& transaction, bool graceOnly, b
                 slice->ReassignVoices(transaction);
     }
     if (!graceOnly && !noNeighbours) {
-        if (CMeasure* next = GetNextInStaff()) next->RefreshVerticals(transaction, false, false);
-        if (CMeasure* prev = GetPrevInStaff()) prev->RefreshVerticals(transaction, true, false);
+        // The next measure leaves the grace slices of this one as they are when this one keeps
+        // its voices.
+        if (CMeasure* next = GetNextInStaff()) next->RefreshVoices(transaction, false, false, false, keepOwn);
+        if (CMeasure* prev = GetPrevInStaff(); prev && !keepPreviousGraces)
+            prev->RefreshVerticals(transaction, true, false);
     }
     if (bar_) bar_->RecomputeTimes();
     if (GetPeer())
@@ -584,6 +595,13 @@ void CMeasure::CopyInto(CMeasure* target, CEditTransaction& transaction, CPasteA
         offset -= CMeasureChunk::kBarEnd;
     }
     if (!target) return;
+    // Slices pasted where the target has none keep the voices they were copied with; music that
+    // meets the target's own has its voices worked out again.
+    auto hasSlices = [](const CMeasure* m) {
+        return m && std::any_of(m->chunks_.begin(), m->chunks_.end(),
+                                [](const CMeasureChunk* c) { return c->AsVerticalEvent() != nullptr; });
+    };
+    const bool joins = hasSlices(target) || (offset > 0 && hasSlices(target->GetNextInStaff()));
     if (auto* staff = dynamic_cast<CScoreObject*>(staff_);
         staff && !map.FindPastedObject(staff->GetObjectId()))
         if (auto* targetStaff = dynamic_cast<CScoreObject*>(target->staff_))
@@ -618,7 +636,7 @@ void CMeasure::CopyInto(CMeasure* target, CEditTransaction& transaction, CPasteA
         }
         for (int i = 0; i < 4; ++i) target->SetParam(transaction, i, GetParamValue(i));
     }
-    target->RefreshVerticals(transaction, false, false);
+    target->RefreshVerticals(transaction, false, false, !joins);
     map.RegisterMeasure(GetObjectId(), 0, target);
     if (offset > 0)
         if (CMeasure* next = target->GetNextInStaff())

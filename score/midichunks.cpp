@@ -116,19 +116,23 @@ void CMidiChunk::SetTimeDirect(std::int32_t time) {
 CMidiChunk* CMidiChunk::PasteInto(CMeasure* target, CEditTransaction& transaction, IdMap* map,
                                   std::int32_t offset) {
     // The source place comes from the time: the chunk's own position is 0 when operations made it.
+    // The place is kept as a fraction of a bar (time * 0x8000 + offset * length over
+    // length * 0x8000), so that the time comes back whole where the bars are alike.
     CMeasure* own = GetMeasure();
-    const std::int32_t length = own ? own->GetBarLength() : CMeasure::kWholeNote;
-    std::int64_t position =
-        (length > 0 ? std::int64_t(values_.time) * kBarEnd / length : 0) + static_cast<std::int64_t>(offset);
+    const std::int64_t length = own ? own->GetBarLength() : CMeasure::kWholeNote;
+    const std::int64_t bar = length > 0 ? length * kBarEnd : kBarEnd;
+    std::int64_t place = length > 0 ? std::int64_t(values_.time) * kBarEnd + std::int64_t(offset) * length
+                                    : std::int64_t(offset);
     CMeasure* measure = target;
-    while (measure && position > kBarEnd) {
+    while (measure && place > bar) {
         measure = measure->GetNextInStaff();
-        position -= kBarEnd;
+        place -= bar;
     }
-    if (!measure || position < 0) return nullptr;
+    if (!measure || place < 0) return nullptr;
     // The track name follows the staff's name; it is never pasted.
     if (GetTypeTag() == tags::kMetaEvent && values_.type == 3) return nullptr;
-    const std::int32_t time = measure->FractionToTime(static_cast<std::int32_t>(position));
+    const __int128 exact = __int128(place) * measure->GetBarLength() / bar;
+    const auto time = static_cast<std::int32_t>(std::clamp<__int128>(exact, INT32_MIN, INT32_MAX));
     const auto id = transaction.NextObjectId();
     CMidiChunk* copy = nullptr;
     switch (GetTypeTag()) {

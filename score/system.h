@@ -271,10 +271,12 @@ public:
     // bar inserted there; answers that bar. OPTIONS null: everything with its values.
     CSystem* CopyInto(CSystemManager& target, int& barIndex, CEditTransaction& transaction,
                       CPasteAssociationsMap& map, PasteOptions* options);
-    // The measure of BAR that SOURCE (a measure of this bar) is pasted into: the n-th of BAR's
-    // measures on staves of the mapped template and of SOURCE's kind (normal or ossia), n counted
-    // in USES (OSSIAUSES for ossia staves); when none is left, that of a new staff of that kind at
-    // the end of the grid, given the mapped template and SOURCE's staff's names and bracketing.
+    // The measure of BAR that SOURCE (a measure of this bar) is pasted into: the next one not
+    // taken yet on a staff of the mapped template, USES counting the measures taken per template
+    // and OSSIAUSES those of them on ossia staves. A normal staff's music goes onto a normal staff
+    // only; an ossia staff's onto an ossia staff, or a normal one when BAR has no ossia staff
+    // left for it. When none is left, that of a new staff at the end of the grid, given the
+    // mapped template and SOURCE's staff's names and bracketing.
     CMeasure* FindTargetMeasure(CSystem& bar, const CMeasure& source, CEditTransaction& transaction,
                                 const PasteOptions* options, std::array<std::int32_t, 256>& uses,
                                 std::array<std::int32_t, 256>& ossiaUses);

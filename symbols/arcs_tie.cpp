@@ -315,7 +315,10 @@ void CTieChunkData::SetProperty(int index, std::int32_t value) {
 
 void CTieChunkData::PasteCopy(CStaff& staff, CEditTransaction& transaction, CPasteAssociationsMap& map,
                               std::int32_t offset) {
-    PasteJoiningAnchors(staff, transaction, map, {first_, second_});
+    // The shape follows the notes and the side the tie curves to.
+    if (auto* copy =
+            dynamic_cast<CTieChunkData*>(PasteJoiningAnchors(staff, transaction, map, {first_, second_})))
+        if (copy->below_ != below_) copy->ChangeProperty(transaction, kBelowProperty, below_);
 }
 
 void CTieChunkData::MoveToAnchorStaff(CEditTransaction& transaction) {

@@ -246,6 +246,12 @@ void CDurationChunk::ChangeParam(CEditTransaction& transaction, int index, std::
     transaction.Add(std::make_unique<COpStemParamChg>(this, index, value));
 }
 
+void CDurationChunk::CopyVoiceStateTo(CDurationChunk& copy, CEditTransaction& transaction) const {
+    if (permanentVoice_ != copy.permanentVoice_)
+        transaction.Add(std::make_unique<COpDurationChunkPermanentVoice>(&copy, permanentVoice_));
+    if (IsFlagged() != copy.IsFlagged()) copy.ChangeVisibility(transaction, IsFlagged());
+}
+
 void CDurationChunk::ChangeVisibility(CEditTransaction& transaction, bool hidden) {
     ly::EditScope scope(transaction, kChangeVisibilityName);
     transaction.Add(std::make_unique<COpHideDurationChunk>(this, hidden));

@@ -218,6 +218,8 @@ protected:
     void RefreshMidiMeasure(bool flush) const;
     // Creates or removes the MIDI fermata for the stored fermata value.
     void UpdateMidiFermata();
+    // A pasted COPY keeps the voice this chunk is pinned to and its hidden state.
+    void CopyVoiceStateTo(CDurationChunk& copy, CEditTransaction& transaction) const;
 
     std::int32_t durationType_;
     std::int32_t dots_;

@@ -158,14 +158,17 @@ protected:
     void DetachOwnEnd(CLongChunkEnd* marker);
     // What every marker-kind paste starts with: the copy in STAFF with its two markers where the
     // paste map puts them; null, and nothing made, when a marker has no place or (with INORDER)
-    // the end would land in a bar before the start's. The copy's properties are the caller's.
+    // the end would land in a bar before the start's. The copy is hidden as this symbol is; its
+    // other properties are the caller's.
     CLongChunkData* PasteWithMarkers(CStaff& staff, CEditTransaction& transaction, CPasteAssociationsMap& map,
                                      std::int32_t offset, bool inOrder);
     // What the kinds joined to two notes or chords do: the paste makes a copy in STAFF joined to
     // the pasted copies of ANCHORS that the paste map holds; the symbol follows its anchors into
-    // their staff (A and B) when they share one, and goes when they do not.
-    void PasteJoiningAnchors(CStaff& staff, CEditTransaction& transaction, CPasteAssociationsMap& map,
-                             std::initializer_list<CScoreObject*> anchors);
+    // their staff (A and B) when they share one, and goes when they do not. The copy is hidden as
+    // this symbol is; the copy, or null.
+    CLongChunkData* PasteJoiningAnchors(CStaff& staff, CEditTransaction& transaction,
+                                        CPasteAssociationsMap& map,
+                                        std::initializer_list<CScoreObject*> anchors);
     void FollowAnchorStaves(CEditTransaction& transaction, CStaff* a, CStaff* b);
     // With undo, the marker deletes and the delete of the object; without, direct deletion.
     friend bool DeleteLongSymbol(CEditTransaction&, CLongChunkData&, int, const std::function<void()>&);

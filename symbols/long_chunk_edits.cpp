@@ -144,19 +144,21 @@ void CLongChunkEnd::MoveToPosition(LineStaff& row, std::int32_t position, CEditT
 
 // ---------------------------------------------------------------- following the anchors
 
-void CLongChunkData::PasteJoiningAnchors(CStaff& staff, CEditTransaction& transaction,
-                                         CPasteAssociationsMap& map,
-                                         std::initializer_list<CScoreObject*> anchors) {
+CLongChunkData* CLongChunkData::PasteJoiningAnchors(CStaff& staff, CEditTransaction& transaction,
+                                                    CPasteAssociationsMap& map,
+                                                    std::initializer_list<CScoreObject*> anchors) {
     const std::uint32_t id = transaction.NextObjectId();
     transaction.Add(std::make_unique<COpLongChunkCreate>(&staff, GetTypeTag(), id, 0));
     auto* copy = dynamic_cast<CLongChunkData*>(staff.FindLongChunkById(id));
-    if (!copy) return;
+    if (!copy) return nullptr;
     for (CScoreObject* anchor : anchors) {
         if (!anchor) continue;
         CScoreObject* pasted = map.FindPastedObject(anchor->GetObjectId());
         if (pasted && pasted->GetTypeTag() == anchor->GetTypeTag())
             transaction.Add(std::make_unique<COpLongChunkAssociate>(copy, pasted));
     }
+    if (flagged_ != copy->flagged_) copy->Hide(transaction, flagged_ != 0);
+    return copy;
 }
 
 void CLongChunkData::FollowAnchorStaves(CEditTransaction& transaction, CStaff* a, CStaff* b) {
@@ -211,6 +213,7 @@ CLongChunkData* CLongChunkData::PasteWithMarkers(CStaff& staff, CEditTransaction
                                                             transaction.NextObjectId(), p1));
     transaction.Add(
         std::make_unique<COpLongChunkEndCreate>(copy, m2, end->GetTypeTag(), transaction.NextObjectId(), p2));
+    if (flagged_ != copy->flagged_) copy->Hide(transaction, flagged_ != 0);
     return copy;
 }
 

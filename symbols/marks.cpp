@@ -182,6 +182,7 @@ CMeasureChunk* CSimpleMeasureChunk::PasteInto(CMeasure& target, CEditTransaction
     if (!copy) return nullptr;
     map.MapToPastedObject(GetObjectId(), copy);
     copy->SetPitch(transaction, GetPlacement());
+    if (IsFlagged() != copy->IsFlagged()) copy->SetHidden(transaction, IsFlagged());
     return copy;
 }
 
@@ -318,6 +319,7 @@ CMeasureChunk* CExpressionChunk::PasteInto(CMeasure& target, CEditTransaction& t
     copy->SetPitch(transaction, GetPlacement());
     copy->SetUncommonName(transaction, text_);
     copy->UpdateTextLength();
+    if (IsFlagged() != copy->IsFlagged()) copy->SetHidden(transaction, IsFlagged());
     return copy;
 }
 

@@ -114,6 +114,7 @@ CDurationChunk* CRestChunk::PasteCopy(CVerticalEventChunk& slice, int slot, CEdi
     copy->ChangeParam(transaction, kParamFermata, GetFermata());
     copy->ChangeParam(transaction, kParamFermataTempo, GetFermataTempo());
     copy->ChangeBasePitch(transaction, position_);
+    CopyVoiceStateTo(*copy, transaction);
     return copy;
 }
 

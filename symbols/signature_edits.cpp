@@ -49,6 +49,7 @@ CMeasureChunk* CClefChunk::PasteInto(CMeasure& target, CEditTransaction& transac
     if (!copy) return nullptr;
     map.MapToPastedObject(GetObjectId(), copy);
     copy->ChangeKind(transaction, kind_);
+    if (IsFlagged() != copy->IsFlagged()) copy->SetHidden(transaction, IsFlagged());
     return copy;
 }
 
@@ -89,6 +90,7 @@ CKeySignatureChunk* CKeySignatureChunk::PasteInto(CMeasure& target, CEditTransac
     if (!key) return nullptr;
     map.MapToPastedObject(GetObjectId(), key);
     key->Change(transaction, count_, kind_, courtesy_ != 0);
+    if (IsFlagged() != key->IsFlagged()) key->ChangeVisibility(transaction, IsFlagged());
     return key;
 }
 
@@ -113,6 +115,7 @@ CTimeSignatureChunk* CTimeSignatureChunk::PasteInto(CSystem& bar, CEditTransacti
     if (!time) return nullptr;
     map.MapToPastedObject(GetObjectId(), time);
     time->Change(transaction, numerator_, denominator_, courtesy_ != 0);
+    if (IsFlagged() != time->IsFlagged()) time->ChangeVisibility(transaction, IsFlagged());
     return time;
 }
 

@@ -800,6 +800,11 @@ void CStemChunk::SetMarked(bool marked) {
     for (CNoteChunk* head : notes_) head->SetMarked(marked);
 }
 
+void CStemChunk::RememberSelection() {
+    CDurationChunk::RememberSelection();
+    for (CNoteChunk* head : notes_) head->RememberSelection();
+}
+
 void CStemChunk::AfterLoad() {
     // A beam that does not list the chord is no beam of it.
     if (auto* beam = dynamic_cast<CBeamChunkData*>(beam_)) {

@@ -284,6 +284,9 @@ public:
     void Select() override;
     void Deselect() override;
     void SetMarked(bool marked) override;
+    // The heads too take their selected state as their mark, so that no mark of an earlier copy
+    // stays on them.
+    void RememberSelection() override;
     void AfterLoad() override;
     void CollectObjects(ObjectList& list) override;
     CScoreObject* FindChild(std::uint32_t id) override;

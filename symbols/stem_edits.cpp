@@ -256,7 +256,10 @@ CDurationChunk* CStemChunk::PasteCopy(CVerticalEventChunk& slice, int slot, CEdi
     copy->ChangeParam(transaction, kParamFermata, GetFermata());
     copy->ChangeParam(transaction, kParamFermataTempo, GetFermataTempo());
     copy->ChangeParam(transaction, kParamDots, dots_);
+    if (beamletRight_ != copy->beamletRight_)
+        copy->ChangeParam(transaction, kParamBeamletRight, beamletRight_);
     copy->ChangeArticulations(transaction, articulations_);
+    CopyVoiceStateTo(*copy, transaction);
     for (CNoteChunk* head : notes_) head->PasteInto(*copy, transaction, map, options);
     return copy;
 }

@@ -152,6 +152,7 @@ CMeasureChunk* CTempoMarkChunk::PasteInto(CMeasure& target, CEditTransaction& tr
     map.MapToPastedObject(GetObjectId(), copy);
     transaction.Add(std::make_unique<COpTempoMarkData>(copy, TempoMarkValues{unit_, dots_, bpm_, shown_}));
     copy->SetPitch(transaction, GetPlacement());
+    if (IsFlagged() != copy->IsFlagged()) copy->SetHidden(transaction, IsFlagged());
     return copy;
 }
 

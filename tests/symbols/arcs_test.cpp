@@ -651,30 +651,34 @@ TEST(Slur, APasteEndingBeforeItsStartMakesNothing) {
     EXPECT_TRUE(a.Staff(1)->GetLongChunks().empty());
 }
 
-TEST(Tie, APastedTieJoinsThePastedNotesAndCurvesBelow) {
-    Arcs a;
-    CNoteChunk* from = Arcs::Head(a.Chord(0, 0, 0x1000, Own(6)));
-    CNoteChunk* to = Arcs::Head(a.Chord(0, 0, 0x5000, Own(6)));
-    CNoteChunk* pastedFrom = Arcs::Head(a.Chord(1, 0, 0x1000, Own(6)));
-    CNoteChunk* pastedTo = Arcs::Head(a.Chord(1, 0, 0x5000, Own(6)));
-    a.direct.Begin(0);
-    CTieChunkData* tie = from->CreateTie(a.direct, to, false, false);
-    a.direct.End();
-    ASSERT_TRUE(tie);
-    ASSERT_FALSE(tie->IsBelow());
-    CPasteAssociationsMap map;
-    map.MapToPastedObject(from->GetObjectId(), pastedFrom);
-    map.MapToPastedObject(to->GetObjectId(), pastedTo);
-    a.direct.Begin(0);
-    tie->PasteInto(*a.Staff(1), a.direct, map, 0, 0);
-    a.direct.End();
-    ASSERT_EQ(a.Staff(1)->GetLongChunks().size(), 1u);
-    auto* copy = dynamic_cast<CTieChunkData*>(a.Staff(1)->GetLongChunks()[0]);
-    ASSERT_TRUE(copy);
-    EXPECT_TRUE(copy->IsBelow());
-    EXPECT_EQ(copy->GetFirstNote(), pastedFrom);
-    EXPECT_EQ(copy->GetSecondNote(), pastedTo);
-    EXPECT_EQ(pastedTo->GetTieIn(), copy);
+// A pasted tie joins the pasted notes and curves to the side of the tie it was copied from.
+TEST(Tie, APastedTieJoinsThePastedNotesOnItsOwnSide) {
+    for (const bool below : {false, true}) {
+        SCOPED_TRACE(below);
+        Arcs a;
+        CNoteChunk* from = Arcs::Head(a.Chord(0, 0, 0x1000, Own(6)));
+        CNoteChunk* to = Arcs::Head(a.Chord(0, 0, 0x5000, Own(6)));
+        CNoteChunk* pastedFrom = Arcs::Head(a.Chord(1, 0, 0x1000, Own(6)));
+        CNoteChunk* pastedTo = Arcs::Head(a.Chord(1, 0, 0x5000, Own(6)));
+        a.direct.Begin(0);
+        CTieChunkData* tie = from->CreateTie(a.direct, to, false, below);
+        a.direct.End();
+        ASSERT_TRUE(tie);
+        ASSERT_EQ(tie->IsBelow(), below);
+        CPasteAssociationsMap map;
+        map.MapToPastedObject(from->GetObjectId(), pastedFrom);
+        map.MapToPastedObject(to->GetObjectId(), pastedTo);
+        a.direct.Begin(0);
+        tie->PasteInto(*a.Staff(1), a.direct, map, 0, 0);
+        a.direct.End();
+        ASSERT_EQ(a.Staff(1)->GetLongChunks().size(), 1u);
+        auto* copy = dynamic_cast<CTieChunkData*>(a.Staff(1)->GetLongChunks()[0]);
+        ASSERT_TRUE(copy);
+        EXPECT_EQ(copy->IsBelow(), below);
+        EXPECT_EQ(copy->GetFirstNote(), pastedFrom);
+        EXPECT_EQ(copy->GetSecondNote(), pastedTo);
+        EXPECT_EQ(pastedTo->GetTieIn(), copy);
+    }
 }
 
 // ---------------------------------------------------------------- records

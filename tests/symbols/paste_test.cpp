@@ -17,7 +17,7 @@ std::vector<CVerticalEventChunk*> Slices(CMeasure* measure) {
 }
 
 // A slice at 0x1000 pasted with an offset of 0x9000 lands at 0x2000 of the staff's next measure,
-// with its rest and its lyrics; undo takes it away again.
+// with its rest (hidden and pinned to its voice) and its lyrics; undo takes it away again.
 TEST(SlicePaste, PastPastTheBarEndIntoTheNextMeasure) {
     symtest::Score s(1, 3);
     CVerticalEventChunk* source = s.AddSlice(s.Measure(0, 0), 0x1000);
@@ -25,6 +25,8 @@ TEST(SlicePaste, PastPastTheBarEndIntoTheNextMeasure) {
     rest->SetParam(CDurationChunk::kParamFermata, -1);
     rest->SetParam(CDurationChunk::kParamFermataTempo, 70);
     rest->SetBasePitch(Own(6));
+    rest->SetPermanentVoice(2);
+    rest->SetFlagged(1);
     source->SetLyric(LyricSyllable("la", '-', 0), 0);
     source->SetLyric(LyricSyllable("lo", ' ', 1), 1);
 
@@ -50,6 +52,8 @@ TEST(SlicePaste, PastPastTheBarEndIntoTheNextMeasure) {
     EXPECT_EQ(pasted->GetParam(CDurationChunk::kParamFermata), -1);
     EXPECT_EQ(pasted->GetParam(CDurationChunk::kParamFermataTempo), 70);
     EXPECT_EQ(pasted->GetRestPosition(), Own(6));
+    EXPECT_EQ(pasted->GetPermanentVoice(), 2);
+    EXPECT_TRUE(pasted->IsFlagged());
     ASSERT_EQ(copy->GetLyrics().size(), 2u);
     EXPECT_EQ(copy->GetLyric(0).text, "la");
     EXPECT_EQ(copy->GetLyric(0).separator, '-');
@@ -107,7 +111,7 @@ TEST(SlicePaste, NothingPastThePartsLastMeasure) {
 }
 
 // A paste at a position takes a clef only before the barline with the paste routines' flag; a
-// bar paste or a copy without options always does.
+// bar paste or a copy without options always does, hidden as the clef is.
 TEST(ClefPaste, OptionsDecideAndTheKindComesAlong) {
     struct Case {
         bool withOptions;
@@ -121,6 +125,7 @@ TEST(ClefPaste, OptionsDecideAndTheKindComesAlong) {
     for (const Case& c : cases) {
         symtest::Score s(1, 3);
         CClefChunk* clef = s.AddClef(s.Measure(0, 0), 0x4000, CClefChunk::kAlto);
+        clef->SetFlagged(1);
         PasteOptions options;
         options.beforeBarline = c.beforeBarline;
         options.pasteFlag = c.pasteFlag;
@@ -133,25 +138,30 @@ TEST(ClefPaste, OptionsDecideAndTheKindComesAlong) {
         EXPECT_EQ(copy->GetMeasure(), s.Measure(0, 1));
         EXPECT_EQ(copy->GetPosition(), 0x1000);
         EXPECT_EQ(copy->GetClefKind(), CClefChunk::kAlto);
+        EXPECT_TRUE(copy->IsFlagged());
         EXPECT_EQ(map.FindPastedObject(clef->GetObjectId()), copy);
     }
 }
 
-// A pasted key or time signature reuses the one starting at the target, else starts a new run.
+// A pasted key or time signature reuses the one starting at the target, else starts a new run;
+// either is hidden as its source is.
 TEST(SignaturePaste, ReusedWhereOneStartsElseInserted) {
     symtest::Score s(1, 4);
     CKeySignatureChunk* key = s.AddKey(s.Measure(0, 0), 3, CKeySignatureChunk::kSharps);
     CTimeSignatureChunk* time = s.AddTime(0, 3, 4);
     CKeySignatureChunk source(900);
     source.Set(2, CKeySignatureChunk::kFlats, true);
+    source.SetFlagged(1);
     CTimeSignatureChunk sourceTime(901);
     sourceTime.Set(6, 8, false);
+    sourceTime.SetFlagged(1);
 
     CPasteAssociationsMap map;
     EXPECT_EQ(source.PasteInto(*s.Measure(0, 0), s.direct, map), key);
     EXPECT_EQ(key->GetCount(), 2);
     EXPECT_EQ(key->GetKind(), CKeySignatureChunk::kFlats);
     EXPECT_TRUE(key->ShowsCourtesy());
+    EXPECT_TRUE(key->IsFlagged());
     CKeySignatureChunk* inserted = source.PasteInto(*s.Measure(0, 2), s.direct, map);
     ASSERT_NE(inserted, nullptr);
     EXPECT_NE(inserted, key);
@@ -162,12 +172,14 @@ TEST(SignaturePaste, ReusedWhereOneStartsElseInserted) {
     EXPECT_EQ(sourceTime.PasteInto(*s.Bar(0), s.direct, map), time);
     EXPECT_EQ(time->GetNumerator(), 6);
     EXPECT_EQ(time->GetBarLength(), 129024);
+    EXPECT_TRUE(time->IsFlagged());
     CTimeSignatureChunk* later = sourceTime.PasteInto(*s.Bar(2), s.direct, map);
     ASSERT_NE(later, nullptr);
     EXPECT_NE(later, time);
     EXPECT_EQ(s.Bar(3)->GetTimeSignatureChunk(), later);
     EXPECT_EQ(s.Bar(1)->GetTimeSignatureChunk(), time);
     EXPECT_FALSE(later->ShowsCourtesy());
+    EXPECT_TRUE(later->IsFlagged());
 }
 
 // A head on the staff above pasted into a part's top staff lands on its own staff; pasted at a

@@ -355,8 +355,9 @@ TEST(BarlineCopy, TheTargetTakesKindEndingAndCopiesOfTheJumps) {
         int toBar;
         bool toStart;
     };
-    // The final barline with two jumps; the start of the first ending; the repeat end that closes it.
-    const Row rows[] = {{3, false, 2, true}, {1, true, 2, false}, {1, false, 0, false}};
+    // The final barline with two jumps; the start of the first ending; the repeat end that closes
+    // it (played three times); a hidden barline that ends a line.
+    const Row rows[] = {{3, false, 2, true}, {1, true, 2, false}, {1, false, 0, false}, {2, false, 0, false}};
     for (const Row& r : rows) {
         SCOPED_TRACE(testing::Message() << r.fromBar << r.fromStart << r.toBar << r.toStart);
         Edited e;
@@ -369,6 +370,9 @@ TEST(BarlineCopy, TheTargetTakesKindEndingAndCopiesOfTheJumps) {
         EXPECT_EQ(target->GetKind(), source->GetKind());
         EXPECT_EQ(target->GetEndingNumbers(), source->GetEndingNumbers());
         EXPECT_EQ(target->HasEndingEnd(), source->HasEndingEnd());
+        EXPECT_EQ(target->GetRepeatCount(), source->GetRepeatCount());
+        EXPECT_EQ(target->GetBreakMark(), source->GetBreakMark());
+        EXPECT_EQ(target->IsInvisible(), source->IsInvisible());
         ASSERT_EQ(target->GetJumps().size(), jumpsBefore + source->GetJumps().size());
         for (std::size_t j = 0; j < source->GetJumps().size(); ++j) {
             const CJumpChunk* copy = target->GetJumps()[jumpsBefore + j];
@@ -461,16 +465,21 @@ TEST(BarJoin, TheShownMeasureTakesTheFirstFreeHiddenStaff) {
 }
 
 // Carried clefs of an empty bar, as a table: which bar is asked, and whether its next measure
-// gets a clef.
+// gets a clef (before the other chunks at its start).
 TEST(BarClefChains, TheNextMeasureCarriesAClefThatChangedHere) {
     struct Row {
         int bar;
         bool timeSignature;  // the bar asked begins a time signature (it is not empty)
+        bool ownClef;        // the next measure begins with a clef of its own
         bool carried;
     };
-    const Row rows[] = {{0, false, true}, {1, false, false}, {2, false, false}, {0, true, false}};
+    const Row rows[] = {{0, false, false, true},
+                        {1, false, false, false},
+                        {2, false, false, false},
+                        {0, true, false, false},
+                        {0, false, true, false}};
     for (const Row& r : rows) {
-        SCOPED_TRACE(testing::Message() << r.bar << r.timeSignature);
+        SCOPED_TRACE(testing::Message() << r.bar << r.timeSignature << r.ownClef);
         gridtest::Grid g(1, 3);
         ly::ScopedService<ly::ScoreObjectCreatorService> symbols(&ly::CreateSymbolObject);
         ly::ScopedService<ly::NewSymbolFactoryService> factory(ly::GetNewSymbolFactory());
@@ -479,6 +488,12 @@ TEST(BarClefChains, TheNextMeasureCarriesAClefThatChangedHere) {
         ly::GetNewSymbolFactory()->InsertClef(plain, g.Bar(0)->GetMeasure(0), plain.NextObjectId(),
                                               CClefChunk::kBass);
         if (r.timeSignature) InsertTimeSignatureChunk(plain, g.Bar(r.bar), plain.NextObjectId());
+        if (CMeasure* after = g.Bar(r.bar)->GetMeasure(0)->GetNextInStaff()) {
+            InsertMetaTextChunk(plain, after, plain.NextObjectId(), 1, 0, "Andante");
+            if (r.ownClef)
+                ly::GetNewSymbolFactory()->InsertClef(plain, after, plain.NextObjectId(),
+                                                      CClefChunk::kTreble);
+        }
         plain.End();
         g.Staff(0)->RelinkMeasureChain();
         CMeasure* next = g.Bar(r.bar)->GetMeasure(0)->GetNextInStaff();

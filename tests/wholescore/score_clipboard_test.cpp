@@ -3,7 +3,6 @@
 // undo step each, and the pasted music saves to the records it was copied from.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <memory>
 #include <set>
 #include <string>
@@ -25,11 +24,14 @@ struct Marker : ly::IScoreSelection {
     void AddMeasure(CMeasure* measure) override { measure->SetWholeSelected(); }
 };
 
-// Nothing of SCORE is selected.
+// Nothing of SCORE is selected (the measures are not among a part's collected objects).
 void ClearSelection(CScore& score) {
     for (int p = 0; p < score.GetPartCount(); ++p) {
         ObjectList all;
         score.GetPart(p)->CollectObjects(all);
+        for (CSystem* bar : score.GetPart(p)->GetGrid()->GetSystems())
+            for (CMeasure* measure : bar->GetMeasures())
+                if (measure) all.push_back(measure);
         for (CScoreObject* object : all) {
             object->Deselect();
             if (auto* measure = dynamic_cast<CMeasure*>(object)) measure->ClearWholeSelected();
@@ -54,8 +56,28 @@ void Select(CPart* part, int first, int last, const std::vector<int>& staves) {
 }
 
 // The records of a copied fragment but those of its part and staves (which name where the
-// music sits, not what it is); the ids are the clipboard's own.
-std::vector<std::string> MusicRecords(const CScoreClipboard& clipboard) {
+// music sits, not what it is), and without what a paste leaves behind on purpose:
+// - the staves' track names: a copy never selects one, the fragment's staff names its track in
+//   its first bar, and a paste leaves the target staff's own;
+// - where the symbols were recognised on the scanned pages: a pasted copy was not read there.
+// The fragment is numbered afresh, in the clipboard's order.
+std::vector<std::string> MusicRecords(CScoreClipboard& clipboard) {
+    CSystemManager* fragment = clipboard.GetPart()->GetGrid();
+    for (CStaff* staff : fragment->GetStaves())
+        while (CMetaEvChunk* name = staff->FindTrackNameEvent())
+            name->DetachFromMeasure(name->GetMeasure(), true, nullptr);
+    ObjectList all;
+    clipboard.GetPart()->CollectObjects(all);
+    for (CSystem* bar : fragment->GetSystems())
+        for (CMeasure* measure : bar->GetMeasures())
+            if (measure) all.push_back(measure);
+    for (CScoreObject* object : all) {
+        if (auto* head = dynamic_cast<CNoteChunk*>(object)) head->SetImageRegion(ImageRegion());
+        if (auto* symbol = dynamic_cast<CDurationChunk*>(object)) symbol->SetImageRegion(ImageRegion());
+        if (auto* measure = dynamic_cast<CMeasure*>(object)) measure->SetImageRegion(ImageRegion());
+    }
+    std::uint32_t counter = 0;
+    AssignFreshIds(all, counter);
     RecordWriter writer;
     clipboard.GetPart()->SaveRecord(writer, false);
     lytest::FileBytes file(6, 0);
@@ -180,7 +202,6 @@ TEST(ScoreClipboard, PastedBarsSaveToTheRecordsTheyWereCopiedFrom) {
         Select(target.Score().GetPart(c.part), at, at + 3, staves);
         ASSERT_TRUE(back.CopySelection(*target.Score().GetPart(c.part), true, true));
         EXPECT_EQ(Changes(copied, MusicRecords(back)), "");
-        { std::ofstream a(std::string("/tmp/rec-a-") + c.name), b(std::string("/tmp/rec-b-") + c.name); for (auto& r : copied) a << r << "\n"; for (auto& r : MusicRecords(back)) b << r << "\n"; }
     }
 }
 
