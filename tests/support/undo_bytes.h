@@ -47,10 +47,9 @@ inline std::vector<std::string> Records(const FileBytes& file) {
     return records;
 }
 
-// Empty when the files are equal, else the records that differ.
-inline std::string Differences(const FileBytes& expected, const FileBytes& actual) {
-    if (expected == actual) return {};
-    const std::vector<std::string> a = Records(expected), b = Records(actual);
+// Empty when both lists hold the same records in the same order, else the records that differ.
+inline std::string Differences(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+    if (a == b) return {};
     const std::multiset<std::string> sa(a.begin(), a.end()), sb(b.begin(), b.end());
     std::string out;
     for (const std::string& r : a)
@@ -58,6 +57,12 @@ inline std::string Differences(const FileBytes& expected, const FileBytes& actua
     for (const std::string& r : b)
         if (!sa.count(r)) out += "+ " + r + "\n";
     return out.empty() ? "the same records in another order\n" : out;
+}
+
+// Empty when the files are equal, else the records that differ.
+inline std::string Differences(const FileBytes& expected, const FileBytes& actual) {
+    if (expected == actual) return {};
+    return Differences(Records(expected), Records(actual));
 }
 
 // The file of a score before an edit and right after it:

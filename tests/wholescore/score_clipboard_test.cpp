@@ -89,18 +89,6 @@ std::vector<std::string> MusicRecords(CScoreClipboard& clipboard) {
     return records;
 }
 
-// Empty when both lists hold the same records, else what differs.
-std::string Changes(const std::vector<std::string>& expected, const std::vector<std::string>& actual) {
-    if (expected == actual) return {};
-    const std::multiset<std::string> a(expected.begin(), expected.end()), b(actual.begin(), actual.end());
-    std::string out;
-    for (const std::string& r : expected)
-        if (!b.count(r)) out += "- " + r + "\n";
-    for (const std::string& r : actual)
-        if (!a.count(r)) out += "+ " + r + "\n";
-    return out.empty() ? "the same records in another order\n" : out;
-}
-
 // The staves of TARGET that the fragment's staves were pasted onto, top down.
 std::vector<int> PastedStaves(CScoreClipboard& clipboard, CSystemManager& target) {
     std::set<int> staves;
@@ -201,7 +189,7 @@ TEST(ScoreClipboard, PastedBarsSaveToTheRecordsTheyWereCopiedFrom) {
         ClearSelection(target.Score());
         Select(target.Score().GetPart(c.part), at, at + 3, staves);
         ASSERT_TRUE(back.CopySelection(*target.Score().GetPart(c.part), true, true));
-        EXPECT_EQ(Changes(copied, MusicRecords(back)), "");
+        EXPECT_EQ(lytest::Differences(copied, MusicRecords(back)), "");
     }
 }
 
@@ -229,7 +217,7 @@ TEST(ScoreClipboard, TheCopyOutlivesItsSource) {
     ClearSelection(target.Score());
     Select(target.Piano(), 4, 7, staves);
     ASSERT_TRUE(back.CopySelection(*target.Piano(), true, true));
-    EXPECT_EQ(Changes(copied, MusicRecords(back)), "");
+    EXPECT_EQ(lytest::Differences(copied, MusicRecords(back)), "");
 }
 
 // The options prompt: asked only in the paste mode and while the program setting says so; a
