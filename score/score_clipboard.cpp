@@ -226,7 +226,6 @@ bool CScoreClipboard::PasteBars(CSystemManager& target, int barIndex, CEditTrans
     options_.templateUses.fill(0);
     const CETextStyleMgr stylesBefore = score->GetTextStyles();
     MergeStyles(*score, transaction);
-    associations_.Clear();
     part_->CopyInto(target, barIndex, transaction, associations_, &options_);
     PruneVoices(*score, transaction, voicesBefore);
     PruneStyles(*score, transaction, stylesBefore);
@@ -380,8 +379,6 @@ void CScoreClipboard::PruneStyles(CScore& target, CEditTransaction& transaction,
     if (pruned.GetSize() == merged.GetSize()) return;
     for (int p = 0; p < target.GetPartCount(); ++p)
         if (CSystemManager* grid = target.GetPart(p) ? target.GetPart(p)->GetGrid() : nullptr)
-            for (CSystem* bar : grid->GetSystems())
-                for (CMeasure* measure : bar ? bar->GetMeasures() : std::vector<CMeasure*>())
-                    if (measure) measure->RemapTextStyles(transaction, map);
+            grid->ForEachSystemWithContext(transaction, map);
     transaction.Add(std::make_unique<COpScoreTextStylesChange>(&target, pruned));
 }
