@@ -124,6 +124,8 @@ public:
         (void)request;
         return 2;
     }
+    // ---- property dialogs of the symbols (answer Cancel until the view has them)
+    // ---- end property dialogs
 };
 
 }  // namespace ly
@@ -388,6 +390,9 @@ public:
     // The current row's metronome marks between X1 and X2 (from the row's left edge) go; true when
     // one went.
     virtual bool DeleteTempoMarksBetween(std::int32_t x1, std::int32_t x2);
+    // ---- end selection as a whole
+
+    // ---- spanning symbols (score_editor_spans.cpp)
     // The spanning symbols drawn over SELECTION at the release of a spanning band.
     virtual void CompleteSlur(CScoreSelection* selection, bool hidden);
     virtual void CompleteArpeggio(CScoreSelection* selection, bool hidden);
@@ -398,6 +403,13 @@ public:
     virtual void CompleteOttavaLine(CScoreSelection* selection, int tool, bool hidden);
     virtual void CompleteTrillLine(CScoreSelection* selection, bool hidden);
     virtual void CompletePedalLine(CSelectionRect* band, int tool, bool hidden);
+    // ---- end spanning symbols
+
+    // ---- symbol properties (score_editor_properties.cpp)
+    // ---- end symbol properties
+
+    // ---- commands on the selected notes (score_editor_commands.cpp)
+    // ---- end commands on the selected notes
     // ---- end click modes
 
     // ---- tools: the checked palette tool applied at a click, delete by group
@@ -630,6 +642,18 @@ protected:
 
     // ---- click-mode fields
     // ---- end click-mode fields
+
+    // ---- selection fields
+    // ---- end selection fields
+
+    // ---- span fields
+    // ---- end span fields
+
+    // ---- property fields
+    // ---- end property fields
+
+    // ---- command fields
+    // ---- end command fields
 
     // ---- tool fields
     // ---- end tool fields

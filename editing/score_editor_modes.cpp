@@ -80,33 +80,6 @@ void CScoreEditor::RepaginateAfterEdit() {
     UpdateAllViews();
 }
 
-CScoreSelection* CScoreEditor::SelectInBand(bool symbols, bool bars) {
-    (void)symbols;
-    (void)bars;
-    return nullptr;
-}
-
-bool CScoreEditor::AddSymbolsInBand(CScoreSelection* selection, std::uint32_t mode, int tool,
-                                    bool ctrlToggle) {
-    (void)selection;
-    (void)mode;
-    (void)tool;
-    (void)ctrlToggle;
-    return false;
-}
-
-bool CScoreEditor::AddRowSymbolsInBand(CScoreSelection* selection, std::uint32_t mode, int tool) {
-    (void)selection;
-    (void)mode;
-    (void)tool;
-    return false;
-}
-
-bool CScoreEditor::AddMeasuresInBand(CScoreSelection* selection) {
-    (void)selection;
-    return false;
-}
-
 bool CScoreEditor::ApplyVelocityLine(std::int32_t x1, std::int32_t position1, std::int32_t x2,
                                      std::int32_t position2) {
     (void)x1;
@@ -120,57 +93,4 @@ bool CScoreEditor::DeleteTempoMarksBetween(std::int32_t x1, std::int32_t x2) {
     (void)x1;
     (void)x2;
     return false;
-}
-
-void CScoreEditor::CompleteSlur(CScoreSelection* selection, bool hidden) {
-    (void)selection;
-    (void)hidden;
-}
-
-void CScoreEditor::CompleteArpeggio(CScoreSelection* selection, bool hidden) {
-    (void)selection;
-    (void)hidden;
-}
-
-void CScoreEditor::CompleteHairpin(CScoreSelection* selection, int tool, bool hidden) {
-    (void)selection;
-    (void)tool;
-    (void)hidden;
-}
-
-void CScoreEditor::CompleteCrescendoLine(CScoreSelection* selection, int tool, bool hidden) {
-    (void)selection;
-    (void)tool;
-    (void)hidden;
-}
-
-void CScoreEditor::CompleteTempoLine(CScoreSelection* selection, int tool, bool hidden) {
-    (void)selection;
-    (void)tool;
-    (void)hidden;
-}
-
-void CScoreEditor::CompleteTuplet(CScoreSelection* selection, int tool, int first, int second, bool hidden) {
-    (void)selection;
-    (void)tool;
-    (void)first;
-    (void)second;
-    (void)hidden;
-}
-
-void CScoreEditor::CompleteOttavaLine(CScoreSelection* selection, int tool, bool hidden) {
-    (void)selection;
-    (void)tool;
-    (void)hidden;
-}
-
-void CScoreEditor::CompleteTrillLine(CScoreSelection* selection, bool hidden) {
-    (void)selection;
-    (void)hidden;
-}
-
-void CScoreEditor::CompletePedalLine(CSelectionRect* band, int tool, bool hidden) {
-    (void)band;
-    (void)tool;
-    (void)hidden;
 }

@@ -81,3 +81,32 @@ void CScoreEditor::DeleteSelection() {
     m_pSelection = std::make_unique<CScoreSelection>();
     RepaginateAfterEdit();
 }
+
+// ---- selection by band
+
+CScoreSelection* CScoreEditor::SelectInBand(bool symbols, bool bars) {
+    (void)symbols;
+    (void)bars;
+    return nullptr;
+}
+
+bool CScoreEditor::AddSymbolsInBand(CScoreSelection* selection, std::uint32_t mode, int tool,
+                                    bool ctrlToggle) {
+    (void)selection;
+    (void)mode;
+    (void)tool;
+    (void)ctrlToggle;
+    return false;
+}
+
+bool CScoreEditor::AddRowSymbolsInBand(CScoreSelection* selection, std::uint32_t mode, int tool) {
+    (void)selection;
+    (void)mode;
+    (void)tool;
+    return false;
+}
+
+bool CScoreEditor::AddMeasuresInBand(CScoreSelection* selection) {
+    (void)selection;
+    return false;
+}
