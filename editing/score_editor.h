@@ -393,7 +393,14 @@ public:
     // ---- end selection as a whole
 
     // ---- spanning symbols (score_editor_spans.cpp)
-    // The spanning symbols drawn over SELECTION at the release of a spanning band.
+    // A spanning symbol in the caller's step: its data object tagged DATATAG, of KIND, on START's
+    // staff, its STARTTAG marker at STARTPOSITION of START and its ENDTAG marker at ENDPOSITION of
+    // END; the data object, or null when it could not be made.
+    class CLongChunkData* CreateSpan(std::uint32_t dataTag, std::uint32_t startTag, std::uint32_t endTag,
+                                     CMeasure* start, std::int32_t startPosition, CMeasure* end,
+                                     std::int32_t endPosition, int kind);
+    // The spanning symbols drawn over SELECTION at the release of a spanning band (HIDDEN: the
+    // hidden-symbols mode); each one undo step, none when the band covers too little.
     virtual void CompleteSlur(CScoreSelection* selection, bool hidden);
     virtual void CompleteArpeggio(CScoreSelection* selection, bool hidden);
     virtual void CompleteHairpin(CScoreSelection* selection, int tool, bool hidden);

@@ -111,6 +111,16 @@ int CNoteChunkListManager::KeepSlice(const CVerticalEventChunk* slice) {
     return int(list_.size());
 }
 
+int CNoteChunkListManager::KeepStem(const CStemChunk* stem) {
+    std::vector<CChunk*> kept;
+    for (CChunk* chunk : list_) {
+        auto* note = dynamic_cast<const CNoteChunk*>(chunk);
+        if (stem && note && note->GetStem() == stem) kept.push_back(chunk);
+    }
+    list_.swap(kept);
+    return int(list_.size());
+}
+
 void CNoteChunkListManager::GetPositionRange(std::int32_t& smallest, std::int32_t& largest) const {
     smallest = INT_MAX;
     largest = 0;

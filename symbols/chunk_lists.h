@@ -13,6 +13,7 @@ class CMeasure;
 class CMeasureChunk;
 class CScoreObject;
 class CStaff;
+class CStemChunk;
 class CVerticalEventChunk;
 
 class CChunkListManager {
@@ -68,6 +69,8 @@ class CNoteChunkListManager : public CChunkListManager {
 public:
     // Keeps the notes whose stem stands in SLICE.
     int KeepSlice(const CVerticalEventChunk* slice);
+    // Keeps the notes of STEM.
+    int KeepStem(const CStemChunk* stem);
     // Smallest and largest placement (INT_MAX and 0 when there are no notes).
     void GetPositionRange(std::int32_t& smallest, std::int32_t& largest) const;
 

@@ -107,6 +107,20 @@ TEST_F(Lists, KeepStaffAndKeepSliceNarrowTheCollection) {
     EXPECT_EQ(high, 0);
 }
 
+TEST_F(Lists, KeepStemKeepsTheHeadsOfOneChordOfASlice) {
+    CStemChunk* e = score.AddChord(wide, 4, {Own(6)});
+    ASSERT_TRUE(e);
+    CNoteChunkListManager notes;
+    std::vector<CScoreObject*> heads;
+    for (CStemChunk* chord : {a, e, b})
+        for (CNoteChunk* head : chord->GetNotes()) heads.push_back(head);
+    notes.Collect(heads);
+    EXPECT_EQ(notes.KeepSlice(wide), 4);
+    EXPECT_EQ(notes.KeepStem(b), 3);
+    for (CChunk* note : notes.GetList()) EXPECT_EQ(static_cast<CNoteChunk*>(note)->GetStem(), b);
+    EXPECT_EQ(notes.KeepStem(nullptr), 0);
+}
+
 TEST_F(Lists, ExtentsOfAnEmptyCollection) {
     CStemListManager stems;
     CVeListManager slices;
