@@ -1,0 +1,410 @@
+// The property dialogs of the symbols, answered by a fake view: what each dialog is filled with,
+// what its answers change in the score and in the program settings, and the undo step it leaves.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "drawing/hit_rects.h"
+#include "editing/palette_set.h"
+#include "editing/score_editor.h"
+#include "operations/properties.h"
+#include "symbols/dynamics.h"
+#include "symbols/dynamics_lines.h"
+#include "symbols/signatures.h"
+#include "symbols/tempo_marks.h"
+#include "symbols/tuplet.h"
+#include "tests/editing/editor_fixture.h"
+#include "tests/support/undo_bytes.h"
+
+namespace editor_properties_test {
+
+using editortest::PaletteScope;
+using Host = ly::IScoreEditorHost;
+
+// A view whose dialogs answer through the test's functions (Cancel without one) and keep what
+// they were opened with.
+struct DialogHost : editortest::RecordingHost {
+    bool RunTwoSliderDialog(TwoSliderRequest& request) override {
+        twoSliders.push_back(request);
+        return twoSlider && twoSlider(request);
+    }
+    bool RunKeySignatureDialog(KeySignatureRequest& request) override {
+        keys.push_back(request);
+        return key && key(request);
+    }
+    bool RunTupletDialog(TupletRequest& request) override {
+        tuplets.push_back(request);
+        return tuplet && tuplet(request);
+    }
+    std::function<bool(TwoSliderRequest&)> twoSlider;
+    std::function<bool(KeySignatureRequest&)> key;
+    std::function<bool(TupletRequest&)> tuplet;
+    std::vector<TwoSliderRequest> twoSliders;
+    std::vector<KeySignatureRequest> keys;
+    std::vector<TupletRequest> tuplets;
+};
+
+// The program settings of the users' defaults, installed while it lives (never the user's own).
+struct ProgramSettings {
+    ProgramSettings() {
+        owner.NewSettingSet();
+        const int velocities[] = {50, 105, 25, 50, 105};
+        for (int i = 0; i < 5; ++i) owner.AddIntItem(1025 + i, false, velocities[i]);
+        owner.AddIntItem(1030, false, 5);
+        for (int kind = 0; kind < 16; ++kind)
+            owner.AddIntItem(1031 + kind, false, ly::DefaultDynamicVelocity(kind));
+        const int tempoLines[] = {100, 150, 100, 35, 100, 35};
+        for (int i = 0; i < 6; ++i) owner.AddIntItem(1047 + i, false, tempoLines[i]);
+        for (int kind = 1; kind <= 8; ++kind) owner.AddIntItem(1052 + kind, false, kind * 30);
+        owner.AddIntItem(1067, false, 0);
+    }
+    int Get(std::int32_t id) const { return owner.GetSettingInt(id); }
+    void Set(std::int32_t id, int value) { owner.SetSettingInt(id, value); }
+    IPropertiesOwner owner;
+    ly::ScopedService<ly::ProgramSettingsService> scope{&owner};
+};
+
+// One treble staff of four bars, the editor's view answering the dialogs.
+struct Staff : editortest::EditedStaff<DialogHost> {
+    Staff() {
+        AddChord(0, 0x400);
+        AddChord(0, 0x4000);
+    }
+    // A hairpin of KIND over the first bar's chords, recorded without an undo step.
+    CHairpinChunkData* AddHairpin(int kind) {
+        CEditTransaction direct(&doc, nullptr, &doc.counter);
+        direct.Begin(0);
+        CHairpinChunkData* hairpin = CreateHairpin(direct, Measure(0), 0x200, Measure(0), 0x6000, kind);
+        direct.End();
+        Relayout();
+        return hairpin;
+    }
+    template <class T>
+    T* AddMark(T* mark, int bar, std::int32_t position) {
+        mark->SetPosition(position);
+        mark->AttachToMeasure(Measure(bar));
+        return mark;
+    }
+    // One dialog answered with OK: a single undo step named NAME that undo takes back to the
+    // file's bytes.
+    void ExpectOneStep(const std::function<bool()>& edit, std::int32_t name) {
+        lytest::UndoBytes bytes(score);
+        const std::size_t before = Steps();
+        EXPECT_TRUE(edit());
+        EXPECT_EQ(Steps(), before + 1);
+        EXPECT_EQ(LastStepName(), name);
+        ASSERT_TRUE(bytes.Edited());
+        ASSERT_TRUE(undoable.undo.Undo());
+        EXPECT_TRUE(bytes.Undone());
+    }
+    ProgramSettings settings;
+};
+
+TEST(EditorProperties, TheTempoWordDefaultsComeFromTheirSettings) {
+    ProgramSettings settings;
+    settings.Set(1055, 77);
+    settings.Set(1067, 66);
+    const struct { int kind, tempo; } table[] = {{1, 30}, {3, 77}, {8, 240}, {9, 66}, {0, 120}, {10, 120}};
+    for (const auto& r : table) EXPECT_EQ(CScoreEditor::GetTempoWordDefault(r.kind), r.tempo) << r.kind;
+    CScoreEditor::SetTempoWordDefault(2, 90);
+    CScoreEditor::SetTempoWordDefault(9, 100);
+    CScoreEditor::SetTempoWordDefault(10, 50);  // no setting of its own: ignored
+    EXPECT_EQ(settings.Get(1054), 90);
+    EXPECT_EQ(settings.Get(1067), 100);
+    EXPECT_EQ(CScoreEditor::GetTempoWordDefault(10), 120);
+}
+
+TEST(EditorProperties, ADecrescendoHairpinOpensWithTheSwappedDefaultsAndKeepsTheSettingsOriented) {
+    // The settings hold the crescendo orientation: 1025 the softer, 1026 the louder.
+    const struct Case {
+        bool reset, futureFiles;
+        int soft, loud;  // settings 1025 and 1026 afterwards
+    } cases[] = {
+        {false, false, 40, 100},
+        {true, false, 50, 105},
+        // The chosen start (90) is the louder one of a decrescendo.
+        {false, true, 30, 90},
+        {true, true, 30, 90},
+    };
+    for (const Case& c : cases) {
+        Staff s;
+        CHairpinChunkData* hairpin = s.AddHairpin(CDynamicsChunkData::kDecrescendo);
+        ASSERT_TRUE(hairpin);
+        s.settings.Set(1025, 40);
+        s.settings.Set(1026, 100);
+        s.host.twoSlider = [&](Host::TwoSliderRequest& r) {
+            r.value[0] = 90;
+            r.value[1] = 30;
+            r.reset = c.reset;
+            r.futureFiles = c.futureFiles;
+            return true;
+        };
+        s.ExpectOneStep([&] { return s.editor.EditHairpinProperties(hairpin); }, 44104);
+        ASSERT_EQ(s.host.twoSliders.size(), 1u);
+        const Host::TwoSliderRequest& asked = s.host.twoSliders[0];
+        EXPECT_EQ(asked.title, "Hairpin Properties");
+        EXPECT_EQ(asked.label[0], "Start:");
+        EXPECT_EQ(asked.label[1], "Ending:");
+        EXPECT_EQ(asked.applyToAllText, "Apply this velocity range to all Hairpins?");
+        EXPECT_FALSE(asked.applyToAll);
+        EXPECT_EQ(asked.minimum, 10);
+        EXPECT_EQ(asked.maximum, 127);
+        EXPECT_EQ(asked.userDefault[0], 100);
+        EXPECT_EQ(asked.userDefault[1], 40);
+        EXPECT_EQ(asked.factoryDefault[0], 105);
+        EXPECT_EQ(asked.factoryDefault[1], 50);
+        EXPECT_EQ(asked.linking, Host::TwoSliderRequest::kLinkFalling);
+        EXPECT_EQ(s.settings.Get(1025), c.soft) << c.reset << c.futureFiles;
+        EXPECT_EQ(s.settings.Get(1026), c.loud) << c.reset << c.futureFiles;
+    }
+}
+
+TEST(EditorProperties, AHairpinTakesTheChosenVelocitiesAloneOrWithEveryHairpinOfItsKind) {
+    Staff s;
+    CHairpinChunkData* first = s.AddHairpin(CDynamicsChunkData::kCrescendo);
+    CHairpinChunkData* second = s.AddHairpin(CDynamicsChunkData::kCrescendo);
+    ASSERT_TRUE(first && second);
+    const std::int32_t begin = second->GetBeginVelocity(), end = second->GetEndVelocity();
+    for (bool all : {false, true}) {
+        s.host.twoSlider = [&](Host::TwoSliderRequest& r) {
+            EXPECT_EQ(r.linking, Host::TwoSliderRequest::kLinkRising);
+            r.value[0] = 20;
+            r.value[1] = 120;
+            r.applyToAll = all;
+            return true;
+        };
+        EXPECT_TRUE(s.editor.EditHairpinProperties(first));
+        EXPECT_EQ(first->GetBeginVelocity(), 20);
+        EXPECT_EQ(first->GetEndVelocity(), 120);
+        EXPECT_EQ(second->GetBeginVelocity(), all ? 20 : begin) << all;
+        EXPECT_EQ(second->GetEndVelocity(), all ? 120 : end) << all;
+        EXPECT_EQ(s.LastStepName(), 44104);
+    }
+}
+
+TEST(EditorProperties, ATempoWordWithoutItsOwnTempoOpensAtTheScoresTempoAndKeepsFollowingIt) {
+    Staff s;
+    auto* word = s.AddMark(new CTempoSymbolChunk(++s.doc.counter, 5), 1, 0x1000);  // "Allegro"
+    word->SetTempo(0);
+    s.Relayout();
+    s.settings.Set(1057, 144);
+    s.host.twoSlider = [](Host::TwoSliderRequest& r) {
+        EXPECT_TRUE(r.checked);
+        r.futureFiles = true;
+        return true;
+    };
+    // OK leaves the word at tempo 0: one step that changes nothing in the file.
+    const lytest::FileBytes before = lytest::SaveScore(s.score);
+    EXPECT_TRUE(s.editor.EditTempoWordProperties(word));
+    EXPECT_EQ(s.Steps(), 1u);
+    EXPECT_EQ(s.LastStepName(), 44111);
+    EXPECT_EQ(word->GetTempo(), 0);
+    EXPECT_EQ(lytest::SaveScore(s.score), before);
+    ASSERT_EQ(s.host.twoSliders.size(), 1u);
+    const Host::TwoSliderRequest& asked = s.host.twoSliders[0];
+    EXPECT_EQ(asked.title, "Tempo Marking Properties");
+    EXPECT_EQ(asked.label[1], "Tempo:");
+    EXPECT_TRUE(asked.hidden[0]);
+    EXPECT_EQ(asked.minimum, 20);
+    EXPECT_EQ(asked.maximum, 400);
+    EXPECT_EQ(asked.value[1], s.score.GetDefaultQuarterBpm());
+    EXPECT_TRUE(asked.checkShown);
+    EXPECT_EQ(asked.checkText, "Back to default");
+    EXPECT_TRUE(asked.checked);
+    EXPECT_TRUE(asked.applyToAll);
+    EXPECT_TRUE(asked.nameShown);
+    EXPECT_EQ(asked.userDefault[1], 144);
+    EXPECT_EQ(asked.factoryDefault[1], 150);
+    // "Future files" kept the user's tempo.
+    EXPECT_EQ(s.settings.Get(1057), 144);
+}
+
+TEST(EditorProperties, ATempoWordGivenATempoKeepsItAndFutureFilesStoresIt) {
+    Staff s;
+    auto* word = s.AddMark(new CTempoSymbolChunk(++s.doc.counter, 5), 1, 0x1000);
+    word->SetTempo(0);
+    s.Relayout();
+    s.host.twoSlider = [](Host::TwoSliderRequest& r) {
+        r.checked = false;
+        r.value[1] = 132;
+        r.futureFiles = true;
+        r.applyToAll = false;
+        r.name = "Vivo";
+        return true;
+    };
+    EXPECT_TRUE(s.editor.EditTempoWordProperties(word));
+    EXPECT_EQ(word->GetTempo(), 132);
+    EXPECT_EQ(word->GetText(), "Vivo");
+    EXPECT_EQ(s.settings.Get(1057), 132);
+}
+
+TEST(EditorProperties, AnFpWithFutureFilesStoresItsVolumeInSetting1046) {
+    Staff s;
+    auto* fp = s.AddMark(new CDynaSymbolChunk(++s.doc.counter, 15), 0, 0x1000);
+    auto* otherFp = s.AddMark(new CDynaSymbolChunk(++s.doc.counter, 15), 2, 0x1000);
+    auto* mf = s.AddMark(new CDynaSymbolChunk(++s.doc.counter, 7), 1, 0x1000);
+    s.Relayout();
+    const std::int32_t mfVolume = mf->GetVolume();
+    s.host.twoSlider = [](Host::TwoSliderRequest& r) {
+        r.value[1] = 77;
+        r.futureFiles = true;
+        return true;
+    };
+    s.ExpectOneStep([&] { return s.editor.EditDynamicMarkProperties(fp); }, 44109);
+    ASSERT_EQ(s.host.twoSliders.size(), 1u);
+    const Host::TwoSliderRequest& asked = s.host.twoSliders[0];
+    EXPECT_EQ(asked.title, "Dynamic Marking Properties");
+    EXPECT_EQ(asked.label[1], "Volume");
+    EXPECT_TRUE(asked.applyToAll);
+    EXPECT_EQ(asked.userDefault[1], 80);
+    EXPECT_EQ(asked.factoryDefault[1], 80);
+    EXPECT_EQ(s.settings.Get(1046), 77);
+    // Redone: every fp took the volume, the mf kept its own.
+    ASSERT_TRUE(s.undoable.undo.Redo());
+    EXPECT_EQ(fp->GetVolume(), 77);
+    EXPECT_EQ(otherFp->GetVolume(), 77);
+    EXPECT_EQ(mf->GetVolume(), mfVolume);
+}
+
+TEST(EditorProperties, TheKeySignatureIndexGivesCountAndKind) {
+    const struct {
+        int index, count, kind;
+    } table[] = {
+        {4, 3, CKeySignatureChunk::kFlats},    // "3b"
+        {0, 7, CKeySignatureChunk::kFlats},    // "7b"
+        {10, 3, CKeySignatureChunk::kSharps},  // "3#"
+        {7, 0, 0},                             // "-": no accidentals, as the key tools store it
+    };
+    for (const auto& r : table) {
+        Staff s;
+        CEditTransaction direct(&s.doc, nullptr, &s.doc.counter);
+        direct.Begin(0);
+        CKeySignatureChunk* key = InsertKeySignatureChunk(direct, ++s.doc.counter, s.Measure(1));
+        direct.End();
+        ASSERT_TRUE(key);
+        key->Set(2, CKeySignatureChunk::kSharps, true);
+        s.Relayout();
+        s.host.key = [&](Host::KeySignatureRequest& request) {
+            EXPECT_EQ(request.index, 9);  // "2#"
+            EXPECT_FALSE(request.hideCourtesy);
+            request.index = r.index;
+            request.hideCourtesy = true;
+            return true;
+        };
+        s.ExpectOneStep([&] { return s.editor.EditKeySignatureProperties(key); }, 44164);
+        ASSERT_TRUE(s.undoable.undo.Redo());
+        EXPECT_EQ(key->GetCount(), r.count) << r.index;
+        EXPECT_EQ(key->GetKind(), r.kind) << r.index;
+        EXPECT_FALSE(key->ShowsCourtesy());
+    }
+}
+
+TEST(EditorProperties, ATupletsNumbersGiveItsText) {
+    const struct {
+        int number, ratio;
+        bool divisionNumber;
+        const char* text;
+        int storedNumber, storedRatio;
+    } table[] = {
+        {5, 4, false, "5:4", 5, 4},
+        {5, 4, true, "5", 5, 4},
+        {0, 0, false, "1:1", 1, 1},
+    };
+    for (const auto& r : table) {
+        Staff s;
+        CEditTransaction direct(&s.doc, nullptr, &s.doc.counter);
+        direct.Begin(0);
+        CTupletChunkData* tuplet = CreateTuplet(direct, s.Measure(0), 0x200, s.Measure(0), 0x6000);
+        direct.End();
+        ASSERT_TRUE(tuplet);
+        s.Relayout();
+        s.host.tuplet = [&](Host::TupletRequest& request) {
+            request.number = r.number;
+            request.ratio = r.ratio;
+            request.hideRatio = r.divisionNumber;
+            return true;
+        };
+        s.ExpectOneStep([&] { return s.editor.EditTupletProperties(tuplet); }, 44164);
+        ASSERT_EQ(s.host.tuplets.size(), 1u);
+        EXPECT_EQ(s.host.tuplets[0].number, 3);
+        EXPECT_EQ(s.host.tuplets[0].ratio, 2);
+        EXPECT_EQ(s.host.tuplets[0].hideRatio, tuplet->GetText().find(':') == std::string::npos);
+        ASSERT_TRUE(s.undoable.undo.Redo());
+        EXPECT_EQ(tuplet->GetText(), r.text);
+        EXPECT_EQ(tuplet->GetNumber(), r.storedNumber);
+        EXPECT_EQ(tuplet->GetRatio(), r.storedRatio);
+    }
+}
+
+TEST(EditorProperties, CancelChangesNothingAndRecordsNoStep) {
+    Staff s;
+    CHairpinChunkData* hairpin = s.AddHairpin(CDynamicsChunkData::kCrescendo);
+    auto* word = s.AddMark(new CTempoSymbolChunk(++s.doc.counter, 3), 1, 0x1000);
+    auto* mark = s.AddMark(new CDynaSymbolChunk(++s.doc.counter, 4), 2, 0x1000);
+    CEditTransaction direct(&s.doc, nullptr, &s.doc.counter);
+    direct.Begin(0);
+    CKeySignatureChunk* key = InsertKeySignatureChunk(direct, ++s.doc.counter, s.Measure(1));
+    CTupletChunkData* tuplet = CreateTuplet(direct, s.Measure(0), 0x200, s.Measure(0), 0x6000);
+    direct.End();
+    s.Relayout();
+    ASSERT_TRUE(hairpin && key && tuplet);
+    s.settings.Set(1025, 40);
+    // The dialogs are answered with Cancel after their values were moved.
+    s.host.twoSlider = [](Host::TwoSliderRequest& r) {
+        r.value[0] = r.value[1] = 11;
+        r.reset = r.futureFiles = true;
+        return false;
+    };
+    s.host.key = [](Host::KeySignatureRequest& r) {
+        r.index = 0;
+        return false;
+    };
+    s.host.tuplet = [](Host::TupletRequest& r) {
+        r.number = 9;
+        return false;
+    };
+    const std::function<bool()> edits[] = {
+        [&] { return s.editor.EditHairpinProperties(hairpin); },
+        [&] { return s.editor.EditTempoWordProperties(word); },
+        [&] { return s.editor.EditDynamicMarkProperties(mark); },
+        [&] { return s.editor.EditKeySignatureProperties(key); },
+        [&] { return s.editor.EditTupletProperties(tuplet); },
+    };
+    const lytest::FileBytes before = lytest::SaveScore(s.score);
+    for (const auto& edit : edits) EXPECT_FALSE(edit());
+    EXPECT_EQ(s.host.twoSliders.size() + s.host.keys.size() + s.host.tuplets.size(), 5u);
+    EXPECT_EQ(s.Steps(), 0u);
+    EXPECT_EQ(lytest::SaveScore(s.score), before);
+    EXPECT_EQ(s.settings.Get(1025), 40);
+    EXPECT_EQ(s.settings.Get(1026), 105);
+}
+
+TEST(EditorProperties, APropertiesClickOnAHairpinOpensItsDialog) {
+    PaletteScope palette(MODE_PROPERTIES);
+    Staff s;
+    CHairpinChunkData* hairpin = s.AddHairpin(CDynamicsChunkData::kCrescendo);
+    ASSERT_TRUE(hairpin && !hairpin->GetPieces().empty());
+    ASSERT_TRUE(s.editor.SyncCursor());
+    HitRect* hit = s.HitOf(hairpin->GetPieces()[0]);
+    ASSERT_NE(hit, nullptr);
+    s.host.twoSlider = [](Host::TwoSliderRequest& r) {
+        r.value[0] = 30;
+        r.value[1] = 90;
+        return true;
+    };
+    // The middle of the hairpin's rectangle (its heights are staff steps in 1/256).
+    const ScaledSize point = s.At((hit->left + hit->right) / 2, (hit->top + hit->bottom) / 2 >> 8);
+    s.editor.TrackPoint(point, false, 0);
+    ASSERT_NE(s.editor.GetHover(), nullptr);
+    ASSERT_EQ(s.editor.GetHover()->chunk, hairpin->GetPieces()[0]);
+    EXPECT_TRUE(s.editor.OnPropertiesClick(point));
+    EXPECT_EQ(s.host.twoSliders.size(), 1u);
+    EXPECT_EQ(hairpin->GetBeginVelocity(), 30);
+    EXPECT_EQ(hairpin->GetEndVelocity(), 90);
+    EXPECT_EQ(s.Steps(), 1u);
+}
+
+}  // namespace editor_properties_test
