@@ -11,9 +11,11 @@
 #include "editing/palette_set.h"
 #include "editing/score_editor.h"
 #include "operations/properties.h"
+#include "symbols/arcs.h"
 #include "symbols/dynamics.h"
 #include "symbols/dynamics_lines.h"
 #include "symbols/signatures.h"
+#include "symbols/tempo_lines.h"
 #include "symbols/tempo_marks.h"
 #include "symbols/tuplet.h"
 #include "tests/editing/editor_fixture.h"
@@ -39,7 +41,13 @@ struct DialogHost : editortest::RecordingHost {
         tuplets.push_back(request);
         return tuplet && tuplet(request);
     }
+    bool RunStaffDialog(StaffRequest& request) override {
+        staves.push_back(request);
+        return staff && staff(request);
+    }
     std::function<bool(TwoSliderRequest&)> twoSlider;
+    std::function<bool(StaffRequest&)> staff;
+    std::vector<StaffRequest> staves;
     std::function<bool(KeySignatureRequest&)> key;
     std::function<bool(TupletRequest&)> tuplet;
     std::vector<TwoSliderRequest> twoSliders;
@@ -81,6 +89,16 @@ struct Staff : editortest::EditedStaff<DialogHost> {
         direct.End();
         Relayout();
         return hairpin;
+    }
+    // A crescendo text line, slur or tempo line over the first bar's chords, without an undo step.
+    template <class Create>
+    auto AddLine(Create create) {
+        CEditTransaction direct(&doc, nullptr, &doc.counter);
+        direct.Begin(0);
+        auto* line = create(direct, Measure(0), Measure(0));
+        direct.End();
+        Relayout();
+        return line;
     }
     template <class T>
     T* AddMark(T* mark, int bar, std::int32_t position) {
@@ -159,6 +177,117 @@ TEST(EditorProperties, ADecrescendoHairpinOpensWithTheSwappedDefaultsAndKeepsThe
         EXPECT_EQ(asked.linking, Host::TwoSliderRequest::kLinkFalling);
         EXPECT_EQ(s.settings.Get(1025), c.soft) << c.reset << c.futureFiles;
         EXPECT_EQ(s.settings.Get(1026), c.loud) << c.reset << c.futureFiles;
+    }
+}
+
+TEST(EditorProperties, ADecrescendoLineStoresItsVelocitiesInTheCrescendoOrientation) {
+    Staff s;
+    auto* line = s.AddLine([](CEditTransaction& t, CMeasure* a, CMeasure* b) {
+        return CreateCrescendoLine(t, a, 0x200, b, 0x6000, CDynamicsChunkData::kDecrescendo);
+    });
+    ASSERT_TRUE(line);
+    s.settings.Set(1028, 45);
+    s.settings.Set(1029, 99);
+    s.host.twoSlider = [](Host::TwoSliderRequest& r) {
+        r.value[0] = 100;
+        r.value[1] = 20;
+        r.futureFiles = true;
+        return true;
+    };
+    s.ExpectOneStep([&] { return s.editor.EditCrescendoLineProperties(line); }, 44104);
+    ASSERT_EQ(s.host.twoSliders.size(), 1u);
+    const Host::TwoSliderRequest& asked = s.host.twoSliders[0];
+    EXPECT_EQ(asked.title, "Decrescendo Properties");
+    EXPECT_EQ(asked.applyToAllText, "Apply this velocity range to all decrescendos?");
+    EXPECT_EQ(asked.userDefault[0], 99);
+    EXPECT_EQ(asked.userDefault[1], 45);
+    EXPECT_EQ(asked.factoryDefault[0], 105);
+    EXPECT_EQ(asked.factoryDefault[1], 50);
+    EXPECT_EQ(s.settings.Get(1028), 20);
+    EXPECT_EQ(s.settings.Get(1029), 100);
+    ASSERT_TRUE(s.undoable.undo.Redo());
+    EXPECT_EQ(line->GetBeginVelocity(), 100);
+    EXPECT_EQ(line->GetEndVelocity(), 20);
+}
+
+TEST(EditorProperties, ASlurWithNoneTickedDropsItsExtensionAndFutureFilesKeepsTheNoneBit) {
+    Staff s;
+    auto* slur = s.AddLine(
+        [](CEditTransaction& t, CMeasure* a, CMeasure* b) { return CreateSlur(t, a, 0x200, b, 0x6000); });
+    ASSERT_TRUE(slur);
+    s.settings.Set(1027, 0x80 | 30);
+    s.host.twoSlider = [](Host::TwoSliderRequest& r) {
+        r.value[1] = 40;
+        r.checked = true;
+        r.applyToAll = false;
+        r.futureFiles = true;
+        return true;
+    };
+    s.ExpectOneStep([&] { return s.editor.EditSlurProperties(slur); }, 44105);
+    ASSERT_EQ(s.host.twoSliders.size(), 1u);
+    const Host::TwoSliderRequest& asked = s.host.twoSliders[0];
+    EXPECT_EQ(asked.title, "Slur Properties");
+    EXPECT_EQ(asked.label[1], "Extend duration:\n (in %)");
+    EXPECT_TRUE(asked.hidden[0]);
+    EXPECT_EQ(asked.minimum, 10);
+    EXPECT_EQ(asked.maximum, 50);
+    EXPECT_EQ(asked.value[1], 25);
+    EXPECT_TRUE(asked.checkShown);
+    EXPECT_EQ(asked.checkText, "None");
+    EXPECT_FALSE(asked.checked);
+    EXPECT_TRUE(asked.applyToAll);
+    EXPECT_EQ(asked.userDefault[1], 30);
+    EXPECT_TRUE(asked.userDefaultChecked);
+    EXPECT_EQ(asked.factoryDefault[1], 25);
+    EXPECT_EQ(s.settings.Get(1027), 0x80 | 40);
+    ASSERT_TRUE(s.undoable.undo.Redo());
+    EXPECT_EQ(slur->GetExtendValue(), 40);
+    EXPECT_TRUE(slur->IsExtendOff());
+}
+
+TEST(EditorProperties, TempoLinesOpenWithTheRangeAndDefaultsOfTheirKind) {
+    const struct {
+        int kind;
+        const char* title;
+        int minimum, maximum, link;
+        std::int32_t setting;
+        int factoryStart, factoryEnd;
+    } table[] = {
+        {3, "Accelerando Properties", 100, 400, Host::TwoSliderRequest::kLinkRising, 1047, 100, 150},
+        {4, "Descelerando Properties", 15, 100, Host::TwoSliderRequest::kLinkFalling, 1049, 100, 35},
+        {9, "Ritenuto Properties", 15, 100, Host::TwoSliderRequest::kLinkFalling, 1051, 100, 35},
+    };
+    for (const auto& r : table) {
+        Staff s;
+        auto* line = s.AddLine([&](CEditTransaction& t, CMeasure* a, CMeasure* b) {
+            return CreateAccelerandoLine(t, a, 0x200, b, 0x6000, r.kind);
+        });
+        ASSERT_TRUE(line);
+        s.settings.Set(r.setting, 90);
+        s.host.twoSlider = [](Host::TwoSliderRequest& req) {
+            req.value[0] = 80;
+            req.value[1] = 60;
+            req.reset = true;
+            return true;
+        };
+        s.ExpectOneStep([&] { return s.editor.EditTempoLineProperties(line); }, 44108);
+        ASSERT_EQ(s.host.twoSliders.size(), 1u);
+        const Host::TwoSliderRequest& asked = s.host.twoSliders[0];
+        EXPECT_EQ(asked.title, r.title);
+        EXPECT_EQ(asked.label[0], "Start (in %):");
+        EXPECT_EQ(asked.label[1], "Ending (in %):");
+        EXPECT_EQ(asked.minimum, r.minimum);
+        EXPECT_EQ(asked.maximum, r.maximum);
+        EXPECT_EQ(asked.linking, r.link);
+        EXPECT_EQ(asked.userDefault[0], 90);
+        EXPECT_EQ(asked.factoryDefault[0], r.factoryStart);
+        EXPECT_EQ(asked.factoryDefault[1], r.factoryEnd);
+        // Reset Defaults put the factory values back.
+        EXPECT_EQ(s.settings.Get(r.setting), r.factoryStart);
+        EXPECT_EQ(s.settings.Get(r.setting + 1), r.factoryEnd);
+        ASSERT_TRUE(s.undoable.undo.Redo());
+        EXPECT_EQ(line->GetBeginValue(), 80);
+        EXPECT_EQ(line->GetEndValue(), 60);
     }
 }
 
@@ -405,6 +534,67 @@ TEST(EditorProperties, APropertiesClickOnAHairpinOpensItsDialog) {
     EXPECT_EQ(hairpin->GetBeginVelocity(), 30);
     EXPECT_EQ(hairpin->GetEndVelocity(), 90);
     EXPECT_EQ(s.Steps(), 1u);
+}
+
+// Two staves of 24 bars on several lines; the lower staff's properties hide it by scope.
+struct TwoStaves : layouttest::LaidOut {
+    TwoStaves() : LaidOut(2, 24), undoable(*this) {
+        ly::RegisterSymbolClasses();
+        AddTrebleClefsAndCommonTime();
+        score.Paginate(nullptr);
+        editor.SetScale(1.0);
+    }
+    CStaff* Lower() const { return grid->GetStaff(1); }
+    // Whether each line of the first page shows the lower staff.
+    std::vector<bool> Shown() const {
+        std::vector<bool> shown;
+        for (const auto& line : Page(0)->GetLines()) shown.push_back(line->HasStaff(Lower()));
+        return shown;
+    }
+    ly::ScopedService<ly::ScoreObjectCreatorService> creator{&ly::CreateSymbolObject};
+    layouttest::Undoable undoable;
+    DialogHost host;
+    CScoreEditor editor{&score, &undoable.transaction, &host};
+};
+
+TEST(EditorProperties, HidingAStaffFollowsTheScopeAndScopeZeroHidesItOnEveryLine) {
+    // The second line is clicked: 0 and 1 hide the staff on every line, 2 from the second line
+    // on, 3 on the second line only.
+    for (int scope = 0; scope <= 3; ++scope) {
+        TwoStaves s;
+        const std::vector<bool> all = s.Shown();
+        ASSERT_GE(all.size(), 3u);
+        ASSERT_EQ(all, std::vector<bool>(all.size(), true));
+        ScoreLine* line = s.Page(0)->GetLines()[1].get();
+        LineStaff* row = line->FindRowOfStaff(s.Lower());
+        ASSERT_NE(row, nullptr);
+        s.host.staff = [&](Host::StaffRequest& request) {
+            EXPECT_EQ(request.show, 1);
+            EXPECT_EQ(request.scope, 3);
+            EXPECT_EQ(request.measures, 4);
+            EXPECT_TRUE(request.lineSpacingEnabled);
+            request.visibility = true;
+            request.show = 0;
+            request.scope = scope;
+            return true;
+        };
+        lytest::UndoBytes bytes(s.score);
+        EXPECT_TRUE(s.editor.EditStaffProperties(s.Lower(), row, line));
+        EXPECT_EQ(s.undoable.undo.UndoCount(), 1u);
+        EXPECT_EQ(s.undoable.undo.GetGroup(0)->GetNameId(), 44151);
+        s.score.Paginate(nullptr);
+        // Lines without the staff are lower: the page may hold more of them.
+        const std::vector<bool> shown = s.Shown();
+        ASSERT_GE(shown.size(), 3u);
+        std::vector<bool> expected(shown.size(), scope == 3);
+        expected[0] = scope >= 2;
+        expected[1] = false;
+        EXPECT_EQ(shown, expected) << scope;
+        ASSERT_TRUE(s.undoable.undo.Undo());
+        EXPECT_TRUE(bytes.Undone()) << scope;
+        s.score.Paginate(nullptr);
+        EXPECT_EQ(s.Shown(), all) << scope;
+    }
 }
 
 }  // namespace editor_properties_test
