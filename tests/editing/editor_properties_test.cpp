@@ -14,9 +14,11 @@
 #include "symbols/arcs.h"
 #include "symbols/dynamics.h"
 #include "symbols/dynamics_lines.h"
+#include "symbols/note.h"
 #include "symbols/signatures.h"
 #include "symbols/tempo_lines.h"
 #include "symbols/tempo_marks.h"
+#include "symbols/trill.h"
 #include "symbols/tuplet.h"
 #include "tests/editing/editor_fixture.h"
 #include "tests/support/undo_bytes.h"
@@ -45,6 +47,38 @@ struct DialogHost : editortest::RecordingHost {
         staves.push_back(request);
         return staff && staff(request);
     }
+    bool RunNoteDialog(NoteRequest& request) override {
+        notes.push_back(request);
+        return note && note(request);
+    }
+    bool RunTimeSignatureDialog(TimeSignatureRequest& request) override {
+        times.push_back(request);
+        return time && time(request);
+    }
+    bool RunBarlineDialog(BarlineRequest& request) override {
+        barlines.push_back(request);
+        return barline && barline(request);
+    }
+    bool RunTrillDialog(TrillRequest& request) override {
+        trills.push_back(request);
+        return trill && trill(request);
+    }
+    bool RunTempoDialog(TempoRequest& request) override {
+        tempos.push_back(request);
+        request.beatUnit = 5;
+        request.dots = 1;
+        request.tempo = 88;
+        return true;
+    }
+    std::function<bool(NoteRequest&)> note;
+    std::function<bool(TimeSignatureRequest&)> time;
+    std::function<bool(BarlineRequest&)> barline;
+    std::function<bool(TrillRequest&)> trill;
+    std::vector<NoteRequest> notes;
+    std::vector<TimeSignatureRequest> times;
+    std::vector<BarlineRequest> barlines;
+    std::vector<TrillRequest> trills;
+    std::vector<TempoRequest> tempos;
     std::function<bool(TwoSliderRequest&)> twoSlider;
     std::function<bool(StaffRequest&)> staff;
     std::vector<StaffRequest> staves;
@@ -68,6 +102,10 @@ struct ProgramSettings {
         for (int i = 0; i < 6; ++i) owner.AddIntItem(1047 + i, false, tempoLines[i]);
         for (int kind = 1; kind <= 8; ++kind) owner.AddIntItem(1052 + kind, false, kind * 30);
         owner.AddIntItem(1067, false, 0);
+        owner.AddIntItem(1062, false, 32);
+        owner.AddIntItem(1068, false, 50);
+        const int lengthening[] = {30, 25, 50};
+        for (int i = 0; i < 3; ++i) owner.AddIntItem(1064 + i, false, lengthening[i]);
     }
     int Get(std::int32_t id) const { return owner.GetSettingInt(id); }
     void Set(std::int32_t id, int value) { owner.SetSettingInt(id, value); }
@@ -534,6 +572,149 @@ TEST(EditorProperties, APropertiesClickOnAHairpinOpensItsDialog) {
     EXPECT_EQ(hairpin->GetBeginVelocity(), 30);
     EXPECT_EQ(hairpin->GetEndVelocity(), 90);
     EXPECT_EQ(s.Steps(), 1u);
+}
+
+TEST(EditorProperties, ANoteHeadsDialogChangesHeadDurationStaccatoAndOrnamentAccidentals) {
+    Staff s;
+    CStemChunk* chord = s.AddChord(1, 0x1000);
+    StemArticulations block = chord->GetArticulations();
+    block.bytes[StemArticulations::kStaccato] = 1;
+    block.bytes[StemArticulations::kTurn] = 1;
+    chord->SetArticulations(block);
+    s.Relayout();
+    CNoteChunk* head = chord->GetNotes().front();
+    using Request = Host::NoteRequest;
+    s.host.note = [](Request& r) {
+        r.headShape = 3;
+        r.typeIndex = 4;  // an eighth
+        r.dots = 1;
+        r.tabs[Request::kStaccato].value = 0x80 | 40;
+        r.tabs[Request::kStaccato].changed = true;
+        r.tabs[Request::kStaccato].futureFiles = true;
+        r.ornament[0] = 128;
+        r.ornament[1] = 8;
+        return true;
+    };
+    s.ExpectOneStep([&] { return s.editor.EditNoteProperties(head); }, 44164);
+    ASSERT_EQ(s.host.notes.size(), 1u);
+    const Request& asked = s.host.notes[0];
+    EXPECT_FALSE(asked.rest);
+    EXPECT_EQ(asked.headShape, 0);
+    EXPECT_EQ(asked.halfBeam, -1);  // a quarter has no half beam
+    EXPECT_EQ(asked.typeIndex, 3);
+    EXPECT_EQ(asked.dots, 0);
+    EXPECT_TRUE(asked.tabs[Request::kStaccato].shown);
+    EXPECT_FALSE(asked.tabs[Request::kTenuto].shown);
+    EXPECT_FALSE(asked.tabs[Request::kAccents].shown);
+    EXPECT_FALSE(asked.tabs[Request::kFermata].shown);
+    EXPECT_TRUE(asked.ornamentShown[0] && asked.ornamentShown[1]);
+    EXPECT_EQ(s.settings.Get(1068), 0x80 | 40);
+    ASSERT_TRUE(s.undoable.undo.Redo());
+    EXPECT_EQ(head->GetHeadShape(), 3);
+    EXPECT_EQ(chord->GetDurationType(), 5);
+    EXPECT_EQ(chord->GetDots(), 1);
+    EXPECT_EQ(chord->GetParam(CStemChunk::kParamStaccato), 0x80 | 40);
+    EXPECT_EQ(chord->GetArticulations().bytes[StemArticulations::kOrnamentAccidental1], 128);
+    EXPECT_EQ(chord->GetArticulations().bytes[StemArticulations::kOrnamentAccidental2], 8);
+}
+
+TEST(EditorProperties, TheNoteDialogOpensOnNothingButAHeadAChordOrARest) {
+    Staff s;
+    auto* time = dynamic_cast<CTimeSignatureChunk*>(s.Bar(0)->GetTimeSignatureChunk());
+    ASSERT_TRUE(time);
+    EXPECT_FALSE(s.editor.EditNoteProperties(time));
+    EXPECT_FALSE(s.editor.EditNoteProperties(nullptr));
+    EXPECT_TRUE(s.host.notes.empty());
+}
+
+TEST(EditorProperties, ATimeSignatureTakesTheChosenFraction) {
+    Staff s;
+    auto* time = dynamic_cast<CTimeSignatureChunk*>(s.Bar(0)->GetTimeSignatureChunk());
+    ASSERT_TRUE(time);
+    s.host.time = [](Host::TimeSignatureRequest& r) {
+        EXPECT_EQ(r.numerator, 4);
+        EXPECT_EQ(r.denominator, 4);
+        EXPECT_FALSE(r.hideCourtesy);
+        r.numerator = 7;
+        r.denominator = 8;
+        r.hideCourtesy = true;
+        return true;
+    };
+    s.ExpectOneStep([&] { return s.editor.EditTimeSignatureProperties(time); }, 44164);
+    ASSERT_TRUE(s.undoable.undo.Redo());
+    EXPECT_EQ(time->GetNumerator(), 7);
+    EXPECT_EQ(time->GetDenominator(), 8);
+    EXPECT_FALSE(time->ShowsCourtesy());
+}
+
+TEST(EditorProperties, ABarlineTakesLayoutVisibilityAndRepeatsOnlyWhereOffered) {
+    const struct {
+        int kind;
+        bool repeatOffered;
+    } table[] = {{CBarlineChunk::kSingle, false}, {CBarlineChunk::kRepeatStart, true}};
+    for (const auto& r : table) {
+        Staff s;
+        CBarlineChunk* barline = s.Bar(1)->GetEndBarline();
+        ASSERT_TRUE(barline);
+        barline->SetParam(CBarlineChunk::kParamKind, r.kind);
+        s.Relayout();
+        s.host.barline = [&](Host::BarlineRequest& request) {
+            EXPECT_EQ(request.repeatEnabled, r.repeatOffered);
+            request.layout = 2;
+            request.invisible = true;
+            request.repeatIndex = 3;
+            return true;
+        };
+        s.ExpectOneStep([&] { return s.editor.EditBarlineProperties(barline, false, 0); }, 44164);
+        ASSERT_TRUE(s.undoable.undo.Redo());
+        EXPECT_EQ(barline->GetParam(CBarlineChunk::kParamBreakMark), 2);
+        EXPECT_EQ(barline->GetParam(CBarlineChunk::kParamInvisible), 1);
+        EXPECT_EQ(barline->GetRepeatCount() == 5, r.repeatOffered) << r.kind;
+    }
+}
+
+TEST(EditorProperties, ATrillTakesTheLevelMaskedToSixBits) {
+    Staff s;
+    CEditTransaction direct(&s.doc, nullptr, &s.doc.counter);
+    direct.Begin(0);
+    CTrillChunkData* trill = CreateTrill(direct, s.Measure(0), 0x200, s.Measure(0), 0x6000);
+    direct.End();
+    ASSERT_TRUE(trill);
+    s.Relayout();
+    s.host.trill = [](Host::TrillRequest& r) {
+        r.level = 0x40 | 9;
+        r.futureFiles = true;
+        return true;
+    };
+    s.ExpectOneStep([&] { return s.editor.EditTrillProperties(trill); }, 44107);
+    ASSERT_TRUE(s.undoable.undo.Redo());
+    EXPECT_EQ(trill->GetTrillValue(), 9);
+    EXPECT_EQ(s.settings.Get(1030), 9);
+}
+
+TEST(EditorProperties, OnlyAMetronomeMarkOfTheToolOpensTheTempoDialog) {
+    for (bool shown : {true, false}) {
+        Staff s;
+        auto* mark = s.AddMark(new CTempoMarkChunk(++s.doc.counter), 1, 0x1000);
+        mark->SetTempo(4, 0, 120, shown);
+        s.Relayout();
+        if (shown) {
+            s.ExpectOneStep([&] { return s.editor.EditTempoMarkProperties(mark); }, 44116);
+            ASSERT_EQ(s.host.tempos.size(), 1u);
+            EXPECT_EQ(s.host.tempos[0].beatUnit, 4);
+            EXPECT_EQ(s.host.tempos[0].tempo, 120);
+            ASSERT_TRUE(s.undoable.undo.Redo());
+            std::int32_t unit = 0, dots = 0, bpm = 0;
+            mark->GetTempo(unit, dots, bpm);
+            EXPECT_EQ(unit, 5);
+            EXPECT_EQ(dots, 1);
+            EXPECT_EQ(bpm, 88);
+        } else {
+            EXPECT_FALSE(s.editor.EditTempoMarkProperties(mark));
+            EXPECT_TRUE(s.host.tempos.empty());
+            EXPECT_EQ(s.Steps(), 0u);
+        }
+    }
 }
 
 // Two staves of 24 bars on several lines; the lower staff's properties hide it by scope.
