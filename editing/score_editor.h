@@ -125,6 +125,157 @@ public:
         return 2;
     }
     // ---- property dialogs of the symbols (answer Cancel until the view has them)
+    // The two-slider dialog of hairpins, slurs, crescendo lines, tempo lines, dynamic marks and
+    // tempo words. In: the texts, the sliders' range, which slider is hidden, their values, the
+    // check under the sliders (text, shown, state), the apply-to-all check, the values of "Back to
+    // default" (with the check's state) and of "Reset Defaults", the linking of the sliders and
+    // the "Uncommon name" edit. Out on OK: the values, the checks, "future files", whether "Reset
+    // Defaults" was pressed, and the name. False on Cancel.
+    struct TwoSliderRequest {
+        // kLinkRising keeps value 2 at or above value 1, kLinkFalling at or below it.
+        enum Linking : int { kLinkNone = 0, kLinkRising = 1, kLinkFalling = 2 };
+        std::string title;
+        std::string label[2];
+        int minimum = 0;
+        int maximum = 0;
+        bool hidden[2] = {false, false};
+        int value[2] = {0, 0};
+        std::string checkText;
+        bool checkShown = false;
+        bool checked = false;
+        std::string applyToAllText;
+        bool applyToAll = false;
+        int userDefault[2] = {0, 0};
+        bool userDefaultChecked = false;
+        int factoryDefault[2] = {0, 0};
+        int linking = kLinkNone;
+        bool nameShown = false;
+        std::string name;
+        bool futureFiles = false;
+        bool reset = false;
+    };
+    virtual bool RunTwoSliderDialog(TwoSliderRequest& request) {
+        (void)request;
+        return false;
+    }
+    // An arpeggio's playback style byte (0, 32, 64, 96, 128), its user default in; out on OK the
+    // style and the three checks.
+    struct ArpeggioRequest {
+        int style = 0;
+        int userDefault = 0;
+        bool applyToAll = false;
+        bool futureFiles = false;
+        bool reset = false;
+    };
+    virtual bool RunArpeggioDialog(ArpeggioRequest& request) {
+        (void)request;
+        return false;
+    }
+    // "Trill Properties": the permutation level and its user default.
+    struct TrillRequest {
+        int level = 4;
+        int userDefault = 4;
+        bool applyToAll = false;
+        bool futureFiles = false;
+        bool reset = false;
+    };
+    virtual bool RunTrillDialog(TrillRequest& request) {
+        (void)request;
+        return false;
+    }
+    // "Properties" of a note head, chord or rest. HEADSHAPE -1 when the head is not offered,
+    // HALFBEAM -1 when hidden; TYPEINDEX is the duration type - 1, DOTS the dots. The performance
+    // tabs (fermata, accents, staccato, tenuto): shown when the symbol has the mark, the stored
+    // byte (bit 7 "Don't use"), whether the user changed it and the tab's checks. ORNAMENT holds
+    // the accidental codes of "Up:" and "Down:" (0, 128 sharp, 32 flat, 8 natural).
+    struct NoteRequest {
+        enum Tab : int { kFermata = 0, kAccents = 1, kStaccato = 2, kTenuto = 3, kTabs = 4 };
+        struct TabState {
+            bool shown = false;
+            int value = 0;
+            int userDefault = 0;
+            bool changed = false;
+            bool applyToAll = false;
+            bool futureFiles = false;
+            bool reset = false;
+        };
+        bool rest = false;
+        int headShape = -1;
+        int halfBeam = -1;
+        int typeIndex = 0;
+        int dots = 0;
+        TabState tabs[kTabs];
+        bool ornamentShown[2] = {false, false};
+        int ornament[2] = {0, 0};
+    };
+    virtual bool RunNoteDialog(NoteRequest& request) {
+        (void)request;
+        return false;
+    }
+    // "Key Signature properties": INDEX 0 "7b" ... 7 "-" ... 14 "7#".
+    struct KeySignatureRequest {
+        int index = 7;
+        bool hideCourtesy = false;
+    };
+    virtual bool RunKeySignatureDialog(KeySignatureRequest& request) {
+        (void)request;
+        return false;
+    }
+    // "Time Signature properties" (common time 4 over 0, cut time 2 over 0).
+    struct TimeSignatureRequest {
+        int numerator = 4;
+        int denominator = 4;
+        bool hideCourtesy = false;
+    };
+    virtual bool RunTimeSignatureDialog(TimeSignatureRequest& request) {
+        (void)request;
+        return false;
+    }
+    // "Barline Properties": PLAYBACK 0 "Current Time Signature", 1 "As written"; LAYOUT 0 default,
+    // 1 break page here, 2 never break here; REPEATINDEX the repeat count - 2.
+    struct BarlineRequest {
+        int playback = 0;
+        bool playbackEnabled = true;
+        int layout = 0;
+        bool invisible = false;
+        int repeatIndex = 0;
+        bool repeatEnabled = false;
+        bool split = false;
+        bool splitEnabled = true;
+    };
+    virtual bool RunBarlineDialog(BarlineRequest& request) {
+        (void)request;
+        return false;
+    }
+    // "Staff properties": SHOW 0 "Hide Staff", 1 "Show Staff"; SCOPE 0 "All parts in all
+    // systems", 1 "Entire part", 2 "System+", 3 "Current staffline or system".
+    struct StaffRequest {
+        std::string name;
+        bool visibility = false;
+        int show = 0;
+        bool lineSpacing = false;
+        bool lineSpacingEnabled = false;
+        bool setMeasures = false;
+        int measures = 4;
+        int scope = 3;
+    };
+    virtual bool RunStaffDialog(StaffRequest& request) {
+        (void)request;
+        return false;
+    }
+    // "Tuplet Properties:": TEXTSCOPE 1 "All symbols", HIDESCOPE 1 "All subsequent symbols".
+    struct TupletRequest {
+        int number = 3;
+        int ratio = 2;
+        bool hideRatio = false;
+        bool hideSymbol = false;
+        int textScope = 0;
+        int hideScope = 0;
+    };
+    virtual bool RunTupletDialog(TupletRequest& request) {
+        (void)request;
+        return false;
+    }
     // ---- end property dialogs
 };
 
@@ -413,6 +564,35 @@ public:
     // ---- end spanning symbols
 
     // ---- symbol properties (score_editor_properties.cpp)
+    // The built-in property dialog of the symbol of HIT, chosen by its type tag; true when a
+    // change was applied (Cancel, or a symbol without a dialog, gives false).
+    bool EditSymbolProperties(HitRect& hit);
+    // Each handler opens its dialog through the view; on OK it applies the answers in one undo
+    // step and answers true. Cancel changes nothing and records nothing.
+    bool EditHairpinProperties(class CHairpinChunkData* hairpin);
+    bool EditSlurProperties(class CSlurChunkData* slur);
+    bool EditCrescendoLineProperties(class CCrescendoChunkData* line);
+    bool EditTempoLineProperties(class CAccelerandoChunkData* line);
+    bool EditDynamicMarkProperties(class CDynaSymbolChunk* mark);
+    bool EditTempoWordProperties(class CTempoSymbolChunk* word);
+    // Only for a metronome mark made by the Metronome Mark tool (shown).
+    bool EditTempoMarkProperties(class CTempoMarkChunk* mark);
+    bool EditArpeggioProperties(class CArpeggioChunk* arpeggio);
+    bool EditTrillProperties(class CTrillChunkData* trill);
+    // A note head (its chord and duration) or a rest; any other chunk opens nothing.
+    bool EditNoteProperties(CChunk* chunk);
+    bool EditKeySignatureProperties(class CKeySignatureChunk* key);
+    bool EditTimeSignatureProperties(class CTimeSignatureChunk* time);
+    // LINEEDGE: the hit was the barline drawn at the start or the end of a line; X its place in
+    // the line.
+    bool EditBarlineProperties(CBarlineChunk* barline, bool lineEdge, std::int32_t x);
+    // STAFF with its ROW and the row's LINE when the staff is shown there (else both null).
+    bool EditStaffProperties(class CStaff* staff, LineStaff* row, class ScoreLine* line);
+    bool EditTupletProperties(class CTupletChunkData* tuplet);
+    // The user's tempo of tempo words of KIND: settings 1053-1060 for kinds 1-8, 1067 for "a
+    // tempo"; 120 for any other kind. Setting it ignores other kinds.
+    static std::int32_t GetTempoWordDefault(int kind);
+    static void SetTempoWordDefault(int kind, std::int32_t tempo);
     // ---- end symbol properties
 
     // ---- commands on the selected notes (score_editor_commands.cpp)

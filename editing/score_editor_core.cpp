@@ -8,6 +8,7 @@
 #include "editing/score_editor.h"
 #include "editing/score_selection.h"
 #include "records/typetags.h"
+#include "score/staff.h"
 #include "score/system.h"
 #include "score/system_manager.h"
 
@@ -70,17 +71,21 @@ bool CScoreEditor::OnPropertiesClick(const ScaledSize& point) {
     if (!m_pHover) {
         LineStaff* row = nullptr;
         if (m_pLine->FindRowAt(POINT{point.pageX, point.y}, m_context, row) && row) {
-            if (StaffPropertiesHandler& handler = StaffPropertiesHandlerSlot();
-                handler && handler(*this, *row))
-                return true;
+            StaffPropertiesHandler& handler = StaffPropertiesHandlerSlot();
+            const bool shown =
+                handler ? handler(*this, *row)
+                        : EditStaffProperties(dynamic_cast<CStaff*>(row->GetStaff()), row, row->GetLine());
+            if (shown) return true;
         }
     } else if (CChunk* chunk = m_pHover->chunk) {
         const std::uint32_t mode = GetEditMode() & MODE_EXCLUSIVE;
         if (m_pHover->ChunkAcceptsTool(mode, mode, g_paletteSet.GetCurrentTool())) {
             const TypeTag tag = chunk->GetTypeTag();
             if (const PropertiesEntry* entry = FindPropertiesEntry(tag)) {
+                // A registered handler comes first; otherwise the editor's own dialog.
                 auto found = PropertiesHandlers().find(tag);
-                const bool shown = found != PropertiesHandlers().end() && found->second(*this, *m_pHover);
+                const bool shown = found != PropertiesHandlers().end() ? found->second(*this, *m_pHover)
+                                                                       : EditSymbolProperties(*m_pHover);
                 if (shown && !entry->goesOn) return true;
             }
         }

@@ -8,6 +8,7 @@
 #include "platform/input.h"
 #include "platform/stringtable.h"
 #include "shell/lyrano_app.h"
+#include "symbols/dynamics.h"
 
 namespace {
 
@@ -220,23 +221,6 @@ constexpr DrumKey kDrumKeys[] = {{35, 'z'}, {36, 'x'}, {38, 'c'}, {40, 'v'}, {41
 }  // namespace
 
 namespace ly {
-
-std::int32_t DefaultDynamicVelocity(int kind) {
-    if (kind >= 3 && kind <= 10) return 45 + (kind - 3) * 10;
-    switch (kind) {
-        case 11:
-        case 12:
-            return 110;
-        case 13:
-            return 35;
-        case 14:
-            return 125;
-        case 15:
-            return 80;
-        default:
-            return 0;
-    }
-}
 
 std::uint32_t DefaultNoteKey(int note) {
     for (const DrumKey& k : kDrumKeys)

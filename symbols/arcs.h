@@ -245,3 +245,13 @@ inline CTieChunkData* CTieChunk::GetTie() const { return static_cast<CTieChunkDa
 // be made.
 CSlurChunkData* CreateSlur(CEditTransaction& transaction, CMeasure* start, std::int32_t startPosition,
                            CMeasure* end, std::int32_t endPosition);
+
+class CScore;
+
+namespace ly {
+
+// Every slur of every part of SCORE takes the extension VALUE (ON: the extension is used), in
+// one step "Slur properties".
+void SetSlurProperties(CScore& score, CEditTransaction& transaction, std::uint8_t value, bool on);
+
+}  // namespace ly

@@ -131,3 +131,24 @@ CMeasureChunk* CDynaSymbolChunk::PasteInto(CMeasure& target, CEditTransaction& t
     copy->SetVolume(transaction, volume_);
     return copy;
 }
+
+namespace ly {
+
+std::int32_t DefaultDynamicVelocity(int kind) {
+    if (kind >= 3 && kind <= 10) return 45 + (kind - 3) * 10;
+    switch (kind) {
+        case 11:
+        case 12:
+            return 110;
+        case 13:
+            return 35;
+        case 14:
+            return 125;
+        case 15:
+            return 80;
+        default:
+            return 0;
+    }
+}
+
+}  // namespace ly

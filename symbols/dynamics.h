@@ -69,3 +69,10 @@ private:
     std::int32_t volume_ = 0;
     std::string text_;
 };
+
+namespace ly {
+
+// The factory volume of dynamic mark kind KIND (0 to 15; 0 outside).
+std::int32_t DefaultDynamicVelocity(int kind);
+
+}  // namespace ly

@@ -94,7 +94,8 @@ public:
     // ---- values
     std::int32_t GetNumber() const { return number_; }
     std::int32_t GetRatio() const { return ratio_; }
-    const std::string& GetText() const { return text_; }
+    // A copy of the group's text.
+    std::string GetText() const { return text_; }
     void SetData(std::int32_t number, std::int32_t ratio, const std::string& text);
     // Records the change; nothing when either count is 0.
     void ChangeData(CEditTransaction& transaction, std::int32_t number, std::int32_t ratio,
