@@ -143,8 +143,10 @@ void CScoreEditor::PickToolFromSymbol(const ScaledSize& point) {
             chord ? chord->GetModifierToolIdAt(2, part) : chunk->GetModifierToolId2(),
             chord ? chord->GetModifierToolIdAt(3, part) : chunk->GetModifierToolId3(),
         };
+        // A chord's mark zone that gave a mark's tool brings no companions.
+        const bool articulation = chord && tool != chord->GetToolIdAt(0);
         for (const int companion : companions)
-            if (companion != 0) post(companion);
+            if (companion != 0 && !articulation) post(companion);
     } else {
         std::int32_t position = 0;
         if (CMeasure* measure = MeasureAndPositionAt(point.pageX, false, position)) {

@@ -388,6 +388,28 @@ TEST_F(PickTool, AChordGivesItsDurationToolThenItsBeamGraceAndDotTools) {
     }
 }
 
+// The mark zone below a dotted beamed eighth with a staccato there gives the staccato's tool
+// alone.
+TEST_F(PickTool, AChordsMarkGivesTheMarksToolWithoutCompanions) {
+    CStemChunk* first = s.Chord(0, 0x400, 5, 1, {kG4});
+    CStemChunk* second = s.Chord(0, 0x1400, 6, 0, {kB4});
+    first->Select();
+    second->Select();
+    s.Quietly([&](CEditTransaction& t) {
+        s.part->BeamSelectedNotes(t);
+        first->ChangeArticulation(t, 1, false);
+    });
+    first->Deselect();
+    second->Deselect();
+    s.Relayout();
+    HitRect zone;
+    zone.chunk = first;
+    zone.word1 = 0x400;
+    CtrlClick(&zone, s.At(0));
+    EXPECT_EQ(view->Ids(false), std::vector<int>{16434});
+    EXPECT_TRUE(view->Ids(true).empty());
+}
+
 // A custom 7/8 becomes the palette's custom time signature before its tool is chosen.
 TEST_F(PickTool, ACustomTimeSignatureGivesItsValuesBeforeItsTool) {
     auto* time = dynamic_cast<CTimeSignatureChunk*>(s.Bar(0)->GetTimeSignatureChunk());
