@@ -18,6 +18,7 @@
 #include "score/system.h"
 #include "symbols/beam.h"
 #include "symbols/clef.h"
+#include "symbols/guitar_chord.h"
 #include "symbols/marks.h"
 #include "symbols/note.h"
 #include "symbols/signature_ops.h"
@@ -408,6 +409,22 @@ TEST_F(PickTool, AChordsMarkGivesTheMarksToolWithoutCompanions) {
     CtrlClick(&zone, s.At(0));
     EXPECT_EQ(view->Ids(false), std::vector<int>{16434});
     EXPECT_TRUE(view->Ids(true).empty());
+}
+
+// A guitar chord's record becomes the guitar-chord tool's chord once the tool is chosen.
+TEST_F(PickTool, AGuitarChordGivesItsToolAndItsChord) {
+    auto* guitar = new CGuitarChordChunk(++s.doc.counter);
+    guitar->SetPosition(0x1000);
+    guitar->AttachToMeasure(s.Measure(1));
+    guitar->SetChord(3, 0, "min", "7", "");
+    guitar->SetStringFret(2, 3, CGuitarChunkData::kMarkPlayed);
+    s.Relayout();
+    const CGuitarChunkData saved = CPaletteSet::s_currentChord;
+    CPaletteSet::s_currentChord.Clear();
+    CtrlClick(s.AnyHitOf(guitar), s.At(0));
+    EXPECT_EQ(view->Ids(false), std::vector<int>{16531});
+    EXPECT_TRUE(CPaletteSet::s_currentChord == guitar->GetRecord());
+    CPaletteSet::s_currentChord = saved;
 }
 
 // A custom 7/8 becomes the palette's custom time signature before its tool is chosen.
