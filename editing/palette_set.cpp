@@ -24,6 +24,7 @@ std::uint16_t CPaletteSet::s_timeNumerator = 4;
 std::uint16_t CPaletteSet::s_timeDenominator = 4;
 std::uint16_t CPaletteSet::s_groupDivisions = 3;
 std::uint16_t CPaletteSet::s_groupValue = 1;
+CGuitarChunkData CPaletteSet::s_currentChord;
 
 namespace {
 

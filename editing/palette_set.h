@@ -8,6 +8,7 @@
 
 #include "editing/tool_box.h"
 #include "platform/dynlib.h"
+#include "score/guitar_chord_data.h"
 
 // A palette: a floating tool box.
 class CPaletteBar : public CLYToolBox {
@@ -130,6 +131,8 @@ public:
     static std::uint16_t s_timeDenominator;
     static std::uint16_t s_groupDivisions;
     static std::uint16_t s_groupValue;
+    // The chord the guitar-chord tool inserts.
+    static CGuitarChunkData s_currentChord;
 
     std::array<CPaletteBar, kPaletteCount> m_palettes;
     CLYToolBoxBtn* m_pRehearsalParent = nullptr;

@@ -596,6 +596,28 @@ public:
     // ---- end symbol properties
 
     // ---- commands on the selected notes (score_editor_commands.cpp)
+    // Edit > Special on the current part's selection, each one undo step. Beaming and flipping
+    // lay the part out again; the others leave that to the view.
+    void BeamSelectedNotes();
+    // True when a stem was flipped; otherwise the view turns the stem direction of new notes.
+    bool FlipSelectedStems();
+    void SplitSelectedVoices();
+    void AlignSelectedStems();
+    void SwapSelectedStems();
+    void FlipHalfBeams();
+    void DeleteSelectedArticulations();
+    // The selected measures of every part beamed again, or their bars spaced again; without
+    // selected measures the user is told to select some. The score is laid out again either way.
+    void ApplyAutoBeaming();
+    void ApplyAutoSpacing();
+    // Ctrl+Up and Ctrl+Down: the selected objects move by DX steps (and DY staves).
+    void EditSelectedShapes(std::int32_t dx, std::int32_t dy);
+    // Graphical Controller: the velocities or tempo marks of the score back to their defaults, or
+    // drawn towards the middle of each measure by FACTOR (0 to 1); views update when one changed.
+    void ResetVelocity();
+    void ResetTempo();
+    void NormalizeVelocity(double factor);
+    void NormalizeTempo(double factor);
     // ---- end commands on the selected notes
     // ---- end click modes
 

@@ -175,6 +175,7 @@ public:
     void SwapSelectedStems(CEditTransaction& transaction);
     void FlipHalfBeams(CEditTransaction& transaction);
     void SetDefaultVoices(CEditTransaction& transaction);
+    void AlignSelectedStems(CEditTransaction& transaction);
     int DeleteSelectedArticulations(CEditTransaction& transaction);
     int ChangeSelectedArticulations(CEditTransaction& transaction, int kind, bool above);
     // The divisions of a quarter that every note of the part needs.

@@ -350,6 +350,11 @@ public:
     // Every selected chord splits into two voices; every selected voice loses its permanent voice.
     void SplitSelectedStems(CEditTransaction& transaction);
     void SetDefaultVoiceOfSelection(CEditTransaction& transaction);
+    // Selected chords with a stem (half notes and shorter).
+    int CountSelectedStems() const;
+    // GROUP: the selected up stems reach the highest tip among them, the down stems the lowest;
+    // otherwise every selected stem takes the default length in its direction.
+    void AlignSelectedStems(CEditTransaction& transaction, bool group);
     // The slice passes over every measure: the first two selected voices swap; the selected
     // chords toggle their half-beam side, lose their articulations, take articulation KIND.
     void SwapSelectedStems(CEditTransaction& transaction);

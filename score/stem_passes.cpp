@@ -199,6 +199,36 @@ void CStaff::SetDefaultVoiceOfSelection(CEditTransaction& transaction) {
         if (measure) measure->SetDefaultVoiceOfSelection(transaction);
 }
 
+int CStaff::CountSelectedStems() const {
+    int count = 0;
+    for (const CMeasure* measure : measures_)
+        if (measure)
+            for (ly::IDurationChunk* voice : VoiceChunks(measure->GetChunks(), true))
+                if (voice->IsStem() && voice->GetStemLength() != 0) ++count;
+    return count;
+}
+
+void CStaff::AlignSelectedStems(CEditTransaction& transaction, bool group) {
+    std::vector<ly::IDurationChunk*> stems;
+    for (const CMeasure* measure : measures_)
+        if (measure)
+            for (ly::IDurationChunk* voice : VoiceChunks(measure->GetChunks(), true))
+                if (voice->IsStem() && voice->GetStemLength() != 0) stems.push_back(voice);
+    if (!group) {
+        for (ly::IDurationChunk* stem : stems) stem->ResetStemLength(transaction);
+        return;
+    }
+    std::int32_t highest = INT32_MIN, lowest = INT32_MAX;
+    for (const ly::IDurationChunk* stem : stems) {
+        if (stem->GetStemLength() > 0)
+            highest = std::max(highest, stem->GetUpperPos(1));
+        else
+            lowest = std::min(lowest, stem->GetLowerPos(1));
+    }
+    for (ly::IDurationChunk* stem : stems)
+        stem->MoveStemTip(transaction, stem->GetStemLength() > 0 ? highest : lowest);
+}
+
 void CStaff::SwapSelectedStems(CEditTransaction& transaction) {
     for (CMeasure* measure : measures_)
         if (measure) measure->SwapSelectedVoices(transaction);
@@ -267,6 +297,15 @@ void CSystemManager::SwapSelectedStems(CEditTransaction& transaction) {
         if (staff) staff->SwapSelectedStems(transaction);
 }
 
+void CSystemManager::AlignSelectedStems(CEditTransaction& transaction) {
+    int count = 0;
+    for (const CStaff* staff : staves_)
+        if (staff) count += staff->CountSelectedStems();
+    if (count == 0) return;
+    for (CStaff* staff : staves_)
+        if (staff) staff->AlignSelectedStems(transaction, count > 1);
+}
+
 void CSystemManager::FlipHalfBeams(CEditTransaction& transaction) {
     for (CStaff* staff : staves_)
         if (staff) staff->FlipHalfBeams(transaction);
@@ -322,6 +361,12 @@ void CPart::SplitSelectedVoices(CEditTransaction& transaction) {
 void CPart::SwapSelectedStems(CEditTransaction& transaction) {
     if (!grid_) return;
     grid_->SwapSelectedStems(transaction);
+    UpdateAllBars();
+}
+
+void CPart::AlignSelectedStems(CEditTransaction& transaction) {
+    if (!grid_) return;
+    grid_->AlignSelectedStems(transaction);
     UpdateAllBars();
 }
 

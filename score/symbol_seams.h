@@ -179,6 +179,10 @@ public:
     virtual bool FlipStemDirection(CEditTransaction& transaction, bool force) { return false; }
     // A stem gives the lower half of its heads to a new chord of its slice.
     virtual void SplitChord(CEditTransaction& transaction) {}
+    // A stem's tip moves to TIP (staff positions x 256), its direction kept; false when nothing
+    // changed. The second gives it the default length in its direction.
+    virtual bool MoveStemTip(CEditTransaction& transaction, std::int32_t tip) { return false; }
+    virtual bool ResetStemLength(CEditTransaction& transaction) { return false; }
 };
 
 // A note head of a stem.

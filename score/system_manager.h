@@ -207,6 +207,9 @@ public:
     void SwapSelectedStems(CEditTransaction& transaction);
     void FlipHalfBeams(CEditTransaction& transaction);
     void SetDefaultVoices(CEditTransaction& transaction);
+    // The selected stems of every staff aligned: one stem alone takes its default length, more
+    // reach a common tip per staff and direction.
+    void AlignSelectedStems(CEditTransaction& transaction);
     // Every staff's selected chords lose their articulations or take articulation KIND; both
     // answer the staff count.
     int DeleteSelectedArticulations(CEditTransaction& transaction);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "dialogs/goto_dialog.h"
@@ -41,6 +42,22 @@ constexpr UINT kHand = 33207;
 constexpr UINT kAutoSpacing = 63505;
 constexpr UINT kAutoBeaming = 63506;
 constexpr int kLyricsHiddenPreference = 8247;
+// Edit > Special and Playback > Graphical Controller.
+constexpr UINT kBeamNotes = 32776;
+constexpr UINT kFlipStem = 32837;
+constexpr UINT kSplitVoices = 32936;
+constexpr UINT kVerticalAlignment = 32901;
+constexpr UINT kSwapStems = 63502;
+constexpr UINT kHalfBeamDirection = 63547;
+constexpr UINT kDeleteArticulations = 32900;
+constexpr UINT kApplyAutoBeaming = 63546;
+constexpr UINT kApplyAutoSpacing = 63545;
+constexpr UINT kResetVelocity = 32991;
+constexpr UINT kResetTempo = 32992;
+constexpr UINT kNormalizeVelocity20 = 33140;
+constexpr UINT kNormalizeVelocity80 = 33143;
+constexpr UINT kNormalizeTempo20 = 33144;
+constexpr UINT kNormalizeTempo80 = 33147;
 
 constexpr UINT kSaveAsPdf = 34106;
 constexpr UINT kFullPageView = 34109;
@@ -209,6 +226,62 @@ CLyrano4View::CLyrano4View() {
         MapUpdateUI(command.id,
                     [bit](CCmdUI* ui) { ui->SetCheck((g_paletteSet.GetModeFlags() & bit) != 0); });
     }
+
+    // Edit > Special on the selected notes and measures.
+    MapCommand(kBeamNotes, [this] {
+        if (!m_pEditor) return;
+        m_pEditor->BeamSelectedNotes();
+        UpdateAllViews(kHintAll);
+    });
+    MapCommand(kFlipStem, [this] {
+        if (!m_pEditor) return;
+        if (m_pEditor->FlipSelectedStems()) {
+            m_pEditor->RepaginateAfterEdit();
+        } else {
+            // Nothing selected to flip: new notes take the other stem direction.
+            const std::uint32_t bits = MODE_REVERSED_STEM | MODE_STEM_DOWN_CURSOR;
+            g_paletteSet.SetModeFlags(bits, ~g_paletteSet.GetModeFlags() & bits);
+            g_paletteSet.RefreshToolCursor();
+        }
+        UpdateAllViews(kHintAll);
+    });
+    using SelectionCommand = void (CScoreEditor::*)();
+    const std::pair<UINT, SelectionCommand> laidOutAgain[] = {
+        {kSplitVoices, &CScoreEditor::SplitSelectedVoices},
+        {kVerticalAlignment, &CScoreEditor::AlignSelectedStems},
+        {kSwapStems, &CScoreEditor::SwapSelectedStems},
+        {kHalfBeamDirection, &CScoreEditor::FlipHalfBeams},
+        {kDeleteArticulations, &CScoreEditor::DeleteSelectedArticulations}};
+    for (const auto& [id, command] : laidOutAgain)
+        MapCommand(id, [this, command = command] {
+            if (!m_pEditor) return;
+            (m_pEditor.get()->*command)();
+            m_pEditor->RepaginateAfterEdit();
+            UpdateAllViews(kHintAll);
+        });
+    const std::pair<UINT, SelectionCommand> inMeasures[] = {
+        {kApplyAutoBeaming, &CScoreEditor::ApplyAutoBeaming},
+        {kApplyAutoSpacing, &CScoreEditor::ApplyAutoSpacing}};
+    for (const auto& [id, command] : inMeasures)
+        MapCommand(id, [this, command = command] {
+            if (!m_pEditor) return;
+            (m_pEditor.get()->*command)();
+            UpdateAllViews(kHintAll);
+        });
+
+    // Playback > Graphical Controller: velocities and tempo reset or normalised (20 % to 80 %).
+    MapCommand(kResetVelocity, [this] {
+        if (m_pEditor) m_pEditor->ResetVelocity();
+    });
+    MapCommand(kResetTempo, [this] {
+        if (m_pEditor) m_pEditor->ResetTempo();
+    });
+    MapCommandRange(kNormalizeVelocity20, kNormalizeVelocity80, [this](UINT id) {
+        if (m_pEditor) m_pEditor->NormalizeVelocity((static_cast<double>(id) * 20 - 662780) * 0.01);
+    });
+    MapCommandRange(kNormalizeTempo20, kNormalizeTempo80, [this](UINT id) {
+        if (m_pEditor) m_pEditor->NormalizeTempo((static_cast<double>(id) * 20 - 662860) * 0.01);
+    });
 }
 
 CLyrano4View::~CLyrano4View() {

@@ -22,7 +22,6 @@
 
 namespace {
 constexpr UINT kContextMenu = 22502;
-constexpr std::int32_t kEditShapeStep = 44090;
 constexpr int kTextTool = 16529;
 // The edit commands that keep their accelerators while a text is typed.
 constexpr UINT kEditFind = 57636;
@@ -327,15 +326,7 @@ bool CLyrano4View::MovePlaybackByMeasures(int measures) {
 }
 
 void CLyrano4View::EditSelectedShapes(int steps) {
-    CPart* part = m_pEditor ? m_pEditor->GetCurrentPart() : nullptr;
-    CEditTransaction* transaction = m_pEditor ? m_pEditor->GetTransaction() : nullptr;
-    if (part && transaction) {
-        {
-            ly::EditScope scope(*transaction, kEditShapeStep);
-            part->EditSelectedShapes(*transaction, steps, 0);
-        }
-        if (CScore* score = GetScore()) score->Paginate(part);
-    }
+    if (m_pEditor) m_pEditor->EditSelectedShapes(steps, 0);
     Invalidate();
     UpdateAllViews(kHintAll);
 }

@@ -317,6 +317,17 @@ void CDurationChunk::SetVoice(CEditTransaction& transaction, int voiceIndex) {
     for (CDurationChunk* tied : GetTiedChords()) tied->SetVoice(transaction, voiceIndex);
 }
 
+void CDurationChunk::MoveToVoice(CEditTransaction& transaction, int slot) {
+    if (!slice_ || slot < 0 || slot >= CVerticalEventChunk::kSlots || slotIndex_ == slot) return;
+    ly::EditScope scope(transaction, 0);
+    transaction.Add(std::make_unique<COpDurationChunkVoice>(this, slot));
+    // Pinned there: the slices' refresh would put a lone chord back in its default slot.
+    if (slice_) slice_->SetPermanentVoice(transaction, slot);
+    // A follower already in the slot returns at once, so a beam or a tie chain is walked once.
+    for (CDurationChunk* mate : GetBeamMates()) mate->MoveToVoice(transaction, slot);
+    for (CDurationChunk* tied : GetTiedChords()) tied->MoveToVoice(transaction, slot);
+}
+
 void CDurationChunk::ChangePermanentVoice(CEditTransaction& transaction, int voice) {
     if (voice == permanentVoice_) return;
     ly::EditScope scope(transaction, 0);

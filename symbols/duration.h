@@ -133,6 +133,10 @@ public:
     // tied to it follow.
     using CChunk::SetVoice;
     void SetVoice(CEditTransaction& transaction, int voiceIndex);
+    // Voice mode: the chunk goes to slot SLOT (0 to 3) of its slice, exchanging places with the
+    // chunk there, and keeps it as its permanent voice; the chords of its beam and the chords
+    // tied to it follow.
+    void MoveToVoice(CEditTransaction& transaction, int slot);
     // Records a new permanent voice (nothing when unchanged); the chords of the beam follow.
     void ChangePermanentVoice(CEditTransaction& transaction, int voice);
     // Records "no permanent voice"; false when there was none.

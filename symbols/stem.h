@@ -208,6 +208,10 @@ public:
     // With an even number of heads and a free slot: the stem goes up and the lower half of the
     // heads go to a new stem-down chord of the same value in the slice.
     void SplitChord(CEditTransaction& transaction) override;
+    // Vertical alignment: the stem's own length changes so that its tip reaches TIP, or to the
+    // default length; a chord without a stem, or a tip across its heads, changes nothing.
+    bool MoveStemTip(CEditTransaction& transaction, std::int32_t tip) override;
+    bool ResetStemLength(CEditTransaction& transaction) override;
     // The beam tools: the chord starts the next chord's beam (Left Beam), ends the previous
     // chord's beam (Right Beam) or joins both (Middle Beam); a new beam when there is none.
     void BeamWithNext(CEditTransaction& transaction);

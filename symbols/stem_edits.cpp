@@ -95,6 +95,23 @@ void CStemChunk::SplitChord(CEditTransaction& transaction) {
         transaction.Add(std::make_unique<COpNoteHeadChgStem>(notes_.front(), lower));
 }
 
+bool CStemChunk::MoveStemTip(CEditTransaction& transaction, std::int32_t tip) {
+    if (durationType_ < kHalf || stemLength_ == 0) return false;
+    const bool up = stemLength_ > 0;
+    const std::int64_t length = std::int64_t(tip) - ly::StepY(up ? highestStep_ : lowestStep_);
+    if ((up ? length <= 0 : length >= 0) || length == stemLength_) return false;
+    ChangeStemHeight(transaction, std::int32_t(length));
+    return true;
+}
+
+bool CStemChunk::ResetStemLength(CEditTransaction& transaction) {
+    if (durationType_ < kHalf || stemLength_ == 0) return false;
+    const std::int32_t length = stemLength_ > 0 ? kDefaultStemLength : -kDefaultStemLength;
+    if (length == stemLength_) return false;
+    ChangeStemHeight(transaction, length);
+    return true;
+}
+
 // ---------------------------------------------------------------- beam tools
 
 namespace {
