@@ -276,6 +276,28 @@ TEST(EditorSelection, SelectAllMarksTheMeasuresAndKeepsTheBandRectangle) {
     }
 }
 
+// Select Bars (for Transpose) takes the objects of the bars and staff, not their measures, and
+// marks nothing.
+TEST(EditorSelection, SelectBarsTakesTheObjectsOfTheBarsUnmarked) {
+    Sheet sheet(2, 3);
+    sheet.AddChord(sheet.M(1, 1));
+    sheet.AddChord(sheet.M(0, 1));
+    sheet.Relayout();
+    CScoreSelection* selection = sheet.editor.SelectBars(1, 2, 1);
+    ASSERT_NE(selection, nullptr);
+    EXPECT_EQ(selection, sheet.editor.GetSelection());
+    EXPECT_TRUE(selection->GetMeasures().empty());
+    const std::vector<CScoreObject*>& objects = selection->GetObjects();
+    auto taken = [&](CScoreObject* object) {
+        return std::find(objects.begin(), objects.end(), object) != objects.end();
+    };
+    ASSERT_FALSE(sheet.M(1, 1)->GetChunks().empty());
+    for (CMeasureChunk* chunk : sheet.M(1, 1)->GetChunks()) EXPECT_TRUE(taken(chunk));
+    for (CMeasureChunk* chunk : sheet.M(0, 1)->GetChunks()) EXPECT_FALSE(taken(chunk));
+    for (CScoreObject* object : objects) EXPECT_FALSE(object->IsSelected());
+    EXPECT_FALSE(sheet.M(1, 1)->IsWholeSelected());
+}
+
 // ---- the picture of the copied area
 
 // The picture of an area is a 24-bit DIB of its size with rows of width x 3 rounded up to four
