@@ -307,29 +307,38 @@ void CScoreEditor::DrawBand() {
 }
 
 void CScoreEditor::RebuildSelection() {
-    auto selection = std::make_unique<CScoreSelection>();
-    if (m_pSelection) selection->SetCachedRect(m_pSelection->GetCachedRect());
-    // The marked chunks of the laid-out rows, each once, with their hit rectangles: a walk of the
-    // rows' hit lists, cheap enough for every paint of a large score.
-    std::unordered_set<CChunk*> seen;
-    auto take = [&](const LineStaff& row, const std::vector<std::int32_t>& hits) {
-        HitRectPool* pool = row.GetHitPool();
-        for (std::int32_t index : hits) {
-            HitRect* rect = pool->Get(index);
-            if (!rect || !rect->pool || !rect->chunk || !rect->chunk->IsMarked()) continue;
-            if (seen.insert(rect->chunk).second) selection->AddObject(rect->chunk);
-            selection->AddHitRect(rect);
-        }
-    };
-    if (m_pScore)
-        for (ScorePage* page : m_pScore->GetPages())
-            for (const auto& line : page->GetLines())
-                for (const auto& row : line->GetRows()) {
-                    take(*row, row->GetMainHits());
-                    take(*row, row->GetSecondaryHits());
-                    take(*row, row->GetLyricHits());
-                }
+    const bool synced = CheckLayoutStamp();
+    const CRect rect = m_pSelection ? m_pSelection->GetCachedRect() : CRect(0, 0, 0, 0);
+    if (m_pSelection) m_pSelection->ClearObjects();
+    // While a band is dragged its own selection stands for the selection.
+    std::unique_ptr<CScoreSelection> selection;
+    if (!m_pBandSelection) {
+        selection = std::make_unique<CScoreSelection>();
+        // The marked chunks of the current part's laid-out rows, each once, with their hit
+        // rectangles: a walk of the rows' hit lists, cheap enough for every paint of a large score.
+        std::unordered_set<CChunk*> seen;
+        auto take = [&](const LineStaff& row, const std::vector<std::int32_t>& hits) {
+            HitRectPool* pool = row.GetHitPool();
+            for (std::int32_t index : hits) {
+                HitRect* hit = pool->Get(index);
+                if (!hit || !hit->pool || !hit->chunk || !hit->chunk->IsMarked()) continue;
+                if (seen.insert(hit->chunk).second) selection->AddObject(hit->chunk);
+                selection->AddHitRect(hit);
+            }
+        };
+        if (synced && m_pPart)
+            for (int p = 0; p < m_pPart->GetPageCount(); ++p)
+                if (ScorePage* page = m_pPart->GetPage(p))
+                    for (const auto& line : page->GetLines())
+                        for (const auto& row : line->GetRows()) {
+                            take(*row, row->GetMainHits());
+                            take(*row, row->GetSecondaryHits());
+                            take(*row, row->GetLyricHits());
+                        }
+        if (selection->IsEmpty()) selection.reset();
+    }
     m_pSelection = std::move(selection);
+    if (m_pSelection) m_pSelection->SetCachedRect(rect);
 }
 
 // ---- navigation
@@ -452,7 +461,7 @@ void CScoreEditor::AutoScroll(CScrollZoomView& view) {
 
 // ---- ly::IScoreEditorState
 
-bool CScoreEditor::IsPrintLike() const { return m_pView && m_pView->IsFullPageView(); }
+bool CScoreEditor::IsPrintLike() const { return m_bPicture || (m_pView && m_pView->IsFullPageView()); }
 
 std::uint32_t CScoreEditor::GetEditMode() const { return g_paletteSet.GetModeFlags(); }
 

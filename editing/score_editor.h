@@ -514,15 +514,31 @@ public:
     // ---- the selection as a whole (score_editor_selection.cpp)
     static constexpr std::int32_t kDeleteSelectionName = 44043;  // "Delete selection"
     // The measures of bars FIRST..LAST (-1: no limit) on staff STAFF (-1: every staff) of the
-    // current part become the selection, marked whole; nothing else stays selected.
+    // current part become the selection, marked whole; nothing else stays selected. The
+    // selection keeps the band rectangle of the one it replaces.
     void SelectAll(int first, int last, int staff);
-    // The typed text, or the selection into the score clipboard.
+    // The bars of SelectAll's range: their objects (not marked) become the selection, returned.
+    CScoreSelection* SelectBars(int first, int last, int staff);
+    // The typed text, or the selection into the score clipboard (only when one part holds it) and
+    // its picture onto the system clipboard; the drag then ends and the view is redrawn.
     void Copy();
-    // As Copy, then what is selected goes; nothing goes when nothing could be copied.
+    // The typed text, or as Copy without the picture, then what is selected goes in one "Delete
+    // selection" step; nothing goes when nothing could be copied.
     void Cut();
     // What is selected goes, in one "Delete selection" step.
     void DeleteSelection();
     bool HasSelection() const;
+    // The drag ends (the band goes); with DELETESELECTIONS the band's selection and the selection
+    // go too. The feedback record, its button state 1.
+    InsertionGhost* EndDrag(bool deleteSelections);
+    // The score inside RECT (scrolled pixels, either corner first) drawn as for printing onto a
+    // 24-bit device-independent bitmap on the system clipboard; nothing for an empty rectangle.
+    void CopyPicture(const CRect& rect);
+    // Set while CopyPicture draws.
+    bool IsDrawingPicture() const { return m_bPicture; }
+    // The right button comes up at POINT: a right zoom drag zooms out around it, a right band
+    // selects the bars it covers; every open step of the drag is closed.
+    void OnRButtonUp(const ScaledSize& point);
     // A graphical tempo point at PAGEX with the staff position POSITION.
     virtual void AddTempoPoint(std::int32_t pageX, std::int32_t position);
     // The selection again from the band (SYMBOLS: the symbols that take the tool; BARS: the bars it
@@ -853,6 +869,8 @@ protected:
     // ---- end click-mode fields
 
     // ---- selection fields
+    // Set while the picture of a copied area is drawn (drawing then as for printing).
+    bool m_bPicture = false;
     // ---- end selection fields
 
     // ---- span fields

@@ -28,6 +28,9 @@ constexpr UINT_PTR kBandScrollTimer = 2;
 constexpr UINT_PTR kUpdateViewsTimer = 4;
 constexpr UINT kUpdateViewsPeriod = 50;
 
+// A right zoom drag zooms out by 1 / sqrt 2.
+constexpr double kZoomOutFactor = 0.7071067811865475;
+
 // The feedback record's button state.
 constexpr int kButtonPressed = 1;
 constexpr int kButtonReleased = 3;
@@ -290,7 +293,7 @@ void CScoreEditor::MoveBand(const ScaledSize& point, bool ctrlToggle) {
     if (!m_pBandSelection) m_pBandSelection = std::make_unique<CScoreSelection>();
     auto fresh = std::make_unique<CScoreSelection>();
     fresh->SetRect(m_pBand.get());
-    const std::uint32_t mode = GetEditMode();
+    const std::uint32_t mode = GetEditMode() & MODE_EXCLUSIVE;
     const int tool = g_paletteSet.GetCurrentTool();
     if (m_nDragKind == kDragSpan && TempoLineToolChecked()) {
         AddRowSymbolsInBand(fresh.get(), mode, tool);
@@ -417,13 +420,43 @@ void CScoreEditor::CompleteSpanningSymbol() {
         }
     }
     // The band and both selections are let go.
-    m_pBandSelection.reset();
-    m_pSelection = std::make_unique<CScoreSelection>();
-    m_pBand.reset();
-    m_nDragKind = kDragNone;
+    EndDrag(true);
 }
 
 // ---- leaving, right button
+
+void CScoreEditor::OnRButtonUp(const ScaledSize& point) {
+    CheckLayoutStamp();
+    CScrollZoomView* view = m_pView ? m_pView->GetScrollView() : nullptr;
+    if (m_nDragKind == kDragZoomRight && view) {
+        // The released point in page units at the view's zoom.
+        const double zoom = view->GetZoom();
+        const double toPage = zoom > 0 ? 1.0 / zoom * 100.0 : 0.0;
+        const int x = zoom > 0 ? static_cast<int>(point.x * toPage) : point.pageX;
+        const int y = zoom > 0 ? static_cast<int>(point.y * toPage) : point.pageY;
+        view->ZoomAroundPoint(x, y, kZoomOutFactor);
+    }
+    if (m_nDragKind == kDragBandLeft || m_nDragKind == kDragBandRight) {
+        if (!m_pSelection) m_pSelection = std::make_unique<CScoreSelection>();
+        m_pSelection->ClearObjects();
+        m_pSelection->SetRect(m_pBand.get());
+        if (CScoreSelection* selection = SelectInBand(false, true)) selection->MarkAll();
+        CheckLayoutStamp();
+        m_pBand.reset();
+        m_nDragKind = kDragNone;
+        SetFeedbackButtonState(kButtonPressed);
+        if (m_pPart) m_pPart->UpdateAllBars();
+    }
+    if (view && view->GetSafeHwnd()) {
+        view->KillTimer(kBandScrollTimer);
+        view->KillTimer(kUpdateViewsTimer);
+    }
+    if (m_pView) m_pView->UpdateAllViews(0);
+    m_nDragKind = kDragNone;
+    SetFeedbackButtonState(kButtonReleased);
+    if (m_pTransaction)
+        while (m_pTransaction->IsOpen()) m_pTransaction->End();
+}
 
 void CScoreEditor::OnMouseLeave() {
     CheckLayoutStamp();

@@ -82,21 +82,33 @@ CString GetClipboardText() {
     return text;
 }
 
-bool SetClipboardText(const CString& text) {
+namespace {
+
+// Empties the clipboard (owned by the main window) and puts SIZE bytes at DATA on it as FORMAT.
+bool PutOnClipboard(UINT format, const void* data, std::size_t size) {
     CWnd* main = AfxGetMainWnd();
     if (!OpenClipboard(main ? main->GetSafeHwnd() : nullptr)) return false;
     EmptyClipboard();
     bool ok = false;
-    if (HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, text.size() + 1)) {
-        if (char* p = static_cast<char*>(GlobalLock(block))) {
-            std::memcpy(p, text.c_str(), text.size() + 1);
+    if (HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, size)) {
+        if (void* p = GlobalLock(block)) {
+            std::memcpy(p, data, size);
             GlobalUnlock(block);
-            ok = SetClipboardData(CF_TEXT, block) != nullptr;
+            ok = SetClipboardData(format, block) != nullptr;
         }
         if (!ok) GlobalFree(block);
     }
     CloseClipboard();
     return ok;
+}
+
+}  // namespace
+
+bool SetClipboardText(const CString& text) { return PutOnClipboard(CF_TEXT, text.c_str(), text.size() + 1); }
+
+bool PutDibOnClipboard(const void* dib, std::size_t size) {
+    if (!dib || size < sizeof(BITMAPINFOHEADER)) return false;
+    return PutOnClipboard(CF_DIB, dib, size);
 }
 
 namespace {

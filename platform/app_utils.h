@@ -2,6 +2,7 @@
 // Small helpers the program's windows share: window rectangles and control-bar layouts kept
 // in profile entries named by string-table ids, the desktop's work area, clipboard text and
 // the folder browser and the font families for font lists.
+#include <cstddef>
 #include <vector>
 
 #include "platform/cstring.h"
@@ -33,6 +34,9 @@ CString GetClipboardText();
 // Empties the clipboard (owned by the main window) and puts TEXT on it; false when the clipboard
 // cannot be opened or the text not stored.
 bool SetClipboardText(const CString& text);
+// The same with a packed device-independent bitmap of SIZE bytes (its BITMAPINFOHEADER, colour
+// table and bits) as CF_DIB.
+bool PutDibOnClipboard(const void* dib, std::size_t size);
 
 // The folder browser owned by the main window, file-system folders only, titled by string
 // TITLE_ID: 1 and the chosen folder in PATH when one was chosen, else 2 (PATH unchanged).

@@ -10,6 +10,7 @@
 #include "score/measure.h"
 #include "score/part.h"
 #include "score/paste_map.h"
+#include "score/selection_seams.h"
 #include "score/staff.h"
 #include "score/staff_groups.h"
 #include "score/symbol_seams.h"
@@ -171,6 +172,36 @@ void CPart::SelectAll(ly::IScoreSelection& selection) {
 
 void CPart::SelectBars(ly::IScoreSelection& selection, int first, int last, int staffIndex) {
     if (grid_) grid_->SelectBars(selection, first, last, staffIndex);
+}
+
+namespace {
+
+// Passes on only the measures, or only the objects, to the selection it fills.
+class SelectionFilter : public ly::IScoreSelection {
+public:
+    SelectionFilter(ly::IScoreSelection& target, bool measures) : target_(target), measures_(measures) {}
+    void AddObject(CScoreObject* object) override {
+        if (!measures_) target_.AddObject(object);
+    }
+    void AddMeasure(CMeasure* measure) override {
+        if (measures_) target_.AddMeasure(measure);
+    }
+
+private:
+    ly::IScoreSelection& target_;
+    bool measures_;
+};
+
+}  // namespace
+
+void CPart::SelectBarMeasures(ly::IScoreSelection& selection, int first, int last, int staffIndex) {
+    SelectionFilter measures(selection, true);
+    SelectBars(measures, first, last, staffIndex);
+}
+
+void CPart::SelectBarObjects(ly::IScoreSelection& selection, int first, int last, int staffIndex) {
+    SelectionFilter objects(selection, false);
+    SelectBars(objects, first, last, staffIndex);
 }
 
 void CPart::SelectBarRange(ly::IScoreSelection& selection, int first, int last, int staffIndex) {

@@ -263,6 +263,10 @@ public:
     void SelectAll(ly::IScoreSelection& selection);
     void SelectBars(ly::IScoreSelection& selection, int first, int last, int staffIndex);
     void SelectBarRange(ly::IScoreSelection& selection, int first, int last, int staffIndex);
+    // Only the measures, or only the objects, of bars FIRST..LAST (-1: no limit) on staff
+    // STAFFINDEX (-1: every staff).
+    void SelectBarMeasures(ly::IScoreSelection& selection, int first, int last, int staffIndex);
+    void SelectBarObjects(ly::IScoreSelection& selection, int first, int last, int staffIndex);
     void ExpandMultiRests(CEditTransaction& transaction);
     void RemoveRedundantKeySignatures(CEditTransaction& transaction, CProgressJob* job = nullptr);
     void UnifyKeySignaturesAcrossStaves(CEditTransaction& transaction);

@@ -14,6 +14,7 @@
 #include "operations/properties.h"
 #include "operations/undo_list.h"
 #include "platform/gdi.h"
+#include "platform/input.h"
 #include "platform/interaction.h"
 #include "platform/splitter.h"
 #include "score/layout_changes.h"
@@ -68,7 +69,6 @@ constexpr UINT kPageSetup = 32818;
 constexpr UINT kEditCut = 57635;
 constexpr UINT kEditPaste = 57637;
 constexpr UINT kEditPasteReplace = 57639;
-constexpr UINT kEditDelete = 57632;
 constexpr UINT kEditSelectAll = 57642;
 constexpr UINT_PTR kTimerMinute = 1;
 constexpr UINT_PTR kTimerStartup = 5;
@@ -146,6 +146,11 @@ CLyrano4View::CLyrano4View() {
     });
     MapCommand(kEditDelete, [this] {
         if (!m_pEditor) return;
+        // The text being typed takes the Delete key first.
+        if (m_pEditor->OnKeyDown(VK_DELETE)) {
+            Invalidate();
+            return;
+        }
         m_pEditor->DeleteSelection();
         UpdateAllViews(kHintAll);
     });

@@ -56,6 +56,7 @@ public:
     static constexpr UINT kPreviousPage = 32807;
     static constexpr UINT kNextPage = 32808;
     static constexpr UINT kEditCopy = 57634;
+    static constexpr UINT kEditDelete = 57632;
     static constexpr int kLyricTool = 16530;
 
     CLyrano4View();
@@ -188,6 +189,7 @@ protected:
     // The mouse handed to the editor at the document point POINT.
     virtual bool EditorLButtonDown(const ScaledSize& point, UINT flags);
     virtual void EditorRButtonDown(const ScaledSize& point, UINT flags);
+    virtual void EditorRButtonUp(const ScaledSize& point);
     virtual bool EditorMouseMove(const ScaledSize& point, UINT flags);
     // The scan view window: this view becomes its first owner; it follows POINT. Not there yet.
     void PromoteScanOwner() {}

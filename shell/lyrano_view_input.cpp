@@ -110,6 +110,10 @@ void CLyrano4View::EditorRButtonDown(const ScaledSize& point, UINT flags) {
     if (m_pEditor) m_pEditor->OnRButtonDown(point, flags);
 }
 
+void CLyrano4View::EditorRButtonUp(const ScaledSize& point) {
+    if (m_pEditor) m_pEditor->OnRButtonUp(point);
+}
+
 bool CLyrano4View::EditorMouseMove(const ScaledSize& point, UINT flags) {
     return m_pEditor && m_pEditor->OnMouseMove(point, flags);
 }
@@ -200,7 +204,7 @@ void CLyrano4View::OnRButtonDblClk(UINT flags, CPoint point) {
 
 void CLyrano4View::OnRButtonUp(UINT flags, CPoint point) {
     ::ReleaseCapture();
-    // The editor's release of the right button comes with its selection operations.
+    if (IsEditorGateOpen()) EditorRButtonUp(DocumentPoint(point.x, point.y));
     UpdateAllViews(kHintAll);
     RepostLastMouse(flags);
     ShowScanWindowAfterLayout();
@@ -352,6 +356,10 @@ void CLyrano4View::OnKeyDown(UINT key, UINT repeat, UINT flags) {
             break;
         case VK_CAPITAL:
             UpdateAllViews(kHintAll);
+            break;
+        case VK_DELETE:
+            // The key deletes the selection unless it went to a text being typed.
+            if (!IsTypingText()) SendMessage(WM_COMMAND, kEditDelete);
             break;
         case VK_PRIOR:
             SendMessage(WM_COMMAND, kPreviousPage);

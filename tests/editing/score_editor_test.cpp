@@ -191,9 +191,10 @@ TEST(ScoreEditor, TheSelectionAfterAPaintHoldsTheMarkedChunksOfTheRows) {
         if (hit->chunk == chunk) ofChunk.push_back(hit);
 
     editor.RebuildSelection();
-    EXPECT_TRUE(editor.GetSelection()->IsEmpty());
+    EXPECT_EQ(editor.GetSelection(), nullptr);
     chunk->SetMarked(true);
     editor.RebuildSelection();
+    ASSERT_NE(editor.GetSelection(), nullptr);
     EXPECT_EQ(editor.GetSelection()->GetObjects(), std::vector<CScoreObject*>{chunk});
     EXPECT_EQ(editor.GetSelection()->GetHits(), ofChunk);
     chunk->SetMarked(false);
