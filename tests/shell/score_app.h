@@ -137,6 +137,19 @@ struct FramedApp : ::testing::Test {
         const std::string path = WriteMadeScore(name, lines);
         return path.empty() ? nullptr : OpenScore(path);
     }
+    // The score file at PATH opened in page views of class VIEWCLASS (a subclass of the page
+    // view made for the test); null when it did not open.
+    CLyrano4Doc* OpenScoreInViews(const std::string& path, const CRuntimeClass* viewClass) {
+        CDocTemplate* score = nullptr;
+        for (POSITION pos = app.GetFirstDocTemplatePosition(); pos;)
+            if (CDocTemplate* t = app.GetNextDocTemplate(pos); t->m_pViewClass == RUNTIME_CLASS(CLyrano4View))
+                score = t;
+        if (!score) return nullptr;
+        score->m_pViewClass = viewClass;
+        CLyrano4Doc* doc = OpenScore(path);
+        score->m_pViewClass = RUNTIME_CLASS(CLyrano4View);
+        return doc;
+    }
     // DOC's first page view, or null.
     static CLyrano4View* FirstView(CDocument* doc) {
         if (!doc) return nullptr;

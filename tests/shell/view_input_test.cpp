@@ -73,14 +73,7 @@ struct ViewInput : lytest::FramedApp {
         mode = g_paletteSet.GetModeFlags();
         const std::string path = WriteMadeScore("keys.enf", 6, "Keys");
         ASSERT_FALSE(path.empty());
-        CDocTemplate* score = nullptr;
-        for (POSITION pos = app.GetFirstDocTemplatePosition(); pos;)
-            if (CDocTemplate* t = app.GetNextDocTemplate(pos); t->m_pViewClass == RUNTIME_CLASS(CLyrano4View))
-                score = t;
-        ASSERT_NE(score, nullptr);
-        score->m_pViewClass = RUNTIME_CLASS(RecordingView);
-        doc = OpenScore(path);
-        score->m_pViewClass = RUNTIME_CLASS(CLyrano4View);
+        doc = OpenScoreInViews(path, RUNTIME_CLASS(RecordingView));
         ASSERT_NE(doc, nullptr);
         view = dynamic_cast<RecordingView*>(FirstView(doc));
         ASSERT_NE(view, nullptr);

@@ -45,14 +45,7 @@ struct ViewSelectionKeys : lytest::FramedApp {
         mode = g_paletteSet.GetModeFlags();
         const std::string path = WriteMadeScore("keys.enf", 4, "Keys");
         ASSERT_FALSE(path.empty());
-        CDocTemplate* score = nullptr;
-        for (POSITION pos = app.GetFirstDocTemplatePosition(); pos;)
-            if (CDocTemplate* t = app.GetNextDocTemplate(pos); t->m_pViewClass == RUNTIME_CLASS(CLyrano4View))
-                score = t;
-        ASSERT_NE(score, nullptr);
-        score->m_pViewClass = RUNTIME_CLASS(KeyedView);
-        doc = OpenScore(path);
-        score->m_pViewClass = RUNTIME_CLASS(CLyrano4View);
+        doc = OpenScoreInViews(path, RUNTIME_CLASS(KeyedView));
         ASSERT_NE(doc, nullptr);
         view = dynamic_cast<KeyedView*>(FirstView(doc));
         ASSERT_NE(view, nullptr);
