@@ -392,7 +392,11 @@ void CScoreEditor::OnLButtonUp() {
 void CScoreEditor::CompleteSpanningSymbol() {
     const bool hidden = (GetEditMode() & MODE_HIDDEN_SYMBOLS) != 0;
     CScoreSelection* selection = m_pSelection.get();
-    if ((GetEditMode() & MODE_INSERT) && selection && !selection->IsEmpty()) {
+    const bool insert = (GetEditMode() & MODE_INSERT) != 0;
+    if (insert && (Checked(kPedalTool) || Checked(kPedalLineTool))) {
+        // A pedal line lies where the band was drawn, under notes or not: it needs no selection.
+        CompletePedalLine(m_pBand.get(), Checked(kPedalTool) ? kPedalTool : kPedalLineTool, hidden);
+    } else if (insert && selection && !selection->IsEmpty()) {
         int tool = 0;
         if (Checked(kLegatoTool)) {
             CompleteSlur(selection, hidden);
@@ -415,8 +419,6 @@ void CScoreEditor::CompleteSpanningSymbol() {
             CompleteOttavaLine(selection, tool, hidden);
         } else if (Checked(kTrillTool)) {
             CompleteTrillLine(selection, hidden);
-        } else if (Checked(kPedalTool) || Checked(kPedalLineTool)) {
-            CompletePedalLine(m_pBand.get(), Checked(kPedalTool) ? kPedalTool : kPedalLineTool, hidden);
         }
     }
     // The band and both selections are let go.

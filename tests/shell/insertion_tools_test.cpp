@@ -25,13 +25,16 @@
 #include "score/measure.h"
 #include "score/part.h"
 #include "score/score.h"
+#include "score/staff.h"
 #include "score/system.h"
 #include "score/system_manager.h"
 #include "shell/lyrano_view.h"
 #include "symbols/clef.h"
 #include "symbols/duration.h"
+#include "symbols/long_chunk.h"
 #include "symbols/marks.h"
 #include "symbols/note.h"
+#include "symbols/pedal_line.h"
 #include "symbols/rest.h"
 #include "symbols/signatures.h"
 #include "symbols/slice.h"
@@ -695,6 +698,47 @@ struct PianoSession : InsertionTools {
         s.Move(s.PointOnRow(row, x, (kMiddleLine & 0xFFFF) << 8));
         s.Click(s.PointOnRow(row, x, (step & 0xFFFF) << 8));
     }
+    // The minuet's time and key, then its notes and rests entered with the tools.
+    static void EnterMinuet(insertion_session::ScoreView& s) {
+        // 3/4 from the first bar; G major on both staves.
+        s.Tool(16478);
+        ClickAt(s, 0, 0, 2, kMiddleLine);
+        s.Tool(16483);
+        ClickAt(s, 0, 0, 2, kMiddleLine);
+        ClickAt(s, 0, 1, 2, kMiddleLine);
+
+        // The notes and rests, then the heads of the chords, the dots and the sharp.
+        const std::vector<Entry> entries = MinuetEntries();
+        for (const Entry& e : entries) {
+            SCOPED_TRACE(testing::Message()
+                         << "bar " << e.bar + 1 << " staff " << e.staff << " eighth " << e.eighth);
+            const std::size_t index = s.Slices(e.bar, e.staff).size();
+            if (e.steps.empty()) {
+                s.Tool(static_cast<UINT>(16421 + e.type));
+                ClickAt(s, e.bar, e.staff, e.eighth, kMiddleLine);
+            } else {
+                s.Tool(static_cast<UINT>(16399 + e.type));
+                ClickAt(s, e.bar, e.staff, e.eighth, e.steps[0]);
+            }
+            ASSERT_EQ(s.Slices(e.bar, e.staff).size(), index + 1);
+            // On the chord's head: each click lays the bar out again, so the head is found anew.
+            auto onHead = [&](std::int32_t step) {
+                s.Paint();
+                const std::int32_t x = ChordX(s, e.bar, e.staff, index);
+                EXPECT_GE(x, 0);
+                return s.PointOnRow(s.RowOf(s.Measure(e.bar, e.staff)), x, (step & 0xFFFF) << 8);
+            };
+            for (std::size_t h = 1; h < e.steps.size(); ++h) s.Click(onHead(e.steps[h]));
+            if (e.dotted || e.sharp) {
+                const UINT tool = e.dotted ? 16432 : 16416;
+                s.Release(static_cast<UINT>(16399 + e.type));
+                s.Tool(tool);
+                s.Click(onHead(e.steps[0]));
+                s.Release(tool);
+                ASSERT_FALSE(g_paletteSet.IsToolCheckedAndEnabled(static_cast<int>(tool)));
+            }
+        }
+    }
     // The head x of the chord that starts on EIGHTH of BAR on STAFF, from the row's left edge.
     static std::int32_t ChordX(insertion_session::ScoreView& s, int bar, int staff, std::size_t index) {
         const std::vector<CVerticalEventChunk*> slices = s.Slices(bar, staff);
@@ -716,44 +760,7 @@ TEST_F(PianoSession, EightBarsOfAMinuetEnteredWithTheToolsAreSavedAsPlayedAndDra
     ASSERT_TRUE(s.Ready());
     ASSERT_EQ(s.Grid()->GetSystemCount(), 8);
 
-    // 3/4 from the first bar; G major on both staves.
-    s.Tool(16478);
-    ClickAt(s, 0, 0, 2, kMiddleLine);
-    s.Tool(16483);
-    ClickAt(s, 0, 0, 2, kMiddleLine);
-    ClickAt(s, 0, 1, 2, kMiddleLine);
-
-    // The notes and rests, then the heads of the chords, the dots and the sharp.
-    const std::vector<Entry> entries = MinuetEntries();
-    for (const Entry& e : entries) {
-        SCOPED_TRACE(testing::Message()
-                     << "bar " << e.bar + 1 << " staff " << e.staff << " eighth " << e.eighth);
-        const std::size_t index = s.Slices(e.bar, e.staff).size();
-        if (e.steps.empty()) {
-            s.Tool(static_cast<UINT>(16421 + e.type));
-            ClickAt(s, e.bar, e.staff, e.eighth, kMiddleLine);
-        } else {
-            s.Tool(static_cast<UINT>(16399 + e.type));
-            ClickAt(s, e.bar, e.staff, e.eighth, e.steps[0]);
-        }
-        ASSERT_EQ(s.Slices(e.bar, e.staff).size(), index + 1);
-        // On the chord's head: each click lays the bar out again, so the head is found anew.
-        auto onHead = [&](std::int32_t step) {
-            s.Paint();
-            const std::int32_t x = ChordX(s, e.bar, e.staff, index);
-            EXPECT_GE(x, 0);
-            return s.PointOnRow(s.RowOf(s.Measure(e.bar, e.staff)), x, (step & 0xFFFF) << 8);
-        };
-        for (std::size_t h = 1; h < e.steps.size(); ++h) s.Click(onHead(e.steps[h]));
-        if (e.dotted || e.sharp) {
-            const UINT tool = e.dotted ? 16432 : 16416;
-            s.Release(static_cast<UINT>(16399 + e.type));
-            s.Tool(tool);
-            s.Click(onHead(e.steps[0]));
-            s.Release(tool);
-            ASSERT_FALSE(g_paletteSet.IsToolCheckedAndEnabled(static_cast<int>(tool)));
-        }
-    }
+    ASSERT_NO_FATAL_FAILURE(EnterMinuet(s));
 
     // "p" under the first bar, "f" under the fifth, quarter = 100 above the first.
     s.Tool(16510);
@@ -814,6 +821,117 @@ TEST_F(PianoSession, EightBarsOfAMinuetEnteredWithTheToolsAreSavedAsPlayedAndDra
     EXPECT_EQ(unit, 4);
     EXPECT_EQ(dots, 0);
     EXPECT_EQ(bpm, 100);
+}
+
+}  // namespace insertion_tools_test
+
+namespace insertion_tools_test {
+
+// The spanning symbols drawn with the mouse over the minuet: the button goes down at one note,
+// the mouse moves with it held to another, and the button comes up there.
+struct SpanSession : PianoSession {
+    static void Drag(insertion_session::ScoreView& s, CPoint from, CPoint to) {
+        s.Paint();
+        s.Move(from);
+        s.view->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(from.x, from.y));
+        for (int step = 1; step <= 4; ++step) {
+            const CPoint at(from.x + (to.x - from.x) * step / 4, from.y + (to.y - from.y) * step / 4);
+            s.view->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+        }
+        s.view->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(to.x, to.y));
+        s.view->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(to.x, to.y));
+        ly::PumpMessages();
+    }
+    // The client point at the head of chord INDEX of BAR on STAFF, STEPS staff steps above it.
+    // DX page units right of it.
+    static CPoint Head(insertion_session::ScoreView& s, int bar, int staff, std::size_t index,
+                       std::int32_t step, std::int32_t dx = 0) {
+        s.Paint();
+        return s.PointOnRow(s.RowOf(s.Measure(bar, staff)), ChordX(s, bar, staff, index) + dx,
+                            (step & 0xFFFF) << 8);
+    }
+    static int CountLongChunks(insertion_session::ScoreView& s, TypeTag tag, int staff) {
+        int count = 0;
+        for (CScoreObject* object : s.Grid()->GetStaff(staff)->GetLongChunks())
+            if (object->GetTypeTag() == tag) ++count;
+        return count;
+    }
+};
+
+TEST_F(SpanSession, SlursHairpinsOttavaAndPedalLineDrawnOverTheMinuetWithTheMouse) {
+    NewPartDescription part = insertion_session::Part({{0, 2 | 16 | 32, 1, 0}, {0, 2 | 16 | 32, 2, 0}}, 2, 4);
+    CLyrano4Doc* doc =
+        OpenScore(insertion_session::WriteNewScore((dir / "new.enf").string(), part, "Minuet in G"));
+    ASSERT_NE(doc, nullptr);
+    insertion_session::ScoreView s(doc);
+    ASSERT_TRUE(s.Ready());
+    ASSERT_NO_FATAL_FAILURE(EnterMinuet(s));
+    const std::size_t before = doc->GetUndoList()->UndoCount();
+
+    struct Span {
+        UINT tool;
+        int bar;
+        int staff;
+        std::size_t first, last;
+        std::int32_t fromStep, toStep;
+        TypeTag tag;
+    };
+    // Slurs over the eighths of bars 1, 3 and 5 (dragged down: above the notes), a crescendo
+    // under bar 3 and a decrescendo under bar 6 (dragged up: below them), an ottava over bar 2.
+    const Span spans[] = {
+        {16436, 0, 0, 1, 4, 0x88010, 0x87FFC, MakeTypeTag("slu-")},
+        {16436, 2, 0, 1, 4, 0x88010, 0x87FFC, MakeTypeTag("slu-")},
+        {16436, 4, 0, 1, 4, 0x88010, 0x87FFC, MakeTypeTag("slu-")},
+        {16504, 2, 0, 0, 4, 0x87FFC, 0x88010, MakeTypeTag("dyn-")},
+        {16505, 5, 0, 0, 4, 0x87FFC, 0x88010, MakeTypeTag("dyn-")},
+        {16546, 1, 0, 0, 2, 0x88010, 0x87FFC, MakeTypeTag("al8-")},
+    };
+    for (const Span& span : spans) {
+        SCOPED_TRACE(testing::Message() << "tool " << span.tool << " bar " << span.bar + 1);
+        const int had = CountLongChunks(s, span.tag, span.staff);
+        s.Tool(span.tool);
+        // A band from before the first note to after the last, over the notes' height.
+        // The mouse comes over the staff first, as a hand moving to the notes does.
+        s.Move(Head(s, span.bar, span.staff, span.first, kMiddleLine));
+        Drag(s, Head(s, span.bar, span.staff, span.first, span.fromStep, -300),
+             Head(s, span.bar, span.staff, span.last, span.toStep, 300));
+        ASSERT_EQ(CountLongChunks(s, span.tag, span.staff), had + 1);
+        // From just before the first covered note to just after the last, in that bar.
+        auto* made = dynamic_cast<CLongChunkData*>(s.Grid()->GetStaff(span.staff)->GetLongChunks().back());
+        ASSERT_NE(made, nullptr);
+        const std::vector<CVerticalEventChunk*> slices = s.Slices(span.bar, span.staff);
+        EXPECT_EQ(made->GetStartAnchor()->GetMeasure(), s.Measure(span.bar, span.staff));
+        EXPECT_EQ(made->GetEndAnchor()->GetMeasure(), s.Measure(span.bar, span.staff));
+        EXPECT_EQ(made->GetStartAnchor()->GetPosition(), slices[span.first]->GetPosition() - 1);
+        EXPECT_EQ(made->GetEndAnchor()->GetPosition(), slices[span.last]->GetPosition() + 1);
+        EXPECT_EQ(s.editor->GetDragKind(), 0);
+    }
+    // A pedal line under the left hand's second bar, from the band's two ends.
+    s.Tool(16535);
+    s.Move(s.PointInBar(1, s.BarX(1, 1, 1), kMiddleLine, 1));
+    Drag(s, s.PointInBar(1, s.BarX(1, 1, 1), 0x87FFC, 1), s.PointInBar(1, s.BarX(1, 15, 1), 0x87FFA, 1));
+    ASSERT_EQ(CountLongChunks(s, tags::kPedalLineData, 1), 1);
+    auto* pedal = dynamic_cast<CLongPedalChunkData*>(s.Grid()->GetStaff(1)->GetLongChunks().back());
+    ASSERT_NE(pedal, nullptr);
+    ASSERT_EQ(pedal->GetSteps().size(), 2u);
+    EXPECT_EQ(pedal->GetSteps()[0]->GetMeasure(), s.Measure(1, 1));
+    EXPECT_EQ(pedal->GetSteps()[1]->GetMeasure(), s.Measure(1, 1));
+    EXPECT_LT(pedal->GetSteps()[0]->GetPosition(), pedal->GetSteps()[1]->GetPosition());
+    EXPECT_EQ(doc->GetUndoList()->UndoCount(), before + std::size(spans) + 1);
+    g_paletteSet.ResetToolChecks(true);
+
+    // Saved and opened again, the spans are there; the page for a person to look at.
+    const std::string saved = (dir / "minuet_spans.enf").string();
+    ASSERT_TRUE(doc->WriteScoreFile(saved));
+    CLyrano4Doc* again = OpenScore(saved);
+    ASSERT_NE(again, nullptr);
+    insertion_session::ScoreView r(again);
+    ASSERT_TRUE(r.Ready());
+    EXPECT_EQ(CountLongChunks(r, MakeTypeTag("slu-"), 0), 3);
+    EXPECT_EQ(CountLongChunks(r, MakeTypeTag("dyn-"), 0), 2);
+    EXPECT_EQ(CountLongChunks(r, tags::kPedalLineData, 1), 1);
+    const std::filesystem::path png = lytest::OutputDir() / "span_session_page_1.png";
+    ASSERT_TRUE(ly::WritePagePng(*r.Score()->GetPart(0), 0, 100, png.string()));
 }
 
 }  // namespace insertion_tools_test
