@@ -233,17 +233,9 @@ void CompleteLine(CScoreEditor& editor, CScoreSelection* selection, const LineTo
 CLongChunkData* CScoreEditor::CreateSpan(TypeTag dataTag, TypeTag startTag, TypeTag endTag, CMeasure* start,
                                          std::int32_t startPosition, CMeasure* end, std::int32_t endPosition,
                                          int kind) {
-    auto* staff = start ? dynamic_cast<CStaff*>(start->GetStaff()) : nullptr;
-    if (!m_pTransaction || !staff || !end) return nullptr;
-    const std::uint32_t id = m_pTransaction->NextObjectId();
-    m_pTransaction->Add(std::make_unique<COpLongChunkCreate>(staff, dataTag, id, kind));
-    auto* span = dynamic_cast<CLongChunkData*>(staff->FindLongChunkById(id));
-    if (!span) return nullptr;
-    m_pTransaction->Add(std::make_unique<COpLongChunkEndCreate>(
-        span, start, startTag, m_pTransaction->NextObjectId(), startPosition));
-    m_pTransaction->Add(std::make_unique<COpLongChunkEndCreate>(span, end, endTag,
-                                                                m_pTransaction->NextObjectId(), endPosition));
-    return span;
+    if (!m_pTransaction) return nullptr;
+    return CreateMarkedSymbol(*m_pTransaction, dataTag, startTag, endTag, kind, start, startPosition, end,
+                              endPosition);
 }
 
 void CScoreEditor::CompleteSlur(CScoreSelection* selection, bool hidden) {

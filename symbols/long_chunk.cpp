@@ -373,6 +373,13 @@ void CSelectingPiece::Deselect() {
 
 CLongChunkData* CreateMarkedSymbol(CEditTransaction& transaction, TypeTag dataTag, int kind, CMeasure* start,
                                    std::int32_t startPosition, CMeasure* end, std::int32_t endPosition) {
+    return CreateMarkedSymbol(transaction, dataTag, WithSuffix(dataTag, '['), WithSuffix(dataTag, ']'), kind,
+                              start, startPosition, end, endPosition);
+}
+
+CLongChunkData* CreateMarkedSymbol(CEditTransaction& transaction, TypeTag dataTag, TypeTag startTag,
+                                   TypeTag endTag, int kind, CMeasure* start, std::int32_t startPosition,
+                                   CMeasure* end, std::int32_t endPosition) {
     auto* staff = start ? dynamic_cast<CStaff*>(start->GetStaff()) : nullptr;
     if (!staff || !end) return nullptr;
     const std::uint32_t id = transaction.NextObjectId();
@@ -381,10 +388,8 @@ CLongChunkData* CreateMarkedSymbol(CEditTransaction& transaction, TypeTag dataTa
     transaction.Add(std::make_unique<COpLongChunkCreate>(staff, dataTag, id, kind));
     auto* symbol = dynamic_cast<CLongChunkData*>(staff->FindLongChunkById(id));
     if (!symbol) return nullptr;
-    transaction.Add(std::make_unique<COpLongChunkEndCreate>(symbol, start, WithSuffix(dataTag, '['), startId,
-                                                            startPosition));
-    transaction.Add(
-        std::make_unique<COpLongChunkEndCreate>(symbol, end, WithSuffix(dataTag, ']'), endId, endPosition));
+    transaction.Add(std::make_unique<COpLongChunkEndCreate>(symbol, start, startTag, startId, startPosition));
+    transaction.Add(std::make_unique<COpLongChunkEndCreate>(symbol, end, endTag, endId, endPosition));
     return symbol;
 }
 

@@ -300,6 +300,10 @@ bool DeleteLongSymbol(CEditTransaction& transaction, CLongChunkData& data, int s
 // STARTPOSITION and its "]" marker in END at ENDPOSITION; null when it could not be made.
 CLongChunkData* CreateMarkedSymbol(CEditTransaction& transaction, TypeTag dataTag, int kind, CMeasure* start,
                                    std::int32_t startPosition, CMeasure* end, std::int32_t endPosition);
+// The same with the markers tagged STARTTAG and ENDTAG.
+CLongChunkData* CreateMarkedSymbol(CEditTransaction& transaction, TypeTag dataTag, TypeTag startTag,
+                                   TypeTag endTag, int kind, CMeasure* start, std::int32_t startPosition,
+                                   CMeasure* end, std::int32_t endPosition);
 
 // The default drag handles of a piece for its first hit rectangle RECT: the start handle on the
 // first piece, the end handle on the last.
