@@ -2,6 +2,7 @@
 // measures, the keyboard move of the selected objects and the Graphical Controller commands on
 // velocities and tempo.
 #include <cstdint>
+#include <functional>
 
 #include "editing/score_editor.h"
 #include "operations/edit_transaction.h"
@@ -38,87 +39,88 @@ struct WaitCursor {
 
 // ---- Edit > Special
 
-void CScoreEditor::BeamSelectedNotes() {
-    if (!m_pTransaction) return;
+namespace {
+
+// In one step named NAMEID, the part's pass APPLY over the selected notes; with RELAYOUT the part
+// is laid out again after it.
+void OnSelectedNotes(CScoreEditor& editor, std::int32_t nameId, bool relayout,
+                     const std::function<void(CPart&, CEditTransaction&)>& apply) {
+    CEditTransaction* transaction = editor.GetTransaction();
+    if (!transaction) return;
+    CPart* part = editor.GetCurrentPart();
     {
-        ly::EditScope scope(*m_pTransaction, kBeamNotesName);
-        CheckLayoutStamp();
-        if (m_pPart) m_pPart->BeamSelectedNotes(*m_pTransaction);
+        ly::EditScope scope(*transaction, nameId);
+        editor.CheckLayoutStamp();
+        if (part) apply(*part, *transaction);
     }
-    if (m_pPart) m_pPart->Reformat();
-    CheckLayoutStamp();
+    if (relayout) {
+        if (part) part->Reformat();
+        editor.CheckLayoutStamp();
+    }
+}
+
+// In one step named NAMEID, the score's pass over the selected bars (a message when there are
+// none), then the whole score paginated twice.
+void OnSelectedBars(CScoreEditor& editor, std::int32_t nameId, bool (CScore::*pass)(CEditTransaction&)) {
+    CScore* score = editor.GetScore();
+    CEditTransaction* transaction = editor.GetTransaction();
+    if (!score || !transaction) return;
+    {
+        ly::EditScope scope(*transaction, nameId);
+        if (!(score->*pass)(*transaction)) AfxMessageBox(kSelectMeasuresFirst, MB_OK);
+        editor.DropPagePointers();
+        score->Paginate(nullptr);
+        score->Paginate(nullptr);
+    }
+    editor.CheckLayoutStamp();
+}
+
+}  // namespace
+
+void CScoreEditor::BeamSelectedNotes() {
+    OnSelectedNotes(*this, kBeamNotesName, true,
+                    [](CPart& part, CEditTransaction& transaction) { part.BeamSelectedNotes(transaction); });
 }
 
 bool CScoreEditor::FlipSelectedStems() {
-    if (!m_pTransaction) return false;
     bool flipped = false;
-    {
-        ly::EditScope scope(*m_pTransaction, kFlipStemsName);
-        CheckLayoutStamp();
-        if (m_pPart) flipped = m_pPart->FlipSelectedStems(*m_pTransaction);
-    }
-    if (m_pPart) m_pPart->Reformat();
-    CheckLayoutStamp();
+    OnSelectedNotes(*this, kFlipStemsName, true, [&](CPart& part, CEditTransaction& transaction) {
+        flipped = part.FlipSelectedStems(transaction);
+    });
     return flipped;
 }
 
 void CScoreEditor::SplitSelectedVoices() {
-    if (!m_pTransaction) return;
-    ly::EditScope scope(*m_pTransaction, kSplitVoicesName);
-    CheckLayoutStamp();
-    if (m_pPart) m_pPart->SplitSelectedVoices(*m_pTransaction);
+    OnSelectedNotes(*this, kSplitVoicesName, false, [](CPart& part, CEditTransaction& transaction) {
+        part.SplitSelectedVoices(transaction);
+    });
 }
 
 void CScoreEditor::AlignSelectedStems() {
-    if (!m_pTransaction) return;
-    ly::EditScope scope(*m_pTransaction, kVerticalAlignmentName);
-    CheckLayoutStamp();
-    if (m_pPart) m_pPart->AlignSelectedStems(*m_pTransaction);
+    OnSelectedNotes(*this, kVerticalAlignmentName, false,
+                    [](CPart& part, CEditTransaction& transaction) { part.AlignSelectedStems(transaction); });
 }
 
 void CScoreEditor::SwapSelectedStems() {
-    if (!m_pTransaction) return;
-    ly::EditScope scope(*m_pTransaction, kSwapStemsName);
-    CheckLayoutStamp();
-    if (m_pPart) m_pPart->SwapSelectedStems(*m_pTransaction);
+    OnSelectedNotes(*this, kSwapStemsName, false,
+                    [](CPart& part, CEditTransaction& transaction) { part.SwapSelectedStems(transaction); });
 }
 
 void CScoreEditor::FlipHalfBeams() {
-    if (!m_pTransaction) return;
-    ly::EditScope scope(*m_pTransaction, kHalfBeamName);
-    CheckLayoutStamp();
-    if (m_pPart) m_pPart->FlipHalfBeams(*m_pTransaction);
+    OnSelectedNotes(*this, kHalfBeamName, false,
+                    [](CPart& part, CEditTransaction& transaction) { part.FlipHalfBeams(transaction); });
 }
 
 void CScoreEditor::DeleteSelectedArticulations() {
-    if (!m_pTransaction) return;
-    ly::EditScope scope(*m_pTransaction, kDeleteArticulationsName);
-    CheckLayoutStamp();
-    if (m_pPart) m_pPart->DeleteSelectedArticulations(*m_pTransaction);
+    OnSelectedNotes(*this, kDeleteArticulationsName, false, [](CPart& part, CEditTransaction& transaction) {
+        part.DeleteSelectedArticulations(transaction);
+    });
 }
 
-void CScoreEditor::ApplyAutoBeaming() {
-    if (!m_pScore || !m_pTransaction) return;
-    {
-        ly::EditScope scope(*m_pTransaction, kAutoBeamsName);
-        if (!m_pScore->AnySystemFlag(*m_pTransaction)) AfxMessageBox(kSelectMeasuresFirst, MB_OK);
-        DropPagePointers();
-        m_pScore->Paginate(nullptr);
-        m_pScore->Paginate(nullptr);
-    }
-    CheckLayoutStamp();
-}
+void CScoreEditor::ApplyAutoBeaming() { OnSelectedBars(*this, kAutoBeamsName, &CScore::AnySystemFlag); }
 
 void CScoreEditor::ApplyAutoSpacing() {
-    if (!m_pScore || !m_pTransaction) return;
-    {
-        ly::EditScope scope(*m_pTransaction, kAutoSpaceName);
-        if (!m_pScore->AnySelectedBarRespaced(*m_pTransaction)) AfxMessageBox(kSelectMeasuresFirst, MB_OK);
-        DropPagePointers();
-        m_pScore->Paginate(nullptr);
-        m_pScore->Paginate(nullptr);
-    }
-    CheckLayoutStamp();
+    OnSelectedBars(*this, kAutoSpaceName, &CScore::AnySelectedBarRespaced);
 }
 
 void CScoreEditor::EditSelectedShapes(std::int32_t dx, std::int32_t dy) {
