@@ -73,14 +73,6 @@ constexpr std::int32_t kPlayAsWrittenSetting = 8321;
 
 std::string Text(UINT id) { return ly::LoadStringById(id).value_or(std::string()); }
 
-// A program setting, FALLBACK when there is none.
-std::int32_t Setting(std::int32_t id, std::int32_t fallback) {
-    const IPropertiesOwner* settings = ly::GetProgramSettings();
-    const CPropertySet* set = settings ? settings->GetSettingSet() : nullptr;
-    if (!set || !set->Find(id)) return fallback;
-    return settings->GetSettingInt(id);
-}
-
 void StoreSetting(std::int32_t id, std::int32_t value) {
     IPropertiesOwner* settings = ly::GetWritableProgramSettings();
     const CPropertySet* set = settings ? settings->GetSettingSet() : nullptr;
@@ -102,8 +94,8 @@ void FillVelocities(TwoSlider& request, const VelocityPair& pair, std::int32_t b
     request.maximum = 127;
     request.value[0] = begin;
     request.value[1] = end;
-    const int soft = Setting(pair.softSetting, kSoftVelocity);
-    const int loud = Setting(pair.loudSetting, kLoudVelocity);
+    const int soft = ly::ProgramSettingIntOr(pair.softSetting, kSoftVelocity);
+    const int loud = ly::ProgramSettingIntOr(pair.loudSetting, kLoudVelocity);
     request.userDefault[0] = pair.falling ? loud : soft;
     request.userDefault[1] = pair.falling ? soft : loud;
     request.factoryDefault[0] = pair.falling ? kLoudVelocity : kSoftVelocity;
@@ -163,8 +155,10 @@ CSystem* BarOf(ly::ILayoutBar* bar) { return dynamic_cast<CSystem*>(bar); }
 // ---------------------------------------------------------------- tempo word defaults
 
 std::int32_t CScoreEditor::GetTempoWordDefault(int kind) {
-    if (kind >= 1 && kind <= 8) return Setting(CTempoSymbolChunk::kTempoSettingBase + kind, kind * 30);
-    if (kind == CTempoSymbolChunk::kAtempoKind) return Setting(CTempoSymbolChunk::kAtempoSetting, 0);
+    if (kind >= 1 && kind <= 8)
+        return ly::ProgramSettingIntOr(CTempoSymbolChunk::kTempoSettingBase + kind, kind * 30);
+    if (kind == CTempoSymbolChunk::kAtempoKind)
+        return ly::ProgramSettingIntOr(CTempoSymbolChunk::kAtempoSetting, 0);
     return kOtherTempoWord;
 }
 
@@ -286,7 +280,8 @@ bool CScoreEditor::EditSlurProperties(CSlurChunkData* slur) {
     request.checked = slur->IsExtendOff();
     request.applyToAllText = Text(61481);
     request.applyToAll = true;
-    const std::int32_t stored = Setting(CSlurChunkData::kExtendSetting, CSlurChunkData::kExtendDefault);
+    const std::int32_t stored =
+        ly::ProgramSettingIntOr(CSlurChunkData::kExtendSetting, CSlurChunkData::kExtendDefault);
     request.userDefault[1] = stored & 0x7F;
     request.userDefaultChecked = (stored & CSlurChunkData::kExtendOff) != 0;
     request.factoryDefault[1] = CSlurChunkData::kExtendDefault;
@@ -321,8 +316,8 @@ bool CScoreEditor::EditTempoLineProperties(CAccelerandoChunkData* line) {
     request.value[0] = line->GetBeginValue();
     request.value[1] = line->GetEndValue();
     request.applyToAllText = Text(61462);
-    request.userDefault[0] = Setting(entry->startSetting, entry->factoryStart);
-    request.userDefault[1] = Setting(entry->startSetting + 1, entry->factoryEnd);
+    request.userDefault[0] = ly::ProgramSettingIntOr(entry->startSetting, entry->factoryStart);
+    request.userDefault[1] = ly::ProgramSettingIntOr(entry->startSetting + 1, entry->factoryEnd);
     request.factoryDefault[0] = entry->factoryStart;
     request.factoryDefault[1] = entry->factoryEnd;
     request.linking = falling ? TwoSlider::kLinkFalling : TwoSlider::kLinkRising;
@@ -358,7 +353,7 @@ bool CScoreEditor::EditDynamicMarkProperties(CDynaSymbolChunk* mark) {
     request.value[1] = mark->GetVolume();
     request.applyToAllText = Text(61460);
     request.applyToAll = true;
-    request.userDefault[1] = known ? Setting(setting, factory) : factory;
+    request.userDefault[1] = known ? ly::ProgramSettingIntOr(setting, factory) : factory;
     request.factoryDefault[1] = factory;
     request.nameShown = true;
     request.name = mark->GetText();
@@ -436,7 +431,7 @@ bool CScoreEditor::EditArpeggioProperties(CArpeggioChunk* arpeggio) {
     if (!arpeggio || !m_pTransaction || !m_pView) return false;
     ly::IScoreEditorHost::ArpeggioRequest request;
     request.style = arpeggio->GetStyle();
-    request.userDefault = Setting(kArpeggioSetting, kDefaultArpeggioStyle);
+    request.userDefault = ly::ProgramSettingIntOr(kArpeggioSetting, kDefaultArpeggioStyle);
     if (!m_pView->RunArpeggioDialog(request)) return false;
     {
         ly::EditScope scope(*m_pTransaction, kArpeggioPropertiesName);
@@ -455,7 +450,7 @@ bool CScoreEditor::EditTrillProperties(CTrillChunkData* trill) {
     if (!trill || !m_pTransaction || !m_pView) return false;
     ly::IScoreEditorHost::TrillRequest request;
     request.level = trill->GetTrillValue();
-    request.userDefault = Setting(kTrillSetting, kDefaultTrillLevel) & 0x3F;
+    request.userDefault = ly::ProgramSettingIntOr(kTrillSetting, kDefaultTrillLevel) & 0x3F;
     if (!m_pView->RunTrillDialog(request)) return false;
     const std::int32_t level = request.level & 0x3F;
     if (request.reset) StoreSetting(kTrillSetting, kDefaultTrillLevel);
@@ -503,7 +498,7 @@ bool CScoreEditor::EditNoteProperties(CChunk* chunk) {
     request.tabs[Request::kFermata].shown = duration->GetFermata() != 0;
     for (int t = 0; t < Request::kTabs; ++t) {
         request.tabs[t].value = duration->GetParam(kNoteTabs[t].param);
-        request.tabs[t].userDefault = Setting(kNoteTabs[t].setting, kNoteTabs[t].factory);
+        request.tabs[t].userDefault = ly::ProgramSettingIntOr(kNoteTabs[t].setting, kNoteTabs[t].factory);
     }
     if (!m_pView->RunNoteDialog(request)) return false;
 

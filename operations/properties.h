@@ -308,6 +308,14 @@ inline bool PreferenceBoolOr(const IPropertiesOwner* settings, std::int32_t id, 
     if (!set || !set->Find(id)) return fallback;
     return settings->GetPreferenceBool(id);
 }
+// An integer of the program's second set (the users' defaults of the symbols, among others),
+// FALLBACK when it cannot be read.
+inline std::int32_t ProgramSettingIntOr(std::int32_t id, std::int32_t fallback) {
+    const IPropertiesOwner* settings = GetProgramSettings();
+    const CPropertySet* set = settings ? settings->GetSettingSet() : nullptr;
+    if (!set || !set->Find(id)) return fallback;
+    return settings->GetSettingInt(id);
+}
 // The same object for the few places that change a program setting (the installed owner is
 // never a constant one).
 inline IPropertiesOwner* GetWritableProgramSettings() {

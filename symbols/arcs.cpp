@@ -35,10 +35,8 @@ constexpr std::uint32_t kStepMask = 0xFFD0FFFF;
 using ly::ClampToInt32;
 
 std::uint8_t ExtendFromSettings() {
-    const IPropertiesOwner* settings = ly::GetProgramSettings();
-    const CPropertySet* set = settings ? settings->GetPreferenceSet() : nullptr;
-    if (!set || !set->Find(CSlurChunkData::kExtendSetting)) return CSlurChunkData::kExtendDefault;
-    return std::uint8_t(settings->GetPreferenceInt(CSlurChunkData::kExtendSetting) & 0xFF);
+    return std::uint8_t(
+        ly::ProgramSettingIntOr(CSlurChunkData::kExtendSetting, CSlurChunkData::kExtendDefault) & 0xFF);
 }
 
 // The least and the greatest height of the curve's ends and control points.

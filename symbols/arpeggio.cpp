@@ -44,7 +44,7 @@ void ForEachStemNote(const CVerticalEventChunk* slice, Visit visit) {
 
 CArpeggioChunk::CArpeggioChunk(std::uint32_t id, int kind)
     : CChunk(tags::kArpeggio, id), kind_(std::uint8_t(kind)) {
-    style_ = std::uint8_t(PreferenceIntOr(ly::GetProgramSettings(), kStyleSetting, kDefaultStyle));
+    style_ = std::uint8_t(ly::ProgramSettingIntOr(kStyleSetting, kDefaultStyle));
     if (ly::IScoreMidiPerformance* performance = ly::GetScoreMidiPerformance())
         midi_ = performance->CreateSpanGroup(ly::PerformanceGroupKind::kArpeggio, -1, *this);
 }

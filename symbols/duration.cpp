@@ -24,8 +24,7 @@ bool HasCounts(const ly::ITupletSpan& tuplet) {
 
 CDurationChunk::CDurationChunk(TypeTag tag, std::uint32_t id, int durationType, int dots)
     : CChunk(tag, id), durationType_(durationType), dots_(ClampDots(dots)) {
-    fermataTempo_ =
-        std::int8_t(PreferenceIntOr(ly::GetProgramSettings(), kFermataTempoSetting, kDefaultFermataTempo));
+    fermataTempo_ = std::int8_t(ly::ProgramSettingIntOr(kFermataTempoSetting, kDefaultFermataTempo));
     imageRegion_.Init();
 }
 

@@ -30,13 +30,6 @@ constexpr std::uint32_t kGuideFlags = 0x3000;
 // Edit mode of a voice change.
 constexpr std::uint32_t kModeVoice = 0x400;
 
-std::int32_t ProgramInt(std::int32_t id, std::int32_t fallback) {
-    const IPropertiesOwner* settings = ly::GetProgramSettings();
-    const CPropertySet* set = settings ? settings->GetPreferenceSet() : nullptr;
-    if (!set || !set->Find(id)) return fallback;
-    return settings->GetPreferenceInt(id);
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- dynamics line
@@ -44,11 +37,11 @@ std::int32_t ProgramInt(std::int32_t id, std::int32_t fallback) {
 CDynamicsChunkData::CDynamicsChunkData(TypeTag tag, std::uint32_t id, int kind)
     : CLongChunkData(tag, id), kind_(kind) {
     if (kind == kCrescendo) {
-        begin_ = ProgramInt(kSofterSetting, kSofterDefault);
-        end_ = ProgramInt(kLouderSetting, kLouderDefault);
+        begin_ = ly::ProgramSettingIntOr(kSofterSetting, kSofterDefault);
+        end_ = ly::ProgramSettingIntOr(kLouderSetting, kLouderDefault);
     } else if (kind == kDecrescendo) {
-        begin_ = ProgramInt(kLouderSetting, kLouderDefault);
-        end_ = ProgramInt(kSofterSetting, kSofterDefault);
+        begin_ = ly::ProgramSettingIntOr(kLouderSetting, kLouderDefault);
+        end_ = ly::ProgramSettingIntOr(kSofterSetting, kSofterDefault);
     } else {
         kind_ = kCrescendo;
         begin_ = kSofterDefault;

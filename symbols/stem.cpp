@@ -30,7 +30,7 @@ int StaffRangeIndex(std::int32_t step) {
 }
 
 std::uint8_t PercentFromSetting(std::int32_t id, std::int32_t fallback) {
-    return std::uint8_t(PreferenceIntOr(ly::GetProgramSettings(), id, fallback));
+    return std::uint8_t(ly::ProgramSettingIntOr(id, fallback));
 }
 
 template <class T>

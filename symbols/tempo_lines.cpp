@@ -20,14 +20,6 @@ namespace {
 
 using ly::ClampToInt32;
 
-// A program setting, FALLBACK when it cannot be read.
-std::int32_t ProgramInt(std::int32_t id, std::int32_t fallback) {
-    const IPropertiesOwner* settings = ly::GetProgramSettings();
-    const CPropertySet* set = settings ? settings->GetPreferenceSet() : nullptr;
-    if (!set || !set->Find(id)) return fallback;
-    return settings->GetPreferenceInt(id);
-}
-
 // The chords in the four voice slots of SLICE.
 template <class Visit>
 void ForEachChord(const CVerticalEventChunk& slice, Visit visit) {
@@ -250,16 +242,16 @@ CAccelerandoChunkData::CAccelerandoChunkData(std::uint32_t id, int kind)
     : CTempoChunkData(tags::kAccelerandoData, id), kind_(kind) {
     switch (kind) {
         case kAccelerando:
-            begin_ = ProgramInt(1047, 100);
-            end_ = ProgramInt(1048, 150);
+            begin_ = ly::ProgramSettingIntOr(1047, 100);
+            end_ = ly::ProgramSettingIntOr(1048, 150);
             break;
         case kDecelerando:
-            begin_ = ProgramInt(1049, 100);
-            end_ = ProgramInt(1050, 35);
+            begin_ = ly::ProgramSettingIntOr(1049, 100);
+            end_ = ly::ProgramSettingIntOr(1050, 35);
             break;
         case kRitenuto:
-            begin_ = ProgramInt(1051, 100);
-            end_ = ProgramInt(1052, 35);
+            begin_ = ly::ProgramSettingIntOr(1051, 100);
+            end_ = ly::ProgramSettingIntOr(1052, 35);
             break;
         default:
             kind_ = kAccelerando;

@@ -90,8 +90,7 @@ void CTrillChunk::ChangeAccidental(CEditTransaction& transaction, int accidental
 // ---------------------------------------------------------------- logical object
 
 CTrillChunkData::CTrillChunkData(std::uint32_t id)
-    : CLongChunkData(tags::kTrillData, id),
-      value_(PreferenceIntOr(ly::GetProgramSettings(), kValueSetting, kDefaultValue)) {
+    : CLongChunkData(tags::kTrillData, id), value_(ly::ProgramSettingIntOr(kValueSetting, kDefaultValue)) {
     if (ly::IScoreMidiPerformance* performance = ly::GetScoreMidiPerformance())
         group_ = performance->CreateSpanGroup(ly::PerformanceGroupKind::kTrill, -1, *this);
 }

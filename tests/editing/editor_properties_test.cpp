@@ -12,6 +12,7 @@
 #include "editing/score_editor.h"
 #include "operations/properties.h"
 #include "symbols/arcs.h"
+#include "symbols/arpeggio.h"
 #include "symbols/dynamics.h"
 #include "symbols/dynamics_lines.h"
 #include "symbols/note.h"
@@ -158,6 +159,20 @@ struct Staff : editortest::EditedStaff<DialogHost> {
     }
     ProgramSettings settings;
 };
+
+// What "Apply these settings for all future files" stores is what the next new symbol takes.
+TEST(EditorProperties, NewSymbolsTakeTheDefaultsTheDialogsStore) {
+    ProgramSettings program;
+    program.Set(1027, 40);
+    program.Set(1030, 9);
+    program.Set(1062, 7);
+    program.Set(1048, 180);
+    EXPECT_EQ(CSlurChunkData(1).GetExtendValue(), 40);
+    EXPECT_EQ(CTrillChunkData(2).GetValue(), 9);
+    EXPECT_EQ(CArpeggioChunk(3, 1).GetStyle(), 7);
+    CAccelerandoChunkData accelerando(4, CAccelerandoChunkData::kAccelerando);
+    EXPECT_EQ(accelerando.GetEndValue(), 180);
+}
 
 TEST(EditorProperties, TheTempoWordDefaultsComeFromTheirSettings) {
     ProgramSettings settings;

@@ -55,7 +55,7 @@ struct Performance : ly::IScoreMidiPerformance {
 // The program settings with the arpeggio style STYLE (none when negative).
 struct Settings {
     explicit Settings(int style) {
-        owner.NewPreferenceSet();
+        owner.NewSettingSet();
         if (style >= 0) owner.AddIntItem(CArpeggioChunk::kStyleSetting, false, style);
     }
     IPropertiesOwner owner;

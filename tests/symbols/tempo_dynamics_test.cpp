@@ -28,7 +28,7 @@ constexpr int kWhole = CDurationChunk::kWhole;
 // The program settings the lines read, at the shell's defaults.
 struct Settings {
     Settings() {
-        owner.NewPreferenceSet();
+        owner.NewSettingSet();
         for (auto [id, value] : std::vector<std::pair<int, int>>{{1025, 50},
                                                                  {1026, 105},
                                                                  {1047, 100},
@@ -40,7 +40,7 @@ struct Settings {
             owner.AddIntItem(id, false, value);
     }
     void Set(int id, int value) {
-        static_cast<CPropertyItem_int*>(owner.GetPreferenceSet()->Find(id))->SetValue(value);
+        static_cast<CPropertyItem_int*>(owner.GetSettingSet()->Find(id))->SetValue(value);
     }
     IPropertiesOwner owner;
     ly::ScopedService<ly::ProgramSettingsService> scope{&owner};

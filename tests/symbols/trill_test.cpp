@@ -76,10 +76,10 @@ struct Performance : ly::IScoreMidiPerformance {
     int invalidated = 0;
 };
 
-// The program preferences, with the trill's permutation level when VALUE is not negative.
+// The program settings, with the trill's permutation level when VALUE is not negative.
 struct Settings {
     explicit Settings(int value) {
-        owner.NewPreferenceSet();
+        owner.NewSettingSet();
         if (value >= 0) owner.AddIntItem(CTrillChunkData::kValueSetting, false, value);
     }
     IPropertiesOwner owner;
