@@ -350,8 +350,9 @@ public:
     // Every selected chord splits into two voices; every selected voice loses its permanent voice.
     void SplitSelectedStems(CEditTransaction& transaction);
     void SetDefaultVoiceOfSelection(CEditTransaction& transaction);
-    // Selected chords with a stem (half notes and shorter).
-    int CountSelectedStems() const;
+    // Selected chords with a stem (half notes and shorter), and how many there are.
+    std::vector<ly::IDurationChunk*> SelectedStemmedChords() const;
+    int CountSelectedStems() const { return int(SelectedStemmedChords().size()); }
     // GROUP: the selected up stems reach the highest tip among them, the down stems the lowest;
     // otherwise every selected stem takes the default length in its direction.
     void AlignSelectedStems(CEditTransaction& transaction, bool group);

@@ -199,21 +199,17 @@ void CStaff::SetDefaultVoiceOfSelection(CEditTransaction& transaction) {
         if (measure) measure->SetDefaultVoiceOfSelection(transaction);
 }
 
-int CStaff::CountSelectedStems() const {
-    int count = 0;
-    for (const CMeasure* measure : measures_)
-        if (measure)
-            for (ly::IDurationChunk* voice : VoiceChunks(measure->GetChunks(), true))
-                if (voice->IsStem() && voice->GetStemLength() != 0) ++count;
-    return count;
-}
-
-void CStaff::AlignSelectedStems(CEditTransaction& transaction, bool group) {
+std::vector<ly::IDurationChunk*> CStaff::SelectedStemmedChords() const {
     std::vector<ly::IDurationChunk*> stems;
     for (const CMeasure* measure : measures_)
         if (measure)
             for (ly::IDurationChunk* voice : VoiceChunks(measure->GetChunks(), true))
                 if (voice->IsStem() && voice->GetStemLength() != 0) stems.push_back(voice);
+    return stems;
+}
+
+void CStaff::AlignSelectedStems(CEditTransaction& transaction, bool group) {
+    const std::vector<ly::IDurationChunk*> stems = SelectedStemmedChords();
     if (!group) {
         for (ly::IDurationChunk* stem : stems) stem->ResetStemLength(transaction);
         return;
