@@ -18,6 +18,12 @@
 #include "score/part_images.h"
 
 class CBarlineChunk;
+class CDrumTrackList;
+class CGuitarChunkData;
+class CProgressJob;
+class StaffBracketList;
+struct NewPartDescription;
+struct ScoreDrumSet;
 class CChunk;
 class CDC;
 class CDurationChunk;
@@ -277,6 +283,95 @@ public:
         return false;
     }
     // ---- end property dialogs
+
+    // ---- structure, formatting and header dialogs (answer Cancel until the view has them)
+    // The document's busy flag: set while a job of the editor changes the score on a worker, so
+    // that nothing else (autosave, painting) touches it meanwhile.
+    virtual void SetDocumentBusy(bool busy) { (void)busy; }
+    // The view lays the score out again with its own device context (text metrics).
+    virtual void PrepareScoreLayout() {}
+    // "Add empty pages": the number of systems and of measures per system.
+    struct AddEmptyPagesRequest {
+        int systems = 3;
+        int measures = 3;
+    };
+    virtual bool RunAddEmptyPagesDialog(AddEmptyPagesRequest& request) {
+        (void)request;
+        return false;
+    }
+    // The New Score dialog filled from the document; on OK the description of the new part.
+    virtual bool RunNewPartDialog(NewPartDescription& part) {
+        (void)part;
+        return false;
+    }
+    // "Guitar Chord" on CHORD; on OK the edited chord.
+    virtual bool RunGuitarChordDialog(CGuitarChunkData& chord) {
+        (void)chord;
+        return false;
+    }
+    // "Automatic Drum Track" on a copy of the score's drum-pattern settings.
+    virtual bool RunAutoDrumTrackDialog(CDrumTrackList& drums) {
+        (void)drums;
+        return false;
+    }
+    // "Format Score": lengths in the display unit (UNITNAME "cm" or "inches").
+    struct FormatScoreRequest {
+        int measures = 0;
+        bool setMeasures = false;
+        bool punctuation = false;
+        bool setIndents = false;
+        bool setSpacing = false;
+        std::string unitName;
+        double betweenSystems = 0.0;
+        double belowStaff = 0.0;
+        double overStaff = 0.0;
+        double firstIndent = 0.0;
+    };
+    virtual bool RunFormatScoreDialog(FormatScoreRequest& request) {
+        (void)request;
+        return false;
+    }
+    // "Unify Score": KEYBASIS 0 topmost staff line, 1 first measure. NOLAUNCH is read back after
+    // Cancel too.
+    struct UnifyScoreRequest {
+        bool keys = true;
+        int keyBasis = 0;
+        bool times = false;
+        bool clefs = false;
+        bool parseChanges = false;
+        bool noLaunch = false;
+    };
+    virtual bool RunUnifyScoreDialog(UnifyScoreRequest& request) {
+        (void)request;
+        return false;
+    }
+    // "Header": the texts, the two shown checks and the title and composer fonts and colours.
+    struct HeaderRequest {
+        std::string title;
+        std::string composer;
+        std::string partName;
+        bool showTitle = false;
+        bool showComposer = false;
+        LOGFONT titleFont{};
+        COLORREF titleColour = 0;
+        LOGFONT composerFont{};
+        COLORREF composerColour = 0;
+    };
+    virtual bool RunHeaderDialog(HeaderRequest& request) {
+        (void)request;
+        return false;
+    }
+    // "Bracketing Options" on the part's staff groups.
+    virtual bool RunBracketDialog(StaffBracketList& groups) {
+        (void)groups;
+        return false;
+    }
+    // "Drum Set" on a copy of the score's drum set.
+    virtual bool RunDrumSetDialog(ScoreDrumSet& drums) {
+        (void)drums;
+        return false;
+    }
+    // ---- end structure, formatting and header dialogs
 };
 
 }  // namespace ly
@@ -753,13 +848,56 @@ public:
     void PasteIntoTextEntry();
     // -- end words
 
-    // -- editor commands (not there yet: they do nothing)
+    // ---- end insertion actions
+
+    // ---- structure and editor commands (score_editor_structure.cpp)
+    // Systems: a bar filling a line of its own after (before) the current line; the current
+    // line's bars go (a part keeps its last bar, cleared).
+    void InsertSystemBelow();
+    void InsertSystemAbove();
+    void RemoveSystem();
+    // Staves beside the current staff row, and the tests that enable them.
+    void InsertStaffAbove();
+    void InsertStaffBelow();
+    void RemoveStaff();
+    bool CanInsertStaffAbove();
+    bool CanInsertStaffBelow();
+    bool CanRemoveStaff();
+    bool CanRemoveOssia();
+    // Ossia sections at PIXEL (view pixels where the context menu opened).
+    void InsertOssia(CPoint pixel, bool above);
+    void RemoveOssia(CPoint pixel);
+    void AddEmptyPages();
+    void SetDefaultVoices();
     // The barline of HIT goes.
     void DeleteBarline(HitRect* hit);
+    // A new part from the New Score dialog at INDEX, before or after the current part.
+    void InsertPart(int index);
+    void InsertPartBefore();
+    void InsertPartAfter();
     // The guitar-chord dialog on CHUNK, or for a new chord at the click.
     void EditGuitarChord(CChunk* chunk, std::int32_t step, bool hidden, bool fromClick);
     void InsertGuitarChord(std::int32_t pageX, std::int32_t step, bool hidden);
-    // ---- end insertion actions
+    void ChangeDrumTrack();
+    // ---- end structure and editor commands
+
+    // ---- score formatting (score_editor_format.cpp)
+    void FormatScore();
+    void UnifySignatures();
+    void EditBracketing();
+    void EditScoreHeader();
+    void EditDrumSet();
+    // The staff value table of the Spacing dialog (100 staves x 4 values), from the part or the
+    // current line.
+    void GetStaffHeights(std::int32_t (*table)[4]);
+    void GetLineStaffHeights(std::int32_t (*table)[4]);
+    // The current page's scan image.
+    bool HasPageImage();
+    bool GetPageImage(std::string& path, int& page);
+    // ---- end score formatting
+
+    // ---- ruler markers and adjustments (score_editor_rulers.cpp)
+    // ---- end ruler markers and adjustments
 
     // ---- text: the in-place text and lyric editor
     bool HasTextEditor() const { return m_pTextEditor != nullptr; }

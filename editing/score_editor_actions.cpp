@@ -361,10 +361,3 @@ void CScoreEditor::DeleteMultiMeasureRest(std::int32_t pageX) {
     ly::EditScope scope(*m_pTransaction, kDeleteMultiRestName);
     bar->SetMultiRest(*m_pTransaction, 0);
 }
-
-// ---------------------------------------------------------------- editor commands
-// They come with the editor's own commands; until then a click with their tools changes nothing.
-
-void CScoreEditor::DeleteBarline(HitRect*) {}
-void CScoreEditor::EditGuitarChord(CChunk*, std::int32_t, bool, bool) {}
-void CScoreEditor::InsertGuitarChord(std::int32_t, std::int32_t, bool) {}

@@ -127,6 +127,7 @@ CLyrano4View::CLyrano4View() {
         UpdateAllViews(kHintAll);
     });
     MapUpdateUI(kPageSetup, [this](CCmdUI* ui) { ui->Enable(m_pEditor != nullptr); });
+    MapStructureCommands();
     MapUpdateUI(kRemovePart, [this](CCmdUI* ui) { ui->Enable(m_pEditor && m_pEditor->HasSeveralParts()); });
     // Edit > Copy and Cut: the text being typed, else the selection into the score clipboard;
     // Select All takes every bar of the part, Delete removes what is selected.

@@ -137,6 +137,12 @@ public:
     bool RunExpressionDialog(std::string& text) override;
     int RunPageSetupDialog(PageSetupRequest& request) override;
 
+    // ---- structure, formatting and header dialogs (lyrano_view_dialogs.cpp)
+    // ---- end structure, formatting and header dialogs
+
+    // ---- rulers (lyrano_view_rulers.cpp)
+    // ---- end rulers
+
     // ---- input: mouse, keys and the panes' scrolling
     // While a text is typed only Copy, Cut, Paste and Paste Replace keep their accelerators; every
     // other key and character goes to the view's own handlers.
@@ -260,4 +266,7 @@ protected:
 
     // ---- input fields
     // ---- end input fields
+
+    // The structure, formatting and score commands of the menus (lyrano_view_structure.cpp).
+    void MapStructureCommands();
 };
