@@ -22,14 +22,9 @@ constexpr std::int32_t kActionsSetting = 118;
 constexpr std::int32_t kLastNumberSetting = 1537;
 constexpr UINT kRecoverQuestion = 36;
 constexpr UINT kRecoverFailed = 64820;
-constexpr auto kMinuteSpacing = std::chrono::seconds(59);
 
-// Rule 0 saves by minutes, 1 by actions, 2 by whichever comes first; anything else never.
-bool RuleSavesByMinutes(std::int32_t rule) { return rule == 0 || rule == 2; }
-bool RuleSavesByActions(std::int32_t rule) { return rule == 1 || rule == 2; }
-
-// An interval setting; below 1 counts as 1.
-std::int32_t Interval(std::int32_t id) { return std::max<std::int32_t>(1, g_pApp->GetPreferenceInt(id)); }
+// An interval or rule setting of the program.
+std::int32_t ProgramSetting(std::int32_t id) { return g_pApp ? g_pApp->GetPreferenceInt(id) : 0; }
 
 // A file of its own: not a folder, not a link, not a device.
 bool IsPlainFile(const std::string& path) {
@@ -39,7 +34,12 @@ bool IsPlainFile(const std::string& path) {
 
 }  // namespace
 
-CAutosave::CAutosave() {
+CAutosave::CAutosave()
+    : m_schedule({[] { return ProgramSetting(kRuleSetting); }, [] { return ProgramSetting(kActionsSetting); },
+                  [] { return ProgramSetting(kMinutesSetting); },
+                  // A busy document is being changed, perhaps on a worker: its score is not
+                  // written then.
+                  [this] { return !m_pDocument || m_pDocument->IsBusy(); }, [this] { Save(); }}) {
     if (g_pApp) {
         // A value from an edited profile may lie outside 0 to 9999.
         const std::int64_t next = (std::int64_t(g_pApp->GetSettingInt(kLastNumberSetting)) + 1) % 10000;
@@ -58,7 +58,7 @@ std::string CAutosave::GetPath() const { return GetAutosaveFolder() + m_strFileN
 void CAutosave::Save() {
     if (!m_pDocument || m_strFileName.empty()) return;
     if (!ly::IsUiThread()) {
-        m_bPending = true;
+        m_schedule.MarkPending();
         return;
     }
     // The write replaces the file only once the whole copy is written.
@@ -68,40 +68,20 @@ void CAutosave::Save() {
 void CAutosave::DeleteFile() {
     if (m_bWritten && !m_strFileName.empty()) ly::DeleteFile(GetPath());
     m_bWritten = false;
-    m_bPending = false;
+    m_schedule.ClearPending();
     m_strFileName.clear();
 }
 
 void CAutosave::OnAction() {
-    if (!g_pApp) return;
-    m_nActions = (m_nActions + 1) % Interval(kActionsSetting);
-    if (m_nActions == 0 && RuleSavesByActions(g_pApp->GetPreferenceInt(kRuleSetting))) m_bPending = true;
-    SaveWhenIdle();
+    if (g_pApp) m_schedule.OnAction();
 }
 
 void CAutosave::OnMinute() {
-    if (!g_pApp) return;
-    m_nMinutes = (m_nMinutes + 1) % Interval(kMinutesSetting);
-    if (m_nMinutes == 0 && RuleSavesByMinutes(g_pApp->GetPreferenceInt(kRuleSetting))) m_bPending = true;
-    SaveWhenIdle();
+    if (g_pApp) m_schedule.OnMinute();
 }
 
 void CAutosave::OnMinuteTick(std::chrono::steady_clock::time_point now) {
-    // Every score view of the document forwards its own timer: one minute counts once.
-    if (m_lastTick && now - *m_lastTick < kMinuteSpacing) {
-        SaveWhenIdle();
-        return;
-    }
-    m_lastTick = now;
-    OnMinute();
-}
-
-void CAutosave::SaveWhenIdle() {
-    if (!m_bPending || !m_pDocument) return;
-    // A busy document is being changed, perhaps on a worker: its score is not written then.
-    if (m_pDocument->IsBusy() || !ly::IsUiThread()) return;
-    m_bPending = false;
-    Save();
+    if (g_pApp) m_schedule.OnMinuteTick(now);
 }
 
 std::string GetAutosaveFolder() {

@@ -4,11 +4,11 @@
 // 112, 116, 118) and deleted when the document goes. A copy still there at start-up means the
 // program ended abnormally: it is offered to the user and opened as an untitled, modified
 // document.
-#include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <optional>
 #include <string>
+
+#include "platform/save_schedule.h"
 
 class CLyrano4Doc;
 
@@ -41,20 +41,13 @@ public:
     void OnMinuteTick(std::chrono::steady_clock::time_point now);
 
 private:
-    // Saves now, or at the first count after the document is no longer busy.
-    void SaveWhenIdle();
-
     CLyrano4Doc* m_pDocument = nullptr;
-    std::int32_t m_nActions = 0;
-    std::int32_t m_nMinutes = 0;
     std::int32_t m_nNumber = 0;
     std::string m_strFileName;
-    // A save fell due and has not been done; set from whichever thread counted.
-    std::atomic<bool> m_bPending = false;
+    // The counts, and a save that fell due and has not been done.
+    ly::SaveSchedule m_schedule;
     // This object wrote its recovery file at least once.
     bool m_bWritten = false;
-    // The last minute tick counted, none yet.
-    std::optional<std::chrono::steady_clock::time_point> m_lastTick;
 };
 
 // The user's own autosave folder with a trailing "/", made (mode 0700) when missing.

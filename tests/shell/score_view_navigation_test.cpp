@@ -27,6 +27,8 @@ constexpr UINT kPreviousPage = 32807;
 constexpr UINT kNextPage = 32808;
 constexpr UINT kGoTo = 32876;
 constexpr UINT kRemovePart = 32831;
+constexpr UINT kInsertPartBefore = 32828;
+constexpr UINT kInsertPartAfter = 32829;
 
 BOOL Enabled(CLyrano4View& view, UINT id) { return lytest::CommandEnabled(view, id); }
 
@@ -150,8 +152,10 @@ TEST(ScoreViewNavigationResources, GoToHasItsKeyAndTheMenusTheirItems) {
         if (::GetMenuString(edit, i, text, sizeof text, MF_BYPOSITION) && std::string(text) == "Score-Part")
             part = ::GetSubMenu(edit, i);
     ASSERT_NE(part, nullptr);
-    EXPECT_EQ(::GetMenuItemID(part, 0), kRemovePart);
-    ::GetMenuString(part, 0, text, sizeof text, MF_BYPOSITION);
+    const UINT partItems[] = {kInsertPartBefore, kInsertPartAfter, kRemovePart};
+    ASSERT_EQ(::GetMenuItemCount(part), 3);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(::GetMenuItemID(part, i), partItems[i]);
+    ::GetMenuString(part, 2, text, sizeof text, MF_BYPOSITION);
     EXPECT_STREQ(text, "Remove");
 
     // View > Next Page and Previous Page.
