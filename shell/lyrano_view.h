@@ -104,7 +104,7 @@ public:
     // Status pane 3: the page-unit position of POINT from the current page's origin.
     void ShowCursorPosition(const ScaledSize& point) override;
     // The score measures its staff texts with the view's device context.
-    void PrepareScoreLayout();
+    void PrepareScoreLayout() override;
     // Pixels per ruler unit at the zoom (a centimetre or an inch by the display unit; else 1).
     double GetRulerUnitPixels() const;
     // Shows the scan view window when the last layout-changing action cleared the score's flag.
@@ -138,6 +138,14 @@ public:
     int RunPageSetupDialog(PageSetupRequest& request) override;
 
     // ---- structure, formatting and header dialogs (lyrano_view_dialogs.cpp)
+    // The document's busy byte; its views are repainted ("Please Wait..." while it is set).
+    void SetDocumentBusy(bool busy) override;
+    bool RunAddEmptyPagesDialog(AddEmptyPagesRequest& request) override;
+    // The New Score dialog for a new part of this document's score.
+    bool RunNewPartDialog(NewPartDescription& part) override;
+    bool RunFormatScoreDialog(FormatScoreRequest& request) override;
+    bool RunUnifyScoreDialog(UnifyScoreRequest& request) override;
+    bool RunHeaderDialog(HeaderRequest& request) override;
     // ---- end structure, formatting and header dialogs
 
     // ---- rulers (lyrano_view_rulers.cpp)
