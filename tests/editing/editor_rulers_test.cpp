@@ -15,6 +15,12 @@ constexpr std::int32_t kChangePosition = 44134;
 constexpr std::int32_t kPartNames = 8240;
 constexpr std::int32_t kMinimizeReformatting = 8251;
 
+// Reaches the cursor and the picture-copy flag.
+struct RulerEditor : editortest::Editor {
+    using editortest::Editor::Editor;
+    void SetPicture(bool on) { m_bPicture = on; }
+};
+
 struct BusyHost : editortest::RecordingHost {
     void SetDocumentBusy(bool busy) override { busy_.push_back(busy); }
     std::vector<bool> busy_;
@@ -66,7 +72,7 @@ struct Rulers : layouttest::LaidOut {
     ly::ScriptedInteractions script;
     layouttest::Undoable undoable;
     BusyHost host;
-    editortest::Editor editor{&score, &undoable.transaction, &host};
+    RulerEditor editor{&score, &undoable.transaction, &host};
     RulerMarkerList vertical, horizontal;
 };
 
@@ -144,6 +150,16 @@ TEST(EditorRulers, NoMarkersInZoomOrHandModeNorInTheUpperPane) {
         s.Fill();
         EXPECT_TRUE(s.vertical.IsEmpty()) << mode;
         EXPECT_TRUE(s.horizontal.IsEmpty()) << mode;
+    }
+    // Nor while a picture of a copied area is drawn, in the full-page view either.
+    for (bool fullPage : {false, true}) {
+        Rulers s;
+        editortest::PaletteScope palette(0);
+        s.host.fullPage = fullPage;
+        s.editor.SetPicture(true);
+        s.Fill();
+        EXPECT_TRUE(s.vertical.IsEmpty()) << fullPage;
+        EXPECT_TRUE(s.horizontal.IsEmpty()) << fullPage;
     }
     Rulers s;
     editortest::PaletteScope palette(0);
@@ -256,6 +272,12 @@ TEST(EditorRulers, MinimizeReformattingKeepsTheBarsOfEveryLine) {
     EXPECT_NEAR(s.Bar(0)->GetActualWidth(), double(firstBar) * (area - 9144) / area, 2.0);
     EXPECT_TRUE(s.score.GetParamFlag(0));
     EXPECT_EQ(s.host.busy_, (std::vector<bool>{true, false}));
+    // The job of two steps ran behind the progress dialog.
+    const std::vector<ly::Interaction> jobs = s.script.Records("Progress");
+    ASSERT_EQ(jobs.size(), 1u);
+    ASSERT_FALSE(jobs[0].progress.empty());
+    EXPECT_EQ(jobs[0].progress[0].op, "PushStage");
+    EXPECT_EQ(jobs[0].progress[0].n, 2);
     ASSERT_TRUE(s.undoable.undo.Undo());
     EXPECT_TRUE(bytes.Undone());
 }
