@@ -897,6 +897,33 @@ public:
     // ---- end score formatting
 
     // ---- ruler markers and adjustments (score_editor_rulers.cpp)
+    // Both lists emptied and refilled with the markers of the current page, line and staff rows.
+    void FillRulerMarkers(class RulerMarkerList& vertical, class RulerMarkerList& horizontal);
+    // A marker released on a ruler: CODE is its id, VALUE its position; one "Change position" step.
+    void ChangePosition(int code, std::int32_t value);
+    // The adjustments, recorded in the open step. The edges run as progress jobs.
+    void MoveLineLeftEdge(std::int32_t position);
+    void MoveLineRightEdge(std::int32_t position);
+    int LeftEdgeJob(CProgressJob* job, std::int32_t position);
+    int RightEdgeJob(CProgressJob* job, std::int32_t position);
+    void MoveNameIndent(std::int32_t position);
+    void MoveLineTop(std::int32_t position);
+    void MoveRowTop(int row, std::int32_t position);
+    void MoveRowBottom(int row, std::int32_t position);
+    void MoveSpaceBelow(int row, std::int32_t position);
+    void MoveTitleArea(std::int32_t position);
+    void MoveCreditsArea(std::int32_t position);
+    // The current page's top margin (TOP) or bottom margin moved so that its marker lands at
+    // POSITION, in the part's page templates.
+    void MovePageMargin(bool top, std::int32_t position);
+
+protected:
+    // The edge job's worker: LEFT or right edge at POSITION.
+    int EdgeJob(CProgressJob* job, bool left, std::int32_t position);
+    // The score's flag parameter cleared in the open step when it is set.
+    void ClearLayoutFlag();
+
+public:
     // ---- end ruler markers and adjustments
 
     // ---- text: the in-place text and lyric editor

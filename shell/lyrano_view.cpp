@@ -520,8 +520,6 @@ void CLyrano4View::OnDraw(CDC* dc) {
     if (CScoreSelection* selection = m_pEditor->GetSelection()) selection->Highlight(*m_pEditor, true);
 }
 
-void CLyrano4View::DrawRulers(CDC*) {}
-
 CSize CLyrano4View::GetPageSize() const { return m_pEditor ? m_pEditor->GetPaperSize() : CSize(0, 0); }
 CPoint CLyrano4View::GetPageOrigin(bool inPixels) const {
     return m_pEditor ? m_pEditor->GetPageOrigin(inPixels) : CPoint(0, 0);
@@ -668,8 +666,6 @@ double CLyrano4View::GetRulerUnitPixels() const {
             return 1.0;
     }
 }
-
-void CLyrano4View::UpdateRulers() {}
 
 void CLyrano4View::OnDestroy() { CScrollZoomView::OnDestroy(); }
 

@@ -9,6 +9,7 @@
 #include "editing/score_editor.h"
 #include "editing/score_selection.h"
 #include "editing/scroll_views.h"
+#include "shell/score_ruler.h"
 
 class CChunk;
 class CLyrano4Doc;
@@ -149,6 +150,16 @@ public:
     // ---- end structure, formatting and header dialogs
 
     // ---- rulers (lyrano_view_rulers.cpp)
+    // A marker released on a ruler: the editor applies it, then every view is updated.
+    void OnRulerMarkerMoved(int id, std::int32_t position);
+    CScoreRuler& GetHorizontalRuler() { return m_horizontalRuler; }
+    CScoreRuler& GetVerticalRuler() { return m_verticalRuler; }
+
+protected:
+    CScoreRuler m_horizontalRuler{CScoreRuler::kHorizontal, this};
+    CScoreRuler m_verticalRuler{CScoreRuler::kVertical, this};
+
+public:
     // ---- end rulers
 
     // ---- input: mouse, keys and the panes' scrolling
@@ -188,18 +199,10 @@ protected:
     virtual bool IsTypingText() const;
     // The rulers in the bands: a press (HORIZONTAL: the top band), the end of a marker drag
     // (true when one was dragged and is applied), a dragged marker following the mouse (true
-    // while one is dragged). The rulers are not there yet.
-    virtual void RulerButtonDown(bool horizontal, int x, int y) {
-        (void)horizontal;
-        (void)x;
-        (void)y;
-    }
-    virtual bool RulerButtonUp() { return false; }
-    virtual bool RulerDragTo(int x, int y) {
-        (void)x;
-        (void)y;
-        return false;
-    }
+    // while one is dragged).
+    virtual void RulerButtonDown(bool horizontal, int x, int y);
+    virtual bool RulerButtonUp();
+    virtual bool RulerDragTo(int x, int y);
     // The mouse handed to the editor at the document point POINT.
     virtual bool EditorLButtonDown(const ScaledSize& point, UINT flags);
     virtual void EditorRButtonDown(const ScaledSize& point, UINT flags);

@@ -226,4 +226,16 @@ TEST(BarWidths, BarsKeepTheirShareOfTheLine) {
     EXPECT_EQ(s.Bar(3)->GetNominalWidth(), 30000);
 }
 
+TEST(BarWidths, ALineCapturedWithoutWidthKeepsItsBars) {
+    Spacing s(1, 4);
+    for (int b = 0; b < 4; ++b) s.Bar(b)->SetWidth(20000);
+    Lines lines(s.grid);
+    lines.width = 0;
+    BarWidthSnapshot snapshot(nullptr, s.part, lines);
+    snapshot.Capture();
+    lines.width = 60000;
+    snapshot.Apply(s.direct);
+    for (int b = 0; b < 4; ++b) EXPECT_EQ(s.Bar(b)->GetNominalWidth(), 20000) << b;
+}
+
 }  // namespace bar_spacing_test
