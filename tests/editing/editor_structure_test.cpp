@@ -25,6 +25,7 @@
 #include "score/system.h"
 #include "score/system_manager.h"
 #include "symbols/guitar_chord.h"
+#include "symbols/mark_ops.h"
 #include "symbols/ossia.h"
 #include "symbols/register.h"
 #include "symbols/signatures.h"
@@ -472,6 +473,274 @@ TEST(EditorStructure, CancelledEmptyPagesRecordNothing) {
     EXPECT_EQ(s.grid->GetSystemCount(), 6);
     EXPECT_EQ(s.Steps(), 0u);
     EXPECT_TRUE(bytes.Undone());
+}
+
+// ---------------------------------------------------------------- barlines
+
+// The barline's hit rectangle on the row of line LINE with all of FLAGS set; null when none.
+HitRect* BarlineHit(Score& s, const CBarlineChunk* barline, int line, std::uint32_t flags) {
+    s.Draw();
+    LineStaff* row = s.Line(line)->GetFirstStaff();
+    for (std::int32_t index : row->GetSecondaryHits())
+        if (HitRect* r = row->GetHitPool()->Get(index); r && r->chunk == barline &&
+                                                        (r->flags & flags) == flags &&
+                                                        !(r->flags & ly::kHitRepeatAfterSignatures))
+            return r;
+    return nullptr;
+}
+
+TEST(EditorStructure, ABarlineDrawnAtALineEdgeAsksFirstAndCancelKeepsIt) {
+    struct Case {
+        int bar;  // the bar the barline ends
+        int line;
+        std::uint32_t flags;
+        bool asks;
+    };
+    const Case cases[] = {
+        {3, 0, ly::kHitLineClosing, true},
+        {3, 1, ly::kHitLineOpening, true},
+        {1, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bar * 10 + c.line);
+        ly::ScriptedInteractions script;
+        script.QueueMessageBox(IDCANCEL);
+        Score s(1, 8);
+        FourBarsPerLine(s);
+        s.At(c.line);
+        CBarlineChunk* barline = s.Bar(c.bar)->GetEndBarline();
+        HitRect* hit = BarlineHit(s, barline, c.line, c.flags);
+        ASSERT_NE(hit, nullptr);
+        lytest::UndoBytes bytes(s.score);
+
+        s.editor.DeleteBarline(hit);
+
+        const std::vector<ly::Interaction> boxes = script.Records("MessageBox");
+        if (!c.asks) {
+            // A barline inside the line goes at once.
+            EXPECT_TRUE(boxes.empty());
+            EXPECT_EQ(s.grid->GetSystemCount(), 7);
+            ExpectOneStepBackToTheBytes(s, bytes, 44049);
+            continue;
+        }
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text,
+                  "Removing a barline at the end of a system will cause notes to scroll to next system.");
+        EXPECT_EQ(boxes[0].type, UINT(MB_OKCANCEL | MB_ICONINFORMATION));
+        EXPECT_EQ(s.grid->GetSystemCount(), 8);
+        EXPECT_EQ(s.Bar(c.bar)->GetEndBarline(), barline);
+        EXPECT_EQ(s.Steps(), 0u);
+        EXPECT_TRUE(bytes.Undone());
+    }
+}
+
+TEST(EditorStructure, DeletingALineEndBarlineBeforeAKeyChangeAloneAppliesTheKeyAgain) {
+    ly::ScriptedInteractions script;
+    script.QueueMessageBox(IDOK);
+    Score s(1, 8);
+    FourBarsPerLine(s);
+    CKeySignatureChunk* key = nullptr;
+    s.Quietly([&](CEditTransaction& t) {
+        key = InsertKeySignatureChunk(t, ++s.doc.counter, s.M(4));
+        key->Set(2, CKeySignatureChunk::kSharps, false);
+    });
+    s.Relayout();
+    ASSERT_FALSE(key->ShowsCourtesy());
+    s.At(0);
+    HitRect* hit = BarlineHit(s, s.Bar(3)->GetEndBarline(), 0, ly::kHitLineClosing);
+    ASSERT_NE(hit, nullptr);
+    lytest::UndoBytes bytes(s.score);
+
+    s.editor.DeleteBarline(hit);
+
+    EXPECT_EQ(script.Records("MessageBox").size(), 1u);
+    ASSERT_EQ(s.grid->GetSystemCount(), 7);
+    // The merged bar keeps the key it had; the music after it keeps the new key, set again and
+    // shown as a courtesy at the line's end.
+    EXPECT_EQ(s.M(3)->GetKeySignatureChunk(), nullptr);
+    ASSERT_TRUE(s.M(4)->OwnsKeySignature());
+    auto* after = dynamic_cast<CKeySignatureChunk*>(s.M(4)->GetKeySignatureChunk());
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(after->GetCount(), 2);
+    EXPECT_TRUE(after->IsSharps());
+    EXPECT_TRUE(after->ShowsCourtesy());
+    ExpectOneStepBackToTheBytes(s, bytes, 44049);
+}
+
+// ---------------------------------------------------------------- default voices
+
+TEST(EditorStructure, DefaultVoicesClearTheSelectedChordsPermanentVoiceInOneStep) {
+    Score s(1, 4);
+    auto* slice = new CVerticalEventChunk(++s.doc.counter);
+    slice->SetPosition(0x1000);
+    slice->AttachToMeasure(s.M(1));
+    auto* chord = new CStemChunk(++s.doc.counter, 4, 0);
+    chord->AttachToSlice(slice);
+    chord->CreateNote(++s.doc.counter, editortest::EditedStaff<>::kSecondLine);
+    chord->SetPermanentVoice(1);
+    chord->Select();
+    s.Relayout();
+    s.At(0);
+    lytest::UndoBytes bytes(s.score);
+    s.editor.SetDefaultVoices();
+    EXPECT_EQ(chord->GetPermanentVoice(), -1);
+    ExpectOneStepBackToTheBytes(s, bytes, 44100);
+}
+
+// ---------------------------------------------------------------- parts
+
+TEST(EditorStructure, InsertPartBeforeAndAfterAddThePartOfTheDialogAndGoToItsFirstPage) {
+    for (const bool after : {false, true}) {
+        SCOPED_TRACE(after);
+        Score s(1, 4);
+        s.At(0);
+        CPart* old = s.part;
+        s.host.newPart = [](NewPartDescription& part) {
+            part.partName = "Flute";
+            return true;
+        };
+        lytest::UndoBytes bytes(s.score);
+        if (after)
+            s.editor.InsertPartAfter();
+        else
+            s.editor.InsertPartBefore();
+        ASSERT_EQ(s.score.GetPartCount(), 2);
+        CPart* added = s.score.GetPart(after ? 1 : 0);
+        EXPECT_EQ(s.score.GetPart(after ? 0 : 1), old);
+        EXPECT_EQ(s.editor.GetCurrentPart(), added);
+        EXPECT_EQ(s.editor.GetCurrentPage(), added->GetFirstPage());
+        EXPECT_EQ(s.editor.GetLineIndex(), 0);
+        ExpectOneStepBackToTheBytes(s, bytes, CScore::kInsertPartName);
+    }
+}
+
+TEST(EditorStructure, CancelledDialogsOfTheEditorsCommandsChangeNothing) {
+    Score s(1, 4);
+    s.At(0);
+    CGuitarChordChunk* chord = nullptr;
+    s.Quietly([&](CEditTransaction& t) {
+        t.Add(std::make_unique<COpGuitarChordChunkIns>(s.M(1), ++s.doc.counter, 0x1000));
+        chord = dynamic_cast<CGuitarChordChunk*>(s.M(1)->FindChunkById(s.doc.counter));
+    });
+    ASSERT_NE(chord, nullptr);
+    s.Relayout();
+    s.At(0);
+    lytest::UndoBytes bytes(s.score);
+    s.editor.InsertPartAfter();
+    s.editor.InsertGuitarChord(s.Pixel(2).x * 100, 0, false);
+    s.editor.EditGuitarChord(chord, 0, true, true);
+    s.editor.ChangeDrumTrack();
+    EXPECT_EQ(s.host.chords.size(), 2u);
+    EXPECT_EQ(s.Steps(), 0u);
+    EXPECT_TRUE(bytes.Undone());
+}
+
+// ---------------------------------------------------------------- guitar chords
+
+// The guitar chords of MEASURE.
+std::vector<CGuitarChordChunk*> ChordsIn(const CMeasure* measure) {
+    std::vector<CGuitarChordChunk*> chords;
+    for (CMeasureChunk* chunk : measure->GetChunks())
+        if (auto* chord = dynamic_cast<CGuitarChordChunk*>(chunk)) chords.push_back(chord);
+    return chords;
+}
+
+// The palette's current chord for a test, given back afterwards.
+struct CurrentChordScope {
+    CurrentChordScope() : saved(CPaletteSet::s_currentChord) {}
+    ~CurrentChordScope() { CPaletteSet::s_currentChord = saved; }
+    CurrentChordScope(const CurrentChordScope&) = delete;
+    CurrentChordScope& operator=(const CurrentChordScope&) = delete;
+    CGuitarChunkData saved;
+};
+
+TEST(EditorStructure, AGuitarChordIsInsertedFromTheCurrentChordAsTheDialogLeftIt) {
+    for (const bool hidden : {false, true}) {
+        SCOPED_TRACE(hidden);
+        CurrentChordScope current;
+        CPaletteSet::s_currentChord.Clear();
+        CPaletteSet::s_currentChord.root = 5;
+        Score s(1, 4);
+        s.At(0);
+        s.host.guitarChord = [](CGuitarChunkData& chord) {
+            chord.root = 3;
+            chord.ResetDiagram();
+            return true;
+        };
+        lytest::UndoBytes bytes(s.score);
+
+        s.editor.InsertGuitarChord(s.Pixel(2).x * 100, 0, hidden);
+
+        ASSERT_EQ(s.host.chords.size(), 1u);
+        EXPECT_EQ(s.host.chords[0].root, 5);
+        const std::vector<CGuitarChordChunk*> chords = ChordsIn(s.M(2));
+        ASSERT_EQ(chords.size(), 1u);
+        EXPECT_EQ(chords[0]->GetRecord().root, 3);
+        EXPECT_EQ(chords[0]->GetRecord().baseFret, 1);
+        EXPECT_EQ(chords[0]->IsFlagged(), hidden);
+        ExpectOneStepBackToTheBytes(s, bytes, 44066);
+    }
+}
+
+TEST(EditorStructure, AGuitarChordInsertedBesideEveryBarRecordsNothing) {
+    CurrentChordScope current;
+    Score s(1, 4);
+    s.At(0);
+    s.host.guitarChord = [](CGuitarChunkData&) { return true; };
+    s.editor.InsertGuitarChord(-100000, 0, false);
+    EXPECT_EQ(s.host.chords.size(), 1u);
+    EXPECT_EQ(s.Steps(), 0u);
+}
+
+TEST(EditorStructure, AGuitarChordIsEditedFromItsOwnRecordOnAClickElseFromTheCurrentChord) {
+    for (const bool fromClick : {true, false}) {
+        SCOPED_TRACE(fromClick);
+        CurrentChordScope current;
+        CPaletteSet::s_currentChord.Clear();
+        CPaletteSet::s_currentChord.root = 6;
+        Score s(1, 4);
+        CGuitarChordChunk* chord = nullptr;
+        s.Quietly([&](CEditTransaction& t) {
+            t.Add(std::make_unique<COpGuitarChordChunkIns>(s.M(1), ++s.doc.counter, 0x1000));
+            chord = dynamic_cast<CGuitarChordChunk*>(s.M(1)->FindChunkById(s.doc.counter));
+        });
+        ASSERT_NE(chord, nullptr);
+        chord->GetRecord().root = 2;
+        s.Relayout();
+        s.At(0);
+        s.host.guitarChord = [](CGuitarChunkData& record) {
+            record.root = 4;
+            return true;
+        };
+        lytest::UndoBytes bytes(s.score);
+
+        s.editor.EditGuitarChord(chord, 0, true, fromClick);
+
+        ASSERT_EQ(s.host.chords.size(), 1u);
+        EXPECT_EQ(s.host.chords[0].root, fromClick ? 2 : 6);
+        EXPECT_EQ(chord->GetRecord().root, 4);
+        EXPECT_TRUE(chord->IsFlagged());
+        ExpectOneStepBackToTheBytes(s, bytes, 44066);
+    }
+}
+
+// ---------------------------------------------------------------- drum track
+
+TEST(EditorStructure, TheAutomaticDrumTrackTakesTheDialogsPatternsInOneStep) {
+    Score s(1, 4);
+    s.At(0);
+    s.host.drumTrack = [](CDrumTrackList& drums) {
+        drums.Append("Rock", 0, 3);
+        return true;
+    };
+    lytest::UndoBytes bytes(s.score);
+    s.editor.ChangeDrumTrack();
+    const std::vector<CDrumTrackList::Entry>& entries = s.score.GetDrumTrack().GetEntries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].name, "Rock");
+    EXPECT_EQ(entries[0].first, 0);
+    EXPECT_EQ(entries[0].last, 3);
+    ExpectOneStepBackToTheBytes(s, bytes, 44156);
 }
 
 }  // namespace editor_structure_test
