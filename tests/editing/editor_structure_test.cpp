@@ -567,6 +567,37 @@ TEST(EditorStructure, DeletingALineEndBarlineBeforeAKeyChangeAloneAppliesTheKeyA
     ExpectOneStepBackToTheBytes(s, bytes, 44049);
 }
 
+TEST(EditorStructure, DeletingALineEndBarlineBeforeATimeChangeAloneKeepsTheChangeForTheMusicAfter) {
+    ly::ScriptedInteractions script;
+    script.QueueMessageBox(IDOK);
+    Score s(1, 8);
+    FourBarsPerLine(s);
+    s.Quietly([&](CEditTransaction& t) {
+        CTimeSignatureChunk* time = InsertTimeSignatureChunk(t, s.Bar(4), ++s.doc.counter);
+        time->Set(3, 4, false);
+    });
+    s.grid->CarryTimeSignatures();
+    s.Relayout();
+    s.At(0);
+    HitRect* hit = BarlineHit(s, s.Bar(3)->GetEndBarline(), 0, ly::kHitLineClosing);
+    ASSERT_NE(hit, nullptr);
+    lytest::UndoBytes bytes(s.score);
+
+    s.editor.DeleteBarline(hit);
+
+    ASSERT_EQ(s.grid->GetSystemCount(), 7);
+    auto* merged = dynamic_cast<CTimeSignatureChunk*>(s.Bar(3)->GetTimeSignatureChunk());
+    auto* next = dynamic_cast<CTimeSignatureChunk*>(s.Bar(4)->GetTimeSignatureChunk());
+    ASSERT_NE(merged, nullptr);
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(merged->GetNumerator(), 4);
+    EXPECT_TRUE(s.Bar(4)->OwnsTimeSignature());
+    EXPECT_EQ(next->GetNumerator(), 3);
+    EXPECT_EQ(next->GetDenominator(), 4);
+    EXPECT_EQ(s.Bar(6)->GetTimeSignatureChunk(), next);
+    ExpectOneStepBackToTheBytes(s, bytes, 44049);
+}
+
 // ---------------------------------------------------------------- default voices
 
 TEST(EditorStructure, DefaultVoicesClearTheSelectedChordsPermanentVoiceInOneStep) {
