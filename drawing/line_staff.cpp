@@ -392,6 +392,17 @@ std::int32_t LineStaff::OssiaValueAt(std::int32_t x) const {
     return 0;
 }
 
+std::uint32_t LineStaff::OssiaIdAtX(std::int32_t x) const {
+    for (std::int32_t i : mainHits_) {
+        const HitRect& r = pools_->hitRects[i];
+        if (!r.chunk || r.chunk->GetTypeTag() != tags::kOssiaPiece || x < r.left || x > r.right) continue;
+        const auto* piece = dynamic_cast<const CLongChunk*>(r.chunk);
+        if (const auto* data = dynamic_cast<const CScoreObject*>(piece ? piece->GetData() : nullptr))
+            return data->GetObjectId();
+    }
+    return 0;
+}
+
 void LineStaff::DropRectsOutsideOssia() {
     HitRectPool& pool = pools_->hitRects;
     const std::vector<std::int32_t> indexes = mainHits_;

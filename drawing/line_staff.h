@@ -157,6 +157,9 @@ public:
     };
     void BuildOssiaRanges();
     std::int32_t OssiaValueAt(std::int32_t x) const;
+    // The object id of the ossia section whose piece spans X (from the row's left edge), taken
+    // from the row's hit rectangles; 0 for none.
+    std::uint32_t OssiaIdAtX(std::int32_t x) const;
     void DropRectsOutsideOssia();
     const std::vector<OssiaRange>& GetOssiaRanges() const { return ossiaRanges_; }
 

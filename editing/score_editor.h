@@ -879,6 +879,17 @@ public:
     void EditGuitarChord(CChunk* chunk, std::int32_t step, bool hidden, bool fromClick);
     void InsertGuitarChord(std::int32_t pageX, std::int32_t step, bool hidden);
     void ChangeDrumTrack();
+
+private:
+    // Every slice of the part refreshed, staff by staff from each staff's first measure.
+    void RefreshAllSlices();
+    // The part laid out again and the cursor synchronised with it.
+    void ReformatAndResync();
+    // The page under PIXEL made current and the point tracked there; the point with its page units.
+    ScaledSize TrackMenuPoint(CPoint pixel);
+    void InsertStaffBeside(bool below);
+
+public:
     // ---- end structure and editor commands
 
     // ---- score formatting (score_editor_format.cpp)

@@ -425,9 +425,9 @@ void CPart::ApplyClefsAndKeys(CEditTransaction& transaction, const NewPartDescri
         // Tenths of a point to 1/9144 inch: x 12.7, truncated.
         const auto top = std::int32_t(double(d.staffDistance) * 0.5 * 12.7);
         const auto line = std::int32_t(double(d.noteSpace) * 12.7);
-        staff->SetSpacingValueAll(CStaff::kSpacingTop, top);
-        staff->SetSpacingValueAll(CStaff::kSpacingBottom, top);
-        staff->SetSpacingValueAll(CStaff::kSpacingLine, line);
+        // Through operations, so that a redone new part has the spacing it was made with.
+        for (CMeasure* measure : staff->GetMeasures())
+            if (measure) measure->SetSpacing(transaction, top, top, line);
         CMeasure* first = staff->GetFirstMeasure();
         const std::size_t entry =
             d.instrumentKind == kOneClefKind && d.staves.size() > 1 ? 1 : std::size_t(i);
