@@ -11,6 +11,7 @@
 #include "drawing/score_line.h"
 #include "drawing/score_page.h"
 #include "editing/score_editor.h"
+#include "layout/bar_spacing.h"
 #include "operations/edit_transaction.h"
 #include "operations/properties.h"
 #include "platform/interaction.h"
@@ -267,13 +268,17 @@ TEST(EditorFormatScore, EachCheckedSectionMakesItsChange) {
                  EXPECT_EQ(s.Measure(b)->GetParam(1), 1143) << b;
              }
          }},
+        {"punctuation", [](Host::FormatScoreRequest& r) { r.punctuation = true; }, [](Staff&) {}},
     };
     for (const Case& c : cases) {
         Preferences preferences(0);
         Staff s;
-        // Indents on other bars than the first, to be cleared.
+        // Indents on other bars than the first, to be cleared; chords not yet spaced.
         s.Bar(2)->SetParam(ly::kBarLeftIndent, 500);
         s.Bar(2)->SetParam(ly::kBarRightIndent, 300);
+        s.AddChord(1, 0x300);
+        s.AddChord(1, 0x500);
+        ly::ScopedService<ly::BarSpacingService> spacing{&ly::SpaceBar};
         s.Sync();
         s.host.format = [&](Host::FormatScoreRequest& r) {
             c.answer(r);
@@ -558,6 +563,21 @@ TEST(EditorPageSetup, CancelChangesNothing) {
     EXPECT_TRUE(s.host.calls.empty());
     EXPECT_EQ(s.Steps(), 0u);
     EXPECT_TRUE(bytes.Undone());
+}
+
+// ---------------------------------------------------------------- the page image
+
+TEST(EditorPageImage, TheCurrentPageTellsItsScanImage) {
+    Staff s;
+    EXPECT_FALSE(s.editor.HasPageImage());
+    std::string path;
+    int page = -1;
+    EXPECT_FALSE(s.editor.GetPageImage(path, page));
+    s.part->GetPageImages().SetEntry(0, "/nowhere/scan.tif", 3, "");
+    EXPECT_TRUE(s.editor.HasPageImage());
+    ASSERT_TRUE(s.editor.GetPageImage(path, page));
+    EXPECT_EQ(path, "/nowhere/scan.tif");
+    EXPECT_EQ(page, 3);
 }
 
 }  // namespace editor_format_test
