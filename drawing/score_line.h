@@ -102,6 +102,9 @@ public:
     void SplitAtBarline(CEditTransaction& transaction, CChunk& barline, std::int32_t x);
     // TABLE (100 staves x 4 voices): 1 where a row of the line uses the voice.
     void CollectVoiceUse(std::int32_t* table) const;
+    // TABLE (100 staves x 4) zeroed, then per row of a staff below 100 its space above and below,
+    // its line distance and its staff height in that staff's row.
+    void GetStaffHeights(std::int32_t (*table)[4]) const;
     // TABLE as CollectVoiceUse gives it: every voice with entry 0 goes from the rows of staves
     // below 100 over the line (to the end of the staff with TOEND).
     void ApplyUnusedVoices(CEditTransaction& transaction, const std::int32_t* table, bool toEnd);

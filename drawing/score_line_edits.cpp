@@ -185,6 +185,18 @@ void ScoreLine::CollectVoiceUse(std::int32_t* table) const {
     }
 }
 
+void ScoreLine::GetStaffHeights(std::int32_t (*table)[4]) const {
+    std::fill(&table[0][0], &table[0][0] + ly::kStaffTableRows * 4, 0);
+    for (const auto& row : rows_) {
+        const int staff = row->GetStaffNumber();
+        if (staff < 0 || staff >= ly::kStaffTableRows) continue;
+        table[staff][0] = row->GetGapAbove();
+        table[staff][1] = row->GetGapBelow();
+        table[staff][2] = row->GetLineDistance();
+        table[staff][3] = row->GetStaffHeight();
+    }
+}
+
 bool ScoreLine::CanMergeWithPrevious() const {
     return SameBarCount(*this, page_ ? page_->GetPrevLine(this, true) : nullptr);
 }

@@ -905,6 +905,23 @@ public:
     // The current page's scan image.
     bool HasPageImage();
     bool GetPageImage(std::string& path, int& page);
+    // What the Format Score job works from: the dialog's answer and the page units of one
+    // display unit (3600 a centimetre, 9144 an inch).
+    struct FormatScoreData {
+        ly::IScoreEditorHost::FormatScoreRequest request;
+        double unit = 9144.0;
+    };
+    // The job bodies run on the progress job's worker thread and touch only the score.
+    int FormatScoreJob(CProgressJob* job, CPart& part, const FormatScoreData& data);
+    int UnifyScoreJob(CProgressJob* job, CPart& part, const ly::IScoreEditorHost::UnifyScoreRequest& request);
+    // The caller has opened the step.
+    int PageSetupJob(CProgressJob* job, CPart& part, const ly::IScoreEditorHost::PageSetupRequest& request);
+
+protected:
+    // Runs BODY as a progress job, the document marked busy meanwhile (also when it throws).
+    int RunScoreJob(const std::function<int(CProgressJob*)>& body);
+
+public:
     // ---- end score formatting
 
     // ---- ruler markers and adjustments (score_editor_rulers.cpp)

@@ -170,17 +170,14 @@ bool CScoreEditor::PageSetup() {
     const int result = m_pView->RunPageSetupDialog(request);
     if (result != kOkResult && result != kApplyResult) return true;
     CPart* part = m_pPart;
+    // Pagination frees the pages: nothing may point into them meanwhile.
+    DropPagePointers();
     {
         ly::EditScope scope(*m_pTransaction, kPageSettingsName);
-        if (request.allParts)
-            m_pScore->ApplyPageTemplates(*m_pTransaction, request.pageSetup);
-        else
-            part->SetPageTemplatesValue(*m_pTransaction, request.pageSetup);
+        RunScoreJob([&](CProgressJob* job) { return PageSetupJob(job, *part, request); });
         // The layout no longer follows the scanned pages.
         if (m_pScore->GetParamFlag(0)) m_pScore->SetParam(*m_pTransaction, 0, false);
     }
-    // Pagination frees the pages: nothing may point into them meanwhile.
-    DropPagePointers();
     m_pScore->Paginate(nullptr);
     const int count = static_cast<int>(m_pScore->GetPages().size());
     ResyncAtPage(m_nPageIndex < count ? m_nPageIndex : -1, part);

@@ -96,6 +96,35 @@ void CSystemManager::ResetTimeSignaturesToFirst(CEditTransaction& transaction) {
     }
 }
 
+void CSystemManager::RemoveRedundantTimeSignatures(CEditTransaction& transaction) {
+    ly::TimeSignatureValue inForce;
+    bool any = false;
+    for (CSystem* bar : std::vector<CSystem*>(bars_)) {
+        ly::TimeSignatureValue value;
+        if (!bar || !bar->OwnsTimeSignature() || !bar->GetTimeSignature(value)) continue;
+        if (any && value == inForce) {
+            bar->GetTimeSignatureChunk()->Delete(transaction);
+            continue;
+        }
+        inForce = value;
+        any = true;
+    }
+}
+
+void CSystemManager::GetStaffHeights(std::int32_t (*table)[4]) const {
+    std::fill(&table[0][0], &table[0][0] + ly::kStaffTableRows * 4, 0);
+    for (int s = 0; s < GetStaffCount() && s < ly::kStaffTableRows; ++s) {
+        const CStaff* staff = staves_[std::size_t(s)];
+        const CMeasure* first = staff ? staff->GetFirstMeasure() : nullptr;
+        if (!first) continue;
+        const std::int32_t line = first->GetParam(2);
+        table[s][0] = first->GetParam(0);
+        table[s][1] = first->GetParam(1);
+        table[s][2] = line;
+        table[s][3] = (staff->GetLineCount() - 1) * line;
+    }
+}
+
 void CSystemManager::UpdateAllBars() {
     for (CSystem* bar : bars_)
         if (bar) bar->UpdateAfterEdit();
@@ -226,6 +255,10 @@ void CPart::ResetKeySignaturesToFirst(CEditTransaction& transaction) {
 
 void CPart::ResetTimeSignaturesToFirst(CEditTransaction& transaction) {
     if (grid_) grid_->ResetTimeSignaturesToFirst(transaction);
+}
+
+void CPart::RemoveRedundantTimeSignatures(CEditTransaction& transaction) {
+    if (grid_) grid_->RemoveRedundantTimeSignatures(transaction);
 }
 
 void CPart::ResetClefsToFirst(CEditTransaction& transaction, bool flag) {

@@ -24,6 +24,9 @@ enum BarLayoutParam : int {
     kBarHeaderGap = 4,
 };
 
+// Rows of the per-staff tables of the staff dialogs (one per staff index below it).
+inline constexpr int kStaffTableRows = 100;
+
 // Staff-group flags of a staff (its bracketing word).
 enum StaffGroupFlags : std::uint32_t {
     kGroupBarlineMember = 1,

@@ -272,6 +272,7 @@ public:
     void UnifyKeySignaturesAcrossStaves(CEditTransaction& transaction);
     void ResetKeySignaturesToFirst(CEditTransaction& transaction);
     void ResetTimeSignaturesToFirst(CEditTransaction& transaction);
+    void RemoveRedundantTimeSignatures(CEditTransaction& transaction);
     void ResetClefsToFirst(CEditTransaction& transaction, bool flag = false);
     // Bar parameter 1 := VALUE on the first bar and 0 on the others, parameter 2 := 0 on every
     // bar; returns the bar count.

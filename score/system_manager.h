@@ -277,6 +277,11 @@ public:
     void UnifyKeySignaturesAcrossStaves(CEditTransaction& transaction);
     // Only the first bar keeps a time signature (a common time one when none is in force).
     void ResetTimeSignaturesToFirst(CEditTransaction& transaction);
+    // A time signature that repeats the one in force before it goes.
+    void RemoveRedundantTimeSignatures(CEditTransaction& transaction);
+    // TABLE (100 staves x 4): per staff below 100 its first measure's space above and below, its
+    // line distance and its staff height; the other rows 0.
+    void GetStaffHeights(std::int32_t (*table)[4]) const;
     // Every bar's refresh after an edit.
     void UpdateAllBars();
     // Every staff's measures recompute the columns and extents of their slices' stems.
