@@ -114,7 +114,7 @@ int CScoreEditor::FormatScoreJob(CProgressJob* job, CPart& part, const FormatSco
     if (request.punctuation) part.RespaceAllBars(*m_pTransaction);
     Step(job);
     // The layout no longer follows the scanned pages.
-    if (m_pScore->GetParamFlag(0)) m_pScore->SetParam(*m_pTransaction, 0, false);
+    ClearLayoutFlag();
     if (job) job->PopStage();
     return 1;
 }

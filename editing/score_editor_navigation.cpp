@@ -176,7 +176,7 @@ bool CScoreEditor::PageSetup() {
         ly::EditScope scope(*m_pTransaction, kPageSettingsName);
         RunScoreJob([&](CProgressJob* job) { return PageSetupJob(job, *part, request); });
         // The layout no longer follows the scanned pages.
-        if (m_pScore->GetParamFlag(0)) m_pScore->SetParam(*m_pTransaction, 0, false);
+        ClearLayoutFlag();
     }
     m_pScore->Paginate(nullptr);
     const int count = static_cast<int>(m_pScore->GetPages().size());

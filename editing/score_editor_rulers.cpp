@@ -162,28 +162,12 @@ void CScoreEditor::ClearLayoutFlag() {
 
 void CScoreEditor::MoveLineLeftEdge(std::int32_t position) {
     if (!CheckLayoutStamp() || !m_pLine || !m_pTransaction) return;
-    if (m_pView) m_pView->SetDocumentBusy(true);
-    CProgressJob job([this, position](CProgressJob* j, void*) { return LeftEdgeJob(j, position); }, nullptr);
-    try {
-        job.Run();
-    } catch (...) {
-        if (m_pView) m_pView->SetDocumentBusy(false);
-        throw;
-    }
-    if (m_pView) m_pView->SetDocumentBusy(false);
+    RunScoreJob([this, position](CProgressJob* job) { return LeftEdgeJob(job, position); });
 }
 
 void CScoreEditor::MoveLineRightEdge(std::int32_t position) {
     if (!CheckLayoutStamp() || !m_pLine || !m_pTransaction) return;
-    if (m_pView) m_pView->SetDocumentBusy(true);
-    CProgressJob job([this, position](CProgressJob* j, void*) { return RightEdgeJob(j, position); }, nullptr);
-    try {
-        job.Run();
-    } catch (...) {
-        if (m_pView) m_pView->SetDocumentBusy(false);
-        throw;
-    }
-    if (m_pView) m_pView->SetDocumentBusy(false);
+    RunScoreJob([this, position](CProgressJob* job) { return RightEdgeJob(job, position); });
 }
 
 int CScoreEditor::LeftEdgeJob(CProgressJob* job, std::int32_t position) {
