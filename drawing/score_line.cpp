@@ -221,6 +221,10 @@ LineStaff* ScoreLine::GetVisibleStaff(int n) const {
     return nullptr;
 }
 
+LineStaff* ScoreLine::GetRow(int i) const {
+    return i >= 0 && i < int(rows_.size()) ? rows_[std::size_t(i)].get() : nullptr;
+}
+
 ly::ILayoutBar* ScoreLine::GetBar(int i) const {
     return i >= 0 && i < int(bars_.size()) ? bars_[std::size_t(i)].bar : nullptr;
 }

@@ -129,6 +129,8 @@ public:
     LineStaff* GetFirstStaff() const { return rows_.empty() ? nullptr : rows_.front().get(); }
     LineStaff* GetLastStaff() const { return rows_.empty() ? nullptr : rows_.back().get(); }
     int IndexOfStaffRow(const LineStaff* row) const;
+    // Row I, or null.
+    LineStaff* GetRow(int i) const;
     LineStaff* FindRowOfStaff(const ly::ILayoutStaff* staff) const;
     bool HasStaff(const ly::ILayoutStaff* staff) const { return FindRowOfStaff(staff) != nullptr; }
     int CountVisibleStaves() const;

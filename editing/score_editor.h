@@ -883,8 +883,6 @@ public:
 private:
     // Every slice of the part refreshed, staff by staff from each staff's first measure.
     void RefreshAllSlices();
-    // The part laid out again and the cursor synchronised with it.
-    void ReformatAndResync();
     // The page under PIXEL made current and the point tracked there; the point with its page units.
     ScaledSize TrackMenuPoint(CPoint pixel);
     void InsertStaffBeside(bool below);
@@ -997,6 +995,8 @@ public:
     void UpdateAfterEdit() override;
 
 protected:
+    // The whole part laid out again and the cursor synchronised with it.
+    void ReformatAndResync();
     // The line (or the row) scrolled into VISIBLE, OFFSET page units from the row's left edge.
     void ScrollTo(std::int32_t offset, const CRect* visible, bool rowMode);
     // One step of scrolling while the band's drag point lies outside the window.

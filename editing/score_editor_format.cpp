@@ -10,10 +10,12 @@
 #include "drawing/score_line.h"
 #include "drawing/score_page.h"
 #include "editing/score_editor.h"
+#include "editing/scroll_views.h"
 #include "operations/edit_transaction.h"
 #include "operations/properties.h"
 #include "platform/progress.h"
 #include "platform/stringtable.h"
+#include "score/page_template.h"
 #include "score/part.h"
 #include "score/score.h"
 #include "score/score_table_ops.h"
@@ -28,10 +30,9 @@ constexpr std::int32_t kUnifyScoreName = 44157;    // "Unify Score"
 constexpr std::int32_t kChangeHeaderName = 44103;  // "Change header"
 constexpr UINT kInchesString = 52000;
 constexpr UINT kCentimetresString = 52001;
-constexpr std::int32_t kPageUnitsPreference = 48;  // 0 inches, 1 centimetres
 constexpr std::int32_t kLaunchUnifyPreference = 530;
-constexpr double kUnitsPerInch = 9144.0;
-constexpr double kUnitsPerCentimetre = 3600.0;
+constexpr double kUnitsPerInch = ly::kUnitsPerInch;
+constexpr double kUnitsPerCentimetre = 10.0 * ly::kUnitsPerMillimetre;
 constexpr int kTitleStyle = 2;
 constexpr int kComposerStyle = 3;
 
@@ -71,8 +72,8 @@ int CScoreEditor::RunScoreJob(const std::function<int(CProgressJob*)>& body) {
 void CScoreEditor::FormatScore() {
     if (!m_pTransaction || !m_pView || !CheckLayoutStamp() || !m_pPart || !m_pLine) return;
     CPart* part = m_pPart;
-    const IPropertiesOwner* settings = ly::GetProgramSettings();
-    const bool centimetres = settings && settings->GetPreferenceInt(kPageUnitsPreference) != 0;
+    // The display units of the preferences: 0 inches, otherwise centimetres.
+    const bool centimetres = CScrollZoomView::GetDisplayUnits() != 0;
     FormatScoreData data;
     data.unit = centimetres ? kUnitsPerCentimetre : kUnitsPerInch;
     ly::IScoreEditorHost::FormatScoreRequest& request = data.request;
@@ -90,8 +91,7 @@ void CScoreEditor::FormatScore() {
     // The job lays the part out again: nothing may point into the old pages meanwhile.
     DropPagePointers();
     RunScoreJob([&](CProgressJob* job) { return FormatScoreJob(job, *part, data); });
-    part->Reformat();
-    CheckLayoutStamp();
+    ReformatAndResync();
 }
 
 int CScoreEditor::FormatScoreJob(CProgressJob* job, CPart& part, const FormatScoreData& data) {
@@ -133,8 +133,7 @@ void CScoreEditor::UnifySignatures() {
     if (!ok) return;
     DropPagePointers();
     RunScoreJob([&](CProgressJob* job) { return UnifyScoreJob(job, *part, request); });
-    part->Reformat();
-    CheckLayoutStamp();
+    ReformatAndResync();
 }
 
 int CScoreEditor::UnifyScoreJob(CProgressJob* job, CPart& part,
@@ -186,8 +185,7 @@ void CScoreEditor::EditBracketing() {
     groups.Build(*part);
     if (m_pView->RunBracketDialog(groups)) groups.Apply(*m_pTransaction);
     DropPagePointers();
-    part->Reformat();
-    CheckLayoutStamp();
+    ReformatAndResync();
 }
 
 void CScoreEditor::EditScoreHeader() {
@@ -222,8 +220,7 @@ void CScoreEditor::EditScoreHeader() {
         m_pView->PrepareScoreLayout();
     }
     DropPagePointers();
-    part->Reformat();
-    CheckLayoutStamp();
+    ReformatAndResync();
 }
 
 void CScoreEditor::EditDrumSet() {

@@ -12,6 +12,7 @@
 #include "editing/score_editor.h"
 #include "layout/part_lines.h"
 #include "operations/edit_transaction.h"
+#include "platform/numbers.h"
 #include "platform/progress.h"
 #include "score/layout_seams.h"
 #include "score/page_template.h"
@@ -31,25 +32,6 @@ constexpr std::uint32_t kZoomOrHandModes = 0x200800;
 constexpr int kTitleOffsetParam = 2;
 constexpr int kCreditsOffsetParam = 3;
 
-std::int32_t Held(std::int64_t value) {
-    return std::int32_t(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
-}
-
-// The fixed template that page N of a part takes under MODE (1 to 4).
-int FixedTemplateFor(std::int32_t mode, int n) {
-    switch (mode) {
-        case ly::kLayoutLooseLeafHeader:
-            return n == 0 ? ly::kTemplateHeader : ly::kTemplateCentred;
-        case ly::kLayoutFacing:
-            return n % 2 == 0 ? ly::kTemplateLeft : ly::kTemplateRight;
-        case ly::kLayoutFacingHeader:
-            if (n == 0) return ly::kTemplateHeader;
-            return n % 2 == 1 ? ly::kTemplateLeft : ly::kTemplateRight;
-        default:
-            return ly::kTemplateCentred;
-    }
-}
-
 }  // namespace
 
 // ---- markers
@@ -65,25 +47,26 @@ void CScoreEditor::FillRulerMarkers(RulerMarkerList& vertical, RulerMarkerList& 
 
     if (!fullPage && !m_bPicture && (GetEditMode() & kZoomOrHandModes) == 0 && m_pLine) {
         ScoreLine& line = *m_pLine;
-        horizontal.AddMarker(Held(std::int64_t(page.leftMargin) + line.GetLeftIndent()), ly::kMarkerLeftEdge,
-                             1, 0);
-        horizontal.AddMarker(Held(std::int64_t(page.paperWidth) - page.rightMargin - line.GetRightIndent()),
-                             ly::kMarkerRightEdge, 1, 0);
+        horizontal.AddMarker(ly::ClampToInt32(std::int64_t(page.leftMargin) + line.GetLeftIndent()),
+                             ly::kMarkerLeftEdge, 1, 0);
+        horizontal.AddMarker(
+            ly::ClampToInt32(std::int64_t(page.paperWidth) - page.rightMargin - line.GetRightIndent()),
+            ly::kMarkerRightEdge, 1, 0);
         const std::int32_t names = m_pScore ? m_pScore->GetPreferenceInt(kPartNamesSetting, 1) : 1;
         if (names == 0 || names == 2 || (names == 1 && line.ShowsStaffNames()))
-            horizontal.AddMarker(Held(std::int64_t(page.leftMargin) + line.GetNameOffset()),
+            horizontal.AddMarker(ly::ClampToInt32(std::int64_t(page.leftMargin) + line.GetNameOffset()),
                                  ly::kMarkerNameIndent, 0, 0);
 
         const std::int32_t title = m_pPage->GetTitleHeight();
         const std::int32_t credits = m_pPage->GetCreditsHeight();
         if (title != 0 && m_pPart)
             vertical.AddMarker(
-                Held(std::int64_t(page.topMargin) + title + m_pPart->GetParam(kTitleOffsetParam)),
+                ly::ClampToInt32(std::int64_t(page.topMargin) + title + m_pPart->GetParam(kTitleOffsetParam)),
                 ly::kMarkerTitleArea, 0, 1);
         if (credits != 0 && m_pPart)
-            vertical.AddMarker(
-                Held(std::int64_t(page.topMargin) + title + credits + m_pPart->GetParam(kCreditsOffsetParam)),
-                ly::kMarkerCreditsArea, 0, 1);
+            vertical.AddMarker(ly::ClampToInt32(std::int64_t(page.topMargin) + title + credits +
+                                                m_pPart->GetParam(kCreditsOffsetParam)),
+                               ly::kMarkerCreditsArea, 0, 1);
         vertical.AddMarker(line.GetContentTop(), ly::kMarkerLineTop, 1, 1);
         const auto& rows = line.GetRows();
         for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -92,16 +75,17 @@ void CScoreEditor::FillRulerMarkers(RulerMarkerList& vertical, RulerMarkerList& 
             const int index = int(i & 0xFF);
             vertical.AddMarker(top, ly::kMarkerRowTop + index, 1, 0);
             const std::int64_t bottom = std::int64_t(top) + row.GetStaffHeight();
-            vertical.AddMarker(Held(bottom), ly::kMarkerRowBottom + index, 0, 0);
+            vertical.AddMarker(ly::ClampToInt32(bottom), ly::kMarkerRowBottom + index, 0, 0);
             if (i + 1 == rows.size())
-                vertical.AddMarker(Held(bottom + row.GetGapBelow()), ly::kMarkerSpaceBelow + index, 1, 0);
+                vertical.AddMarker(ly::ClampToInt32(bottom + row.GetGapBelow()),
+                                   ly::kMarkerSpaceBelow + index, 1, 0);
         }
     }
     // The page margins, in the full-page view whatever the part's layout mode.
     if (fullPage && !m_bPicture) {
         vertical.AddMarker(page.topMargin, ly::kMarkerPageTop, 1, 0);
-        vertical.AddMarker(Held(std::int64_t(page.paperHeight) - page.bottomMargin), ly::kMarkerPageBottom, 1,
-                           0);
+        vertical.AddMarker(ly::ClampToInt32(std::int64_t(page.paperHeight) - page.bottomMargin),
+                           ly::kMarkerPageBottom, 1, 0);
     }
 }
 
@@ -149,8 +133,7 @@ void CScoreEditor::ChangePosition(int code, std::int32_t value) {
         default:
             break;
     }
-    if (m_pPart) m_pPart->Reformat();
-    CheckLayoutStamp();
+    ReformatAndResync();
 }
 
 void CScoreEditor::ClearLayoutFlag() {
@@ -195,12 +178,12 @@ int CScoreEditor::EdgeJob(CProgressJob* job, bool left, std::int32_t position) {
         if (left) {
             const std::int64_t indent = std::min<std::int64_t>(std::int64_t(position) - page.leftMargin,
                                                                usable - m_pLine->GetRightIndent() - 1);
-            m_pLine->AlignWithNextLineLeftIndent(*m_pTransaction, Held(indent));
+            m_pLine->AlignWithNextLineLeftIndent(*m_pTransaction, ly::ClampToInt32(indent));
         } else {
             const std::int64_t indent =
                 std::min<std::int64_t>(std::int64_t(page.paperWidth) - page.rightMargin - position,
                                        usable - m_pLine->GetLeftIndent() - 1);
-            m_pLine->AlignWithNextLineRightIndent(*m_pTransaction, Held(indent));
+            m_pLine->AlignWithNextLineRightIndent(*m_pTransaction, ly::ClampToInt32(indent));
         }
     }
     if (job) job->Step();
@@ -218,54 +201,54 @@ int CScoreEditor::EdgeJob(CProgressJob* job, bool left, std::int32_t position) {
 void CScoreEditor::MoveNameIndent(std::int32_t position) {
     if (!CheckLayoutStamp() || !m_pLine || !m_pPage || !m_pTransaction) return;
     const std::int64_t indent = std::int64_t(position) - m_pPage->GetTemplate().leftMargin;
-    m_pLine->SetBarParam(*m_pTransaction, ly::kBarNameOffset, Held(indent), false);
+    m_pLine->SetBarParam(*m_pTransaction, ly::kBarNameOffset, ly::ClampToInt32(indent), false);
 }
 
 void CScoreEditor::MoveLineTop(std::int32_t position) {
     if (!CheckLayoutStamp() || !m_pLine || !m_pTransaction) return;
-    m_pLine->SetBarParam(*m_pTransaction, ly::kBarHeaderGap, Held(std::int64_t(position) - m_pLine->GetTop()),
-                         false);
+    m_pLine->SetBarParam(*m_pTransaction, ly::kBarHeaderGap,
+                         ly::ClampToInt32(std::int64_t(position) - m_pLine->GetTop()), false);
     ClearLayoutFlag();
 }
 
 void CScoreEditor::MoveRowTop(int row, std::int32_t position) {
     if (!CheckLayoutStamp() || !m_pLine || !m_pTransaction) return;
-    const auto& rows = m_pLine->GetRows();
-    if (row < 0 || row >= int(rows.size())) return;
-    LineStaff& staff = *rows[std::size_t(row)];
-    LineStaff* previous = row > 0 ? rows[std::size_t(row - 1)].get() : nullptr;
+    LineStaff* found = m_pLine->GetRow(row);
+    if (!found) return;
+    LineStaff& staff = *found;
+    LineStaff* previous = m_pLine->GetRow(row - 1);
     std::int64_t gap = std::int64_t(position) + staff.GetGapAbove() - m_pLine->GetStaffRowY(&staff);
     if (previous) gap += previous->GetGapBelow();
     gap = std::max<std::int64_t>(gap, 0);
     if (previous) {
-        staff.SetMeasureSpacingFirst(*m_pTransaction, Held(gap / 2));
-        previous->SetMeasureSpacing(*m_pTransaction, Held(gap / 2));
+        staff.SetMeasureSpacingFirst(*m_pTransaction, ly::ClampToInt32(gap / 2));
+        previous->SetMeasureSpacing(*m_pTransaction, ly::ClampToInt32(gap / 2));
     } else {
-        staff.SetMeasureSpacingFirst(*m_pTransaction, Held(gap));
+        staff.SetMeasureSpacingFirst(*m_pTransaction, ly::ClampToInt32(gap));
     }
     ClearLayoutFlag();
 }
 
 void CScoreEditor::MoveRowBottom(int row, std::int32_t position) {
     if (!CheckLayoutStamp() || !m_pLine || !m_pTransaction) return;
-    const auto& rows = m_pLine->GetRows();
-    if (row < 0 || row >= int(rows.size())) return;
-    LineStaff& staff = *rows[std::size_t(row)];
+    LineStaff* found = m_pLine->GetRow(row);
+    if (!found) return;
+    LineStaff& staff = *found;
     // The staff's height spans one line distance less than its line count.
     const std::int64_t spaces = staff.GetLineCount() > 1 ? staff.GetLineCount() - 1 : 4;
     const std::int64_t distance = (std::int64_t(position) - m_pLine->GetStaffRowY(&staff)) / spaces;
-    staff.SetMeasureSpacingLast(*m_pTransaction, Held(std::max<std::int64_t>(distance, 2)));
+    staff.SetMeasureSpacingLast(*m_pTransaction, ly::ClampToInt32(std::max<std::int64_t>(distance, 2)));
     ClearLayoutFlag();
 }
 
 void CScoreEditor::MoveSpaceBelow(int row, std::int32_t position) {
     if (!CheckLayoutStamp() || !m_pLine || !m_pTransaction) return;
-    const auto& rows = m_pLine->GetRows();
-    if (row < 0 || row >= int(rows.size())) return;
-    LineStaff& staff = *rows[std::size_t(row)];
+    LineStaff* found = m_pLine->GetRow(row);
+    if (!found) return;
+    LineStaff& staff = *found;
     const std::int64_t below =
         std::int64_t(position) - m_pLine->GetStaffRowY(&staff) - std::int64_t(staff.GetStaffHeight());
-    staff.SetMeasureSpacing(*m_pTransaction, Held(std::max<std::int64_t>(below, 0)));
+    staff.SetMeasureSpacing(*m_pTransaction, ly::ClampToInt32(std::max<std::int64_t>(below, 0)));
     ClearLayoutFlag();
 }
 
@@ -275,14 +258,14 @@ void CScoreEditor::MoveTitleArea(std::int32_t position) {
     if (!CheckLayoutStamp() || !m_pPage || !m_pPart || !m_pTransaction) return;
     const std::int64_t offset =
         std::int64_t(position) - m_pPage->GetTitleHeight() - m_pPage->GetTemplate().topMargin;
-    m_pPart->SetParam(*m_pTransaction, kTitleOffsetParam, Held(offset));
+    m_pPart->SetParam(*m_pTransaction, kTitleOffsetParam, ly::ClampToInt32(offset));
 }
 
 void CScoreEditor::MoveCreditsArea(std::int32_t position) {
     if (!CheckLayoutStamp() || !m_pPage || !m_pPart || !m_pTransaction) return;
     const std::int64_t offset = std::int64_t(position) - m_pPage->GetCreditsHeight() -
                                 m_pPage->GetTitleHeight() - m_pPage->GetTemplate().topMargin;
-    m_pPart->SetParam(*m_pTransaction, kCreditsOffsetParam, Held(offset));
+    m_pPart->SetParam(*m_pTransaction, kCreditsOffsetParam, ly::ClampToInt32(offset));
 }
 
 void CScoreEditor::MovePageMargin(bool top, std::int32_t position) {
@@ -299,7 +282,7 @@ void CScoreEditor::MovePageMargin(bool top, std::int32_t position) {
         delta = std::int64_t(shown.paperHeight) - shown.bottomMargin - edge;
     }
     if (delta == 0) return;
-    const std::int32_t d = Held(delta);
+    const std::int32_t d = ly::ClampToInt32(delta);
 
     PageTemplateList templates = m_pPart->GetPageTemplates();
     const int n = m_pPage->GetPageIndex();
@@ -319,7 +302,7 @@ void CScoreEditor::MovePageMargin(bool top, std::int32_t position) {
         else
             (top ? entry.topMargin : entry.bottomMargin) += d;
     } else {
-        const int fixed = FixedTemplateFor(mode, n);
+        const int fixed = PageTemplateList::FixedTemplateForPage(mode, n);
         PageTemplate entry = templates.GetTemplate(fixed);
         (top ? entry.topMargin : entry.bottomMargin) += d;
         templates.SetTemplate(fixed, entry);

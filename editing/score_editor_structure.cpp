@@ -68,11 +68,6 @@ void CScoreEditor::RefreshAllSlices() {
         m->RefreshVerticals(*m_pTransaction, false, false);
 }
 
-void CScoreEditor::ReformatAndResync() {
-    if (m_pPart) m_pPart->Reformat();
-    CheckLayoutStamp();
-}
-
 ScaledSize CScoreEditor::TrackMenuPoint(CPoint pixel) {
     const ScaledSize point = ScaledSize::FromPixels(pixel.x, pixel.y, GetScale());
     SetPageFromPoint(pixel);

@@ -10,6 +10,11 @@ void CScoreEditor::UpdateAfterEdit() {
     CheckLayoutStamp();
 }
 
+void CScoreEditor::ReformatAndResync() {
+    if (m_pPart) m_pPart->Reformat();
+    CheckLayoutStamp();
+}
+
 void CScoreEditor::RedrawView() {
     if (m_pView) m_pView->RedrawView();
 }

@@ -273,6 +273,21 @@ void PageTemplateList::SetTemplate(int i, const PageTemplate& page) {
 
 const PageTemplate& PageTemplateList::GetTemplate(int i) const { return fixed_[std::clamp(i, 0, 3)]; }
 
+int PageTemplateList::FixedTemplateForPage(std::int32_t mode, int n) {
+    n = std::max(n, 0);
+    switch (mode) {
+        case ly::kLayoutLooseLeafHeader:
+            return n == 0 ? ly::kTemplateHeader : ly::kTemplateCentred;
+        case ly::kLayoutFacing:
+            return n % 2 == 0 ? ly::kTemplateLeft : ly::kTemplateRight;
+        case ly::kLayoutFacingHeader:
+            if (n == 0) return ly::kTemplateHeader;
+            return n % 2 == 1 ? ly::kTemplateLeft : ly::kTemplateRight;
+        default:
+            return ly::kTemplateCentred;
+    }
+}
+
 PageTemplate PageTemplateList::NextTemplate() { return GetTemplateForPage(counter_++); }
 
 PageTemplate PageTemplateList::GetTemplateForPage(int n) const {
@@ -285,14 +300,10 @@ PageTemplate PageTemplateList::GetTemplateForPage(int n) const {
             if (count > 0) return pages_[std::size_t(std::min(n, count - 1))];
             break;
         case ly::kLayoutLooseLeaf:
-            return fixed_[ly::kTemplateCentred];
         case ly::kLayoutLooseLeafHeader:
-            return fixed_[n == 0 ? ly::kTemplateHeader : ly::kTemplateCentred];
         case ly::kLayoutFacing:
-            return fixed_[n % 2 == 0 ? ly::kTemplateLeft : ly::kTemplateRight];
         case ly::kLayoutFacingHeader:
-            if (n == 0) return fixed_[ly::kTemplateHeader];
-            return fixed_[n % 2 == 1 ? ly::kTemplateLeft : ly::kTemplateRight];
+            return fixed_[FixedTemplateForPage(mode_, n)];
         case ly::kLayoutCentredOnPaper:
             if (count > 0) {
                 PageTemplate t = pages_[std::size_t(std::min(n, count - 1))];

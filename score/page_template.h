@@ -133,6 +133,9 @@ public:
     PageTemplate NextTemplate();
     // The template for 0-based page number N under the layout mode.
     PageTemplate GetTemplateForPage(int n) const;
+    // The fixed template (0 to 3) that page N takes under one of the modes of fixed templates
+    // (loose leaf, with header, facing, facing with header); the centred one otherwise.
+    static int FixedTemplateForPage(std::int32_t mode, int n);
 
     // Appends a copy named "Recognized page %i" (the number of per-page templates after it).
     void AddRecognizedPage(const PageTemplate& page);
