@@ -1,7 +1,5 @@
 // The page view's structure, formatting and score commands: each calls one editor operation and
 // then brings the views up to date.
-#include <utility>
-
 #include "editing/score_editor.h"
 #include "shell/lyrano_view.h"
 
@@ -85,21 +83,20 @@ void CLyrano4View::MapStructureCommands() {
     });
 
     // The ossia items act where the context menu was opened.
-    const std::pair<UINT, bool> ossias[] = {{kInsertOssiaAbove, true}, {kInsertOssiaBelow, false}};
-    for (const auto& [id, above] : ossias)
-        MapCommand(id, [this, above = above] {
+    auto atMenuPoint = [this](void (*operation)(CScoreEditor&, CPoint)) {
+        return [this, operation] {
             if (!m_pEditor) return;
             const ScaledSize point = DocumentPoint(m_lastMouse.x, m_lastMouse.y);
-            m_pEditor->InsertOssia(CPoint(point.x, point.y), above);
+            operation(*m_pEditor, CPoint(point.x, point.y));
             if (m_hWnd) Invalidate(TRUE);
             UpdateAllViews(kHintAll);
-        });
-    MapCommand(kRemoveOssia, [this] {
-        if (!m_pEditor) return;
-        const ScaledSize point = DocumentPoint(m_lastMouse.x, m_lastMouse.y);
-        m_pEditor->RemoveOssia(CPoint(point.x, point.y));
-        if (m_hWnd) Invalidate(TRUE);
-        UpdateAllViews(kHintAll);
-    });
+        };
+    };
+    MapCommand(kInsertOssiaAbove,
+               atMenuPoint([](CScoreEditor& editor, CPoint point) { editor.InsertOssia(point, true); }));
+    MapCommand(kInsertOssiaBelow,
+               atMenuPoint([](CScoreEditor& editor, CPoint point) { editor.InsertOssia(point, false); }));
+    MapCommand(kRemoveOssia,
+               atMenuPoint([](CScoreEditor& editor, CPoint point) { editor.RemoveOssia(point); }));
     MapUpdateUI(kRemoveOssia, [this](CCmdUI* ui) { ui->Enable(m_pEditor && m_pEditor->CanRemoveOssia()); });
 }

@@ -227,7 +227,7 @@ void CScoreRuler::Draw(CDC* dc) {
     const int extent = IsHorizontal() ? client.Width() : client.Height();
     DrawScale(strip, ComputeScale(-scrolled, IsHorizontal() ? origin.x : origin.y, scrolled + extent, unit));
     for (const RulerMarker& marker : m_markers.GetMarkers())
-        DrawMarker(strip, marker, Round(marker.position * zoom / 100.0) + pageStart, face, light, shadow);
+        DrawMarker(strip, marker, PositionToPixel(marker.position) - kThickness, face, light, shadow);
     strip.SetViewportOrg(0, 0);
 
     // The corner square where the bands meet.
