@@ -504,6 +504,18 @@ public:
     void SetControllerKindTempo() {
         m_controllerByte = static_cast<std::uint8_t>((m_controllerByte & 0x0F) | 0x20);
     }
+    // Graphical controllers: the display (0 invisible, 1 background, 2 filled, 3 line view) in the
+    // low four bits, the controller shown (1 velocity, 2 tempo) in the high four.
+    void SetControllerDisplay(std::uint8_t display) { m_controllerByte = display; }
+    void SetControllersActive(bool velocity, bool tempo) {
+        m_bVelocityController = velocity ? 1 : 0;
+        m_bTempoController = tempo ? 1 : 0;
+    }
+    // While a line dialog runs: FRAME frames the current system, ROWS marks its staves.
+    void SetLineDialogFlags(bool frame, bool rows) {
+        m_lineDialogFlags[0] = frame ? 1 : 0;
+        m_lineDialogFlags[1] = rows ? 1 : 0;
+    }
     bool IsControllerKindNotVelocity() const { return (m_controllerByte & 0xF0) != 0x10; }
     bool IsControllerKindNotTempo() const { return (m_controllerByte & 0xF0) != 0x20; }
     bool IsNudgeMode() const { return (GetEditMode() & ly::kEditModeNudge) != 0; }

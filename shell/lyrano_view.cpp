@@ -288,6 +288,8 @@ CLyrano4View::CLyrano4View() {
     MapCommandRange(kNormalizeTempo20, kNormalizeTempo80, [this](UINT id) {
         if (m_pEditor) m_pEditor->NormalizeTempo((static_cast<double>(id) * 20 - 662860) * 0.01);
     });
+    MapViewCommands();
+    MapDialogCommands();
 }
 
 CLyrano4View::~CLyrano4View() {

@@ -149,6 +149,24 @@ public:
     bool RunHeaderDialog(HeaderRequest& request) override;
     // ---- end structure, formatting and header dialogs
 
+    // ---- dialog commands (lyrano_view_dialog_commands.cpp)
+protected:
+    // Transpose, System Manager, Part Linking, Staff Spacing, Text Styles, the guitar-chord
+    // library, Document Preferences, the page images, Save and Save As.
+    void MapDialogCommands();
+
+public:
+    // ---- end dialog commands
+
+    // ---- view commands (lyrano_view_commands.cpp)
+protected:
+    // The edit modes and tool keys, the view options, the voice menu, the graphical controllers
+    // and the layout modes.
+    void MapViewCommands();
+
+public:
+    // ---- end view commands
+
     // ---- rulers (lyrano_view_rulers.cpp)
     // A marker released on a ruler: the editor applies it, then every view is updated.
     void OnRulerMarkerMoved(int id, std::int32_t position);
