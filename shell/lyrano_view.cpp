@@ -33,15 +33,6 @@
 IMPLEMENT_DYNCREATE(CLyrano4View, CScrollZoomView)
 
 namespace {
-constexpr UINT kInsert = 32834;
-constexpr UINT kDeleteByGroup = 32836;
-constexpr UINT kSelect = 32855;
-constexpr UINT kZoom = 375;
-constexpr UINT kNudge = 32957;
-constexpr UINT kProperties = 33186;
-constexpr UINT kHand = 33207;
-constexpr UINT kAutoSpacing = 63505;
-constexpr UINT kAutoBeaming = 63506;
 constexpr int kLyricsHiddenPreference = 8247;
 // Edit > Special and Playback > Graphical Controller.
 constexpr UINT kBeamNotes = 32776;
@@ -120,12 +111,6 @@ CLyrano4View::CLyrano4View() {
         Invalidate(TRUE);
         UpdateAllViews(kHintAll);
     });
-    MapCommand(kPageSetup, [this] {
-        if (!m_pEditor) return;
-        m_pEditor->PageSetup();
-        Invalidate(TRUE);
-        UpdateAllViews(kHintAll);
-    });
     MapUpdateUI(kPageSetup, [this](CCmdUI* ui) { ui->Enable(m_pEditor != nullptr); });
     MapStructureCommands();
     MapUpdateUI(kRemovePart, [this](CCmdUI* ui) { ui->Enable(m_pEditor && m_pEditor->HasSeveralParts()); });
@@ -197,41 +182,6 @@ CLyrano4View::CLyrano4View() {
         CLyrano4Doc* doc = GetDocument();
         ui->Enable(doc && doc->GetUndoList()->CanRedo());
     });
-
-    // Modes chosen outright, the three that toggle back to the mode before, and two switches;
-    // each shows its check mark while its bit is on.
-    enum Kind { kChosen, kToggled, kSwitch };
-    struct ModeCommand {
-        UINT id;
-        std::uint32_t bit;
-        Kind kind;
-    };
-    const ModeCommand modes[] = {{kInsert, MODE_INSERT, kChosen},
-                                 {kDeleteByGroup, MODE_DELETE_BY_GROUP, kChosen},
-                                 {kProperties, MODE_PROPERTIES, kChosen},
-                                 {kHand, MODE_HAND, kChosen},
-                                 {kSelect, MODE_SELECT, kToggled},
-                                 {kZoom, MODE_ZOOM, kToggled},
-                                 {kNudge, MODE_NUDGE, kToggled},
-                                 {kAutoSpacing, MODE_AUTO_SPACING, kSwitch},
-                                 {kAutoBeaming, MODE_AUTO_BEAMING, kSwitch}};
-    for (const ModeCommand& command : modes) {
-        const std::uint32_t bit = command.bit;
-        const Kind kind = command.kind;
-        MapCommand(command.id, [bit, kind] {
-            if (kind == kSwitch) {
-                g_paletteSet.SetModeFlags(bit, ~g_paletteSet.GetModeFlags() & bit);
-                return;
-            }
-            if (kind == kChosen)
-                g_paletteSet.SetExclusiveMode(bit);
-            else
-                g_paletteSet.ToggleMode(bit);
-            g_paletteSet.RefreshToolCursor();
-        });
-        MapUpdateUI(command.id,
-                    [bit](CCmdUI* ui) { ui->SetCheck((g_paletteSet.GetModeFlags() & bit) != 0); });
-    }
 
     // Edit > Special on the selected notes and measures.
     MapCommand(kBeamNotes, [this] {

@@ -163,6 +163,26 @@ protected:
     // The edit modes and tool keys, the view options, the voice menu, the graphical controllers
     // and the layout modes.
     void MapViewCommands();
+    // A document preference of the score (0 when it has none); setting one marks the document
+    // modified, since they are saved with the score.
+    int DocumentPreference(int id) const;
+    void SetDocumentPreference(int id, int value);
+    // The whole score laid out again (through the editor when there is one).
+    void Repaginate();
+    // The main window's voice buttons show the current voice and whether voices are coloured.
+    void ShowVoiceButtons();
+    // Voice mode, and the menu of the four voices under the Voice Color button.
+    void OnVoiceColor();
+    // The voice menu's items: a check, "Voice N" and the voice's colour.
+    void OnDrawItem(int ctlId, LPDRAWITEMSTRUCT dis) override;
+    // Horizontal 0, Vertical 1, Facing 2 or Long View 3.
+    void ChooseLayoutMode(int mode);
+    // The scan view window is not there yet.
+    bool IsScanWindowVisible() const { return false; }
+    // The graphical controllers' display (0-3); the tools step aside while a graph is edited.
+    void SetControllerDisplay(int display);
+    // Velocity (1) or tempo (2): shown in the line view, or hidden when it already is.
+    void ChooseController(int kind);
 
 public:
     // ---- end view commands
