@@ -159,14 +159,15 @@ public:
     // ---- end dialog commands
 
     // ---- view commands (lyrano_view_commands.cpp)
+    // A document preference of the score (a switch as 0 or 1; 0 when it has none); setting one
+    // marks the document modified, since they are saved with the score.
+    int DocumentPreference(int id) const;
+    void SetDocumentPreference(int id, int value);
+
 protected:
     // The edit modes and tool keys, the view options, the voice menu, the graphical controllers
     // and the layout modes.
     void MapViewCommands();
-    // A document preference of the score (0 when it has none); setting one marks the document
-    // modified, since they are saved with the score.
-    int DocumentPreference(int id) const;
-    void SetDocumentPreference(int id, int value);
     // The whole score laid out again (through the editor when there is one).
     void Repaginate();
     // The main window's voice buttons show the current voice and whether voices are coloured.

@@ -380,14 +380,21 @@ void CLyrano4View::MapViewCommands() {
 int CLyrano4View::DocumentPreference(int id) const {
     auto* owner = dynamic_cast<IPropertiesOwner*>(GetDocument());
     const CPropertySet* set = owner ? owner->GetPreferenceSet() : nullptr;
-    return set && set->Find(id) ? owner->GetPreferenceInt(id) : 0;
+    const CPropertyItem* item = set ? set->Find(id) : nullptr;
+    if (!item) return 0;
+    return item->GetTypeCode() == 'b' ? (owner->GetPreferenceBool(id) ? 1 : 0) : owner->GetPreferenceInt(id);
 }
 
 void CLyrano4View::SetDocumentPreference(int id, int value) {
     CLyrano4Doc* doc = GetDocument();
     auto* owner = dynamic_cast<IPropertiesOwner*>(doc);
-    if (!owner) return;
-    owner->SetPreferenceInt(id, value);
+    const CPropertySet* set = owner ? owner->GetPreferenceSet() : nullptr;
+    const CPropertyItem* item = set ? set->Find(id) : nullptr;
+    if (!item) return;
+    if (item->GetTypeCode() == 'b')
+        owner->SetPreferenceBool(id, value != 0);
+    else
+        owner->SetPreferenceInt(id, value);
     // Document preferences are saved with the score.
     doc->SetModifiedFlag(TRUE);
 }
