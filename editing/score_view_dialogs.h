@@ -1,7 +1,8 @@
 #pragma once
 // The dialogs the score view opens that live in their own modules: transposition, the system
-// manager, part linking, staff spacing, text styles, the guitar-chord library, the document
-// preferences, the page-image associations and the image information. The application installs
+// manager, part linking, staff spacing, text styles, the guitar-chord library and editor, the
+// document preferences, the page-image associations, the image information, bracketing, the
+// drum set and the automatic drum track. The application installs
 // what it has; a hook left empty disables its command.
 #include <cstdint>
 #include <functional>
@@ -12,13 +13,17 @@
 #include "platform/services.h"
 #include "score/part_images.h"
 
+class CDrumTrackList;
 class CEditTransaction;
+struct CGuitarChunkData;
 class CPart;
 class CScore;
 class CScoreEditor;
 class CScoreSelection;
 class CWnd;
 class IPropertiesOwner;
+struct ScoreDrumSet;
+class StaffBracketList;
 
 namespace ly {
 
@@ -83,6 +88,11 @@ struct ScoreViewDialogs {
     std::function<bool(std::vector<PageImageEntry>& associations, int parts)> associateImages;
     // The information of page PAGE of the image file PATH.
     std::function<void(const std::string& path, int page)> showImageInfo;
+    // The editor's own dialogs: each edits what it is given and answers true on OK.
+    std::function<bool(StaffBracketList& groups)> bracketing;
+    std::function<bool(ScoreDrumSet& drums)> drumSet;
+    std::function<bool(CDrumTrackList& drums)> autoDrumTrack;
+    std::function<bool(CGuitarChunkData& chord)> guitarChord;
 };
 
 struct ScoreViewDialogsService {

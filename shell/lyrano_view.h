@@ -147,6 +147,11 @@ public:
     bool RunFormatScoreDialog(FormatScoreRequest& request) override;
     bool RunUnifyScoreDialog(UnifyScoreRequest& request) override;
     bool RunHeaderDialog(HeaderRequest& request) override;
+    // Through the application's dialog hooks; false without one.
+    bool RunBracketDialog(StaffBracketList& groups) override;
+    bool RunDrumSetDialog(ScoreDrumSet& drums) override;
+    bool RunAutoDrumTrackDialog(CDrumTrackList& drums) override;
+    bool RunGuitarChordDialog(CGuitarChunkData& chord) override;
     // ---- end structure, formatting and header dialogs
 
     // ---- dialog commands (lyrano_view_dialog_commands.cpp)

@@ -368,6 +368,8 @@ void CLyrano4View::MapViewCommands() {
         ShowScanWindowAfterLayout();
         if (done) OnCmdMsg(kMainView, CN_COMMAND, nullptr, nullptr);
     });
+    // Main View leaves the full-page view.
+    MapUpdateUI(kMainView, [this](CCmdUI* ui) { ui->Enable(IsFullPageView()); });
     MapCommand(kRedoList, [this] {
         if (CMainFrame* frame = GetMainFrame()) frame->ShowUndoRedoList(static_cast<int>(kRedo), this);
     });

@@ -9,6 +9,7 @@
 #include "dialogs/repeats_dialog.h"
 #include "dialogs/score_format_dialogs.h"
 #include "dialogs/tempo_dialog.h"
+#include "editing/score_view_dialogs.h"
 #include "platform/messages.h"
 #include "score/part.h"
 #include "score/score.h"
@@ -158,4 +159,24 @@ bool CLyrano4View::RunHeaderDialog(HeaderRequest& request) {
     request.composerFont = dialog.m_composerFont;
     request.composerColour = dialog.m_composerColour;
     return true;
+}
+
+bool CLyrano4View::RunBracketDialog(StaffBracketList& groups) {
+    const auto hooks = ly::GetScoreViewDialogs();
+    return hooks && hooks->bracketing && hooks->bracketing(groups);
+}
+
+bool CLyrano4View::RunDrumSetDialog(ScoreDrumSet& drums) {
+    const auto hooks = ly::GetScoreViewDialogs();
+    return hooks && hooks->drumSet && hooks->drumSet(drums);
+}
+
+bool CLyrano4View::RunAutoDrumTrackDialog(CDrumTrackList& drums) {
+    const auto hooks = ly::GetScoreViewDialogs();
+    return hooks && hooks->autoDrumTrack && hooks->autoDrumTrack(drums);
+}
+
+bool CLyrano4View::RunGuitarChordDialog(CGuitarChunkData& chord) {
+    const auto hooks = ly::GetScoreViewDialogs();
+    return hooks && hooks->guitarChord && hooks->guitarChord(chord);
 }

@@ -1,6 +1,7 @@
 // The page view's structure, formatting and score commands: each calls one editor operation and
 // then brings the views up to date.
 #include "editing/score_editor.h"
+#include "editing/score_view_dialogs.h"
 #include "shell/lyrano_view.h"
 
 namespace {
@@ -66,6 +67,18 @@ void CLyrano4View::MapStructureCommands() {
             ui->Enable(m_pEditor && (!c.enabled || (m_pEditor.get()->*c.enabled)()));
         });
     }
+
+    // Bracketing, Drum Set and Automatic Drum Track wait for their dialogs.
+    using Hook = bool (*)(const ly::ScoreViewDialogs&);
+    const std::pair<UINT, Hook> withDialogs[] = {
+        {kBracketing, [](const ly::ScoreViewDialogs& h) { return bool(h.bracketing); }},
+        {kDrumSet, [](const ly::ScoreViewDialogs& h) { return bool(h.drumSet); }},
+        {kAutomaticDrumTrack, [](const ly::ScoreViewDialogs& h) { return bool(h.autoDrumTrack); }}};
+    for (const auto& [id, has] : withDialogs)
+        MapUpdateUI(id, [this, has = has](CCmdUI* ui) {
+            const auto hooks = ly::GetScoreViewDialogs();
+            ui->Enable(m_pEditor && hooks && has(*hooks));
+        });
 
     // Default Voices only repaints.
     MapCommand(kDefaultVoices, [this] {

@@ -63,6 +63,7 @@ public:
     void SaveLayout();
     int GetLayout() const { return m_nLayout; }
     void ShowUndoRedoList(int command, CView* view);
+    CDialogUndoRedo& GetUndoRedoList() { return m_undoRedoList; }
     void SetVoiceButtons(int colourState, int visible);
     CRect GetVoiceColorButtonRect() const;
     // Every child window has gone (from the MDI client).
