@@ -159,6 +159,17 @@ protected:
     // Transpose, System Manager, Part Linking, Staff Spacing, Text Styles, the guitar-chord
     // library, Document Preferences, the page images, Save and Save As.
     void MapDialogCommands();
+    // The pane that runs the dialogs of the score's lines: the lower one of a split frame.
+    CLyrano4View* GetLowerPane();
+    void OnTranspose();
+    void OnSystemManager();
+    // Part Linking or Staff Spacing: the current system framed (and with ROWS its staves marked)
+    // while DIALOG runs.
+    void RunLineDialog(bool rows, const std::function<int(CScoreEditor&)>& dialog);
+    void OnAssociateImages();
+    // A new score document holding a copy of the current part, shown in its own frame; null (after
+    // the message) when it could not be made.
+    CLyrano4Doc* CreateDocumentFromPart();
 
 public:
     // ---- end dialog commands
