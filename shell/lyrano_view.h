@@ -191,6 +191,7 @@ protected:
     // Voice mode, and the menu of the four voices under the Voice Color button.
     void OnVoiceColor();
     // The voice menu's items: a check, "Voice N" and the voice's colour.
+    void OnMeasureItem(int ctlId, LPMEASUREITEMSTRUCT mis) override;
     void OnDrawItem(int ctlId, LPDRAWITEMSTRUCT dis) override;
     // Horizontal 0, Vertical 1, Facing 2 or Long View 3.
     void ChooseLayoutMode(int mode);
@@ -248,7 +249,6 @@ protected:
     void OnSetFocus(CWnd* oldWnd) override;
     void OnActivate(UINT state, CWnd* other, BOOL minimized) override;
     void OnClose() override;
-    void OnMeasureItem(int ctlId, LPMEASUREITEMSTRUCT mis) override;
 
     // The Text or Lyric tool is chosen and the editor's in-place text editor is open.
     virtual bool IsTypingText() const;

@@ -96,6 +96,16 @@ int VoiceColouring() {
     return settings ? static_cast<int>(settings->GetSettingDword(kVoiceColouringSetting) & 3) : 0;
 }
 
+// The colour a voice is drawn in (the colours are on the preferences' pages).
+COLORREF VoiceColour(int id) {
+    const IPropertiesOwner* settings = ly::GetProgramSettings();
+    if (!settings) return 0;
+    if (const CPropertySet* set = settings->GetPreferenceSet(); set && set->Find(id))
+        return settings->GetPreferenceDword(id);
+    const CPropertySet* set = settings->GetSettingSet();
+    return set && set->Find(id) ? settings->GetSettingDword(id) : 0;
+}
+
 // A tick like the system check mark in the square RECT.
 void DrawCheckMark(CDC& dc, const CRect& rect, COLORREF colour) {
     CPen pen(PS_SOLID, 2, colour);
@@ -435,6 +445,25 @@ void CLyrano4View::OnVoiceColor() {
     menu.DestroyMenu();
 }
 
+void CLyrano4View::OnMeasureItem(int ctlId, LPMEASUREITEMSTRUCT mis) {
+    if (mis) {
+        const int height = ::GetSystemMetrics(SM_CYMENU);
+        // 64 pixels, or wider when the widest caption needs it between the check and the swatch.
+        int width = 64;
+        if (m_hWnd) {
+            CClientDC dc(this);
+            CString format;
+            format.LoadString(kVoiceText);
+            CString widest;
+            widest.Format(format.c_str(), 4);
+            width = std::max(width, static_cast<int>(dc.GetTextExtent(widest).cx) + 2 * height + 4);
+        }
+        mis->itemWidth = static_cast<UINT>(width);
+        mis->itemHeight = static_cast<UINT>(height);
+    }
+    CScrollZoomView::OnMeasureItem(ctlId, mis);
+}
+
 void CLyrano4View::OnDrawItem(int ctlId, LPDRAWITEMSTRUCT dis) {
     if (!dis || dis->CtlType != ODT_MENU || dis->itemData < 1 || dis->itemData > 5) {
         CScrollZoomView::OnDrawItem(ctlId, dis);
@@ -446,7 +475,7 @@ void CLyrano4View::OnDrawItem(int ctlId, LPDRAWITEMSTRUCT dis) {
     CRect item(dis->rcItem);
     const bool selected = (dis->itemState & ODS_SELECTED) != 0;
     const COLORREF text = selected ? ::GetSysColor(COLOR_HIGHLIGHTTEXT) : ::GetSysColor(COLOR_MENUTEXT);
-    dc.FillSolidRect(&item, selected ? ::GetSysColor(COLOR_HIGHLIGHT) : dc.GetBkColor());
+    dc.FillSolidRect(&item, ::GetSysColor(selected ? COLOR_HIGHLIGHT : COLOR_MENU));
     item.DeflateRect(2, 2);
     const int side = item.Height();
     if (dis->itemState & ODS_CHECKED)
@@ -465,9 +494,8 @@ void CLyrano4View::OnDrawItem(int ctlId, LPDRAWITEMSTRUCT dis) {
     dc.SetTextColor(text);
     dc.DrawText(caption, &label, DT_SINGLELINE | DT_VCENTER | DT_LEFT);
     // The voice's colour, sunk into the item's right end.
-    const IPropertiesOwner* settings = ly::GetProgramSettings();
-    const int setting = voice == 5 ? kAllVoicesColourSetting : kFirstVoiceColourSetting + voice;
-    const COLORREF colour = settings ? settings->GetSettingDword(setting) : 0;
+    const COLORREF colour =
+        VoiceColour(voice == 5 ? kAllVoicesColourSetting : kFirstVoiceColourSetting + voice);
     CRect swatch(item.right - side, item.top, item.right, item.bottom);
     dc.FillSolidRect(&swatch, ::GetSysColor(COLOR_3DSHADOW));
     swatch.DeflateRect(1, 1, 0, 0);

@@ -498,14 +498,6 @@ void CLyrano4View::OnClose() {
     CScrollZoomView::OnClose();
 }
 
-void CLyrano4View::OnMeasureItem(int ctlId, LPMEASUREITEMSTRUCT mis) {
-    if (mis) {
-        mis->itemWidth = 64;
-        mis->itemHeight = static_cast<UINT>(::GetSystemMetrics(SM_CYMENU));
-    }
-    CScrollZoomView::OnMeasureItem(ctlId, mis);
-}
-
 // ---- the text-style menu
 
 int CLyrano4View::ChooseTextStyle(bool lyric) {

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "drawing/line_staff.h"
@@ -37,7 +38,7 @@ constexpr UINT kCommands[] = {
     33215, 34106, 34109, 34111, 35024, 35025, 57603, 57604, 57632, 57634, 57635, 57637, 57639, 57642,
     57643, 57644, 63502, 63505, 63506, 63539, 63540, 63541, 63542, 63543, 63544, 63545, 63546, 63547};
 
-// What each command disabled in a one-part, one-staff score without page images must say.
+// What each command disabled in a one-part score of one page without page images must say.
 // Commands that are enabled and act on what the score holds, where this score has nothing for
 // them (their operations are tested with the editor).
 const std::map<UINT, const char*> kNothingToDoHere = {
@@ -63,6 +64,27 @@ bool ReachedByKeyOrBar(UINT id) {
             if (CLyrano4View::KeyCommand(index, column) == id) return true;
     return id == 34111 || id == 2;
 }
+
+// A one-staff part of two lines of two bars, a quarter chord on every beat.
+class ChordsDoc : public lytest::MadeDoc {
+public:
+    bool Build() {
+        if (!Make("Chords", 2)) return false;
+        CSystemManager* grid = m_pScore->GetPart(0)->GetGrid();
+        std::uint32_t& id = *GetIdCounter();
+        for (int bar = 0; bar < grid->GetSystemCount(); ++bar)
+            for (int beat = 0; beat < 4; ++beat) {
+                auto* slice = new CVerticalEventChunk(++id);
+                slice->SetPosition(0x400 + beat * 0x1E00);
+                slice->AttachToMeasure(grid->GetSystem(bar)->GetMeasure(0));
+                auto* chord = new CStemChunk(++id, 4, 0);
+                chord->AttachToSlice(slice);
+                chord->CreateNote(++id, 0x88002 + (bar + beat) % 3);
+            }
+        m_pScore->Paginate(nullptr);
+        return true;
+    }
+};
 
 struct CommandTable : lytest::FramedApp {
     CLyrano4Doc* doc = nullptr;
@@ -109,7 +131,11 @@ struct CommandTable : lytest::FramedApp {
         lytest::FramedApp::SetUp();
         if (HasFatalFailure()) return;
         savedMode = g_paletteSet.GetModeFlags();
-        doc = OpenMadeScore("etude.enf", 3);
+        // Quarter chords on every beat: something to select, copy and cut.
+        ChordsDoc made;
+        const std::string path = (dir / "chords.enf").string();
+        ASSERT_TRUE(made.Build() && made.WriteScoreFile(path));
+        doc = OpenScore(path);
         ASSERT_NE(doc, nullptr);
         view = FirstView(doc);
         ASSERT_NE(view, nullptr);
@@ -176,7 +202,8 @@ struct CommandTable : lytest::FramedApp {
         f.push_back(editor->GetCurrentVoice());
         f.push_back(editor->GetControllerDisplay());
         f.push_back(editor->GetPageIndex());
-        f.push_back(editor->HasSelection());
+        const CScoreSelection* selection = editor->GetSelection();
+        f.push_back(selection ? static_cast<std::int64_t>(selection->GetMeasures().size()) : -1);
         f.push_back(view->IsFullPageView());
         f.push_back(static_cast<std::int64_t>(view->GetZoom() * 1000));
         f.push_back(doc->IsModified());
@@ -188,7 +215,7 @@ struct CommandTable : lytest::FramedApp {
         f.push_back(doc->GetScore()->GetLayoutMode());
         f.push_back(doc->GetScore()->GetLayoutSerial());
         const CScoreClipboard* clipboard = ly::GetService<ly::ScoreClipboardService>();
-        f.push_back(clipboard ? clipboard->IsEmpty() : -1);
+        f.push_back(clipboard ? reinterpret_cast<std::intptr_t>(clipboard->GetScore()) : -1);
         f.push_back(clipboard ? clipboard->GetPasteMode() : -1);
         f.push_back(static_cast<std::int64_t>(script.Records().size()));
         f.push_back(hookCalls);
@@ -211,12 +238,15 @@ struct CommandTable : lytest::FramedApp {
         g_paletteSet.SelectTool(16404);
         app.SetSettingDword(160, 0);
         if (frame->GetUndoRedoList().m_hWnd) frame->GetUndoRedoList().ShowWindow(SW_HIDE);
-        while (doc->GetUndoList()->CanUndo()) Send(57643);
-        if (!doc->GetUndoList()->CanRedo()) {
+        // Back to the file's score, then one step to undo and one to redo.
+        const CUndoList* steps = doc->GetUndoList();
+        if (steps->UndoCount() != 1 || steps->RedoCount() != 1) {
+            while (steps->CanUndo()) Send(57643);
+            Send(32830);
             Send(32830);
             Send(57643);
         }
-        editor->SelectAll(-1, -1, -1);
+        editor->SelectAll(0, 0, -1);
         doc->SetModifiedFlag(TRUE);
     }
 };

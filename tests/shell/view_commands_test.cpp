@@ -227,3 +227,42 @@ TEST_F(ViewCommands, PageSetupRunsInTheFullPageView) {
 }
 
 }  // namespace view_commands_test
+
+namespace view_commands_test {
+
+// The voice menu's items as the view draws them, written to test-output/voice-menu.png: the
+// chosen voice ticked, the highlighted one in the selection colours, a swatch of each voice's
+// colour at the right.
+TEST_F(ViewCommands, VoiceMenuItemsAreDrawnWithTheirSwatches) {
+    MEASUREITEMSTRUCT mis{};
+    mis.CtlType = ODT_MENU;
+    mis.itemID = 300;
+    mis.itemData = 1;
+    view->SendMessage(WM_MEASUREITEM, 0, reinterpret_cast<LPARAM>(&mis));
+    // At least 64 pixels, and room for "Voice 4" between the check and the swatch.
+    EXPECT_GE(mis.itemWidth, 64u);
+    const int width = static_cast<int>(mis.itemWidth) + 4;
+    const int height = static_cast<int>(mis.itemHeight);
+    ASSERT_EQ(height, ::GetSystemMetrics(SM_CYMENU));
+    CDC memory;
+    ASSERT_TRUE(ly::CreateMemoryDC(memory, width, height * 5));
+    memory.FillSolidRect(0, 0, width, height * 5, ::GetSysColor(COLOR_MENU));
+    app.SetPreferenceDword(1554, RGB(200, 0, 0));
+    for (int voice = 1; voice <= 5; ++voice) {
+        DRAWITEMSTRUCT dis{};
+        dis.CtlType = ODT_MENU;
+        dis.itemID = 299 + static_cast<UINT>(voice);
+        dis.itemData = static_cast<ULONG_PTR>(voice);
+        dis.itemState = (voice == 1 ? ODS_CHECKED : 0) | (voice == 3 ? ODS_SELECTED : 0);
+        dis.hDC = memory.m_hDC;
+        dis.rcItem = RECT{0, (voice - 1) * height, width, voice * height};
+        view->SendMessage(WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&dis));
+    }
+    // Voice 1's swatch holds its colour, just inside the right end.
+    EXPECT_EQ(memory.GetPixel(width - 2 - height / 2, height / 2), RGB(200, 0, 0));
+    // The highlighted item is filled with the selection colour at its left.
+    EXPECT_EQ(memory.GetPixel(1, 2 * height + height / 2), ::GetSysColor(COLOR_HIGHLIGHT));
+    EXPECT_TRUE(ly::SaveDCAsPng(memory, (lytest::OutputDir() / "voice-menu.png").string()));
+}
+
+}  // namespace view_commands_test
