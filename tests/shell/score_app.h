@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "drawing/line_staff.h"
 #include "layout/page_flow.h"
 #include "midi/model/score_link.h"
 #include "platform/gdi.h"
@@ -181,6 +182,28 @@ inline BOOL CommandEnabled(CCmdTarget& target, UINT id) {
     ui.m_nID = id;
     target.OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &ui, nullptr);
     return ui.enabled;
+}
+
+// Whether the update handler of command ID in TARGET's route puts a check or radio mark on it.
+inline bool CommandMarked(CCmdTarget& target, UINT id) {
+    struct MarkUI : CCmdUI {
+        int mark = -1;
+        void SetCheck(int check) override { mark = check; }
+        void SetRadio(BOOL on) override { mark = on ? 1 : 0; }
+    } ui;
+    ui.m_nID = id;
+    target.OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &ui, nullptr);
+    return ui.mark == 1;
+}
+
+// VIEW's client point three quarters along ROW, halfway down it.
+inline CPoint RowClientPoint(const CLyrano4View& view, const LineStaff& row) {
+    const std::int32_t x = row.GetLeftX() + (row.GetRightX() - row.GetLeftX()) * 3 / 4;
+    const std::int32_t y = (row.GetTopY() + row.GetBottomY()) / 2;
+    const double scale = view.GetZoom() / 100.0;
+    const CPoint scroll = view.GetScrollPosition();
+    return CPoint(int(x * scale) - scroll.x + view.GetLeftBand(),
+                  int(y * scale) - scroll.y + view.GetTopBand());
 }
 
 }  // namespace lytest

@@ -131,12 +131,7 @@ TEST_F(StructureCommands, OssiaFromTheContextMenuActsWhereItOpened) {
     // The middle of the row's second bar, in client pixels.
     const ScoreLine& line = *editor->GetCurrentLine();
     ASSERT_GE(line.GetBarCount(), 2);
-    const std::int32_t x = row->GetLeftX() + (row->GetRightX() - row->GetLeftX()) * 3 / 4;
-    const std::int32_t y = (row->GetTopY() + row->GetBottomY()) / 2;
-    const double scale = view->GetZoom() / 100.0;
-    const CPoint scroll = view->GetScrollPosition();
-    const CPoint client(int(x * scale) - scroll.x + view->GetLeftBand(),
-                        int(y * scale) - scroll.y + view->GetTopBand());
+    const CPoint client = lytest::RowClientPoint(*view, *row);
     const std::uint32_t mode = g_paletteSet.GetModeFlags();
     g_paletteSet.SetModeFlags(0xFFFFFFFF, MODE_PROPERTIES);
     script.Queue("PopupMenu", 33213);

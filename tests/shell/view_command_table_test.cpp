@@ -165,28 +165,13 @@ struct CommandTable : lytest::FramedApp {
         ui.DoUpdate(frame, TRUE);
         return ui.enabled != FALSE;
     }
-    // Whether the update handler of ID puts a check or radio mark on it.
-    bool Marked(UINT id) {
-        struct MarkUI : CCmdUI {
-            int mark = -1;
-            void SetCheck(int check) override { mark = check; }
-            void SetRadio(BOOL on) override { mark = on ? 1 : 0; }
-        } ui;
-        ui.m_nID = id;
-        frame->OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &ui, nullptr);
-        return ui.mark == 1;
-    }
+    bool Marked(UINT id) { return lytest::CommandMarked(*frame, id); }
     // The context menu opened (and closed) over the middle of the first staff's second bar.
     void OpenContextMenuOnStaff() {
         ASSERT_TRUE(editor->SyncCursor());
         const LineStaff* row = editor->GetCurrentLine()->GetFirstStaff();
         ASSERT_NE(row, nullptr);
-        const std::int32_t x = row->GetLeftX() + (row->GetRightX() - row->GetLeftX()) * 3 / 4;
-        const std::int32_t y = (row->GetTopY() + row->GetBottomY()) / 2;
-        const double scale = view->GetZoom() / 100.0;
-        const CPoint scroll = view->GetScrollPosition();
-        const CPoint client(int(x * scale) - scroll.x + view->GetLeftBand(),
-                            int(y * scale) - scroll.y + view->GetTopBand());
+        const CPoint client = lytest::RowClientPoint(*view, *row);
         const std::uint32_t mode = g_paletteSet.GetModeFlags();
         g_paletteSet.SetModeFlags(0xFFFFFFFF, MODE_PROPERTIES);
         script.Queue("PopupMenu", 0);

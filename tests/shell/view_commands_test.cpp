@@ -45,17 +45,7 @@ struct ViewCommands : lytest::FramedApp {
         ly::PumpMessages();
     }
     static std::uint32_t Exclusive() { return g_paletteSet.GetModeFlags() & MODE_EXCLUSIVE; }
-    // Whether the update handler of ID puts a check or radio mark on it.
-    bool Marked(UINT id) {
-        struct MarkUI : CCmdUI {
-            int mark = -1;
-            void SetCheck(int check) override { mark = check; }
-            void SetRadio(BOOL on) override { mark = on ? 1 : 0; }
-        } ui;
-        ui.m_nID = id;
-        view->OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &ui, nullptr);
-        return ui.mark == 1;
-    }
+    bool Marked(UINT id) { return lytest::CommandMarked(*view, id); }
 };
 
 // Select (and Zoom) pressed twice return to the mode before the first press; when Select was
