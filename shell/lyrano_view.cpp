@@ -497,6 +497,12 @@ void CLyrano4View::ScrollCentredOn(int x, int y, int mode, bool mirror) {
         other->ScrollCentredOn(x, y, mode, false);
 }
 
+CLyrano4View* CLyrano4View::GetLowerPane() {
+    if (!IsUpperPane()) return this;
+    CLyrano4View* lower = GetOtherPane();
+    return lower != this ? lower : nullptr;
+}
+
 CLyrano4View* CLyrano4View::GetOtherPane() const {
     CSplitterWnd* splitter = GetParentSplitter(this, FALSE);
     if (!splitter) return nullptr;
@@ -676,11 +682,8 @@ void CLyrano4View::OnPaletteTool(UINT id) {
 void CLyrano4View::OnUpdatePaletteTool(CCmdUI* ui) {
     const int id = static_cast<int>(ui->m_nID);
     ui->SetCheck(g_paletteSet.IsToolCheckedAndEnabled(id));
-    bool enabled = (g_paletteSet.GetToolState(id) & TOOL_ENABLED) != 0;
-    if (id == kLyricTool)
-        if (auto* owner = dynamic_cast<IPropertiesOwner*>(GetDocument()))
-            if (owner->GetPreferenceInt(kLyricsHiddenPreference) == 1) enabled = false;
-    ui->Enable(enabled);
+    const bool enabled = (g_paletteSet.GetToolState(id) & TOOL_ENABLED) != 0;
+    ui->Enable(enabled && !(id == kLyricTool && DocumentPreference(kLyricsHiddenPreference) == 1));
 }
 
 // ---- ly::IScoreEditorHost: cursor, panes, Go To and new views

@@ -92,6 +92,9 @@ public:
     bool IsUpperPane() const override { return m_nPaneCount == 2 && m_nPaneIndex == 0; }
     bool IsSplitPane() const override { return m_nPaneCount == 2; }
     CLyrano4View* GetOtherPane() const;
+    // The pane that runs the score's commands: this one, or the lower one of a split frame (null
+    // when it is missing).
+    CLyrano4View* GetLowerPane();
 
     // ---- ly::IScoreEditorHost
     CScrollZoomView* GetScrollView() override { return this; }
@@ -159,8 +162,6 @@ protected:
     // Transpose, System Manager, Part Linking, Staff Spacing, Text Styles, the guitar-chord
     // library, Document Preferences, the page images, Save and Save As.
     void MapDialogCommands();
-    // The pane that runs the dialogs of the score's lines: the lower one of a split frame.
-    CLyrano4View* GetLowerPane();
     void OnTranspose();
     void OnSystemManager();
     // Part Linking or Staff Spacing: the current system framed (and with ROWS its staves marked)
@@ -201,6 +202,8 @@ protected:
     void SetControllerDisplay(int display);
     // Velocity (1) or tempo (2): shown in the line view, or hidden when it already is.
     void ChooseController(int kind);
+    // The editor edits the controller that is shown, when one is visible.
+    void SyncControllerFlags();
 
 public:
     // ---- end view commands

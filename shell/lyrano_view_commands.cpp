@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "drawing/draw_context.h"
 #include "editing/palette_set.h"
 #include "editing/score_editor.h"
 #include "operations/properties.h"
@@ -65,7 +66,6 @@ constexpr UINT kVoiceColor = 32839;
 constexpr UINT kFirstVoiceItem = 300;
 constexpr UINT kAllVoicesItem = 304;
 constexpr int kVoiceColouringSetting = 160;
-constexpr int kAllVoicesColourSetting = 1552;
 constexpr int kFirstVoiceColourSetting = 1553;
 constexpr UINT kVoiceText = 24696;
 constexpr UINT kAllVoicesText = 24755;
@@ -89,21 +89,15 @@ constexpr UINT kRedo = 57644;
 constexpr UINT kHiddenSymbolsHint = 132;
 constexpr UINT kApplicationTitle = 0xE000;
 
-IPropertiesOwner* ProgramSettings() { return ly::GetWritableProgramSettings(); }
-
 int VoiceColouring() {
     const IPropertiesOwner* settings = ly::GetProgramSettings();
     return settings ? static_cast<int>(settings->GetSettingDword(kVoiceColouringSetting) & 3) : 0;
 }
 
-// The colour a voice is drawn in (the colours are on the preferences' pages).
-COLORREF VoiceColour(int id) {
-    const IPropertiesOwner* settings = ly::GetProgramSettings();
-    if (!settings) return 0;
-    if (const CPropertySet* set = settings->GetPreferenceSet(); set && set->Find(id))
-        return settings->GetPreferenceDword(id);
-    const CPropertySet* set = settings->GetSettingSet();
-    return set && set->Find(id) ? settings->GetSettingDword(id) : 0;
+// The preference ID of OWNER, or null.
+const CPropertyItem* PreferenceItem(const IPropertiesOwner* owner, int id) {
+    const CPropertySet* set = owner ? owner->GetPreferenceSet() : nullptr;
+    return set ? set->Find(id) : nullptr;
 }
 
 // A tick like the system check mark in the square RECT.
@@ -172,7 +166,7 @@ void CLyrano4View::MapViewCommands() {
     MapCommand(kHiddenSymbols, [this] {
         const bool on = (g_paletteSet.GetModeFlags() & MODE_HIDDEN_SYMBOLS) == 0;
         g_paletteSet.SetModeFlags(MODE_HIDDEN_SYMBOLS, on ? MODE_HIDDEN_SYMBOLS : 0);
-        IPropertiesOwner* settings = ProgramSettings();
+        IPropertiesOwner* settings = ly::GetWritableProgramSettings();
         if (on && ly::PreferenceBoolOr(settings, kHiddenSymbolsHintPreference, false)) {
             int check = 0;
             ShowCheckedMessageBox(kApplicationTitle, kHiddenSymbolsHint, 30, MB_ICONINFORMATION, &check);
@@ -257,7 +251,7 @@ void CLyrano4View::MapViewCommands() {
         ui->SetRadio(DocumentPreference(kLyricsHiddenPreference) == (ui->m_nID == kHideLyrics ? 1 : 0));
     });
     MapCommand(kShowActiveStaff, [this] {
-        if (IPropertiesOwner* settings = ProgramSettings())
+        if (IPropertiesOwner* settings = ly::GetWritableProgramSettings())
             settings->SetPreferenceBool(kActiveStaffPreference,
                                         !settings->GetPreferenceBool(kActiveStaffPreference));
         UpdateAllViews(kHintAll);
@@ -286,7 +280,7 @@ void CLyrano4View::MapViewCommands() {
 
     // View > Voices: the colouring, the current voice and its menu of swatches.
     MapCommandRange(kBlackVoices, kColorByPart, [this](UINT id) {
-        if (IPropertiesOwner* settings = ProgramSettings())
+        if (IPropertiesOwner* settings = ly::GetWritableProgramSettings())
             settings->SetSettingDword(
                 kVoiceColouringSetting,
                 (settings->GetSettingDword(kVoiceColouringSetting) & 0xFFFC) | (id - kBlackVoices));
@@ -316,20 +310,20 @@ void CLyrano4View::MapViewCommands() {
     });
 
     // View > Layout: how the pages are laid side by side.
-    for (const auto& [id, mode] :
-         {std::pair{kHorizontal, 0}, std::pair{kVertical, 1}, std::pair{kFacing, 2}, std::pair{kLongView, 3}})
+    // Long View shows a check, the other three a radio mark.
+    for (const auto& [id, mode] : {std::pair{kHorizontal, 0}, std::pair{kVertical, 1}, std::pair{kFacing, 2},
+                                   std::pair{kLongView, 3}}) {
         MapCommand(id, [this, mode = mode] { ChooseLayoutMode(mode); });
-    MapUpdateUI(kLongView, [this](CCmdUI* ui) {
-        const CScore* score = GetScore();
-        ui->Enable(TRUE);
-        ui->SetCheck(score && score->GetLayoutMode() == 3);
-    });
-    for (const auto& [id, mode] : {std::pair{kHorizontal, 0}, std::pair{kVertical, 1}, std::pair{kFacing, 2}})
         MapUpdateUI(id, [this, mode = mode](CCmdUI* ui) {
             const CScore* score = GetScore();
+            const bool current = score && score->GetLayoutMode() == mode;
             ui->Enable(TRUE);
-            ui->SetRadio(score && score->GetLayoutMode() == mode);
+            if (mode == 3)
+                ui->SetCheck(current);
+            else
+                ui->SetRadio(current);
         });
+    }
 
     // Playback > Graphical Controller: its display, and which controller it shows.
     MapCommandRange(kControllerInvisible, kControllerLineView, [this](UINT id) {
@@ -343,31 +337,22 @@ void CLyrano4View::MapViewCommands() {
                                       static_cast<int>(ui->m_nID - kControllerInvisible));
     });
     MapCommandRange(kVelocityController, kTempoController, [this](UINT id) {
-        if (IsUpperPane()) {
-            if (CLyrano4View* lower = GetOtherPane(); lower && lower != this)
-                lower->OnCmdMsg(id, CN_COMMAND, nullptr, nullptr);
-            return;
-        }
-        if (m_pEditor) ChooseController(id == kVelocityController ? 1 : 2);
+        CLyrano4View* lower = GetLowerPane();
+        if (lower && lower->m_pEditor) lower->ChooseController(id == kVelocityController ? 1 : 2);
     });
     MapUpdateUIRange(kVelocityController, kTempoController, [this](CCmdUI* ui) {
         if (!m_pEditor) {
             ui->Enable(FALSE);
             return;
         }
-        const std::uint8_t byte = m_pEditor->GetControllerDisplay();
-        const bool visible = (byte & 0x0F) != 0;
-        const bool velocity = visible && (byte & 0xF0) == 0x10;
-        const bool tempo = visible && (byte & 0xF0) == 0x20;
-        m_pEditor->SetControllersActive(velocity, tempo);
-        ui->SetRadio(ui->m_nID == kVelocityController ? velocity : tempo);
+        SyncControllerFlags();
+        ui->SetRadio(ui->m_nID == kVelocityController ? m_pEditor->ShowsVelocity() : m_pEditor->ShowsTempo());
     });
 
     // File > Page Setup, in the full-page view.
     MapCommand(kPageSetup, [this] {
-        if (IsUpperPane()) {
-            if (CLyrano4View* lower = GetOtherPane(); lower && lower != this)
-                lower->OnCmdMsg(kPageSetup, CN_COMMAND, nullptr, nullptr);
+        if (CLyrano4View* lower = GetLowerPane(); lower != this) {
+            if (lower) lower->OnCmdMsg(kPageSetup, CN_COMMAND, nullptr, nullptr);
             return;
         }
         if (!m_pEditor) return;
@@ -390,9 +375,8 @@ void CLyrano4View::MapViewCommands() {
 }
 
 int CLyrano4View::DocumentPreference(int id) const {
-    auto* owner = dynamic_cast<IPropertiesOwner*>(GetDocument());
-    const CPropertySet* set = owner ? owner->GetPreferenceSet() : nullptr;
-    const CPropertyItem* item = set ? set->Find(id) : nullptr;
+    const auto* owner = dynamic_cast<const IPropertiesOwner*>(GetDocument());
+    const CPropertyItem* item = PreferenceItem(owner, id);
     if (!item) return 0;
     return item->GetTypeCode() == 'b' ? (owner->GetPreferenceBool(id) ? 1 : 0) : owner->GetPreferenceInt(id);
 }
@@ -400,8 +384,7 @@ int CLyrano4View::DocumentPreference(int id) const {
 void CLyrano4View::SetDocumentPreference(int id, int value) {
     CLyrano4Doc* doc = GetDocument();
     auto* owner = dynamic_cast<IPropertiesOwner*>(doc);
-    const CPropertySet* set = owner ? owner->GetPreferenceSet() : nullptr;
-    const CPropertyItem* item = set ? set->Find(id) : nullptr;
+    const CPropertyItem* item = PreferenceItem(owner, id);
     if (!item) return;
     if (item->GetTypeCode() == 'b')
         owner->SetPreferenceBool(id, value != 0);
@@ -494,8 +477,10 @@ void CLyrano4View::OnDrawItem(int ctlId, LPDRAWITEMSTRUCT dis) {
     dc.SetTextColor(text);
     dc.DrawText(caption, &label, DT_SINGLELINE | DT_VCENTER | DT_LEFT);
     // The voice's colour, sunk into the item's right end.
-    const COLORREF colour =
-        VoiceColour(voice == 5 ? kAllVoicesColourSetting : kFirstVoiceColourSetting + voice);
+    // The voices' colours are among the drawing colours of the preferences.
+    const IPropertiesOwner* settings = ly::GetProgramSettings();
+    const int setting = voice == 5 ? ly::kDefaultColourSetting : kFirstVoiceColourSetting + voice;
+    const COLORREF colour = settings ? settings->GetPreferenceDword(setting) : 0;
     CRect swatch(item.right - side, item.top, item.right, item.bottom);
     dc.FillSolidRect(&swatch, ::GetSysColor(COLOR_3DSHADOW));
     swatch.DeflateRect(1, 1, 0, 0);
@@ -513,8 +498,8 @@ void CLyrano4View::ChooseLayoutMode(int mode) {
         frame->StatusBar().SetViewMode(mode);
         frame->StatusBar().UpdateIcons();
     }
+    if (m_hWnd) Invalidate(TRUE);
     if (mode == 3) {
-        if (m_hWnd) Invalidate(TRUE);
         // The long view gives the upper pane up for the floating scan view window.
         if (m_nPaneCount == 2 && !IsScanWindowVisible()) {
             m_bScanRequest = 1;
@@ -525,7 +510,6 @@ void CLyrano4View::ChooseLayoutMode(int mode) {
         if (m_bScanRequest && IsScanWindowVisible() && m_nPaneCount != 2 && frame)
             frame->SendMessage(WM_COMMAND, kScanWindowCommand);
         m_bScanRequest = 0;
-        if (m_hWnd) Invalidate(TRUE);
     }
     UpdateAllViews(kHintAll);
 }
@@ -555,9 +539,13 @@ void CLyrano4View::ChooseController(int kind) {
     } else {
         SetControllerDisplay(display == 3 ? 0 : 3);
     }
-    const std::uint8_t now = m_pEditor->GetControllerDisplay();
-    const bool visible = (now & 0x0F) != 0;
-    m_pEditor->SetControllersActive(visible && (now >> 4) == 1, visible && (now >> 4) == 2);
+    SyncControllerFlags();
     UpdateAllViews(kHintAll);
     RefreshToolCursor();
+}
+
+void CLyrano4View::SyncControllerFlags() {
+    const std::uint8_t byte = m_pEditor->GetControllerDisplay();
+    const bool visible = (byte & 0x0F) != 0;
+    m_pEditor->SetControllersActive(visible && (byte >> 4) == 1, visible && (byte >> 4) == 2);
 }

@@ -129,12 +129,6 @@ void CLyrano4View::MapDialogCommands() {
     for (UINT id : {kFileSave, kFileSaveAs}) MapUpdateUI(id, [](CCmdUI* ui) { ui->Enable(TRUE); });
 }
 
-CLyrano4View* CLyrano4View::GetLowerPane() {
-    if (!IsUpperPane()) return this;
-    CLyrano4View* lower = GetOtherPane();
-    return lower != this ? lower : nullptr;
-}
-
 void CLyrano4View::OnTranspose() {
     const Dialogs dialogs = ly::GetScoreViewDialogs();
     if (!dialogs || !dialogs->transposeSheet || !dialogs->makeTransposer || !m_pEditor) return;

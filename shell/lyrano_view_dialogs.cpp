@@ -161,22 +161,27 @@ bool CLyrano4View::RunHeaderDialog(HeaderRequest& request) {
     return true;
 }
 
-bool CLyrano4View::RunBracketDialog(StaffBracketList& groups) {
+namespace {
+// The application's dialog HOOK on ARG; false without one.
+template <class Arg>
+bool RunHook(std::function<bool(Arg&)> ly::ScoreViewDialogs::*hook, Arg& arg) {
     const auto hooks = ly::GetScoreViewDialogs();
-    return hooks && hooks->bracketing && hooks->bracketing(groups);
+    return hooks && (*hooks).*hook && ((*hooks).*hook)(arg);
+}
+}  // namespace
+
+bool CLyrano4View::RunBracketDialog(StaffBracketList& groups) {
+    return RunHook(&ly::ScoreViewDialogs::bracketing, groups);
 }
 
 bool CLyrano4View::RunDrumSetDialog(ScoreDrumSet& drums) {
-    const auto hooks = ly::GetScoreViewDialogs();
-    return hooks && hooks->drumSet && hooks->drumSet(drums);
+    return RunHook(&ly::ScoreViewDialogs::drumSet, drums);
 }
 
 bool CLyrano4View::RunAutoDrumTrackDialog(CDrumTrackList& drums) {
-    const auto hooks = ly::GetScoreViewDialogs();
-    return hooks && hooks->autoDrumTrack && hooks->autoDrumTrack(drums);
+    return RunHook(&ly::ScoreViewDialogs::autoDrumTrack, drums);
 }
 
 bool CLyrano4View::RunGuitarChordDialog(CGuitarChunkData& chord) {
-    const auto hooks = ly::GetScoreViewDialogs();
-    return hooks && hooks->guitarChord && hooks->guitarChord(chord);
+    return RunHook(&ly::ScoreViewDialogs::guitarChord, chord);
 }

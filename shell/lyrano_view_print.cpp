@@ -95,8 +95,8 @@ void CLyrano4View::ShowScanWindowAfterLayout() {
 }
 
 void CLyrano4View::OnFullPageView() {
-    if (IsUpperPane()) {
-        if (CLyrano4View* lower = GetOtherPane(); lower && lower != this) lower->OnFullPageView();
+    if (CLyrano4View* lower = GetLowerPane(); lower != this) {
+        if (lower) lower->OnFullPageView();
         return;
     }
     if (!m_pFullPage) m_pFullPage = std::make_unique<FullPageViewState>();
@@ -129,8 +129,8 @@ void CLyrano4View::OnFullPageView() {
 }
 
 void CLyrano4View::OnMainView() {
-    if (IsUpperPane()) {
-        if (CLyrano4View* lower = GetOtherPane(); lower && lower != this) lower->OnMainView();
+    if (CLyrano4View* lower = GetLowerPane(); lower != this) {
+        if (lower) lower->OnMainView();
         return;
     }
     if (CMainFrame* frame = GetMainFrame()) frame->SetLayout(CMainFrame::kLayoutScore, true);
