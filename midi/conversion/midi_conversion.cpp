@@ -1,0 +1,27 @@
+#include "midi/conversion/midi_conversion.h"
+
+namespace {
+CMidiConversion* g_current = nullptr;
+}  // namespace
+
+CMidiConversion::CMidiConversion(CMidi* midi) : midi_(midi) { g_current = this; }
+
+CMidiConversion::~CMidiConversion() {
+    if (g_current == this) g_current = nullptr;
+}
+
+CMidiConversion* CMidiConversion::Current() { return g_current; }
+
+bool CMidiConversion::ConvertToScore(CScore&) { return false; }
+
+bool ConvertMidiToScore(CMidiConversion& context, CScore& score) { return context.ConvertToScore(score); }
+
+void InitMidiConversionTables() {}
+
+void SplitFormat0ForConversion(CMidi&, bool) {}
+
+bool BuildScoreMeasureFromMidi(CMidiMeasure&, CMeasure&, CEditTransaction&, unsigned, int, MidiTiePairs&) {
+    return false;
+}
+
+void CreateScoreTiesFromPairs(CEditTransaction&, const MidiTiePairs&) {}

@@ -1,0 +1,69 @@
+#pragma once
+// Turns a MIDI document into notation: a new score filled part by part, track by track and
+// measure by measure, and the measure builder that the notation of edited MIDI reuses.
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+class CEditTransaction;
+class CMeasure;
+class CMidi;
+class CMidiMeasure;
+class CMidiNote;
+class CScore;
+
+// MIDI notes whose score notes are to be tied once both exist.
+using MidiTiePairs = std::vector<std::pair<CMidiNote*, CMidiNote*>>;
+
+// Option flags of the measure builder.
+enum MidiBuildFlags : unsigned {
+    kBuildNotes = 1,
+    kBuildVerticals = 2,
+    kBuildSecondaryStems = 4,
+    kBuildStemGroups = 8,
+    kBuildAll = 15,
+};
+
+// The conversion of one MIDI document; one at a time, reachable through Current while it lives.
+class CMidiConversion {
+public:
+    explicit CMidiConversion(CMidi* midi);
+    ~CMidiConversion();
+    CMidiConversion(const CMidiConversion&) = delete;
+    CMidiConversion& operator=(const CMidiConversion&) = delete;
+
+    static CMidiConversion* Current();
+
+    CMidi* GetMidi() const { return midi_; }
+    // Voices 0..MAXVOICE are used (0 to 3).
+    void SetMaxVoice(int maxVoice) { maxVoice_ = maxVoice; }
+    int GetMaxVoice() const { return maxVoice_; }
+    // Bars on every line of each converted part (0: automatic).
+    void SetMeasuresPerLine(int count) { measuresPerLine_ = count; }
+    int GetMeasuresPerLine() const { return measuresPerLine_; }
+
+    // Fills SCORE (a new document's) from the MIDI document; false when cancelled or failed.
+    bool ConvertToScore(CScore& score);
+
+private:
+    CMidi* midi_;
+    int maxVoice_ = 0;
+    int measuresPerLine_ = 0;
+};
+
+// ConvertToScore behind the progress dialog.
+bool ConvertMidiToScore(CMidiConversion& context, CScore& score);
+
+// Prepares the naming and beat-group tables (they are built in; kept for the callers).
+void InitMidiConversionTables();
+
+// Splits a format-0 document's single track into one track per channel (BYCHANNEL).
+void SplitFormat0ForConversion(CMidi& midi, bool byChannel);
+
+// Builds the notation of SCOREMEASURE from MIDIMEASURE (kBuild* FLAGS), keys written
+// TRANSPOSITION semitones lower; ties to make later go to PAIRS.
+bool BuildScoreMeasureFromMidi(CMidiMeasure& midiMeasure, CMeasure& scoreMeasure,
+                               CEditTransaction& transaction, unsigned flags, int transposition,
+                               MidiTiePairs& pairs);
+// Ties the score notes of the pairs' MIDI notes.
+void CreateScoreTiesFromPairs(CEditTransaction& transaction, const MidiTiePairs& pairs);
