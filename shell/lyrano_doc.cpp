@@ -78,6 +78,8 @@ CLyrano4Doc::CLyrano4Doc() {
     MapCommand(kPlaybackPlayKey, [this] { OnPlaybackPlay(); });
     MapCommand(kPlaybackStop, [this] { OnPlaybackStop(); });
     MapCommand(kPlaybackRewind, [this] { OnPlaybackRewind(); });
+    MapCommand(kConvertMidiToEnf, [this] { OnConvertMidiToEnf(); });
+    MapUpdateUI(kConvertMidiToEnf, [this](CCmdUI* ui) { OnUpdateConvertMidiToEnf(ui); });
 }
 
 CLyrano4Doc::~CLyrano4Doc() {
@@ -310,9 +312,10 @@ BOOL CLyrano4Doc::OnNewDocument() {
     CreateInstruments();
     CreateTransaction();
     const std::uint32_t flags = g_pApp ? g_pApp->m_dwAppFlags : 0;
-    // Recognition, a MIDI conversion and a new MIDI document come later.
-    if (flags & (APPF_FROM_RECOGNITION | APPF_FROM_MIDI_CONVERSION)) return FALSE;
+    // Recognition and a new MIDI document come later.
+    if (flags & APPF_FROM_RECOGNITION) return FALSE;
     if (flags & APPF_FROM_SCORE_STRUCTURE) return NewFromScoreStructure();
+    if (flags & APPF_FROM_MIDI_CONVERSION) return NewFromMidiConversion();
     if (flags & APPF_AUTOSAVE_FILE) return OpenRecoveredFile();
     if (flags & APPF_NEW_MIDI) return FALSE;
     {

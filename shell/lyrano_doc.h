@@ -72,6 +72,14 @@ public:
     // Stop, and the play start goes back to the beginning.
     void OnPlaybackRewind();
 
+    // Edit > Convert MIDI to ENF: the MIDI document becomes a new score document through the
+    // options dialog. Enabled for a MIDI document that is not its score's own.
+    static constexpr UINT kConvertMidiToEnf = 32890;
+    void OnConvertMidiToEnf();
+    void OnUpdateConvertMidiToEnf(CCmdUI* ui);
+    // The score of the live MIDI conversion; FALSE without one or when it fails.
+    BOOL NewFromMidiConversion();
+
     // Every MIDI view but SENDER hears the change, then the playback console when it shows
     // this document's MIDI document.
     void UpdateMidiViews(CView* sender, int code, CHint* hint);

@@ -1,0 +1,97 @@
+// Edit > Convert MIDI to ENF: a MIDI document, quantised as the options dialog says, becomes a
+// new score document. The open MIDI document is never changed: the quantiser and the channel
+// split work on a copy of it.
+#include <algorithm>
+#include <memory>
+
+#include "dialogs/midi_to_score_dialog.h"
+#include "midi/conversion/midi_conversion.h"
+#include "midi/model/midi.h"
+#include "midi/model/midifilereader.h"
+#include "midi/model/midifilewriter.h"
+#include "midi/model/quantizer.h"
+#include "score/score.h"
+#include "score/textstyle.h"
+#include "shell/lyrano_app.h"
+#include "shell/lyrano_doc.h"
+#include "shell/startup_hooks.h"
+
+namespace {
+
+// A document-less copy of MIDI with the same tracks, events and file format; null when it
+// cannot be made.
+std::unique_ptr<CMidi> WorkingCopy(CMidi& midi) {
+    CMidiFileWriter writer(&midi);
+    if (!writer.Build(true)) return nullptr;
+    const std::vector<std::uint8_t>& bytes = writer.GetBytes();
+    auto copy = std::make_unique<CMidi>();
+    CMidiFileReader reader(static_cast<std::int32_t>(bytes.size()), bytes.data());
+    reader.SetLimits(std::int64_t(1) << 40, std::int64_t(1) << 40);
+    if (!reader.Read(copy.get())) return nullptr;
+    copy->SetFileFormat(midi.GetFileFormat());
+    return copy;
+}
+
+}  // namespace
+
+void CLyrano4Doc::OnUpdateConvertMidiToEnf(CCmdUI* ui) {
+    ui->Enable(m_pMidi && !(m_pScore && m_pMidi->GetScore() == m_pScore.get()) ? TRUE : FALSE);
+}
+
+void CLyrano4Doc::OnConvertMidiToEnf() {
+    if (!m_pMidi) return;
+    if (m_pMidi->IsRecording()) m_pMidi->Stop();
+    CMidi2ScoreDialog dialog(m_pMidi.get(), g_pApp ? g_pApp->m_pMainWnd : nullptr);
+    if (dialog.DoModal() != IDOK) return;
+    std::unique_ptr<CMidi> copy = WorkingCopy(*m_pMidi);
+    if (!copy) return;
+    const std::int32_t noteOnGrid = dialog.NoteOnGridTicks();
+    const std::int32_t durationGrid = dialog.DurationGridTicks();
+    CMidiQuantizer quantizer;
+    quantizer.m_bTuplets = dialog.m_bTuplets != 0;
+    quantizer.m_nTolerance = std::max<std::int32_t>(1, std::min(noteOnGrid, durationGrid) / 3);
+    quantizer.m_nMode = dialog.m_nLengthMode;
+    if (dialog.m_nQuantizeMode == 0)
+        quantizer.QuantizeStartsAndEndsAllParts(*copy, noteOnGrid, durationGrid);
+    else
+        quantizer.QuantizeAllParts(*copy, noteOnGrid, durationGrid);
+    if (dialog.m_nMaxVoices <= 0) quantizer.PrepareParts(*copy, true);
+    SplitFormat0ForConversion(*copy, dialog.m_bByChannel != 0);
+    {
+        CMidiConversion context(copy.get());
+        context.SetMaxVoice(std::clamp(dialog.m_nMaxVoices, 0, 3));
+        context.SetMeasuresPerLine(std::max(dialog.m_nMeasuresPerSystem, 0));
+        if (g_pApp) {
+            g_pApp->m_dwAppFlags |= APPF_FROM_MIDI_CONVERSION;
+            g_pApp->OnFileNew();
+            // A new document that failed before it saw the flag must not leave it for the next one.
+            g_pApp->m_dwAppFlags &= ~APPF_FROM_MIDI_CONVERSION;
+        }
+    }
+    UpdateAllViews(nullptr);
+}
+
+BOOL CLyrano4Doc::NewFromMidiConversion() {
+    if (g_pApp) g_pApp->m_dwAppFlags &= ~APPF_FROM_MIDI_CONVERSION;
+    CMidiConversion* context = CMidiConversion::Current();
+    if (!context || !context->GetMidi()) return FALSE;
+    BeginWaitCursor();
+    m_pScore = std::make_unique<CScore>();
+    m_pScore->SetDocument(this);
+    m_pScore->GetTextStyles().SetDefaults();
+    const bool converted = ConvertMidiToScore(*context, *m_pScore);
+    if (converted) {
+        m_pScore->MeasureTextsWithScreenDC();
+        m_pScore->Paginate(nullptr);
+        m_pScore->Paginate(nullptr);
+    }
+    EndWaitCursor();
+    if (!converted || m_pScore->GetPartCount() == 0) {
+        m_pScore.reset();
+        return FALSE;
+    }
+    ResetToDefaults();
+    ShowReadyScore();
+    PlacePalettes(0);
+    return TRUE;
+}
