@@ -1,0 +1,126 @@
+// Edit > Convert MIDI to ENF from the program's side: a MIDI file opened, the options dialog
+// answered, and the new score document that comes of it; the MIDI document stays as it was.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "midi/model/midi.h"
+#include "midi/model/midifilewriter.h"
+#include "midi/model/midimeasure.h"
+#include "midi/model/midinote.h"
+#include "midi/model/midipart.h"
+#include "midi/model/miditrack.h"
+#include "midi/performance/score_renderer.h"
+#include "score/part.h"
+#include "score/score.h"
+#include "tests/shell/score_app.h"
+
+namespace midi_conversion_command_test {
+
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr UINT kConvert = 32890;
+constexpr UINT kDialog = 178;
+
+// Format 1, 120 ticks per quarter, a conductor track in 4/4 and a piano track: a dotted quarter
+// C4 at the start of bar 1 and an E4 of five eighths at the start of bar 2.
+Bytes TwoBars() {
+    return {'M',  'T',  'h',  'd', 0,  0, 0,  6,  0,    1,    0,  2,    0,    120,  'M',
+            'T',  'r',  'k',  0,   0,  0, 19, 0,  0xFF, 0x51, 3,  0x07, 0xA1, 0x20,  //
+            0,    0xFF, 0x58, 4,   4,  2, 24, 8,                                     //
+            0,    0xFF, 0x2F, 0,                                                     //
+            'M',  'T',  'r',  'k', 0,  0, 0,  20, 0,    0x90, 60, 90,                //
+            0x81, 0x34, 0x80, 60,  0,                                                // 180
+            0x82, 0x2C, 0x90, 64,  90,                                               // 300 later: tick 480
+            0x82, 0x2C, 0x80, 64,  0,                                                // 300
+            0,    0xFF, 0x2F, 0};
+}
+
+// The notes of MIDI's tracks as (track, start tick, tied length, key), chain heads only.
+struct Note {
+    int track;
+    std::int32_t tick, length, key;
+    bool operator==(const Note&) const = default;
+};
+std::vector<Note> NotesOf(CMidi& midi) {
+    std::vector<Note> out;
+    CMidiPart* part = midi.GetPart(0);
+    for (int t = 0; t < part->GetTrackCount(); ++t)
+        for (CMidiMeasure* m = part->GetTrack(t)->GetFirstMeasure(); m; m = m->GetNext())
+            for (CMidiTrackEvent* e : m->GetEvents())
+                if (CMidiNote* n = NoteCast(e);
+                    n && n->GetStatusField() == kStatusNoteOn && !n->GetTiedPrev())
+                    out.push_back({t, m->GetStartTick() + n->GetWrittenOffset(),
+                                   n->GetTiedDuration(kModeWritten), n->GetKey()});
+    return out;
+}
+
+Bytes Written(CMidi& midi) {
+    CMidiFileWriter writer(&midi);
+    EXPECT_TRUE(writer.Build(true));
+    return writer.GetBytes();
+}
+
+struct ConvertCommand : lytest::FramedApp {
+    void SetUp() override {
+        lytest::FramedApp::SetUp();
+        ly::InstallScoreMidiRenderer();
+    }
+    CLyrano4Doc* OpenMidi(const Bytes& bytes) {
+        const std::string path = (dir / "song.mid").string();
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        auto* doc = dynamic_cast<CLyrano4Doc*>(app.OpenDocumentFile(path.c_str()));
+        ly::PumpMessages();
+        return doc;
+    }
+    void Convert() {
+        frame->SendMessage(WM_COMMAND, kConvert, 0);
+        ly::PumpMessages();
+    }
+    // The open document that is not DOC, or null.
+    CLyrano4Doc* Other(const CLyrano4Doc* doc) {
+        for (POSITION t = app.GetFirstDocTemplatePosition(); t;) {
+            CDocTemplate* tmpl = app.GetNextDocTemplate(t);
+            for (POSITION d = tmpl->GetFirstDocPosition(); d;)
+                if (auto* other = dynamic_cast<CLyrano4Doc*>(tmpl->GetNextDoc(d)); other && other != doc)
+                    return other;
+        }
+        return nullptr;
+    }
+};
+
+TEST_F(ConvertCommand, TheMidiFileBecomesAScoreOfTheSameNotesAndTheFileStaysAsItWas) {
+    CLyrano4Doc* midiDoc = OpenMidi(TwoBars());
+    ASSERT_NE(midiDoc, nullptr);
+    EXPECT_EQ(lytest::CommandEnabled(*midiDoc, kConvert), TRUE);
+    const Bytes before = Written(*midiDoc->GetMidi());
+    script.QueueDialog(ly::DialogAnswer(kDialog).Press(IDOK));
+    Convert();
+    EXPECT_EQ(script.PendingDialogs(), 0);
+    CLyrano4Doc* scoreDoc = Other(midiDoc);
+    ASSERT_NE(scoreDoc, nullptr);
+    ASSERT_TRUE(scoreDoc->HasOwnScore());
+    ASSERT_EQ(scoreDoc->GetScore()->GetPartCount(), 1);
+    // The score's own MIDI data, rendered from the notation, plays the file's notes: the
+    // dotted quarter, and the half tied to an eighth.
+    const std::vector<Note> expected = {{1, 0, 180, 60}, {1, 480, 300, 64}};
+    EXPECT_EQ(NotesOf(*scoreDoc->GetMidi()), expected);
+    // The converted score's own MIDI document is not one to convert again.
+    EXPECT_EQ(lytest::CommandEnabled(*scoreDoc, kConvert), FALSE);
+    EXPECT_EQ(Written(*midiDoc->GetMidi()), before);
+    EXPECT_FALSE(midiDoc->IsModified());
+}
+
+TEST_F(ConvertCommand, CancelMakesNoDocument) {
+    CLyrano4Doc* midiDoc = OpenMidi(TwoBars());
+    ASSERT_NE(midiDoc, nullptr);
+    script.QueueDialog(ly::DialogAnswer(kDialog).Press(IDCANCEL));
+    Convert();
+    EXPECT_EQ(Other(midiDoc), nullptr);
+    EXPECT_EQ(app.GetOpenDocumentCount(), 1);
+}
+
+}  // namespace midi_conversion_command_test
