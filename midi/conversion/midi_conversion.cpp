@@ -12,16 +12,10 @@ CMidiConversion::~CMidiConversion() {
 
 CMidiConversion* CMidiConversion::Current() { return g_current; }
 
-bool CMidiConversion::ConvertToScore(CScore&) { return false; }
+bool CMidiConversion::ConvertToScore(CScore&, CProgressJob*) { return false; }
 
 bool ConvertMidiToScore(CMidiConversion& context, CScore& score) { return context.ConvertToScore(score); }
 
 void InitMidiConversionTables() {}
 
 void SplitFormat0ForConversion(CMidi&, bool) {}
-
-bool BuildScoreMeasureFromMidi(CMidiMeasure&, CMeasure&, CEditTransaction&, unsigned, int, MidiTiePairs&) {
-    return false;
-}
-
-void CreateScoreTiesFromPairs(CEditTransaction&, const MidiTiePairs&) {}

@@ -10,7 +10,13 @@ class CMeasure;
 class CMidi;
 class CMidiMeasure;
 class CMidiNote;
+class CMidiPart;
+class CMidiTrack;
+class CNoteChunk;
+class CPart;
+class CProgressJob;
 class CScore;
+class CStaff;
 
 // MIDI notes whose score notes are to be tied once both exist.
 using MidiTiePairs = std::vector<std::pair<CMidiNote*, CMidiNote*>>;
@@ -43,7 +49,12 @@ public:
     int GetMeasuresPerLine() const { return measuresPerLine_; }
 
     // Fills SCORE (a new document's) from the MIDI document; false when cancelled or failed.
-    bool ConvertToScore(CScore& score);
+    // JOB (may be null) gets the steps and is asked for cancellation before each measure.
+    bool ConvertToScore(CScore& score, CProgressJob* job = nullptr);
+    // One MIDI part into PART (a new part of the score); false when cancelled or failed.
+    bool ConvertMidiPart(CMidiPart& midiPart, CPart& part, CEditTransaction& transaction, CProgressJob* job);
+    // One track into STAFF; false when cancelled or failed.
+    bool ConvertMidiTrack(CMidiTrack& track, CStaff& staff, CEditTransaction& transaction, CProgressJob* job);
 
 private:
     CMidi* midi_;
@@ -65,5 +76,19 @@ void SplitFormat0ForConversion(CMidi& midi, bool byChannel);
 bool BuildScoreMeasureFromMidi(CMidiMeasure& midiMeasure, CMeasure& scoreMeasure,
                                CEditTransaction& transaction, unsigned flags, int transposition,
                                MidiTiePairs& pairs);
-// Ties the score notes of the pairs' MIDI notes.
+// Ties the score notes of the pairs' MIDI notes: the end of the first note's tie chain to the
+// second note's first score note.
 void CreateScoreTiesFromPairs(CEditTransaction& transaction, const MidiTiePairs& pairs);
+
+// The first and last score notes the measure builder wrote for a MIDI note (null when none).
+struct BuiltScoreNotes {
+    CNoteChunk* first = nullptr;
+    CNoteChunk* last = nullptr;
+};
+BuiltScoreNotes FindBuiltScoreNotes(const CMidiNote* note);
+// Forgets what the builder wrote; call before a run over measures of another score.
+void ForgetBuiltScoreNotes();
+
+// Gives each note of MEASURE a voice 0..MAXVOICE (-1: none left, the note is not written);
+// answers the voices used as bits 0 to 3.
+unsigned AssignMidiVoices(CMidiMeasure& measure, int maxVoice);
