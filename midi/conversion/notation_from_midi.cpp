@@ -42,6 +42,15 @@ public:
     SyncOffScope& operator=(const SyncOffScope&) = delete;
 };
 
+// The measure builder's record of the notes it wrote lasts for the scope's life.
+class BuilderRecordScope {
+public:
+    BuilderRecordScope() { ForgetBuiltScoreNotes(); }
+    ~BuilderRecordScope() { ForgetBuiltScoreNotes(); }
+    BuilderRecordScope(const BuilderRecordScope&) = delete;
+    BuilderRecordScope& operator=(const BuilderRecordScope&) = delete;
+};
+
 CMeasure* ScoreMeasureOf(const CMidiMeasure& measure) { return dynamic_cast<CMeasure*>(measure.GetPeer()); }
 
 CStaff* StaffOf(const CMeasure& measure) { return dynamic_cast<CStaff*>(measure.GetStaff()); }
@@ -140,18 +149,12 @@ struct Pair {
     CMeasure* copy = nullptr;
 };
 
-// The first and the last score note made for a MIDI note.
-struct MadeNotes {
-    CNoteChunk* first = nullptr;
-    CNoteChunk* last = nullptr;
-};
-
 // Takes the properties of OLD (a head of the scratch copy, or null) into the new notes
 // FIRST..LAST (one MIDI note's pieces, tied in order): head shape and permanent voice on every
 // piece, the stem height on the first piece, the marks and the fermata on the last. The velocity
 // is the MIDI note's written one: the old head's unless it was changed on the MIDI side.
 void CopyNotePropertiesFromChunk(CEditTransaction& transaction, const CNoteChunk* old, const CMidiNote& note,
-                                 const MadeNotes& made) {
+                                 const BuiltScoreNotes& made) {
     const int velocity = note.GetWrittenOnVelocity();
     std::vector<CNoteChunk*> pieces;
     for (CNoteChunk* piece = made.first; piece; piece = piece->GetTiedToNote()) {
@@ -181,26 +184,6 @@ void CopyNotePropertiesFromChunk(CEditTransaction& transaction, const CNoteChunk
             stem->ChangeFermata(transaction, oldStem->GetFermata());
         if (stem->GetFermataTempo() != oldStem->GetFermataTempo())
             stem->ChangeParam(transaction, CDurationChunk::kParamFermataTempo, oldStem->GetFermataTempo());
-    }
-}
-
-// The notes the builder made for each note of MIDIMEASURE in MEASURE: the head of the note's key
-// in the chord of its voice at its written start, and the last head of the ties that follow it
-// in the measure.
-void FindMadeNotes(const CMidiMeasure& midiMeasure, const CMeasure& measure,
-                   std::unordered_map<const CMidiNote*, MadeNotes>& made) {
-    for (CMidiNote* note : WrittenNotes(midiMeasure)) {
-        CNoteChunk* first =
-            FindHeadAt(measure, WrittenTime(*note, midiMeasure, measure), note->GetVoice(), note->GetKey());
-        if (!first) continue;
-        CNoteChunk* last = first;
-        std::unordered_set<const CNoteChunk*> seen{first};
-        while (CNoteChunk* next = last->GetTiedToNote()) {
-            CStemChunk* stem = next->GetStem();
-            if (!stem || stem->GetMeasure() != &measure || !seen.insert(next).second) break;
-            last = next;
-        }
-        made[note] = {first, last};
     }
 }
 
@@ -292,50 +275,39 @@ void UpdateScoreFromMidiMeasures(const std::vector<CMidiMeasure*>& measures, CEd
         pair.score->UnlinkMidiPeer();
     }
 
-    // The notation again from the MIDI notes, with what the old notes had.
+    // The notation again from the MIDI notes, with what the old notes had. The builder links a
+    // measure to its MIDI measure when done; the link waits until the notation is complete.
     for (Pair& pair : pairs) pair.score->DeleteChunksOfTag(transaction, tags::kVertical, false);
+    BuilderRecordScope builderRecord;
     MidiTiePairs ties;
-    std::unordered_map<const CMidiNote*, MadeNotes> made;
     for (Pair& pair : pairs) {
         BuildScoreMeasureFromMidi(*pair.midi, *pair.score, transaction, kBuildNotes, 0, ties);
-        std::unordered_map<const CMidiNote*, MadeNotes> here;
-        FindMadeNotes(*pair.midi, *pair.score, here);
-        for (auto& [note, notes] : here) {
-            CopyNotePropertiesFromChunk(transaction, HeadOf(*note), *note, notes);
-            made[note] = notes;
-        }
+        pair.score->UnlinkMidiPeer();
+        for (CMidiNote* note : WrittenNotes(*pair.midi))
+            if (const BuiltScoreNotes made = FindBuiltScoreNotes(note); made.first)
+                CopyNotePropertiesFromChunk(transaction, HeadOf(*note), *note, made);
     }
 
-    // Ties from the MIDI tie links.
-    auto madeOf = [&](const CMidiNote* note) -> MadeNotes {
-        auto it = made.find(note);
-        return it == made.end() ? MadeNotes{} : it->second;
-    };
+    // Ties from the MIDI tie links: made now when both ends are written, else kept for later.
     auto record = [&](CMidiNote* a, CMidiNote* b) {
         if (std::find(ties.begin(), ties.end(), std::make_pair(a, b)) == ties.end()) ties.emplace_back(a, b);
     };
     for (Pair& pair : pairs)
         for (CMidiNote* note : WrittenNotes(*pair.midi)) {
+            const BuiltScoreNotes made = FindBuiltScoreNotes(note);
             CMidiNote* next = note->GetTiedNext();
-            if (next && next->GetTiedPrev() == note && madeOf(note).last) {
-                const MadeNotes after = madeOf(next);
-                if (after.first && madeOf(note).last->GetTiedToNote() != after.first &&
-                    !after.first->GetTiedFromNote())
-                    madeOf(note).last->CreateTie(transaction, after.first, false);
-                else if (!after.first)
+            if (next && next->GetTiedPrev() == note && made.last) {
+                const BuiltScoreNotes after = FindBuiltScoreNotes(next);
+                if (!after.first)
                     record(note, next);
+                else if (!made.last->GetTiedToNote() && !after.first->GetTiedFromNote())
+                    made.last->CreateTie(transaction, after.first, false);
             }
             CMidiNote* previous = note->GetTiedPrev();
-            if (previous && previous->GetTiedNext() == note && madeOf(note).first && !madeOf(previous).last)
+            if (previous && previous->GetTiedNext() == note && made.first &&
+                !FindBuiltScoreNotes(previous).last)
                 record(previous, note);
         }
-    // Pairs tied already (by the builder's own list) are not tied twice.
-    ties.erase(std::remove_if(ties.begin(), ties.end(),
-                              [&](const std::pair<CMidiNote*, CMidiNote*>& tie) {
-                                  const MadeNotes a = madeOf(tie.first), b = madeOf(tie.second);
-                                  return a.last && b.first && a.last->GetTiedToNote() == b.first;
-                              }),
-               ties.end());
 
     // The slices where the old ones stood, and their beams.
     for (Pair& pair : pairs)
@@ -345,6 +317,20 @@ void UpdateScoreFromMidiMeasures(const std::vector<CMidiMeasure*>& measures, CEd
         }
     for (Pair& pair : pairs) pair.midi->SetPeer(pair.score);
     CreateScoreTiesFromPairs(transaction, ties);
+    // A tie to or from a note of a measure left as it was goes to that note's own head.
+    auto rewritten = [&](const CMidiNote* note) {
+        return std::any_of(pairs.begin(), pairs.end(),
+                           [&](const Pair& p) { return p.midi == note->GetMeasure(); });
+    };
+    for (const auto& [a, b] : ties) {
+        CNoteChunk* from = FindBuiltScoreNotes(a).last;
+        CNoteChunk* to = FindBuiltScoreNotes(b).first;
+        if (!from && !rewritten(a)) from = HeadOf(*a);
+        if (!to && !rewritten(b)) to = HeadOf(*b);
+        if (!from || !to || from == to || (FindBuiltScoreNotes(a).last && FindBuiltScoreNotes(b).first))
+            continue;
+        if (!from->GetTiedToNote() && !to->GetTiedFromNote()) from->CreateTie(transaction, to, false);
+    }
 
     // The MIDI again from the new notation.
     for (Pair& pair : pairs) DetachRenderedEvents(*pair.midi);

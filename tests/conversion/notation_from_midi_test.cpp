@@ -66,6 +66,14 @@ std::vector<CStemChunk*> Chords(const CMeasure& m) {
     return out;
 }
 
+// The positions of the slices of a measure.
+std::vector<std::int32_t> Positions(const CMeasure& m) {
+    std::vector<std::int32_t> out;
+    for (CMeasureChunk* chunk : m.GetChunks())
+        if (dynamic_cast<CVerticalEventChunk*>(chunk)) out.push_back(chunk->GetPosition());
+    return out;
+}
+
 // The sounding key of the first head of each chord.
 std::vector<int> Keys(const CMeasure& m) {
     std::vector<int> out;
@@ -108,6 +116,7 @@ struct Bars : LinkedScore {
         Transaction().End();
     }
 
+    ly::ScopedService<ly::NewSymbolFactoryService> factory{ly::GetNewSymbolFactory()};
     std::vector<CStemChunk*> chords;
 };
 
@@ -131,6 +140,7 @@ TEST(NotationFromMidi, TheMeasuresOfATieChainAreCollectedInPlayingOrder) {
 TEST(NotationFromMidi, AMovedTiedNoteRewritesOnlyItsChainAndOneUndoGivesAllBack) {
     Bars s = TiedBars();
     const std::vector<CMeasureChunk*> untouched = s.Measure(0, 2)->GetChunks();
+    const std::vector<CMeasureChunk*> rewritten = s.Measure(0, 0)->GetChunks();
     const std::vector<Played> before0 = Play(*s.MidiMeasure(0)), before1 = Play(*s.MidiMeasure(1));
     CMidiNote* head = NotesOf(*s.MidiMeasure(0))[3];
     std::vector<CMidiMeasure*> measures;
@@ -148,6 +158,11 @@ TEST(NotationFromMidi, AMovedTiedNoteRewritesOnlyItsChainAndOneUndoGivesAllBack)
     EXPECT_EQ(Chords(*s.Measure(0, 0))[3]->GetNotes().front()->GetTiedToNote(),
               Chords(*s.Measure(0, 1))[0]->GetNotes().front());
     EXPECT_EQ(s.Measure(0, 2)->GetChunks(), untouched);
+    for (CMeasureChunk* chunk : s.Measure(0, 0)->GetChunks())
+        EXPECT_EQ(std::count(rewritten.begin(), rewritten.end(), chunk), 0);
+    // The new slices stand where the old ones stood.
+    for (int bar : {0, 1})
+        EXPECT_EQ(Positions(*s.Measure(0, bar)), (std::vector<std::int32_t>{0x100, 0x200, 0x300, 0x400}));
     EXPECT_EQ(Play(*s.MidiMeasure(0)),
               (std::vector<Played>{{64, 0, 120}, {65, 120, 120}, {67, 240, 120}, {71, 360, 120}}));
     EXPECT_EQ(Play(*s.MidiMeasure(1)),
