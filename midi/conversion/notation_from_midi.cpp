@@ -271,6 +271,8 @@ void UpdateScoreFromMidiMeasures(const std::vector<CMidiMeasure*>& measures, CEd
                 note->SetPeer(copy);
                 note->SetVoice(copy->GetVoice());
             }
+            // The builder writes voices 0 to 3 only: a note of no voice would be lost.
+            if (note->GetVoice() < 0 || note->GetVoice() > 3) note->SetVoice(0);
         }
         pair.score->UnlinkMidiPeer();
     }

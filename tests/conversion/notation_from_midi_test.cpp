@@ -176,6 +176,31 @@ TEST(NotationFromMidi, AMovedTiedNoteRewritesOnlyItsChainAndOneUndoGivesAllBack)
     EXPECT_EQ(Play(*s.MidiMeasure(1)), before1);
     EXPECT_EQ(NotesOf(*s.MidiMeasure(0))[3]->GetTiedNext(), NotesOf(*s.MidiMeasure(1))[0]);
     EXPECT_TRUE(ly::IsMidiSyncEnabled());
+
+    ASSERT_TRUE(s.grid.doc.undo.Redo());
+    EXPECT_EQ(Keys(*s.Measure(0, 1)), (std::vector<int>{71, 65, 67, 69}));
+    EXPECT_EQ(Play(*s.MidiMeasure(1)),
+              (std::vector<Played>{{71, 0, 120}, {65, 120, 120}, {67, 240, 120}, {69, 360, 120}}));
+}
+
+// Every event of a track, as status, written tick and first data byte.
+std::vector<std::tuple<int, int, int>> Events(CMidiTrack& track) {
+    std::vector<std::tuple<int, int, int>> out;
+    for (CMidiMeasure* m = track.GetFirstMeasure(); m; m = m->GetNext())
+        for (CMidiTrackEvent* e : m->GetEvents())
+            out.emplace_back(e->GetStatusField(), e->GetWrittenTick(), e->GetMessage(1) >> 8 & 0x7F);
+    return out;
+}
+
+// Written again without an edit, a track plays as before: the events that no chunk makes (the
+// end of the track among them) stay.
+TEST(NotationFromMidi, AnUneditedTrackKeepsItsEvents) {
+    Bars s = TiedBars();
+    const auto before = Events(*s.Track());
+    ASSERT_FALSE(before.empty());
+    UpdateScoreFromMidiPart(*s.midi.GetPart(0), s.Transaction());
+    EXPECT_EQ(Events(*s.Track()), before);
+    EXPECT_EQ(Keys(*s.Measure(0, 1)), (std::vector<int>{69, 65, 67, 69}));
 }
 
 // What the old note had stays with the new one: the staccato after a pitch change, and a
@@ -195,6 +220,10 @@ TEST(NotationFromMidi, NewNotesKeepTheMarksAndTakeTheVelocityOfTheMidiNote) {
         notes[1]->ChangeKey(t, 72);
         notes[2]->ChangeVelocity(t, 42);
     });
+    // A note without a voice (as pasted on the MIDI side) is written in voice 0.
+    CMidiNote* voiceless = NotesOf(*s.MidiMeasure(0))[3];
+    s.chords[3]->GetNotes().front()->UnlinkMidiPeer();
+    voiceless->SetVoice(-1);
     UpdateScoreFromMidiTrack(*s.Track(), s.Transaction());
 
     const std::vector<CStemChunk*> chords = Chords(*s.Measure(0, 0));
@@ -203,6 +232,7 @@ TEST(NotationFromMidi, NewNotesKeepTheMarksAndTakeTheVelocityOfTheMidiNote) {
     EXPECT_EQ(chords[1]->GetArticulations(), staccato);
     EXPECT_EQ(chords[2]->GetNotes().front()->GetVelocity(), 42);
     EXPECT_EQ(chords[3]->GetNotes().front()->GetVelocity(), CNoteChunk::kDefaultVelocity);
+    EXPECT_EQ(chords[3]->GetNotes().front()->GetPitch(true), 69);
     const std::vector<CMidiNote*> notes = NotesOf(*s.MidiMeasure(0));
     ASSERT_EQ(notes.size(), 4u);
     EXPECT_EQ(notes[1]->GetKey(), 72);
@@ -235,8 +265,9 @@ TEST(NotationFromMidi, MeasuresAndTracksWithoutNotationAreLeftAlone) {
     const std::vector<Played> played = Play(*s.MidiMeasure(1));
     CMeasure* measure = s.Measure(0, 1);
     s.MidiMeasure(1)->UnlinkScorePeer();
-    s.Update({s.MidiMeasure(1)});
+    UpdateScoreFromMidiMeasures({s.MidiMeasure(1)}, s.Transaction());
     EXPECT_TRUE(ly::IsMidiSyncEnabled());
+    EXPECT_EQ(s.Transaction().GetNesting(), 0);
     s.MidiMeasure(1)->SetPeer(measure);
 
     UpdateScoreFromMidiTrack(*s.midi.GetPart(0)->GetTrack(0), s.Transaction());
