@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <map>
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
@@ -107,7 +106,6 @@ std::int32_t WrittenTime(const CMidiNote& note, const CMidiMeasure& midiMeasure,
 
 // The copied fragment of one staff's measures, and which copied head stands for which head.
 struct Scratch {
-    CStaff* staff = nullptr;
     CScoreClipboard clipboard;
     std::unordered_map<const CNoteChunk*, CNoteChunk*> heads;
 
@@ -228,7 +226,6 @@ void UpdateScoreFromMidiMeasures(const std::vector<CMidiMeasure*>& measures, CEd
         for (Pair& pair : pairs)
             if (StaffOf(*pair.score) == staff) pair.score->MarkVoices(kVoices, 4, true, true);
         auto scratch = std::make_unique<Scratch>();
-        scratch->staff = staff;
         if (scratch->clipboard.CopyMarkedObjects(*staff->GetPart(), grid.IndexOfStaff(staff))) {
             for (Pair& pair : pairs) {
                 if (StaffOf(*pair.score) != staff) continue;
