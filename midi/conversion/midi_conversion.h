@@ -72,12 +72,14 @@ void InitMidiConversionTables();
 void SplitFormat0ForConversion(CMidi& midi, bool byChannel);
 
 // Builds the notation of SCOREMEASURE from MIDIMEASURE (kBuild* FLAGS), keys written
-// TRANSPOSITION semitones lower; ties to make later go to PAIRS.
+// TRANSPOSITION semitones lower, each note in the voice it carries (AssignMidiVoices); a note
+// whose tie partner starts the next measure goes to PAIRS. The score notes written for each MIDI
+// note are remembered (FindBuiltScoreNotes).
 bool BuildScoreMeasureFromMidi(CMidiMeasure& midiMeasure, CMeasure& scoreMeasure,
                                CEditTransaction& transaction, unsigned flags, int transposition,
                                MidiTiePairs& pairs);
-// Ties the score notes of the pairs' MIDI notes: the end of the first note's tie chain to the
-// second note's first score note.
+// Ties the score notes the builder wrote for the pairs' MIDI notes: the end of the first note's
+// tie chain to the second note's first score note (nothing when they are tied already).
 void CreateScoreTiesFromPairs(CEditTransaction& transaction, const MidiTiePairs& pairs);
 
 // The first and last score notes the measure builder wrote for a MIDI note (null when none).

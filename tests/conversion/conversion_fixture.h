@@ -17,6 +17,7 @@
 #include "operations/edit_transaction.h"
 #include "score/measure.h"
 #include "symbols/note.h"
+#include "symbols/pitch.h"
 #include "symbols/register.h"
 #include "symbols/rest.h"
 #include "symbols/slice.h"
@@ -145,14 +146,17 @@ inline std::string Describe(const CMeasure* measure) {
     return out;
 }
 
-// The MIDI keys of the heads of a measure's chords, in slice order.
+// The MIDI keys the heads of a measure's chords are written at, in slice order.
 inline std::vector<int> Keys(const CMeasure* measure) {
     std::vector<int> keys;
     for (const CMeasureChunk* chunk : measure->GetChunks())
         if (auto* slice = dynamic_cast<const CVerticalEventChunk*>(chunk))
             for (int v = 0; v < 4; ++v)
                 if (auto* chord = dynamic_cast<const CStemChunk*>(slice->GetVoiceChunk(v)))
-                    for (const CNoteChunk* head : chord->GetNotes()) keys.push_back(head->GetPitch());
+                    for (const CNoteChunk* head : chord->GetNotes()) {
+                        const int step = head->ComputeStep();
+                        keys.push_back(12 * (step / 7) + ly::kScale[step % 7] + head->ComputeAlteration());
+                    }
     return keys;
 }
 
