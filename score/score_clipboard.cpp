@@ -87,8 +87,8 @@ void CScoreClipboard::Clear() {
 
 // ---------------------------------------------------------------- copying
 
-bool CScoreClipboard::ReadSelection(CPart& source, bool dropEmptyBars) {
-    if (!LinkSelection(source)) {
+bool CScoreClipboard::ReadSelection(CPart& source, bool dropEmptyBars, bool fromSelection) {
+    if (!LinkSelection(source, fromSelection)) {
         Clear();
         return false;
     }
@@ -102,8 +102,8 @@ bool CScoreClipboard::ReadSelection(CPart& source, bool dropEmptyBars) {
     return true;
 }
 
-bool CScoreClipboard::LinkSelection(CPart& source) {
-    source.RememberSelection();
+bool CScoreClipboard::LinkSelection(CPart& source, bool fromSelection) {
+    if (fromSelection) source.RememberSelection();
     RecordWriter writer;
     source.SaveRecord(writer, true);
     if (!document_) document_ = std::make_unique<Document>();
@@ -161,7 +161,14 @@ bool CScoreClipboard::CopySelection(CPart& part, bool dropEmptyBars, bool dropEm
 }
 
 bool CScoreClipboard::CopyObjects(CPart& part, bool dropEmptyBars, int staffIndex) {
-    if (!ReadSelection(part, dropEmptyBars)) return false;
+    return ReadSelection(part, dropEmptyBars) && KeepStaff(staffIndex);
+}
+
+bool CScoreClipboard::CopyMarkedObjects(CPart& part, int staffIndex) {
+    return ReadSelection(part, false, false) && KeepStaff(staffIndex);
+}
+
+bool CScoreClipboard::KeepStaff(int staffIndex) {
     CSystemManager& grid = *part_->GetGrid();
     int kept = staffIndex;
     for (CStaff* staff : std::vector<CStaff*>(grid.GetStaves())) {

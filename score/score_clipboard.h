@@ -43,6 +43,9 @@ public:
     bool CopySelection(CPart& part, bool dropEmptyBars, bool dropEmptyStaves);
     // Copies the selection of PART keeping only the staff at STAFFINDEX.
     bool CopyObjects(CPart& part, bool dropEmptyBars, int staffIndex);
+    // Copies what is marked in PART as the marks stand (the selection is not read), every bar
+    // kept, only the staff at STAFFINDEX.
+    bool CopyMarkedObjects(CPart& part, int staffIndex);
     void Clear();
     bool IsEmpty() const { return part_ == nullptr; }
     // The copied fragment and the private score that holds it (null when empty).
@@ -66,8 +69,10 @@ private:
     class Document;
     // Writes PART's selection into the private score, dropping empty bars at either end when
     // asked; false (and the clipboard emptied) when the records did not read back.
-    bool ReadSelection(CPart& part, bool dropEmptyBars);
-    bool LinkSelection(CPart& part);
+    bool ReadSelection(CPart& part, bool dropEmptyBars, bool fromSelection = true);
+    bool LinkSelection(CPart& part, bool fromSelection);
+    // Only the fragment's staff at STAFFINDEX stays; the fragment is numbered again.
+    bool KeepStaff(int staffIndex);
     // Gives LIST, the whole fragment, the ids 1, 2, ... in its order.
     void Renumber(const std::vector<CScoreObject*>& list);
     // Keeps of the voices (styles) merged by the paste only those the pasted material uses.

@@ -135,7 +135,8 @@ struct MidiPlayerFactoryService {
 struct MidiMessageSinkService {
     using Value = MidiMessageSink;
 };
-// Score/MIDI synchronisation: once switched on, it stays on.
+// Score/MIDI synchronisation: on from the first linked score; off only while notation is made
+// again from edited MIDI.
 struct MidiSyncService {
     using Value = bool;
 };
@@ -146,6 +147,8 @@ inline IMidiRenderer* GetMidiRenderer() { return GetService<MidiRendererService>
 inline bool IsMidiSyncEnabled() { return GetService<MidiSyncService>(); }
 // Switches score/MIDI synchronisation on.
 inline void EnableMidiSync() { SetService<MidiSyncService>(true); }
+// Switches score/MIDI synchronisation on or off.
+inline void SetMidiSyncEnabled(bool on) { SetService<MidiSyncService>(on); }
 // A program setting read as an integer; DEFAULTVALUE without program settings.
 std::int32_t GetProgramSettingInt(std::int32_t id, std::int32_t defaultValue);
 
