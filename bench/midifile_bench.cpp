@@ -11,7 +11,9 @@
 
 namespace {
 
+using largemidi::Chunk;
 using largemidi::LargeFile;
+using largemidi::VarLen;
 
 // Reads the large file into MIDI; the benchmark fails when it does not read.
 void ReadLargeFile(benchmark::State& state, CMidi& midi) {

@@ -44,6 +44,11 @@ void CEditTransaction::End() {
     // Otherwise the group is dropped; its operations stay applied.
 }
 
+void CEditTransaction::Checkpoint() {
+    if (m_undoList || !m_group || m_group->GetCount() == 0) return;
+    m_group = std::make_unique<CMultiOperation>(m_group->GetNameId());
+}
+
 void CEditTransaction::Abort() {
     if (!m_group) return;
     std::unique_ptr<CMultiOperation> group = std::move(m_group);

@@ -27,6 +27,10 @@ public:
     void End();
     // Takes back everything of the open group and closes all levels.
     void Abort();
+    // Without an undo list: lets go of what the open group has recorded (it stays applied) and
+    // keeps the group open, so a long build does not pile up operations nothing will take back.
+    // A later Abort takes back only what came after. Does nothing with an undo list.
+    void Checkpoint();
     // The next object id of the document's counter (the first id of a fresh counter is 1).
     std::uint32_t NextObjectId();
 

@@ -658,9 +658,23 @@ void CStaff::RemoveLongChunk(CScoreObject* data) {
 }
 
 void CStaff::RefreshLongChunks() {
+    if (refreshHolds_ > 0) {
+        refreshDue_ = true;
+        return;
+    }
     for (CScoreObject* data : std::vector<CScoreObject*>(longChunks_))
         if (ly::ILongChunkData* symbol = AsLongData(data)) symbol->RebuildPieces();
     if (GetMidiTrack()) FlushMidiUpdates();
+}
+
+void CStaff::HoldLongChunkRefresh(bool hold) {
+    if (hold) {
+        ++refreshHolds_;
+        return;
+    }
+    if (refreshHolds_ == 0 || --refreshHolds_ > 0 || !refreshDue_) return;
+    refreshDue_ = false;
+    RefreshLongChunks();
 }
 
 void CStaff::FlushMidiUpdates() {

@@ -206,6 +206,8 @@ public:
     // Whether the list holds DATA (compared by address only).
     bool ListsLongChunk(const CScoreObject* data) const;
     void RefreshLongChunks();
+    // While held, RefreshLongChunks only notes that it is due; the last release refreshes once.
+    void HoldLongChunkRefresh(bool hold);
     void RefreshLongChunksGeometry();
     // Every long symbol rebuilds its pieces and deletes itself when it is no longer complete;
     // then the MIDI side processes its pending changes.
@@ -420,6 +422,8 @@ private:
     int index_ = 0;
     std::vector<CMeasure*> measures_;
     std::vector<CScoreObject*> longChunks_;
+    int refreshHolds_ = 0;
+    bool refreshDue_ = false;
     std::int32_t lineCount_ = kDefaultLineCount;
     int ossiaKind_ = kNormal;
     std::int32_t templateIndex_ = 0;

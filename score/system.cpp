@@ -381,11 +381,23 @@ void CSystem::FlagAllMeasures() {
 }
 
 void CSystem::RecomputeTimes() {
+    if (retimeFocus_) {
+        retimeFocus_->RecomputeTimes(false, false);
+        retimeDue_ = true;
+        return;
+    }
     // All lengths first: the check of a short measure compares with the bar's longest one.
     for (CMeasure* measure : measures_)
         if (measure) measure->RecomputeTimes(false, false);
     for (CMeasure* measure : measures_)
         if (measure) measure->CheckLength();
+}
+
+void CSystem::FocusRetiming(CMeasure* measure) {
+    retimeFocus_ = measure;
+    if (measure || !retimeDue_) return;
+    retimeDue_ = false;
+    RecomputeTimes();
 }
 
 bool CSystem::Respace(CEditTransaction& transaction) {

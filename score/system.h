@@ -129,6 +129,9 @@ public:
     std::int32_t GetRightInset() const override { return rightInset_; }
     std::int32_t GetNominalWidth() const override { return nominalWidth_; }
     void RecomputeTimes() override;
+    // While MEASURE is set, RecomputeTimes retimes only that measure (for a build that touches
+    // nothing else of the bar); setting null again retimes the whole bar once, when it is due.
+    void FocusRetiming(CMeasure* measure);
     // Recomputes the bar's times, then spaces its slices; true when they were placed.
     bool Respace(CEditTransaction& transaction);
     // Every measure not on an ossia staff re-beams (only the wholly selected ones; true when
@@ -354,6 +357,8 @@ private:
     std::uint32_t contentLength_ = 0;
     CBarlineChunk* startBarline_ = nullptr;
     CBarlineChunk* endBarline_ = nullptr;
+    CMeasure* retimeFocus_ = nullptr;
+    bool retimeDue_ = false;
     CChunk* timeSignature_ = nullptr;
     // The same signature as the symbols see it (kept with the pointer above).
     ly::ITimeSignatureChunk* timeSignatureSeam_ = nullptr;

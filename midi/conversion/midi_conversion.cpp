@@ -124,7 +124,29 @@ bool CMidiConversion::ConvertMidiPart(CMidiPart& midiPart, CPart& part, CEditTra
     if (CSystem* last = grid->GetSystem(grid->GetSystemCount() - 1))
         if (CBarlineChunk* end = last->GetEndBarline()) end->ChangeParam(transaction, 0, kFinalBarline);
 
-    // 3. A staff per track after the conductor track.
+    // 3. A staff per track after the conductor track. The staves' ties and beams are refreshed
+    // once, when every track is in, not at every note.
+    struct Holds {
+        CSystemManager* grid;
+        bool* deferring;
+        std::vector<CStaff*> staves;
+        ~Holds() { Release(); }
+        void Release() {
+            for (CStaff* s : staves) s->HoldLongChunkRefresh(false);
+            staves.clear();
+            if (!*deferring) return;
+            *deferring = false;
+            for (int b = 0; b < grid->GetSystemCount(); ++b)
+                if (CSystem* bar = grid->GetSystem(b)) bar->FocusRetiming(nullptr);
+        }
+        void Add(CStaff* s) {
+            s->HoldLongChunkRefresh(true);
+            staves.push_back(s);
+        }
+    } holds{grid, &deferRetiming_};
+    // The bars are retimed whole once every track is in (each track's build touches only its
+    // own staff).
+    deferRetiming_ = true;
     int staffIndex = 0;
     for (int t = 0; t < midiPart.GetTrackCount(); ++t) {
         CMidiTrack* track = midiPart.GetTrack(t);
@@ -133,12 +155,15 @@ bool CMidiConversion::ConvertMidiPart(CMidiPart& midiPart, CPart& part, CEditTra
                             ? grid->GetStaff(0)
                             : grid->InsertStaffAt(transaction, CStaff::kNormal, grid->GetStaffCount());
         ++staffIndex;
+        if (staff) holds.Add(staff);
         if (!staff || !ConvertMidiTrack(*track, *staff, transaction, job)) {
             if (job) job->PopStage();
             return false;
         }
         if (job) job->Step(1);
     }
+
+    holds.Release();
 
     // 4. Tempo marks from the conductor track, on the first staff (or the first shown one below).
     CMidiTrack* conductor = midiPart.GetTrackCount() > 0 ? midiPart.GetTrack(0) : nullptr;
@@ -229,8 +254,20 @@ bool CMidiConversion::ConvertMidiTrack(CMidiTrack& track, CStaff& staff, CEditTr
             if (job) job->PopStage();
             return false;
         }
-        if (CMeasure* measure = scoreMeasure(bar))
+        if (CMeasure* measure = scoreMeasure(bar)) {
+            // The build touches this measure only: the bar's other staves keep their times.
+            struct Focus {
+                CSystem* bar;
+                bool deferred;
+                ~Focus() {
+                    if (bar && !deferred) bar->FocusRetiming(nullptr);
+                }
+            } focus{grid ? grid->GetSystem(bar) : nullptr, deferRetiming_};
+            if (focus.bar) focus.bar->FocusRetiming(measure);
             BuildScoreMeasureFromMidi(*m, *measure, transaction, kBuildAll, transposition, pairs);
+        }
+        // Nothing takes the new score's build back: a long file must not pile up operations.
+        transaction.Checkpoint();
         if (job) job->Step(1);
     }
 

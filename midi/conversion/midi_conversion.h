@@ -60,6 +60,8 @@ private:
     CMidi* midi_;
     int maxVoice_ = 0;
     int measuresPerLine_ = 0;
+    // While a part's tracks are built: the bars are retimed whole when the part is done.
+    bool deferRetiming_ = false;
 };
 
 // ConvertToScore behind the progress dialog.
