@@ -2,37 +2,16 @@
 // new score document. The open MIDI document is never changed: the quantiser and the channel
 // split work on a copy of it.
 #include <algorithm>
-#include <memory>
 
 #include "dialogs/midi_to_score_dialog.h"
 #include "midi/conversion/midi_conversion.h"
 #include "midi/model/midi.h"
-#include "midi/model/midifilereader.h"
-#include "midi/model/midifilewriter.h"
 #include "midi/model/quantizer.h"
 #include "score/score.h"
 #include "score/textstyle.h"
 #include "shell/lyrano_app.h"
 #include "shell/lyrano_doc.h"
 #include "shell/startup_hooks.h"
-
-namespace {
-
-// A document-less copy of MIDI with the same tracks, events and file format; null when it
-// cannot be made.
-std::unique_ptr<CMidi> WorkingCopy(CMidi& midi) {
-    CMidiFileWriter writer(&midi);
-    if (!writer.Build(true)) return nullptr;
-    const std::vector<std::uint8_t>& bytes = writer.GetBytes();
-    auto copy = std::make_unique<CMidi>();
-    CMidiFileReader reader(static_cast<std::int32_t>(bytes.size()), bytes.data());
-    reader.SetLimits(std::int64_t(1) << 40, std::int64_t(1) << 40);
-    if (!reader.Read(copy.get())) return nullptr;
-    copy->SetFileFormat(midi.GetFileFormat());
-    return copy;
-}
-
-}  // namespace
 
 void CLyrano4Doc::OnUpdateConvertMidiToEnf(CCmdUI* ui) {
     ui->Enable(m_pMidi && !(m_pScore && m_pMidi->GetScore() == m_pScore.get()) ? TRUE : FALSE);
@@ -43,8 +22,9 @@ void CLyrano4Doc::OnConvertMidiToEnf() {
     if (m_pMidi->IsRecording()) m_pMidi->Stop();
     CMidi2ScoreDialog dialog(m_pMidi.get(), g_pApp ? g_pApp->m_pMainWnd : nullptr);
     if (dialog.DoModal() != IDOK) return;
-    std::unique_ptr<CMidi> copy = WorkingCopy(*m_pMidi);
-    if (!copy) return;
+    std::unique_ptr<CMidiWorkingCopy> working = CMidiWorkingCopy::Make(*m_pMidi);
+    if (!working) return;
+    CMidi* copy = &working->GetMidi();
     const std::int32_t noteOnGrid = dialog.NoteOnGridTicks();
     const std::int32_t durationGrid = dialog.DurationGridTicks();
     CMidiQuantizer quantizer;
@@ -58,7 +38,7 @@ void CLyrano4Doc::OnConvertMidiToEnf() {
     if (dialog.m_nMaxVoices <= 0) quantizer.PrepareParts(*copy, true);
     SplitFormat0ForConversion(*copy, dialog.m_bByChannel != 0);
     {
-        CMidiConversion context(copy.get());
+        CMidiConversion context(copy);
         context.SetMaxVoice(std::clamp(dialog.m_nMaxVoices, 0, 3));
         context.SetMeasuresPerLine(std::max(dialog.m_nMeasuresPerSystem, 0));
         if (g_pApp) {

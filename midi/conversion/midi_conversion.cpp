@@ -9,6 +9,8 @@
 
 #include "midi/model/metaevents.h"
 #include "midi/model/midi.h"
+#include "midi/model/midifilereader.h"
+#include "midi/model/midifilewriter.h"
 #include "midi/model/midimeasure.h"
 #include "midi/model/midinote.h"
 #include "midi/model/midipart.h"
@@ -297,3 +299,30 @@ void InitMidiConversionTables() {
 }
 
 void SplitFormat0ForConversion(CMidi& midi, bool byChannel) { midi.SplitFormat0ByChannel(byChannel); }
+
+// ---------------------------------------------------------------- working copy
+
+CMidiWorkingCopy::CMidiWorkingCopy()
+    : instruments_(std::make_unique<CMidiInstrumentList>(this)), midi_(std::make_unique<CMidi>()) {
+    midi_->SetDocument(this);
+}
+
+CMidiWorkingCopy::~CMidiWorkingCopy() {
+    midi_->RemoveAllParts();
+    instruments_->Clear();
+}
+
+ly::IPathObject* CMidiWorkingCopy::GetEditMidi() { return midi_.get(); }
+
+std::unique_ptr<CMidiWorkingCopy> CMidiWorkingCopy::Make(CMidi& source) {
+    CMidiFileWriter writer(&source);
+    if (!writer.Build(true)) return nullptr;
+    const std::vector<std::uint8_t> bytes = writer.GetBytes();
+    auto copy = std::make_unique<CMidiWorkingCopy>();
+    CMidiFileReader reader(static_cast<std::int32_t>(bytes.size()), bytes.data());
+    // The source was read within the reader's limits; its copy may be as large.
+    reader.SetLimits(std::int64_t(1) << 40, std::int64_t(1) << 40);
+    if (!reader.Read(copy->midi_.get())) return nullptr;
+    copy->midi_->SetFileFormat(source.GetFileFormat());
+    return copy;
+}

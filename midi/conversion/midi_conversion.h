@@ -2,10 +2,16 @@
 // Turns a MIDI document into notation: a new score filled part by part, track by track and
 // measure by measure, and the measure builder that the notation of edited MIDI reuses.
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
+#include "midi/model/midi_services.h"
+
 class CEditTransaction;
+class CHint;
+class CMidiInstrumentList;
+class CUndoList;
 class CMeasure;
 class CMidi;
 class CMidiMeasure;
@@ -96,3 +102,33 @@ void ForgetBuiltScoreNotes();
 // Gives each note of MEASURE a voice 0..MAXVOICE (-1: none left, the note is not written);
 // answers the voices used as bits 0 to 3.
 unsigned AssignMidiVoices(CMidiMeasure& measure, int maxVoice);
+
+// A copy of a MIDI document's tracks, events and file format in a document of its own (object
+// ids and instruments, no undo): what the conversion quantises and splits, so the document the
+// user converts from stays as it was.
+class CMidiWorkingCopy : public ly::IMidiDocument {
+public:
+    CMidiWorkingCopy();
+    ~CMidiWorkingCopy() override;
+    CMidiWorkingCopy(const CMidiWorkingCopy&) = delete;
+    CMidiWorkingCopy& operator=(const CMidiWorkingCopy&) = delete;
+
+    // The copy of SOURCE, or null when it cannot be made.
+    static std::unique_ptr<CMidiWorkingCopy> Make(CMidi& source);
+    CMidi& GetMidi() { return *midi_; }
+
+    std::uint32_t* GetIdCounter() override { return &counter_; }
+    ly::IPathObject* GetEditScore() override { return nullptr; }
+    ly::IPathObject* GetEditMidi() override;
+    void MarkModified() override {}
+    void OnUndoableAction() override {}
+    CUndoList* GetUndoList() override { return nullptr; }
+    CEditTransaction* GetEditTransaction() override { return nullptr; }
+    CMidiInstrumentList* GetInstrumentList() override { return instruments_.get(); }
+    void UpdateMidiViews(int, CHint*) override {}
+
+private:
+    std::uint32_t counter_ = 0;
+    std::unique_ptr<CMidiInstrumentList> instruments_;
+    std::unique_ptr<CMidi> midi_;
+};

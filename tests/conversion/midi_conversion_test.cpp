@@ -7,6 +7,7 @@
 
 #include "drawing/score_pools.h"
 #include "midi/conversion/midi_conversion.h"
+#include "midi/model/quantizer.h"
 #include "platform/interaction.h"
 #include "platform/progress.h"
 #include "score/barline.h"
@@ -189,4 +190,34 @@ TEST(MidiConversion, AScoreComesBackFromItsMidi) {
             if (const CMidiNote* note = NoteCast(e)) played.push_back(note->GetKey());
         EXPECT_EQ(Keys(c.M(0, bar)), played) << bar;
     }
+}
+
+// The conversion works on a copy: the quantiser can lengthen its notes (the copy gives them new
+// note-offs), and the document the copy came from keeps its own.
+TEST(MidiWorkingCopy, ACopyTheQuantiserCanChangeWhileItsSourceStaysAsItWas) {
+    // Format 1, 100 ticks per quarter: E4 for 90 ticks.
+    const Bytes bytes = {'M', 'T', 'h', 'd', 0, 0, 0, 6,  0, 1,    0,  1,  0,  100,  //
+                         'M', 'T', 'r', 'k', 0, 0, 0, 13, 0, 0x90, 64, 80, 90, 0x80, 64, 0, 0, 0xFF, 0x2F, 0};
+    MidiFile file(bytes);
+    ASSERT_TRUE(file.ok);
+    std::unique_ptr<CMidiWorkingCopy> copy = CMidiWorkingCopy::Make(file.doc.midi);
+    ASSERT_NE(copy, nullptr);
+    CMidi& midi = copy->GetMidi();
+    EXPECT_EQ(midi.GetTicksPerQuarter(), 100);
+    EXPECT_EQ(midi.GetFileFormat(), 1);
+    CMidiQuantizer quantizer;
+    quantizer.QuantizeStartsAndEndsAllParts(midi, 25, 25);
+    auto first = [](CMidi& m) {
+        CMidiPart* part = m.GetPart(0);
+        for (int t = 0; t < part->GetTrackCount(); ++t)
+            for (CMidiMeasure* measure = part->GetTrack(t)->GetFirstMeasure(); measure;
+                 measure = measure->GetNext())
+                for (CMidiTrackEvent* e : measure->GetEvents())
+                    if (CMidiNote* n = NoteCast(e); n && n->GetStatusField() == kStatusNoteOn) return n;
+        return static_cast<CMidiNote*>(nullptr);
+    };
+    ASSERT_NE(first(midi), nullptr);
+    EXPECT_EQ(first(midi)->GetDuration(), 100);  // 90 ends nearest to 100
+    ASSERT_NE(first(file.doc.midi), nullptr);
+    EXPECT_EQ(first(file.doc.midi)->GetDuration(), 90);
 }

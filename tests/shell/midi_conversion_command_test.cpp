@@ -2,7 +2,9 @@
 // answered, and the new score document that comes of it; the MIDI document stays as it was.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -80,6 +82,17 @@ struct ConvertCommand : lytest::FramedApp {
         frame->SendMessage(WM_COMMAND, kConvert, 0);
         ly::PumpMessages();
     }
+    // The first page of DOC's view as a picture in the test output folder.
+    void SavePage(CLyrano4Doc* doc, const std::string& name) {
+        POSITION pos = doc->GetFirstViewPosition();
+        auto* view = dynamic_cast<CLyrano4View*>(doc->GetNextView(pos));
+        ASSERT_NE(view, nullptr);
+        frame->MoveWindow(0, 0, 1000, 1300);
+        if (CFrameWnd* child = view->GetParentFrame()) child->MoveWindow(0, 0, 960, 1220);
+        ly::PumpMessages();
+        view->UpdateWindow();
+        EXPECT_TRUE(lytest::SaveViewPicture(*view, CSize(900, 1160), (lytest::OutputDir() / name).string()));
+    }
     // The open document that is not DOC, or null.
     CLyrano4Doc* Other(const CLyrano4Doc* doc) {
         for (POSITION t = app.GetFirstDocTemplatePosition(); t;) {
@@ -121,6 +134,27 @@ TEST_F(ConvertCommand, CancelMakesNoDocument) {
     Convert();
     EXPECT_EQ(Other(midiDoc), nullptr);
     EXPECT_EQ(app.GetOpenDocumentCount(), 1);
+}
+
+// Three files of the shared collection, converted with the dialog's defaults, as the musician
+// sees their first page (test-output/converted-*.png).
+TEST_F(ConvertCommand, ConvertedFilesShowTheirFirstPage) {
+    const std::filesystem::path dir =
+        std::filesystem::path(LYRANO_SHARED_DIR) / "data" / "midi-edge-cases" / "midi";
+    for (const char* name : {"test-c-major-scale", "test-karaoke-kar", "test-multichannel-chords-0"}) {
+        SCOPED_TRACE(name);
+        std::ifstream in(dir / (std::string(name) + ".mid"), std::ios::binary);
+        const Bytes bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        CLyrano4Doc* midiDoc = OpenMidi(bytes);
+        ASSERT_NE(midiDoc, nullptr);
+        script.QueueDialog(ly::DialogAnswer(kDialog).Press(IDOK));
+        Convert();
+        CLyrano4Doc* scoreDoc = Other(midiDoc);
+        ASSERT_NE(scoreDoc, nullptr);
+        SavePage(scoreDoc, std::string("converted-") + name + ".png");
+        app.CloseAllDocuments(TRUE);
+        ly::PumpMessages();
+    }
 }
 
 }  // namespace midi_conversion_command_test
