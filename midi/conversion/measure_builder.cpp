@@ -215,9 +215,10 @@ void ForgetBuiltScoreNotes() { BuiltNotes().clear(); }
 
 bool BuildScoreMeasureFromMidi(CMidiMeasure& midiMeasure, CMeasure& scoreMeasure,
                                CEditTransaction& transaction, unsigned flags, int transposition,
-                               MidiTiePairs& pairs) {
+                               MidiTiePairs& pairs, MidiKeySignatureIndex* keys) {
     // 1. Key signature.
-    if (const CMidiMetaKeySignature* key = midiMeasure.GetKeySignatureEvent(true)) {
+    if (const CMidiMetaKeySignature* key =
+            keys ? keys->Find(midiMeasure) : midiMeasure.GetKeySignatureEvent(true)) {
         const int n = WrittenKey(key->GetKey(), transposition);
         scoreMeasure.SetKeySignature(transaction, n < 0 ? -n : n,
                                      n < 0   ? ly::kKeyFlats

@@ -248,7 +248,11 @@ bool CMidiConversion::ConvertMidiTrack(CMidiTrack& track, CStaff& staff, CEditTr
     const int maxVoice = std::clamp(maxVoice_, 0, 3);
     for (CMidiMeasure* m = track.GetFirstMeasure(); m; m = m->GetNext()) AssignMidiVoices(*m, maxVoice);
 
-    // 4. The measures.
+    // 4. The measures. The key signatures are looked up through an index while the MIDI is not
+    // the new score's own (the build then leaves the MIDI measures as they are, bar sorting).
+    MidiKeySignatureIndex keyIndex;
+    CMidi* midi = track.GetMidi();
+    MidiKeySignatureIndex* keys = midi && score && midi->GetScore() == score ? nullptr : &keyIndex;
     MidiTiePairs pairs;
     int bar = 0;
     for (CMidiMeasure* m = track.GetFirstMeasure(); m; m = m->GetNext(), ++bar) {
@@ -266,7 +270,8 @@ bool CMidiConversion::ConvertMidiTrack(CMidiTrack& track, CStaff& staff, CEditTr
                 }
             } focus{grid ? grid->GetSystem(bar) : nullptr, deferRetiming_};
             if (focus.bar) focus.bar->FocusRetiming(measure);
-            BuildScoreMeasureFromMidi(*m, *measure, transaction, kBuildAll, transposition, pairs);
+            BuildScoreMeasureFromMidi(*m, *measure, transaction, kBuildAll, transposition, pairs, keys);
+            keyIndex.Forget(*m);
         }
         // Nothing takes the new score's build back: a long file must not pile up operations.
         transaction.Checkpoint();

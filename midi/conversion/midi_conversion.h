@@ -3,6 +3,7 @@
 // measure by measure, and the measure builder that the notation of edited MIDI reuses.
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -15,9 +16,12 @@ class CUndoList;
 class CMeasure;
 class CMidi;
 class CMidiMeasure;
+class CMidiMetaKeySignature;
 class CMidiNote;
 class CMidiPart;
+class CMidiSystem;
 class CMidiTrack;
+class CMidiTrackEvent;
 class CNoteChunk;
 class CPart;
 class CProgressJob;
@@ -79,13 +83,36 @@ void InitMidiConversionTables();
 // Splits a format-0 document's single track into one track per channel (BYCHANNEL).
 void SplitFormat0ForConversion(CMidi& midi, bool byChannel);
 
+// The key signature a MIDI measure takes (CMidiMeasure::GetKeySignatureEvent(true)), found
+// without walking back through every earlier measure each time: what each measure and the ones
+// before it hold is remembered. A measure whose events change is to be forgotten (Forget).
+class MidiKeySignatureIndex {
+public:
+    CMidiMetaKeySignature* Find(const CMidiMeasure& measure);
+    // MEASURE and the measures after it are looked at again when next needed.
+    void Forget(const CMidiMeasure& measure);
+
+private:
+    struct Summary {
+        // The last key signature event of the measure or the nearest earlier one holding one.
+        CMidiTrackEvent* last = nullptr;
+        // The latest tick an event of the measure or an earlier one lies at (start + offset).
+        std::int64_t reach = INT64_MIN;
+    };
+    const Summary& SummaryOf(const CMidiMeasure& measure);
+    CMidiMetaKeySignature* FindInColumn(const CMidiSystem& column, int track);
+    CMidiTrackEvent* FindBefore(const CMidiTrack& track, std::int32_t tick);
+
+    std::unordered_map<const CMidiMeasure*, Summary> summaries_;
+};
+
 // Builds the notation of SCOREMEASURE from MIDIMEASURE (kBuild* FLAGS), keys written
 // TRANSPOSITION semitones lower, each note in the voice it carries (AssignMidiVoices); a note
 // whose tie partner starts the next measure goes to PAIRS. The score notes written for each MIDI
-// note are remembered (FindBuiltScoreNotes).
+// note are remembered (FindBuiltScoreNotes). KEYS (may be null) answers the key signature.
 bool BuildScoreMeasureFromMidi(CMidiMeasure& midiMeasure, CMeasure& scoreMeasure,
                                CEditTransaction& transaction, unsigned flags, int transposition,
-                               MidiTiePairs& pairs);
+                               MidiTiePairs& pairs, MidiKeySignatureIndex* keys = nullptr);
 // Ties the score notes the builder wrote for the pairs' MIDI notes: the end of the first note's
 // tie chain to the second note's first score note (nothing when they are tied already).
 void CreateScoreTiesFromPairs(CEditTransaction& transaction, const MidiTiePairs& pairs);
