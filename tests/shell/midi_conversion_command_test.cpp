@@ -82,17 +82,6 @@ struct ConvertCommand : lytest::FramedApp {
         frame->SendMessage(WM_COMMAND, kConvert, 0);
         ly::PumpMessages();
     }
-    // The first page of DOC's view as a picture in the test output folder.
-    void SavePage(CLyrano4Doc* doc, const std::string& name) {
-        POSITION pos = doc->GetFirstViewPosition();
-        auto* view = dynamic_cast<CLyrano4View*>(doc->GetNextView(pos));
-        ASSERT_NE(view, nullptr);
-        frame->MoveWindow(0, 0, 1000, 1300);
-        if (CFrameWnd* child = view->GetParentFrame()) child->MoveWindow(0, 0, 960, 1220);
-        ly::PumpMessages();
-        view->UpdateWindow();
-        EXPECT_TRUE(lytest::SaveViewPicture(*view, CSize(900, 1160), (lytest::OutputDir() / name).string()));
-    }
     // The open document that is not DOC, or null.
     CLyrano4Doc* Other(const CLyrano4Doc* doc) {
         for (POSITION t = app.GetFirstDocTemplatePosition(); t;) {
@@ -151,7 +140,7 @@ TEST_F(ConvertCommand, ConvertedFilesShowTheirFirstPage) {
         Convert();
         CLyrano4Doc* scoreDoc = Other(midiDoc);
         ASSERT_NE(scoreDoc, nullptr);
-        SavePage(scoreDoc, std::string("converted-") + name + ".png");
+        lytest::SaveFirstPage(*frame, scoreDoc, std::string("converted-") + name + ".png");
         app.CloseAllDocuments(TRUE);
         ly::PumpMessages();
     }

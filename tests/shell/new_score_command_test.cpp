@@ -45,16 +45,6 @@ struct NewScoreCommand : lytest::FramedApp {
         const auto docs = ScoreDocuments();
         return docs.size() == 1 ? docs[0] : nullptr;
     }
-    // The first page of DOC's view as a picture in the test output folder.
-    void SavePage(CLyrano4Doc* doc, const std::string& name) {
-        CLyrano4View* view = FirstView(doc);
-        ASSERT_NE(view, nullptr);
-        frame->MoveWindow(0, 0, 1000, 1300);
-        if (CFrameWnd* child = view->GetParentFrame()) child->MoveWindow(0, 0, 960, 1220);
-        ly::PumpMessages();
-        view->UpdateWindow();
-        EXPECT_TRUE(lytest::SaveViewPicture(*view, CSize(900, 1160), (lytest::OutputDir() / name).string()));
-    }
 };
 
 int ClefOf(CStaff* staff) {
@@ -86,7 +76,7 @@ TEST_F(NewScoreCommand, PianoBuildsAGrandStaffOfFiveSystemsTitledAsTyped) {
     EXPECT_NE(doc->GetMidi(), nullptr);
     EXPECT_EQ(g_paletteSet.GetModeFlags() & (MODE_AUTO_BEAMING | MODE_AUTO_SPACING),
               std::uint32_t(MODE_AUTO_BEAMING | MODE_AUTO_SPACING));
-    SavePage(doc, "new_score_piano.png");
+    lytest::SaveFirstPage(*frame, doc, "new_score_piano.png");
 }
 
 TEST_F(NewScoreCommand, CustomBuildsTheTypedStavesSystemsAndMeasures) {
@@ -133,7 +123,7 @@ TEST_F(NewScoreCommand, LargerSystemTypesBuildTheirStavesAndClefs) {
         std::vector<int> clefs;
         for (int i = 0; i < grid->GetStaffCount(); ++i) clefs.push_back(ClefOf(grid->GetStaff(i)));
         EXPECT_EQ(clefs, row.clefs) << row.type;
-        SavePage(doc, row.picture);
+        lytest::SaveFirstPage(*frame, doc, row.picture);
         app.CloseAllDocuments(TRUE);
         ly::PumpMessages();
     }

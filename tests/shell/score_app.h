@@ -172,6 +172,19 @@ inline bool SaveViewPicture(CWnd& view, CSize size, const std::string& path) {
     return CopyViewPicture(view, size, memory) && ly::SaveDCAsPng(memory, path);
 }
 
+// The first page of DOC's first page view, the main window FRAME made 1000 x 1300, as the PNG
+// NAME in the test output folder.
+inline void SaveFirstPage(CWnd& frame, CDocument* doc, const std::string& name) {
+    POSITION pos = doc ? doc->GetFirstViewPosition() : nullptr;
+    auto* view = pos ? dynamic_cast<CLyrano4View*>(doc->GetNextView(pos)) : nullptr;
+    ASSERT_NE(view, nullptr);
+    frame.MoveWindow(0, 0, 1000, 1300);
+    if (CFrameWnd* child = view->GetParentFrame()) child->MoveWindow(0, 0, 960, 1220);
+    ly::PumpMessages();
+    view->UpdateWindow();
+    EXPECT_TRUE(SaveViewPicture(*view, CSize(900, 1160), (OutputDir() / name).string()));
+}
+
 // Whether the update handler of command ID in TARGET's route enables it (-1: no handler answered).
 inline BOOL CommandEnabled(CCmdTarget& target, UINT id) {
     struct StateUI : CCmdUI {
