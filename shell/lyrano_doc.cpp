@@ -1,6 +1,7 @@
 #include "shell/lyrano_doc.h"
 
 #include <algorithm>
+#include <functional>
 #include <initializer_list>
 
 #include "dialogs/new_score_dialog.h"
@@ -359,16 +360,22 @@ BOOL CLyrano4Doc::NewFromScoreStructure() {
     CScoreStructure4* structure = CScoreStructure4::GetLive();
     if (g_pApp) g_pApp->m_dwAppFlags &= ~APPF_FROM_SCORE_STRUCTURE;
     if (!structure) return FALSE;
+    return MakeNewScore([&] { return structure->BuildDocument(this) != 0; });
+}
+
+BOOL CLyrano4Doc::MakeNewScore(const std::function<bool()>& fill) {
     BeginWaitCursor();
     m_pScore = std::make_unique<CScore>();
     m_pScore->SetDocument(this);
     m_pScore->GetTextStyles().SetDefaults();
-    const int built = structure->BuildDocument(this);
-    m_pScore->MeasureTextsWithScreenDC();
-    m_pScore->Paginate(nullptr);
-    m_pScore->Paginate(nullptr);
+    const bool filled = fill();
+    if (filled) {
+        m_pScore->MeasureTextsWithScreenDC();
+        m_pScore->Paginate(nullptr);
+        m_pScore->Paginate(nullptr);
+    }
     EndWaitCursor();
-    if (!built || m_pScore->GetPartCount() == 0) {
+    if (!filled || m_pScore->GetPartCount() == 0) {
         m_pScore.reset();
         return FALSE;
     }

@@ -4,6 +4,7 @@
 // document, the instrument list, the undo history, the object-id counter, the edit
 // transaction, the recording state, the autosave state and the document settings.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -104,6 +105,9 @@ public:
     BOOL OpenRecoveredFile();
     // The score of the live score structure; FALSE without one or when it cannot be built.
     BOOL NewFromScoreStructure();
+    // A new score of the document's own that FILL fills, laid out, with its MIDI side; FALSE
+    // (and no score) when FILL fails or makes no part.
+    BOOL MakeNewScore(const std::function<bool()>& fill);
     // The score of the New Score dialog: one part built from its records.
     BOOL CreateScoreFromDialog(PageTemplateList pageSetup, StaffSetup setup, tagScoreInfo info,
                                PageTemplate pageTemplate);

@@ -8,10 +8,8 @@
 #include "midi/model/midi.h"
 #include "midi/model/quantizer.h"
 #include "score/score.h"
-#include "score/textstyle.h"
 #include "shell/lyrano_app.h"
 #include "shell/lyrano_doc.h"
-#include "shell/startup_hooks.h"
 
 void CLyrano4Doc::OnUpdateConvertMidiToEnf(CCmdUI* ui) {
     ui->Enable(m_pMidi && !(m_pScore && m_pMidi->GetScore() == m_pScore.get()) ? TRUE : FALSE);
@@ -55,23 +53,5 @@ BOOL CLyrano4Doc::NewFromMidiConversion() {
     if (g_pApp) g_pApp->m_dwAppFlags &= ~APPF_FROM_MIDI_CONVERSION;
     CMidiConversion* context = CMidiConversion::Current();
     if (!context || !context->GetMidi()) return FALSE;
-    BeginWaitCursor();
-    m_pScore = std::make_unique<CScore>();
-    m_pScore->SetDocument(this);
-    m_pScore->GetTextStyles().SetDefaults();
-    const bool converted = ConvertMidiToScore(*context, *m_pScore);
-    if (converted) {
-        m_pScore->MeasureTextsWithScreenDC();
-        m_pScore->Paginate(nullptr);
-        m_pScore->Paginate(nullptr);
-    }
-    EndWaitCursor();
-    if (!converted || m_pScore->GetPartCount() == 0) {
-        m_pScore.reset();
-        return FALSE;
-    }
-    ResetToDefaults();
-    ShowReadyScore();
-    PlacePalettes(0);
-    return TRUE;
+    return MakeNewScore([&] { return ConvertMidiToScore(*context, *m_pScore); });
 }
