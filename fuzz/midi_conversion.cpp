@@ -5,6 +5,7 @@
 
 #include "drawing/score_pools.h"
 #include "fuzz/fuzz_target.h"
+#include "fuzz/played_notes.h"
 #include "layout/page_flow.h"
 #include "midi/conversion/midi_conversion.h"
 #include "midi/model/midi.h"
@@ -38,21 +39,6 @@ std::int32_t GridTicks(const CMidi& midi, int index) {
     std::int32_t quotient = 0, remainder = 0;
     NoteTicksRatio(midi, g.count, g.divisor, g.code, 0, quotient, remainder);
     return quotient;
-}
-
-void CheckNotes(CMidi& midi) {
-    for (int p = 0; p < midi.GetPartCount(); ++p) {
-        CMidiPart* part = midi.GetPart(p);
-        for (int t = 0; t < part->GetTrackCount(); ++t)
-            for (CMidiMeasure* m = part->GetTrack(t)->GetFirstMeasure(); m; m = m->GetNext())
-                for (CMidiTrackEvent* e : m->GetEvents()) {
-                    CMidiNote* note = NoteCast(e);
-                    if (!note || note->GetStatusField() != kStatusNoteOn) continue;
-                    lyfuzz::Check(note->GetDuration() >= 0, "a played note of negative length");
-                    lyfuzz::Check(note->GetOffset() >= 0 && note->GetOffset() <= m->GetLength(),
-                                  "a played note outside its measure");
-                }
-    }
 }
 
 }  // namespace
@@ -110,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     doc.midi = &played;
     played.SetScore(&score);
     played.FlushAllUpdates(true);
-    CheckNotes(played);
+    lyfuzz::CheckPlayedNotes(played);
     played.RemoveAllParts();
     played.SetScore(nullptr);
     return 0;

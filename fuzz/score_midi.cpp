@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_target.h"
+#include "fuzz/played_notes.h"
 #include "midi/model/midi.h"
 #include "midi/model/midifilewriter.h"
 #include "midi/model/midimeasure.h"
@@ -20,28 +21,6 @@
 #include "score/score.h"
 #include "symbols/register.h"
 #include "tests/midi/midi_fixture.h"
-
-namespace {
-
-void CheckNotes(CMidi& midi) {
-    for (int p = 0; p < midi.GetPartCount(); ++p) {
-        CMidiPart* part = midi.GetPart(p);
-        for (int t = 0; t < part->GetTrackCount(); ++t) {
-            for (CMidiMeasure* m = part->GetTrack(t)->GetFirstMeasure(); m; m = m->GetNext()) {
-                const MidiEventList& events = m->GetEvents();
-                for (std::size_t i = 0; i < events.size(); ++i) {
-                    auto* note = dynamic_cast<CMidiNote*>(events[i]);
-                    if (!note || note->GetStatusField() != kStatusNoteOn) continue;
-                    lyfuzz::Check(note->GetDuration() >= 0, "a note of negative length");
-                    lyfuzz::Check(note->GetOffset() >= 0 && note->GetOffset() <= m->GetLength(),
-                                  "a note outside its measure");
-                }
-            }
-        }
-    }
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     ly::SetInteractiveUi(false);
@@ -59,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CScore score;
     if (!score.Load(&doc, reader)) return 0;
     doc.midi.SetScore(&score);
-    CheckNotes(doc.midi);
+    lyfuzz::CheckPlayedNotes(doc.midi);
     for (bool written : {false, true}) CMidiFileWriter(&doc.midi).Build(written);
     doc.midi.SetScore(nullptr);
     return 0;
