@@ -27,16 +27,7 @@ using perftest::LinkedScore;
 constexpr int kQuarter = 4;
 constexpr std::int32_t Own(std::int32_t position) { return 0x88000 + position; }
 
-// A played note: key, written offset in its measure, written duration.
-struct Played {
-    int key, tick, duration;
-    bool operator==(const Played& o) const {
-        return std::tie(key, tick, duration) == std::tie(o.key, o.tick, o.duration);
-    }
-};
-std::ostream& operator<<(std::ostream& out, const Played& p) {
-    return out << "{" << p.key << " @" << p.tick << " /" << p.duration << "}";
-}
+using perftest::Played;
 
 std::vector<CMidiNote*> NotesOf(const CMidiMeasure& m) {
     std::vector<CMidiNote*> notes;

@@ -29,16 +29,7 @@ constexpr std::int32_t Own(std::int32_t position) { return 0x88000 + position; }
 
 using A = StemArticulations;
 
-// A played note: key, offset in its measure, performed duration.
-struct Played {
-    int key, tick, duration;
-    bool operator==(const Played& o) const {
-        return std::tie(key, tick, duration) == std::tie(o.key, o.tick, o.duration);
-    }
-};
-std::ostream& operator<<(std::ostream& out, const Played& p) {
-    return out << "{" << p.key << " @" << p.tick << " /" << p.duration << "}";
-}
+using perftest::Played;
 
 CMidiMeasure* MidiMeasure(LinkedScore& s, int bar) {
     return s.midi.GetPart(0)->GetTrack(1)->GetMeasureByIndex(bar);

@@ -3,6 +3,8 @@
 // with helpers that place time signatures, slices and chords directly (no undo).
 #include <cstdint>
 #include <initializer_list>
+#include <ostream>
+#include <tuple>
 
 #include "drawing/score_pools.h"
 #include "midi/model/midi.h"
@@ -21,6 +23,17 @@
 #include "tests/support/score_grid.h"
 
 namespace perftest {
+
+// A played note: key, offset in its measure and duration (written or performed, as the test reads).
+struct Played {
+    int key, tick, duration;
+    bool operator==(const Played& o) const {
+        return std::tie(key, tick, duration) == std::tie(o.key, o.tick, o.duration);
+    }
+};
+inline std::ostream& operator<<(std::ostream& out, const Played& p) {
+    return out << "{" << p.key << " @" << p.tick << " /" << p.duration << "}";
+}
 
 struct Document : ly::IMidiDocument {
     Document() {
