@@ -5,6 +5,7 @@
 #include <string>
 
 #include "midi/model/midi.h"
+#include "midi/model/quantizer.h"
 #include "platform/ddx.h"
 #include "platform/stringtable.h"
 
@@ -62,11 +63,13 @@ CMidi2ScoreDialog::CMidi2ScoreDialog(CMidi* midi, CWnd* parent) : CDialog(kTempl
     MapControl(CBN_SELCHANGE, kDurationList, [this] { OnDurationGrid(); });
 }
 
-std::int32_t CMidi2ScoreDialog::GridTicks(int index) const {
+std::int32_t CMidi2ScoreDialog::GridTicks(const CMidi* midi, int index) {
     const Grid& grid = kGrids[index >= 0 && index < kGridCount ? index : kGrid128th];
-    const std::int64_t value =
-        m_pMidi ? m_pMidi->NoteValueTicks(grid.code) : kDefaultTicksPerQuarter * 4 / (1 << (grid.code - 2));
-    return static_cast<std::int32_t>(value * grid.numerator / grid.denominator);
+    if (!midi)
+        return kDefaultTicksPerQuarter * 4 / (1 << (grid.code - 2)) * grid.numerator / grid.denominator;
+    std::int32_t quotient = 0, remainder = 0;
+    NoteTicksRatio(*midi, grid.numerator, grid.denominator, grid.code, 0, quotient, remainder);
+    return quotient;
 }
 
 void CMidi2ScoreDialog::DoDataExchange(CDataExchange* dx) {

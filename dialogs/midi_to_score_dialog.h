@@ -40,9 +40,10 @@ public:
 
     std::int32_t NoteOnGridTicks() const { return GridTicks(m_nNoteOnGrid); }
     std::int32_t DurationGridTicks() const { return GridTicks(m_nDurationGrid); }
-    // Ticks of a grid of the two grid lists (an unknown index counts as "1/128"), at the
-    // document's ticks per quarter (120 without a document).
-    std::int32_t GridTicks(int index) const;
+    // Ticks of a grid of the two grid lists (an unknown index counts as "1/128"), at MIDI's
+    // ticks per quarter (120 without a document).
+    std::int32_t GridTicks(int index) const { return GridTicks(m_pMidi, index); }
+    static std::int32_t GridTicks(const CMidi* midi, int index);
     static bool IsTripletGrid(int index) { return index == 5 || index == 7 || index == 9; }
 
 protected:

@@ -3,6 +3,7 @@
 // MIDI data its notation plays has every note inside its measure with a length.
 #include <thread>
 
+#include "dialogs/midi_to_score_dialog.h"
 #include "drawing/score_pools.h"
 #include "fuzz/fuzz_target.h"
 #include "fuzz/played_notes.h"
@@ -14,7 +15,6 @@
 #include "midi/model/midinote.h"
 #include "midi/model/midipart.h"
 #include "midi/model/miditrack.h"
-#include "midi/model/quantizer.h"
 #include "midi/model/score_link.h"
 #include "midi/performance/score_renderer.h"
 #include "platform/interaction.h"
@@ -24,24 +24,6 @@
 #include "symbols/register.h"
 #include "tests/midi/midi_fixture.h"
 #include "tests/performance/linked_score.h"
-
-namespace {
-
-// The grids of the options dialog: note-value code and ratio.
-struct Grid {
-    int code, count, divisor;
-};
-constexpr Grid kGrids[] = {{9, 1, 1}, {2, 1, 1}, {3, 1, 1}, {4, 1, 1}, {5, 1, 1},
-                           {5, 2, 3}, {6, 1, 1}, {6, 2, 3}, {7, 1, 1}, {7, 2, 3}};
-
-std::int32_t GridTicks(const CMidi& midi, int index) {
-    const Grid& g = kGrids[index % 10];
-    std::int32_t quotient = 0, remainder = 0;
-    NoteTicksRatio(midi, g.count, g.divisor, g.code, 0, quotient, remainder);
-    return quotient;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     ly::SetInteractiveUi(false);
@@ -61,21 +43,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!reader.Read(&source.midi)) return 0;
     const std::uint8_t pick = size ? std::uint8_t(data[0] ^ data[size - 1]) : 0;
     CMidi& midi = source.midi;
-    const std::int32_t noteOn = GridTicks(midi, pick % 10);
-    const std::int32_t duration = GridTicks(midi, (pick / 10) % 10);
-    CMidiQuantizer quantizer;
-    quantizer.m_nMode = pick % 3;
-    quantizer.m_bTuplets = (pick & 0x20) != 0;
-    quantizer.m_nTolerance = std::max<std::int32_t>(1, std::min(noteOn, duration) / 3);
-    if (noteOn > 0 && duration > 0) {
-        if (pick & 0x40)
-            quantizer.QuantizeAllParts(midi, noteOn, duration);
-        else
-            quantizer.QuantizeStartsAndEndsAllParts(midi, noteOn, duration);
-    }
+    MidiQuantizeOptions options;
+    options.noteOnGrid = CMidi2ScoreDialog::GridTicks(&midi, pick % 10);
+    options.durationGrid = CMidi2ScoreDialog::GridTicks(&midi, (pick / 10) % 10);
+    options.lengthMode = pick % 3;
+    options.tuplets = (pick & 0x20) != 0;
+    options.lengths = (pick & 0x40) != 0;
     const int maxVoice = (pick >> 2) & 3;
-    if (maxVoice == 0) quantizer.PrepareParts(midi, true);
-    SplitFormat0ForConversion(midi, (pick & 0x80) != 0);
+    options.oneVoice = maxVoice == 0;
+    options.byChannel = (pick & 0x80) != 0;
+    PrepareMidiForConversion(midi, options);
 
     ScorePools pools;
     perftest::Document doc;
