@@ -10,7 +10,6 @@
 #include "midi/conversion/midi_conversion.h"
 #include "midi/model/midi.h"
 #include "midi/model/midifilereader.h"
-#include "midi/model/quantizer.h"
 #include "platform/services.h"
 #include "score/score.h"
 #include "symbols/register.h"
@@ -39,11 +38,9 @@ void BM_MidiConvertLargeFile(benchmark::State& state) {
         score->SetDocument(doc.get());
         state.ResumeTiming();
 
-        const std::int32_t grid = source->midi.NoteValueTicks(6);
-        CMidiQuantizer quantizer;
-        quantizer.m_nTolerance = std::max(1, grid / 3);
-        quantizer.QuantizeStartsAndEndsAllParts(source->midi, grid, grid);
-        quantizer.PrepareParts(source->midi, true);
+        MidiQuantizeOptions options;
+        options.noteOnGrid = options.durationGrid = source->midi.NoteValueTicks(6);
+        PrepareMidiForConversion(source->midi, options);
         CMidiConversion context(&source->midi);
         context.SetMeasuresPerLine(4);
         if (!context.ConvertToScore(*score)) state.SkipWithError("the conversion failed");

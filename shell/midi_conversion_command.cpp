@@ -6,7 +6,6 @@
 #include "dialogs/midi_to_score_dialog.h"
 #include "midi/conversion/midi_conversion.h"
 #include "midi/model/midi.h"
-#include "midi/model/quantizer.h"
 #include "score/score.h"
 #include "shell/lyrano_app.h"
 #include "shell/lyrano_doc.h"
@@ -23,18 +22,15 @@ void CLyrano4Doc::OnConvertMidiToEnf() {
     std::unique_ptr<CMidiWorkingCopy> working = CMidiWorkingCopy::Make(*m_pMidi);
     if (!working) return;
     CMidi* copy = &working->GetMidi();
-    const std::int32_t noteOnGrid = dialog.NoteOnGridTicks();
-    const std::int32_t durationGrid = dialog.DurationGridTicks();
-    CMidiQuantizer quantizer;
-    quantizer.m_bTuplets = dialog.m_bTuplets != 0;
-    quantizer.m_nTolerance = std::max<std::int32_t>(1, std::min(noteOnGrid, durationGrid) / 3);
-    quantizer.m_nMode = dialog.m_nLengthMode;
-    if (dialog.m_nQuantizeMode == 0)
-        quantizer.QuantizeStartsAndEndsAllParts(*copy, noteOnGrid, durationGrid);
-    else
-        quantizer.QuantizeAllParts(*copy, noteOnGrid, durationGrid);
-    if (dialog.m_nMaxVoices <= 0) quantizer.PrepareParts(*copy, true);
-    SplitFormat0ForConversion(*copy, dialog.m_bByChannel != 0);
+    MidiQuantizeOptions options;
+    options.noteOnGrid = dialog.NoteOnGridTicks();
+    options.durationGrid = dialog.DurationGridTicks();
+    options.lengthMode = dialog.m_nLengthMode;
+    options.lengths = dialog.m_nQuantizeMode != 0;
+    options.tuplets = dialog.m_bTuplets != 0;
+    options.oneVoice = dialog.m_nMaxVoices <= 0;
+    options.byChannel = dialog.m_bByChannel != 0;
+    PrepareMidiForConversion(*copy, options);
     {
         CMidiConversion context(copy);
         context.SetMaxVoice(std::clamp(dialog.m_nMaxVoices, 0, 3));

@@ -305,6 +305,20 @@ void InitMidiConversionTables() {
 
 void SplitFormat0ForConversion(CMidi& midi, bool byChannel) { midi.SplitFormat0ByChannel(byChannel); }
 
+void PrepareMidiForConversion(CMidi& midi, const MidiQuantizeOptions& options) {
+    CMidiQuantizer quantizer;
+    quantizer.m_bTuplets = options.tuplets;
+    quantizer.m_nTolerance =
+        std::max<std::int32_t>(1, std::min(options.noteOnGrid, options.durationGrid) / 3);
+    quantizer.m_nMode = options.lengthMode;
+    if (options.lengths)
+        quantizer.QuantizeAllParts(midi, options.noteOnGrid, options.durationGrid);
+    else
+        quantizer.QuantizeStartsAndEndsAllParts(midi, options.noteOnGrid, options.durationGrid);
+    if (options.oneVoice) quantizer.PrepareParts(midi, true);
+    SplitFormat0ForConversion(midi, options.byChannel);
+}
+
 // ---------------------------------------------------------------- working copy
 
 CMidiWorkingCopy::CMidiWorkingCopy()

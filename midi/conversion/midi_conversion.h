@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "midi/model/midi_services.h"
+#include "midi/model/quantizer.h"
 
 class CEditTransaction;
 class CHint;
@@ -82,6 +83,23 @@ void InitMidiConversionTables();
 
 // Splits a format-0 document's single track into one track per channel (BYCHANNEL).
 void SplitFormat0ForConversion(CMidi& midi, bool byChannel);
+
+// How the MIDI data is made ready for notation (the options dialog's choices).
+struct MidiQuantizeOptions {
+    std::int32_t noteOnGrid = 0;
+    std::int32_t durationGrid = 0;
+    // Lengths rounded down, up or to the nearest.
+    int lengthMode = CMidiQuantizer::kJustify;
+    // Ends on the duration grid (false) or lengths (true).
+    bool lengths = false;
+    bool tuplets = false;
+    // Chords evened out for a single voice.
+    bool oneVoice = true;
+    bool byChannel = false;
+};
+// Quantises MIDI as OPTIONS say (the tolerance a third of the finer grid), evens out its chords
+// for one voice, and splits a format-0 file.
+void PrepareMidiForConversion(CMidi& midi, const MidiQuantizeOptions& options);
 
 // The key signature a MIDI measure takes (CMidiMeasure::GetKeySignatureEvent(true)), found
 // without walking back through every earlier measure each time: what each measure and the ones

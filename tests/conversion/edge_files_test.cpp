@@ -13,7 +13,6 @@
 #include "layout/bar_spacing.h"
 #include "layout/page_flow.h"
 #include "midi/conversion/midi_conversion.h"
-#include "midi/model/quantizer.h"
 #include "score/part.h"
 #include "score/score.h"
 #include "score/system_manager.h"
@@ -66,12 +65,10 @@ TEST(EdgeFiles, EveryReadableFileConvertsLaysOutAndPlays) {
         CMidi& source = file.doc.midi;
         // The options dialog's defaults: starts and ends on sixteenths, one voice, split by
         // channel, four bars a line.
-        const std::int32_t grid = source.NoteValueTicks(6);
-        CMidiQuantizer quantizer;
-        quantizer.m_nTolerance = std::max(1, grid / 3);
-        quantizer.QuantizeStartsAndEndsAllParts(source, grid, grid);
-        quantizer.PrepareParts(source, true);
-        SplitFormat0ForConversion(source, true);
+        MidiQuantizeOptions options;
+        options.noteOnGrid = options.durationGrid = source.NoteValueTicks(6);
+        options.byChannel = true;
+        PrepareMidiForConversion(source, options);
 
         ScorePools pools;
         perftest::Document doc;
