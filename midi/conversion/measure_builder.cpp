@@ -123,10 +123,7 @@ private:
         const std::int32_t a = from / grid * grid;
         const std::int32_t b = to / grid * grid;
         if (a == b) {
-            if (IsNotatable(to - from))
-                Place(from, to, grid);
-            else
-                Split(from, to, grid / 2);
+            Part(from, to, grid);
             return;
         }
         if (b == a + grid) {
