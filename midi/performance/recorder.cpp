@@ -1,5 +1,8 @@
 #include "midi/performance/recorder.h"
 
+#include <algorithm>
+#include <cstddef>
+
 #include "midi/model/midi_services.h"
 #include "midi/performance/midi_library.h"
 #include "midi/performance/playback_settings.h"
@@ -65,4 +68,42 @@ void CMidiRecorder::DrainInput() {
     if (stop && m_pPlayer->IsPlayingPlayer())
         if (ly::IMidiPlayback* playback = ly::GetMidiPlayback()) playback->Stop();
     timerlib::SetPending_WM_INPUTEVENT(m_buffer, 0);
+}
+
+namespace {
+StepKeypadFactory g_keypadFactory = nullptr;
+}  // namespace
+
+void SetStepKeypadFactory(StepKeypadFactory factory) { g_keypadFactory = factory; }
+
+void CMidiRecorder::SetSingleTarget(CMidiTrack* track) { SetTargets({track}, {kNoSplit}); }
+
+void CMidiRecorder::SetTargets(const std::vector<CMidiTrack*>& tracks, const std::vector<int>& bounds) {
+    const std::size_t n = std::min(tracks.size(), bounds.size());
+    m_targets.assign(tracks.begin(), tracks.begin() + static_cast<std::ptrdiff_t>(n));
+    m_bounds.assign(bounds.begin(), bounds.begin() + static_cast<std::ptrdiff_t>(n));
+    m_voices.assign(n, 0);
+    for (std::size_t i = 0; i < n; ++i) m_voices[i] = FirstFreeVoice(m_targets[i]);
+}
+
+void CMidiRecorder::SetTargetVoice(CMidiTrack* track, int voice) {
+    for (std::size_t i = 0; i < m_targets.size(); ++i)
+        if (m_targets[i] == track) m_voices[i] = voice;
+}
+
+int CMidiRecorder::FirstFreeVoice(CMidiTrack*) const { return 0; }
+
+int CMidiRecorder::FindFreeChannel() const { return 0; }
+
+void CMidiRecorder::InsertRecordedMessage(std::int32_t, DWORD) {}
+
+void CMidiRecorder::StepAdvance(int) {}
+
+void CMidiRecorder::OnTrackRemoved(CMidiTrack* track) {
+    for (std::size_t i = m_targets.size(); i-- > 0;)
+        if (m_targets[i] == track) {
+            m_targets.erase(m_targets.begin() + static_cast<std::ptrdiff_t>(i));
+            m_bounds.erase(m_bounds.begin() + static_cast<std::ptrdiff_t>(i));
+            m_voices.erase(m_voices.begin() + static_cast<std::ptrdiff_t>(i));
+        }
 }
