@@ -38,9 +38,9 @@ ly::MidiDeviceInfo Device(const std::string& name) {
 // Program settings with the 128 key settings, two output devices of which the user chose the
 // first (port 1), the stand-in library and the map.
 struct KeyboardMap : ::testing::Test {
+    ly::ScopedMemoryProfile profile;
     IPropertiesOwner settings;
     std::unique_ptr<ly::ScopedService<ly::ProgramSettingsService>> settingsGuard;
-    ly::ScopedMemoryProfile profile;
     std::unique_ptr<ly::ScopedService<ly::MidiDeviceSourceService>> devices;
     std::unique_ptr<CMidiPortManager> ports;
     ly::MessageTarget window;
