@@ -3,17 +3,24 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "dialogs/vdrumkit_dialog.h"
 #include "midi/performance/keyboard_map.h"
+#include "midi/performance/midi_library.h"
+#include "midi/performance/ports.h"
 #include "operations/properties.h"
 #include "platform/controls.h"
 #include "platform/desktop.h"
+#include "platform/dynlib.h"
 #include "platform/input.h"
 #include "platform/interaction.h"
+#include "platform/messages.h"
+#include "platform/mididevices.h"
 #include "platform/profile.h"
 #include "platform/wnd.h"
 #include "tests/support/test_support.h"
@@ -254,6 +261,34 @@ TEST_F(VDrumKitDialog, EscWithoutAModeClosesLikeCancelAndCancelPutsBackTheSavedM
         EXPECT_FALSE(map->IsEnabled()) << "note input ends with the dialog";
     }
     EXPECT_EQ(Stored(), (std::vector<std::pair<int, std::uint32_t>>{{35, 'Z'}, {38, 'C'}, {42, 'N'}}));
+}
+
+// A stand-in timer library that keeps what it is sent.
+struct Library {
+    static inline std::vector<std::pair<DWORD, DWORD>> messages;
+    static int InitializeDll(HWND) { return 1; }
+    static int MidiMessage(DWORD word, DWORD mask) { return messages.emplace_back(word, mask), 1; }
+};
+
+TEST_F(VDrumKitDialog, AMappedKeySoundsItsDrumWhileTheDialogIsOpen) {
+    // No output device: the mapper (port 0) plays, drums on its channel 10.
+    ly::ScopedService<ly::MidiDeviceSourceService> devices(std::make_shared<ly::FixedMidiDevices>(
+        std::vector<ly::MidiDeviceInfo>{}, std::vector<ly::MidiDeviceInfo>{}));
+    CMidiPortManager ports;
+    ly::MessageTarget window;
+    ly::RegisterInProcessLibrary("DrumKitTimer",
+                                 {{"InitializeDll", reinterpret_cast<void*>(&Library::InitializeDll)},
+                                  {"MidiMessage", reinterpret_cast<void*>(&Library::MidiMessage)}});
+    ASSERT_TRUE(LoadMidiLibrary(window.GetSafeHwnd(), "DrumKitTimer"));
+    Library::messages.clear();
+    D dialog;
+    script.QueueDialog(ly::DialogAnswer(D::kTemplate).Key('C').Key('Q').Press(IDCANCEL));
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    // Note 38 at velocity 85 going down and up; Q is not mapped.
+    const std::vector<std::pair<DWORD, DWORD>> expected = {{0x00552699, 0x1}, {0x00552689, 0x1}};
+    EXPECT_EQ(Library::messages, expected);
+    FreeMidiLibrary();
+    ly::UnregisterInProcessLibrary("DrumKitTimer");
 }
 
 TEST_F(VDrumKitDialog, APictureOfTheOpenDialogIsWritten) {
