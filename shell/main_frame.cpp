@@ -3,6 +3,7 @@
 #include <iterator>
 #include <vector>
 
+#include "dialogs/vdrumkit_dialog.h"
 #include "editing/palette_set.h"
 #include "midi/performance/midi_library.h"
 #include "midi/performance/playback.h"
@@ -55,6 +56,7 @@ constexpr UINT ID_RECYCLE = 99;
 constexpr UINT ID_THRU = 22452;
 constexpr UINT ID_MIDI_DEVICES = 22433;
 constexpr UINT ID_INSTRUMENT_SETTINGS = 22468;
+constexpr UINT ID_VDRUMKIT_DEFINITION = 22475;
 constexpr UINT ID_MAIN_VIEW = 33199;
 
 using Spec = CMainFrame::ButtonSpec;
@@ -213,6 +215,13 @@ CMainFrame::CMainFrame() {
         ui->Enable(CMidiPortManager::Instance() &&
                    ly::GetService<MidiInstrumentSettingsService>() != nullptr);
     });
+
+    // Options > MIDI > Virtual Drum Kit definition: the dialog saves the map itself.
+    MapCommand(ID_VDRUMKIT_DEFINITION, [this] {
+        CMidiVDrumKitDialog dialog(this);
+        dialog.DoModal();
+    });
+    MapUpdateUI(ID_VDRUMKIT_DEFINITION, [](CCmdUI* ui) { ui->Enable(TRUE); });
 
     // The transport commands belong to the mini console.
     MapCommandRange(CLYMiniConsole::kRewind, CLYMiniConsole::kRecord,

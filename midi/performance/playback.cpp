@@ -28,7 +28,6 @@ constexpr UINT kPlaybackIgnoredMessage = 0x50A;
 constexpr std::int32_t kPreviewVelocity = 85;
 
 CMidiPlayback* g_playback = nullptr;
-CMidiKeyboardMap* g_keyboardMap = nullptr;
 
 void SinkMidiMessage(std::uint32_t message, std::uint32_t ports) { timerlib::MidiMessage(message, ports); }
 
@@ -215,37 +214,11 @@ void CMidiPlayback::Stop() {
     if (m_pPlayer) m_pPlayer->Stop();
 }
 
-// ---------------------------------------------------------------- keyboard map
-
-CMidiKeyboardMap::CMidiKeyboardMap() {
-    if (const IPropertiesOwner* settings = ly::GetProgramSettings())
-        for (int n = 0; n < kNotes; ++n)
-            m_keys[static_cast<size_t>(n)] = settings->GetSettingDword(kFirstKeySetting + n);
-    g_keyboardMap = this;
-}
-
-CMidiKeyboardMap::~CMidiKeyboardMap() {
-    if (g_keyboardMap == this) g_keyboardMap = nullptr;
-}
-
-CMidiKeyboardMap* CMidiKeyboardMap::Instance() { return g_keyboardMap; }
-
-bool CMidiKeyboardMap::PreTranslate(const MSG* msg) {
-    if (!m_bNoteInput || !msg) return false;
-    if (msg->message == WM_KEYDOWN) return msg->wParam != VK_SPACE;
-    return msg->message == WM_KEYUP;
-}
-
 // ---------------------------------------------------------------- singletons
 
 CMidiPlayback* GetMidiPlayback() {
     if (!g_playback) new (std::nothrow) CMidiPlayback;
     return g_playback;
-}
-
-CMidiKeyboardMap* GetKeyboardNoteMap() {
-    if (!g_keyboardMap) new (std::nothrow) CMidiKeyboardMap;
-    return g_keyboardMap;
 }
 
 bool StartEchoIfEnabled() {

@@ -1,13 +1,14 @@
 #pragma once
 // The process-wide MIDI objects of the program: the hidden playback window that the timer
-// library reports to and the PC-keyboard note map (the port manager is in ports.h). Each is made on first
-// use by its Get function and lives until the application deletes it at exit. User-interface
-// thread only.
+// library reports to (the port manager is in ports.h, the PC-keyboard note map in
+// keyboard_map.h). Each is made on first use by its Get function and lives until the application
+// deletes it at exit. User-interface thread only.
 #include <array>
 #include <cstdint>
 #include <set>
 #include <utility>
 
+#include "midi/performance/keyboard_map.h"
 #include "midi/performance/midi_library.h"
 #include "midi/performance/playback_settings.h"
 #include "midi/performance/ports.h"
@@ -136,34 +137,8 @@ private:
     ly::MidiMessageSink m_pPreviousSink = nullptr;
 };
 
-// The PC-keyboard note map: the virtual key of each MIDI note, from program settings
-// 1301-1428. It takes key messages only while PC-keyboard note input is on (off by default).
-class CMidiKeyboardMap {
-public:
-    static constexpr std::int32_t kFirstKeySetting = 1301;
-    static constexpr int kNotes = 128;
-
-    CMidiKeyboardMap();
-    virtual ~CMidiKeyboardMap();
-    static CMidiKeyboardMap* Instance();
-
-    // True when MSG was consumed: a key going down (not the space bar) or up while note input
-    // is on.
-    bool PreTranslate(const MSG* msg);
-    void EnableNoteInput(bool on) { m_bNoteInput = on; }
-    bool IsNoteInputOn() const { return m_bNoteInput; }
-    DWORD GetKey(int note) const {
-        return note >= 0 && note < kNotes ? m_keys[static_cast<size_t>(note)] : 0;
-    }
-
-private:
-    std::array<DWORD, kNotes> m_keys{};
-    bool m_bNoteInput = false;
-};
-
-// The singletons, made on first use; null when one could not be made.
+// The playback window, made on first use; null when it could not be made.
 CMidiPlayback* GetMidiPlayback();
-CMidiKeyboardMap* GetKeyboardNoteMap();
 
 // When thru is on and the port manager exists, starts the library's echo from the chosen
 // inputs to the chosen outputs and answers whether it started; true otherwise.
