@@ -3,6 +3,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "midi/performance/keyboard_map.h"
 #include "operations/properties.h"
 #include "platform/cstring.h"
 #include "platform/input.h"
@@ -209,24 +210,9 @@ void Bools(IPropertiesOwner& o, int first, std::initializer_list<bool> defaults)
     for (bool d : defaults) o.AddBoolItem(first++, true, d);
 }
 
-// The drum notes that have a PC-keyboard key by default, and the character of each.
-struct DrumKey {
-    int note;
-    char character;
-};
-constexpr DrumKey kDrumKeys[] = {{35, 'z'}, {36, 'x'}, {38, 'c'}, {40, 'v'}, {41, 'a'}, {42, 'n'},
-                                 {44, 'm'}, {45, 's'}, {46, ','}, {48, 'd'}, {49, 'j'}, {51, 'h'},
-                                 {54, 'b'}, {63, 'g'}, {64, 'f'}, {81, 'k'}};
-
 }  // namespace
 
 namespace ly {
-
-std::uint32_t DefaultNoteKey(int note) {
-    for (const DrumKey& k : kDrumKeys)
-        if (k.note == note) return static_cast<WORD>(VkKeyScan(k.character));
-    return 0;
-}
 
 void RegisterProgramPreferences(IPropertiesOwner& o) {
     o.NewPreferenceSet();
@@ -284,7 +270,8 @@ void RegisterProgramSettingItems(IPropertiesOwner& o) {
     o.AddIntItem(1068, true, 50);
     Ints(o, 1064, {30, 25, 50});
     Ints(o, 1280, {100, 100, 0, 1});
-    for (int note = 0; note < 128; ++note) o.AddDwordItem(1301 + note, true, DefaultNoteKey(note));
+    for (int note = 0; note < 128; ++note)
+        o.AddDwordItem(1301 + note, true, CMidiKeyboardMap::VirtualKeyForChar(note));
     Bools(o, 1429, {true, false, true, true, true});
     Ints(o, 1434, {42, 42, 120, 90, 0, 9});
     o.AddBoolItem(1440, true, false);

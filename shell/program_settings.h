@@ -17,8 +17,4 @@ void RegisterProgramPreferences(IPropertiesOwner& owner);
 // Starts a new second set on OWNER and registers the program settings in their order.
 void RegisterProgramSettingItems(IPropertiesOwner& owner);
 
-// The default PC-keyboard key of MIDI note NOTE: the keyboard layout's 16-bit answer for the
-// note's drum character, 0xFFFF when the layout has no key for it, 0 for a note without one.
-std::uint32_t DefaultNoteKey(int note);
-
 }  // namespace ly

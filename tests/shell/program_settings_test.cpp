@@ -305,7 +305,7 @@ TEST_F(ProgramSettings, EveryItemHasItsTypeAndDefaultAndLivesInTheProfile) {
     EXPECT_TRUE(app.GetPreferenceBool(1443));
 }
 
-TEST_F(ProgramSettings, ADrumCharacterWithoutAKeyGivesTheLayoutsAnswer) {
+TEST_F(ProgramSettings, ADrumCharacterWithoutAKeyHasNoDefaultAndShiftIsAKeyBit) {
     // A layout without 'z' (note 35) and with 'x' (note 36) elsewhere.
     ly::ScopedService<ly::KeyboardLayoutService> layout([](char c) -> SHORT {
         if (c == 'z') return -1;
@@ -314,8 +314,8 @@ TEST_F(ProgramSettings, ADrumCharacterWithoutAKeyGivesTheLayoutsAnswer) {
     });
     CLyrano4App app;
     Register(app);
-    EXPECT_EQ(app.GetSettingDword(1301 + 35), 0xFFFFu);
-    EXPECT_EQ(app.GetSettingDword(1301 + 36), 0x0159u);
+    EXPECT_EQ(app.GetSettingDword(1301 + 35), 0u);
+    EXPECT_EQ(app.GetSettingDword(1301 + 36), 0x4059u);
     EXPECT_EQ(app.GetSettingDword(1301 + 38), static_cast<std::uint32_t>('C'));
     EXPECT_EQ(app.GetSettingDword(1301 + 37), 0u);
 }
