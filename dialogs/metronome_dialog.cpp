@@ -198,13 +198,15 @@ void CMidiMetronomeDialog::OnNumberChange(NumberField& number) {
     const std::string text = WindowText(edit);
     if (IsNumberText(text)) {
         number.accepted = text;
-    } else {
-        // Undone: the text let through last comes back (whatever the edit's own undo holds).
-        edit->SetWindowText(number.accepted.c_str());
-        MessageBeep(MB_ICONEXCLAMATION);
-        edit->SetSel(0, -1);
+        edit->EmptyUndoBuffer();
+        return;
     }
+    // Undone: the text let through last comes back (whatever the edit's own undo holds). The
+    // undo buffer is emptied before the selection, which emptying it would drop.
+    edit->SetWindowText(number.accepted.c_str());
     edit->EmptyUndoBuffer();
+    MessageBeep(MB_ICONEXCLAMATION);
+    edit->SetSel(0, -1);
 }
 
 void CMidiMetronomeDialog::OnNumberFocus(const NumberField& number) {
