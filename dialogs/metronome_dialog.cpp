@@ -124,11 +124,12 @@ BOOL CMidiMetronomeDialog::OnInitDialog() {
 }
 
 bool CMidiMetronomeDialog::IsDrumChannel() const {
-    if (const CMidiPortManager* manager = GetMidiPortManager())
+    const CComboBox* ports = Combo(kPortList);
+    const CMidiPortManager* manager = GetMidiPortManager();
+    if (manager && ports && ports->GetCount() > 0)
         for (const CMidiOutPort& port : manager->GetOutputPorts())
-            if (port.GetPortNumber() == m_nPort && Combo(kPortList) && Combo(kPortList)->GetCount() > 0)
-                return port.IsPercussionChannel(m_nChannel);
-    // No listed port: a new port's channel groups, where channel 10 sounds drums.
+            if (port.GetPortNumber() == m_nPort) return port.IsPercussionChannel(m_nChannel);
+    // No port listed: the channel groups of a new port, where channel 10 sounds drums.
     return m_nChannel >= 0 && m_nChannel < 16 && (CMidiOutPort::ChannelGroup{}.mask >> m_nChannel & 1) != 0;
 }
 
