@@ -504,8 +504,10 @@ void CMidiRecorder::StepAdvance(int code) {
 }
 
 void CMidiRecorder::OnTrackRemoved(CMidiTrack* track) {
+    bool removed = false;
     for (std::size_t i = m_targets.size(); i-- > 0;)
         if (m_targets[i] == track) {
+            removed = true;
             m_targets.erase(m_targets.begin() + static_cast<std::ptrdiff_t>(i));
             m_bounds.erase(m_bounds.begin() + static_cast<std::ptrdiff_t>(i));
             m_voices.erase(m_voices.begin() + static_cast<std::ptrdiff_t>(i));
@@ -513,6 +515,7 @@ void CMidiRecorder::OnTrackRemoved(CMidiTrack* track) {
     for (auto& channel : m_controls)
         for (ControlSlot& slot : channel)
             if (slot.track == track) slot = ControlSlot{};
-    if (m_targets.empty() && m_pPlayer->IsRecordingPlayer())
+    // Only the loss of the last target stops: a recording without targets was never aimed.
+    if (removed && m_targets.empty() && m_pPlayer->IsRecordingPlayer())
         if (ly::IMidiPlayback* playback = ly::GetMidiPlayback()) playback->Stop();
 }
