@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "midi/model/channelevents.h"
@@ -15,6 +17,7 @@
 #include "midi/performance/recorder.h"
 #include "tests/midi/midi_fixture.h"
 #include "tests/performance/player_fixture.h"
+#include "tests/platform/ly5timer/midi_system.h"
 
 namespace recorder_test {
 
@@ -263,6 +266,72 @@ TEST(Recorder, AMelodyPlayedIntoTheLibraryIsRecordedExactlyAndUndoneInOneStep) {
     EXPECT_EQ(doc.undo.GetGroup(0)->GetNameId(), 44167);
     ASSERT_TRUE(doc.undo.Undo());
     EXPECT_TRUE(Events(doc).empty());
+}
+
+// Where a MIDI system runs: a melody sent from a port of that system into the library's real
+// input devices on the real clock is recorded with its keys in the order they were played. A
+// JACK server without real-time scheduling may drop events on a busy machine: what arrives
+// must still come in order, and most of it must arrive.
+TEST(Recorder, AMelodyFromAMidiPortIsRecordedInOrder) {
+    lytest::MidiSystem system;
+    const std::string why = system.Start();
+    if (!why.empty()) GTEST_SKIP() << why;
+    ASSERT_EQ(system.OpenSource("lyrano-record-keys"), "");
+    playtest::PlaybackRig rig;
+    ASSERT_TRUE(rig.Load(0, 0, false)) << rig.error;
+    static int device = -1;
+    device = -1;
+    for (std::size_t i = 0; i < rig.ports->GetInputDevices().size(); ++i)
+        if (rig.ports->GetInputDevices()[i].GetName().find("lyrano-record-keys") != std::string::npos)
+            device = static_cast<int>(i);
+    ASSERT_GE(device, 0) << "the sending port is not among the input devices";
+    ly::ScopedService<MidiDevicesDialogService> dialog(
+        [](CWnd*, const MidiOutPortList&, const MidiInDeviceList&, DWORD&, DWORD& inputMask) {
+            inputMask = 1u << (device + 1);
+            return true;
+        });
+    ASSERT_TRUE(rig.ports->ShowDevicesDialog(nullptr));
+
+    MidiDocument doc(2);
+    auto* player = dynamic_cast<CMidiPlayer*>(doc.midi.GetPlayer(true));
+    ASSERT_NE(player, nullptr);
+    player->GetRecorder()->SetSingleTarget(doc.Track(1));
+    doc.midi.Record(kRecordRealTime);
+    ASSERT_TRUE(doc.midi.IsRecording());
+
+    auto wait = [](int ms) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < until) {
+            ly::PumpMessages();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    };
+    const std::vector<int> melody = {60, 62, 64, 65, 67, 69, 71, 72};
+    wait(100);
+    for (int key : melody) {
+        const auto k = static_cast<unsigned char>(key);
+        ASSERT_TRUE(system.Send("lyrano-record-keys", {0x90, k, 100}));
+        wait(60);
+        ASSERT_TRUE(system.Send("lyrano-record-keys", {0x80, k, 0}));
+        wait(40);
+    }
+    wait(300);
+    doc.midi.Stop();
+
+    std::vector<std::pair<std::int32_t, int>> recorded;  // (tick, key)
+    for (CMidiMeasure* m = doc.Track(1)->GetFirstMeasure(); m; m = doc.Track(1)->NextMeasure(m))
+        for (CMidiTrackEvent* e : m->GetEvents())
+            if (const CMidiNote* n = NoteCast(e); n && !n->GetTiedPrev())
+                recorded.emplace_back(n->GetTick(), n->GetKey());
+    std::stable_sort(recorded.begin(), recorded.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::size_t next = 0;
+    for (const auto& [tick, key] : recorded) {
+        while (next < melody.size() && melody[next] != key) ++next;
+        ASSERT_LT(next, melody.size()) << "key " << key << " came out of order or was never played";
+        ++next;
+    }
+    EXPECT_GE(recorded.size(), melody.size() / 2) << "most of the melody was lost";
 }
 
 // Removing the last target while recording stops the recording.
