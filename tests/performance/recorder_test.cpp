@@ -15,6 +15,7 @@
 #include "midi/model/midinote.h"
 #include "midi/performance/player.h"
 #include "midi/performance/recorder.h"
+#include "score/midi_instrument.h"
 #include "tests/midi/midi_fixture.h"
 #include "tests/performance/player_fixture.h"
 #include "tests/platform/ly5timer/midi_system.h"
@@ -113,6 +114,39 @@ TEST(Recorder, MessagesBecomeEventsOfTheirTargets) {
         rig.transport.Stop();
         EXPECT_EQ(Events(doc), row.expected);
     }
+}
+
+// A track without staff records on the first channel no instrument uses (9 is the drums'): the
+// first take inserts an instrument there, without transposition; the next take plays it again.
+TEST(Recorder, ATrackWithoutStaffGetsAnInstrumentOnAFreeChannelOnce) {
+    playertest::Rig rig;
+    ASSERT_TRUE(rig.loaded);
+    MidiDocument doc;
+    for (int channel : {0, 1}) {
+        CMidiInstrument* used = doc.instruments.CreateInstrument();
+        used->SetChannel(channel);
+    }
+    CMidiPlayer* player = rig.PlayerOf(doc.midi);
+    player->GetRecorder()->SetSingleTarget(doc.Track(1));
+    EXPECT_EQ(player->GetRecorder()->GetVoices(), std::vector<int>{2});
+    for (int take = 0; take < 2; ++take) {
+        rig.transport.Record(kRecordRealTime);
+        // Two input devices on channel 0.
+        player->GetRecorder()->InsertRecordedMessage(0, Message(0x90, 60, 100));
+        player->GetRecorder()->InsertRecordedMessage(10, Message(0x90, 62, 100) | 1u << 24);
+        player->GetRecorder()->InsertRecordedMessage(100, Message(0x80, 60, 0));
+        player->GetRecorder()->InsertRecordedMessage(100, Message(0x80, 62, 0) | 1u << 24);
+        rig.transport.Stop();
+    }
+    std::vector<CMidiInstrument*> onChannel2;
+    for (CMidiInstrument* instrument : doc.instruments.GetInstruments())
+        if (instrument->GetChannel() == 2) onChannel2.push_back(instrument);
+    ASSERT_EQ(onChannel2.size(), 1u);
+    EXPECT_EQ(onChannel2[0]->GetTransposition(), 0);
+    EXPECT_EQ(Events(doc).size(), 4u);
+    for (CMidiMeasure* m = doc.Track(1)->GetFirstMeasure(); m; m = doc.Track(1)->NextMeasure(m))
+        for (CMidiTrackEvent* e : m->GetEvents())
+            if (NoteCast(e)) EXPECT_EQ(e->GetInstrument(), onChannel2[0]);
 }
 
 // Step time: a chord held and released is one step of three notes; the position moves once, by
