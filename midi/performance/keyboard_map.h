@@ -65,9 +65,6 @@ public:
     bool IsRecording() const { return m_bRecording; }
     // The port the notes go to, -1 for none.
     int GetOutputPort() const { return m_nOutputPort; }
-    // Enable(true) or Disable(); whether keys are taken from the message loop.
-    void EnableNoteInput(bool on) { on ? Enable(true) : Disable(); }
-    bool IsNoteInputOn() const { return m_bEnabled && m_bRecording; }
 
     // While recording: a key going down (not the space bar) or up is played and consumed.
     bool PreTranslate(const MSG* msg);

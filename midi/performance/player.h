@@ -110,6 +110,8 @@ public:
     // ---------------------------------------------------------------- state
     std::int32_t GetRangeStart() const { return m_nRangeStart; }
     std::int32_t GetRangeEnd() const { return m_nRangeEnd; }
+    // No range end: the position may pass every bar (step-time entry).
+    void ClearRangeEnd() { m_nRangeEnd = m_nPerformedRangeEnd = -1; }
     std::int32_t GetPerformedRangeEnd() const { return m_nPerformedRangeEnd; }
     std::int32_t GetPosition() const { return m_nPosition; }
     int GetPartCount() const { return static_cast<int>(m_partPositions.size()); }

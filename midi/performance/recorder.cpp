@@ -49,7 +49,7 @@ CMidiRecorder::~CMidiRecorder() {
     // The player goes, and its document may be gone already: only what the recorder switched on
     // itself is switched off.
     if (m_bRecording && m_nType == kRecordDrumKit)
-        if (CMidiKeyboardMap* map = GetKeyboardNoteMap()) map->EnableNoteInput(false);
+        if (CMidiKeyboardMap* map = GetKeyboardNoteMap()) map->Disable();
     if (m_pKeypad && m_bKeypadShown) m_pKeypad->CloseKeypad();
     if (m_buffer) timerlib::FreeCircularBuffer(m_buffer);
 }
@@ -155,11 +155,12 @@ void CMidiRecorder::Begin(int type) {
     timerlib::SetPending_WM_INPUTEVENT(m_buffer, 0);
     m_nType = type;
     if (type == kRecordDrumKit) {
-        if (CMidiKeyboardMap* map = GetKeyboardNoteMap()) map->EnableNoteInput(true);
+        if (CMidiKeyboardMap* map = GetKeyboardNoteMap()) map->Enable(true);
     } else if (type == kRecordStepTime) {
         m_nStepNumerator = m_nStepDenominator = 1;
         m_bNoteSinceMove = true;
         m_bStepOpen = false;
+        if (m_pPlayer) m_pPlayer->ClearRangeEnd();
         if (!m_pKeypad && g_keypadFactory) m_pKeypad.reset(g_keypadFactory(this));
         if (m_pKeypad) {
             m_pKeypad->ShowKeypad();
@@ -202,7 +203,7 @@ void CMidiRecorder::End() {
     }
     m_bStepOpen = false;
     if (m_nType == kRecordDrumKit) {
-        if (CMidiKeyboardMap* map = GetKeyboardNoteMap()) map->EnableNoteInput(false);
+        if (CMidiKeyboardMap* map = GetKeyboardNoteMap()) map->Disable();
     }
     if (m_pKeypad && m_bKeypadShown) {
         m_pKeypad->CloseKeypad();

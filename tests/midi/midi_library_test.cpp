@@ -287,10 +287,10 @@ TEST(KeyboardNoteMap, ReadsItsKeysAndTakesKeysOnlyWhileNoteInputIsOn) {
     MSG up{nullptr, WM_KEYUP, 'Q', 0, 0};
     MSG space{nullptr, WM_KEYDOWN, VK_SPACE, 0, 0};
     MSG character{nullptr, WM_CHAR, 'q', 0, 0};
-    EXPECT_FALSE(map->IsNoteInputOn());
+    EXPECT_FALSE(map->IsEnabled());
     EXPECT_FALSE(map->PreTranslate(&down));
     EXPECT_FALSE(map->PreTranslate(&up));
-    map->EnableNoteInput(true);
+    map->Enable(true);
     EXPECT_TRUE(map->PreTranslate(&down));
     EXPECT_TRUE(map->PreTranslate(&up));
     EXPECT_FALSE(map->PreTranslate(&space));

@@ -428,7 +428,7 @@ TEST_F(Startup, TheTimerLibrarysMessagesGoToThePlaybackWindow) {
     EXPECT_EQ(playback->TakenMessages(), before + 1);
     // The keyboard note map exists from the first pre-translated message; note input is off.
     ASSERT_NE(CMidiKeyboardMap::Instance(), nullptr);
-    EXPECT_FALSE(CMidiKeyboardMap::Instance()->IsNoteInputOn());
+    EXPECT_FALSE(CMidiKeyboardMap::Instance()->IsEnabled());
 }
 
 TEST_F(Startup, ExitDeletesTheMidiObjectsBeforeTheTimerLibraryGoes) {
