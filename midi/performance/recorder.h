@@ -4,13 +4,20 @@
 // controller halves paired, all inserted through one edit transaction so that a take is undone
 // in one step; and step-time entry, one transaction per step, moved by the keypad's codes.
 // User-interface thread only.
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/ly5timer/ly5timer.h"
 
+class CEditTransaction;
+class CMidiInstrument;
+class CMidiMeasure;
 class CMidiPlayer;
 class CMidiTrack;
+class CMidiTrackEvent;
+class CUndoList;
 
 // The step-time keypad window, made by the shell; the recorder shows it while it records in
 // step time and closes it at the end.
@@ -80,17 +87,62 @@ public:
     // The step value as numerator and denominator of a quarter.
     int GetStepNumerator() const { return m_nStepNumerator; }
     int GetStepDenominator() const { return m_nStepDenominator; }
+    // The steps recorded in step time since Begin (each one undo group).
+    int GetStepCount() const { return m_nSteps; }
+    // The keypad window while step time records, else null.
+    IStepKeypad* GetKeypad() const { return m_pKeypad.get(); }
     void OnTrackInserted(CMidiTrack* track) {}
     // Removes TRACK from the targets; with none left while recording, playback stops.
     void OnTrackRemoved(CMidiTrack* track);
 
 private:
+    static constexpr int kChannels = 16;
+    static constexpr int kKeys = 128;
+    // A note-on waiting for its note-off.
+    struct PendingNote {
+        std::int32_t tick;
+        int velocity;
+    };
+    // Where the controller event last inserted for a pairing slot went: track and tick.
+    struct ControlSlot {
+        CMidiTrack* track = nullptr;
+        std::int32_t tick = 0;
+    };
+
+    bool IsStepTime() const { return m_nType == 2; }
+    std::int32_t StepTicks() const;
+    // Index of the target that takes KEY, or -1 without targets.
+    int TargetFor(int key) const;
+    // In step time: the "Record step" group opened once per step.
+    void OpenStepTransaction();
+    void CloseStepTransaction();
+    CMidiInstrument* InstrumentFor(int target, int channel, int device, std::int32_t position);
+    void ClearCaches();
+    int PendingNoteCount() const;
+    void HandleNoteOff(int target, int channel, int key, std::int32_t position, CMidiInstrument* instrument);
+    void MoveStepPosition(std::int32_t position);
+    void UpdateViews();
+
     CMidiPlayer* m_pPlayer;
     LY5BUFFER m_buffer = nullptr;
     int m_nType = 0;
+    std::unique_ptr<IStepKeypad> m_pKeypad;
+    bool m_bKeypadShown = false;
     int m_nStepNumerator = 1;
     int m_nStepDenominator = 1;
+    bool m_bNoteSinceMove = true;
+    bool m_bStepOpen = false;
+    int m_nSteps = 0;
     std::vector<CMidiTrack*> m_targets;
     std::vector<int> m_bounds;
     std::vector<int> m_voices;
+    std::array<std::vector<CMidiInstrument*>, kChannels> m_instruments;
+    // The recording transaction: the document's own, or m_pOwnTransaction made by Begin.
+    CEditTransaction* m_pTransaction = nullptr;
+    std::unique_ptr<CEditTransaction> m_pOwnTransaction;
+    // The undo list that holds the steps of step time.
+    CUndoList* m_pStepUndo = nullptr;
+    bool m_bRecording = false;
+    std::array<std::array<std::vector<PendingNote>, kKeys>, kChannels> m_pending;
+    std::array<std::array<ControlSlot, kKeys>, kChannels> m_controls;
 };
