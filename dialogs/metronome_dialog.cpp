@@ -124,11 +124,12 @@ BOOL CMidiMetronomeDialog::OnInitDialog() {
 }
 
 bool CMidiMetronomeDialog::IsDrumChannel() const {
-    if (const CMidiPortManager* manager = GetMidiPortManager())
+    const CComboBox* ports = Combo(kPortList);
+    const CMidiPortManager* manager = GetMidiPortManager();
+    if (manager && ports && ports->GetCount() > 0)
         for (const CMidiOutPort& port : manager->GetOutputPorts())
-            if (port.GetPortNumber() == m_nPort && Combo(kPortList) && Combo(kPortList)->GetCount() > 0)
-                return port.IsPercussionChannel(m_nChannel);
-    // No listed port: a new port's channel groups, where channel 10 sounds drums.
+            if (port.GetPortNumber() == m_nPort) return port.IsPercussionChannel(m_nChannel);
+    // No port listed: the channel groups of a new port, where channel 10 sounds drums.
     return m_nChannel >= 0 && m_nChannel < 16 && (CMidiOutPort::ChannelGroup{}.mask >> m_nChannel & 1) != 0;
 }
 
@@ -198,13 +199,15 @@ void CMidiMetronomeDialog::OnNumberChange(NumberField& number) {
     const std::string text = WindowText(edit);
     if (IsNumberText(text)) {
         number.accepted = text;
-    } else {
-        // Undone: the text let through last comes back (whatever the edit's own undo holds).
-        edit->SetWindowText(number.accepted.c_str());
-        MessageBeep(MB_ICONEXCLAMATION);
-        edit->SetSel(0, -1);
+        edit->EmptyUndoBuffer();
+        return;
     }
+    // Undone: the text let through last comes back (whatever the edit's own undo holds). The
+    // undo buffer is emptied before the selection, which emptying it would drop.
+    edit->SetWindowText(number.accepted.c_str());
     edit->EmptyUndoBuffer();
+    MessageBeep(MB_ICONEXCLAMATION);
+    edit->SetSel(0, -1);
 }
 
 void CMidiMetronomeDialog::OnNumberFocus(const NumberField& number) {

@@ -79,6 +79,9 @@ CLyrano4Doc::CLyrano4Doc() {
     MapCommand(kPlaybackPlayKey, [this] { OnPlaybackPlay(); });
     MapCommand(kPlaybackStop, [this] { OnPlaybackStop(); });
     MapCommand(kPlaybackRewind, [this] { OnPlaybackRewind(); });
+    MapCommand(kMetronomeSettings, [this] { OnMetronomeSettings(); });
+    MapCommand(kPlaybackRange, [this] { OnPlaybackRange(); });
+    MapUpdateUI(kPlaybackRange, [this](CCmdUI* ui) { ui->Enable(m_pMidi ? TRUE : FALSE); });
     MapCommand(kConvertMidiToEnf, [this] { OnConvertMidiToEnf(); });
     MapUpdateUI(kConvertMidiToEnf, [this](CCmdUI* ui) { OnUpdateConvertMidiToEnf(ui); });
     MapRecordCommands();

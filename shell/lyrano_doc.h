@@ -74,6 +74,13 @@ public:
     // Stop, and the play start goes back to the beginning.
     void OnPlaybackRewind();
 
+    // Options > Metronome Settings (always) and Playback > Set Play Range (with a MIDI document:
+    // the range or all measures and the loop switch, then Rewind). playback_dialog_commands.cpp
+    static constexpr UINT kMetronomeSettings = 22474;
+    static constexpr UINT kPlaybackRange = 32881;
+    void OnMetronomeSettings();
+    void OnPlaybackRange();
+
     // Edit > Convert MIDI to ENF: the MIDI document becomes a new score document through the
     // options dialog. Enabled for a MIDI document that is not its score's own.
     static constexpr UINT kConvertMidiToEnf = 32890;
