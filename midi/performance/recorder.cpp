@@ -177,6 +177,7 @@ void CMidiRecorder::Begin(int type) {
         m_pTransaction = midi->GetTransaction();
     }
     m_pStepUndo = m_pTransaction ? m_pTransaction->GetUndoList() : nullptr;
+    m_nUndoBase = m_pStepUndo ? m_pStepUndo->UndoCount() : 0;
     m_bRecording = m_pTransaction != nullptr;
     if (m_pTransaction && !IsStepTime())
         m_pTransaction->Begin(type == kRecordDrumKit ? kRecordDrumKitName : kRecordMidiName);
@@ -189,8 +190,10 @@ void CMidiRecorder::End() {
         if (open) {
             if (CMidiInstrumentList* list = midi ? midi->GetInstrumentList() : nullptr)
                 CompactInstrumentList(*m_pTransaction, *list);
-            m_pTransaction->End();
-            if (IsStepTime()) ++m_nSteps;
+            if (IsStepTime())
+                CloseStepTransaction();
+            else
+                m_pTransaction->End();
         }
     }
     m_bStepOpen = false;
@@ -260,9 +263,11 @@ void CMidiRecorder::OpenStepTransaction() {
 
 void CMidiRecorder::CloseStepTransaction() {
     if (!m_bStepOpen || !m_pTransaction) return;
+    const std::size_t before = m_pStepUndo ? m_pStepUndo->UndoCount() : 0;
     m_pTransaction->End();
     m_bStepOpen = false;
-    ++m_nSteps;
+    // A step that changed nothing leaves no undo group: it is no step to take back.
+    if (m_pStepUndo && m_pStepUndo->UndoCount() > before) ++m_nSteps;
 }
 
 int CMidiRecorder::PendingNoteCount() const {
@@ -294,6 +299,11 @@ CMidiInstrument* CMidiRecorder::InstrumentFor(int target, int channel, int devic
         instrument = FindInstrumentForTrackVoice(*m_pTransaction, *list, track, voice, 0, false);
     } else {
         instrument = track->GetInstrumentOfProgramAt(position, voice & 15, port);
+        // Else a free instrument of the document on that channel and port.
+        for (CMidiInstrument* candidate : list->GetInstruments())
+            if (!instrument && !candidate->GetStaff() && !candidate->IsPercussion() &&
+                candidate->GetChannel() == (voice & 15) && candidate->GetPort() == port)
+                instrument = candidate;
     }
     if (!instrument) {
         OpenStepTransaction();
@@ -446,7 +456,7 @@ void CMidiRecorder::StepAdvance(int code) {
         if (m_bStepOpen) {
             m_pTransaction->Abort();
             m_bStepOpen = false;
-        } else if (m_nSteps > 0 && m_pStepUndo && m_pStepUndo->CanUndo()) {
+        } else if (m_nSteps > 0 && m_pStepUndo && m_pStepUndo->UndoCount() > m_nUndoBase) {
             m_pStepUndo->Undo();
             --m_nSteps;
             MoveStepPosition(position - StepTicks());
@@ -504,8 +514,10 @@ void CMidiRecorder::StepAdvance(int code) {
 }
 
 void CMidiRecorder::OnTrackRemoved(CMidiTrack* track) {
+    bool removed = false;
     for (std::size_t i = m_targets.size(); i-- > 0;)
         if (m_targets[i] == track) {
+            removed = true;
             m_targets.erase(m_targets.begin() + static_cast<std::ptrdiff_t>(i));
             m_bounds.erase(m_bounds.begin() + static_cast<std::ptrdiff_t>(i));
             m_voices.erase(m_voices.begin() + static_cast<std::ptrdiff_t>(i));
@@ -513,6 +525,7 @@ void CMidiRecorder::OnTrackRemoved(CMidiTrack* track) {
     for (auto& channel : m_controls)
         for (ControlSlot& slot : channel)
             if (slot.track == track) slot = ControlSlot{};
-    if (m_targets.empty() && m_pPlayer->IsRecordingPlayer())
+    // Only the loss of the last target stops: a recording without targets was never aimed.
+    if (removed && m_targets.empty() && m_pPlayer->IsRecordingPlayer())
         if (ly::IMidiPlayback* playback = ly::GetMidiPlayback()) playback->Stop();
 }

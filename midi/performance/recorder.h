@@ -5,6 +5,7 @@
 // in one step; and step-time entry, one transaction per step, moved by the keypad's codes.
 // User-interface thread only.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -142,6 +143,8 @@ private:
     std::unique_ptr<CEditTransaction> m_pOwnTransaction;
     // The undo list that holds the steps of step time.
     CUndoList* m_pStepUndo = nullptr;
+    // Its undo count at Begin: no step takes back what came before the recording.
+    std::size_t m_nUndoBase = 0;
     bool m_bRecording = false;
     std::array<std::array<std::vector<PendingNote>, kKeys>, kChannels> m_pending;
     std::array<std::array<ControlSlot, kKeys>, kChannels> m_controls;

@@ -118,6 +118,17 @@ std::string MidiSystem::OpenSource(const std::string& client) {
 
 void MidiSystem::CloseSource(const std::string& client) { sources_.erase(client); }
 
+bool MidiSystem::Send(const std::string& client, const std::vector<unsigned char>& message) {
+    auto it = sources_.find(client);
+    if (it == sources_.end()) return false;
+    try {
+        it->second->sendMessage(&message);
+    } catch (const RtMidiError&) {
+        return false;
+    }
+    return true;
+}
+
 std::vector<std::vector<unsigned char>> MidiSystem::Received(const std::string& client) {
     auto it = sinks_.find(client);
     if (it == sinks_.end()) return {};

@@ -34,6 +34,8 @@ public:
     // Opens the port "source" of a client called CLIENT to send from; empty when open.
     std::string OpenSource(const std::string& client);
     void CloseSource(const std::string& client);
+    // Sends MESSAGE from the source of CLIENT; false when it has none or the sending fails.
+    bool Send(const std::string& client, const std::vector<unsigned char>& message);
     // What the sink of CLIENT received so far.
     std::vector<std::vector<unsigned char>> Received(const std::string& client);
 
