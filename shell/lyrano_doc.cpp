@@ -188,6 +188,7 @@ void CLyrano4Doc::OnPlaybackPlay() {
         m_pMidi->Pause();
         return;
     }
+    DropRemovedRecordTracks();
     if (HasRecordView()) {
         if (m_bDrumKitRecording)
             StartRecordingOne(m_pRecordTrack, m_nRecordVoice);

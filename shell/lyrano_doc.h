@@ -158,7 +158,7 @@ public:
     // A recording is armed.
     bool HasRecordView() override { return m_pRecordView != nullptr || m_pRecordTrack != nullptr; }
 
-    // Views null, split key 0, the three recording bytes 0.
+    // Views and armed tracks null, split key 0, the three recording bytes 0.
     void ResetRecording();
 
     std::uint8_t m_bBusy = 0;
@@ -198,6 +198,8 @@ public:
     void StartRecordingOne(CMidiTrack* track, int voice);
     // Records into TRACK1 and, when given, TRACK2 for the keys above SPLITKEY.
     void StartRecordingTracks(CMidiTrack* track1, int voice1, CMidiTrack* track2, int voice2, int splitKey);
+    // An armed track that is gone (its addition undone) disarms.
+    void DropRemovedRecordTracks();
     // Ends a recording: the take is quantised (and turned into notation with a score) in one undo
     // step, then the recording state is reset.
     void StopRecording();

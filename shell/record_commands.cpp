@@ -146,8 +146,9 @@ void CLyrano4Doc::OnRecordNewTrack() {
     if (!part) return;
     const std::string name = ly::LoadStringById(kNewTrackName).value_or("new track");
     CMidiTrack* track = AddMidiTrack(*m_pTransaction, part, part->GetTrackCount(), name);
+    if (!track) return;
     // A new staff needs its part laid out again before the page views show it.
-    if (track) part->RelayoutScorePart();
+    part->RelayoutScorePart();
     UpdateAllViews(nullptr);
     m_nSplitKey = 0;
     m_pRecordTrack = track;
@@ -178,6 +179,15 @@ void CLyrano4Doc::OnVirtualDrumKit() {
         m_nRecordVoice = m_nSecondRecordVoice = -1;
         m_bDrumKitRecording = 1;
     }
+    NotifyArmedState(this);
+}
+
+void CLyrano4Doc::DropRemovedRecordTracks() {
+    if (!m_pRecordTrack) return;
+    if (!HoldsTrack(m_pMidi.get(), m_pSecondRecordTrack)) m_pSecondRecordTrack = nullptr;
+    if (HoldsTrack(m_pMidi.get(), m_pRecordTrack)) return;
+    m_pRecordTrack = m_pSecondRecordTrack = nullptr;
+    m_bDrumKitRecording = m_bNewTrackRecording = 0;
     NotifyArmedState(this);
 }
 

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <fstream>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "midi/model/midi.h"
@@ -99,6 +101,22 @@ struct RecordCommands : lytest::FramedApp {
         lytest::ChordDoc made;
         if (!made.Prepare() || !made.WriteScoreFile(path)) return nullptr;
         return OpenScore(path);
+    }
+    // A MIDI file of format 1 at 120 ticks per quarter: a conductor track in 4/4 and a piano
+    // track with a C4 and an E4.
+    CLyrano4Doc* OpenMidi() {
+        const std::vector<std::uint8_t> bytes = {
+            'M', 'T',  'h',  'd',  0,    0,  0,  6,    0,    1,    0,    2,  0,    120,         //
+            'M', 'T',  'r',  'k',  0,    0,  0,  19,   0,    0xFF, 0x51, 3,  0x07, 0xA1, 0x20,  //
+            0,   0xFF, 0x58, 4,    4,    2,  24, 8,    0,    0xFF, 0x2F, 0,                     //
+            'M', 'T',  'r',  'k',  0,    0,  0,  20,   0,    0x90, 60,   90, 0x81, 0x34, 0x80,  //
+            60,  0,    0x82, 0x2C, 0x90, 64, 90, 0x82, 0x2C, 0x80, 64,   0,  0,    0xFF, 0x2F, 0};
+        const std::string path = (dir / "song.mid").string();
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        auto* doc = dynamic_cast<CLyrano4Doc*>(app.OpenDocumentFile(path.c_str()));
+        ly::PumpMessages();
+        return doc;
     }
 };
 
@@ -202,6 +220,87 @@ TEST_F(RecordCommands, StopQuantisesTheTakeIntoNotationInOneUndoStep) {
         EXPECT_TRUE(NotesOf(*track).empty());
     }
     EXPECT_EQ(doc->GetUndoList()->UndoCount(), undoBefore);
+}
+
+// Step Time Record arms through the dialog when nothing is armed and keeps an armed recording
+// armed; a cancelled dialog leaves it off. Play then records in step time.
+TEST_F(RecordCommands, StepTimeIsAModeOfTheArmedRecording) {
+    CLyrano4Doc* doc = OpenDoc(false);
+    ASSERT_NE(doc, nullptr);
+    struct Step {
+        UINT command;
+        int button;  // the dialog's answer, 0: no dialog expected
+        bool armed;
+        int stepCheck;
+    };
+    const Step steps[] = {
+        {CLyrano4Doc::kPlaybackRecord, IDOK, true, 0},      {CLyrano4Doc::kStepTimeRecord, 0, true, 1},
+        {CLyrano4Doc::kStepTimeRecord, 0, true, 0},         {CLyrano4Doc::kPlaybackRecord, 0, false, 0},
+        {CLyrano4Doc::kStepTimeRecord, IDCANCEL, false, 0}, {CLyrano4Doc::kStepTimeRecord, IDOK, true, 1},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(testing::Message() << step.command << " " << step.button);
+        if (step.button) script.QueueDialog(ly::DialogAnswer(kTrackDialog).Press(step.button));
+        Command(*doc, step.command);
+        EXPECT_EQ(script.PendingDialogs(), 0);
+        EXPECT_EQ(doc->HasRecordView(), step.armed);
+        EXPECT_EQ(Update(*doc, CLyrano4Doc::kStepTimeRecord).check, step.stepCheck);
+    }
+    Command(*doc, CLyrano4Doc::kPlaybackPlay);
+    ASSERT_TRUE(rig.window->IsRecording());
+    ASSERT_NE(RecorderOf(*doc), nullptr);
+    EXPECT_EQ(RecorderOf(*doc)->GetType(), kRecordStepTime);
+    Command(*doc, CLyrano4Doc::kPlaybackStop);
+    EXPECT_FALSE(rig.window->IsRecording());
+}
+
+// Record New Track adds "new track" at the end of the first part of a MIDI document and arms it;
+// once its addition is undone, Play no longer records into it.
+TEST_F(RecordCommands, RecordNewTrackArmsANewLastTrack) {
+    CLyrano4Doc* doc = OpenMidi();
+    ASSERT_NE(doc, nullptr);
+    CMidiPart* part = doc->GetMidi()->GetPart(0);
+    const int tracks = part->GetTrackCount();
+    Command(*doc, CLyrano4Doc::kRecordNewTrack);
+    ASSERT_EQ(part->GetTrackCount(), tracks + 1);
+    CMidiTrack* added = part->GetTrack(tracks);
+    EXPECT_EQ(added->GetName(), "new track");
+    EXPECT_EQ(doc->m_pRecordTrack, added);
+    EXPECT_EQ(Update(*doc, CLyrano4Doc::kRecordNewTrack).check, 1);
+    EXPECT_EQ(Update(*doc, CLyrano4Doc::kPlaybackRecord).check, 1);
+
+    ASSERT_TRUE(doc->GetUndoList()->Undo());
+    ASSERT_EQ(part->GetTrackCount(), tracks);
+    Command(*doc, CLyrano4Doc::kPlaybackPlay);
+    EXPECT_FALSE(rig.window->IsRecording());
+    EXPECT_FALSE(doc->HasRecordView());
+    Command(*doc, CLyrano4Doc::kPlaybackStop);
+}
+
+// The drum kit is offered only without a score; on a MIDI document it arms the chosen track and
+// Play records it alone, as a drum-kit take.
+TEST_F(RecordCommands, TheVirtualDrumKitRecordsOneTrackOfAMidiDocument) {
+    CLyrano4Doc* score = OpenDoc(false);
+    ASSERT_NE(score, nullptr);
+    EXPECT_EQ(Update(*score, CLyrano4Doc::kVirtualDrumKit).enabled, FALSE);
+
+    CLyrano4Doc* doc = OpenMidi();
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(Update(*doc, CLyrano4Doc::kVirtualDrumKit).enabled, TRUE);
+    CMidiTrack* track = OfferedTracks(*doc->GetMidi()).at(0);
+    script.QueueDialog(ly::DialogAnswer(kTrackDialog).Press(IDOK));
+    Command(*doc, CLyrano4Doc::kVirtualDrumKit);
+    EXPECT_EQ(Update(*doc, CLyrano4Doc::kVirtualDrumKit).check, 1);
+    Command(*doc, CLyrano4Doc::kPlaybackPlay);
+    ASSERT_TRUE(rig.window->IsRecording());
+    CMidiRecorder* recorder = RecorderOf(*doc);
+    ASSERT_NE(recorder, nullptr);
+    EXPECT_EQ(recorder->GetType(), kRecordDrumKit);
+    EXPECT_EQ(recorder->GetTargets(), std::vector<CMidiTrack*>{track});
+    EXPECT_EQ(recorder->GetBounds(), std::vector<int>{128});
+    Command(*doc, CLyrano4Doc::kPlaybackStop);
+    EXPECT_FALSE(rig.window->IsRecording());
+    EXPECT_EQ(Update(*doc, CLyrano4Doc::kVirtualDrumKit).check, 0);
 }
 
 TEST_F(RecordCommands, TheTogglesFlipTheirSettings) {
