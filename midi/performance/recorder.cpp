@@ -46,7 +46,11 @@ CMidiRecorder::CMidiRecorder(CMidiPlayer* player)
     : m_pPlayer(player), m_buffer(timerlib::AllocCircularBuffer(kBufferSize)) {}
 
 CMidiRecorder::~CMidiRecorder() {
-    if (m_bRecording) End();
+    // The player goes, and its document may be gone already: only what the recorder switched on
+    // itself is switched off.
+    if (m_bRecording && m_nType == kRecordDrumKit)
+        if (CMidiKeyboardMap* map = GetKeyboardNoteMap()) map->EnableNoteInput(false);
+    if (m_pKeypad && m_bKeypadShown) m_pKeypad->CloseKeypad();
     if (m_buffer) timerlib::FreeCircularBuffer(m_buffer);
 }
 
@@ -295,7 +299,7 @@ CMidiInstrument* CMidiRecorder::InstrumentFor(int target, int channel, int devic
     const int port = FirstSelectedPort();
     CMidiInstrument* instrument = nullptr;
     if (track->IsLinked()) {
-        // The staff's voice instrument (nothing is inserted for a linked track).
+        // The staff's instrument for the voice.
         instrument = FindInstrumentForTrackVoice(*m_pTransaction, *list, track, voice, 0, false);
     } else {
         instrument = track->GetInstrumentOfProgramAt(position, voice & 15, port);

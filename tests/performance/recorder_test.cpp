@@ -15,6 +15,7 @@
 #include "midi/model/midinote.h"
 #include "midi/performance/player.h"
 #include "midi/performance/recorder.h"
+#include "operations/properties.h"
 #include "score/midi_instrument.h"
 #include "tests/midi/midi_fixture.h"
 #include "tests/performance/player_fixture.h"
@@ -300,6 +301,47 @@ TEST(Recorder, AMelodyPlayedIntoTheLibraryIsRecordedExactlyAndUndoneInOneStep) {
     EXPECT_EQ(doc.undo.GetGroup(0)->GetNameId(), 44167);
     ASSERT_TRUE(doc.undo.Undo());
     EXPECT_TRUE(Events(doc).empty());
+}
+
+// With a lead-in of one bar (4/4, 1920 ticks) the library's time 0 stands for tick -1920: what
+// is played during the lead-in is not recorded, and a note played half a bar after it lands
+// half a bar into the first bar.
+TEST(Recorder, ALeadInBarIsNotRecordedAndTheTakeStartsAfterIt) {
+    playtest::PlaybackRig rig;
+    ASSERT_TRUE(rig.Load(1, 1)) << rig.error;
+    ly::ScopedService<MidiDevicesDialogService> dialog(
+        [](CWnd*, const MidiOutPortList&, const MidiInDeviceList&, DWORD&, DWORD& inputMask) {
+            inputMask = 0x2;
+            return true;
+        });
+    ASSERT_TRUE(rig.ports->ShowDevicesDialog(nullptr));
+    IPropertiesOwner settings;
+    settings.NewSettingSet();
+    settings.AddIntItem(1440, false, 0);  // synchro start off
+    settings.AddIntItem(1441, false, 1);  // one bar of lead-in
+    ly::ScopedService<ly::ProgramSettingsService> program(&settings);
+    MidiDocument doc(2);
+    auto* player = dynamic_cast<CMidiPlayer*>(doc.midi.GetPlayer(true));
+    ASSERT_NE(player, nullptr);
+    player->GetRecorder()->SetSingleTarget(doc.Track(1));
+    EXPECT_EQ(player->GetRecorder()->LeadInOffset(kRecordRealTime), -1920);
+    EXPECT_EQ(player->GetRecorder()->LeadInOffset(kRecordStepTime), 0);
+    doc.midi.Record(kRecordRealTime);
+    ASSERT_TRUE(doc.midi.IsRecording());
+    EXPECT_EQ(player->GetOffset(), -1920);
+
+    // 480 ticks are 500 ms: key 50 during the lead-in, key 60 from 2400 to 2880.
+    rig.Run(500);
+    ASSERT_EQ(rig.test->InjectInput(0, Message(0x90, 50, 100)), 1);
+    rig.Run(500);
+    ASSERT_EQ(rig.test->InjectInput(0, Message(0x80, 50, 0)), 1);
+    rig.Run(1500);
+    ASSERT_EQ(rig.test->InjectInput(0, Message(0x90, 60, 100)), 1);
+    rig.Run(500);
+    ASSERT_EQ(rig.test->InjectInput(0, Message(0x80, 60, 0)), 1);
+    rig.Run(100);
+    doc.midi.Stop();
+    EXPECT_EQ(Events(doc), std::vector<std::string>{"1 note 60 @480 /480 v100"});
 }
 
 // Where a MIDI system runs: a melody sent from a port of that system into the library's real
