@@ -84,6 +84,7 @@ CLyrano4Doc::CLyrano4Doc() {
     MapUpdateUI(kPlaybackRange, [this](CCmdUI* ui) { ui->Enable(m_pMidi ? TRUE : FALSE); });
     MapCommand(kConvertMidiToEnf, [this] { OnConvertMidiToEnf(); });
     MapUpdateUI(kConvertMidiToEnf, [this](CCmdUI* ui) { OnUpdateConvertMidiToEnf(ui); });
+    MapRecordCommands();
 }
 
 CLyrano4Doc::~CLyrano4Doc() {
@@ -109,6 +110,8 @@ ly::IPathObject* CLyrano4Doc::GetEditMidi() { return m_pMidi.get(); }
 
 void CLyrano4Doc::ResetRecording() {
     m_pRecordView = m_pSecondRecordView = nullptr;
+    m_pRecordTrack = m_pSecondRecordTrack = nullptr;
+    m_nRecordVoice = m_nSecondRecordVoice = -1;
     m_nSplitKey = 0;
     m_bDrumKitRecording = m_bStepTimeRecording = m_bNewTrackRecording = 0;
 }
@@ -176,13 +179,22 @@ void CLyrano4Doc::OnUpdateSwing(CCmdUI* ui) {
 
 void CLyrano4Doc::OnPlaybackPlay() {
     if (!m_pMidi) return;
-    // A recording ends; a playback pauses.
+    // A recording ends; a playback pauses; an armed recording starts.
     if (m_pMidi->IsRecording()) {
-        m_pMidi->Stop();
+        StopRecording();
         return;
     }
     if (m_pMidi->IsPlaying()) {
         m_pMidi->Pause();
+        return;
+    }
+    DropRemovedRecordTracks();
+    if (HasRecordView()) {
+        if (m_bDrumKitRecording)
+            StartRecordingOne(m_pRecordTrack, m_nRecordVoice);
+        else
+            StartRecordingTracks(m_pRecordTrack, m_nRecordVoice, m_pSecondRecordTrack, m_nSecondRecordVoice,
+                                 m_nSplitKey);
         return;
     }
     // From the play start that a MIDI view set, unless a paused playback goes on.
@@ -194,12 +206,18 @@ void CLyrano4Doc::OnPlaybackPlay() {
 }
 
 void CLyrano4Doc::OnPlaybackStop() {
-    if (m_pMidi) m_pMidi->Stop();
+    if (m_pMidi && m_pMidi->IsRecording())
+        StopRecording();
+    else if (m_pMidi)
+        m_pMidi->Stop();
 }
 
 void CLyrano4Doc::OnPlaybackRewind() {
     if (!m_pMidi) return;
-    m_pMidi->Stop();
+    if (m_pMidi->IsRecording())
+        StopRecording();
+    else
+        m_pMidi->Stop();
     m_pMidi->SetPlayStartTick(-1);
     UpdateMidiViews(nullptr, 12, nullptr);
 }

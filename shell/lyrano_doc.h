@@ -19,6 +19,7 @@ class CEditTransaction;
 class CMidi;
 class CMidiInstrumentList;
 class CMidiPerTrackView;
+class CMidiTrack;
 class CPart;
 class CRecogList;
 class CScore;
@@ -154,9 +155,10 @@ public:
     // MIDI views through OnMidiUpdate, the others through OnUpdate with the hint as object, then
     // the console.
     void UpdateAllDocumentViews(int code, CHint* hint) override;
-    bool HasRecordView() override { return m_pRecordView != nullptr; }
+    // A recording is armed.
+    bool HasRecordView() override { return m_pRecordView != nullptr || m_pRecordTrack != nullptr; }
 
-    // Views null, split key 0, the three recording bytes 0.
+    // Views and armed tracks null, split key 0, the three recording bytes 0.
     void ResetRecording();
 
     std::uint8_t m_bBusy = 0;
@@ -173,6 +175,40 @@ public:
     std::uint8_t m_bStepTimeRecording = 0;
     std::uint8_t m_bNewTrackRecording = 0;
     CAutosave m_autosave;
+
+    // ---- recording (record_commands.cpp)
+    static constexpr UINT kPlaybackRecord = 22442;
+    static constexpr UINT kStepTimeRecord = 22459;
+    static constexpr UINT kVirtualDrumKit = 32883;
+    static constexpr UINT kRecordNewTrack = 33176;
+    // Toggles of the program settings: external timer, synchro start, metronome.
+    static constexpr UINT kExternalTimer = 22450;
+    static constexpr UINT kSynchroStart = 22451;
+    static constexpr UINT kRecordMetronome = 22453;
+    void MapRecordCommands();
+    // Arms one track or two with a key split through the record-track dialog; disarms when armed.
+    void OnPlaybackRecord();
+    void OnStepTimeRecord();
+    void OnVirtualDrumKit();
+    // Arms a new last track of the first part.
+    void OnRecordNewTrack();
+    // The timer library is loaded and there is an output port.
+    bool IsMidiAvailable() const;
+    // Records into TRACK alone (drum kit); VOICE -1 leaves the recorder's first free voice.
+    void StartRecordingOne(CMidiTrack* track, int voice);
+    // Records into TRACK1 and, when given, TRACK2 for the keys above SPLITKEY.
+    void StartRecordingTracks(CMidiTrack* track1, int voice1, CMidiTrack* track2, int voice2, int splitKey);
+    // An armed track that is gone (its addition undone) disarms.
+    void DropRemovedRecordTracks();
+    // Ends a recording: the take is quantised (and turned into notation with a score) in one undo
+    // step, then the recording state is reset.
+    void StopRecording();
+    // The armed targets, kept as tracks while there are no track views to hold them; voice -1 is
+    // the recorder's first free voice.
+    CMidiTrack* m_pRecordTrack = nullptr;
+    CMidiTrack* m_pSecondRecordTrack = nullptr;
+    std::int32_t m_nRecordVoice = -1;
+    std::int32_t m_nSecondRecordVoice = -1;
 
 protected:
     // The instrument list and the edit transaction, new.
