@@ -16,7 +16,7 @@ void CLyrano4Doc::OnUpdateConvertMidiToEnf(CCmdUI* ui) {
 
 void CLyrano4Doc::OnConvertMidiToEnf() {
     if (!m_pMidi) return;
-    if (m_pMidi->IsRecording()) m_pMidi->Stop();
+    if (m_pMidi->IsRecording()) StopRecording();
     CMidi2ScoreDialog dialog(m_pMidi.get(), g_pApp ? g_pApp->m_pMainWnd : nullptr);
     if (dialog.DoModal() != IDOK) return;
     std::unique_ptr<CMidiWorkingCopy> working = CMidiWorkingCopy::Make(*m_pMidi);

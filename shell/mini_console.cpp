@@ -42,17 +42,11 @@ void RegisterToolbarClass() {
     ::RegisterClass(&wc);
 }
 
-// A MIDI port to play on: the timer library is there and knows a port.
-bool IsMidiAvailable(CLyrano4Doc*) {
-    const CMidiPortManager* ports = CMidiPortManager::Instance();
-    return IsMidiLibraryLoaded() && ports && ports->GetOutputPortCount() > 0;
-}
-
-// The document's transport commands. Record acts once the document's recording commands exist.
+// The document's transport commands.
 void DocumentRewind(CLyrano4Doc* document) { document->OnPlaybackRewind(); }
 void DocumentStop(CLyrano4Doc* document) { document->OnPlaybackStop(); }
 void DocumentPlayPause(CLyrano4Doc* document) { document->OnPlaybackPlay(); }
-void DocumentRecord(CLyrano4Doc*) {}
+void DocumentRecord(CLyrano4Doc* document) { document->OnPlaybackRecord(); }
 
 }  // namespace
 
@@ -142,7 +136,7 @@ void CLYMiniConsole::OnUpdateCommand(CCmdUI* ui) {
         return;
     }
     if (ui->m_nID == static_cast<UINT>(kRecord))
-        ui->Enable(IsMidiAvailable(document) ? TRUE : FALSE);
+        ui->Enable(document->IsMidiAvailable() ? TRUE : FALSE);
     else
         ui->Enable(m_bEnabled ? TRUE : FALSE);
 }

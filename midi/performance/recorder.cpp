@@ -49,7 +49,7 @@ CMidiRecorder::~CMidiRecorder() {
     // The player goes, and its document may be gone already: only what the recorder switched on
     // itself is switched off.
     if (m_bRecording && m_nType == kRecordDrumKit)
-        if (CMidiKeyboardMap* map = GetKeyboardNoteMap()) map->Disable();
+        if (CMidiKeyboardMap* map = CMidiKeyboardMap::Instance()) map->Disable();
     if (m_pKeypad && m_bKeypadShown) m_pKeypad->CloseKeypad();
     if (m_buffer) timerlib::FreeCircularBuffer(m_buffer);
 }
@@ -203,7 +203,7 @@ void CMidiRecorder::End() {
     }
     m_bStepOpen = false;
     if (m_nType == kRecordDrumKit) {
-        if (CMidiKeyboardMap* map = GetKeyboardNoteMap()) map->Disable();
+        if (CMidiKeyboardMap* map = CMidiKeyboardMap::Instance()) map->Disable();
     }
     if (m_pKeypad && m_bKeypadShown) {
         m_pKeypad->CloseKeypad();

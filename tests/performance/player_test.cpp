@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "midi/performance/feeder.h"
+#include "midi/performance/keyboard_map.h"
 #include "midi/performance/recorder.h"
 #include "tests/midi/midi_fixture.h"
 #include "tests/performance/player_fixture.h"
@@ -238,6 +239,9 @@ TEST_F(PlayerMidi, RecorderTakesTheInputAndStopsAtMidiStop) {
     recorder->Begin(kRecordDrumKit);
     EXPECT_EQ(recorder->ThruPort(), 0);  // the mapper, chosen with an empty profile
     EXPECT_EQ(recorder->ThruChannel(), 9);
+    recorder->End();
+    // The drum kit made the keyboard map; the program deletes it at exit.
+    delete CMidiKeyboardMap::Instance();
 }
 
 // The console's "Default": the setup goes out again in full, each instrument's program with it
