@@ -1,14 +1,14 @@
 // MIDI files turned into notation: the reader on any bytes, then the quantiser and the
 // conversion into a new score with options picked from the input; the score lays out, and the
 // MIDI data its notation plays has every note inside its measure with a length.
-#include <thread>
 
+#include "midi/conversion/midi_conversion.h"
 #include "dialogs/midi_to_score_dialog.h"
 #include "drawing/score_pools.h"
 #include "fuzz/fuzz_target.h"
+#include "fuzz/linked_score_setup.h"
 #include "fuzz/played_notes.h"
 #include "layout/page_flow.h"
-#include "midi/conversion/midi_conversion.h"
 #include "midi/model/midi.h"
 #include "midi/model/midifilereader.h"
 #include "midi/model/midimeasure.h"
@@ -17,22 +17,14 @@
 #include "midi/model/miditrack.h"
 #include "midi/model/score_link.h"
 #include "midi/performance/score_renderer.h"
-#include "platform/interaction.h"
-#include "platform/messages.h"
-#include "platform/profile.h"
 #include "score/score.h"
-#include "symbols/register.h"
 #include "tests/midi/midi_fixture.h"
 #include "tests/performance/linked_score.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    ly::SetInteractiveUi(false);
-    ly::SetProfileStore(std::make_shared<ly::MemoryProfileStore>());
-    ly::RegisterSymbolClasses();
-    ly::InstallScoreMidiLink();
-    ly::InstallScoreMidiRenderer();
+    lyfuzz::SetUpLinkedScores();
     ly::InstallPageLayout();
-    std::thread([] { ly::SetUiThread(); }).join();
+    lyfuzz::LeaveUiThread();
     return 0;
 }
 

@@ -2,11 +2,11 @@
 // rising (and wrapping) ticks, keypad codes, targets that change voice, and takes of another
 // type begun on top of a running one. Every recorded note lies inside its measure with a
 // length, and undoing every step leaves no note behind.
-#include <thread>
 #include <vector>
 
 #include "drawing/score_pools.h"
 #include "fuzz/fuzz_target.h"
+#include "fuzz/linked_score_setup.h"
 #include "fuzz/played_notes.h"
 #include "midi/model/midi.h"
 #include "midi/model/midi_services.h"
@@ -15,42 +15,11 @@
 #include "midi/performance/player.h"
 #include "midi/performance/recorder.h"
 #include "midi/performance/score_renderer.h"
-#include "platform/interaction.h"
-#include "platform/messages.h"
-#include "platform/profile.h"
 #include "score/measure.h"
-#include "symbols/register.h"
 #include "tests/performance/linked_score.h"
+#include "tests/performance/transport_stub.h"
 
 namespace {
-
-// The playback window's part of recording: flags and the current player, no timer library.
-class Transport : public ly::IMidiPlayback {
-public:
-    bool IsPlayingPlayer(const ly::IMidiPlayer* p) const override { return playing && p == player; }
-    bool IsRecordingPlayer(const ly::IMidiPlayer* p) const override { return recording && p == player; }
-    ly::IMidiPlayer* GetCurrentPlayer() const override { return player; }
-    void SetPlayer(ly::IMidiPlayer* p) override {
-        Stop();
-        player = p;
-    }
-    void Play() override {}
-    void Record(int type) override {
-        playing = recording = true;
-        if (auto* p = dynamic_cast<CMidiPlayer*>(player)) p->PrepareRecord(type);
-    }
-    void Stop() override {
-        if (!playing) return;
-        playing = recording = false;
-        if (auto* p = dynamic_cast<CMidiPlayer*>(player)) p->Stop();
-    }
-    void SendEventNow(CMidiTrackEvent*, int, int, int) override {}
-    void SendToSelectedPorts(std::uint32_t) override {}
-
-    ly::IMidiPlayer* player = nullptr;
-    bool playing = false;
-    bool recording = false;
-};
 
 // Ticks stay within a few bars beyond the score, so that a run does not spend itself on bars.
 constexpr std::int32_t kTickRange = 6000;
@@ -68,12 +37,8 @@ int CountNotes(CMidi& midi) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    ly::SetInteractiveUi(false);
-    ly::SetProfileStore(std::make_shared<ly::MemoryProfileStore>());
-    ly::RegisterSymbolClasses();
-    ly::InstallScoreMidiLink();
-    ly::InstallScoreMidiRenderer();
-    std::thread([] { ly::SetUiThread(); }).join();
+    lyfuzz::SetUpLinkedScores();
+    lyfuzz::LeaveUiThread();
     return 0;
 }
 
@@ -87,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (s.midi.GetPartCount() < 1 || s.midi.GetPart(0)->GetTrackCount() < 3) return 0;
     const int notesBefore = CountNotes(s.midi);
 
-    Transport transport;
+    playertest::Transport transport;
     ly::ScopedService<ly::MidiPlaybackService> window(&transport);
     ly::ScopedService<ly::MidiPlayerFactoryService> factory(&CMidiPlayer::Create);
     auto* player = dynamic_cast<CMidiPlayer*>(s.midi.GetPlayer(true));

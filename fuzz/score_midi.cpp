@@ -1,10 +1,10 @@
 // A score file's MIDI peer: a score that loads builds its MIDI data from its notation; every
 // note ends at or after its start and inside the piece, and the MIDI data writes as a Standard
 // MIDI File at both kinds of times.
-#include <thread>
 #include <vector>
 
 #include "fuzz/fuzz_target.h"
+#include "fuzz/linked_score_setup.h"
 #include "fuzz/played_notes.h"
 #include "midi/model/midi.h"
 #include "midi/model/midifilewriter.h"
@@ -14,21 +14,13 @@
 #include "midi/model/miditrack.h"
 #include "midi/model/score_link.h"
 #include "midi/performance/score_renderer.h"
-#include "platform/interaction.h"
-#include "platform/messages.h"
-#include "platform/profile.h"
 #include "records/recordstream.h"
 #include "score/score.h"
-#include "symbols/register.h"
 #include "tests/midi/midi_fixture.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    ly::SetInteractiveUi(false);
-    ly::SetProfileStore(std::make_shared<ly::MemoryProfileStore>());
-    ly::RegisterSymbolClasses();
-    ly::InstallScoreMidiLink();
-    ly::InstallScoreMidiRenderer();
-    std::thread([] { ly::SetUiThread(); }).join();
+    lyfuzz::SetUpLinkedScores();
+    lyfuzz::LeaveUiThread();
     return 0;
 }
 

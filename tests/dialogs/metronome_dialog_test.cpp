@@ -20,9 +20,12 @@
 #include "platform/services.h"
 #include "platform/wnd.h"
 #include "score/instrument_names.h"
+#include "tests/support/dialog_probe.h"
 #include "tests/support/test_support.h"
 
 namespace metronome_dialog_test {
+
+using namespace dlgprobe;
 
 constexpr int kMetronomeBox = 21032;
 constexpr int kStepBox = 21033;
@@ -40,33 +43,6 @@ constexpr int kSecondaryVolume = 21044;
 constexpr int kSecondaryScroll = 21045;
 constexpr int kChannelList = 20905;
 
-std::string Text(HWND dialog, int id) {
-    char text[64] = {};
-    GetDlgItemText(dialog, id, text, sizeof text);
-    return text;
-}
-bool Checked(HWND dialog, int id) { return IsDlgButtonChecked(dialog, id) == BST_CHECKED; }
-std::vector<std::string> Items(HWND dialog, int id) {
-    std::vector<std::string> items;
-    const auto count = static_cast<int>(SendDlgItemMessage(dialog, id, CB_GETCOUNT, 0, 0));
-    for (int i = 0; i < count; ++i) {
-        char text[64] = {};
-        SendDlgItemMessage(dialog, id, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
-        items.emplace_back(text);
-    }
-    return items;
-}
-std::string Chosen(HWND dialog, int id) {
-    const auto i = static_cast<int>(SendDlgItemMessage(dialog, id, CB_GETCURSEL, 0, 0));
-    const std::vector<std::string> items = Items(dialog, id);
-    return i >= 0 && i < static_cast<int>(items.size()) ? items[static_cast<size_t>(i)] : "";
-}
-int ChosenData(HWND dialog, int id) {
-    const auto i = static_cast<int>(SendDlgItemMessage(dialog, id, CB_GETCURSEL, 0, 0));
-    return i < 0
-               ? -1
-               : static_cast<int>(SendDlgItemMessage(dialog, id, CB_GETITEMDATA, static_cast<WPARAM>(i), 0));
-}
 void Scroll(HWND dialog, int bar, int code) {
     SendMessage(dialog, WM_VSCROLL, MAKEWPARAM(code, 0), reinterpret_cast<LPARAM>(GetDlgItem(dialog, bar)));
 }

@@ -13,9 +13,12 @@
 #include "platform/desktop.h"
 #include "platform/interaction.h"
 #include "platform/wnd.h"
+#include "tests/support/dialog_probe.h"
 #include "tests/support/test_support.h"
 
 namespace midi_to_score_dialog_test {
+
+using namespace dlgprobe;
 
 constexpr int kNone = 1040;
 constexpr int kTuplets = 1041;
@@ -34,30 +37,6 @@ constexpr int kDurationGrid = 1137;
 constexpr int kMeasures = 1138;
 constexpr int kSystems = 1139;
 constexpr int kVoices = 1140;
-
-std::string Text(HWND dialog, int id) {
-    char text[64] = {};
-    GetDlgItemText(dialog, id, text, sizeof text);
-    return text;
-}
-bool Checked(HWND dialog, int id) { return IsDlgButtonChecked(dialog, id) == BST_CHECKED; }
-bool Enabled(HWND dialog, int id) { return IsWindowEnabled(GetDlgItem(dialog, id)) != FALSE; }
-std::vector<std::string> Items(HWND dialog, int id) {
-    std::vector<std::string> items;
-    const auto count = static_cast<int>(SendDlgItemMessage(dialog, id, CB_GETCOUNT, 0, 0));
-    for (int i = 0; i < count; ++i) {
-        char text[64] = {};
-        SendDlgItemMessage(dialog, id, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
-        items.emplace_back(text);
-    }
-    return items;
-}
-// The chosen entry's text of a drop-down list.
-std::string Chosen(HWND dialog, int id) {
-    const auto i = static_cast<int>(SendDlgItemMessage(dialog, id, CB_GETCURSEL, 0, 0));
-    const std::vector<std::string> items = Items(dialog, id);
-    return i >= 0 && i < static_cast<int>(items.size()) ? items[static_cast<size_t>(i)] : "";
-}
 
 struct MidiToScoreDialog : ::testing::Test {
     ly::ScriptedInteractions script;

@@ -10,9 +10,12 @@
 #include "platform/desktop.h"
 #include "platform/interaction.h"
 #include "platform/wnd.h"
+#include "tests/support/dialog_probe.h"
 #include "tests/support/test_support.h"
 
 namespace play_range_dialog_test {
+
+using namespace dlgprobe;
 
 constexpr int kFirstButton = 1024;
 constexpr int kLastButton = 1025;
@@ -25,12 +28,6 @@ constexpr int kFromSpin = 1168;
 constexpr int kToSpin = 1169;
 constexpr int kRangeControls[] = {kFromEdit, kToEdit, kFromSpin, kToSpin, kFirstButton, kLastButton};
 
-std::string Text(HWND dialog, int id) {
-    char text[64] = {};
-    GetDlgItemText(dialog, id, text, sizeof text);
-    return text;
-}
-bool Checked(HWND dialog, int id) { return IsDlgButtonChecked(dialog, id) == BST_CHECKED; }
 // 1: every range control enabled, 0: none, -1: some.
 int RangeEnabled(HWND dialog) {
     int enabled = 0;

@@ -12,9 +12,12 @@
 #include "platform/interaction.h"
 #include "platform/wnd.h"
 #include "tests/midi/midi_fixture.h"
+#include "tests/support/dialog_probe.h"
 #include "tests/support/test_support.h"
 
 namespace record_track_dialog_test {
+
+using namespace dlgprobe;
 
 constexpr int kAddTrack = 3;
 constexpr int kTwoHandsBox = 1158;
@@ -27,16 +30,6 @@ constexpr int kTrackList = 2089;
 constexpr int kSplitLabel = 2090;
 constexpr int kRightList = 20891;
 
-std::vector<std::string> Texts(HWND dialog, int id) {
-    std::vector<std::string> out;
-    const auto n = static_cast<int>(SendDlgItemMessage(dialog, id, LB_GETCOUNT, 0, 0));
-    for (int i = 0; i < n; ++i) {
-        char text[80] = {};
-        SendDlgItemMessage(dialog, id, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
-        out.emplace_back(text);
-    }
-    return out;
-}
 std::vector<CMidiTrack*> Tracks(HWND dialog, int id) {
     std::vector<CMidiTrack*> out;
     const auto n = static_cast<int>(SendDlgItemMessage(dialog, id, LB_GETCOUNT, 0, 0));
@@ -45,11 +38,6 @@ std::vector<CMidiTrack*> Tracks(HWND dialog, int id) {
             SendDlgItemMessage(dialog, id, LB_GETITEMDATA, static_cast<WPARAM>(i), 0)));
     return out;
 }
-int Selected(HWND dialog, int id) {
-    return static_cast<int>(SendDlgItemMessage(dialog, id, LB_GETCURSEL, 0, 0));
-}
-bool Shown(HWND dialog, int id) { return IsWindowVisible(GetDlgItem(dialog, id)) != FALSE; }
-bool Enabled(HWND dialog, int id) { return IsWindowEnabled(GetDlgItem(dialog, id)) != FALSE; }
 
 struct RecordTrackDialog : ::testing::Test {
     miditest::Document doc;
@@ -95,9 +83,9 @@ TEST_F(RecordTrackDialog, ConductorTracksAreOfferedOnlyForAFormat0FilesFirstPart
                                .Run([&](HWND h) {
                                    left = Tracks(h, kTrackList);
                                    right = Tracks(h, kRightList);
-                                   texts = Texts(h, kTrackList);
-                                   leftSelected = Selected(h, kTrackList);
-                                   rightSelected = Selected(h, kRightList);
+                                   texts = ListTexts(h, kTrackList);
+                                   leftSelected = ListSelected(h, kTrackList);
+                                   rightSelected = ListSelected(h, kRightList);
                                })
                                .Press(IDOK));
         ASSERT_EQ(dialog.DoModal(), IDOK);
@@ -136,7 +124,7 @@ TEST_F(RecordTrackDialog, WithTwoHandsOffTheRightListFollowsTheLeft) {
         if (row.twoHands) answer.Check(kTwoHandsBox, 1).Select(kSplitList, 127 - 48);
         answer.Select(kTrackList, 1)
             .Run([&](HWND h) {
-                rightSelected = Selected(h, kRightList);
+                rightSelected = ListSelected(h, kRightList);
                 rightEnabled = Enabled(h, kRightList);
                 splitEnabled = Enabled(h, kSplitList);
                 char text[64] = {};
@@ -213,9 +201,9 @@ TEST_F(RecordTrackDialog, AddTrackInsertsANamedTrackAfterTheChosenOneInOneUndoSt
         if (row.typed) answer.SetText(kNewTrackEdit, row.typed);
         answer.Press(kAddTrack)
             .Run([&](HWND h) {
-                texts = Texts(h, kTrackList);
-                selected = Selected(h, kTrackList);
-                rightSelected = Selected(h, kRightList);
+                texts = ListTexts(h, kTrackList);
+                selected = ListSelected(h, kTrackList);
+                rightSelected = ListSelected(h, kRightList);
             })
             .Press(IDOK);
         script.QueueDialog(answer);

@@ -23,6 +23,7 @@
 #include "platform/mididevices.h"
 #include "platform/profile.h"
 #include "platform/wnd.h"
+#include "tests/support/dialog_probe.h"
 #include "tests/support/test_support.h"
 
 namespace vdrumkit_dialog_test {
@@ -30,20 +31,8 @@ namespace vdrumkit_dialog_test {
 using D = CMidiVDrumKitDialog;
 
 // The rows' texts, top down.
-std::vector<std::string> Rows(HWND dialog) {
-    std::vector<std::string> rows;
-    const auto count = static_cast<int>(SendDlgItemMessage(dialog, D::kRows, LB_GETCOUNT, 0, 0));
-    for (int i = 0; i < count; ++i) {
-        char text[128] = {};
-        SendDlgItemMessage(dialog, D::kRows, LB_GETTEXT, static_cast<WPARAM>(i),
-                           reinterpret_cast<LPARAM>(text));
-        rows.emplace_back(text);
-    }
-    return rows;
-}
-int Selected(HWND dialog) {
-    return static_cast<int>(SendDlgItemMessage(dialog, D::kRows, LB_GETCURSEL, 0, 0));
-}
+std::vector<std::string> Rows(HWND dialog) { return dlgprobe::ListTexts(dialog, D::kRows); }
+int Selected(HWND dialog) { return dlgprobe::ListSelected(dialog, D::kRows); }
 bool Open(HWND dialog) { return ::IsWindow(dialog) && !ly::DialogEnded(dialog); }
 
 // Program settings holding a map of three drums, and the program's map read from them.

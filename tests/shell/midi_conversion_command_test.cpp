@@ -70,14 +70,6 @@ struct ConvertCommand : lytest::FramedApp {
         lytest::FramedApp::SetUp();
         ly::InstallScoreMidiRenderer();
     }
-    CLyrano4Doc* OpenMidi(const Bytes& bytes) {
-        const std::string path = (dir / "song.mid").string();
-        std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-        auto* doc = dynamic_cast<CLyrano4Doc*>(app.OpenDocumentFile(path.c_str()));
-        ly::PumpMessages();
-        return doc;
-    }
     void Convert() {
         frame->SendMessage(WM_COMMAND, kConvert, 0);
         ly::PumpMessages();
@@ -95,7 +87,7 @@ struct ConvertCommand : lytest::FramedApp {
 };
 
 TEST_F(ConvertCommand, TheMidiFileBecomesAScoreOfTheSameNotesAndTheFileStaysAsItWas) {
-    CLyrano4Doc* midiDoc = OpenMidi(TwoBars());
+    CLyrano4Doc* midiDoc = OpenMidiBytes(TwoBars());
     ASSERT_NE(midiDoc, nullptr);
     EXPECT_EQ(lytest::CommandEnabled(*midiDoc, kConvert), TRUE);
     const Bytes before = Written(*midiDoc->GetMidi());
@@ -117,7 +109,7 @@ TEST_F(ConvertCommand, TheMidiFileBecomesAScoreOfTheSameNotesAndTheFileStaysAsIt
 }
 
 TEST_F(ConvertCommand, CancelMakesNoDocument) {
-    CLyrano4Doc* midiDoc = OpenMidi(TwoBars());
+    CLyrano4Doc* midiDoc = OpenMidiBytes(TwoBars());
     ASSERT_NE(midiDoc, nullptr);
     script.QueueDialog(ly::DialogAnswer(kDialog).Press(IDCANCEL));
     Convert();
@@ -134,7 +126,7 @@ TEST_F(ConvertCommand, ConvertedFilesShowTheirFirstPage) {
         SCOPED_TRACE(name);
         std::ifstream in(dir / (std::string(name) + ".mid"), std::ios::binary);
         const Bytes bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        CLyrano4Doc* midiDoc = OpenMidi(bytes);
+        CLyrano4Doc* midiDoc = OpenMidiBytes(bytes);
         ASSERT_NE(midiDoc, nullptr);
         script.QueueDialog(ly::DialogAnswer(kDialog).Press(IDOK));
         Convert();

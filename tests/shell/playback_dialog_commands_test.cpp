@@ -15,8 +15,11 @@
 #include "platform/interaction.h"
 #include "platform/mididevices.h"
 #include "tests/shell/score_app.h"
+#include "tests/support/dialog_probe.h"
 
 namespace playback_dialog_commands_test {
+
+using namespace dlgprobe;
 
 constexpr UINT kMetronomeSettings = 22474;
 constexpr UINT kPlayRange = 32881;
@@ -29,24 +32,6 @@ constexpr int kFromEdit = 1152;
 constexpr int kToEdit = 1153;
 constexpr int kLeadInEdit = 21036;
 
-struct EnabledUI : CCmdUI {
-    BOOL enabled = -1;
-    void Enable(BOOL on) override { enabled = on; }
-};
-BOOL Enabled(CCmdTarget& target, UINT id) {
-    EnabledUI ui;
-    ui.m_nID = id;
-    target.OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &ui, nullptr);
-    return ui.enabled;
-}
-
-std::string Text(HWND dialog, int id) {
-    char text[64] = {};
-    GetDlgItemText(dialog, id, text, sizeof text);
-    return text;
-}
-bool Checked(HWND dialog, int id) { return IsDlgButtonChecked(dialog, id) == BST_CHECKED; }
-
 struct PlaybackDialogCommands : lytest::FramedApp {};
 
 TEST_F(PlaybackDialogCommands, SetPlayRangeStoresTheMeasuresFromZeroAndRewinds) {
@@ -58,7 +43,7 @@ TEST_F(PlaybackDialogCommands, SetPlayRangeStoresTheMeasuresFromZeroAndRewinds) 
     ASSERT_NE(midi, nullptr);
     const int measures = midi->GetMeasureCount();
     ASSERT_GE(measures, 5);
-    EXPECT_EQ(Enabled(*doc, kPlayRange), TRUE);
+    EXPECT_EQ(lytest::CommandEnabled(*doc, kPlayRange), TRUE);
     midi->SetPlayAll(true);
     midi->SetLoop(false);
     midi->SetPlayStartTick(480);
@@ -152,7 +137,7 @@ TEST_F(PlaybackDialogCommands, MetronomeSettingsRunsItsDialogOnTheProgramSetting
 
 TEST(PlaybackDialogCommandsAlone, SetPlayRangeWaitsForAMidiDocument) {
     CLyrano4Doc doc;
-    EXPECT_EQ(Enabled(doc, kPlayRange), FALSE);
+    EXPECT_EQ(lytest::CommandEnabled(doc, kPlayRange), FALSE);
     ly::ScriptedInteractions script;
     doc.OnCmdMsg(kPlayRange, CN_COMMAND, nullptr, nullptr);
     EXPECT_TRUE(script.Records("Dialog").empty());

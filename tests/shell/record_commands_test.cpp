@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -33,20 +32,6 @@ namespace record_commands_test {
 constexpr UINT kTrackDialog = 347;
 constexpr int kTwoHandsBox = 1158;
 constexpr int kRightList = 20891;
-
-struct StateUI : CCmdUI {
-    int check = -1;
-    BOOL enabled = -1;
-    void Enable(BOOL on) override { enabled = on; }
-    void SetCheck(int c) override { check = c; }
-};
-
-StateUI Update(CCmdTarget& target, UINT id) {
-    StateUI ui;
-    ui.m_nID = id;
-    target.OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &ui, nullptr);
-    return ui;
-}
 
 void Command(CCmdTarget& target, UINT id) { target.OnCmdMsg(id, CN_COMMAND, nullptr, nullptr); }
 
@@ -111,12 +96,7 @@ struct RecordCommands : lytest::FramedApp {
             0,   0xFF, 0x58, 4,    4,    2,  24, 8,    0,    0xFF, 0x2F, 0,                     //
             'M', 'T',  'r',  'k',  0,    0,  0,  20,   0,    0x90, 60,   90, 0x81, 0x34, 0x80,  //
             60,  0,    0x82, 0x2C, 0x90, 64, 90, 0x82, 0x2C, 0x80, 64,   0,  0,    0xFF, 0x2F, 0};
-        const std::string path = (dir / "song.mid").string();
-        std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-        auto* doc = dynamic_cast<CLyrano4Doc*>(app.OpenDocumentFile(path.c_str()));
-        ly::PumpMessages();
-        return doc;
+        return OpenMidiBytes(bytes);
     }
 };
 
@@ -134,9 +114,8 @@ TEST_F(RecordCommands, RecordArmsThroughTheDialogAndDisarmsTheSecondTime) {
         Command(*doc, CLyrano4Doc::kPlaybackRecord);
         EXPECT_EQ(script.PendingDialogs(), step.button ? before - 1 : before);
         EXPECT_EQ(doc->HasRecordView(), step.armed);
-        const StateUI ui = Update(*doc, CLyrano4Doc::kPlaybackRecord);
-        EXPECT_EQ(ui.enabled, TRUE);
-        EXPECT_EQ(ui.check, step.armed ? 1 : 0);
+        EXPECT_EQ(lytest::CommandEnabled(*doc, CLyrano4Doc::kPlaybackRecord), TRUE);
+        EXPECT_EQ(lytest::CommandMarked(*doc, CLyrano4Doc::kPlaybackRecord), step.armed);
     }
     EXPECT_EQ(doc->m_pRecordTrack, nullptr);
 }
@@ -244,7 +223,7 @@ TEST_F(RecordCommands, StepTimeIsAModeOfTheArmedRecording) {
         Command(*doc, step.command);
         EXPECT_EQ(script.PendingDialogs(), 0);
         EXPECT_EQ(doc->HasRecordView(), step.armed);
-        EXPECT_EQ(Update(*doc, CLyrano4Doc::kStepTimeRecord).check, step.stepCheck);
+        EXPECT_EQ(lytest::CommandMarked(*doc, CLyrano4Doc::kStepTimeRecord), step.stepCheck == 1);
     }
     Command(*doc, CLyrano4Doc::kPlaybackPlay);
     ASSERT_TRUE(rig.window->IsRecording());
@@ -266,8 +245,8 @@ TEST_F(RecordCommands, RecordNewTrackArmsANewLastTrack) {
     CMidiTrack* added = part->GetTrack(tracks);
     EXPECT_EQ(added->GetName(), "new track");
     EXPECT_EQ(doc->m_pRecordTrack, added);
-    EXPECT_EQ(Update(*doc, CLyrano4Doc::kRecordNewTrack).check, 1);
-    EXPECT_EQ(Update(*doc, CLyrano4Doc::kPlaybackRecord).check, 1);
+    EXPECT_TRUE(lytest::CommandMarked(*doc, CLyrano4Doc::kRecordNewTrack));
+    EXPECT_TRUE(lytest::CommandMarked(*doc, CLyrano4Doc::kPlaybackRecord));
 
     ASSERT_TRUE(doc->GetUndoList()->Undo());
     ASSERT_EQ(part->GetTrackCount(), tracks);
@@ -282,15 +261,15 @@ TEST_F(RecordCommands, RecordNewTrackArmsANewLastTrack) {
 TEST_F(RecordCommands, TheVirtualDrumKitRecordsOneTrackOfAMidiDocument) {
     CLyrano4Doc* score = OpenDoc(false);
     ASSERT_NE(score, nullptr);
-    EXPECT_EQ(Update(*score, CLyrano4Doc::kVirtualDrumKit).enabled, FALSE);
+    EXPECT_EQ(lytest::CommandEnabled(*score, CLyrano4Doc::kVirtualDrumKit), FALSE);
 
     CLyrano4Doc* doc = OpenMidi();
     ASSERT_NE(doc, nullptr);
-    EXPECT_EQ(Update(*doc, CLyrano4Doc::kVirtualDrumKit).enabled, TRUE);
+    EXPECT_EQ(lytest::CommandEnabled(*doc, CLyrano4Doc::kVirtualDrumKit), TRUE);
     CMidiTrack* track = OfferedTracks(*doc->GetMidi()).at(0);
     script.QueueDialog(ly::DialogAnswer(kTrackDialog).Press(IDOK));
     Command(*doc, CLyrano4Doc::kVirtualDrumKit);
-    EXPECT_EQ(Update(*doc, CLyrano4Doc::kVirtualDrumKit).check, 1);
+    EXPECT_TRUE(lytest::CommandMarked(*doc, CLyrano4Doc::kVirtualDrumKit));
     Command(*doc, CLyrano4Doc::kPlaybackPlay);
     ASSERT_TRUE(rig.window->IsRecording());
     CMidiRecorder* recorder = RecorderOf(*doc);
@@ -300,7 +279,7 @@ TEST_F(RecordCommands, TheVirtualDrumKitRecordsOneTrackOfAMidiDocument) {
     EXPECT_EQ(recorder->GetBounds(), std::vector<int>{128});
     Command(*doc, CLyrano4Doc::kPlaybackStop);
     EXPECT_FALSE(rig.window->IsRecording());
-    EXPECT_EQ(Update(*doc, CLyrano4Doc::kVirtualDrumKit).check, 0);
+    EXPECT_FALSE(lytest::CommandMarked(*doc, CLyrano4Doc::kVirtualDrumKit));
 }
 
 TEST_F(RecordCommands, TheTogglesFlipTheirSettings) {
@@ -319,10 +298,10 @@ TEST_F(RecordCommands, TheTogglesFlipTheirSettings) {
     for (const Toggle& t : toggles) {
         SCOPED_TRACE(t.id);
         EXPECT_EQ(t.get(), t.initially);
-        EXPECT_EQ(Update(*doc, t.id).check, t.initially ? 1 : 0);
+        EXPECT_EQ(lytest::CommandMarked(*doc, t.id), t.initially);
         Command(*doc, t.id);
         EXPECT_EQ(t.get(), !t.initially);
-        EXPECT_EQ(Update(*doc, t.id).check, t.initially ? 0 : 1);
+        EXPECT_EQ(lytest::CommandMarked(*doc, t.id), !t.initially);
     }
 }
 

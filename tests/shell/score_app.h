@@ -4,8 +4,11 @@
 // shown main window.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "drawing/line_staff.h"
 #include "layout/page_flow.h"
@@ -120,11 +123,19 @@ struct FramedApp : ::testing::Test {
         app.CloseAllDocuments(TRUE);
         CloseMainWindow(app);
     }
-    // The score file at PATH opened, its window made; null when it did not open.
+    // The file at PATH opened, its window made; null when it did not open.
     CLyrano4Doc* OpenScore(const std::string& path) {
         auto* doc = dynamic_cast<CLyrano4Doc*>(app.OpenDocumentFile(path.c_str()));
         ly::PumpMessages();
         return doc;
+    }
+    // BYTES written as the MIDI file "song.mid" in the test's folder and opened; null when it did
+    // not open.
+    CLyrano4Doc* OpenMidiBytes(const std::vector<std::uint8_t>& bytes) {
+        const std::string path = (dir / "song.mid").string();
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        return OpenScore(path);
     }
     // A made score of LINES lines written as NAME in the test's folder: its path, or an empty
     // string when it could not be written.
