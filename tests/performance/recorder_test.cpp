@@ -237,24 +237,32 @@ TEST(Recorder, StepTimeMovesByBeatsAndBars) {
     }
 }
 
+// Input DEVICE alone chosen in the devices dialog, and DOC recording in real time into its
+// second track; false when the recording did not start.
+bool RecordFromInput(playtest::PlaybackRig& rig, int device, MidiDocument& doc) {
+    static int chosen = -1;
+    chosen = device;
+    ly::ScopedService<MidiDevicesDialogService> dialog(
+        [](CWnd*, const MidiOutPortList&, const MidiInDeviceList&, DWORD&, DWORD& inputMask) {
+            inputMask = 1u << (chosen + 1);  // input device 0 is bit 1
+            return true;
+        });
+    if (!rig.ports->ShowDevicesDialog(nullptr)) return false;
+    auto* player = dynamic_cast<CMidiPlayer*>(doc.midi.GetPlayer(true));
+    if (!player) return false;
+    player->GetRecorder()->SetSingleTarget(doc.Track(1));
+    doc.midi.Record(kRecordRealTime);
+    return doc.midi.IsRecording();
+}
+
 // A melody played into the timer library's input on its virtual clock while the document
 // records (120 quarters a minute, so 480 ticks are 500 ms): the track holds the same keys,
 // velocities and times, and one undo takes the take away.
 TEST(Recorder, AMelodyPlayedIntoTheLibraryIsRecordedExactlyAndUndoneInOneStep) {
     playtest::PlaybackRig rig;
     ASSERT_TRUE(rig.Load(1, 1)) << rig.error;
-    ly::ScopedService<MidiDevicesDialogService> dialog(
-        [](CWnd*, const MidiOutPortList&, const MidiInDeviceList&, DWORD&, DWORD& inputMask) {
-            inputMask = 0x2;  // input device 0
-            return true;
-        });
-    ASSERT_TRUE(rig.ports->ShowDevicesDialog(nullptr));
     MidiDocument doc(2);
-    auto* player = dynamic_cast<CMidiPlayer*>(doc.midi.GetPlayer(true));
-    ASSERT_NE(player, nullptr);
-    player->GetRecorder()->SetSingleTarget(doc.Track(1));
-    doc.midi.Record(kRecordRealTime);
-    ASSERT_TRUE(doc.midi.IsRecording());
+    ASSERT_TRUE(RecordFromInput(rig, 0, doc));
 
     struct Played {
         int key, velocity;
@@ -355,25 +363,13 @@ TEST(Recorder, AMelodyFromAMidiPortIsRecordedInOrder) {
     ASSERT_EQ(system.OpenSource("lyrano-record-keys"), "");
     playtest::PlaybackRig rig;
     ASSERT_TRUE(rig.Load(0, 0, false)) << rig.error;
-    static int device = -1;
-    device = -1;
+    int device = -1;
     for (std::size_t i = 0; i < rig.ports->GetInputDevices().size(); ++i)
         if (rig.ports->GetInputDevices()[i].GetName().find("lyrano-record-keys") != std::string::npos)
             device = static_cast<int>(i);
     ASSERT_GE(device, 0) << "the sending port is not among the input devices";
-    ly::ScopedService<MidiDevicesDialogService> dialog(
-        [](CWnd*, const MidiOutPortList&, const MidiInDeviceList&, DWORD&, DWORD& inputMask) {
-            inputMask = 1u << (device + 1);
-            return true;
-        });
-    ASSERT_TRUE(rig.ports->ShowDevicesDialog(nullptr));
-
     MidiDocument doc(2);
-    auto* player = dynamic_cast<CMidiPlayer*>(doc.midi.GetPlayer(true));
-    ASSERT_NE(player, nullptr);
-    player->GetRecorder()->SetSingleTarget(doc.Track(1));
-    doc.midi.Record(kRecordRealTime);
-    ASSERT_TRUE(doc.midi.IsRecording());
+    ASSERT_TRUE(RecordFromInput(rig, device, doc));
 
     auto wait = [](int ms) {
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
