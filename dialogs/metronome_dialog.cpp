@@ -68,19 +68,14 @@ CMidiMetronomeDialog::CMidiMetronomeDialog(CWnd* parent)
     MapControl(BN_CLICKED, kMetronomeBox, [this] { OnMetronomeOn(); });
     MapControl(BN_CLICKED, kStepBox, [this] { OnStepOn(); });
     MapControl(BN_CLICKED, kSynchroBox, [this] { OnSynchroOn(); });
-    MapControl(BN_CLICKED, kPrimaryBox, [this] {
-        m_bPrimaryOn = !m_bPrimaryOn;
-        CheckDlgButton(kPrimaryBox, m_bPrimaryOn ? BST_CHECKED : BST_UNCHECKED);
-    });
-    MapControl(BN_CLICKED, kSecondaryBox, [this] {
-        m_bSecondaryOn = !m_bSecondaryOn;
-        CheckDlgButton(kSecondaryBox, m_bSecondaryOn ? BST_CHECKED : BST_UNCHECKED);
-    });
+    MapControl(BN_CLICKED, kPrimaryBox, [this] { Toggle(kPrimaryBox, m_bPrimaryOn); });
+    MapControl(BN_CLICKED, kSecondaryBox, [this] { Toggle(kSecondaryBox, m_bSecondaryOn); });
     MapControl(CBN_SELCHANGE, kChannelList, [this] { OnChannel(); });
     MapControl(CBN_SELCHANGE, kPortList, [this] { OnPort(); });
-    MapControl(CBN_SELCHANGE, kPrimaryPitchList, [this] { OnPitch(kPrimaryPitchList, m_nPrimaryPitch); });
+    MapControl(CBN_SELCHANGE, kPrimaryPitchList,
+               [this] { TakeSelectedData(kPrimaryPitchList, m_nPrimaryPitch); });
     MapControl(CBN_SELCHANGE, kSecondaryPitchList,
-               [this] { OnPitch(kSecondaryPitchList, m_nSecondaryPitch); });
+               [this] { TakeSelectedData(kSecondaryPitchList, m_nSecondaryPitch); });
     for (NumberField& number : m_numbers) {
         MapControl(EN_CHANGE, number.edit, [this, &number] { OnNumberChange(number); });
         MapControl(EN_SETFOCUS, number.edit, [this, &number] { OnNumberFocus(number); });
@@ -113,10 +108,7 @@ BOOL CMidiMetronomeDialog::OnInitDialog() {
         for (int i = 0; i < ports->GetCount(); ++i)
             if (static_cast<std::int32_t>(ports->GetItemData(i)) == m_nPort) ports->SetCurSel(i);
         // Without any port the stored one stays as it is.
-        if (ports->GetCurSel() >= 0)
-            m_nPort = static_cast<std::int32_t>(ports->GetItemData(ports->GetCurSel()));
-        else
-            ports->EnableWindow(FALSE);
+        if (!TakeSelectedData(kPortList, m_nPort)) ports->EnableWindow(FALSE);
     }
     FillPitches();
     CDialog::OnInitDialog();
@@ -148,28 +140,28 @@ void CMidiMetronomeDialog::FillPitches() {
     }
 }
 
+bool CMidiMetronomeDialog::Toggle(int box, std::int32_t& flag) {
+    flag = flag ? 0 : 1;
+    CheckDlgButton(box, flag ? BST_CHECKED : BST_UNCHECKED);
+    return flag != 0;
+}
+
 void CMidiMetronomeDialog::OnMetronomeOn() {
-    m_bMetronomeOn = !m_bMetronomeOn;
-    CheckDlgButton(kMetronomeBox, m_bMetronomeOn ? BST_CHECKED : BST_UNCHECKED);
-    if (m_bMetronomeOn) {
+    if (Toggle(kMetronomeBox, m_bMetronomeOn)) {
         m_bStepOn = 0;
         CheckDlgButton(kStepBox, BST_UNCHECKED);
     }
 }
 
 void CMidiMetronomeDialog::OnStepOn() {
-    m_bStepOn = !m_bStepOn;
-    CheckDlgButton(kStepBox, m_bStepOn ? BST_CHECKED : BST_UNCHECKED);
-    if (m_bStepOn) {
+    if (Toggle(kStepBox, m_bStepOn)) {
         m_bMetronomeOn = 0;
         CheckDlgButton(kMetronomeBox, BST_UNCHECKED);
     }
 }
 
 void CMidiMetronomeDialog::OnSynchroOn() {
-    m_bSynchroOn = !m_bSynchroOn;
-    CheckDlgButton(kSynchroBox, m_bSynchroOn ? BST_CHECKED : BST_UNCHECKED);
-    if (m_bSynchroOn) {
+    if (Toggle(kSynchroBox, m_bSynchroOn)) {
         m_nLeadIn = 0;
         SetDlgItemText(kLeadInEdit, "0");
     }
@@ -181,16 +173,14 @@ void CMidiMetronomeDialog::OnChannel() {
 }
 
 void CMidiMetronomeDialog::OnPort() {
-    CComboBox* ports = Combo(kPortList);
-    if (!ports || ports->GetCurSel() < 0) return;
-    m_nPort = static_cast<std::int32_t>(ports->GetItemData(ports->GetCurSel()));
-    FillPitches();
+    if (TakeSelectedData(kPortList, m_nPort)) FillPitches();
 }
 
-void CMidiMetronomeDialog::OnPitch(int combo, std::int32_t& pitch) {
+bool CMidiMetronomeDialog::TakeSelectedData(int combo, std::int32_t& field) {
     CComboBox* list = Combo(combo);
-    if (list && list->GetCurSel() >= 0)
-        pitch = static_cast<std::int32_t>(list->GetItemData(list->GetCurSel()));
+    if (!list || list->GetCurSel() < 0) return false;
+    field = static_cast<std::int32_t>(list->GetItemData(list->GetCurSel()));
+    return true;
 }
 
 void CMidiMetronomeDialog::OnNumberChange(NumberField& number) {
@@ -248,13 +238,9 @@ void CMidiMetronomeDialog::OnVScroll(UINT code, UINT pos, CScrollBar* bar) {
 
 void CMidiMetronomeDialog::OnOK() {
     if (!UpdateData(TRUE)) return;
-    for (const auto& [id, field] :
-         {std::pair{kPortList, &m_nPort}, std::pair{kPrimaryPitchList, &m_nPrimaryPitch},
-          std::pair{kSecondaryPitchList, &m_nSecondaryPitch}}) {
-        CComboBox* list = Combo(id);
-        if (list && list->GetCurSel() >= 0)
-            *field = static_cast<std::int32_t>(list->GetItemData(list->GetCurSel()));
-    }
+    TakeSelectedData(kPortList, m_nPort);
+    TakeSelectedData(kPrimaryPitchList, m_nPrimaryPitch);
+    TakeSelectedData(kSecondaryPitchList, m_nSecondaryPitch);
     SetRecordMetronome(m_bMetronomeOn != 0);
     SetMetronomePrimaryOn(m_bPrimaryOn != 0);
     SetMetronomeSecondaryOn(m_bSecondaryOn != 0);

@@ -49,7 +49,10 @@ private:
     void OnSynchroOn();
     void OnChannel();
     void OnPort();
-    void OnPitch(int combo, std::int32_t& pitch);
+    // FIELD becomes the item data of COMBO's selection; false without one.
+    bool TakeSelectedData(int combo, std::int32_t& field);
+    // Flips FLAG and the check box BOX with it; answers the new state.
+    bool Toggle(int box, std::int32_t& flag);
     void OnNumberChange(NumberField& number);
     void OnNumberFocus(const NumberField& number);
     void OnNumberKillFocus(NumberField& number);

@@ -113,8 +113,6 @@ void CMidiNewTrackDialog::FillTrackLists() {
     m_listRightTrack.SetRedraw(TRUE);
     m_listTrack.Invalidate();
     m_listRightTrack.Invalidate();
-    if (m_comboSplit.m_hWnd) m_comboSplit.EnableWindow(m_bTwoHandsOn != 0);
-    m_listRightTrack.EnableWindow(m_bTwoHandsOn != 0);
 }
 
 void CMidiNewTrackDialog::ApplyTwoHands() {
@@ -130,10 +128,7 @@ void CMidiNewTrackDialog::ApplyTwoHands() {
 void CMidiNewTrackDialog::OnTrackChanged() {
     const int at = m_listTrack.GetCurSel();
     m_pTrack = at >= 0 ? static_cast<CMidiTrack*>(m_listTrack.GetItemDataPtr(at)) : nullptr;
-    if (!m_bTwoHandsOn) {
-        m_pRightTrack = m_pTrack;
-        m_listRightTrack.SetCurSel(at);
-    }
+    if (!m_bTwoHandsOn) ApplyTwoHands();
 }
 
 void CMidiNewTrackDialog::OnRightTrackChanged() {

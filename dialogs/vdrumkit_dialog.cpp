@@ -67,6 +67,10 @@ int CVDKListBox::SetKeyNote(KeyCode key, int note) {
             break;
         }
     }
+    return InsertRow(at, key, note);
+}
+
+int CVDKListBox::InsertRow(int at, KeyCode key, int note) {
     const int index = InsertString(at, RowText(key, note).c_str());
     if (index >= 0) SetItemData(index, RowData(key, note));
     return index;
@@ -87,11 +91,7 @@ int CVDKListBox::ReplaceRow(int index, DWORD key, int note) {
     const KeyCode newKey = key == kKeepKey ? oldKey : static_cast<KeyCode>(key);
     const int newNote = note == kKeepNote ? oldNote : note;
     if (DeleteString(static_cast<UINT>(index)) < 0) return -1;
-    if (newNote != oldNote) return SetKeyNote(newKey, newNote);
-    const int at = InsertString(index, RowText(newKey, newNote).c_str());
-    if (at < 0) return -1;
-    SetItemData(at, RowData(newKey, newNote));
-    return at;
+    return newNote != oldNote ? SetKeyNote(newKey, newNote) : InsertRow(index, newKey, newNote);
 }
 
 std::vector<CMidiKeyboardMap::Row> CVDKListBox::GetRows() const {
@@ -185,15 +185,27 @@ void CMidiVDrumKitDialog::RebuildMap() {
     if (m_pMap) m_pMap->LoadFromRows(m_rows.GetRows());
 }
 
+void CMidiVDrumKitDialog::PlaceOfRow(int index, CRect& list, CRect& row) {
+    m_rows.GetWindowRect(&list);
+    ScreenToClient(&list);
+    m_rows.GetItemRect(index, &row);
+    m_rows.ClientToScreen(&row);
+    ScreenToClient(&row);
+}
+
+void CMidiVDrumKitDialog::ReplaceSelectedRow(DWORD key, int note) {
+    const int sel = m_rows.GetCurSel();
+    if (sel < 0) return;
+    const int index = m_rows.ReplaceRow(sel, key, note);
+    if (index >= 0) m_rows.SetCurSel(index);
+    RebuildMap();
+}
+
 void CMidiVDrumKitDialog::OnChangeKey() {
     const int sel = m_rows.GetCurSel();
     if (sel < 0) return;
     CRect list, row, prompt;
-    m_rows.GetWindowRect(&list);
-    ScreenToClient(&list);
-    m_rows.GetItemRect(sel, &row);
-    m_rows.ClientToScreen(&row);
-    ScreenToClient(&row);
+    PlaceOfRow(sel, list, row);
     m_prompt.GetWindowRect(&prompt);
     const int height = prompt.Height();
     const int top = row.bottom + height <= list.bottom ? row.bottom : row.top - height;
@@ -210,11 +222,7 @@ void CMidiVDrumKitDialog::OnChooseInstrument() {
     if (!m_rows.GetKeyNote(sel, key, note)) return;
     m_instrumentCombo.SetCurSel(note);
     CRect list, row;
-    m_rows.GetWindowRect(&list);
-    ScreenToClient(&list);
-    m_rows.GetItemRect(sel, &row);
-    m_rows.ClientToScreen(&row);
-    ScreenToClient(&row);
+    PlaceOfRow(sel, list, row);
     m_instrumentCombo.SetWindowPos(nullptr, list.left + 2, row.top - 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     m_bChoosingInstrument = 1;
     UpdateControls();
@@ -244,12 +252,7 @@ void CMidiVDrumKitDialog::OnInstrumentChosen() {
 }
 
 void CMidiVDrumKitDialog::EndKeyChange(DWORD code) {
-    const int sel = m_rows.GetCurSel();
-    if (sel >= 0 && code != CVDKListBox::kKeepKey) {
-        const int index = m_rows.ReplaceRow(sel, code, CVDKListBox::kKeepNote);
-        if (index >= 0) m_rows.SetCurSel(index);
-        RebuildMap();
-    }
+    if (code != CVDKListBox::kKeepKey) ReplaceSelectedRow(code, CVDKListBox::kKeepNote);
     m_bWaitingForKey = 0;
     if (m_bAdding)
         OnChooseInstrument();
@@ -258,12 +261,7 @@ void CMidiVDrumKitDialog::EndKeyChange(DWORD code) {
 }
 
 void CMidiVDrumKitDialog::EndInstrumentChoice(int note) {
-    const int sel = m_rows.GetCurSel();
-    if (sel >= 0 && note != CVDKListBox::kKeepNote) {
-        const int index = m_rows.ReplaceRow(sel, CVDKListBox::kKeepKey, note);
-        if (index >= 0) m_rows.SetCurSel(index);
-        RebuildMap();
-    }
+    if (note != CVDKListBox::kKeepNote) ReplaceSelectedRow(CVDKListBox::kKeepKey, note);
     m_bChoosingInstrument = 0;
     m_bAdding = 0;
     UpdateControls();

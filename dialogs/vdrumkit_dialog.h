@@ -39,6 +39,10 @@ public:
     // The drum sound of NOTE.
     static std::string DrumName(int note);
     static std::string RowText(KeyCode key, int note);
+
+private:
+    // A row at index AT; its index, or -1 when the list refuses.
+    int InsertRow(int at, KeyCode key, int note);
 };
 
 class CMidiVDrumKitDialog : public CDialog {
@@ -91,6 +95,10 @@ protected:
     void UpdateControls();
     // The map takes the rows.
     void RebuildMap();
+    // The list's and row INDEX's rectangles in the dialog's client coordinates.
+    void PlaceOfRow(int index, CRect& list, CRect& row);
+    // The selected row takes KEY and NOTE (kKeepKey, kKeepNote keep them) and the map follows.
+    void ReplaceSelectedRow(DWORD key, int note);
     // False, after telling the user, when two rows share a key or a drum.
     bool CheckDuplicates();
 

@@ -109,9 +109,7 @@ ly::IPathObject* CLyrano4Doc::GetEditScore() { return m_pScore.get(); }
 ly::IPathObject* CLyrano4Doc::GetEditMidi() { return m_pMidi.get(); }
 
 void CLyrano4Doc::ResetRecording() {
-    m_pRecordView = m_pSecondRecordView = nullptr;
-    m_pRecordTrack = m_pSecondRecordTrack = nullptr;
-    m_nRecordVoice = m_nSecondRecordVoice = -1;
+    SetArmedTracks(nullptr, nullptr);
     m_nSplitKey = 0;
     m_bDrumKitRecording = m_bStepTimeRecording = m_bNewTrackRecording = 0;
 }
@@ -191,9 +189,9 @@ void CLyrano4Doc::OnPlaybackPlay() {
     DropRemovedRecordTracks();
     if (HasRecordView()) {
         if (m_bDrumKitRecording)
-            StartRecordingOne(m_pRecordTrack, m_nRecordVoice);
+            StartRecordingOne(m_pRecordTrack, kFirstFreeVoice);
         else
-            StartRecordingTracks(m_pRecordTrack, m_nRecordVoice, m_pSecondRecordTrack, m_nSecondRecordVoice,
+            StartRecordingTracks(m_pRecordTrack, kFirstFreeVoice, m_pSecondRecordTrack, kFirstFreeVoice,
                                  m_nSplitKey);
         return;
     }
@@ -214,10 +212,7 @@ void CLyrano4Doc::OnPlaybackStop() {
 
 void CLyrano4Doc::OnPlaybackRewind() {
     if (!m_pMidi) return;
-    if (m_pMidi->IsRecording())
-        StopRecording();
-    else
-        m_pMidi->Stop();
+    OnPlaybackStop();
     m_pMidi->SetPlayStartTick(-1);
     UpdateMidiViews(nullptr, 12, nullptr);
 }

@@ -203,12 +203,13 @@ public:
     // Ends a recording: the take is quantised (and turned into notation with a score) in one undo
     // step, then the recording state is reset.
     void StopRecording();
-    // The armed targets, kept as tracks while there are no track views to hold them; voice -1 is
-    // the recorder's first free voice.
+    // Arms TRACK and SECOND (null: none); both null disarms.
+    void SetArmedTracks(CMidiTrack* track, CMidiTrack* second);
+    // The voice a track view would record into; without views, the recorder's first free voice.
+    static constexpr int kFirstFreeVoice = -1;
+    // The armed targets, kept as tracks while there are no track views to hold them.
     CMidiTrack* m_pRecordTrack = nullptr;
     CMidiTrack* m_pSecondRecordTrack = nullptr;
-    std::int32_t m_nRecordVoice = -1;
-    std::int32_t m_nSecondRecordVoice = -1;
 
 protected:
     // The instrument list and the edit transaction, new.

@@ -112,6 +112,12 @@ void CLyrano4Doc::MapRecordCommands() {
     MapUpdateUI(kRecordMetronome, [](CCmdUI* ui) { ToggleCheck(ui, GetRecordMetronome()); });
 }
 
+void CLyrano4Doc::SetArmedTracks(CMidiTrack* track, CMidiTrack* second) {
+    m_pRecordView = m_pSecondRecordView = nullptr;
+    m_pRecordTrack = track;
+    m_pSecondRecordTrack = track ? second : nullptr;
+}
+
 bool CLyrano4Doc::IsMidiAvailable() const {
     const CMidiPortManager* ports = CMidiPortManager::Instance();
     return IsMidiLibraryLoaded() && ports && ports->GetOutputPortCount() > 0;
@@ -119,16 +125,13 @@ bool CLyrano4Doc::IsMidiAvailable() const {
 
 void CLyrano4Doc::OnPlaybackRecord() {
     if (HasRecordView()) {
-        m_pRecordView = m_pSecondRecordView = nullptr;
-        m_pRecordTrack = m_pSecondRecordTrack = nullptr;
+        SetArmedTracks(nullptr, nullptr);
         m_bNewTrackRecording = 0;
     } else {
         if (!HasOwnMidi() || !IsMidiAvailable() || IsPlaybackBusy()) return;
         TrackChoice choice;
         if (ChooseTrack(m_pMidi.get(), true, choice)) {
-            m_pRecordTrack = choice.track;
-            m_pSecondRecordTrack = choice.right;
-            m_nRecordVoice = m_nSecondRecordVoice = -1;
+            SetArmedTracks(choice.track, choice.right);
             m_nSplitKey = choice.splitKey;
             m_bDrumKitRecording = m_bNewTrackRecording = 0;
         }
@@ -151,9 +154,7 @@ void CLyrano4Doc::OnRecordNewTrack() {
     part->RelayoutScorePart();
     UpdateAllViews(nullptr);
     m_nSplitKey = 0;
-    m_pRecordTrack = track;
-    m_pSecondRecordTrack = nullptr;
-    m_nRecordVoice = m_nSecondRecordVoice = -1;
+    SetArmedTracks(track, nullptr);
     m_bDrumKitRecording = 0;
     m_bNewTrackRecording = 1;
     NotifyArmedState(this);
@@ -174,9 +175,7 @@ void CLyrano4Doc::OnVirtualDrumKit() {
         if (!HasOwnMidi() || HasOwnScore() || !IsMidiLibraryLoaded()) return;
         TrackChoice choice;
         if (!ChooseTrack(m_pMidi.get(), false, choice)) return;
-        m_pRecordTrack = choice.track;
-        m_pSecondRecordTrack = nullptr;
-        m_nRecordVoice = m_nSecondRecordVoice = -1;
+        SetArmedTracks(choice.track, nullptr);
         m_bDrumKitRecording = 1;
     }
     NotifyArmedState(this);
@@ -186,7 +185,7 @@ void CLyrano4Doc::DropRemovedRecordTracks() {
     if (!m_pRecordTrack) return;
     if (!HoldsTrack(m_pMidi.get(), m_pSecondRecordTrack)) m_pSecondRecordTrack = nullptr;
     if (HoldsTrack(m_pMidi.get(), m_pRecordTrack)) return;
-    m_pRecordTrack = m_pSecondRecordTrack = nullptr;
+    SetArmedTracks(nullptr, nullptr);
     m_bDrumKitRecording = m_bNewTrackRecording = 0;
     NotifyArmedState(this);
 }
@@ -248,9 +247,7 @@ void CLyrano4Doc::StopRecording() {
         }
         UpdateAllViews(nullptr);
     }
-    m_pRecordView = m_pSecondRecordView = nullptr;
-    m_pRecordTrack = m_pSecondRecordTrack = nullptr;
-    m_nRecordVoice = m_nSecondRecordVoice = -1;
+    SetArmedTracks(nullptr, nullptr);
     m_bDrumKitRecording = 0;
     m_nSplitKey = 0;
     if (armed) NotifyArmedState(this);

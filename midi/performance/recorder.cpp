@@ -483,6 +483,8 @@ void CMidiRecorder::StepAdvance(int code) {
     const std::int64_t columnEnd = start + std::max<std::int64_t>(column->GetLength(), bar);
     const CMidiSystem* prev = column->GetPrev();
     const CMidiSystem* next = column->GetNext();
+    const std::int64_t nextBar =
+        overflow > 0 || !next ? std::max(barStart + bar, columnEnd) : std::int64_t(next->GetStartTick());
     std::int64_t target = position;
     switch (code) {
         case 324:
@@ -497,7 +499,7 @@ void CMidiRecorder::StepAdvance(int code) {
             if (beatIndex + 1 < beats)
                 target = barStart + (beatIndex + 1) * beat;
             else
-                target = overflow > 0 || !next ? std::max(barStart + bar, columnEnd) : next->GetStartTick();
+                target = nextBar;
             break;
         case 326:
             if (overflow > 0)
@@ -506,7 +508,7 @@ void CMidiRecorder::StepAdvance(int code) {
                 target = prev ? prev->GetStartTick() : 0;
             break;
         case 327:
-            target = overflow > 0 || !next ? std::max(barStart + bar, columnEnd) : next->GetStartTick();
+            target = nextBar;
             break;
         default:
             break;
