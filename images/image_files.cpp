@@ -162,6 +162,16 @@ ImageShell* OpenImageFileBilevel(const std::string& path, bool askLevel, int* co
     return OpenAnyImageFile(path, true, askLevel, code);
 }
 
+int GetImagePageCount(const std::string& path, int* count) {
+    int code = 0;
+    ImageShell* list = OpenImageFileBilevel(path, false, &code);
+    const int pages = list ? GetImageCount(list) : 0;
+    FreeImageList(list);
+    if (count) *count = pages;
+    if (list) return 0;
+    return code == kFormatBmpCompressed ? kImageCompressedBmp : -1;
+}
+
 ImageShell* OpenTiffFile(const std::string& path, bool askLevel) {
     TiffFile* file = IsPlainFile(path) ? OpenTiffRead(path) : nullptr;
     if (!file) return nullptr;

@@ -50,6 +50,11 @@ ImageShell* OpenImageFile(const std::string& path, int* code);
 ImageShell* OpenImageFileBilevel(const std::string& path, bool askLevel, int* code);
 // TIFF only, made bilevel.
 ImageShell* OpenTiffFile(const std::string& path, bool askLevel);
+// Result of GetImagePageCount for a compressed BMP.
+inline constexpr int kImageCompressedBmp = -2040;
+// The number of pages of the image file at PATH, loaded as for recognition (bilevel, no level
+// question), into COUNT (0 on failure): 0, -1 when it cannot be read, kImageCompressedBmp.
+int GetImagePageCount(const std::string& path, int* count);
 ImageShell* ReadBmpList(const std::string& path, int* code);
 ImageShell* ReadBmpListBilevel(const std::string& path, int* code);
 // A BMP file's bytes; STATUS receives 1024 or 1025 once the file is known to be a BMP file.

@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "images/raster_image.h"
+
 class CRecogList;
 
 class CRecogItem {
@@ -25,10 +27,21 @@ public:
     CRecogList* GetMembers() const { return members_.get(); }
     void SetMembers(std::unique_ptr<CRecogList> members);
 
+    // The page's image (bilevel), read from the file the first time; null for a group item or
+    // a page the file does not hold.
+    const ly::RasterImage* LoadImage();
+    // Hands the item the image of its page, read elsewhere (the item owns it).
+    void SetImage(ly::RasterImage* image);
+
 private:
+    struct ImageDeleter {
+        void operator()(ly::RasterImage* image) const;
+    };
     std::string path_;
     int page_;
     std::unique_ptr<CRecogList> members_;
+    std::unique_ptr<ly::RasterImage, ImageDeleter> image_;
+    bool loaded_ = false;
 };
 
 // A list of job items with an iteration cursor. The list does not free what RemoveAll takes
@@ -52,6 +65,8 @@ public:
     CRecogItem* GetNext();
     // Starts the iteration again: the following GetNext returns the first item.
     void ResetIteration();
+    // Has every page item hold its image, each file read once.
+    void LoadImages();
 
     // The largest page width and height over the pages, in inches (0 when none had a usable
     // resolution).

@@ -49,6 +49,7 @@ constexpr int kOpenFilterSetting = 177;
 constexpr int kScoreFolderSetting = 266;
 constexpr int kMidiFolderSetting = 267;
 constexpr int kImageFolderSetting = 268;
+constexpr int kLastScoreSetting = 265;
 constexpr UINT IDS_OLD_MUSIC_FONT = 105;
 constexpr UINT IDS_NO_CURSOR_LIBRARY = 166;
 constexpr UINT IDS_CRITICAL_ERROR = 1176;
@@ -90,6 +91,12 @@ CLyrano4App::CLyrano4App()
     MapCommand(ID_APP_ABOUT_BOX, [this] { OnAppAbout(); });
     MapCommand(ID_FILE_NEW, [this] { OnFileNew(); });
     MapCommand(ID_FILE_OPEN, [this] { OnFileOpen(); });
+    MapCommand(kNewMidi, [this] { OnNewMidi(false); });
+    MapCommand(kMidiInput, [this] { OnNewMidi(true); });
+    MapCommand(kOpenScores, [this] { OnOpenWithFilter(1, false); });
+    MapCommand(kOpenImages, [this] { OnOpenWithFilter(3, false); });
+    MapCommand(kOpenMidiAndConvert, [this] { OnOpenWithFilter(2, true); });
+    MapCommand(kOpenRecentScore, [this] { OnOpenRecentScore(); });
 }
 
 CLyrano4App::~CLyrano4App() {
@@ -312,6 +319,27 @@ CDocument* CLyrano4App::OpenDocumentFile(LPCTSTR path) {
         open->OnCloseDocument();  // the changes are dropped
     }
     return tmpl->OpenDocumentFile(path);
+}
+
+void CLyrano4App::OnNewMidi(bool input) {
+    if (!m_pOverviewTemplate) return;
+    m_dwAppFlags |= APPF_NEW_MIDI | (input ? std::uint32_t(APPF_MIDI_INPUT) : 0u);
+    m_pOverviewTemplate->OpenDocumentFile(nullptr);
+    // A document that failed before it saw the flags must not leave them for the next one.
+    m_dwAppFlags &= ~(APPF_NEW_MIDI | APPF_MIDI_INPUT);
+}
+
+void CLyrano4App::OnOpenWithFilter(int filter, bool convert) {
+    m_dwAppFlags |= APPF_OPEN_FILTER_PRESET | (convert ? std::uint32_t(APPF_CONVERT_AFTER_OPEN) : 0u);
+    SetSettingInt(kOpenFilterSetting, filter);
+    OnFileOpen();
+    // Only a MIDI view opened by this command converts; none opened, nothing later does.
+    m_dwAppFlags &= ~(APPF_OPEN_FILTER_PRESET | APPF_CONVERT_AFTER_OPEN);
+}
+
+void CLyrano4App::OnOpenRecentScore() {
+    const CString path = GetSettingString(kLastScoreSetting);
+    if (!path.IsEmpty()) OpenDocumentFile(path.c_str());
 }
 
 void CLyrano4App::OnFileOpen() {

@@ -90,6 +90,20 @@ public:
     void OnFileNew() override;
     // The About box in normal mode (Help > About).
     void OnAppAbout();
+    // File > New > New MIDI (32923) and MIDI input (32913): an empty MIDI document in the MIDI
+    // overview, armed for recording with MIDI input.
+    static constexpr UINT kNewMidi = 32923;
+    static constexpr UINT kMidiInput = 32913;
+    void OnNewMidi(bool input);
+    // The task window's Open commands: the Open dialog on the score (32914), image (63528) or
+    // MIDI filter (63530, which converts the MIDI file once its view opens).
+    static constexpr UINT kOpenScores = 32914;
+    static constexpr UINT kOpenImages = 63528;
+    static constexpr UINT kOpenMidiAndConvert = 63530;
+    void OnOpenWithFilter(int filter, bool convert);
+    // The task window's recent score (63529): opens the score saved last.
+    static constexpr UINT kOpenRecentScore = 63529;
+    void OnOpenRecentScore();
 
     // Start-up's view of the machine (tests replace it before InitInstance).
     StartupEnvironment m_environment;

@@ -329,28 +329,63 @@ BOOL CLyrano4Doc::OnNewDocument() {
     CreateInstruments();
     CreateTransaction();
     const std::uint32_t flags = g_pApp ? g_pApp->m_dwAppFlags : 0;
-    // Recognition and a new MIDI document come later.
-    if (flags & APPF_FROM_RECOGNITION) return FALSE;
-    if (flags & APPF_FROM_SCORE_STRUCTURE) return NewFromScoreStructure();
-    if (flags & APPF_FROM_MIDI_CONVERSION) return NewFromMidiConversion();
-    if (flags & APPF_AUTOSAVE_FILE) return OpenRecoveredFile();
-    if (flags & APPF_NEW_MIDI) return FALSE;
-    {
-        CNewEmfDlg dialog(g_pApp ? g_pApp->m_pMainWnd : nullptr);
-        if (dialog.DoModal() != IDOK) return FALSE;
-        if (!CreateScoreFromDialog(dialog.m_pageSetup, dialog.m_setup, dialog.m_info, dialog.m_pageTemplate))
-            return FALSE;
+    BOOL made = FALSE;
+    if (flags & APPF_FROM_RECOGNITION) {
+        g_pApp->m_dwAppFlags &= ~APPF_FROM_RECOGNITION;
+        made = NewFromRecognition();
+        if (made) ShowRecognizedScore();
+    } else if (flags & APPF_FROM_SCORE_STRUCTURE) {
+        made = NewFromScoreStructure();
+    } else if (flags & APPF_FROM_MIDI_CONVERSION) {
+        made = NewFromMidiConversion();
+    } else if (flags & APPF_AUTOSAVE_FILE) {
+        made = OpenRecoveredFile();
+    } else if (flags & APPF_NEW_MIDI) {
+        made = NewMidiDocument((flags & APPF_MIDI_INPUT) != 0);
+    } else {
+        made = NewFromDialog();
     }
+    if (!made) return FALSE;
+    if (m_pScore) {
+        if (!m_pMidi) ShowReadyScore();
+        MeasureStaves();
+    }
+    PlacePalettes(0);
+    return TRUE;
+}
+
+BOOL CLyrano4Doc::NewFromDialog() {
+    CNewEmfDlg dialog(g_pApp ? g_pApp->m_pMainWnd : nullptr);
+    if (dialog.DoModal() != IDOK) return FALSE;
+    if (!CreateScoreFromDialog(dialog.m_pageSetup, dialog.m_setup, dialog.m_info, dialog.m_pageTemplate))
+        return FALSE;
     ResetToDefaults();
     m_pScore->GetTextStyles().SetDefaults();
     // A new score starts with automatic beaming and spacing on.
     g_paletteSet.SetModeFlags(kNewScoreModeMask, MODE_AUTO_BEAMING);
     g_paletteSet.SetModeFlags(kNewScoreModeMask, MODE_AUTO_SPACING);
     ShowReadyScore();
-    PlacePalettes(0);
+    ResetToolsAndPalettes();
+    return TRUE;
+}
+
+void CLyrano4Doc::ShowRecognizedScore() {
+    // A recognised score has no file yet: Save asks for a name.
+    m_bNeedsName = 1;
+    g_paletteSet.SetModeFlags(MODE_AUTO_BEAMING | MODE_AUTO_SPACING, 0);
+    ResetToolsAndPalettes();
+}
+
+void CLyrano4Doc::ResetToolsAndPalettes() {
     if (CWnd* frame = g_pApp ? g_pApp->m_pMainWnd : nullptr)
         frame->SendMessage(WM_COMMAND, kResetToolsAndPalettes, 0);
-    return TRUE;
+}
+
+void CLyrano4Doc::MeasureStaves() {
+    CWnd* main = g_pApp ? g_pApp->m_pMainWnd : nullptr;
+    CDC* dc = main && main->m_hWnd ? main->GetDC() : nullptr;
+    m_pScore->UpdateStaffMetrics(dc);
+    if (dc) main->ReleaseDC(dc);
 }
 
 BOOL CLyrano4Doc::CreateScoreFromDialog(PageTemplateList pageSetup, StaffSetup setup, tagScoreInfo info,
@@ -397,7 +432,6 @@ BOOL CLyrano4Doc::MakeNewScore(const std::function<bool()>& fill) {
     }
     ResetToDefaults();
     ShowReadyScore();
-    PlacePalettes(0);
     return TRUE;
 }
 

@@ -12,24 +12,19 @@
 #include "operations/properties.h"
 #include "operations/undo_list.h"
 #include "platform/docview.h"
+#include "recognition/recognition_engine.h"
 #include "score/score_setup.h"
 #include "shell/autosave.h"
 
 class CEditTransaction;
 class CMidi;
+class CMultithreadProgressJob;
 class CMidiInstrumentList;
 class CMidiPerTrackView;
 class CMidiTrack;
 class CPart;
 class CRecogList;
 class CScore;
-
-// What the recognition driver sums up after a recognition.
-struct RecognitionStatistics {
-    std::int32_t counters[5] = {};
-    std::int32_t minimum = 0x7FFFFFFF;
-    std::int32_t more[2] = {};
-};
 
 // Export types of CLyrano4Doc::ExportAs.
 enum ExportType : int {
@@ -119,6 +114,19 @@ public:
     // The score of the New Score dialog: one part built from its records.
     BOOL CreateScoreFromDialog(PageTemplateList pageSetup, StaffSetup setup, tagScoreInfo info,
                                PageTemplate pageTemplate);
+
+    // ---- further sources of a new document (new_document_sources.cpp)
+    // The pages of the recognition job list recognised into a new score (one progress line per
+    // processor); the document is named after the list's first score part. FALSE when the pages
+    // were not chosen or not recognised.
+    BOOL NewFromRecognition();
+    // The worker of the recognition run: a new score filled by the recognition engine.
+    int RecognizePages(CMultithreadProgressJob* job);
+    // An empty MIDI document (part 0 with one track and one bar); with OPENTRACKVIEW its track is
+    // armed for recording. TRUE.
+    BOOL NewMidiDocument(bool openTrackView);
+    // The mini console and the playback console hear that the armed state changed.
+    void AnnounceArmedState();
 
     // ---- export dispatch (export_dispatch.cpp)
     // Writes the document to PATH as TYPE; QUIET asks nothing and reports nothing. True when
@@ -225,6 +233,15 @@ protected:
     bool SaveAsByRules();
     // The MIDI export type of the document's own MIDI file format.
     int MidiSaveType() const;
+    // The New Score dialog's score, with the document settings and text styles at their defaults
+    // and automatic beaming and spacing on; FALSE when cancelled.
+    BOOL NewFromDialog();
+    // A recognised score needs a name and starts with automatic beaming and spacing off.
+    void ShowRecognizedScore();
+    // The main frame's "Reset Tools and Palettes".
+    void ResetToolsAndPalettes();
+    // Every staff measures its texts with a device context of the main window.
+    void MeasureStaves();
     // The readers of OnOpenDocument by kind of file.
     BOOL ReadMidiFile(const std::string& path);
     BOOL ReadScoreFile(const std::string& path, bool niff);
@@ -236,3 +253,11 @@ protected:
     std::uint32_t m_nIdCounter = 0;
     std::unique_ptr<CEditTransaction> m_pTransaction;
 };
+
+// The recognition job list of a new document: the application's recognition job (one score part
+// of every page of its image file, then the recognition options) or the pages chosen in the
+// recognition dialog, each page's image loaded and the list's largest page size measured. Null
+// when the user cancels or nothing can be recognised.
+CRecogList* BuildRecognitionJobs();
+// The score-part name of an image file: its file name without folder and extension.
+std::string RecognitionJobName(const std::string& path);

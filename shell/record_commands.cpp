@@ -31,12 +31,6 @@ constexpr UINT kNewTrackName = 44187;
 constexpr int kArmedStateChanged = CLYMiniConsole::kPlayStateChanged;
 
 // The mini console and the playback console hear of a change of the armed state.
-void NotifyArmedState(CLyrano4Doc* doc) {
-    if (auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd()))
-        frame->MiniConsole().OnDocumentNotify(doc, kArmedStateChanged);
-    NotifyMidiConsole(doc, kArmedStateChanged, nullptr);
-}
-
 bool IsPlaybackBusy() {
     const CMidiPlayback* playback = CMidiPlayback::Instance();
     return playback && (playback->IsPlaying() || playback->IsRecording());
@@ -112,6 +106,12 @@ void CLyrano4Doc::MapRecordCommands() {
     MapUpdateUI(kRecordMetronome, [](CCmdUI* ui) { ToggleCheck(ui, GetRecordMetronome()); });
 }
 
+void CLyrano4Doc::AnnounceArmedState() {
+    if (auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd()))
+        frame->MiniConsole().OnDocumentNotify(this, kArmedStateChanged);
+    NotifyMidiConsole(this, kArmedStateChanged, nullptr);
+}
+
 void CLyrano4Doc::SetArmedTracks(CMidiTrack* track, CMidiTrack* second) {
     m_pRecordView = m_pSecondRecordView = nullptr;
     m_pRecordTrack = track;
@@ -136,7 +136,7 @@ void CLyrano4Doc::OnPlaybackRecord() {
             m_bDrumKitRecording = m_bNewTrackRecording = 0;
         }
     }
-    NotifyArmedState(this);
+    AnnounceArmedState();
 }
 
 void CLyrano4Doc::OnRecordNewTrack() {
@@ -157,7 +157,7 @@ void CLyrano4Doc::OnRecordNewTrack() {
     SetArmedTracks(track, nullptr);
     m_bDrumKitRecording = 0;
     m_bNewTrackRecording = 1;
-    NotifyArmedState(this);
+    AnnounceArmedState();
 }
 
 void CLyrano4Doc::OnStepTimeRecord() {
@@ -178,7 +178,7 @@ void CLyrano4Doc::OnVirtualDrumKit() {
         SetArmedTracks(choice.track, nullptr);
         m_bDrumKitRecording = 1;
     }
-    NotifyArmedState(this);
+    AnnounceArmedState();
 }
 
 void CLyrano4Doc::DropRemovedRecordTracks() {
@@ -187,7 +187,7 @@ void CLyrano4Doc::DropRemovedRecordTracks() {
     if (HoldsTrack(m_pMidi.get(), m_pRecordTrack)) return;
     SetArmedTracks(nullptr, nullptr);
     m_bDrumKitRecording = m_bNewTrackRecording = 0;
-    NotifyArmedState(this);
+    AnnounceArmedState();
 }
 
 void CLyrano4Doc::StartRecordingOne(CMidiTrack* track, int voice) {
@@ -250,5 +250,5 @@ void CLyrano4Doc::StopRecording() {
     SetArmedTracks(nullptr, nullptr);
     m_bDrumKitRecording = 0;
     m_nSplitKey = 0;
-    if (armed) NotifyArmedState(this);
+    if (armed) AnnounceArmedState();
 }

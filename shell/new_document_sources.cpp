@@ -1,0 +1,143 @@
+// Sources of a new score document besides the New Score dialog: recognised page images and an
+// empty MIDI document.
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <thread>
+
+#include "images/image_files.h"
+#include "midi/model/midi.h"
+#include "midi/model/midipart.h"
+#include "midi/model/miditrack.h"
+#include "platform/progress.h"
+#include "recognition/recog_jobs.h"
+#include "score/score.h"
+#include "shell/lyrano_app.h"
+#include "shell/lyrano_doc.h"
+
+namespace {
+
+// Pages outside these resolutions (dots per inch) do not count towards the largest page size.
+constexpr int kLowestDpi = 100;
+constexpr int kHighestDpi = 1200;
+
+// The flags a cancelled recognition clears: the one-shot sources and the system edit.
+constexpr std::uint32_t kCancelledRecognitionFlags = APPF_FROM_RECOGNITION | APPF_FROM_MIDI_CONVERSION |
+                                                     APPF_SYSTEM_EDIT | 0x20 | APPF_FROM_SCORE_STRUCTURE |
+                                                     0x8000;
+
+CWnd* MainWindow() { return g_pApp ? g_pApp->m_pMainWnd : nullptr; }
+
+// Raises the list's largest page size to the page of ITEM when its resolution is usable.
+void MeasurePage(CRecogList& jobs, CRecogItem& item) {
+    const ly::RasterImage* image = item.LoadImage();
+    if (!image || !ly::GetImageHeader(image)) return;
+    // As the image files store it: a whole number of dots per inch.
+    const int xDpi = ly::GetImageXDpi(image);
+    const int yDpi = ly::GetImageYDpi(image);
+    if (xDpi < kLowestDpi || xDpi > kHighestDpi || yDpi < kLowestDpi || yDpi > kHighestDpi) return;
+    jobs.largestWidth = std::max(jobs.largestWidth, double(ly::GetImageWidth(image)) / xDpi);
+    jobs.largestHeight = std::max(jobs.largestHeight, double(ly::GetImageHeight(image)) / yDpi);
+}
+
+}  // namespace
+
+std::string RecognitionJobName(const std::string& path) {
+    const std::size_t slash = path.find_last_of("/\\");
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::size_t dot = name.rfind('.');
+    if (dot != std::string::npos) name.erase(dot);
+    return name;
+}
+
+CRecogList* BuildRecognitionJobs() {
+    auto jobs = std::make_unique<CRecogList>();
+    ly::IRecognitionEngine* engine = ly::GetService<ly::RecognitionEngineService>();
+    const std::string job = g_pApp ? g_pApp->m_strRecognitionJob.str() : std::string();
+    if (!job.empty()) {
+        auto* group = new CRecogItem(RecognitionJobName(job), 0, jobs.get());
+        group->SetMembers(std::make_unique<CRecogList>());
+        int pages = 0;
+        if (ly::GetImagePageCount(job, &pages) == 0)
+            for (int page = 1; page <= pages; ++page) new CRecogItem(job, page, jobs.get());
+        g_pApp->m_strRecognitionJob.Empty();
+        if (!engine || !engine->AskOptions(MainWindow())) return nullptr;
+    } else if (!engine || !engine->AskPages(*jobs, MainWindow())) {
+        return nullptr;
+    }
+    // Without a score part first there is nothing to name the document after.
+    CRecogItem* first = jobs->GetFirst();
+    if (!first || !first->IsGroup()) return nullptr;
+    jobs->LoadImages();
+    for (CRecogItem* item = jobs->GetFirst(); item; item = jobs->GetNext()) MeasurePage(*jobs, *item);
+    return jobs.release();
+}
+
+BOOL CLyrano4Doc::NewFromRecognition() {
+    std::unique_ptr<CRecogList> jobs(BuildRecognitionJobs());
+    if (!jobs) {
+        if (g_pApp) g_pApp->m_dwAppFlags &= ~kCancelledRecognitionFlags;
+        return FALSE;
+    }
+    m_pJobList = jobs.get();
+    const int threads = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    BeginWaitCursor();
+    CMultithreadProgressJob job(
+        threads, jobs->GetCount() - 1,
+        [](CMultithreadProgressJob* run, void* document) {
+            return static_cast<CLyrano4Doc*>(document)->RecognizePages(run) != 0 ? 1 : 0;
+        },
+        this);
+    int result = job.Run();
+    // The file name only: a score-part name never reaches another folder.
+    const std::string name = RecognitionJobName(jobs->GetFirst()->GetPath()) + ".enf";
+    m_pJobList = nullptr;
+    jobs.reset();
+    if (result) {
+        POSITION pos = GetFirstViewPosition();
+        CView* view = pos ? GetNextView(pos) : nullptr;
+        if (!view || !m_pScore) {
+            result = 0;
+        } else {
+            CDC* dc = view->m_hWnd ? view->GetDC() : nullptr;
+            m_pScore->MeasureTextsAndPaginate(dc);
+            if (dc) view->ReleaseDC(dc);
+            std::error_code error;
+            const std::filesystem::path folder = std::filesystem::current_path(error);
+            SetPathName((error ? std::filesystem::path(name) : folder / name).string().c_str(), FALSE);
+        }
+    }
+    EndWaitCursor();
+    return result ? TRUE : FALSE;
+}
+
+int CLyrano4Doc::RecognizePages(CMultithreadProgressJob* job) {
+    ly::IRecognitionEngine* engine = ly::GetService<ly::RecognitionEngineService>();
+    m_pScore = std::make_unique<CScore>();
+    m_pScore->SetDocument(this);
+    if (!engine || !m_pJobList || !job) return 0;
+    return engine->Recognize(*m_pScore, *m_pJobList, *job, m_statistics);
+}
+
+BOOL CLyrano4Doc::NewMidiDocument(bool openTrackView) {
+    CMidiTrack* track = nullptr;
+    if (!m_pMidi) {
+        m_pMidi = std::make_unique<CMidi>();
+        m_pMidi->PrepareRebuild(this);
+        CMidiPart* part = m_pMidi->CreatePart(0);
+        track = new CMidiTrack(m_pMidi->NextObjectId(), part, false);
+        if (!part->InsertTrack(1, track)) {
+            delete track;
+            track = nullptr;
+        }
+        part->AppendSystem(true);
+    }
+    // Without track views the armed track itself receives the recording.
+    if (openTrackView && track) {
+        SetArmedTracks(track, nullptr);
+        m_bDrumKitRecording = 0;
+    }
+    AnnounceArmedState();
+    if (g_pApp) g_pApp->m_dwAppFlags &= ~(APPF_NEW_MIDI | APPF_MIDI_INPUT);
+    return TRUE;
+}
