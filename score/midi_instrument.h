@@ -123,6 +123,8 @@ public:
     void SetSolo(bool on);
     // Stores the flag here and in every instrument of the list on the same channel and port.
     void SetMute(bool on);
+    // The instrument plays: it is not silenced.
+    bool IsEnabled() const { return !IsSilenced(); }
 
     // ---------------------------------------------------------------- use counts
     std::uint32_t GetUseCount() const { return useCount_; }

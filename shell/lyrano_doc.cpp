@@ -85,6 +85,7 @@ CLyrano4Doc::CLyrano4Doc() {
     MapCommand(kConvertMidiToEnf, [this] { OnConvertMidiToEnf(); });
     MapUpdateUI(kConvertMidiToEnf, [this](CCmdUI* ui) { OnUpdateConvertMidiToEnf(ui); });
     MapRecordCommands();
+    MapMidiDocumentCommands();
 }
 
 CLyrano4Doc::~CLyrano4Doc() {

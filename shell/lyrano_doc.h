@@ -20,8 +20,10 @@ class CEditTransaction;
 class CMidi;
 class CMultithreadProgressJob;
 class CMidiInstrumentList;
+class CMidiPart;
 class CMidiPerTrackView;
 class CMidiTrack;
+class CMidiView;
 class CPart;
 class CRecogList;
 class CScore;
@@ -218,6 +220,39 @@ public:
     // The armed targets, kept as tracks while there are no track views to hold them.
     CMidiTrack* m_pRecordTrack = nullptr;
     CMidiTrack* m_pSecondRecordTrack = nullptr;
+
+    // ---- MIDI views, playback console and MIDI dialogs (midi_document_commands.cpp)
+    static constexpr UINT kPlaybackConsole = 32872;
+    static constexpr UINT kDefaultTempo = 32889;
+    static constexpr UINT kInstrumentTemplates = 32816;
+    static constexpr UINT kCreateDrumPattern = 22466;
+    static constexpr UINT kPianoRoll = 33131;
+    static constexpr UINT kEventList = 33132;
+    static constexpr UINT kOverview = 33133;
+    static constexpr UINT kKaraokeView = 33134;
+    static constexpr UINT kNewMidiView = 22411;
+    // The kinds of MIDI view, by template.
+    enum MidiViewKind : int { kPianoRollKind = 0, kEventListKind = 1, kOverviewKind = 2, kKaraokeKind = 3 };
+    void MapMidiDocumentCommands();
+    // Closes the console when it shows this document's MIDI document, else shows it there.
+    void OnPlaybackConsole();
+    // The console closed on this document: Convert MIDI to ENF.
+    void OnConsoleClosed();
+    // A new frame of KIND's template on this document; its MIDI view pointed at PART and TRACK,
+    // or null when the frame has none.
+    CMidiView* OpenMidiView(int kind, CMidiPart* part, CMidiTrack* track);
+    // The New View chooser opening on KIND; on OK the chosen view at the chosen track.
+    void OpenChosenMidiView(int kind);
+    // The overview at once for a single part, else through the chooser.
+    void OnOverview();
+    void OnDefaultTempo();
+    void OnInstrumentTemplates();
+    void OnCreateDrumPattern();
+    // Some instrument that plays has counted a use.
+    bool HasUsedInstruments() const;
+    static bool IsMidiLibraryLoaded();
+    // The caption suffix " : NAME" (none for an empty name) of VIEW's child frame.
+    static void SetMidiViewTitle(CView* view, const CString& name);
 
 protected:
     // The instrument list and the edit transaction, new.

@@ -2,6 +2,7 @@
 
 #include "editing/palette_set.h"
 #include "platform/dynlib.h"
+#include "shell/lyrano_doc.h"
 #include "shell/main_frame.h"
 
 namespace {
@@ -27,6 +28,35 @@ void SetMainFrameViewKind(int kind) {
 }
 void PlacePalettes(int mode) { g_paletteSet.PlacePalettes(mode != 0); }
 void SetRehearsalLetters(bool letters) { g_paletteSet.SetRehearsalLetters(letters); }
-void OpenPlaybackConsole(CLyrano4Doc*) {}
-CView* GetPlaybackConsoleView(CLyrano4Doc*) { return nullptr; }
-void NotifyMidiConsole(CLyrano4Doc*, int, CHint*) {}
+
+IPlaybackConsole* GetPlaybackConsole() {
+    const auto hooks = ly::GetService<ly::PlaybackConsoleService>();
+    return hooks && hooks->current ? hooks->current() : nullptr;
+}
+
+IPlaybackConsole* GetPlaybackConsoleOf(CLyrano4Doc* document) {
+    CMidi* midi = document ? document->GetMidi() : nullptr;
+    IPlaybackConsole* console = midi ? GetPlaybackConsole() : nullptr;
+    return console && console->GetMidi() == midi ? console : nullptr;
+}
+
+void OpenPlaybackConsole(CLyrano4Doc* document) {
+    CMidi* midi = document ? document->GetMidi() : nullptr;
+    if (!midi) return;
+    IPlaybackConsole* console = GetPlaybackConsole();
+    if (console) {
+        if (console->GetMidi() != midi) console->SetMidi(midi);
+    } else if (const auto hooks = ly::GetService<ly::PlaybackConsoleService>(); hooks && hooks->create) {
+        console = hooks->create(midi);
+    }
+    if (console) console->Show();
+}
+
+CView* GetPlaybackConsoleView(CLyrano4Doc* document) {
+    IPlaybackConsole* console = GetPlaybackConsoleOf(document);
+    return console ? console->GetView() : nullptr;
+}
+
+void NotifyMidiConsole(CLyrano4Doc* document, int code, CHint* hint) {
+    if (IPlaybackConsole* console = GetPlaybackConsoleOf(document)) console->OnMidiNotify(code, hint);
+}

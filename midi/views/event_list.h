@@ -9,4 +9,7 @@ class CMidiEventList : public CView, public CMidiView {
 public:
     CMidiEventList() = default;
     void OnDraw(CDC* dc) override;
+
+protected:
+    int OnCreate(LPCREATESTRUCT cs) override;
 };

@@ -9,4 +9,7 @@ class CMidiKaraokeView : public CView, public CMidiView {
 public:
     CMidiKaraokeView() = default;
     void OnDraw(CDC* dc) override;
+
+protected:
+    int OnCreate(LPCREATESTRUCT cs) override;
 };

@@ -9,4 +9,7 @@ class CMidiOverView : public CView, public CMidiView {
 public:
     CMidiOverView() = default;
     void OnDraw(CDC* dc) override;
+
+protected:
+    int OnCreate(LPCREATESTRUCT cs) override;
 };

@@ -4,3 +4,9 @@ IMPLEMENT_DYNCREATE(CMidiPianoRoll, CView)
 IMPLEMENT_DYNCREATE(CMidiFrame, CMDIChildWnd)
 
 void CMidiPianoRoll::OnDraw(CDC*) {}
+
+int CMidiPianoRoll::OnCreate(LPCREATESTRUCT cs) {
+    const int result = CView::OnCreate(cs);
+    if (result != -1) OnViewCreated(this);
+    return result;
+}

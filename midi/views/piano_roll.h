@@ -10,6 +10,9 @@ class CMidiPianoRoll : public CView, public CMidiView {
 public:
     CMidiPianoRoll() = default;
     void OnDraw(CDC* dc) override;
+
+protected:
+    int OnCreate(LPCREATESTRUCT cs) override;
 };
 
 class CMidiFrame : public CMDIChildWnd {
