@@ -117,6 +117,34 @@ TEST_F(ConvertCommand, CancelMakesNoDocument) {
     EXPECT_EQ(app.GetOpenDocumentCount(), 1);
 }
 
+// The task window's "MIDI to Score": the MIDI file chosen in the Open dialog opens and its view
+// asks for the conversion at once; the converted score shows in a page view.
+TEST_F(ConvertCommand, TheMidiToScoreTaskOpensAndConvertsTheChosenFile) {
+    {
+        const Bytes bytes = TwoBars();
+        std::ofstream(dir / "song.mid", std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    script.QueueDialog(ly::DialogAnswer("FileOpen")
+                           .SetText(1137, dir.path().string())
+                           .SetText(1152, "song.mid")
+                           .Press(IDOK));
+    script.QueueDialog(ly::DialogAnswer(kDialog).Press(IDOK));
+    frame->SendMessage(WM_COMMAND, CLyrano4App::kOpenMidiAndConvert, 0);
+    ly::PumpMessages();
+    EXPECT_EQ(script.PendingDialogs(), 0);
+    EXPECT_EQ(app.m_dwAppFlags & APPF_CONVERT_AFTER_OPEN, 0u);
+    ASSERT_EQ(app.GetOpenDocumentCount(), 2);
+    POSITION pos = app.m_pScoreTemplate->GetFirstDocPosition();
+    auto* scoreDoc = pos ? dynamic_cast<CLyrano4Doc*>(app.m_pScoreTemplate->GetNextDoc(pos)) : nullptr;
+    ASSERT_NE(scoreDoc, nullptr);
+    ASSERT_TRUE(scoreDoc->HasOwnScore());
+    const std::vector<Note> expected = {{1, 0, 180, 60}, {1, 480, 300, 64}};
+    EXPECT_EQ(NotesOf(*scoreDoc->GetMidi()), expected);
+    POSITION view = scoreDoc->GetFirstViewPosition();
+    EXPECT_NE(dynamic_cast<CLyrano4View*>(view ? scoreDoc->GetNextView(view) : nullptr), nullptr);
+}
+
 // Three files of the shared collection, converted with the dialog's defaults, as the musician
 // sees their first page (test-output/converted-*.png).
 TEST_F(ConvertCommand, ConvertedFilesShowTheirFirstPage) {
