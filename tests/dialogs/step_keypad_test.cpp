@@ -182,6 +182,25 @@ TEST_F(StepRecording, MouseSendsOnReleaseOverThePressedButton) {
     Mouse(WM_LBUTTONUP, 274, 80, 0);
     EXPECT_EQ(player->GetPosition(), 1920);
     EXPECT_EQ(Strip().GetChosen(), 11);
+    // The right-arrow button sends what Enter sends: the next beat.
+    Mouse(WM_LBUTTONDOWN, 70, 70, MK_LBUTTON);
+    Mouse(WM_LBUTTONUP, 70, 70, 0);
+    EXPECT_EQ(player->GetPosition(), 2400);
+
+    // Without the button the mouse only shows which key it is over.
+    Mouse(WM_MOUSEMOVE, 125, 125, 0);
+    EXPECT_EQ(Strip().GetHover(), 6);
+    Mouse(WM_MOUSEMOVE, 60, 120, 0);
+    EXPECT_EQ(Strip().GetHover(), -1);
+    EXPECT_EQ(Step(), "1/2");
+
+    // A keypad that is not the current recorder's sends nothing.
+    CStepRecWnd other;
+    HWND strip = other.GetPicture().GetSafeHwnd();
+    ::SendMessage(strip, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(125, 175));
+    ::SendMessage(strip, WM_LBUTTONUP, 0, MAKELPARAM(125, 175));
+    EXPECT_EQ(other.GetPicture().GetChosen(), 9);
+    EXPECT_EQ(Step(), "1/2");
 }
 
 // While step time records, the keypad's keys, characters and commands go to the recorder and
@@ -340,7 +359,39 @@ TEST_F(StepRecording, Screenshot) {
     EXPECT_EQ(Strip().GetChosen(), 11);
     EXPECT_EQ(Strip().GetHover(), 19);
     ly::PumpMessages();
-    EXPECT_TRUE(ly::SaveWindowPicture(h, (lytest::OutputDir() / "step_keypad.png").string()));
+    const std::string path = (lytest::OutputDir() / "step_keypad.png").string();
+    ASSERT_TRUE(ly::SaveWindowPicture(h, path));
+
+    // Pressed: grey left and top edges, white right and bottom; raised the other way round.
+    CBitmap shot;
+    ASSERT_TRUE(shot.LoadFromFile(path));
+    CDC dc;
+    ASSERT_TRUE(dc.CreateCompatibleDC(nullptr));
+    CBitmap* old = dc.SelectObject(&shot);
+    CRect strip;
+    ::GetWindowRect(Strip().GetSafeHwnd(), &strip);
+    ::MapWindowPoints(nullptr, h, reinterpret_cast<POINT*>(&strip), 2);
+    auto pixel = [&](int x, int y) { return dc.GetPixel(strip.left + x, strip.top + y); };
+    constexpr COLORREF kWhite = RGB(255, 255, 255), kGrey = RGB(128, 128, 128);
+    struct Edge {
+        const char* what;
+        int x, y;
+        COLORREF colour;
+    };
+    const Edge edges[] = {
+        {"keypad 3 (chosen) left", 200, 170, kGrey},
+        {"keypad 3 top", 220, 150, kGrey},
+        {"keypad 3 right", 249, 170, kWhite},
+        {"keypad 3 bottom", 220, 199, kWhite},
+        {"Enter (held) left", 250, 180, kGrey},
+        {"Enter bottom", 270, 234, kWhite},
+        {"+ (under the mouse) left", 250, 90, kWhite},
+        {"+ top", 270, 50, kWhite},
+        {"+ right", 298, 90, kGrey},
+        {"+ bottom", 270, 124, kGrey},
+    };
+    for (const Edge& e : edges) EXPECT_EQ(pixel(e.x, e.y), e.colour) << e.what;
+    dc.SelectObject(old);
 }
 
 }  // namespace step_keypad_test
