@@ -4,6 +4,7 @@
 
 #include "dialogs/midi_devices_dialog.h"
 #include "dialogs/paste_dialog.h"
+#include "dialogs/step_keypad.h"
 #include "editing/palette_set.h"
 #include "layout/page_flow.h"
 #include "midi/model/clipboard.h"
@@ -180,6 +181,7 @@ BOOL CLyrano4App::InitInstance() {
         playback->LoadMidiLibrary(m_environment.midiLibrary.c_str());
     if (!LoadCustomInstrumentNames(GetSettingString(kInstrumentNamesSetting))) ResetCustomNames();
     ly::SetService<MidiDevicesDialogService>(&CMidiDeviceDialog::Run);
+    SetStepKeypadFactory(&MakeStepKeypad);
     InstallClipboardServices();
     GetMidiPortManager();
     StartEchoIfEnabled();
@@ -268,6 +270,7 @@ int CLyrano4App::ExitInstance() {
     delete CMidiPortManager::Instance();
     delete CMidiKeyboardMap::Instance();
     ly::SetService<MidiDevicesDialogService>(nullptr);
+    SetStepKeypadFactory(nullptr);
     // The timer library hears BeforeFreeDll, then goes.
     FreeMidiLibrary();
     return CWinApp::ExitInstance();

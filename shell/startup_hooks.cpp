@@ -21,8 +21,6 @@ bool LoadCustomInstrumentNames(const CString&) { return false; }
 void SetRememberedGuitarChordName(const CString& name) { g_rememberedChordName = name; }
 CString GetRememberedGuitarChordName() { return g_rememberedChordName; }
 
-BOOL StepKeypadPreTranslate(MSG*) { return FALSE; }
-
 void SetMainFrameViewKind(int kind) {
     if (auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd())) frame->SetActiveViewKind(kind);
 }

@@ -21,8 +21,6 @@ bool LoadCustomInstrumentNames(const CString& path);
 // The name of the guitar-chord tool's remembered chord ("undefined": none chosen yet).
 void SetRememberedGuitarChordName(const CString& name);
 CString GetRememberedGuitarChordName();
-// The step-time keypad's keys; TRUE when it took the message (never while there is no keypad).
-BOOL StepKeypadPreTranslate(MSG* msg);
 
 // The main window of this thread switches its bars to the layout of view kind KIND (1 score
 // view, 30 MIDI view, 32 image view, 0 none).

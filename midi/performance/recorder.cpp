@@ -441,10 +441,14 @@ void CMidiRecorder::MoveStepPosition(std::int32_t position) {
     m_pPlayer->SetPosition(position);
 }
 
+bool CMidiRecorder::IsStepRecording() const {
+    return IsStepTime() && m_bRecording && m_pPlayer && m_pPlayer->IsRecordingFlag() &&
+           m_pPlayer->GetCurrentColumn();
+}
+
 void CMidiRecorder::StepAdvance(int code) {
-    if (!IsStepTime() || !m_bRecording || !m_pPlayer->IsRecordingFlag()) return;
+    if (!IsStepRecording() || code < kFirstStepCode || code > kLastStepCode) return;
     const CMidiSystem* column = m_pPlayer->GetCurrentColumn();
-    if (!column || code < kFirstStepCode || code > kLastStepCode) return;
     struct Step {
         int numerator, denominator;
     };

@@ -85,6 +85,8 @@ public:
     void InsertRecordedMessage(std::int32_t tick, DWORD message);
     // A keypad code 310-327, only while recording in step time.
     void StepAdvance(int code);
+    // Whether StepAdvance acts now: recording in step time with a current column.
+    bool IsStepRecording() const;
     // The step value as numerator and denominator of a quarter.
     int GetStepNumerator() const { return m_nStepNumerator; }
     int GetStepDenominator() const { return m_nStepDenominator; }
