@@ -61,7 +61,8 @@ struct FakeConsole : IPlaybackConsole {
         midi = nullptr;
     }
     CView* GetView() override { return nullptr; }
-    void OnMidiNotify(int, CHint*) override {}
+    void OnMidiNotify(int code, CHint*) override { codes.push_back(code); }
+    std::vector<int> codes;
 };
 
 struct MidiDocumentCommands : lytest::FramedApp {
@@ -119,6 +120,20 @@ struct MidiDocumentCommands : lytest::FramedApp {
 };
 
 // Playback console: it opens for the document, switches to another document, and closes when
+// Rewind: the play start goes back to -1 and the views and the console hear code 12.
+TEST_F(MidiDocumentCommands, RewindResetsThePlayStartAndTellsTheViews) {
+    ly::SetService<ly::PlaybackConsoleService>(ConsoleHooks());
+    CLyrano4Doc* doc = OpenSong();
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(console.open);
+    doc->GetMidi()->SetPlayStartTick(480);
+    console.codes.clear();
+    Command(*doc, CLyrano4Doc::kPlaybackRewind);
+    EXPECT_EQ(doc->GetMidi()->GetPlayStartTick(), -1);
+    EXPECT_NE(std::find(console.codes.begin(), console.codes.end(), 12), console.codes.end());
+    ly::SetService<ly::PlaybackConsoleService>(nullptr);
+}
+
 // it already shows the document; the menu item is checked on the document it shows.
 TEST_F(MidiDocumentCommands, PlaybackConsoleOpensSwitchesAndCloses) {
     CLyrano4Doc* first = OpenSong("first.mid");
