@@ -26,19 +26,7 @@ using Bytes = std::vector<std::uint8_t>;
 constexpr UINT kConvert = 32890;
 constexpr UINT kDialog = 178;
 
-// Format 1, 120 ticks per quarter, a conductor track in 4/4 and a piano track: a dotted quarter
-// C4 at the start of bar 1 and an E4 of five eighths at the start of bar 2.
-Bytes TwoBars() {
-    return {'M',  'T',  'h',  'd', 0,  0, 0,  6,  0,    1,    0,  2,    0,    120,  'M',
-            'T',  'r',  'k',  0,   0,  0, 19, 0,  0xFF, 0x51, 3,  0x07, 0xA1, 0x20,  //
-            0,    0xFF, 0x58, 4,   4,  2, 24, 8,                                     //
-            0,    0xFF, 0x2F, 0,                                                     //
-            'M',  'T',  'r',  'k', 0,  0, 0,  20, 0,    0x90, 60, 90,                //
-            0x81, 0x34, 0x80, 60,  0,                                                // 180
-            0x82, 0x2C, 0x90, 64,  90,                                               // 300 later: tick 480
-            0x82, 0x2C, 0x80, 64,  0,                                                // 300
-            0,    0xFF, 0x2F, 0};
-}
+Bytes TwoBars() { return lytest::TwoNoteSong(); }
 
 // The notes of MIDI's tracks as (track, start tick, tied length, key), chain heads only.
 struct Note {

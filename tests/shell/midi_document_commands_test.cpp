@@ -34,14 +34,7 @@ constexpr int kTempoEdit = 1152;
 
 void Command(CCmdTarget& target, UINT id) { target.OnCmdMsg(id, CN_COMMAND, nullptr, nullptr); }
 
-// Format 1 at 120 ticks per quarter: a conductor track in 4/4 and a piano track with a C4 and
-// an E4.
-const std::vector<std::uint8_t> kSong = {
-    'M', 'T',  'h',  'd',  0,    0,  0,  6,    0,    1,    0,    2,  0,    120,         //
-    'M', 'T',  'r',  'k',  0,    0,  0,  19,   0,    0xFF, 0x51, 3,  0x07, 0xA1, 0x20,  //
-    0,   0xFF, 0x58, 4,    4,    2,  24, 8,    0,    0xFF, 0x2F, 0,                     //
-    'M', 'T',  'r',  'k',  0,    0,  0,  20,   0,    0x90, 60,   90, 0x81, 0x34, 0x80,  //
-    60,  0,    0x82, 0x2C, 0x90, 64, 90, 0x82, 0x2C, 0x80, 64,   0,  0,    0xFF, 0x2F, 0};
+const std::vector<std::uint8_t> kSong = lytest::TwoNoteSong();
 
 // The console: what it was asked, and whether it is open.
 struct FakeConsole : IPlaybackConsole {

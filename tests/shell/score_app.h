@@ -91,6 +91,16 @@ public:
     }
 };
 
+// A MIDI file of format 1 at 120 ticks per quarter: a conductor track in 4/4 and a piano track
+// with a dotted quarter C4 at the start of bar 1 and an E4 of five eighths at the start of bar 2.
+inline std::vector<std::uint8_t> TwoNoteSong() {
+    return {'M', 'T',  'h',  'd',  0,    0,  0,  6,    0,    1,    0,    2,  0,    120,         //
+            'M', 'T',  'r',  'k',  0,    0,  0,  19,   0,    0xFF, 0x51, 3,  0x07, 0xA1, 0x20,  //
+            0,   0xFF, 0x58, 4,    4,    2,  24, 8,    0,    0xFF, 0x2F, 0,                     //
+            'M', 'T',  'r',  'k',  0,    0,  0,  20,   0,    0x90, 60,   90, 0x81, 0x34, 0x80,  //
+            60,  0,    0x82, 0x2C, 0x90, 64, 90, 0x82, 0x2C, 0x80, 64,   0,  0,    0xFF, 0x2F, 0};
+}
+
 // The program as it starts for the first time (its About box answered), in a profile of its own;
 // everything is closed and the quit message dropped at the end.
 struct StartedApp : ::testing::Test {
