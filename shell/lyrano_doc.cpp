@@ -272,9 +272,7 @@ BOOL CLyrano4Doc::OnOpenDocument(LPCTSTR path) {
     if (!opened) return FALSE;
     ResetRecording();
     PlacePalettes(0);
-    if (!AppFlag(APPF_CD_EXPORT))
-        if (CWnd* frame = g_pApp ? g_pApp->m_pMainWnd : nullptr)
-            frame->SendMessage(WM_COMMAND, kResetToolsAndPalettes, 0);
+    if (!AppFlag(APPF_CD_EXPORT)) ResetToolsAndPalettes();
     return TRUE;
 }
 
@@ -356,7 +354,7 @@ BOOL CLyrano4Doc::OnNewDocument() {
 }
 
 BOOL CLyrano4Doc::NewFromDialog() {
-    CNewEmfDlg dialog(g_pApp ? g_pApp->m_pMainWnd : nullptr);
+    CNewEmfDlg dialog(AfxGetMainWnd());
     if (dialog.DoModal() != IDOK) return FALSE;
     if (!CreateScoreFromDialog(dialog.m_pageSetup, dialog.m_setup, dialog.m_info, dialog.m_pageTemplate))
         return FALSE;
@@ -378,12 +376,11 @@ void CLyrano4Doc::ShowRecognizedScore() {
 }
 
 void CLyrano4Doc::ResetToolsAndPalettes() {
-    if (CWnd* frame = g_pApp ? g_pApp->m_pMainWnd : nullptr)
-        frame->SendMessage(WM_COMMAND, kResetToolsAndPalettes, 0);
+    if (CWnd* frame = AfxGetMainWnd()) frame->SendMessage(WM_COMMAND, kResetToolsAndPalettes, 0);
 }
 
 void CLyrano4Doc::MeasureStaves() {
-    CWnd* main = g_pApp ? g_pApp->m_pMainWnd : nullptr;
+    CWnd* main = AfxGetMainWnd();
     CDC* dc = main && main->m_hWnd ? main->GetDC() : nullptr;
     m_pScore->UpdateStaffMetrics(dc);
     if (dc) main->ReleaseDC(dc);
@@ -502,7 +499,7 @@ bool CLyrano4Doc::SaveAsByRules() {
     const std::string filters = FileDialogFilter(ownScore ? kScoreFilters : kMidiFilters);
     CFileDialog dlg(FALSE, "enf", name.c_str(),
                     OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_EXPLORER | OFN_ENABLESIZING, filters.c_str(),
-                    g_pApp ? g_pApp->m_pMainWnd : nullptr);
+                    AfxGetMainWnd());
     if (dlg.DoModal() != IDOK) return false;
     const std::string path = dlg.GetPathName();
     const int filter = static_cast<int>(dlg.m_ofn.nFilterIndex);

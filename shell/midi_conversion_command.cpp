@@ -17,7 +17,7 @@ void CLyrano4Doc::OnUpdateConvertMidiToEnf(CCmdUI* ui) {
 void CLyrano4Doc::OnConvertMidiToEnf() {
     if (!m_pMidi) return;
     if (m_pMidi->IsRecording()) StopRecording();
-    CMidi2ScoreDialog dialog(m_pMidi.get(), g_pApp ? g_pApp->m_pMainWnd : nullptr);
+    CMidi2ScoreDialog dialog(m_pMidi.get(), AfxGetMainWnd());
     if (dialog.DoModal() != IDOK) return;
     std::unique_ptr<CMidiWorkingCopy> working = CMidiWorkingCopy::Make(*m_pMidi);
     if (!working) return;

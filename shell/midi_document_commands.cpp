@@ -21,8 +21,6 @@ namespace {
 
 constexpr std::int32_t kChangeScoreVoices = 44091;
 
-CWnd* MainWindow() { return g_pApp ? g_pApp->m_pMainWnd : AfxGetMainWnd(); }
-
 std::shared_ptr<const MidiDocumentDialogs> Dialogs() {
     return ly::GetService<ly::MidiDocumentDialogsService>();
 }
@@ -107,7 +105,8 @@ void CLyrano4Doc::OpenChosenMidiView(int kind) {
     if (!m_pMidi) return;
     const auto dialogs = Dialogs();
     CMidiTrack* track = nullptr;
-    if (!dialogs || !dialogs->newMidiView || !dialogs->newMidiView(*this, MainWindow(), kind, track)) return;
+    if (!dialogs || !dialogs->newMidiView || !dialogs->newMidiView(*this, AfxGetMainWnd(), kind, track))
+        return;
     OpenMidiView(kind, nullptr, track);
 }
 
@@ -130,7 +129,7 @@ void CLyrano4Doc::SetMidiViewTitle(CView* view, const CString& name) {
 
 void CLyrano4Doc::OnDefaultTempo() {
     if (!m_pScore || !m_pTransaction) return;
-    CTempoDlg dialog(MainWindow());
+    CTempoDlg dialog(AfxGetMainWnd());
     std::int32_t beatUnit = 4, dots = 0, bpm = 120;
     m_pScore->GetDefaultTempo(beatUnit, dots, bpm);
     dialog.m_nBeatUnit = beatUnit;
@@ -145,7 +144,7 @@ void CLyrano4Doc::OnInstrumentTemplates() {
     const auto dialogs = Dialogs();
     if (!dialogs || !dialogs->instrumentTemplates) return;
     auto voices = std::make_unique<VoiceTable>(m_pScore->GetVoiceTable());
-    if (!dialogs->instrumentTemplates(*voices, MainWindow())) return;
+    if (!dialogs->instrumentTemplates(*voices, AfxGetMainWnd())) return;
     ly::EditScope step(*m_pTransaction, kChangeScoreVoices);
     m_pTransaction->Add(std::make_unique<COpScoreVoicesChange>(m_pScore.get(), *voices));
 }
@@ -161,5 +160,5 @@ bool CLyrano4Doc::HasUsedInstruments() const {
 void CLyrano4Doc::OnCreateDrumPattern() {
     if (!m_pMidi) return;
     if (const auto dialogs = Dialogs(); dialogs && dialogs->createDrumPattern)
-        dialogs->createDrumPattern(*m_pMidi, MainWindow());
+        dialogs->createDrumPattern(*m_pMidi, AfxGetMainWnd());
 }

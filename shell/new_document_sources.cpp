@@ -26,8 +26,6 @@ constexpr std::uint32_t kCancelledRecognitionFlags = APPF_FROM_RECOGNITION | APP
                                                      APPF_SYSTEM_EDIT | 0x20 | APPF_FROM_SCORE_STRUCTURE |
                                                      0x8000;
 
-CWnd* MainWindow() { return g_pApp ? g_pApp->m_pMainWnd : nullptr; }
-
 // Raises the list's largest page size to the page of ITEM when its resolution is usable.
 void MeasurePage(CRecogList& jobs, CRecogItem& item) {
     const ly::RasterImage* image = item.LoadImage();
@@ -61,8 +59,8 @@ CRecogList* BuildRecognitionJobs() {
         if (ly::GetImagePageCount(job, &pages) == 0)
             for (int page = 1; page <= pages; ++page) new CRecogItem(job, page, jobs.get());
         g_pApp->m_strRecognitionJob.Empty();
-        if (!engine || !engine->AskOptions(MainWindow())) return nullptr;
-    } else if (!engine || !engine->AskPages(*jobs, MainWindow())) {
+        if (!engine || !engine->AskOptions(AfxGetMainWnd())) return nullptr;
+    } else if (!engine || !engine->AskPages(*jobs, AfxGetMainWnd())) {
         return nullptr;
     }
     // Without a score part first there is nothing to name the document after.
@@ -93,19 +91,15 @@ BOOL CLyrano4Doc::NewFromRecognition() {
     const std::string name = RecognitionJobName(jobs->GetFirst()->GetPath()) + ".enf";
     m_pJobList = nullptr;
     jobs.reset();
+    // The document's first view measures and lays out the recognised score.
+    if (result && (!GetFirstViewPosition() || !m_pScore)) result = 0;
     if (result) {
-        POSITION pos = GetFirstViewPosition();
-        CView* view = pos ? GetNextView(pos) : nullptr;
-        if (!view || !m_pScore) {
-            result = 0;
-        } else {
-            CDC* dc = view->m_hWnd ? view->GetDC() : nullptr;
-            m_pScore->MeasureTextsAndPaginate(dc);
-            if (dc) view->ReleaseDC(dc);
-            std::error_code error;
-            const std::filesystem::path folder = std::filesystem::current_path(error);
-            SetPathName((error ? std::filesystem::path(name) : folder / name).string().c_str(), FALSE);
-        }
+        CDC* dc = GetMeasureDC();
+        m_pScore->MeasureTextsAndPaginate(dc);
+        ReleaseMeasureDC(dc);
+        std::error_code error;
+        const std::filesystem::path folder = std::filesystem::current_path(error);
+        SetPathName((error ? std::filesystem::path(name) : folder / name).string().c_str(), FALSE);
     }
     EndWaitCursor();
     return result ? TRUE : FALSE;

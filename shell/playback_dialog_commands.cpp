@@ -8,7 +8,7 @@
 #include "shell/lyrano_doc.h"
 
 void CLyrano4Doc::OnMetronomeSettings() {
-    CMidiMetronomeDialog dialog(g_pApp ? g_pApp->m_pMainWnd : nullptr);
+    CMidiMetronomeDialog dialog(AfxGetMainWnd());
     dialog.DoModal();
 }
 
@@ -18,8 +18,7 @@ void CLyrano4Doc::OnPlaybackRange() {
     const std::int32_t start = m_pMidi->GetPlayAll() ? -1 : m_pMidi->GetPlayRangeFirstBar() + 1;
     // A document without bars still offers measure 1, so that OK can be given.
     const std::int32_t last = std::max<std::int32_t>(m_pMidi->GetMeasureCount(), 1);
-    CMidiPlayRangeDialog dialog(1, last, start, m_pMidi->GetPlayRangeLastBar() + 1,
-                                g_pApp ? g_pApp->m_pMainWnd : nullptr);
+    CMidiPlayRangeDialog dialog(1, last, start, m_pMidi->GetPlayRangeLastBar() + 1, AfxGetMainWnd());
     dialog.m_bLoop = m_pMidi->GetLoop() ? 1 : 0;
     if (dialog.DoModal() != IDOK) return;
     m_pMidi->SetPlayRange(dialog.m_nFrom - 1, dialog.m_nTo - 1);
