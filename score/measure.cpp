@@ -123,6 +123,11 @@ void CMeasure::AddChunkId(std::uint32_t id) {
     references_[kRowChunks].push_back(id);
 }
 
+void CMeasure::RemoveChunkId(std::uint32_t id) {
+    EnsureReferenceRows();
+    std::erase(references_[kRowChunks], id);
+}
+
 void CMeasure::SetKeySignatureId(std::uint32_t id) {
     EnsureReferenceRows();
     references_[kRowKey][0] = id;

@@ -451,6 +451,7 @@ public:
     // Reference rows for the old-version reader.
     void SetBarAndStaffIds(std::uint32_t staffId, std::uint32_t barId);
     void AddChunkId(std::uint32_t id);
+    void RemoveChunkId(std::uint32_t id);
     void SetKeySignatureId(std::uint32_t id);
 
 private:

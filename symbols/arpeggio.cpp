@@ -422,6 +422,16 @@ void CArpeggioChunk::PrepareReferenceRows() {
     references_[kRowChain].assign(2, 0);
 }
 
+void CArpeggioChunk::SetSliceRef(std::uint32_t id) {
+    if (references_.size() <= kRowChain || references_[kRowSlice].size() != 1) PrepareReferenceRows();
+    references_[kRowSlice][0] = id;
+}
+
+void CArpeggioChunk::SetChainRef(bool next, std::uint32_t id) {
+    if (references_.size() <= kRowChain || references_[kRowChain].size() != 2) PrepareReferenceRows();
+    references_[kRowChain][next ? 1 : 0] = id;
+}
+
 void CArpeggioChunk::LoadBody(RecordReader& reader) {
     PrepareReferenceRows();
     references_[kRowSlice][0] = reader.ReadU32();

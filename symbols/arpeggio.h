@@ -117,6 +117,9 @@ public:
     void AfterLoad() override;
     // A mark that no slice holds goes.
     bool DiscardIfEmpty(ObjectList* removed) override;
+    // Reference rows for the old-version reader: the slice; the mark below (NEXT) or above.
+    void SetSliceRef(std::uint32_t id);
+    void SetChainRef(bool next, std::uint32_t id);
 
 private:
     // The slice's MIDI measure renders its changes.

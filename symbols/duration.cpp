@@ -411,6 +411,11 @@ void CDurationChunk::SaveBody(RecordWriter& writer, bool selection) {
     imageRegion_.Write(writer);
 }
 
+void CDurationChunk::SetSliceRef(std::uint32_t id) {
+    if (references_.empty() || references_[0].empty()) PrepareReferenceRows();
+    references_[0][0] = id;
+}
+
 bool CDurationChunk::AcceptsReference(std::size_t row, const CScoreObject& object) const {
     if (row == 0)
         return object.GetTypeTag() == tags::kVertical && dynamic_cast<const CVerticalEventChunk*>(&object);

@@ -212,6 +212,8 @@ public:
     bool DiscardIfEmpty(ObjectList* removed) override;
     void PrepareReferenceRows() override;
     void SaveBody(RecordWriter& writer, bool selection) override;
+    // Reference row for the old-version reader: the slice that holds the chunk.
+    void SetSliceRef(std::uint32_t id);
 
 protected:
     // A tuplet, slur, line or trill's marker in this chunk's measure is moved to POSITION unless

@@ -82,17 +82,21 @@ CGuitarChordChunk::CGuitarChordChunk(std::uint32_t id)
     record_.size = CGuitarChunkData::kDefaultSize;
 }
 
+void ReadChordRecord(RecordReader& reader, CGuitarChunkData& record) {
+    record.Clear();
+    record.root = reader.ReadU8();
+    record.bass = reader.ReadU8();
+    reader.ReadString(record.quality, sizeof record.quality);
+    reader.ReadString(record.extension, sizeof record.extension);
+    reader.ReadString(record.alteration, sizeof record.alteration);
+    record.size = reader.ReadU8();
+    record.baseFret = reader.ReadU8();
+    for (int i = 0; i < record.GetStringCount(); ++i) record.strings[i] = reader.ReadU16();
+}
+
 void CGuitarChordChunk::LoadBody(RecordReader& reader) {
     CMeasureSimplePosChunk::LoadBody(reader);
-    record_.Clear();
-    record_.root = reader.ReadU8();
-    record_.bass = reader.ReadU8();
-    reader.ReadString(record_.quality, sizeof record_.quality);
-    reader.ReadString(record_.extension, sizeof record_.extension);
-    reader.ReadString(record_.alteration, sizeof record_.alteration);
-    record_.size = reader.ReadU8();
-    record_.baseFret = reader.ReadU8();
-    for (int i = 0; i < record_.GetStringCount(); ++i) record_.strings[i] = reader.ReadU16();
+    ReadChordRecord(reader, record_);
     displayMode_ = reader.GetHeaderVersion() >= kFirstVersionWithDisplay ? reader.ReadU8() : 0;
 }
 

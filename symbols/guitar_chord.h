@@ -11,6 +11,10 @@
 
 class CGuchLibrary;
 class IPropertiesOwner;
+class RecordReader;
+
+// The chord record as a chord symbol stores it (strings as many as its size byte says).
+void ReadChordRecord(RecordReader& reader, CGuitarChunkData& record);
 
 // The quality in its long ("maj", "min") or short ("M", "m") form; other texts unchanged.
 std::string NormalizeChordQuality(const std::string& text, bool longForm);

@@ -510,6 +510,11 @@ void CNoteChunk::SetTieReference(bool incoming, std::uint32_t id) {
     references_[kRowLinks][incoming ? 0 : 1] = id;
 }
 
+void CNoteChunk::SetChordReference(std::uint32_t id) {
+    if (references_.size() <= kRowLinks) PrepareReferenceRows();
+    references_[kRowChord].assign(1, id);
+}
+
 bool CNoteChunk::CanShareHead(const CNoteChunk& other) const {
     if (!stem_ || !other.stem_) return false;
     if (!ly::PreferenceBoolOr(ly::DocumentSettingsOf(stem_->GetMeasure()), kSharedHeadsSetting, true))

@@ -153,6 +153,7 @@ public:
     void DeleteTies(CEditTransaction& transaction);
     // Reference rows for the old-version reader.
     void SetTieReference(bool incoming, std::uint32_t id);
+    void SetChordReference(std::uint32_t id);
 
     // Whether this head and OTHER (a head of another voice) may be printed once.
     bool CanShareHead(const CNoteChunk& other) const;

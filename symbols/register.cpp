@@ -16,6 +16,7 @@
 #include "symbols/marks.h"
 #include "symbols/note.h"
 #include "symbols/octave_line.h"
+#include "symbols/old_score_reader.h"
 #include "symbols/ossia.h"
 #include "symbols/pedal_line.h"
 #include "symbols/rest.h"
@@ -191,6 +192,7 @@ void RegisterSymbolClasses() {
     SetService<ScoreObjectCreatorService>(&CreateSymbolObject);
     SetService<NewSymbolFactoryService>(GetNewSymbolFactory());
     SetService<BeamEditorService>(GetBeamEditor());
+    RegisterOldScoreReader();
 }
 
 }  // namespace ly

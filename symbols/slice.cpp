@@ -723,6 +723,24 @@ void CVerticalEventChunk::PrepareReferenceRows() {
     references_[kRowMembers].assign(5, 0);
 }
 
+int CVerticalEventChunk::AddVoiceRef(int slot, std::uint32_t id) {
+    if (references_.size() <= kRowMembers || references_[kRowMembers].size() < 5) PrepareReferenceRows();
+    auto& row = references_[kRowMembers];
+    if (slot < 0 || slot >= kSlots || row[std::size_t(slot)] != 0) {
+        slot = -1;
+        for (int s = 0; s < kSlots && slot < 0; ++s)
+            if (row[std::size_t(s)] == 0) slot = s;
+        if (slot < 0) return -1;
+    }
+    row[std::size_t(slot)] = id;
+    return slot;
+}
+
+void CVerticalEventChunk::SetArpeggioRef(std::uint32_t id) {
+    if (references_.size() <= kRowMembers || references_[kRowMembers].size() < 5) PrepareReferenceRows();
+    references_[kRowMembers][4] = id;
+}
+
 void CVerticalEventChunk::LoadBody(RecordReader& reader) {
     CMeasureChunk::LoadBody(reader);
     grace_ = reader.ReadU8() != 0;

@@ -292,6 +292,10 @@ public:
     bool OwnsReferenceRow(std::size_t row) const override { return row == kRowMembers; }
     void SaveBody(RecordWriter& writer, bool selection) override;
     void SaveChildren(RecordWriter& writer, bool selection) override;
+    // Reference rows for the old-version reader. AddVoiceRef enters ID in SLOT, or in the lowest
+    // free slot when SLOT is taken or outside 0 to 3; answers the slot, -1 when all are taken.
+    int AddVoiceRef(int slot, std::uint32_t id);
+    void SetArpeggioRef(std::uint32_t id);
 
 private:
     friend class CVisitingVe;

@@ -171,6 +171,12 @@ void CStemChunk::RefreshExtremes() {
     highestStep_ = notes_.back()->GetStep();
 }
 
+void CStemChunk::RefreshNoteOrder() {
+    std::stable_sort(notes_.begin(), notes_.end(), HeadBefore);
+    RefreshExtremes();
+    PlaceNoteHeads();
+}
+
 void CStemChunk::EnsureVisitingSlices() {
     CVerticalEventChunk* slice = GetSlice();
     if (!slice) return;

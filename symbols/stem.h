@@ -111,6 +111,8 @@ public:
     CNoteChunk* GetLastNoteUnderArpeggio() const;
     // Places the heads on the two sides of the stem.
     void PlaceNoteHeads();
+    // Sorts the heads into step order again, takes the extreme steps and places the heads.
+    void RefreshNoteOrder();
     bool HasSecondHeads() const { return hasSecondHeads_ != 0; }
     bool HasHeadsLeft() const;
     bool HasHeadsRight() const;
