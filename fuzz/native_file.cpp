@@ -3,20 +3,15 @@
 #include <vector>
 
 #include "fuzz/score_round_trip.h"
+#include "fuzz/score_setup.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    lyfuzz::SetUpScoreLoading();
+    lyfuzz::SetUpScores();
+    lyfuzz::LeaveUiThread();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    lytest::ScoreDocument doc;
-    RecordReader reader(std::vector<std::uint8_t>(data, data + size), &doc);
-    CScore score;
-    if (!score.Load(&doc, reader)) {
-        lyfuzz::Check(score.GetPartCount() == 0, "a refused file left parts behind");
-        return 0;
-    }
-    lyfuzz::CheckSavedScoreSettles(score);
+    lyfuzz::CheckScoreFile(std::vector<std::uint8_t>(data, data + size));
     return 0;
 }

@@ -4,9 +4,11 @@
 #include <vector>
 
 #include "fuzz/score_round_trip.h"
+#include "fuzz/score_setup.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    lyfuzz::SetUpScoreLoading();
+    lyfuzz::SetUpScores();
+    lyfuzz::LeaveUiThread();
     return 0;
 }
 
@@ -15,13 +17,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const unsigned version = 264 + (unsigned(data[0]) << 8 | data[1]) % (512 - 264);
     std::vector<std::uint8_t> file = {'E', 'N', 'F', ' ', std::uint8_t(version >> 8), std::uint8_t(version)};
     file.insert(file.end(), data + 2, data + size);
-    lytest::ScoreDocument doc;
-    RecordReader reader(std::move(file), &doc);
-    CScore score;
-    if (!score.Load(&doc, reader)) {
-        lyfuzz::Check(score.GetPartCount() == 0, "a refused file left parts behind");
-        return 0;
-    }
-    lyfuzz::CheckSavedScoreSettles(score);
+    lyfuzz::CheckScoreFile(std::move(file));
     return 0;
 }

@@ -2,18 +2,17 @@
 // and page templates of a loaded score flow into lines and pages, in the normal and the long
 // view, and the first pages of every part draw themselves as they print.
 #include <cstdlib>
-#include <thread>
 #include <vector>
 
 #include "drawing/score_line.h"
 #include "drawing/score_page.h"
 #include "fuzz/fuzz_target.h"
+#include "fuzz/score_setup.h"
 #include "layout/page_flow.h"
 #include "layout/page_output.h"
 #include "platform/app.h"
 #include "platform/gdi.h"
 #include "platform/interaction.h"
-#include "platform/messages.h"
 #include "platform/profile.h"
 #include "records/recordstream.h"
 #include "score/part.h"
@@ -60,8 +59,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     std::atexit(ly::ShutdownApplication);
     ly::RegisterSymbolClasses();
     ly::InstallPageLayout();
-    // Loads run here as on the loading thread of a document (see native_file.cpp).
-    std::thread([] { ly::SetUiThread(); }).join();
+    // Loads run here as on the loading thread of a document.
+    lyfuzz::LeaveUiThread();
     return 0;
 }
 

@@ -2,27 +2,21 @@
 // score part gives a whole document, or a clean refusal of a text in a style the score lacks.
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "fuzz/fuzz_target.h"
+#include "fuzz/score_setup.h"
 #include "interchange/musicxml/musicxml_exporter.h"
 #include "layout/page_flow.h"
-#include "platform/interaction.h"
-#include "platform/messages.h"
-#include "platform/profile.h"
 #include "records/recordstream.h"
 #include "score/score.h"
-#include "symbols/register.h"
 #include "tests/support/score_document.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    ly::SetInteractiveUi(false);
-    ly::SetProfileStore(std::make_shared<ly::MemoryProfileStore>());
-    ly::RegisterSymbolClasses();
+    lyfuzz::SetUpScores();
     ly::InstallPageLayout();
-    // Loads run here as on the loading thread of a document (see native_file.cpp).
-    std::thread([] { ly::SetUiThread(); }).join();
+    // Loads run here as on the loading thread of a document.
+    lyfuzz::LeaveUiThread();
     return 0;
 }
 

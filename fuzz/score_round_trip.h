@@ -1,30 +1,14 @@
 #pragma once
-// The set-up and the save check of the targets that load score files: no dialogs, a profile in
-// memory, the symbol classes, loads run as on a document's loading thread; a loaded score saves
+// The check of the targets that load score files: a file is refused whole, or its score saves
 // and loads again with the same parts, and its saved bytes settle.
-#include <memory>
-#include <thread>
 #include <vector>
 
 #include "fuzz/fuzz_target.h"
-#include "platform/interaction.h"
-#include "platform/messages.h"
-#include "platform/profile.h"
 #include "records/recordstream.h"
 #include "score/score.h"
-#include "symbols/register.h"
 #include "tests/support/score_document.h"
 
 namespace lyfuzz {
-
-inline void SetUpScoreLoading() {
-    ly::SetInteractiveUi(false);
-    ly::SetProfileStore(std::make_shared<ly::MemoryProfileStore>());
-    ly::RegisterSymbolClasses();
-    // The calling thread is not the user-interface thread, so a load does not wait for a
-    // message pump.
-    std::thread([] { ly::SetUiThread(); }).join();
-}
 
 // The saved bytes; empty when a record outgrew its length field, which the program refuses to
 // write (it keeps the old file).
@@ -38,7 +22,14 @@ inline std::vector<std::uint8_t> SavedScore(CScore& score) {
 // Loading numbers the objects afresh in record order and saving writes them in score order, so
 // the second save has the order of every later one: from there on a load and a save change
 // nothing.
-inline void CheckSavedScoreSettles(CScore& score) {
+inline void CheckScoreFile(std::vector<std::uint8_t> file) {
+    lytest::ScoreDocument doc;
+    RecordReader reader(std::move(file), &doc);
+    CScore score;
+    if (!score.Load(&doc, reader)) {
+        Check(score.GetPartCount() == 0, "a refused file left parts behind");
+        return;
+    }
     std::vector<std::uint8_t> saved = SavedScore(score);
     if (saved.empty()) return;
     std::vector<std::uint8_t> previous;
