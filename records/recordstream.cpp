@@ -202,6 +202,10 @@ void RecordReader::ReadRaw(void* destination, int n) {
     position_ += n;
 }
 
+void RecordReader::Skip(int n) {
+    if (n > 0 && Take(n)) position_ += n;
+}
+
 void RecordReader::ReadString(void* buffer, int capacity) {
     std::uint32_t length = ReadValue(2);
     if (!Take(length)) return;

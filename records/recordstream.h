@@ -109,6 +109,8 @@ public:
 
     // n bytes unchanged.
     void ReadRaw(void* destination, int n);
+    // Passes over n bytes; past the limit the reader fails there.
+    void Skip(int n);
     // A string: at most capacity bytes are copied, the rest skipped; no terminator is added.
     void ReadString(void* buffer, int capacity);
     // A string, all of its bytes.

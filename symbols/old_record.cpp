@@ -87,9 +87,7 @@ void OldRecord::ReadHeader(std::int32_t resolution) {
 void OldRecord::ReadBody(std::int32_t resolution) {
     RecordReader& r = *reader;
     const std::uint16_t v = Version();
-    auto skip = [&](int n) {
-        for (int i = 0; i < n; ++i) r.ReadU8();
-    };
+    auto skip = [&](int n) { r.Skip(n); };
     auto scaled = [&] { return ScaleOldLength(r.ReadS16(), resolution); };
     auto scaledUnsigned = [&] { return ScaleOldLength(r.ReadU16(), resolution); };
     // The voice of the later versions; -1 before.
@@ -396,11 +394,10 @@ void ReadOldTextStyle(RecordReader& reader, tagETextStyle& style) {
 
 void SkipOldBlock(RecordReader& reader) {
     if (reader.GetHeaderVersion() > 275) return;
-    for (int i = 0; i < 4; ++i) reader.ReadU8();
+    reader.Skip(4);
     const std::uint16_t count = reader.ReadU16();
     const int entry = reader.GetHeaderVersion() < 273 ? 15 : 11;
-    for (std::uint32_t i = 0; i < count && !reader.HasError(); ++i)
-        for (int b = 0; b < entry; ++b) reader.ReadU8();
+    reader.Skip(count * entry);
 }
 
 }  // namespace ly

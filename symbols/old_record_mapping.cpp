@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/encoding.h"
+#include "platform/geometry.h"
 #include "platform/numbers.h"
 #include "score/barline.h"
 #include "score/lyric_syllable.h"
@@ -50,9 +51,16 @@ constexpr std::int32_t kMiddleLineStep = 32772;
 // Files before this version keep three text styles fewer before the user's.
 constexpr std::uint16_t kFirstVersionWithAllStyles = 298;
 
-// A * B / C in 64 bits, held to 32; 0 when C is not above 0.
-std::int32_t MulDiv(std::int64_t a, std::int64_t b, std::int64_t c) {
-    return c > 0 ? ClampToInt32(a * b / c) : 0;
+// A * B / C truncated, held to 32 bits; 0 when C is not above 0.
+std::int32_t ScaleOrZero(std::int64_t a, std::int64_t b, std::int64_t c) {
+    return c > 0 ? ClampToInt32(MulDivTrunc(a, b, c)) : 0;
+}
+
+// CHUNK enters MEASURE at POSITION.
+void Enter(CMeasureChunk* chunk, CMeasure* measure, std::int32_t position) {
+    chunk->SetOwnerRefId(measure->GetObjectId());
+    measure->AddChunkId(chunk->GetObjectId());
+    chunk->SetPosition(position);
 }
 
 std::int32_t ReadLe16(const std::vector<std::uint8_t>& block, std::size_t at) {
@@ -75,7 +83,7 @@ char SeparatorOf(std::uint8_t code) {
 }  // namespace
 
 std::int32_t OldScoreReader::Placement(std::int32_t y) const {
-    return ClampToInt32(kTopLine - MulDiv(y, 512, row.space));
+    return ClampToInt32(kTopLine - ScaleOrZero(y, 512, row.space));
 }
 
 OldScoreReader::Located OldScoreReader::Locate(std::int32_t x) const {
@@ -88,16 +96,14 @@ OldScoreReader::Located OldScoreReader::Locate(std::int32_t x) const {
         if (left + line.widths[bar] > x) break;
         left += line.widths[bar];
     }
-    std::int64_t r = 0;
+    // At or beyond the end: the last bar, with X counted from the end of the line.
+    const std::int64_t r = std::int64_t(x) - left;
     if (bar == bars) {
-        // At or beyond the end: the last bar, counted from the end of the line.
         bar = bars - 1;
-        r = std::int64_t(x) - left;
         left -= line.widths[bar];
-    } else {
-        r = std::int64_t(x) - left;
     }
     at.bar = int(bar);
+    at.left = left;
     std::int64_t header = 0;
     const auto staff = std::size_t(row.staffIndex);
     if (row.staffIndex >= 0 && staff < line.headerWidths.size() && bar < line.headerWidths[staff].size())
@@ -112,9 +118,7 @@ OldScoreReader::Located OldScoreReader::Locate(std::int32_t x) const {
 bool OldScoreReader::PlaceInMeasure(CMeasureChunk* chunk, std::int32_t x) {
     const Located at = Locate(x);
     if (!at.measure || !chunk) return false;
-    chunk->SetOwnerRefId(at.measure->GetObjectId());
-    at.measure->AddChunkId(chunk->GetObjectId());
-    chunk->SetPosition(at.position);
+    Enter(chunk, at.measure, at.position);
     return true;
 }
 
@@ -160,24 +164,6 @@ void OldScoreReader::LyricEntry(std::uint32_t ref, CVerticalEventChunk* target) 
     }
 }
 
-namespace {
-
-// CHUNK enters MEASURE at POSITION.
-void Enter(CMeasureChunk* chunk, CMeasure* measure, std::int32_t position) {
-    chunk->SetOwnerRefId(measure->GetObjectId());
-    measure->AddChunkId(chunk->GetObjectId());
-    chunk->SetPosition(position);
-}
-
-// The left edge of BAR in the line.
-std::int64_t BarLeft(const OldScoreReader::Line& line, int bar) {
-    std::int64_t left = 0;
-    for (int b = 0; b < bar && std::size_t(b) < line.widths.size(); ++b) left += line.widths[std::size_t(b)];
-    return left;
-}
-
-}  // namespace
-
 void OldScoreReader::MapRecord(const OldRecord& record) {
     const std::uint32_t tag = record.tag;
     const std::int32_t s = row.space;
@@ -194,7 +180,7 @@ void OldScoreReader::MapRecord(const OldRecord& record) {
             std::size_t(at.bar) >= line.headerWidths[staff].size())
             return at;
         std::int32_t& header = line.headerWidths[staff][std::size_t(at.bar)];
-        header = std::max(header, ClampToInt32(std::int64_t(right) - BarLeft(line, at.bar)));
+        header = std::max(header, ClampToInt32(std::int64_t(right) - at.left));
         return at;
     };
     // A long symbol joins the row's staff.
@@ -474,7 +460,8 @@ void OldScoreReader::MapRecord(const OldRecord& record) {
                 pedal->AppendRefId(step->GetObjectId());
             }
             pedal->SetBasePitch(Placement(y1) | kOwnStaff);
-            pedal->SetProperty0(ClampToInt32(std::int64_t(MulDiv(y1, 512, s)) - MulDiv(y0, 512, s)));
+            pedal->SetProperty0(
+                ClampToInt32(std::int64_t(ScaleOrZero(y1, 512, s)) - ScaleOrZero(y0, 512, s)));
             flag(pedal);
             return;
         }
@@ -494,8 +481,8 @@ void OldScoreReader::MapRecord(const OldRecord& record) {
             auto* arpeggio = Make<CArpeggioChunk>(0u, record.valueG != 0 ? 1 : 0);
             arpeggio->SetSliceRef(slice->GetObjectId());
             slice->SetArpeggioRef(arpeggio->GetObjectId());
-            arpeggio->SetRange((32776 - MulDiv(y0, 2, s)) | kOwnStaffStep,
-                               (32776 - MulDiv(y1, 2, s)) | kOwnStaffStep);
+            arpeggio->SetRange((32776 - ScaleOrZero(y0, 2, s)) | kOwnStaffStep,
+                               (32776 - ScaleOrZero(y1, 2, s)) | kOwnStaffStep);
             if (auto above = arpeggios.find(record.wordA); above != arpeggios.end() && above->second) {
                 above->second->SetChainRef(true, arpeggio->GetObjectId());
                 arpeggio->SetChainRef(false, above->second->GetObjectId());

@@ -35,29 +35,10 @@ constexpr std::uint32_t kSbeg = OldTag("sbeg");
 constexpr std::uint32_t kSend = OldTag("send");
 constexpr std::uint32_t kBarl = OldTag("barl");
 
-std::int32_t Remaining(const RecordReader& reader) { return reader.GetLimit() - reader.GetPosition(); }
-
-// Skips N bytes; past the end the reader fails at its end.
-void Skip(RecordReader& reader, std::int32_t n) {
-    if (n <= Remaining(reader)) {
-        reader.SetPosition(reader.GetPosition() + n);
-        return;
-    }
-    reader.SetPosition(reader.GetLimit());
-    reader.SetError();
-}
-
-// A 16-bit length and that many bytes, of which the first CAPACITY count (up to a zero byte).
-std::string ReadOldString(RecordReader& reader, std::int32_t capacity) {
-    const std::int32_t length = reader.ReadU16();
-    if (reader.HasError()) return {};
-    if (length > Remaining(reader)) {
-        Skip(reader, length);
-        return {};
-    }
-    std::string bytes(std::size_t(length), '\0');
-    reader.ReadRaw(bytes.data(), length);
-    bytes.resize(std::min<std::size_t>(bytes.size(), std::size_t(capacity)));
+// A stored string of which the first CAPACITY bytes count (up to a zero byte).
+std::string ReadOldString(RecordReader& reader, int capacity) {
+    std::string bytes(std::size_t(capacity), '\0');
+    reader.ReadString(bytes.data(), capacity);
     bytes.resize(std::min(bytes.size(), bytes.find('\0')));
     return Cp1252ToUtf8(bytes);
 }
@@ -138,17 +119,17 @@ bool Walk::Run() {
     ReadOldStyleMap(sizes_, r_);
     s_.score->GetVoiceTable().Read(r_);
     if (version > 291) s_.score->GetDrumTrack().Read(r_);
-    Skip(r_, 22);
+    r_.Skip(22);
     if (version <= 275) SkipOldBlock(r_);
     const int partCount = r_.ReadU16();
     s_.score->SetTitle(ReadOldString(r_, 48));
     s_.score->SetComposer(ReadOldString(r_, 48));
-    if (version > 285) Skip(r_, 2);
-    Skip(r_, 2);
-    if (version > 264) Skip(r_, 2);
-    if (version > 270) Skip(r_, r_.ReadU16());
-    if (version > 275) Skip(r_, 518);
-    if (version > 286) Skip(r_, 33);
+    if (version > 285) r_.Skip(2);
+    r_.Skip(2);
+    if (version > 264) r_.Skip(2);
+    if (version > 270) r_.Skip(r_.ReadU16());
+    if (version > 275) r_.Skip(518);
+    if (version > 286) r_.Skip(33);
 
     const std::string& path = r_.GetPath();
     imageFolder_ = path.empty() ? std::string() : std::filesystem::path(path).parent_path().string();
@@ -170,9 +151,9 @@ bool Walk::ReadPart() {
     s_.hasStemRecord = false;
     s_.note = nullptr;
 
-    Skip(r_, 4 + 22);
+    r_.Skip(4 + 22);
     if (version <= 275) SkipOldBlock(r_);
-    Skip(r_, 4);
+    r_.Skip(4);
 
     const int staffCount = r_.ReadU16();
     for (int i = 0; i < staffCount && !r_.HasError(); ++i) {
@@ -181,15 +162,15 @@ bool Walk::ReadPart() {
         staff->SetPartRef(part->GetObjectId());
         part->AddStaffReference(staff->GetObjectId());
         s_.staves.push_back(staff);
-        Skip(r_, 3);
+        r_.Skip(3);
         for (int v = 0; v < 4; ++v) {
             // A free instrument, as for current files: it joins the document's list after the load.
             auto* instrument = new CMidiInstrument();
             instrument->SetProgramOverride(r_.ReadU8());
             staff->SetVoiceInstrumentObject(v, instrument);
         }
-        if (version < 273) Skip(r_, 4);
-        Skip(r_, 2);
+        if (version < 273) r_.Skip(4);
+        r_.Skip(2);
         staff->SetBracketingValue(r_.ReadU16());
     }
     for (CStaff* staff : s_.staves) {
@@ -202,15 +183,15 @@ bool Walk::ReadPart() {
             staff->StoreAbbreviation(abbreviation);
         }
     }
-    if (version >= 276) Skip(r_, (version >= 288 ? 36 : 32) * 40);
-    if (version > 281) Skip(r_, 3);
-    if (version > 282) Skip(r_, 1);
+    if (version >= 276) r_.Skip((version >= 288 ? 36 : 32) * 40);
+    if (version > 281) r_.Skip(3);
+    if (version > 282) r_.Skip(1);
     part->StoreName(ReadOldString(r_, 128));
     ReadOldString(r_, 16);
 
     const int pageCount = r_.ReadU16();
     for (int page = 0; page < pageCount && !r_.HasError(); ++page) {
-        Skip(r_, 2);
+        r_.Skip(2);
         PageTemplate pageTemplate;
         std::int32_t resolution = 300;
         pageTemplate.ReadOld(r_, resolution);
@@ -230,13 +211,13 @@ bool Walk::ReadPart() {
 void Walk::ReadRow(std::vector<OldRecord>& records, OldScoreReader::Row& rowState, std::int32_t resolution) {
     const std::uint16_t version = s_.version;
     records.clear();
-    Skip(r_, 2);
+    r_.Skip(2);
     rowState.left = ScaleOldLength(r_.ReadS16(), resolution);
     rowState.top = ScaleOldLength(r_.ReadS16(), resolution);
     rowState.right = ScaleOldLength(r_.ReadS16(), resolution);
     rowState.bottom = ScaleOldLength(r_.ReadS16(), resolution);
-    if (version > 278) Skip(r_, 2);
-    Skip(r_, 4);
+    if (version > 278) r_.Skip(2);
+    r_.Skip(4);
     r_.ReadU16();
     r_.ReadU16();
     r_.ReadU16();
@@ -261,18 +242,18 @@ void Walk::ReadRow(std::vector<OldRecord>& records, OldScoreReader::Row& rowStat
     }
 
     rowState.textBlock.clear();
-    if (textLength <= Remaining(r_)) {
+    if (textLength <= r_.Remaining()) {
         rowState.textBlock.resize(std::size_t(textLength));
         r_.ReadRaw(rowState.textBlock.data(), textLength);
     } else {
-        Skip(r_, textLength);
+        r_.Skip(textLength);
     }
 }
 
 bool Walk::ReadLine(std::int32_t resolution) {
     const std::uint16_t version = s_.version;
     s_.line = OldScoreReader::Line{};
-    Skip(r_, 2);
+    r_.Skip(2);
     r_.ReadU16();
     r_.ReadU16();
     const int rowCount = r_.ReadU16();
@@ -280,14 +261,14 @@ bool Walk::ReadLine(std::int32_t resolution) {
     for (int i = 0; i < rowCount && !r_.HasError(); ++i) {
         RowEntry entry;
         entry.staffIndex = r_.ReadU8();
-        Skip(r_, 1);
+        r_.Skip(1);
         entry.sizeIndex = r_.ReadU8();
-        Skip(r_, version < 273 ? 8 : 4);
+        r_.Skip(version < 273 ? 8 : 4);
         entry.distance = ScaleOldLength(r_.ReadS16(), resolution);
         r_.ReadU16();
         if (!r_.HasError()) entries.push_back(entry);
     }
-    Skip(r_, 8);
+    r_.Skip(8);
     r_.ReadU16();
     if (r_.HasError()) return true;
 

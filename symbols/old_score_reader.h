@@ -71,6 +71,7 @@ public:
     struct Located {
         CMeasure* measure = nullptr;
         int bar = 0;
+        std::int64_t left = 0;  // the bar's left edge in the line
         std::int32_t position = 0;
     };
 

@@ -377,6 +377,7 @@ TEST(RecordReader, ReadsPastTheLimitFailWithoutReadingBeyond) {
              g.Read(r);
          }},
         {"header_cut", {'E', 'N', 'F', ' ', 0x02}, [](RecordReader& r) { EXPECT_FALSE(r.ReadFileHeader()); }},
+        {"skip_past_data", {0x01, 0x02}, [](RecordReader& r) { r.Skip(3); }},
     };
     for (auto& c : cases) {
         std::unique_ptr<RecordWriter> keep;
@@ -402,7 +403,8 @@ TEST(RecordReader, LimitStopsReadsAtTheRecordEnd) {
     EXPECT_EQ(r.GetPosition(), 10);
     r.ClearLimit();
     r.ClearError();
-    r.SetPosition(14);
+    r.SetPosition(11);
+    r.Skip(3);
     EXPECT_EQ(r.ReadU8(), 0x77);
     EXPECT_FALSE(r.HasError());
 }
