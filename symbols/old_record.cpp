@@ -14,13 +14,13 @@ namespace {
 // Versions where the old layouts changed.
 constexpr std::uint16_t kWideHeader = 285;  // subclass byte, 2-byte scaled size
 
-bool IsTag(std::uint32_t tag, const char (&text)[5]) { return tag == OldTag(text); }
+bool IsTag(std::uint32_t tag, const char (&text)[5]) { return tag == MakeTypeTag(text); }
 
 template <std::size_t N>
 bool IsAnyTag(std::uint32_t tag, const char* const (&texts)[N]) {
     for (const char* text : texts) {
         const char t[5] = {text[0], text[1], text[2], text[3], 0};
-        if (tag == OldTag(t)) return true;
+        if (tag == MakeTypeTag(t)) return true;
     }
     return false;
 }
@@ -162,7 +162,7 @@ void OldRecord::ReadBody(std::int32_t resolution) {
         if (v > 273) skip(2);
     } else if (IsAnyTag(tag, {"ped^", "ped~"})) {
         if (v < 275) {
-            tag = OldTag("ped^");
+            tag = MakeTypeTag("ped^");
             wordA = r.ReadU16();
             valueF = r.ReadU8();
             kind = r.ReadU8();

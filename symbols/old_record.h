@@ -14,12 +14,6 @@ struct tagETextStyle;
 
 namespace ly {
 
-// The four characters of an old tag, first character most significant.
-constexpr std::uint32_t OldTag(const char (&text)[5]) {
-    return std::uint32_t(std::uint8_t(text[0])) << 24 | std::uint32_t(std::uint8_t(text[1])) << 16 |
-           std::uint32_t(std::uint8_t(text[2])) << 8 | std::uint32_t(std::uint8_t(text[3]));
-}
-
 // A length v stored at RESOLUTION dots per inch, in 1/9144 inch (truncated toward zero).
 constexpr std::int32_t ScaleOldLength(std::int32_t v, std::int32_t resolution) {
     return resolution > 0 ? std::int32_t(std::int64_t(v) * 9144 / resolution) : 0;

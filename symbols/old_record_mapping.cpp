@@ -207,7 +207,7 @@ void OldScoreReader::MapRecord(const OldRecord& record) {
     const std::int32_t xw = ClampToInt32(std::int64_t(x0) + record.size);
 
     switch (tag) {
-        case OldTag("clef"): {
+        case MakeTypeTag("clef"): {
             if (!placeable) return;
             auto* clef = Make<CClefChunk>(0u);
             clef->SetKind(int(record.KindLow()));
@@ -221,7 +221,7 @@ void OldScoreReader::MapRecord(const OldRecord& record) {
             coverHeader(xw, x1);
             return;
         }
-        case OldTag("kysg"): {
+        case MakeTypeTag("kysg"): {
             const Located at = coverHeader(xw, x1);
             if (!at.measure) return;
             auto* key = Make<CKeySignatureChunk>(0u);
@@ -230,7 +230,7 @@ void OldScoreReader::MapRecord(const OldRecord& record) {
             flag(key);
             return;
         }
-        case OldTag("tmsg"): {
+        case MakeTypeTag("tmsg"): {
             const Located at = coverHeader(xw, x1);
             if (std::size_t(at.bar) >= line.bars.size() || line.widths.empty()) return;
             CSystem* bar = line.bars[std::size_t(at.bar)];
@@ -244,21 +244,21 @@ void OldScoreReader::MapRecord(const OldRecord& record) {
             flag(time);
             return;
         }
-        case OldTag("vrte"):
-        case OldTag("grcn"): {
+        case MakeTypeTag("vrte"):
+        case MakeTypeTag("grcn"): {
             if (!placeable) return;
             auto* made = Make<CVerticalEventChunk>(0u);
             const Located at = Locate(xw);
             Enter(made, at.measure, at.position);
             sliceMeasure = at.measure;
             sliceBar = std::size_t(at.bar) < line.bars.size() ? line.bars[std::size_t(at.bar)] : nullptr;
-            graceSlice = tag == OldTag("grcn");
+            graceSlice = tag == MakeTypeTag("grcn");
             made->SetGrace(graceSlice);
             slice = made;
             if (record.textRef != 0) LyricEntry(record.textRef, made);
             return;
         }
-        case OldTag("stem"): {
+        case MakeTypeTag("stem"): {
             if (!slice) return;
             if (record.IsPlainStem() && record.s1 >= 10) {
                 if (sliceBar) sliceBar->SetMultiRestCount(std::int32_t(record.s1 % 128));
@@ -303,7 +303,7 @@ void OldScoreReader::MapRecord(const OldRecord& record) {
             flag(chunk);
             return;
         }
-        case OldTag("not~"): {
+        case MakeTypeTag("not~"): {
             if (!stem) return;
             auto* head = Make<CNoteChunk>(0u, record.StepHigh() | kOwnStaffStep, int(record.param));
             head->SetChordReference(stem->GetObjectId());
@@ -311,9 +311,9 @@ void OldScoreReader::MapRecord(const OldRecord& record) {
             note = head;
             return;
         }
-        case OldTag("beam"):
-        case OldTag("bea~"): {
-            if (tag == OldTag("beam")) {
+        case MakeTypeTag("beam"):
+        case MakeTypeTag("bea~"): {
+            if (tag == MakeTypeTag("beam")) {
                 if (!row.staff) return;
                 auto* beam = Make<CBeamChunkData>(0u);
                 registerLong(beam);
@@ -333,7 +333,7 @@ void OldScoreReader::MapRecord(const OldRecord& record) {
                 beam->SetEndHeight(height);
             return;
         }
-        case OldTag("tieb"): {
+        case MakeTypeTag("tieb"): {
             if (!note || !row.staff) return;
             auto* tie = Make<CTieChunkData>(0u);
             registerLong(tie);
@@ -344,14 +344,14 @@ void OldScoreReader::MapRecord(const OldRecord& record) {
             flag(tie);
             return;
         }
-        case OldTag("tie-"): {
+        case MakeTypeTag("tie-"): {
             auto found = ties.find(record.wordA);
             if (!note || found == ties.end()) return;
             found->second->SetRefListId(false, note->GetObjectId());
             note->SetTieReference(true, found->second->GetObjectId());
             return;
         }
-        case OldTag("tupl"): {
+        case MakeTypeTag("tupl"): {
             CMeasure* measure = sliceMeasure;
             if (!slice || !measure || !row.staff) return;
             auto* tuplet = Make<CTupletChunkData>(0u);
@@ -372,7 +372,7 @@ void OldScoreReader::MapRecord(const OldRecord& record) {
             flag(tuplet);
             return;
         }
-        case OldTag("tup~"): {
+        case MakeTypeTag("tup~"): {
             auto found = tupletEnds.find(record.wordA);
             CMeasure* measure = sliceMeasure;
             if (!slice || !measure || found == tupletEnds.end()) return;
@@ -382,12 +382,12 @@ void OldScoreReader::MapRecord(const OldRecord& record) {
             tupletEndMeasures[record.wordA] = measure;
             return;
         }
-        case OldTag("dyna"):
-        case OldTag("cres"): {
+        case MakeTypeTag("dyna"):
+        case MakeTypeTag("cres"): {
             if (!longPlaceable) return;
             const int kind = record.KindIs1() ? 1 : 2;
             CDynamicsChunkData* line = nullptr;
-            if (tag == OldTag("dyna")) {
+            if (tag == MakeTypeTag("dyna")) {
                 line = Make<CHairpinChunkData>(0u, kind);
                 line->SetBasePitch(Placement(ClampToInt32((std::int64_t(y0) + y1) / 2)) | kOwnStaff);
                 addEnds(line, "dyn[", "dyn]", x0, x1);
@@ -400,7 +400,7 @@ void OldScoreReader::MapRecord(const OldRecord& record) {
             flag(line);
             return;
         }
-        case OldTag("all8"): {
+        case MakeTypeTag("all8"): {
             if (!longPlaceable) return;
             auto* line = Make<CAll8ChunkData>(
                 0u, record.kind == 4096 ? CAll8ChunkData::kAlta : CAll8ChunkData::kBassa);
@@ -410,19 +410,19 @@ void OldScoreReader::MapRecord(const OldRecord& record) {
             flag(line);
             return;
         }
-        case OldTag("acct"):
-        case OldTag("ritt"): {
+        case MakeTypeTag("acct"):
+        case MakeTypeTag("ritt"): {
             if (!longPlaceable) return;
-            const int kind = tag == OldTag("ritt") ? CAccelerandoChunkData::kRitenuto
-                             : record.KindIs4()    ? CAccelerandoChunkData::kAccelerando
-                                                   : CAccelerandoChunkData::kDecelerando;
+            const int kind = tag == MakeTypeTag("ritt") ? CAccelerandoChunkData::kRitenuto
+                             : record.KindIs4()         ? CAccelerandoChunkData::kAccelerando
+                                                        : CAccelerandoChunkData::kDecelerando;
             auto* line = Make<CAccelerandoChunkData>(0u, kind);
             line->SetBasePitch(Placement(y1) | kOwnStaff);
             addEnds(line, "acc[", "acc]", x0, x1);
             flag(line);
             return;
         }
-        case OldTag("tril"): {
+        case MakeTypeTag("tril"): {
             if (!longPlaceable) return;
             auto* trill = Make<CTrillChunkData>(0u);
             trill->SetAccidental(record.TrillKind());
@@ -432,7 +432,7 @@ void OldScoreReader::MapRecord(const OldRecord& record) {
             flag(trill);
             return;
         }
-        case OldTag("slur"): {
+        case MakeTypeTag("slur"): {
             if (!longPlaceable) return;
             auto* slur = Make<CSlurChunkData>(0u);
             slur->SetVoice(voice);
@@ -447,7 +447,7 @@ void OldScoreReader::MapRecord(const OldRecord& record) {
             flag(slur);
             return;
         }
-        case OldTag("pedd"): {
+        case MakeTypeTag("pedd"): {
             if (!longPlaceable) return;
             auto* pedal = Make<CLongPedalChunkData>(
                 0u, record.kind == 16 ? CLongPedalChunkData::kStepKind : CLongPedalChunkData::kPlainKind);
@@ -465,7 +465,7 @@ void OldScoreReader::MapRecord(const OldRecord& record) {
             flag(pedal);
             return;
         }
-        case OldTag("ped^"): {
+        case MakeTypeTag("ped^"): {
             auto found = pedals.find(record.wordA);
             if (found == pedals.end() || record.kind != 16 || !placeable) return;
             const LongPedal& entry = found->second;
@@ -476,7 +476,7 @@ void OldScoreReader::MapRecord(const OldRecord& record) {
             entry.data->AppendRefId(step->GetObjectId());
             return;
         }
-        case OldTag("arpg"): {
+        case MakeTypeTag("arpg"): {
             if (!slice) return;
             auto* arpeggio = Make<CArpeggioChunk>(0u, record.valueG != 0 ? 1 : 0);
             arpeggio->SetSliceRef(slice->GetObjectId());
@@ -492,7 +492,7 @@ void OldScoreReader::MapRecord(const OldRecord& record) {
             flag(arpeggio);
             return;
         }
-        case OldTag("repe"): {
+        case MakeTypeTag("repe"): {
             const Located at = Locate(ClampToInt32((std::int64_t(x0) + x1) / 2));
             if (!at.measure) return;
             if (record.kind == CJumpChunk::kRepeatLastMeasure) {
@@ -508,34 +508,34 @@ void OldScoreReader::MapRecord(const OldRecord& record) {
             flag(jump);
             return;
         }
-        case OldTag("dyns"):
-        case OldTag("temp"):
-        case OldTag("pedl"):
-        case OldTag("fing"):
-        case OldTag("brth"):
-        case OldTag("guch"):
-        case OldTag("temk"):
-        case OldTag("text"): {
+        case MakeTypeTag("dyns"):
+        case MakeTypeTag("temp"):
+        case MakeTypeTag("pedl"):
+        case MakeTypeTag("fing"):
+        case MakeTypeTag("brth"):
+        case MakeTypeTag("guch"):
+        case MakeTypeTag("temk"):
+        case MakeTypeTag("text"): {
             if (!placeable) return;
             CMeasureSimplePosChunk* mark = nullptr;
             std::int32_t x = xw;
             std::int32_t y = y1;
-            if (tag == OldTag("dyns")) {
+            if (tag == MakeTypeTag("dyns")) {
                 mark = Make<CDynaSymbolChunk>(0u, std::int32_t(record.kind));
-            } else if (tag == OldTag("temp")) {
+            } else if (tag == MakeTypeTag("temp")) {
                 mark = Make<CTempoSymbolChunk>(0u, std::int32_t(record.kind));
-            } else if (tag == OldTag("pedl")) {
+            } else if (tag == MakeTypeTag("pedl")) {
                 mark = Make<CPedalChunk>(0u, std::int32_t(record.kind));
-            } else if (tag == OldTag("fing")) {
+            } else if (tag == MakeTypeTag("fing")) {
                 mark = Make<CRehearsalChunk>(0u, record.KindMinus1());
-            } else if (tag == OldTag("brth")) {
+            } else if (tag == MakeTypeTag("brth")) {
                 mark = Make<CBreathChunk>(0u);
-            } else if (tag == OldTag("guch")) {
+            } else if (tag == MakeTypeTag("guch")) {
                 auto* chord = Make<CGuitarChordChunk>(0u);
                 chord->SetRecord(record.chord);
                 mark = chord;
                 x = ClampToInt32((std::int64_t(x0) + x1) / 2);
-            } else if (tag == OldTag("temk")) {
+            } else if (tag == MakeTypeTag("temk")) {
                 auto* tempo = Make<CTempoMarkChunk>(0u);
                 tempo->SetTempo(record.valueE & 0xFF, record.valueE >> 8, record.valueF, true);
                 mark = tempo;

@@ -31,9 +31,9 @@ namespace {
 constexpr unsigned kIdsDefault = 24580;
 constexpr unsigned kIdsLyric = 24581;
 
-constexpr std::uint32_t kSbeg = OldTag("sbeg");
-constexpr std::uint32_t kSend = OldTag("send");
-constexpr std::uint32_t kBarl = OldTag("barl");
+constexpr std::uint32_t kSbeg = MakeTypeTag("sbeg");
+constexpr std::uint32_t kSend = MakeTypeTag("send");
+constexpr std::uint32_t kBarl = MakeTypeTag("barl");
 
 // A stored string of which the first CAPACITY bytes count (up to a zero byte).
 std::string ReadOldString(RecordReader& reader, int capacity) {

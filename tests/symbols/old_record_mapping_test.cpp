@@ -27,7 +27,6 @@
 namespace {
 
 using ly::OldRecord;
-using ly::OldTag;
 
 std::uint32_t TagOf(const std::string& t) {
     return std::uint32_t(std::uint8_t(t[0])) << 24 | std::uint32_t(std::uint8_t(t[1])) << 16 |
@@ -73,7 +72,7 @@ struct Mapping : ::testing::Test {
     static OldRecord Rec(const char (&tag)[5], std::int32_t x0 = 0, std::int32_t y0 = 0, std::int32_t x1 = 0,
                          std::int32_t y1 = 0) {
         OldRecord r;
-        r.tag = OldTag(tag);
+        r.tag = MakeTypeTag(tag);
         r.left = x0;
         r.top = y0;
         r.right = x1;
@@ -377,11 +376,11 @@ TEST_F(Mapping, ObjectsLinkThroughTheirRows) {
     OldRecord graceStem = Stem(8, 5, 0);
     Map(graceStem);
     CStemChunk* graceChord = reader.stem;
-    beam.tag = OldTag("bea~");
+    beam.tag = MakeTypeTag("bea~");
     Map(beam);
     Map(note);
     CNoteChunk* head2 = reader.note;
-    tie.tag = OldTag("tie-");
+    tie.tag = MakeTypeTag("tie-");
     Map(tie);
     ASSERT_TRUE(first && chord1 && head1 && tieData && beamData && grace && graceChord && head2);
 

@@ -15,7 +15,6 @@
 
 using ly::OldPoint;
 using ly::OldRecord;
-using ly::OldTag;
 
 namespace {
 
@@ -48,7 +47,9 @@ struct OldOut {
 
 // A reader over BYTES with the file version V.
 struct Reader {
-    Reader(Bytes bytes, std::uint16_t v) : r(std::move(bytes), nullptr) { r.SetHeader(OldTag("ENF "), v); }
+    Reader(Bytes bytes, std::uint16_t v) : r(std::move(bytes), nullptr) {
+        r.SetHeader(MakeTypeTag("ENF "), v);
+    }
     RecordReader r;
 };
 
@@ -85,7 +86,7 @@ TEST(OldRecord, HeaderOfBothLayoutsAndScaling) {
     OldOut wide;
     wide.tag("dyns").u8(0x85).u8(0x02).u16(300).u16(300).u16(0xFFFF).u16(1).u16(0).u8(3).u8(0);
     ReadResult a = ReadOne(wide.b, 290, 300);
-    EXPECT_EQ(a.record.tag, OldTag("dyns"));
+    EXPECT_EQ(a.record.tag, MakeTypeTag("dyns"));
     EXPECT_EQ(a.recordClass, 0x85);
     EXPECT_EQ(a.record.subclass, 2);
     EXPECT_EQ(a.record.size, 9144);
@@ -120,7 +121,7 @@ TEST(OldRecord, BodiesByTagAndVersion) {
     const Case cases[] = {
         {"ped~ of 274 reads as ped^", 274, OldOut().u16(5).u8(2).u8(16).u16(-3), 6,
          [](const OldRecord& r) {
-             EXPECT_EQ(r.tag, OldTag("ped^"));
+             EXPECT_EQ(r.tag, MakeTypeTag("ped^"));
              EXPECT_EQ(r.wordA, 5);
              EXPECT_EQ(r.valueF, 2);
              EXPECT_EQ(r.kind, 16u);
@@ -128,7 +129,7 @@ TEST(OldRecord, BodiesByTagAndVersion) {
          }},
         {"ped~ of 275 keeps its tag", 275, OldOut().u16(-3).u16(5).u16(2).u8(16), 7,
          [](const OldRecord& r) {
-             EXPECT_EQ(r.tag, OldTag("ped~"));
+             EXPECT_EQ(r.tag, MakeTypeTag("ped~"));
              EXPECT_EQ(r.valueE, -3);
              EXPECT_EQ(r.wordA, 5);
              EXPECT_EQ(r.valueF, 2);
@@ -321,7 +322,7 @@ TEST(OldRecord, BezierControlPoints) {
 
 TEST(OldRecord, DerivedValues) {
     OldRecord r;
-    r.tag = OldTag("barl");
+    r.tag = MakeTypeTag("barl");
     const std::pair<unsigned, int> kinds[] = {{131, 2}, {146, 2}, {132, 3}, {133, 3}, {142, 3}, {134, 4},
                                               {136, 4}, {143, 4}, {135, 5}, {137, 5}, {144, 5}, {138, 6},
                                               {139, 6}, {140, 6}, {145, 6}, {130, 1}, {141, 1}, {0, 1}};
@@ -329,7 +330,7 @@ TEST(OldRecord, DerivedValues) {
         r.kind = kind;
         EXPECT_EQ(r.BarlineKind(), current) << kind;
     }
-    r.tag = OldTag("sbeg");
+    r.tag = MakeTypeTag("sbeg");
     r.kind = 131;
     EXPECT_EQ(r.BarlineKind(), 1);
 
@@ -346,7 +347,7 @@ TEST(OldRecord, DerivedValues) {
         EXPECT_EQ(r.HasWideCount(), e.wide) << e.c;
     }
 
-    r.tag = OldTag("tupl");
+    r.tag = MakeTypeTag("tupl");
     const std::tuple<int, int, const char*> texts[] = {{2, 3, "2"},   {3, 2, "3"},  {4, 3, "4"},
                                                        {5, 4, "5"},   {6, 4, "6"},  {7, 2, "7"},
                                                        {9, 8, "9:8"}, {3, 3, "3:3"}};
@@ -356,13 +357,13 @@ TEST(OldRecord, DerivedValues) {
         EXPECT_EQ(r.TupletText(), text);
     }
 
-    r.tag = OldTag("tril");
+    r.tag = MakeTypeTag("tril");
     r.param = 77;
     for (auto [kind, accidental] : {std::pair{1u, 0}, {2u, 128}, {4u, 32}, {6u, 8}, {3u, 77}}) {
         r.kind = kind;
         EXPECT_EQ(r.TrillKind(), accidental) << kind;
     }
-    r.tag = OldTag("tri-");
+    r.tag = MakeTypeTag("tri-");
     r.kind = 2;
     EXPECT_EQ(r.TrillKind(), 77);
 
@@ -375,7 +376,7 @@ TEST(OldRecord, DerivedValues) {
     EXPECT_TRUE(r.KindHighBit());
     EXPECT_EQ(r.KindMinus1(), 0x82);
 
-    r.tag = OldTag("stem");
+    r.tag = MakeTypeTag("stem");
     r.s3 = 0;
     EXPECT_TRUE(r.IsPlainStem());
     EXPECT_FALSE(r.IsStemFlag8());
@@ -390,7 +391,7 @@ TEST(OldRecord, DerivedValues) {
 
 TEST(OldRecord, ArticulationsFromTheStemBytes) {
     OldRecord r;
-    r.tag = OldTag("stem");
+    r.tag = MakeTypeTag("stem");
     r.s4 = 0b10'11'01'10;  // staccato 255, tenuto 1, accent none, soft accent 255
     r.s5 = 0b10'000000;    // mordent 255
     r.s6 = 0b11'000000;    // inverted mordent 1
