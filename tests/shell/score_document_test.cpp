@@ -10,8 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "images/image_files.h"
-#include "images/raster_image.h"
 #include "layout/page_flow.h"
 #include "midi/model/midi.h"
 #include "midi/model/midipart.h"
@@ -29,6 +27,7 @@
 #include "shell/lyrano_doc.h"
 #include "shell/main_frame.h"
 #include "symbols/register.h"
+#include "tests/support/page_image_file.h"
 #include "tests/support/test_support.h"
 
 namespace score_document_test {
@@ -63,16 +62,6 @@ public:
     // The first page of the part shows the scan at PATH.
     bool AddPageImage(const std::string& path) { return m_pScore->SetPartPageImage(0, 0, path, 1); }
 };
-
-// A one-page bilevel TIFF at PATH.
-void SavePage(const fs::path& path) {
-    ly::ImageShell* list = ly::NewImageList();
-    ly::RasterImage page;
-    ASSERT_EQ(ly::AllocImage(&page, 40, 30, ly::kImageBilevel), 0);
-    ASSERT_EQ(ly::PutInShell(list, &page), 0);
-    ASSERT_EQ(ly::SaveImageList(path.string(), list, 4), 0);
-    ly::FreeImageList(list);
-}
 
 // An importer of ".nif" files that reads nothing but succeeds with an empty score.
 struct EmptyImporter : ly::IScoreImporter {
@@ -172,7 +161,7 @@ TEST_F(ScoreDocuments, AnOpenedScoreBuildsItsMidiPeer) {
 // A score whose page images are gone opens with a warning and stays open; opened for the CD
 // writer it warns of nothing and is not the score saved last.
 TEST_F(ScoreDocuments, MissingPageImagesWarnUnlessTheCdWriterOpens) {
-    SavePage(dir / "scan.tif");
+    lytest::SaveTestPage(dir / "scan.tif");
     {
         MadeDoc doc;
         ASSERT_TRUE(doc.Make("Scanned"));

@@ -9,8 +9,6 @@
 
 #include "editing/score_editor.h"
 #include "editing/score_view_dialogs.h"
-#include "images/image_files.h"
-#include "images/raster_image.h"
 #include "operations/edit_transaction.h"
 #include "operations/operation.h"
 #include "operations/undo_list.h"
@@ -18,6 +16,7 @@
 #include "score/part_images.h"
 #include "shell/lyrano_view.h"
 #include "tests/shell/score_app.h"
+#include "tests/support/page_image_file.h"
 
 namespace view_dialog_commands_test {
 
@@ -331,24 +330,11 @@ TEST_F(ViewDialogCommands, DocumentPreferencesEditTheDocumentsSettings) {
     EXPECT_EQ(parent, view);
 }
 
-// A one-page bilevel TIFF at PATH.
-void SavePage(const std::filesystem::path& path) {
-    ly::ImageShell* list = ly::NewImageList();
-    ly::RasterImage page;
-    ASSERT_EQ(ly::AllocImage(&page, 40, 30, ly::kImageBilevel), 0);
-    ly::FillBilevelRect(&page, 5, 5, 10, 10, 1);
-    ly::SetImageXDpi(&page, 300);
-    ly::SetImageYDpi(&page, 300);
-    ASSERT_EQ(ly::PutInShell(list, &page), 0);
-    ASSERT_EQ(ly::SaveImageList(path.string(), list, 4), 0);
-    ly::FreeImageList(list);
-}
-
 // The associations chosen are stored (those with pages found only), the document is modified,
 // the frame splits for the scanned pages, and Image Information then tells the page's image.
 TEST_F(ViewDialogCommands, AssociateStoresTheImagesAndImageInformationShowsThem) {
     const std::string scan = (dir / "scan.tif").string();
-    SavePage(scan);
+    lytest::SaveTestPage(scan);
     int parts = 0;
     std::string shownPath;
     int shownPage = -1;

@@ -4,14 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include "images/image_files.h"
-#include "images/raster_image.h"
 #include "midi/model/midi.h"
 #include "midi/model/score_link.h"
 #include "score/interchange_seams.h"
 #include "score/midi_seams.h"
 #include "score/part_images.h"
 #include "tests/score/grid_fixture.h"
+#include "tests/support/page_image_file.h"
 #include "tests/support/test_support.h"
 #include "tests/wholescore/edited_score.h"
 
@@ -229,22 +228,9 @@ TEST(ScoreMidi, PortLevelsAreCopiedIntoTheMidiDocument) {
 
 // ---------------------------------------------------------------- page images
 
-// A one-page bilevel TIFF at PATH.
-void SavePage(const fs::path& path) {
-    ly::ImageShell* list = ly::NewImageList();
-    ly::RasterImage page;
-    ASSERT_EQ(ly::AllocImage(&page, 40, 30, ly::kImageBilevel), 0);
-    ly::FillBilevelRect(&page, 5, 5, 10, 10, 1);
-    ly::SetImageXDpi(&page, 300);
-    ly::SetImageYDpi(&page, 300);
-    ASSERT_EQ(ly::PutInShell(list, &page), 0);
-    ASSERT_EQ(ly::SaveImageList(path.string(), list, 4), 0);
-    ly::FreeImageList(list);
-}
-
 TEST(ScorePageImages, EveryPartsImagesAreCheckedListedAndSet) {
     lytest::TempDir dir;
-    SavePage(dir / "scan.tif");
+    lytest::SaveTestPage(dir / "scan.tif");
     const std::string scan = (dir / "scan.tif").string();
     gridtest::Grid g(1, 1);
     const std::uint32_t n = g.doc.counter;
