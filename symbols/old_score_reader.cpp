@@ -3,10 +3,10 @@
 #include "symbols/old_score_reader.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <memory>
 
 #include "platform/encoding.h"
+#include "platform/paths.h"
 #include "platform/services.h"
 #include "platform/stringtable.h"
 #include "records/recordstream.h"
@@ -132,7 +132,7 @@ bool Walk::Run() {
     if (version > 286) r_.Skip(33);
 
     const std::string& path = r_.GetPath();
-    imageFolder_ = path.empty() ? std::string() : std::filesystem::path(path).parent_path().string();
+    imageFolder_ = path.empty() ? std::string() : std::string(GetFolderOfPath(path));
     for (int p = 0; p < partCount && !r_.HasError(); ++p)
         if (!ReadPart()) return false;
     return true;

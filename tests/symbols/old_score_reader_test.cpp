@@ -5,10 +5,12 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/files.h"
 #include "records/recordstream.h"
 #include "score/barline.h"
 #include "score/measure.h"
 #include "score/part.h"
+#include "score/part_images.h"
 #include "score/score.h"
 #include "score/staff.h"
 #include "score/system.h"
@@ -20,6 +22,8 @@
 #include "symbols/slice.h"
 #include "symbols/stem.h"
 #include "tests/score/grid_fixture.h"
+#include "tests/support/page_image_file.h"
+#include "tests/support/test_support.h"
 #include "tests/support/undo_bytes.h"
 #include "tests/symbols/old_file_writer.h"
 
@@ -172,6 +176,25 @@ TEST_F(OldFiles, TheLastBarlineOfALineStartsTheNextLineOfThePart) {
     EXPECT_NE(first->GetStartBarline(), first->GetEndBarline());
     EXPECT_EQ(first->GetEndBarline()->GetBarBefore(), first);
     EXPECT_EQ(first->GetEndBarline()->GetBarAfter(), second);
+}
+
+TEST_F(OldFiles, APageImageThatMovedWithTheScoreIsFoundBesideIt) {
+    lytest::TempDir dir;
+    lytest::SaveTestPage(dir / "page1.tif");
+    File f = OnePart(1, {OneBarLine()});
+    f.parts[0].pages[0].imagePath = "D:\\Scans\\page1.tif";
+    // The file as it stands beside the image.
+    const std::string song = (dir / "Song.enf").string();
+    ASSERT_TRUE(ly::AtomicWriteFile(song, Write(f)));
+    CScore score;
+    doc.score = &score;
+    RecordReader reader(song, &doc);
+    ASSERT_TRUE(reader.LoadFile());
+    ASSERT_TRUE(score.Load(&doc, reader));
+    const PageImage* image = score.GetPart(0)->GetPageImages().GetSlot(0);
+    ASSERT_TRUE(image);
+    EXPECT_TRUE(image->IsLoaded());
+    EXPECT_EQ(image->GetPath(), (dir / "page1.tif").string());
 }
 
 TEST_F(OldFiles, AnOldFileSavesAsACurrentFileThatLoadsAndSavesTheSame) {
