@@ -110,18 +110,9 @@ std::int64_t HitRect::GetArea() const {
 
 // ---------------------------------------------------------------- hit-rectangle pool
 
-std::int32_t HitRectPool::Take() {
-    const std::int32_t i = PopFree();
-    (*this)[i].Init(this, i);
-    return i;
-}
+std::int32_t HitRectPool::Take() { return TakeFor(this); }
 
-void HitRectPool::Free(std::int32_t index) {
-    HitRect* rect = Get(index);
-    if (!rect || !rect->pool) return;  // already free: never pushed twice
-    rect->Release();
-    PushFree(index);
-}
+void HitRectPool::Free(std::int32_t index) { ReleaseAndFree(index); }
 
 void HitRectPool::ClearOwner(std::int32_t index) {
     if (HitRect* rect = Get(index)) rect->chunk = nullptr;
@@ -232,15 +223,6 @@ void LayoutRecord::MoveTo(std::int32_t lx, std::int32_t ly, CEditTransaction& tr
 
 // ---------------------------------------------------------------- layout-record pool
 
-std::int32_t LayoutRecordPool::Take() {
-    const std::int32_t i = PopFree();
-    (*this)[i].Init(this, i);
-    return i;
-}
+std::int32_t LayoutRecordPool::Take() { return TakeFor(this); }
 
-void LayoutRecordPool::Free(std::int32_t index) {
-    LayoutRecord* record = Get(index);
-    if (!record || !record->pool) return;
-    record->Release();
-    PushFree(index);
-}
+void LayoutRecordPool::Free(std::int32_t index) { ReleaseAndFree(index); }

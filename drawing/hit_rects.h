@@ -69,11 +69,38 @@ protected:
         return i;
     }
     void PushFree(std::int32_t index) { free_.push_back(index); }
+    // Pops a free index and initialises its record for OWNER.
+    template <class Owner>
+    std::int32_t TakeFor(Owner* owner) {
+        const std::int32_t i = PopFree();
+        (*this)[i].Init(owner, i);
+        return i;
+    }
+    // Releases a taken record and returns its index (nothing for a free record, so that no index
+    // is pushed twice).
+    void ReleaseAndFree(std::int32_t index) {
+        Record* record = Get(index);
+        if (!record || !record->pool) return;
+        record->Release();
+        PushFree(index);
+    }
 
 private:
     std::vector<Record> records_;
     std::vector<std::int32_t> free_;
 };
+
+// Returns every record of a row's LIST to POOL, the row link cleared first so that the record
+// does not look for itself in the list; the list ends empty.
+template <class Pool>
+void FreeRowRecords(Pool& pool, std::vector<std::int32_t>& list) {
+    const std::vector<std::int32_t> indexes = std::move(list);
+    list.clear();
+    for (std::int32_t i : indexes) {
+        if (auto* record = pool.Get(i)) record->row = nullptr;
+        pool.Free(i);
+    }
+}
 
 }  // namespace ly
 

@@ -21,17 +21,6 @@ namespace {
 // Clef width at staff space D: a full-size clef at the start of a staff row.
 std::int32_t ClefWidth(std::int32_t d) { return d * 7 / 2; }
 
-// Empties LIST and frees its records in POOL, each forgetting its row first.
-template <class Pool>
-void FreeRowRecords(Pool& pool, std::vector<std::int32_t>& list) {
-    const std::vector<std::int32_t> indexes = std::move(list);
-    list.clear();
-    for (std::int32_t i : indexes) {
-        if (auto* record = pool.Get(i)) record->row = nullptr;
-        pool.Free(i);
-    }
-}
-
 }  // namespace
 
 LineStaff::LineStaff(ly::ILayoutStaff* staff, ScoreLine* line, ScorePools& pools)
@@ -41,6 +30,7 @@ LineStaff::LineStaff(ly::ILayoutStaff* staff, ScoreLine* line, ScorePools& pools
       flags_((staff ? staff->GetBracketing() : 0u) | ly::kGroupBarlineMember) {}
 
 LineStaff::~LineStaff() {
+    InvalidateControllerHandles();
     FreeLayoutRecords();
     FreeHitRects(false);
 }
@@ -197,13 +187,15 @@ std::int32_t LineStaff::KeyRoom(int i) const {
 
 // ---- hit rectangles
 
-void LineStaff::ReleaseList(std::vector<std::int32_t>& list) { FreeRowRecords(pools_->hitRects, list); }
+void LineStaff::ReleaseList(std::vector<std::int32_t>& list) { ly::FreeRowRecords(pools_->hitRects, list); }
 
 void LineStaff::FreeHitRects(bool keepMain) {
     if (!keepMain) {
         ReleaseList(mainHits_);
         ReleaseList(secondaryHits_);
         hitsBuilt_ = false;
+        // The graphs are made from the rectangles.
+        InvalidateControllerHandles();
     }
     ReleaseList(lyricHits_);
 }
@@ -336,7 +328,7 @@ void LineStaff::BuildLayoutRecords() {
 }
 
 void LineStaff::FreeLayoutRecords() {
-    FreeRowRecords(pools_->layoutRecords, layoutRecords_);
+    ly::FreeRowRecords(pools_->layoutRecords, layoutRecords_);
     layoutBuilt_ = false;
 }
 

@@ -4,8 +4,10 @@
 //
 // Lengths are layout units (1/9144 inch); vertical values inside a row are staff positions.
 #include <cstdint>
+#include <map>
 #include <vector>
 
+#include "drawing/controller_handles.h"
 #include "drawing/hit_rects.h"
 #include "drawing/score_pools.h"
 #include "platform/gdi.h"
@@ -149,6 +151,45 @@ public:
     void DragSelectedHandles(CEditTransaction& transaction, std::int32_t dx, std::int32_t dy,
                              std::int32_t side);
 
+    // ---- graphical controllers (line_staff_controllers.cpp); x relative to the row, y staff
+    // positions
+    // A handle per main-list slice with note heads, just left of its rectangle.
+    void BuildVelocityHandles();
+    void FreeVelocityHandles();
+    // The tempo steps of the line's metronome marks and tempo words, and the ramps of its
+    // accelerandos, sorted by x.
+    void BuildTempoHandles();
+    // Frees the tempo handles and forgets the last accelerando's measures.
+    void FreeTempoHandles();
+    // Takes the handle INDEX of POOL out of its list.
+    void RemoveControllerHandle(const ControllerHandlePool* pool, std::int32_t index);
+    const std::vector<std::int32_t>& GetVelocityHandles() const { return velocityHandles_; }
+    const std::vector<std::int32_t>& GetTempoHandles() const { return tempoHandles_; }
+    ControllerHandlePool& GetVelocityPool() const { return pools_->velocityHandles; }
+    ControllerHandlePool& GetTempoPool() const { return pools_->tempoHandles; }
+    // A bar per slice at its average velocity, or at the velocity a dynamics line or hairpin
+    // gives a slice whose notes keep the default velocity. Nothing on an ossia row.
+    void DrawVelocity(CScoreDrawContext& context);
+    // The tempo as a step line from the first bar's tempo (BARS: the line's entries).
+    void DrawTempo(CScoreDrawContext& context, const std::vector<LineBarEntry>& bars,
+                   const ly::ILayoutBar* firstBar);
+    // The slices whose handle the segment (X0, Y0)-(X1, Y1) passes take its velocity there; true
+    // when a velocity changed.
+    bool SetVelocitiesAlong(CEditTransaction& transaction, std::int32_t x0, std::int32_t y0, std::int32_t x1,
+                            std::int32_t y1);
+    // Deletes the row's metronome marks after X0 up to X1 (from X1 up to before X0 when X1 is
+    // smaller); true when one went.
+    bool DeleteMetronomeMarksBetween(CEditTransaction& transaction, std::int32_t x0, std::int32_t ignored,
+                                     std::int32_t x1);
+    // Y per main-list rectangle index: the slices of SPAN on this row interpolated from velocity A
+    // to B over the span's time, where their notes keep the default velocity.
+    void ApplySpanVelocities(const std::vector<CMeasureChunk*>& span, std::int32_t a, std::int32_t b,
+                             std::map<std::int32_t, std::int32_t>& map) const;
+    // The times of the span's first and last slices, the last counted on over the bars between.
+    static void SpanTimes(const std::vector<CMeasureChunk*>& span, std::int32_t& start, std::int32_t& end);
+    // Where measure I of the row starts.
+    std::int32_t MeasureX(std::size_t i) const;
+
     // ---- ossia rows
     struct OssiaRange {
         std::int32_t left = 0;
@@ -171,12 +212,26 @@ public:
     LayoutRecordPool* GetLayoutPool() const { return &pools_->layoutRecords; }
     bool AreHitsBuilt() const { return hitsBuilt_; }
     bool AreLayoutRecordsBuilt() const { return layoutBuilt_; }
-    void InvalidateControllerHandles() { tempoBuilt_ = velocityBuilt_ = false; }
+    // The graphs are built again on their next use.
+    void InvalidateControllerHandles() {
+        FreeVelocityHandles();
+        FreeTempoHandles();
+    }
     // Lyrics are shown (document setting 8247 is 0).
     bool AreLyricsShown() const;
 
 private:
     void ReleaseList(std::vector<std::int32_t>& list);
+    // Tempo graph: a handle 5 units wide at (X, Y) in x order; ANCHOR's x in the line (its start
+    // or end when it lies before or after the line); the eleven steps of an accelerando from P1 to
+    // P2 percent of the tempo before it, and the return to that tempo after it; X on ROW's measure
+    // I carried to this row through the time it stands for.
+    void AddTempoHandle(CChunk* object, std::int32_t x, std::int32_t y);
+    // Where CHUNK stands on the line; false when its measure is on no row of the line.
+    bool ChunkXInLine(const CMeasureChunk* chunk, std::int32_t& x) const;
+    std::int32_t LineXOfAnchor(const CMeasureChunk* anchor) const;
+    void BuildRamp(CMeasureChunk* start, CMeasureChunk* end, std::int32_t p1, std::int32_t p2);
+    std::int32_t CarryOverByTime(const LineStaff& row, std::size_t i, std::int32_t x) const;
     // The band in the row's coordinates.
     RECT BandInRow(CScoreDrawContext& context, const RECT& band);
 
@@ -196,8 +251,11 @@ private:
     std::vector<std::int32_t> layoutRecords_;
     bool hitsBuilt_ = false;
     bool layoutBuilt_ = false;
+    std::vector<std::int32_t> velocityHandles_;
+    std::vector<std::int32_t> tempoHandles_;
     bool tempoBuilt_ = false;
     bool velocityBuilt_ = false;
+    // The bar indexes of the last accelerando ramp built.
     std::int32_t tempoFrom_ = -1;
     std::int32_t tempoTo_ = -1;
 };

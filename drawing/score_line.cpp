@@ -182,6 +182,12 @@ void ScoreLine::LayOutBars() {
     for (LineBarEntry& e : bars_) e.bar->SetEndReserve(e.handedReserve);
 }
 
+LineStaff* ScoreLine::GetTempoRow() const {
+    for (const auto& row : rows_)
+        if (!row->IsHidden() && !row->IsOssia()) return row.get();
+    return nullptr;
+}
+
 void ScoreLine::RebuildRows() {
     LayOutBars();
     for (const auto& r : rows_) {

@@ -71,6 +71,9 @@ public:
     // ---- drawing (EDITOR null when printing)
     // Brackets, braces and staff names, then the rows and their symbols.
     void Draw(CScoreDrawContext& context, const ly::IScoreEditorState* editor, const RECT* clip);
+    // ROW's velocity graph when the editor shows velocity; the tempo graph when it shows tempo and
+    // ROW is the tempo row.
+    void DrawControllers(CScoreDrawContext& context, const ly::IScoreEditorState* editor, LineStaff& row);
     // A tint behind all rows, and bars along every row (while a dialog works on the line).
     void DrawActiveTint(CScoreDrawContext& context);
     void DrawSelectionBars(CScoreDrawContext& context);
@@ -128,6 +131,9 @@ public:
     const std::vector<std::unique_ptr<LineStaff>>& GetRows() const { return rows_; }
     LineStaff* GetFirstStaff() const { return rows_.empty() ? nullptr : rows_.front().get(); }
     LineStaff* GetLastStaff() const { return rows_.empty() ? nullptr : rows_.back().get(); }
+    // The row that shows and edits the line's tempo graph: the first shown row that is not an
+    // ossia row; null when there is none.
+    LineStaff* GetTempoRow() const;
     int IndexOfStaffRow(const LineStaff* row) const;
     // Row I, or null.
     LineStaff* GetRow(int i) const;

@@ -18,6 +18,7 @@ using ly::Held;
 
 namespace {
 
+constexpr int kControllerBackground = 1;
 constexpr std::int32_t kPartNamesSetting = 8240;  // 0 names and abbreviations, 1 names only,
                                                   // 2 part numbers, 3 none
 
@@ -29,6 +30,14 @@ void ScoreLine::DrawActiveTint(CScoreDrawContext& context) {
 
 void ScoreLine::DrawSelectionBars(CScoreDrawContext& context) {
     if (!rows_.empty()) context.DrawSelectedRows(rows_.front().get(), rows_.back().get());
+}
+
+void ScoreLine::DrawControllers(CScoreDrawContext& context, const ly::IScoreEditorState* editor,
+                                LineStaff& row) {
+    if (!editor) return;
+    if (editor->ShowsVelocity()) row.DrawVelocity(context);
+    if (editor->ShowsTempo() && GetTempoRow() == &row)
+        row.DrawTempo(context, bars_, bars_.empty() ? nullptr : bars_.front().bar);
 }
 
 void ScoreLine::Draw(CScoreDrawContext& context, const ly::IScoreEditorState* editor, const RECT* clip) {
@@ -76,9 +85,13 @@ void ScoreLine::Draw(CScoreDrawContext& context, const ly::IScoreEditorState* ed
     context.SetOriginX(Held(std::int64_t(context.GetOriginX()) + leftIndent_));
     for (const auto& row : rows_) row->Draw(context, editor, clip, 0);
     const bool lyrics = rows_.front()->AreLyricsShown();
+    // The graphs of the graphical controllers; in the background view under the notation.
+    const bool behind = editor && (editor->GetControllerDisplay() & 0x0F) == kControllerBackground;
     for (const auto& row : rows_) {
+        if (behind) DrawControllers(context, editor, *row);
         row->DrawHitRects(context, editor, clip);
         if (lyrics) row->DrawLyricLinks(context);
+        if (!behind) DrawControllers(context, editor, *row);
     }
     rows_.back()->DrawSecondaryRects(context, clip);
     if (editor && editor->GetCurrentLine() == this) {

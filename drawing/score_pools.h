@@ -1,9 +1,9 @@
 #pragma once
 // The records of a score's laid-out rows and lines.
+#include "drawing/controller_handles.h"
 #include "drawing/hit_rects.h"
 #include "drawing/staff_anchor.h"
 
-class ControllerHandlePool;
 class IPropertiesOwner;
 
 // The score-wide pools that rows and lines take their records from, and the document settings
@@ -11,8 +11,8 @@ class IPropertiesOwner;
 struct ScorePools {
     HitRectPool hitRects;
     LayoutRecordPool layoutRecords;
-    ControllerHandlePool* velocityHandles = nullptr;
-    ControllerHandlePool* tempoHandles = nullptr;
+    ControllerHandlePool velocityHandles;
+    ControllerHandlePool tempoHandles;
     StaffAnchorPool staffAnchors;
     const IPropertiesOwner* documentSettings = nullptr;
     // The view shows hidden symbols (they get hit rectangles too).

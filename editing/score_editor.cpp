@@ -467,7 +467,7 @@ std::uint32_t CScoreEditor::GetEditMode() const { return g_paletteSet.GetModeFla
 
 bool CScoreEditor::IsActiveRow(const LineStaff* row) const {
     if (IsPrintLike()) return true;
-    if (m_bVelocityController || m_bTempoController) return false;
+    if (IsControllerEditing()) return false;
     if (g_paletteSet.GetCurrentTool() != 0 && row != m_pRow) return false;
     if (!ShowActiveStaff()) return true;
     if (m_lineDialogFlags[0]) return row && row->GetLine() == m_pLine;

@@ -500,7 +500,11 @@ public:
     void ResyncAtPage(int pageIndex, const CPart* part);
     bool HasSeveralParts() const { return GetPartCount() >= 2; }
     HitRect* GetHover() const { return m_pHover; }
-    bool IsControllerEditing() const { return m_bVelocityController != 0 || m_bTempoController != 0; }
+    // A graph is shown to be edited: in the filled or line view (the background view leaves the
+    // mouse to the tools).
+    bool IsControllerEditing() const {
+        return (m_bVelocityController != 0 || m_bTempoController != 0) && (m_controllerByte & 0x0F) >= 2;
+    }
     void SetControllerKindTempo() {
         m_controllerByte = static_cast<std::uint8_t>((m_controllerByte & 0x0F) | 0x20);
     }

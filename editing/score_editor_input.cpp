@@ -100,7 +100,7 @@ bool CScoreEditor::OnLButtonDown(const ScaledSize& point, std::uint32_t flags) {
     SetFeedbackButtonState(kButtonPressed);
 
     const std::uint32_t mode = GetEditMode();
-    if ((mode & (MODE_HAND | MODE_ZOOM)) == 0) {
+    if ((mode & (MODE_HAND | MODE_ZOOM)) == 0 && IsControllerEditing()) {
         if (ShowsVelocity()) {
             m_dragStart[0] = point.x;
             m_dragStart[1] = point.y;
@@ -111,8 +111,8 @@ bool CScoreEditor::OnLButtonDown(const ScaledSize& point, std::uint32_t flags) {
             return true;
         }
         if (ShowsTempo()) {
-            // Tempo points are set on the first row of a line only.
-            if (m_pLine && m_pLine->GetFirstStaff() == m_pRow) {
+            // Tempo points are set on the row that shows the line's tempo only.
+            if (m_pLine && m_pLine->GetTempoRow() == m_pRow) {
                 m_dragStart[0] = point.x;
                 m_dragStart[1] = point.y;
                 m_dragStart[2] = point.pageX;

@@ -1,6 +1,7 @@
 // Click modes of the editor: selection by band, spanning symbols completed at the release,
 // taking the tool from a symbol, voice changes, paste at a click, hidden symbols.
 #include "drawing/hit_rects.h"
+#include "drawing/line_staff.h"
 #include "editing/palette_set.h"
 #include "editing/score_editor.h"
 #include "editing/score_selection.h"
@@ -235,15 +236,15 @@ void CScoreEditor::RepaginateAfterEdit() {
 
 bool CScoreEditor::ApplyVelocityLine(std::int32_t x1, std::int32_t position1, std::int32_t x2,
                                      std::int32_t position2) {
-    (void)x1;
-    (void)position1;
-    (void)x2;
-    (void)position2;
-    return false;
+    if (!m_pTransaction || !m_pRow || !CheckLayoutStamp()) return false;
+    if (!m_pRow->SetVelocitiesAlong(*m_pTransaction, x1, position1, x2, position2)) return false;
+    UpdateAllViews();
+    return true;
 }
 
 bool CScoreEditor::DeleteTempoMarksBetween(std::int32_t x1, std::int32_t x2) {
-    (void)x1;
-    (void)x2;
-    return false;
+    if (!m_pTransaction || !m_pRow || !CheckLayoutStamp()) return false;
+    if (!m_pRow->DeleteMetronomeMarksBetween(*m_pTransaction, x1, 0, x2)) return false;
+    UpdateAllViews();
+    return true;
 }

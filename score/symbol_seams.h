@@ -87,6 +87,11 @@ public:
     // Records new begin and end values of a tempo line or new velocities of a dynamics line or
     // hairpin, in a step of its own (nothing for the others).
     virtual void ChangeLineRange(CEditTransaction& transaction, std::int32_t begin, std::int32_t end) {}
+    // A tempo line's begin and end percentages, or a dynamics line's or hairpin's begin and end
+    // velocities; false for the others.
+    virtual bool GetLineRange(std::int32_t& begin, std::int32_t& end) const { return false; }
+    // The slices the symbol covers, in order, each once (a dynamics line: its chords' slices).
+    virtual void CollectSpannedSlices(std::vector<CMeasureChunk*>& slices) const {}
 };
 
 // A tuplet as the staff and score passes see it: NUMBER notes in the time of RATIO.
@@ -235,6 +240,7 @@ public:
     // The average velocity of the slice's note heads (0 without heads), and the undoable change
     // of every head's velocity.
     virtual std::int32_t GetAverageVelocity() const { return 0; }
+    virtual int CountNoteHeads() const { return 0; }
     virtual void SetVelocity(CEditTransaction& transaction, int velocity) {}
     // Number of lyric lines of the slice.
     virtual int GetLyricCount() const { return 0; }

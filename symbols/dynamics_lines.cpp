@@ -106,6 +106,13 @@ void CDynamicsChunkData::CopyMembers(std::vector<CStemChunk*>& list) const {
     list.insert(list.end(), members_.begin(), members_.end());
 }
 
+void CDynamicsChunkData::CollectSpannedSlices(std::vector<CMeasureChunk*>& slices) const {
+    for (CStemChunk* chord : members_) {
+        CMeasureChunk* slice = chord->GetSlice();
+        if (slice && std::find(slices.begin(), slices.end(), slice) == slices.end()) slices.push_back(slice);
+    }
+}
+
 CChunk* CDynamicsChunkData::GetFirstMember() const { return members_.empty() ? nullptr : members_.front(); }
 
 CChunk* CDynamicsChunkData::GetLastMember() const { return members_.empty() ? nullptr : members_.back(); }

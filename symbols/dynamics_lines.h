@@ -52,6 +52,12 @@ public:
     void ChangeLineRange(CEditTransaction& transaction, std::int32_t begin, std::int32_t end) override {
         ChangeBeginEndVelocity(transaction, begin, end);
     }
+    bool GetLineRange(std::int32_t& begin, std::int32_t& end) const override {
+        begin = GetBeginVelocity();
+        end = GetEndVelocity();
+        return true;
+    }
+    void CollectSpannedSlices(std::vector<CMeasureChunk*>& slices) const override;
 
     // ---- velocities
     // Appends every member chord to LIST.

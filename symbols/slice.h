@@ -168,7 +168,7 @@ public:
     void SelectVoices(const int* slots, int count, bool exclusive);
     void ChangeGrace(CEditTransaction& transaction, bool grace);
     std::int32_t GetAverageVelocity() const override;
-    int CountNoteHeads() const;
+    int CountNoteHeads() const override;
     // Over the heads of the stem voices that have a recognised region: their widths and count.
     void SumHeadImageWidths(std::int64_t& total, int& count) const override;
     bool GetRecognisedSpan(std::int32_t& left, std::int32_t& right) const override;

@@ -91,6 +91,10 @@ void CTempoChunkData::CopyPropertiesFrom(CEditTransaction& transaction, CLongChu
         std::make_unique<COpAccelBeginEndValues>(this, source->GetBeginValue(), source->GetEndValue()));
 }
 
+void CTempoChunkData::CollectSpannedSlices(std::vector<CMeasureChunk*>& slices) const {
+    slices.insert(slices.end(), members_.begin(), members_.end());
+}
+
 CChunk* CTempoChunkData::GetFirstMember() const { return GetFirstSlice(); }
 
 CChunk* CTempoChunkData::GetLastMember() const { return GetLastSlice(); }

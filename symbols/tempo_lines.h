@@ -37,6 +37,12 @@ public:
     void ChangeLineRange(CEditTransaction& transaction, std::int32_t begin, std::int32_t end) override {
         ChangeBeginEndValues(transaction, begin, end);
     }
+    bool GetLineRange(std::int32_t& begin, std::int32_t& end) const override {
+        begin = GetBeginValue();
+        end = GetEndValue();
+        return true;
+    }
+    void CollectSpannedSlices(std::vector<CMeasureChunk*>& slices) const override;
 
     // ---- values
     virtual std::int32_t GetBeginValue() const { return begin_; }

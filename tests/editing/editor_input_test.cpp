@@ -17,6 +17,8 @@
 #include "platform/desktop.h"
 #include "platform/wnd.h"
 #include "symbols/marks.h"
+#include "symbols/slice.h"
+#include "symbols/stem.h"
 #include "tests/editing/editor_fixture.h"
 #include "tests/layout/layout_fixture.h"
 #include "tests/support/undo_bytes.h"
@@ -45,8 +47,15 @@ struct Recorder : editortest::Editor {
         steps.push_back("tempo point");
         tempoPoint = {pageX, position};
     }
-    void ShowVelocity(bool on) { m_bVelocityController = on ? 1 : 0; }
-    void ShowTempo(bool on) { m_bTempoController = on ? 1 : 0; }
+    // The graph in the line view.
+    void ShowVelocity(bool on) {
+        m_bVelocityController = on ? 1 : 0;
+        SetControllerDisplay(0x13);
+    }
+    void ShowTempo(bool on) {
+        m_bTempoController = on ? 1 : 0;
+        SetControllerDisplay(0x23);
+    }
 
     std::vector<std::string> steps;
     std::pair<std::int32_t, std::int32_t> tempoPoint{0, 0};
@@ -192,6 +201,49 @@ TEST(EditorInput, AVelocityDragStartsOnlyWithoutHandOrZoomMode) {
         EXPECT_FALSE(s.edits.transaction.IsOpen());
         EXPECT_EQ(s.editor.GetDragKind(), CScoreEditor::kDragNone);
     }
+}
+
+TEST(EditorInput, AVelocityDragAcrossTheRowSetsItsChordsInOneStep) {
+    PaletteScope palette;
+    PaletteScope::Mode(MODE_VOICE);
+    Input s(1, 2);
+    std::vector<CVerticalEventChunk*> slices;
+    for (int k = 0; k < 4; ++k) {
+        auto* slice = new CVerticalEventChunk(++s.doc.counter);
+        slice->SetPosition(0x400 + k * 0x1C00);
+        slice->AttachToMeasure(s.Bar(0)->GetMeasure(0));
+        auto* chord = new CStemChunk(++s.doc.counter, 4, 0);
+        chord->AttachToSlice(slice);
+        chord->CreateNote(++s.doc.counter, 0x88002);
+        slices.push_back(slice);
+    }
+    s.Bar(0)->RecomputeTimes();
+    s.score.Paginate(nullptr);
+    LineStaff* row = s.FirstLine()->GetFirstStaff();
+    auto velocities = [&] {
+        std::vector<std::int32_t> v;
+        for (CVerticalEventChunk* slice : slices) v.push_back(slice->GetAverageVelocity());
+        return v;
+    };
+
+    // In the background view the press is the tools'.
+    s.editor.ShowVelocity(true);
+    s.editor.SetControllerDisplay(0x11);
+    s.editor.OnLButtonDown(s.At(row, 0, kTopLine + 20), MK_LBUTTON);
+    EXPECT_NE(s.editor.GetDragKind(), CScoreEditor::kDragVelocity);
+    s.editor.OnLButtonUp();
+
+    // In the line view, a level drag above the graph's top over the whole row.
+    s.editor.ShowVelocity(true);
+    row = s.FirstLine()->GetFirstStaff();
+    s.editor.OnLButtonDown(s.At(row, 0, kTopLine + 20), MK_LBUTTON);
+    ASSERT_EQ(s.editor.GetDragKind(), CScoreEditor::kDragVelocity);
+    s.editor.OnMouseMove(s.At(row, row->GetRightX() - row->GetLeftX(), kTopLine + 20), MK_LBUTTON);
+    s.editor.OnLButtonUp();
+    EXPECT_EQ(velocities(), std::vector<std::int32_t>(4, 127));
+    EXPECT_EQ(s.edits.undo.UndoCount(), 1u);
+    ASSERT_TRUE(s.edits.undo.Undo());
+    EXPECT_EQ(velocities(), std::vector<std::int32_t>(4, 85));
 }
 
 TEST(EditorInput, ATempoDragStartsOnTheFirstRowOfALineOnly) {

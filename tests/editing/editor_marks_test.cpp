@@ -40,7 +40,10 @@ constexpr int kPiano = 16510, kFortissimo = 16514;
 // An editor that shows the tempo controller.
 struct TempoEditor : CScoreEditor {
     using CScoreEditor::CScoreEditor;
-    void ShowTempoController() { m_bTempoController = 1; }
+    void ShowTempoController() {
+        m_bTempoController = 1;
+        SetControllerDisplay(0x23);
+    }
 };
 
 // One treble staff of four 4/4 bars with a quarter G4 at the start of the first bar.

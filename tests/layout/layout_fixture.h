@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "drawing/barline_drawing.h"
+#include "drawing/editor_seams.h"
 #include "drawing/score_line.h"
 #include "drawing/score_page.h"
+#include "layout/bar_spacing.h"
 #include "layout/page_flow.h"
 #include "operations/edit_transaction.h"
 #include "operations/undo_list.h"
@@ -48,6 +50,15 @@ struct LaidOut : gridtest::Grid {
     }
 
     void Layout(bool longView = false) { ly::LayoutPages(*part, longView); }
+    // Laid out, the bars spaced on their lines (recorded in DIRECT), laid out again with the new
+    // positions.
+    void LayOutSpaced(CEditTransaction& direct) {
+        score.Paginate(nullptr);
+        direct.Begin(0);
+        for (int b = 0; b < grid->GetSystemCount(); ++b) BarSpacer(Bar(b), direct).Run();
+        direct.End();
+        score.Paginate(nullptr);
+    }
     ScorePage* Page(int i) const { return part->GetPage(i); }
     // The bar indexes of the lines of page I.
     std::vector<std::vector<int>> Lines(int page) const {
@@ -78,6 +89,27 @@ struct LaidOut : gridtest::Grid {
     ly::BarlinePainter barlinePainter;
     ly::ScopedService<ly::PartLayoutService> flow{&ly::LayoutPages};
     ly::ScopedService<ly::ChunkPainterService> painter{&barlinePainter};
+};
+
+// An editor that only shows: no current page, every row active, the graphical controllers as
+// set.
+struct ShowingEditor : ly::IScoreEditorState {
+    ScorePage* GetCurrentPage() const override { return nullptr; }
+    ScoreLine* GetCurrentLine() const override { return nullptr; }
+    LineStaff* GetCurrentRow() const override { return nullptr; }
+    bool IsPrinting() const override { return false; }
+    bool IsPrintLike() const override { return false; }
+    bool IsActiveLineMode() const override { return false; }
+    bool ShowsRowBars() const override { return false; }
+    bool ShowsVelocity() const override { return (controllers & 0xF0) == 0x10 && (controllers & 0x0F) != 0; }
+    bool ShowsTempo() const override { return (controllers & 0xF0) == 0x20 && (controllers & 0x0F) != 0; }
+    std::uint8_t GetControllerDisplay() const override { return controllers; }
+    std::uint32_t GetLayoutStamp() const override { return 0; }
+    bool IsActiveRow(const LineStaff*) const override { return true; }
+    CScoreDrawContext* GetDrawContext() override { return nullptr; }
+    void UpdateAfterEdit() override {}
+
+    std::uint8_t controllers = 0;
 };
 
 // An undo history and a transaction that records into it.

@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <vector>
 
-#include "layout/bar_spacing.h"
 #include "layout/page_output.h"
 #include "score/objectfactory.h"
 #include "symbols/arpeggio.h"
@@ -114,13 +113,7 @@ struct Page : layouttest::LaidOut {
     }
 
     // Laid out, the bars spaced on their lines, laid out again with the new positions.
-    void LayOut() {
-        score.Paginate(nullptr);
-        direct.Begin(0);
-        for (int b = 0; b < grid->GetSystemCount(); ++b) BarSpacer(Bar(b), direct).Run();
-        direct.End();
-        score.Paginate(nullptr);
-    }
+    void LayOut() { LayOutSpaced(direct); }
 
     ly::ScopedService<ly::ScoreObjectCreatorService> creator{&ly::CreateSymbolObject};
     CEditTransaction direct{&doc, nullptr, &doc.counter};

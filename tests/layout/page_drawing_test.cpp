@@ -170,24 +170,6 @@ TEST(PageDrawing, ABraceInsideABracketStandsFurtherLeft) {
     EXPECT_EQ(alone->x - inside->x, 8);
 }
 
-// An editor whose only row is active.
-struct Editor : ly::IScoreEditorState {
-    ScorePage* GetCurrentPage() const override { return nullptr; }
-    ScoreLine* GetCurrentLine() const override { return nullptr; }
-    LineStaff* GetCurrentRow() const override { return nullptr; }
-    bool IsPrinting() const override { return false; }
-    bool IsPrintLike() const override { return false; }
-    bool IsActiveLineMode() const override { return false; }
-    bool ShowsRowBars() const override { return false; }
-    bool ShowsVelocity() const override { return false; }
-    bool ShowsTempo() const override { return false; }
-    std::uint8_t GetControllerDisplay() const override { return 0; }
-    std::uint32_t GetLayoutStamp() const override { return 0; }
-    bool IsActiveRow(const LineStaff*) const override { return true; }
-    CScoreDrawContext* GetDrawContext() override { return nullptr; }
-    void UpdateAfterEdit() override {}
-};
-
 // Pixels of page 0 drawn with EDITOR (null: printed) that are neither black, white nor grey.
 int ColouredPixels(LaidOut& part, const ly::IScoreEditorState* editor) {
     CDC dc;
@@ -214,7 +196,7 @@ TEST(PageDrawing, PrintingIsPlainBlack) {
     part.Bar(2)->GetMeasure(1)->SetWholeSelected();
     part.Layout();
     EXPECT_EQ(ColouredPixels(part, nullptr), 0);
-    Editor editor;
+    layouttest::ShowingEditor editor;
     EXPECT_GT(ColouredPixels(part, &editor), 0);  // the error and selection tints
 }
 
