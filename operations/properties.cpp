@@ -238,8 +238,7 @@ void CPropertySet::CommitAll(bool commit) {
 
 void CPropertySet::SaveAllToProfile() {
     ly::ProfileWriteBatch batch;
-    for (auto& [id, item] : m_items)
-        if (item->IsPersistent()) item->SaveToProfile();
+    for (auto& [id, item] : m_items) item->SaveToProfile();
 }
 
 void CPropertySet::ResetAllEditsToDefault() {

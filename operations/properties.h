@@ -172,6 +172,8 @@ public:
     CPropertyItem* Insert(std::unique_ptr<CPropertyItem> item);
 
     void CommitAll(bool commit);
+    // Writes every item to the profile, also those that do not live in it (they are never read
+    // back from it).
     void SaveAllToProfile();
     void ResetAllEditsToDefault();
 

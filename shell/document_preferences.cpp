@@ -25,10 +25,11 @@ constexpr int kLineRow = 26;
 constexpr int kListDrop = 120;  // the open list below a drop-down
 constexpr int kLabelWidth = 170;
 constexpr int kListRight = 400;
-// A page's box holds its caption above its controls and a margin below them.
+// A page's box holds its caption above its controls and a margin below them; the five pages of
+// the Systems group then fit above the dialog's buttons.
 constexpr int kPageTop = 20;
-constexpr int kPageBottom = 14;
-constexpr int kPageGap = 10;
+constexpr int kPageBottom = 10;
+constexpr int kPageGap = 8;
 
 constexpr unsigned kIdsDocumentPreferences = 54016;
 constexpr std::uint32_t kCommandTextStyles = 33212;

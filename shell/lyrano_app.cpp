@@ -6,6 +6,7 @@
 #include "dialogs/paste_dialog.h"
 #include "dialogs/step_keypad.h"
 #include "editing/palette_set.h"
+#include "editing/score_view_dialogs.h"
 #include "layout/page_flow.h"
 #include "midi/model/clipboard.h"
 #include "midi/model/score_link.h"
@@ -98,6 +99,7 @@ CLyrano4App::CLyrano4App()
     MapCommand(kOpenImages, [this] { OnOpenWithFilter(3, false); });
     MapCommand(kOpenMidiAndConvert, [this] { OnOpenWithFilter(2, true); });
     MapCommand(kOpenRecentScore, [this] { OnOpenRecentScore(); });
+    MapPreferenceCommands();
 }
 
 CLyrano4App::~CLyrano4App() {
@@ -112,6 +114,7 @@ CLyrano4App::~CLyrano4App() {
         ly::SetService<ly::ProgramSettingsService>(nullptr);
         ly::SetService<ly::PasteOptionsPromptService>(nullptr);
         ly::SetService<ly::ScoreClipboardService>(nullptr);
+        ly::SetService<ly::ScoreViewDialogsService>(nullptr);
     }
 }
 
@@ -183,6 +186,7 @@ BOOL CLyrano4App::InitInstance() {
     ly::SetService<MidiDevicesDialogService>(&CMidiDeviceDialog::Run);
     SetStepKeypadFactory(&MakeStepKeypad);
     InstallClipboardServices();
+    InstallScoreViewDialogs();
     GetMidiPortManager();
     StartEchoIfEnabled();
 

@@ -104,6 +104,12 @@ public:
     // The task window's recent score (63529): opens the score saved last.
     static constexpr UINT kOpenRecentScore = 63529;
     void OnOpenRecentScore();
+    // Edit > Program Preferences (35023): the preferences dialog on the program's preference set;
+    // its answer (IDCANCEL without the set).
+    static constexpr UINT kProgramPreferences = 35023;
+    int OnProgramPreferences();
+    // Installs the dialogs the score view opens through hooks: the document preferences.
+    void InstallScoreViewDialogs();
 
     // Start-up's view of the machine (tests replace it before InitInstance).
     StartupEnvironment m_environment;
@@ -138,6 +144,7 @@ public:
     void MainThreadRequestDone(int result);
 
 private:
+    void MapPreferenceCommands();
     int RequestOnMainThread(UINT message, WPARAM wParam, LPARAM lParam);
     std::mutex m_mainThreadRequest;
 

@@ -142,15 +142,21 @@ TEST_F(PropertiesTest, EveryTypeRoundTripsThroughTheProfile) {
     EXPECT_DOUBLE_EQ(second.GetPreferenceDouble(4), 1.23);
     EXPECT_EQ(second.GetPreferenceString(5), "Tessel Ä");
     EXPECT_TRUE(SameFont(second.GetPreferenceFont(6), Font(12, 400, 0, "Times New Roman")));
-    // A non-persistent item ignores the profile, and keeps its values out of it.
+    // A non-persistent item ignores the profile; its setters keep its values out of it, saving
+    // the whole set writes them.
     Owner third;
     RegisterAll(third, false);
     EXPECT_EQ(third.GetPreferenceInt(2), -5);
     third.SetPreferenceInt(2, 77);
     third.SetPreferenceBool(1, true);
-    third.GetPreferenceSet()->SaveAllToProfile();
     EXPECT_EQ(Stored("2"), "123456");
     EXPECT_EQ(Stored("1"), "0");
+    third.GetPreferenceSet()->SaveAllToProfile();
+    EXPECT_EQ(Stored("2"), "77");
+    EXPECT_EQ(Stored("1"), "1");
+    Owner fourth;
+    RegisterAll(fourth, false);
+    EXPECT_EQ(fourth.GetPreferenceInt(2), -5);
 }
 
 TEST_F(PropertiesTest, ValueNamesAreLowerCaseHexAndSettersWriteAtOnce) {

@@ -8,6 +8,7 @@
 #include "editing/score_editor.h"
 #include "operations/properties.h"
 #include "platform/checked_message_box.h"
+#include "platform/desktop.h"
 #include "score/score.h"
 #include "shell/lyrano_view.h"
 #include "shell/main_frame.h"

@@ -1,0 +1,59 @@
+// Edit > Program Preferences and Edit > Document Preferences: the preferences dialog on the
+// program's or the document's preference set. After each Apply the active score takes the new
+// settings.
+#include <memory>
+
+#include "dialogs/preferences_dialog.h"
+#include "editing/score_editor.h"
+#include "editing/score_view_dialogs.h"
+#include "platform/cmdtarget.h"
+#include "platform/interaction.h"
+#include "score/part.h"
+#include "score/score.h"
+#include "shell/lyrano_app.h"
+#include "shell/lyrano_doc.h"
+#include "shell/lyrano_view.h"
+#include "shell/main_frame.h"
+
+namespace {
+
+// The score of the main window's active score view renumbers its bars, hands the bars' MIDI
+// flags on, recomputes its times and refreshes every bar; the view's editor, the document and
+// every view of it follow.
+void RefreshActiveScore() {
+    auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
+    auto* view = frame ? dynamic_cast<CLyrano4View*>(frame->GetActiveScoreView()) : nullptr;
+    if (!view) return;
+    if (CScore* score = view->GetScore()) {
+        score->RenumberAllParts();
+        score->UpdateMidiSystems();
+        score->RecomputeAllTimes();
+        for (int i = 0; i < score->GetPartCount(); ++i)
+            if (CPart* part = score->GetPart(i)) part->UpdateAllBars();
+    }
+    if (CScoreEditor* editor = view->GetEditor()) editor->UpdateAfterEdit();
+    if (CLyrano4Doc* doc = view->GetDocument()) {
+        doc->ApplyDocumentPreferences();
+        doc->UpdateAllViews(nullptr, CLyrano4View::kHintAll, nullptr);
+    }
+}
+
+int EditPreferences(IPropertiesOwner& settings, CWnd* owner) {
+    CPropertySet* set = settings.GetPreferenceSet();
+    return set ? static_cast<int>(EditInDialog(*set, owner, &RefreshActiveScore)) : IDCANCEL;
+}
+
+}  // namespace
+
+void CLyrano4App::MapPreferenceCommands() {
+    MapCommand(kProgramPreferences, [this] { OnProgramPreferences(); });
+    MapUpdateUI(kProgramPreferences, [this](CCmdUI* ui) { ui->Enable(GetPreferenceSet() != nullptr); });
+}
+
+int CLyrano4App::OnProgramPreferences() { return EditPreferences(*this, nullptr); }
+
+void CLyrano4App::InstallScoreViewDialogs() {
+    auto dialogs = std::make_shared<ly::ScoreViewDialogs>();
+    dialogs->editPreferences = &EditPreferences;
+    ly::SetService<ly::ScoreViewDialogsService>(std::move(dialogs));
+}

@@ -1,0 +1,248 @@
+// Edit > Program Preferences and Edit > Document Preferences in the running program: the
+// preferences dialog on the registered layouts, what ties their controls together, and what OK
+// and Apply leave behind.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dialogs/preferences_dialog.h"
+#include "editing/palette_set.h"
+#include "editing/score_view_dialogs.h"
+#include "platform/desktop.h"
+#include "platform/menu.h"
+#include "platform/profile.h"
+#include "shell/lyrano_view.h"
+#include "tests/shell/score_app.h"
+#include "tests/support/dialog_probe.h"
+
+namespace preferences_commands_test {
+
+constexpr UINT kDialog = CDialogPropertiesManager::kTemplate;
+constexpr int kGroups = CDialogPropertiesManager::kGroupList;
+constexpr UINT kProgramPreferences = CLyrano4App::kProgramPreferences;
+constexpr UINT kDocumentPreferences = 35024;
+// Program Preferences: groups, and the controls of the units and the autosave rule.
+constexpr int kUnitsGroup = 2;
+constexpr int kAutosaveGroup = 6;
+constexpr int kUnits = 48;
+constexpr int kCalibration = 49;
+constexpr int kAutosave = 112;
+constexpr int kMinutes = 116, kMinutesSpin = 117, kActions = 118, kActionsSpin = 119;
+
+CRect ClientRectOf(HWND dialog, HWND control) {
+    CRect r;
+    ::GetWindowRect(control, &r);
+    ::MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+// The shown page boxes lie inside the dialog, above its buttons; the lines of the shown texts
+// fit their controls.
+void ExpectShownPageFits(HWND dialog, const std::string& name) {
+    CRect client;
+    ::GetClientRect(dialog, &client);
+    const CRect ok = ClientRectOf(dialog, ::GetDlgItem(dialog, IDOK));
+    for (HWND c = ::GetWindow(dialog, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT)) {
+        if (!::IsWindowVisible(c)) continue;
+        const CRect r = ClientRectOf(dialog, c);
+        char kind[32] = {};
+        ::GetClassName(c, kind, sizeof kind);
+        const DWORD style = static_cast<DWORD>(::GetWindowLong(c, GWL_STYLE));
+        if (std::string(kind) == WC_BUTTON && (style & 0xF) == BS_GROUPBOX) {
+            EXPECT_LE(r.bottom, ok.top) << name;
+            EXPECT_LE(r.right, client.right) << name;
+        }
+        char text[256] = {};
+        ::GetWindowText(c, text, sizeof text);
+        if (std::string(kind) != WC_STATIC || !text[0]) continue;
+        int lines = 0;
+        for (std::string_view rest = text; !rest.empty(); ++lines) {
+            const size_t end = std::min(rest.find('\n'), rest.size());
+            EXPECT_LE(ly::ControlTextWidth(c, rest.substr(0, end)), r.Width()) << name << ": " << text;
+            rest.remove_prefix(std::min(end + 1, rest.size()));
+        }
+        EXPECT_LE(lines * ly::ControlLineHeight(c), r.Height()) << name << ": " << text;
+    }
+}
+
+// A picture of the dialog with each group of its list chosen in turn, one PNG a group named
+// after PREFIX, the group's place and its caption.
+ly::DialogAnswer ShootEveryGroup(const std::string& prefix, int groups, std::vector<std::string>& files) {
+    ly::DialogAnswer answer(kDialog);
+    for (int g = 0; g < groups; ++g)
+        answer.Select(kGroups, g).Run([g, prefix, &files](HWND h) {
+            const std::vector<std::string> captions = dlgprobe::ListTexts(h, kGroups);
+            std::string name = prefix + "_" + std::to_string(g) + "_";
+            for (char c : captions.at(static_cast<size_t>(g)))
+                name +=
+                    std::isalnum(static_cast<unsigned char>(c)) ? static_cast<char>(std::tolower(c)) : '_';
+            name += ".png";
+            files.push_back(name);
+            ExpectShownPageFits(h, name);
+            ly::PumpMessages();
+            EXPECT_TRUE(ly::SaveWindowPicture(h, (lytest::OutputDir() / name).string())) << name;
+        });
+    answer.Press(IDCANCEL);
+    return answer;
+}
+
+struct PreferencesCommands : lytest::FramedApp {
+    CLyrano4Doc* doc = nullptr;
+    CLyrano4View* view = nullptr;
+    void SetUp() override {
+        lytest::FramedApp::SetUp();
+        if (HasFatalFailure()) return;
+        app.InstallScoreViewDialogs();
+        doc = OpenMadeScore("etude.enf", 2);
+        ASSERT_NE(doc, nullptr);
+        view = FirstView(doc);
+        ASSERT_NE(view, nullptr);
+        ASSERT_NE(frame->GetActiveScoreView(), nullptr);
+    }
+    void TearDown() override {
+        ly::SetService<ly::ScoreViewDialogsService>(nullptr);
+        lytest::FramedApp::TearDown();
+    }
+    // The menu command ID through the main window, as the menu sends it.
+    void Menu(UINT id) {
+        frame->SendMessage(WM_COMMAND, id, 0);
+        ly::PumpMessages();
+    }
+    std::optional<std::string> Stored(std::int32_t id) {
+        char name[16];
+        std::snprintf(name, sizeof name, "%x", static_cast<unsigned>(id));
+        return profile.store().ReadValue("Settings", name);
+    }
+};
+
+TEST_F(PreferencesCommands, EveryGroupPageScreenshot) {
+    std::vector<std::string> files;
+    const int programGroups = static_cast<int>(app.GetPreferenceSet()->GetGroups().size());
+    const int documentGroups = static_cast<int>(doc->GetPreferenceSet()->GetGroups().size());
+    script.QueueDialog(ShootEveryGroup("preferences_program", programGroups, files));
+    Menu(kProgramPreferences);
+    script.QueueDialog(ShootEveryGroup("preferences_document", documentGroups, files));
+    Menu(kDocumentPreferences);
+    EXPECT_EQ(files.size(), static_cast<size_t>(programGroups + documentGroups));
+    const auto dialogs = script.Records("Dialog");
+    ASSERT_EQ(dialogs.size(), 2u);
+    EXPECT_EQ(dialogs[0].caption, "Program Preferences");
+    EXPECT_EQ(dialogs[1].caption, "Document Preferences");
+    for (const auto& d : dialogs) EXPECT_EQ(d.error, "");
+}
+
+// Both commands come from the menus; Program Preferences needs the program's preference set, and
+// the installed hooks open no other dialog of the score view.
+TEST_F(PreferencesCommands, BothCommandsAreInTheMenusAndEnabledOnlyWhenTheyCanWork) {
+    // The score window's menu bar has both, the bar without a document Program Preferences.
+    HMENU shown = ::GetMenu(frame->m_hWnd);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_NE(ly::FindMenuWithCommand(shown, kProgramPreferences), nullptr);
+    EXPECT_NE(ly::FindMenuWithCommand(shown, kDocumentPreferences), nullptr);
+    CMenu empty;
+    ASSERT_TRUE(empty.LoadMenu(128));
+    EXPECT_NE(ly::FindMenuWithCommand(empty.m_hMenu, kProgramPreferences), nullptr);
+    EXPECT_EQ(lytest::CommandEnabled(*frame, kProgramPreferences), TRUE);
+    EXPECT_EQ(lytest::CommandEnabled(*view, kDocumentPreferences), TRUE);
+    for (UINT other : {32851u, 32819u, 32939u, 35025u, 33212u, 149u, 32814u, 32815u})
+        EXPECT_EQ(lytest::CommandEnabled(*view, other), FALSE) << other;
+    CLyrano4App bare;
+    EXPECT_EQ(lytest::CommandEnabled(bare, kProgramPreferences), FALSE);
+    EXPECT_EQ(bare.OnProgramPreferences(), IDCANCEL);
+    EXPECT_TRUE(script.Records("Dialog").empty());
+}
+
+// Display units: the calibration length follows the unit, written with two decimals.
+TEST_F(PreferencesCommands, UnitsConvertTheCalibrationLength) {
+    std::vector<std::string> shown;
+    auto read = [&shown](HWND h) { shown.push_back(dlgprobe::Text(h, kCalibration)); };
+    script.QueueDialog(ly::DialogAnswer(kDialog)
+                           .Select(kGroups, kUnitsGroup)
+                           .SetText(kCalibration, "4.30")
+                           .Select(kUnits, 1)
+                           .Run(read)
+                           .Select(kUnits, 0)
+                           .Run(read)
+                           .Select(kUnits, 0)  // no change: nothing converts
+                           .Run(read)
+                           .Press(IDCANCEL));
+    Menu(kProgramPreferences);
+    EXPECT_EQ(shown, (std::vector<std::string>{"10.92", "4.30", "4.30"}));
+}
+
+// The autosave rule enables the minutes box and the actions box it uses, on opening and on
+// every change of the rule.
+TEST_F(PreferencesCommands, TheAutosaveRuleEnablesTheBoxesItUses) {
+    struct Case {
+        int rule;
+        bool minutes, actions;
+    };
+    const Case cases[] = {{0, true, false}, {1, false, true}, {2, true, true}, {3, false, false}};
+    for (const Case& opened : cases) {
+        app.SetPreferenceInt(kAutosave, opened.rule);
+        std::vector<std::vector<bool>> enabled;
+        auto read = [&enabled](HWND h) {
+            enabled.push_back({dlgprobe::Enabled(h, kMinutes), dlgprobe::Enabled(h, kMinutesSpin),
+                               dlgprobe::Enabled(h, kActions), dlgprobe::Enabled(h, kActionsSpin)});
+        };
+        ly::DialogAnswer answer(kDialog);
+        answer.Select(kGroups, kAutosaveGroup).Run(read);
+        for (const Case& c : cases) answer.Check(kAutosave + c.rule).Run(read);
+        script.QueueDialog(answer.Press(IDCANCEL));
+        Menu(kProgramPreferences);
+        ASSERT_EQ(enabled.size(), 5u);
+        SCOPED_TRACE("opened with rule " + std::to_string(opened.rule));
+        const std::vector<bool> first = {opened.minutes, opened.minutes, opened.actions, opened.actions};
+        EXPECT_EQ(enabled[0], first);
+        for (size_t i = 0; i < std::size(cases); ++i) {
+            const Case& c = cases[i];
+            EXPECT_EQ(enabled[i + 1], (std::vector<bool>{c.minutes, c.minutes, c.actions, c.actions}))
+                << "rule " << c.rule;
+        }
+    }
+}
+
+// OK writes every item of the document's preferences to the profile, though they are not read
+// from it, and the active score takes them.
+TEST_F(PreferencesCommands, DocumentPreferencesOkWritesTheItemsToTheProfile) {
+    constexpr int kSystemsGroup = 1, kScoreSymbolsGroup = 2;
+    constexpr int kPartNames = 8240, kRehearsalMarks = 8224, kMeasureNumbers = 8243, kStartNumber = 8242;
+    EXPECT_FALSE(Stored(kPartNames).has_value());
+    g_paletteSet.SetRehearsalLetters(false);
+    std::string appearance;
+    script.QueueDialog(ly::DialogAnswer(kDialog)
+                           .Select(kGroups, kSystemsGroup)
+                           .Run([&appearance](HWND h) { appearance = dlgprobe::Chosen(h, kMeasureNumbers); })
+                           .Select(kPartNames, 3)
+                           .Select(kGroups, kScoreSymbolsGroup)
+                           .Select(kRehearsalMarks, 1)
+                           .Press(IDOK));
+    Menu(kDocumentPreferences);
+    // The measure numbers' list beside the starting number's spin control shows its own value.
+    EXPECT_EQ(appearance, "Every measure");
+    EXPECT_EQ(doc->GetPreferenceInt(kPartNames), 3);
+    EXPECT_EQ(Stored(kPartNames), "3");
+    EXPECT_EQ(Stored(kStartNumber), "1");
+    EXPECT_EQ(Stored(8256), "Times New Roman");
+    EXPECT_EQ(Stored(8196), "1");
+    // The document re-read its display settings: the palettes show rehearsal letters.
+    EXPECT_NE(g_paletteSet.m_nRehearsalLetters, 0);
+    g_paletteSet.SetRehearsalLetters(false);
+}
+
+// The Text styles button of the document preferences sends its command to the view.
+TEST_F(PreferencesCommands, ACommandButtonSendsItsCommandToTheView) {
+    int styles = 0;
+    auto hooks = std::make_shared<ly::ScoreViewDialogs>(*ly::GetScoreViewDialogs());
+    hooks->textStyles = [&styles](CScore&, CEditTransaction&) { ++styles; };
+    ly::ScopedService<ly::ScoreViewDialogsService> installed(hooks);
+    script.QueueDialog(ly::DialogAnswer(kDialog).Press(8292).Press(IDCANCEL));
+    Menu(kDocumentPreferences);
+    EXPECT_EQ(styles, 1);
+}
+
+}  // namespace preferences_commands_test
