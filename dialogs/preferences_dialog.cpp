@@ -1,7 +1,6 @@
 #include "dialogs/preferences_dialog.h"
 
 #include <algorithm>
-#include <cstring>
 #include <set>
 
 #include "platform/commdlg.h"
@@ -72,18 +71,6 @@ void ExchangeIntLike(CDataExchange* dx, CPropertyItem& item, Exchange exchange) 
         ExchangeEdit<CPropertyItem_int>(dx, item, exchange);
 }
 
-// The text of entry INDEX of a drop-down list (or, with LIST_BOX, of a list box).
-std::string EntryText(HWND list, int index, bool listBox = false) {
-    const auto length =
-        ::SendMessage(list, listBox ? LB_GETTEXTLEN : CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0);
-    if (length < 0) return {};
-    std::string text(static_cast<size_t>(length) + 1, '\0');
-    ::SendMessage(list, listBox ? LB_GETTEXT : CB_GETLBTEXT, static_cast<WPARAM>(index),
-                  reinterpret_cast<LPARAM>(text.data()));
-    text.resize(std::strlen(text.c_str()));
-    return text;
-}
-
 // RECT filled with FILL inside a one-pixel OUTLINE.
 void FillOutlined(CDC& dc, const CRect& rect, COLORREF fill, COLORREF outline) {
     CBrush brush(fill);
@@ -98,18 +85,24 @@ void FillOutlined(CDC& dc, const CRect& rect, COLORREF fill, COLORREF outline) {
 // A drop-down list and a string: the selected entry's text when reading (nothing without a
 // selection); when filling, the first entry that equals the text exactly, else none.
 void ExchangeListText(CDataExchange* dx, int id, std::string& value) {
-    HWND list = dx->PrepareCtrl(id);
-    if (!list) return;
+    HWND handle = dx->PrepareCtrl(id);
+    if (!handle) return;
+    auto* list = static_cast<CComboBox*>(CWnd::FromHandle(handle));
+    CString text;
     if (dx->m_bSaveAndValidate) {
-        const auto selected = static_cast<int>(::SendMessage(list, CB_GETCURSEL, 0, 0));
-        if (selected >= 0) value = EntryText(list, selected);
+        const int selected = list->GetCurSel();
+        if (selected < 0) return;
+        list->GetLBText(selected, text);
+        value = text.str();
         return;
     }
-    const auto count = static_cast<int>(::SendMessage(list, CB_GETCOUNT, 0, 0));
+    // Case counts: the list's own exact search ignores it.
     int match = -1;
-    for (int i = 0; i < count && match < 0; ++i)
-        if (EntryText(list, i) == value) match = i;
-    ::SendMessage(list, CB_SETCURSEL, static_cast<WPARAM>(match), 0);
+    for (int i = 0; i < list->GetCount() && match < 0; ++i) {
+        list->GetLBText(i, text);
+        if (text.str() == value) match = i;
+    }
+    list->SetCurSel(match);
 }
 
 // Every control id the layout gives (main controls, companions, radio buttons).
@@ -450,9 +443,12 @@ void CDialogPropertiesManager::RefreshSwatches() {
 
 void CDialogPropertiesManager::PaintHeader(CDC& dc, const CRect& rect) {
     FillOutlined(dc, rect, kHeaderColour, RGB(0, 0, 0));
-    const auto selected = static_cast<int>(SendDlgItemMessage(kGroupList, LB_GETCURSEL));
+    auto* groups = static_cast<CListBox*>(GetDlgItem(kGroupList));
+    const int selected = groups ? groups->GetCurSel() : -1;
     if (selected < 0) return;
-    const std::string text = EntryText(::GetDlgItem(m_hWnd, kGroupList), selected, true);
+    CString caption;
+    groups->GetText(selected, caption);
+    const std::string text = caption.str();
     CFont* oldFont = dc.SelectObject(&m_font);
     dc.SetBkMode(TRANSPARENT);
     dc.SetTextColor(RGB(255, 255, 255));
