@@ -292,7 +292,7 @@ bool CScoreEditor::EditSlurProperties(CSlurChunkData* slur) {
         StoreSetting(CSlurChunkData::kExtendSetting,
                      value | (request.checked ? CSlurChunkData::kExtendOff : 0));
     if (request.applyToAll)
-        ly::SetSlurProperties(*m_pScore, *m_pTransaction, value, !request.checked);
+        m_pScore->SetSlurProperties(*m_pTransaction, value, !request.checked);
     else
         slur->ChangeExtendDuration(*m_pTransaction, value, !request.checked);
     UpdateAfterEdit();

@@ -151,8 +151,7 @@ void CScoreEditor::DeleteSelection() {
     if (!m_pScore || !m_pTransaction) return;
     {
         ly::EditScope scope(*m_pTransaction, kDeleteSelectionName);
-        for (int p = 0; p < m_pScore->GetPartCount(); ++p)
-            if (CPart* part = m_pScore->GetPart(p)) part->DeleteSelection(*m_pTransaction);
+        m_pScore->ForEachPartApply(*m_pTransaction);
     }
     // Every part's pages may still name what went (a bar without a shown measure goes too): the
     // whole score is laid out again before the cursor or the selection looks at a page.

@@ -13,6 +13,9 @@
 #include "score/symbol_seams.h"
 
 class CDC;
+namespace ly {
+class IMidiPerformanceGroup;
+}
 
 using ChunkList = std::vector<CMeasureChunk*>;
 
@@ -399,6 +402,8 @@ public:
         ShiftVerticals(transaction, steps, staffShift);
     }
     void RecomputeStemExtents();
+    // Every slice, visiting ones too, hands each of its chords to GROUP.
+    void ApplyToVerticals(ly::IMidiPerformanceGroup& group);
     // Parameter INDEX := VALUE on every chord (with STEMS) and every rest (with RESTS).
     void SetDurationParam(CEditTransaction& transaction, int index, std::int32_t value, bool stems,
                           bool rests);

@@ -308,6 +308,7 @@ public:
     void SetTempoProperties(CEditTransaction& transaction, std::int32_t value, int kind);
     void SetTupletText(CEditTransaction& transaction, int number, int ratio, const std::string& text);
     void SetTrillProperties(CEditTransaction& transaction, std::int32_t value);
+    void SetSlurProperties(CEditTransaction& transaction, std::uint8_t value, bool on);
     // Every hairpin ("Alt": crescendo text line) of KIND takes the velocities BEGIN and END; every
     // tempo line of KIND the tempo values BEGIN and END.
     void SetDynamicsProperties(CEditTransaction& transaction, std::int32_t begin, std::int32_t end, int kind);

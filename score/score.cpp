@@ -418,6 +418,14 @@ bool CScore::AnySelectedBarRespaced(CEditTransaction& transaction) {
     return any;
 }
 
+void CScore::ForEachPartApply(CEditTransaction& transaction) {
+    for (CPart* part : std::vector<CPart*>(parts_)) part->DeleteSelection(transaction);
+}
+
+void CScore::ForEachPartManagerPass() {
+    for (CPart* part : parts_) part->UpdateAllBars();
+}
+
 void CScore::RenumberAllParts() {
     for (CPart* part : parts_) part->RenumberBars();
 }

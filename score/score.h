@@ -251,6 +251,10 @@ public:
     // "Apply auto spacing": every bar holding a selected measure in every part is spaced again;
     // true when any was.
     bool AnySelectedBarRespaced(CEditTransaction& transaction);
+    // Every part deletes what is selected in it and updates its bars, in the caller's group.
+    void ForEachPartApply(CEditTransaction& transaction);
+    // Every part's grid runs its after-edit pass over the bars.
+    void ForEachPartManagerPass();
     // "Apply auto beaming": every wholly selected measure not on an ossia staff in every part
     // re-beams; true when any did.
     bool AnySystemFlag(CEditTransaction& transaction);
@@ -322,6 +326,9 @@ public:
     void SetTupletText(CEditTransaction& transaction, int number, int ratio, const std::string& text);
     // Every trill of every part takes the permutation level VALUE, in one step.
     void SetTrillProperties(CEditTransaction& transaction, std::int32_t value);
+    // Every slur of every part takes the extension VALUE (ON: the extension is used), in one
+    // step "Slur properties".
+    void SetSlurProperties(CEditTransaction& transaction, std::uint8_t value, bool on);
     // One titled undo step: every hairpin ("Alt": crescendo text line) of KIND takes the
     // velocities BEGIN and END; every tempo line of KIND the tempo values BEGIN and END.
     void SetDynamicsProperties(CEditTransaction& transaction, std::int32_t begin, std::int32_t end, int kind);

@@ -341,6 +341,8 @@ public:
     void ChooseTupletVoices();
     // Every trill takes the permutation level VALUE (trill_passes.cpp).
     void SetTrillProperties(CEditTransaction& transaction, std::int32_t value);
+    // Every slur takes the extension VALUE, used or not (ON) (trill_passes.cpp).
+    void SetSlurProperties(CEditTransaction& transaction, std::uint8_t value, bool on);
 
     // ---------------------------------------------------------------- stems, voices and articulations (stem_passes.cpp)
     // Marks the chunks of the listed voices (-1: every voice) in every measure (with FLAG the

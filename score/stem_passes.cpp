@@ -11,6 +11,7 @@
 #include "score/measure.h"
 #include "score/part.h"
 #include "score/passes.h"
+#include "score/performance_seams.h"
 #include "score/staff.h"
 #include "score/symbol_seams.h"
 #include "score/system.h"
@@ -54,6 +55,11 @@ bool SliceHasSelection(const CMeasureChunk& chunk) {
 void CMeasure::RecomputeStemExtents() {
     for (CMeasureChunk* chunk : chunks_)
         if (ly::IVerticalEventChunk* slice = chunk->AsVerticalEvent()) slice->RecomputeStemExtents();
+}
+
+void CMeasure::ApplyToVerticals(ly::IMidiPerformanceGroup& group) {
+    for (ly::IDurationChunk* voice : VoiceChunks(chunks_, false))
+        if (voice->IsStem()) group.CollectNotes(*voice);
 }
 
 void CMeasure::SetDurationParam(CEditTransaction& transaction, int index, std::int32_t value, bool stems,

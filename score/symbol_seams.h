@@ -114,6 +114,14 @@ public:
     virtual void ChangeTrillValue(CEditTransaction& transaction, std::int32_t value) = 0;
 };
 
+// A slur as the staff and score passes see it.
+class ISlurSymbol {
+public:
+    virtual ~ISlurSymbol() = default;
+    // Records the extension VALUE and whether it is used (ON).
+    virtual void ChangeExtendDuration(CEditTransaction& transaction, std::uint8_t value, bool on) = 0;
+};
+
 // A start or end marker of a long symbol ("xxx[", "xxx]"), as the measure sees it.
 class ILongChunkEnd {
 public:

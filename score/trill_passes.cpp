@@ -1,5 +1,5 @@
-// The trill pass: every trill of a staff, grid, part or score takes a new permutation level. The
-// trills are reached through their seam.
+// The trill and slur passes: every trill of a staff, grid, part or score takes a new permutation
+// level, every slur a new extension. The symbols are reached through their seams.
 #include <vector>
 
 #include "operations/edit_transaction.h"
@@ -14,6 +14,7 @@
 namespace {
 
 constexpr std::int32_t kTrillPropertiesName = 44107;  // "Trill properties"
+constexpr std::int32_t kSlurPropertiesName = 44105;   // "Slur properties"
 
 }  // namespace
 
@@ -40,5 +41,31 @@ void CScore::SetTrillProperties(CEditTransaction& transaction, std::int32_t valu
     transaction.Begin(kTrillPropertiesName);
     for (CPart* part : parts_)
         if (part) part->SetTrillProperties(transaction, value);
+    transaction.End();
+}
+
+void CStaff::SetSlurProperties(CEditTransaction& transaction, std::uint8_t value, bool on) {
+    for (CScoreObject* object : std::vector<CScoreObject*>(longChunks_)) {
+        if (!object || object->GetTypeTag() != tags::kSlurData) continue;
+        if (auto* slur = dynamic_cast<ly::ISlurSymbol*>(object))
+            slur->ChangeExtendDuration(transaction, value, on);
+    }
+}
+
+void CSystemManager::SetSlurProperties(CEditTransaction& transaction, std::uint8_t value, bool on) {
+    ly::RunOnAll(staves_, [&](CStaff& staff) {
+        staff.SetSlurProperties(transaction, value, on);
+        return false;
+    });
+}
+
+void CPart::SetSlurProperties(CEditTransaction& transaction, std::uint8_t value, bool on) {
+    if (grid_) grid_->SetSlurProperties(transaction, value, on);
+}
+
+void CScore::SetSlurProperties(CEditTransaction& transaction, std::uint8_t value, bool on) {
+    transaction.Begin(kSlurPropertiesName);
+    for (CPart* part : parts_)
+        if (part) part->SetSlurProperties(transaction, value, on);
     transaction.End();
 }

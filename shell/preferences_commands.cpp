@@ -8,7 +8,6 @@
 #include "editing/score_view_dialogs.h"
 #include "platform/cmdtarget.h"
 #include "platform/interaction.h"
-#include "score/part.h"
 #include "score/score.h"
 #include "shell/lyrano_app.h"
 #include "shell/lyrano_doc.h"
@@ -28,8 +27,7 @@ void RefreshActiveScore() {
         score->RenumberAllParts();
         score->UpdateMidiSystems();
         score->RecomputeAllTimes();
-        for (int i = 0; i < score->GetPartCount(); ++i)
-            if (CPart* part = score->GetPart(i)) part->UpdateAllBars();
+        score->ForEachPartManagerPass();
     }
     if (CScoreEditor* editor = view->GetEditor()) editor->UpdateAfterEdit();
     if (CLyrano4Doc* doc = view->GetDocument()) {

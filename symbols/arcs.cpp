@@ -520,22 +520,3 @@ CSlurChunkData* CreateSlur(CEditTransaction& transaction, CMeasure* start, std::
     return dynamic_cast<CSlurChunkData*>(
         CreateMarkedSymbol(transaction, tags::kSlurData, 0, start, startPosition, end, endPosition));
 }
-
-namespace ly {
-
-void SetSlurProperties(CScore& score, CEditTransaction& transaction, std::uint8_t value, bool on) {
-    ly::EditScope scope(transaction, CSlurChunkData::kPropertiesName);
-    for (int p = 0; p < score.GetPartCount(); ++p) {
-        CPart* part = score.GetPart(p);
-        CSystemManager* grid = part ? part->GetGrid() : nullptr;
-        if (!grid) continue;
-        for (CStaff* staff : grid->GetStaves()) {
-            if (!staff) continue;
-            for (CScoreObject* object : std::vector<CScoreObject*>(staff->GetLongChunks()))
-                if (auto* slur = dynamic_cast<CSlurChunkData*>(object))
-                    slur->ChangeExtendDuration(transaction, value, on);
-        }
-    }
-}
-
-}  // namespace ly

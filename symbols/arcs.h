@@ -76,7 +76,7 @@ public:
 };
 
 // A slur ("slu-"): its member chords sound longer by the extend percentage.
-class CSlurChunkData : public CArcChunkData, public ly::ISpanMembers {
+class CSlurChunkData : public CArcChunkData, public ly::ISpanMembers, public ly::ISlurSymbol {
 public:
     static constexpr std::int32_t kExtendSetting = 1027;
     static constexpr std::uint8_t kExtendOff = 0x80;
@@ -132,7 +132,7 @@ public:
     std::uint8_t GetExtendValue() const { return std::uint8_t(extend_ & 0x7F); }
     bool IsExtendOff() const { return (extend_ & kExtendOff) != 0; }
     void SetExtend(std::uint8_t value, bool on);
-    void ChangeExtendDuration(CEditTransaction& transaction, std::uint8_t value, bool on);
+    void ChangeExtendDuration(CEditTransaction& transaction, std::uint8_t value, bool on) override;
     // Curves the slur over (under) its notes, one line spacing clear of the outer voices.
     void SetPlacement(CEditTransaction& transaction, bool below);
     CStemChunk* GetLastStem() const;
@@ -245,13 +245,3 @@ inline CTieChunkData* CTieChunk::GetTie() const { return static_cast<CTieChunkDa
 // be made.
 CSlurChunkData* CreateSlur(CEditTransaction& transaction, CMeasure* start, std::int32_t startPosition,
                            CMeasure* end, std::int32_t endPosition);
-
-class CScore;
-
-namespace ly {
-
-// Every slur of every part of SCORE takes the extension VALUE (ON: the extension is used), in
-// one step "Slur properties".
-void SetSlurProperties(CScore& score, CEditTransaction& transaction, std::uint8_t value, bool on);
-
-}  // namespace ly

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "score/part.h"
+#include "score/performance_seams.h"
 #include "tests/wholescore/edited_score.h"
 
 namespace stem_passes_test {
@@ -366,6 +367,22 @@ TEST(StemPasses, AVoiceTableOfUsedVoicesChangesNothing) {
     Edited e;
     const std::vector<int> table = UsageWithout({});
     EXPECT_FALSE(Record(e, [&](Edited& e) { e.Piano()->ApplyVoiceUsage(e.txn, table.data()); }));
+}
+
+// A performance group that lists the chords it is given.
+struct ChordList : ly::IMidiPerformanceGroup {
+    void CollectNotes(ly::IDurationChunk& chord) override { chords.push_back(&chord); }
+    std::vector<ly::IDurationChunk*> chords;
+};
+
+TEST(StemPasses, EverySliceHandsItsChordsButNotItsRestsToAGroup) {
+    Edited e;
+    ChordList group;
+    Right(e)->ApplyToVerticals(group);
+    CStemChunk* grace = e.Voice<CStemChunk>(S(e, 1), 0);
+    ASSERT_NE(grace, nullptr);
+    const std::vector<ly::IDurationChunk*> expected = {Chord(e, kS0), grace, Chord(e, kS1), Chord(e, kS2)};
+    EXPECT_EQ(group.chords, expected);
 }
 
 }  // namespace stem_passes_test

@@ -12,7 +12,11 @@
 #include "score/controlchange.h"
 #include "score/staff_edits.h"
 #include "symbols/beam.h"
+#include "symbols/dynamics_lines.h"
+#include "symbols/stem.h"
+#include "symbols/tempo_lines.h"
 #include "tests/wholescore/edited_score.h"
+#include "tests/wholescore/whole_score.h"
 
 namespace {
 
@@ -62,6 +66,9 @@ void SelectEverything(CSystemManager* grid) {
         for (CMeasure* m : bar->GetMeasures())
             if (m) m->SetWholeSelected();
 }
+
+// The slurs, beams, lines, trill, tuplet and arpeggios of the round-trip score, without history.
+void WithSpans(Whole& e) { wholescore::BuildSpans(e.grid); }
 
 const std::vector<Case>& Edits() {
     static const std::vector<Case> cases = {
@@ -171,6 +178,47 @@ const std::vector<Case>& Edits() {
              Eighths(e, 3);
              e.Plain([&](CEditTransaction& plain) { e.M(e.Piano(), 1, 2)->Rebeam(plain); });
          }},
+        {"selected stems leave their beam",
+         [](Whole& e) { e.Staff(e.Piano(), 1)->DetachSelectedStemsFromBeams(e.txn); },
+         [](Whole& e) {
+             const std::vector<CStemChunk*> chords = Eighths(e, 3);
+             e.Plain([&](CEditTransaction& plain) { e.M(e.Piano(), 1, 3)->Rebeam(plain); });
+             chords[0]->Select();
+         }},
+        {"beams of one stem dropped", [](Whole& e) { e.Staff(e.Piano(), 1)->DetachSingleNoteBeams(e.txn); },
+         [](Whole& e) {
+             CStemChunk* last = Eighths(e, 3)[3];
+             e.Plain([&](CEditTransaction& plain) {
+                 ly::IBeamEditor* beams = ly::GetBeamEditor();
+                 beams->AddStem(plain, beams->CreateBeam(plain, e.Staff(e.Piano(), 1)), last);
+             });
+         }},
+        // ------------------------------------------------ selections of several parts
+        {"what is selected in every part deleted", [](Whole& e) { e.Score().ForEachPartApply(e.txn); },
+         [](Whole& e) {
+             e.Voice<CStemChunk>(e.Slice(0), 0)->Select();
+             e.M(e.Flute(), 0, 1)->SetWholeSelected();
+         }},
+        // ------------------------------------------------ long symbols
+        {"every trill takes a level", [](Whole& e) { e.Score().SetTrillProperties(e.txn, 3); }, WithSpans},
+        {"every slur takes an extension", [](Whole& e) { e.Score().SetSlurProperties(e.txn, 60, true); },
+         WithSpans},
+        {"decrescendo hairpins take velocities",
+         [](Whole& e) { e.Score().SetDynamicsProperties(e.txn, 100, 30, CDynamicsChunkData::kDecrescendo); },
+         WithSpans},
+        {"crescendo words take velocities",
+         [](Whole& e) { e.Score().SetDynamicsPropertiesAlt(e.txn, 30, 100, CDynamicsChunkData::kCrescendo); },
+         WithSpans},
+        {"ritenuto lines take tempo values",
+         [](Whole& e) {
+             e.Score().SetAccelerandoProperties(e.txn, 100, 50, CAccelerandoChunkData::kRitenuto);
+         },
+         WithSpans},
+        {"triplets take a text", [](Whole& e) { e.Score().SetTupletText(e.txn, 3, 2, "3"); }, WithSpans},
+        {"arpeggios take a style", [](Whole& e) { e.Score().ApplyToPartStaves(e.txn, 64); }, WithSpans},
+        {"every long symbol of the left hand deleted",
+         [](Whole& e) { e.Staff(e.Piano(), 2)->DeleteAllLongChunks(e.txn); }, WithSpans},
+        {"a bar with long symbols deleted", [](Whole& e) { e.Bar(e.Piano(), 1)->Delete(e.txn); }, WithSpans},
     };
     return cases;
 }
