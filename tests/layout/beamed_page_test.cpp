@@ -29,6 +29,7 @@
 #include "symbols/slice.h"
 #include "symbols/stem.h"
 #include "tests/layout/layout_fixture.h"
+#include "tests/layout/opened_pages.h"
 #include "tests/support/test_support.h"
 
 namespace beamed_page_test {
@@ -504,6 +505,13 @@ TEST_F(BeamedPage, IsWrittenAsAPicture) {
     const std::filesystem::path png = lytest::OutputDir() / "beamed_page.png";
     ASSERT_TRUE(ly::WritePagePng(*page.part, 0, 150, png.string()));
     EXPECT_GT(std::filesystem::file_size(png), 1000u);
+}
+
+// Saved and opened again, the page draws as it did.
+TEST_F(BeamedPage, OpensAsItWasSaved) {
+    layouttest::MeasuringDocument doc(page.doc.settings);
+    CScore opened;
+    EXPECT_TRUE(layouttest::ExpectOpensAlike(page, opened, doc, "beamed"));
 }
 
 }  // namespace beamed_page_test

@@ -30,6 +30,7 @@
 #include "symbols/stem.h"
 #include "symbols/tuplet.h"
 #include "tests/layout/layout_fixture.h"
+#include "tests/layout/opened_pages.h"
 #include "tests/support/test_support.h"
 
 namespace lines_page_test {
@@ -267,6 +268,13 @@ TEST_F(LinesPage, IsWrittenAsAPicture) {
     const std::filesystem::path png = lytest::OutputDir() / "lines_page.png";
     ASSERT_TRUE(ly::WritePagePng(*page.part, 0, 150, png.string()));
     EXPECT_GT(std::filesystem::file_size(png), 1000u);
+}
+
+// Saved and opened again, the page draws as it did.
+TEST_F(LinesPage, OpensAsItWasSaved) {
+    layouttest::MeasuringDocument doc(page.doc.settings);
+    CScore opened;
+    EXPECT_TRUE(layouttest::ExpectOpensAlike(page, opened, doc, "lines"));
 }
 
 }  // namespace lines_page_test

@@ -22,6 +22,7 @@
 #include "symbols/tremolo.h"
 #include "symbols/trill.h"
 #include "tests/layout/layout_fixture.h"
+#include "tests/layout/opened_pages.h"
 #include "tests/support/test_support.h"
 
 namespace ornaments_page_test {
@@ -152,6 +153,13 @@ TEST_F(OrnamentsPage, IsWrittenAsAPicture) {
     const std::filesystem::path png = lytest::OutputDir() / "ornaments_page.png";
     ASSERT_TRUE(ly::WritePagePng(*page.part, 0, 150, png.string()));
     EXPECT_GT(std::filesystem::file_size(png), 1000u);
+}
+
+// Saved and opened again, the page draws as it did.
+TEST_F(OrnamentsPage, OpensAsItWasSaved) {
+    layouttest::MeasuringDocument doc(page.doc.settings);
+    CScore opened;
+    EXPECT_TRUE(layouttest::ExpectOpensAlike(page, opened, doc, "ornaments"));
 }
 
 }  // namespace ornaments_page_test

@@ -22,6 +22,7 @@
 #include "symbols/slice.h"
 #include "symbols/stem.h"
 #include "tests/layout/layout_fixture.h"
+#include "tests/layout/opened_pages.h"
 #include "tests/support/test_support.h"
 
 namespace ossia_pages_test {
@@ -200,6 +201,14 @@ TEST(OssiaPages, AnOssiaRowWithoutAnOssiaDrawsNothing) {
             for (int x = std::max(0, int(r.left)); x < std::min(kWidth, int(r.right)); ++x)
                 drawn += dc.GetPixel(x, y) != RGB(255, 255, 255) ? 1 : 0;
     EXPECT_EQ(drawn, 0);
+}
+
+// Saved and opened again, the ossia pages draw as they did.
+TEST(OssiaPages, OpenAsTheyWereSaved) {
+    OssiaPiece piece;
+    layouttest::MeasuringDocument doc(piece.doc.settings);
+    CScore opened;
+    EXPECT_TRUE(layouttest::ExpectOpensAlike(piece, opened, doc, "ossia"));
 }
 
 }  // namespace ossia_pages_test

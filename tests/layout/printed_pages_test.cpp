@@ -7,6 +7,7 @@
 // fret diagram, and words under the voice.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -30,6 +31,7 @@
 #include "symbols/tempo_marks.h"
 #include "symbols/text_chunk.h"
 #include "tests/layout/layout_fixture.h"
+#include "tests/layout/opened_pages.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -280,6 +282,33 @@ TEST(PrintedPages, AGeneratedScoreAsPngPagesAndAPdf) {
          at = bytes.find("/Type /Page\n", at + 1))
         ++pageObjects;
     if (pageObjects > 0) EXPECT_EQ(pageObjects, pages);
+}
+
+// Saved and opened again, the score measures its texts and lays out as it was: every page draws
+// the same pixels.
+TEST(PrintedPages, AnOpenedScoreDrawsLikeTheScoreItWasSavedFrom) {
+    Sonatina piece;
+    layouttest::MeasuringDocument doc(piece.doc.settings);
+    CScore opened;
+    ASSERT_TRUE(layouttest::ExpectOpensAlike(piece, opened, doc, "printed"));
+    // The texts and the words under the notes have the sizes they were measured with before.
+    std::vector<std::int32_t> sizes[2];
+    CPart* parts[2] = {piece.part, opened.GetPart(0)};
+    for (int which = 0; which < 2; ++which)
+        for (int b = 0; b < kBars; ++b)
+            for (CMeasure* m : parts[which]->GetGrid()->GetSystem(b)->GetMeasures())
+                for (CMeasureChunk* chunk : m->GetChunks()) {
+                    if (auto* text = dynamic_cast<CTextChunk*>(chunk)) {
+                        sizes[which].push_back(text->GetMeasuredWidth());
+                        sizes[which].push_back(text->GetMeasuredHeight());
+                    } else if (auto* slice = dynamic_cast<CVerticalEventChunk*>(chunk)) {
+                        for (int verse = 0; verse < slice->GetLyricCount(); ++verse)
+                            sizes[which].push_back(slice->GetLyricWidth(verse));
+                    }
+                }
+    EXPECT_EQ(sizes[1], sizes[0]);
+    EXPECT_GT(*std::max_element(sizes[0].begin(), sizes[0].end()), 0);
+    EXPECT_EQ(std::count(sizes[1].begin(), sizes[1].end(), -1), 0);
 }
 
 }  // namespace
