@@ -449,11 +449,12 @@ bool CScoreMidiRenderer::GetDrumLevels(CPart* part, std::int32_t& pan, std::int3
     CMidiTrack* drums = midiPart ? midiPart->GetDrumTrack() : nullptr;
     CMidiMeasure* first = drums ? drums->GetFirstMeasure() : nullptr;
     if (!first) return false;
-    // The drum track's first measure holds its pan and volume controllers.
+    // The drum track's first measure holds its pan and volume controllers, 14-bit values of which
+    // the file keeps the high seven bits.
     auto value = [first](std::int32_t number, std::int32_t& out) {
         if (auto* e =
                 dynamic_cast<CMidiControlEvent*>(first->FindNextOfKind(nullptr, kStatusController, number)))
-            out = e->GetValue();
+            out = (e->GetValue() >> 7) & 0x7F;
     };
     value(kPanController, pan);
     value(kVolumeController, volume);

@@ -191,13 +191,13 @@ TEST(ScoreTree, TheScoreReadsPortAndDrumLevelsFromItsMidiSide) {
     EXPECT_EQ(levels[0][3], 0x1234);
     EXPECT_EQ(levels[1][31], 0x5678);
     EXPECT_FALSE(t.renderer.GetPortLevels(t.Part(), levels));
-    // Pan and volume come from the controllers of the drum track's first measure.
+    // Pan and volume are the high seven bits of the controllers of the drum track's first measure.
     std::int32_t pan = -1, volume = -1;
     EXPECT_FALSE(t.renderer.GetDrumLevels(t.score.part, pan, volume));
     CMidiMeasure* drums = t.Part()->GetOrCreateDrumTrack()->GetFirstMeasure();
     drums->DetachAllEvents(true);
-    drums->AddEvent(miditest::Controller(t.midi.NextObjectId(), 10, 30, 0));
-    drums->AddEvent(miditest::Controller(t.midi.NextObjectId(), 7, 90, 0));
+    drums->AddEvent(miditest::Controller(t.midi.NextObjectId(), 10, 30 << 7, 0));
+    drums->AddEvent(miditest::Controller(t.midi.NextObjectId(), 7, (90 << 7) | 0x55, 0));
     ASSERT_TRUE(t.renderer.GetDrumLevels(t.score.part, pan, volume));
     EXPECT_EQ(pan, 30);
     EXPECT_EQ(volume, 90);
