@@ -650,8 +650,8 @@ void CSystemManager::CreateMeasuresForNewStaff(CEditTransaction& transaction, st
         CMeasure* created = bar->FindMeasureById(id);
         const CMeasure* model = other != kNotFound ? bar->GetMeasure(other) : nullptr;
         if (!created || !model) continue;
-        created->SetSpacing(transaction, model->GetParamValue(0), model->GetParamValue(1),
-                            model->GetParamValue(2));
+        const auto [top, bottom, line] = model->GetSpacingFor(*created);
+        created->SetSpacing(transaction, top, bottom, line);
         if (model->IsShown() != created->IsShown())
             transaction.Add(std::make_unique<COpHideMeasure>(created, !model->IsShown()));
         if (model->IsRepeatLast()) transaction.Add(std::make_unique<COpMeasureMakeRepeatLast>(created, true));
@@ -781,7 +781,10 @@ void CSystemManager::FixClefsAroundPaste(CEditTransaction& transaction, int firs
 
 void CSystemManager::RelinkAllStaves() {
     for (CStaff* staff : staves_)
-        if (staff) staff->RelinkMeasureChain();
+        if (staff) {
+            staff->RelinkMeasureChain();
+            staff->RelinkKeySignatures();
+        }
 }
 
 void CSystemManager::RecomputeAllTimes() {
@@ -800,7 +803,7 @@ bool CSystemManager::RespaceSelectedBars(CEditTransaction& transaction) {
         if (!bar) continue;
         const auto& measures = bar->GetMeasures();
         if (std::any_of(measures.begin(), measures.end(),
-                        [](const CMeasure* m) { return m && m->IsSelected(); }))
+                        [](const CMeasure* m) { return m && m->IsWholeSelected(); }))
             any = bar->Respace(transaction) || any;
     }
     return any;

@@ -161,7 +161,7 @@ TEST(EditorCommands, EachCommandIsOneNamedUndoStepBackToTheFile) {
          [](Music& s) {
              s.Chord(0, 0x300, 4, 0, {kG4});
              s.Chord(0, 0x500, 4, 0, {kB4});
-             s.Measure(0)->Select();
+             s.Measure(0)->SetWholeSelected();
          },
          [](Music& s) {
              ly::ScopedService<ly::BarSpacingService> spacing{&ly::SpaceBar};

@@ -138,7 +138,10 @@ TEST(BarSpacing, RespacingGoesThroughTheInstalledSpacing) {
     ly::ScopedService<ly::BarSpacingService> spacing{&ly::SpaceBar};
     EXPECT_FALSE(s.score.AnySelectedBarRespaced(s.direct));
     EXPECT_EQ(second[1]->GetPosition(), 0x0200);
+    // Only a wholly selected measure counts.
     s.Measure(0, 1)->Select();
+    EXPECT_FALSE(s.score.AnySelectedBarRespaced(s.direct));
+    s.Measure(0, 1)->SetWholeSelected();
     EXPECT_TRUE(s.score.AnySelectedBarRespaced(s.direct));
     EXPECT_EQ(second[0]->GetPosition(), 0x0200);
     EXPECT_GT(second[1]->GetPosition(), 0x3000);

@@ -242,6 +242,22 @@ TEST(KeySignature, ChangeAndUndoAcrossTheStaff) {
     EXPECT_EQ(chord->GetNotes()[0]->GetPitch(), 71);
 }
 
+// Relinking every staff of a grid also chains its key signatures: a key that a later measure
+// begins governs the measures after it.
+TEST(KeySignature, RelinkingTheGridsStavesChainsTheirKeys) {
+    symtest::Score s(1, 3);
+    CKeySignatureChunk* first = s.AddKey(s.Measure(0, 0), 0, CKeySignatureChunk::kSharps);
+    auto* second = new CKeySignatureChunk(++s.doc.counter);
+    first->RemoveMeasure(s.Measure(0, 1), false, nullptr);
+    second->AddMeasure(s.Measure(0, 1));
+    second->Set(2, CKeySignatureChunk::kFlats, false);
+    ASSERT_EQ(s.Measure(0, 2)->GetKeySignatureChunk(), first);
+    s.grid->RelinkAllStaves();
+    EXPECT_EQ(s.Measure(0, 2)->GetKeySignatureChunk(), second);
+    EXPECT_EQ(first->GetNextKey(), second);
+    EXPECT_EQ(second->GetPreviousKey(), first);
+}
+
 TEST(Clef, MovingToTheStartStopsAtOne) {
     symtest::Score s;
     CClefChunk* clef = s.AddClef(s.Measure(0, 0), 0x4000, CClefChunk::kBass);
@@ -318,7 +334,11 @@ TEST(NewSymbols, TheFactoryMakesClefsKeysAndTimeSignatures) {
     ASSERT_NE(time, nullptr);
     EXPECT_EQ(time->GetDenominator(), 0);
     EXPECT_EQ(static_cast<CClefChunk*>(s.Measure(0, 1)->GetStartClef())->GetKind(), CClefChunk::kBass);
-    EXPECT_EQ(static_cast<CKeySignatureChunk*>(s.Measure(0, 1)->GetKeySignatureChunk())->GetCount(), 3);
+    auto* key = static_cast<CKeySignatureChunk*>(s.Measure(0, 1)->GetKeySignatureChunk());
+    EXPECT_EQ(key->GetCount(), 3);
+    // Both signatures of a new part show their courtesy signature.
+    EXPECT_TRUE(key->ShowsCourtesy());
+    EXPECT_TRUE(time->ShowsCourtesy());
     ASSERT_TRUE(undo.Undo());
     EXPECT_EQ(s.Bar(1)->GetTimeSignatureChunk(), nullptr);
     EXPECT_EQ(s.Measure(0, 1)->GetStartClef(), nullptr);
