@@ -250,6 +250,9 @@ public:
     // Parameters (scaled between normal and ossia staves) and, when asked, the shown state and
     // the repeat sign go to TARGET.
     void CopyParamsTo(CMeasure* target, CEditTransaction& transaction, bool withShown);
+    // The top, bottom and line distances as TARGET takes them: a quarter (lines three quarters)
+    // on an ossia staff from a normal one, four times (four thirds) the other way.
+    std::array<std::int32_t, 3> GetSpacingFor(const CMeasure& target) const;
     void MakeRepeatLast(CEditTransaction& transaction, bool on);
     // An empty, shown measure with the repeat-last sign, in an undo step of its own.
     void MakeEmptyRepeat(CEditTransaction& transaction);

@@ -97,10 +97,9 @@ void CMeasure::SetRepeatLast(bool on) {
             builder->SetMeasureRepeat(GetPeer(), on);
 }
 
-void CMeasure::CopyParamsTo(CMeasure* target, CEditTransaction& transaction, bool withShown) {
-    if (!target) return;
+std::array<std::int32_t, 3> CMeasure::GetSpacingFor(const CMeasure& target) const {
     std::int32_t top = topDistance_, bottom = bottomDistance_, line = lineDistance_;
-    const bool toOssia = target->IsOnOssiaStaff(), fromOssia = IsOnOssiaStaff();
+    const bool toOssia = target.IsOnOssiaStaff(), fromOssia = IsOnOssiaStaff();
     if (toOssia && !fromOssia) {
         top /= 4;
         bottom /= 4;
@@ -110,6 +109,12 @@ void CMeasure::CopyParamsTo(CMeasure* target, CEditTransaction& transaction, boo
         bottom = std::int32_t(std::int64_t(bottom) * 4);
         line = std::int32_t(std::int64_t(line) * 4 / 3);
     }
+    return {top, bottom, line};
+}
+
+void CMeasure::CopyParamsTo(CMeasure* target, CEditTransaction& transaction, bool withShown) {
+    if (!target) return;
+    const auto [top, bottom, line] = GetSpacingFor(*target);
     target->SetParam(transaction, 0, top);
     target->SetParam(transaction, 1, bottom);
     target->SetParam(transaction, 2, line);

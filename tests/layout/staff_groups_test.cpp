@@ -134,4 +134,28 @@ TEST(StaffGroups, AStaffInsertedIntoThePartJoinsItsNeighboursGroupsUndoably) {
     EXPECT_EQ(lytest::SaveScore(p.score), after);
 }
 
+// A new staff's measures take the distances of its neighbour's, a quarter of them (the lines three
+// quarters) on an ossia staff.
+TEST(StaffGroups, AStaffInsertedBesideAnotherTakesItsDistancesScaledForAnOssia) {
+    struct Row {
+        int kind;
+        std::int32_t top, bottom, line;
+    };
+    const Row rows[] = {{CStaff::kNormal, 2286, 2286, 609}, {CStaff::kOssiaAbove, 571, 571, 456}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.kind);
+        Pair p;
+        layouttest::Undoable edit(p);
+        for (CMeasure* m : p.Staff(1)->GetMeasures())
+            for (int i = 0; i < 3; ++i) m->SetParamValue(i, i < 2 ? 2286 : 609);
+        CStaff* added = p.part->InsertStaff(edit.transaction, 1, row.kind, p.Staff(1));
+        ASSERT_TRUE(added);
+        for (CMeasure* m : added->GetMeasures()) {
+            EXPECT_EQ(m->GetParamValue(0), row.top);
+            EXPECT_EQ(m->GetParamValue(1), row.bottom);
+            EXPECT_EQ(m->GetParamValue(2), row.line);
+        }
+    }
+}
+
 }  // namespace
