@@ -126,7 +126,14 @@ CPart* CScore::InsertPartFromTemplate(CEditTransaction& transaction, int index,
 }
 
 void CScore::ApplyPageTemplates(CEditTransaction& transaction, const PageTemplateList& templates) {
-    for (CPart* part : parts_) part->SetPageTemplatesValue(transaction, templates);
+    // The page layout and the four templates; each part keeps its own templates of single pages.
+    for (CPart* part : parts_) {
+        PageTemplateList list = part->GetPageTemplates();
+        list.SetLayoutMode(templates.GetLayoutMode());
+        list.SetPaper(templates.GetPaperType(), templates.GetOrientation());
+        for (int i = 0; i < 4; ++i) list.SetTemplate(i, templates.GetTemplate(i));
+        part->SetPageTemplatesValue(transaction, list);
+    }
 }
 
 bool CScore::CreateFromTemplate(ly::IScoreDocument* document, const NewScoreSettings& settings) {

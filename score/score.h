@@ -180,7 +180,8 @@ public:
     // The same, then the part is built from DESCRIPTION and every part is laid out.
     CPart* InsertPartFromTemplate(CEditTransaction& transaction, int index,
                                   const NewPartDescription& description);
-    // Every part takes the page layout and templates of TEMPLATES.
+    // Every part takes the page layout, the paper and the four templates of TEMPLATES; its own
+    // templates of single pages stay.
     void ApplyPageTemplates(CEditTransaction& transaction, const PageTemplateList& templates);
     // A new score for DOCUMENT from the New Score settings; false when a template file cannot be
     // loaded.

@@ -372,3 +372,33 @@ TEST(ScoreParts, RemovingAPartWithoutHistory) {
 }
 
 }  // namespace
+
+namespace {
+
+// Page setup for every part: each part takes the layout, the paper and the four templates, keeps
+// its own templates of single pages (a recognised page), and undo gives back the file's bytes.
+TEST(ScoreEdits, PageSetupOfEveryPartKeepsEachPartsOwnPageTemplates) {
+    Edited e;
+    PageTemplate recognised;
+    recognised.SetDefaults();
+    recognised.paperWidth = ly::kA4Width;
+    e.Flute()->GetPageTemplates().AddRecognizedPage(recognised);
+    const std::size_t pianoPages = e.Piano()->GetPageTemplates().GetPages().size();
+    PageTemplateList setup = e.Piano()->GetPageTemplates();
+    setup.GetPages().clear();
+    setup.SetLayoutMode(ly::kLayoutFacing);
+    PageTemplate wide = setup.GetTemplate(0);
+    wide.paperWidth = ly::kLegalWidth + 1000;
+    setup.SetTemplate(0, wide);
+    edited::ExpectUndoRedoBytes(e, [&](Edited& e) { e.Score().ApplyPageTemplates(e.txn, setup); });
+    ASSERT_TRUE(e.undo.Redo());
+    for (CPart* part : {e.Piano(), e.Flute()}) {
+        EXPECT_EQ(part->GetPageTemplates().GetLayoutMode(), ly::kLayoutFacing);
+        EXPECT_EQ(part->GetPageTemplates().GetTemplate(0).paperWidth, ly::kLegalWidth + 1000);
+    }
+    ASSERT_EQ(e.Flute()->GetPageTemplates().GetPages().size(), 1u);
+    EXPECT_EQ(e.Flute()->GetPageTemplates().GetPages()[0].paperWidth, ly::kA4Width);
+    EXPECT_EQ(e.Piano()->GetPageTemplates().GetPages().size(), pianoPages);
+}
+
+}  // namespace
