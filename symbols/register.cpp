@@ -137,7 +137,7 @@ public:
     void InsertKeySignature(CEditTransaction& transaction, CMeasure* measure, std::uint32_t id, int count,
                             int kind) override {
         if (CKeySignatureChunk* key = InsertKeySignatureChunk(transaction, id, measure))
-            key->Change(transaction, count, kind, false);
+            key->Change(transaction, count, kind, true);
     }
     CMeasureChunk* NewClef(CEditTransaction& transaction, CMeasure* measure, std::int32_t position,
                            std::uint32_t id) override {
