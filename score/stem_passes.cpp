@@ -58,8 +58,12 @@ void CMeasure::RecomputeStemExtents() {
 }
 
 void CMeasure::ApplyToVerticals(ly::IMidiPerformanceGroup& group) {
-    for (ly::IDurationChunk* voice : VoiceChunks(chunks_, false))
-        if (voice->IsStem()) group.CollectNotes(*voice);
+    for (CMeasureChunk* chunk : ChunkList(chunks_))
+        if (auto* base = dynamic_cast<ly::ISliceBase*>(chunk))
+            if (ly::IVerticalEventChunk* slice = base->GetVoiceSlice())
+                for (int slot = 0; slot < 4; ++slot)
+                    if (ly::IDurationChunk* voice = slice->GetSlotChunk(slot); voice && voice->IsStem())
+                        group.CollectNotes(*voice);
 }
 
 void CMeasure::SetDurationParam(CEditTransaction& transaction, int index, std::int32_t value, bool stems,

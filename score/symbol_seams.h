@@ -313,6 +313,8 @@ public:
     virtual void ApplyAccidentalState(AccidentalState& state) = 0;
     // The staff a visiting slice stands for (0x200000 above, 0x10000 below); 0 for a slice.
     virtual std::int32_t GetVisitingDirection() const { return 0; }
+    // The slice whose voices stand here: the slice itself, or a visiting slice's host.
+    virtual IVerticalEventChunk* GetVoiceSlice() { return nullptr; }
     // Draws on the context's current staff row what the slice's voices have in the staff
     // STAFFOFFSET from their own (-1 above, 0 own, 1 below): their ledger lines.
     virtual void DrawInStaff(CScoreDrawContext& context, int staffOffset) {}

@@ -25,6 +25,11 @@
 
 CVeBaseChunk::CVeBaseChunk(TypeTag tag, std::uint32_t id) : CMeasureChunk(tag, id) {}
 
+ly::IVerticalEventChunk* CVeBaseChunk::GetVoiceSlice() {
+    CVerticalEventChunk* host = GetHostSlice();
+    return host ? host->AsVerticalEvent() : nullptr;
+}
+
 CVeBaseChunk::~CVeBaseChunk() {
     if (clef_) clef_->RemoveSlice(this);
     clef_ = nullptr;

@@ -49,6 +49,7 @@ public:
     const ly::AccidentalState& GetStateAfter() const { return after_; }
     // The slice whose voices this one shows (itself for a slice).
     virtual CVerticalEventChunk* GetHostSlice() = 0;
+    ly::IVerticalEventChunk* GetVoiceSlice() override;
     ly::ISliceBase* AsSliceBase() override { return this; }
     // Draws on the context's current staff row what the host's voices have in the staff
     // STAFFOFFSET from the host's own (-1 above, 0 its own, 1 below): their ledger lines. A

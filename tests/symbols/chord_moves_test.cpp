@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "score/performance_seams.h"
 #include "symbols/spans.h"
 #include "tests/symbols/symbol_fixture.h"
 
@@ -100,6 +101,29 @@ TEST(ChordMoves, AMeasureShiftsItsSelectedChordsAndRests) {
     EXPECT_EQ(Steps(chord), (std::vector<std::int32_t>{Below(0)}));
     EXPECT_EQ(rest->GetRestPosition(), Own(3));  // a rest keeps its staff
     EXPECT_EQ(Steps(kept), (std::vector<std::int32_t>{Own(5)}));
+}
+
+// A performance group that lists the chords it is given.
+struct ChordList : ly::IMidiPerformanceGroup {
+    void CollectNotes(ly::IDurationChunk& chord) override { chords.push_back(&chord); }
+    std::vector<ly::IDurationChunk*> chords;
+};
+
+// A chord with a head in the staff below is handed to a group by its own measure and, through
+// its visiting slice, by the measure below; a chord at home only by its own.
+TEST(ChordMoves, AVisitingSliceHandsItsHostsChordsToAGroup) {
+    symtest::Score s(2, 1);
+    CStemChunk* moved = s.AddChord(s.AddSlice(s.Measure(0, 0), 0x2000), 4, {Own(2)});
+    CStemChunk* home = s.AddChord(s.AddSlice(s.Measure(0, 0), 0x4000), 4, {Own(4)});
+    CStemChunk* below = s.AddChord(s.AddSlice(s.Measure(1, 0), 0x4000), 4, {Own(4)});
+    s.direct.Begin(0);
+    moved->MoveVertically(s.direct, 0, 1);
+    s.direct.End();
+    ChordList upper, lower;
+    s.Measure(0, 0)->ApplyToVerticals(upper);
+    s.Measure(1, 0)->ApplyToVerticals(lower);
+    EXPECT_EQ(upper.chords, (std::vector<ly::IDurationChunk*>{moved, home}));
+    EXPECT_EQ(lower.chords, (std::vector<ly::IDurationChunk*>{moved, below}));
 }
 
 // A head moved to the staff below gets a visiting slice there; moved back, the visiting slice goes,
