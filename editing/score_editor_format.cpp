@@ -166,11 +166,12 @@ int CScoreEditor::UnifyScoreJob(CProgressJob* job, CPart& part,
 
 int CScoreEditor::PageSetupJob(CProgressJob* job, CPart& part,
                                const ly::IScoreEditorHost::PageSetupRequest& request) {
+    if (request.allParts) {
+        m_pScore->ApplyPageTemplates(*m_pTransaction, request.pageSetup, job);
+        return 1;
+    }
     if (job) job->PushStage(1);
-    if (request.allParts)
-        m_pScore->ApplyPageTemplates(*m_pTransaction, request.pageSetup);
-    else
-        part.SetPageTemplatesValue(*m_pTransaction, request.pageSetup);
+    part.SetPageTemplatesValue(*m_pTransaction, request.pageSetup);
     Step(job);
     if (job) job->PopStage();
     return 1;

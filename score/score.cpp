@@ -125,15 +125,19 @@ CPart* CScore::InsertPartFromTemplate(CEditTransaction& transaction, int index,
     return part;
 }
 
-void CScore::ApplyPageTemplates(CEditTransaction& transaction, const PageTemplateList& templates) {
+void CScore::ApplyPageTemplates(CEditTransaction& transaction, const PageTemplateList& templates,
+                                CProgressJob* job) {
     // The page layout and the four templates; each part keeps its own templates of single pages.
+    if (job) job->PushStage(int(parts_.size()));
     for (CPart* part : parts_) {
         PageTemplateList list = part->GetPageTemplates();
         list.SetLayoutMode(templates.GetLayoutMode());
         list.SetPaper(templates.GetPaperType(), templates.GetOrientation());
         for (int i = 0; i < 4; ++i) list.SetTemplate(i, templates.GetTemplate(i));
         part->SetPageTemplatesValue(transaction, list);
+        if (job) job->Step();
     }
+    if (job) job->PopStage();
 }
 
 bool CScore::CreateFromTemplate(ly::IScoreDocument* document, const NewScoreSettings& settings) {

@@ -181,8 +181,9 @@ public:
     CPart* InsertPartFromTemplate(CEditTransaction& transaction, int index,
                                   const NewPartDescription& description);
     // Every part takes the page layout, the paper and the four templates of TEMPLATES; its own
-    // templates of single pages stay.
-    void ApplyPageTemplates(CEditTransaction& transaction, const PageTemplateList& templates);
+    // templates of single pages stay. JOB, when given, takes a step per part.
+    void ApplyPageTemplates(CEditTransaction& transaction, const PageTemplateList& templates,
+                            CProgressJob* job = nullptr);
     // A new score for DOCUMENT from the New Score settings; false when a template file cannot be
     // loaded.
     bool CreateFromTemplate(ly::IScoreDocument* document, const NewScoreSettings& settings);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/progress.h"
 #include "score/score_table_ops.h"
 #include "tests/wholescore/edited_score.h"
 
@@ -399,6 +400,20 @@ TEST(ScoreEdits, PageSetupOfEveryPartKeepsEachPartsOwnPageTemplates) {
     ASSERT_EQ(e.Flute()->GetPageTemplates().GetPages().size(), 1u);
     EXPECT_EQ(e.Flute()->GetPageTemplates().GetPages()[0].paperWidth, ly::kA4Width);
     EXPECT_EQ(e.Piano()->GetPageTemplates().GetPages().size(), pianoPages);
+    // Through a progress job: one step per part.
+    CProgressJob job(
+        [&](CProgressJob* j, void*) {
+            e.Score().ApplyPageTemplates(e.txn, setup, j);
+            return 1;
+        },
+        nullptr);
+    EXPECT_EQ(job.Run(), 1);
+    const auto runs = e.quiet.Records("Progress");
+    ASSERT_EQ(runs.size(), 1u);
+    std::vector<std::string> ops;
+    for (const auto& event : runs[0].progress)
+        ops.push_back(std::string(event.op) + " " + std::to_string(event.n));
+    EXPECT_EQ(ops, (std::vector<std::string>{"PushStage 2", "Step 1", "Step 1", "PopStage 0"}));
 }
 
 }  // namespace
