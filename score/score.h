@@ -250,8 +250,8 @@ public:
     // Every part's staves relink their clef chains; every bar recomputes its times.
     void RelinkAllStaves();
     void RecomputeAllTimes();
-    // "Apply auto spacing": every bar holding a selected measure in every part is spaced again;
-    // true when any was.
+    // "Apply auto spacing": every bar holding a wholly selected measure in every part is spaced
+    // again; true when any was.
     bool AnySelectedBarRespaced(CEditTransaction& transaction);
     // Every part deletes what is selected in it and updates its bars, in the caller's group.
     void ForEachPartApply(CEditTransaction& transaction);
