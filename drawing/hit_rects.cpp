@@ -26,10 +26,7 @@ void HitRect::Init(HitRectPool* p, std::int32_t i) {
 
 void HitRect::Set(CChunk* c, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
                   std::int32_t v) {
-    left = std::min(x0, x1);
-    right = std::max(x0, x1);
-    top = std::min(y0, y1);
-    bottom = std::max(y0, y1);
+    ly::SetNormalisedBox(*this, x0, y0, x1, y1);
     value = v;
     SetChunk(c);
 }

@@ -4,6 +4,7 @@
 // them and the staff row that lists them.
 //
 // Coordinates: x in layout units relative to the row's left edge, y a staff position of the row.
+#include <algorithm>
 #include <cstdint>
 #include <tuple>
 #include <vector>
@@ -37,6 +38,16 @@ enum LayoutRecordKind : std::int32_t {
 };
 // Flag value of a handle dragged with a row-relative x.
 inline constexpr std::uint8_t kHandleRowRelative = 2;
+
+// Stores the box with corners (X0, Y0) and (X1, Y1) in RECORD's left, top, right and bottom,
+// whichever way the corners are given.
+template <class Record>
+void SetNormalisedBox(Record& record, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) {
+    record.left = std::min(x0, x1);
+    record.right = std::max(x0, x1);
+    record.top = std::min(y0, y1);
+    record.bottom = std::max(y0, y1);
+}
 
 // Records addressed by index with a stack of free indexes. Indexes stay valid when the array
 // grows; pointers into it do not.
