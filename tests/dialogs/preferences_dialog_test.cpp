@@ -117,9 +117,7 @@ COLORREF ColourInside(HWND dialog, int id, const std::string& picture) {
     CDC dc;
     dc.CreateCompatibleDC(nullptr);
     CBitmap* old = dc.SelectObject(&shot);
-    CRect r;
-    ::GetWindowRect(::GetDlgItem(dialog, id), &r);
-    ::MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
+    const CRect r = dlgprobe::RectIn(dialog, ::GetDlgItem(dialog, id));
     const COLORREF colour = dc.GetPixel(r.CenterPoint().x, r.CenterPoint().y);
     dc.SelectObject(old);
     return colour;

@@ -312,12 +312,7 @@ TEST(StepKeypad, WindowTakesThePictureSize) {
         ::MapDialogRect(h, &size);
         return CRect(corner.left, corner.top, corner.left + size.Width(), corner.top + size.Height());
     };
-    auto placed = [&](int id) {
-        CRect r;
-        ::GetWindowRect(::GetDlgItem(h, id), &r);
-        ::MapWindowPoints(nullptr, h, reinterpret_cast<POINT*>(&r), 2);
-        return r;
-    };
+    auto placed = [&](int id) { return dlgprobe::RectIn(h, ::GetDlgItem(h, id)); };
     const CRect picture = layout(7, 7, 195, 90);
     const int dx = picture.left + 300 - picture.right;
     const int dy = picture.top + 236 - picture.bottom;
@@ -368,9 +363,7 @@ TEST_F(StepRecording, Screenshot) {
     CDC dc;
     ASSERT_TRUE(dc.CreateCompatibleDC(nullptr));
     CBitmap* old = dc.SelectObject(&shot);
-    CRect strip;
-    ::GetWindowRect(Strip().GetSafeHwnd(), &strip);
-    ::MapWindowPoints(nullptr, h, reinterpret_cast<POINT*>(&strip), 2);
+    const CRect strip = dlgprobe::RectIn(h, Strip().GetSafeHwnd());
     auto pixel = [&](int x, int y) { return dc.GetPixel(strip.left + x, strip.top + y); };
     constexpr COLORREF kWhite = RGB(255, 255, 255), kGrey = RGB(128, 128, 128);
     struct Edge {

@@ -33,22 +33,15 @@ constexpr int kCalibration = 49;
 constexpr int kAutosave = 112;
 constexpr int kMinutes = 116, kMinutesSpin = 117, kActions = 118, kActionsSpin = 119;
 
-CRect ClientRectOf(HWND dialog, HWND control) {
-    CRect r;
-    ::GetWindowRect(control, &r);
-    ::MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
-    return r;
-}
-
 // The shown page boxes lie inside the dialog, above its buttons; the lines of the shown texts
 // fit their controls.
 void ExpectShownPageFits(HWND dialog, const std::string& name) {
     CRect client;
     ::GetClientRect(dialog, &client);
-    const CRect ok = ClientRectOf(dialog, ::GetDlgItem(dialog, IDOK));
+    const CRect ok = dlgprobe::RectIn(dialog, ::GetDlgItem(dialog, IDOK));
     for (HWND c = ::GetWindow(dialog, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT)) {
         if (!::IsWindowVisible(c)) continue;
-        const CRect r = ClientRectOf(dialog, c);
+        const CRect r = dlgprobe::RectIn(dialog, c);
         char kind[32] = {};
         ::GetClassName(c, kind, sizeof kind);
         const DWORD style = static_cast<DWORD>(::GetWindowLong(c, GWL_STYLE));

@@ -8,6 +8,14 @@
 
 namespace dlgprobe {
 
+// The rectangle of CONTROL in DIALOG's client area.
+inline CRect RectIn(HWND dialog, HWND control) {
+    CRect r;
+    ::GetWindowRect(control, &r);
+    ::MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
 inline std::string Text(HWND dialog, int id) {
     char text[256] = {};
     GetDlgItemText(dialog, id, text, sizeof text);
