@@ -430,7 +430,7 @@ bool CScore::AnySelectedBarRespaced(CEditTransaction& transaction) {
 }
 
 void CScore::ForEachPartApply(CEditTransaction& transaction) {
-    for (CPart* part : std::vector<CPart*>(parts_)) part->DeleteSelection(transaction);
+    for (CPart* part : parts_) part->DeleteSelection(transaction);
 }
 
 void CScore::ForEachPartManagerPass() {

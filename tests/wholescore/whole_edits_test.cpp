@@ -67,6 +67,15 @@ void SelectEverything(CSystemManager* grid) {
             if (m) m->SetWholeSelected();
 }
 
+// Four eighths in the right hand's last bar, the last alone in a beam, without history.
+void WithSingleStemBeam(Whole& e) {
+    CStemChunk* last = Eighths(e, 3)[3];
+    e.Plain([&](CEditTransaction& plain) {
+        ly::IBeamEditor* beams = ly::GetBeamEditor();
+        beams->AddStem(plain, beams->CreateBeam(plain, e.Staff(e.Piano(), 1)), last);
+    });
+}
+
 // The slurs, beams, lines, trill, tuplet and arpeggios of the round-trip score, without history.
 void WithSpans(Whole& e) { wholescore::BuildSpans(e.grid); }
 
@@ -143,14 +152,7 @@ const std::vector<Case>& Edits() {
          }},
         // ------------------------------------------------ beams
         {"measure re-beamed, a beam of one stem dropped",
-         [](Whole& e) { e.M(e.Piano(), 1, 3)->Rebeam(e.txn); },
-         [](Whole& e) {
-             CStemChunk* last = Eighths(e, 3)[3];
-             e.Plain([&](CEditTransaction& plain) {
-                 ly::IBeamEditor* beams = ly::GetBeamEditor();
-                 beams->AddStem(plain, beams->CreateBeam(plain, e.Staff(e.Piano(), 1)), last);
-             });
-         }},
+         [](Whole& e) { e.M(e.Piano(), 1, 3)->Rebeam(e.txn); }, WithSingleStemBeam},
         {"selected notes beamed", [](Whole& e) { e.Piano()->BeamSelectedNotes(e.txn); },
          [](Whole& e) {
              const std::vector<CStemChunk*> chords = Eighths(e, 3);
@@ -186,13 +188,7 @@ const std::vector<Case>& Edits() {
              chords[0]->Select();
          }},
         {"beams of one stem dropped", [](Whole& e) { e.Staff(e.Piano(), 1)->DetachSingleNoteBeams(e.txn); },
-         [](Whole& e) {
-             CStemChunk* last = Eighths(e, 3)[3];
-             e.Plain([&](CEditTransaction& plain) {
-                 ly::IBeamEditor* beams = ly::GetBeamEditor();
-                 beams->AddStem(plain, beams->CreateBeam(plain, e.Staff(e.Piano(), 1)), last);
-             });
-         }},
+         WithSingleStemBeam},
         // ------------------------------------------------ selections of several parts
         {"what is selected in every part deleted", [](Whole& e) { e.Score().ForEachPartApply(e.txn); },
          [](Whole& e) {
