@@ -24,6 +24,7 @@
 #include "symbols/note.h"
 #include "symbols/spans.h"
 #include "tests/shell/score_app.h"
+#include "tests/support/outside_readers.h"
 
 namespace lyrano_view_test {
 
@@ -245,17 +246,7 @@ TEST_F(ScoreView, SaveAsPdfWithoutThePdfPrinterSaysSoAndPrintsNothing) {
     EXPECT_FALSE(view->IsPdfMode());
 }
 
-// Pages of a PDF file by pdfinfo; -1 when it cannot tell.
-int PdfPages(const std::string& path) {
-    FILE* pipe = ::popen(("pdfinfo '" + path + "' 2>/dev/null").c_str(), "r");
-    if (!pipe) return -1;
-    char line[256];
-    int pages = -1;
-    while (std::fgets(line, sizeof line, pipe))
-        if (std::sscanf(line, "Pages: %d", &pages) == 1) break;
-    ::pclose(pipe);
-    return pages;
-}
+using lytest::PdfPages;
 
 TEST_F(ScoreView, SaveAsPdfPrintsEveryPageWithoutThePrintDialog) {
     HDC printer = FindPdfPrinterDC();

@@ -1,8 +1,10 @@
 #pragma once
 // A score's native-file bytes around one undoable edit: saved before the edit and right after
 // it, and compared with the file after undo and after redo, record by record.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -63,6 +65,65 @@ inline std::string Differences(const std::vector<std::string>& a, const std::vec
 inline std::string Differences(const FileBytes& expected, const FileBytes& actual) {
     if (expected == actual) return {};
     return Differences(Records(expected), Records(actual));
+}
+
+// Empty when ACTUAL holds EXPECTED's records in the same order, alike but for the object ids: a
+// loaded score numbers its objects afresh, so each id of EXPECTED is the id of the record at the
+// same place in ACTUAL, in the record headers and wherever a body refers to it. Else the first
+// record that differs.
+inline std::string DifferencesBesideIds(const FileBytes& expected, const FileBytes& actual) {
+    struct Span {
+        std::size_t at, length;
+        std::uint32_t id;
+    };
+    auto spans = [](const FileBytes& file) {
+        std::vector<Span> out;
+        std::size_t at = 6;
+        while (at + kRecordHeaderSize <= file.size()) {
+            const std::size_t length = (std::size_t(file[at + 4]) << 8) | file[at + 5];
+            if (length < std::size_t(kRecordHeaderSize) || at + length > file.size()) break;
+            std::uint32_t id = 0;
+            for (std::size_t i = 6; i < 10; ++i) id = (id << 8) | file[at + i];
+            out.push_back({at, length, id});
+            at += length;
+        }
+        return out;
+    };
+    const std::vector<Span> a = spans(expected), b = spans(actual);
+    if (a.size() != b.size() || !std::equal(expected.begin(), expected.begin() + 6, actual.begin()))
+        return "the files hold " + std::to_string(a.size()) + " and " + std::to_string(b.size()) +
+               " records\n";
+    std::map<std::uint32_t, std::uint32_t> ids;
+    for (std::size_t r = 0; r < a.size(); ++r) ids[a[r].id] = b[r].id;
+    auto word = [](const FileBytes& file, std::size_t at) {
+        return (std::uint32_t(file[at]) << 24) | (std::uint32_t(file[at + 1]) << 16) |
+               (std::uint32_t(file[at + 2]) << 8) | file[at + 3];
+    };
+    const std::vector<std::string> ra = Records(expected), rb = Records(actual);
+    for (std::size_t r = 0; r < a.size(); ++r) {
+        const std::string differs = "- " + ra[r] + "\n+ " + rb[r] + "\n";
+        if (a[r].length != b[r].length ||
+            !std::equal(expected.begin() + long(a[r].at), expected.begin() + long(a[r].at) + 6,
+                        actual.begin() + long(b[r].at)))
+            return differs;
+        // Past the header's tag and length, a byte that differs must lie in a four-byte id.
+        const std::size_t end = a[r].length;
+        std::size_t i = 6;
+        while (i < end) {
+            if (expected[a[r].at + i] == actual[b[r].at + i]) {
+                ++i;
+                continue;
+            }
+            bool mapped = false;
+            for (std::size_t j = i >= 9 ? i - 3 : 6; j <= i && j + 4 <= end && !mapped; ++j) {
+                const auto found = ids.find(word(expected, a[r].at + j));
+                mapped = found != ids.end() && found->second == word(actual, b[r].at + j);
+                if (mapped) i = j + 4;
+            }
+            if (!mapped) return differs;
+        }
+    }
+    return {};
 }
 
 // The file of a score before an edit and right after it:

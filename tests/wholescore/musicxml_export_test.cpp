@@ -22,82 +22,15 @@
 #include "symbols/tuplet.h"
 #include "tests/score/grid_fixture.h"
 #include "tests/support/musicxml_validation.h"
+#include "tests/support/outside_readers.h"
 #include "tests/support/test_support.h"
 #include "tests/wholescore/whole_score.h"
 
 namespace musicxml_export {
 
-constexpr const char* kMuseScore = "/usr/bin/mscore3";
-constexpr const char* kPython = "/usr/bin/python3";
-
-bool Exists(const std::string& path) { return std::filesystem::exists(path); }
-
-std::string Quoted(const std::string& text) { return "'" + text + "'"; }
-
-struct PlayedNote {
-    int pitch = 0;
-    int onset = 0;     // in ticks of 480 per quarter
-    int duration = 0;  // the same
-};
-
-// MuseScore 3 imports XML and writes it as a MIDI file; mido reads the notes back. MuseScore runs
-// offscreen with its settings in DIR.
-std::vector<PlayedNote> PlayThroughMuseScore(const std::string& xml, const lytest::TempDir& dir,
-                                             std::string& error) {
-    const std::string home = (dir / "home").string();
-    const std::string mid = (dir / "played.mid").string();
-    const std::string notes = (dir / "notes.txt").string();
-    const std::string log = (dir / "musescore.log").string();
-    std::filesystem::remove(mid);
-    const std::string env = "HOME=" + Quoted(home) + " XDG_CONFIG_HOME=" + Quoted(home + "/.config") +
-                            " XDG_DATA_HOME=" + Quoted(home + "/.local/share") +
-                            " XDG_CACHE_HOME=" + Quoted(home + "/.cache") + " QT_QPA_PLATFORM=offscreen ";
-    std::filesystem::create_directories(home);
-    const std::string convert = env + "timeout 120 " + kMuseScore + " -o " + Quoted(mid) + " " + Quoted(xml) +
-                                " > " + Quoted(log) + " 2>&1";
-    if (std::system(convert.c_str()) != 0 || !Exists(mid)) {
-        error = "MuseScore did not convert the file: " + lytest::ReadFileBytes(log);
-        return {};
-    }
-    const std::string script = (dir / "notes.py").string();
-    std::ofstream(script)
-        << "import sys, mido\n"
-           "m = mido.MidiFile(sys.argv[1])\n"
-           "scale = 480.0 / m.ticks_per_beat\n"
-           "out = []\n"
-           "for track in m.tracks:\n"
-           "    now = 0; on = {}\n"
-           "    for e in track:\n"
-           "        now += e.time\n"
-           "        if e.type == 'note_on' and e.velocity > 0:\n"
-           "            on[(e.channel, e.note)] = now\n"
-           "        elif e.type in ('note_on', 'note_off') and (e.channel, e.note) in on:\n"
-           "            start = on.pop((e.channel, e.note))\n"
-           "            out.append((round(start * scale), e.note, round((now - start) * scale)))\n"
-           "for start, note, length in sorted(out):\n"
-           "    print(note, start, length)\n";
-    const std::string read = std::string(kPython) + " " + Quoted(script) + " " + Quoted(mid) + " > " +
-                             Quoted(notes) + " 2>> " + Quoted(log);
-    if (std::system(read.c_str()) != 0) {
-        error = "mido could not read MuseScore's MIDI file: " + lytest::ReadFileBytes(log);
-        return {};
-    }
-    std::vector<PlayedNote> played;
-    std::istringstream in(lytest::ReadFileBytes(notes));
-    PlayedNote n;
-    while (in >> n.pitch >> n.onset >> n.duration) played.push_back(n);
-    return played;
-}
-
-// Why the outside readers cannot run here, or "".
-std::string MissingReaders() {
-    if (std::system("command -v xmllint > /dev/null 2>&1") != 0)
-        return "xmllint (libxml2-utils) is not installed";
-    if (!Exists(kMuseScore)) return "MuseScore 3 (musescore3) is not installed";
-    if (std::system((std::string(kPython) + " -c 'import mido' > /dev/null 2>&1").c_str()) != 0)
-        return "python3-mido is not installed";
-    return {};
-}
+using lytest::MissingReaders;
+using lytest::PlayedNote;
+using lytest::PlayThroughMuseScore;
 
 // ---------------------------------------------------------------- a piece with known notes
 
