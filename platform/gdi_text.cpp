@@ -222,6 +222,14 @@ int CDC::DrawText(LPCTSTR text, int count, LPRECT rect, UINT format) {
     for (const std::string& l : lines) {
         std::vector<std::uint32_t> codes = f.Codes(l);
         int w = LineWidth(f, codes);
+        if ((format & DT_END_ELLIPSIS) && w > maxWidth) {
+            // The end that does not fit becomes "...".
+            const std::vector<std::uint32_t> dots = f.Codes("...");
+            const int room = maxWidth - LineWidth(f, dots);
+            while (!codes.empty() && LineWidth(f, codes) > room) codes.pop_back();
+            codes.insert(codes.end(), dots.begin(), dots.end());
+            w = LineWidth(f, codes);
+        }
         int x = rect->left;
         if (format & DT_CENTER)
             x = rect->left + (rect->right - rect->left - w) / 2;

@@ -232,6 +232,42 @@ TEST(Gdi, TextAlignPlacesTextLikeWindows) {
     }
 }
 
+// A caption too long for its box ends in "..." inside the box; one that fits is drawn whole.
+TEST(Gdi, EndEllipsisShortensALineThatDoesNotFit) {
+    CDC dc;
+    ASSERT_TRUE(ly::CreateMemoryDC(dc, 200, 40));
+    CFont font;
+    LOGFONT lf = Font("Arial", -20);
+    ASSERT_TRUE(font.CreateFontIndirect(&lf));
+    dc.SelectObject(&font);
+    dc.SetBkMode(TRANSPARENT);
+    TEXTMETRIC tm{};
+    dc.GetTextMetrics(&tm);
+    const int dots = dc.GetTextExtent("...", 3).cx;
+    RECT all{0, 0, 200, 40};
+
+    dc.FillSolidRect(&all, kWhite);
+    RECT narrow{0, 0, 60, 40};
+    dc.DrawText("Articulations", -1, &narrow, DT_LEFT | DT_TOP | DT_SINGLELINE | DT_END_ELLIPSIS);
+    const QRect ink = InkBox(dc, 200, 40);
+    ASSERT_FALSE(ink.isEmpty());
+    EXPECT_LT(ink.right(), 60);
+    // The last ink is the dots: on the baseline, below the letters' x-height.
+    const int baseline = tm.tmAscent;
+    for (int x = ink.right() - dots + 3; x <= ink.right(); ++x)
+        for (int y = 0; y < 40; ++y) {
+            const COLORREF c = dc.GetPixel(x, y);
+            if (GetRValue(c) + GetGValue(c) + GetBValue(c) < 384)
+                EXPECT_GT(y, baseline - tm.tmAscent / 4) << x;
+        }
+
+    dc.FillSolidRect(&all, kWhite);
+    RECT wide{0, 0, 200, 40};
+    dc.DrawText("Tempo", -1, &wide, DT_LEFT | DT_TOP | DT_SINGLELINE | DT_END_ELLIPSIS);
+    const int width = dc.GetTextExtent("Tempo", 5).cx;
+    EXPECT_NEAR(InkBox(dc, 200, 40).right(), width - 1, 2);
+}
+
 TEST(Gdi, EscapementRotatesCounterClockwise) {
     CDC dc;
     ASSERT_TRUE(ly::CreateMemoryDC(dc, 120, 200));
