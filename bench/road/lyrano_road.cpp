@@ -1,0 +1,210 @@
+// A musician's session timed step by step as whole processes. Each run starts the program as the
+// musician starts it (start-up, main window, timer library; headless, in private folders),
+// takes one step and ends; it prints the step's own time. Time the whole process from outside
+// (e.g. /usr/bin/time -v) and subtract the "start" run for a step's share.
+//
+//   lyrano_road prepare FILE   writes the 38,400-note score to FILE (not a step)
+//   lyrano_road start          start-up to the main window shown
+//   lyrano_road open FILE      ... and FILE opened to its first page painted
+//   lyrano_road enter          ... a new score, 32 quarter notes clicked in, each repainted
+//   lyrano_road play FILE      ... FILE opened, Play to the first note at the output
+//   lyrano_road save FILE      ... FILE opened and saved (as a copy)
+//   lyrano_road pdf FILE       ... FILE opened and saved as PDF
+//   lyrano_road xml FILE       ... FILE opened and exported as MusicXML
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bench/big_score.h"
+#include "midi/model/midi.h"
+#include "midi/performance/midi_library.h"
+#include "midi/performance/playback.h"
+#include "platform/app.h"
+#include "platform/dynlib.h"
+#include "platform/interaction.h"
+#include "platform/ly5timer/ly5timer.h"
+#include "platform/messages.h"
+#include "platform/services.h"
+#include "score/objectfactory.h"
+#include "shell/lyrano_app.h"
+#include "shell/lyrano_doc.h"
+#include "shell/main_frame.h"
+#include "symbols/register.h"
+#include "tests/shell/score_app_setup.h"
+#include "tests/shell/score_hands.h"
+#include "tests/support/private_folders.h"
+
+namespace {
+
+__attribute__((init_priority(101))) lytest::PrivateFolders g_folders;
+
+constexpr UINT kFileNew = 57600;
+constexpr UINT kFileSaveAs = 57604;
+constexpr UINT kSaveAsPdf = 34106;
+constexpr UINT kQuarterTool = 16403;
+constexpr int kNewScoreDialog = 153;
+constexpr int kAboutBox = 100;
+constexpr int kTaskWindow = 348;
+
+using Clock = std::chrono::steady_clock;
+
+double Ms(Clock::time_point since) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - since).count();
+}
+
+int Fail(const std::string& why) {
+    std::fprintf(stderr, "lyrano_road: %s\n", why.c_str());
+    return 1;
+}
+
+struct Session {
+    ly::ScriptedInteractions script;
+    CLyrano4App app;
+    CMainFrame* frame = nullptr;
+    const ly5TestControl* test = nullptr;
+
+    // The timer library loaded by the program's playback window, on one fake output device (the
+    // real clock), before start-up lists the devices.
+    bool UseFakeOutput() {
+        CMidiPlayback* playback = GetMidiPlayback();
+        if (!playback || !playback->LoadMidiLibrary(app.m_environment.midiLibrary.c_str())) return false;
+        auto control = reinterpret_cast<PFN_ly5TimerTestControl>(
+            GetProcAddress(GetMidiLibraryModule(), "ly5TimerTestControl"));
+        test = control ? control() : nullptr;
+        return test && test->UseFakeDevices(1, 0) == 1;
+    }
+    bool Start() {
+        script.QueueDialog(ly::DialogAnswer(kAboutBox).Press(IDOK));
+        script.QueueDialog(ly::DialogAnswer(kTaskWindow).Press(IDCANCEL));
+        if (!app.InitInstance()) return false;
+        frame = app.MainFrame();
+        if (!frame) return false;
+        frame->MoveWindow(0, 0, 1280, 1024);
+        frame->UpdateWindow();
+        ly::PumpMessages();
+        return true;
+    }
+    CLyrano4Doc* Open(const std::string& path) {
+        auto* doc = dynamic_cast<CLyrano4Doc*>(app.OpenDocumentFile(path.c_str()));
+        insertion_session::ScoreView s(doc);
+        return s.Ready() ? doc : nullptr;
+    }
+    void Command(UINT id) {
+        frame->SendMessage(WM_COMMAND, id, 0);
+        ly::PumpMessages();
+    }
+    void SaveAs(const std::string& path, int type) {
+        script.QueueDialog(
+            ly::DialogAnswer("FileSave").Select(1136, type - 1).SetText(1152, path).Press(IDOK));
+        Command(kFileSaveAs);
+    }
+    void End() {
+        app.CloseAllDocuments(TRUE);
+        app.ExitInstance();
+        if (frame && ::IsWindow(frame->m_hWnd)) frame->DestroyWindow();
+        app.m_pMainWnd = nullptr;
+        ly::PumpMessages();
+    }
+};
+
+bool HasNoteOn(const ly5TestControl& test) {
+    std::vector<ly5SentMessage> sent(4096);
+    const int n = test.TakeSent(0, sent.data(), static_cast<int>(sent.size()));
+    for (int i = 0; i < n; ++i)
+        if ((sent[i].message & 0xF0) == 0x90 && (sent[i].message & 0xFF0000) != 0) return true;
+    return false;
+}
+
+int Prepare(const std::string& path) {
+    ly::RegisterSymbolClasses();
+    ly::InstallPageLayout();
+    ly::ScopedService<ly::ScoreObjectCreatorService> creator(&ly::CreateSymbolObject);
+    bigscore::Grid grid;
+    bigscore::WriteScoreFile(grid, path);
+    return std::filesystem::exists(path) ? 0 : Fail("the score was not written");
+}
+
+int Run(const std::string& step, const std::string& file, const std::filesystem::path& out) {
+    Session session;
+    if (step == "play" && !session.UseFakeOutput())
+        return Fail("the timer library's test control is missing");
+    const Clock::time_point started = Clock::now();
+    if (!session.Start()) return Fail("the program did not start");
+    double ms = Ms(started);
+    CLyrano4Doc* doc = nullptr;
+    if (step != "start" && step != "enter") {
+        const Clock::time_point opening = Clock::now();
+        doc = session.Open(file);
+        if (!doc) return Fail("the score did not open: " + file);
+        ms = Ms(opening);
+    }
+    const Clock::time_point begun = Clock::now();
+    if (step == "enter") {
+        session.script.QueueDialog(ly::DialogAnswer(kNewScoreDialog).Select(1136, 0).Press(IDOK));
+        session.Command(kFileNew);
+        POSITION pos = session.app.m_pScoreTemplate->GetFirstDocPosition();
+        insertion_session::ScoreView s(
+            pos ? dynamic_cast<CLyrano4Doc*>(session.app.m_pScoreTemplate->GetNextDoc(pos)) : nullptr);
+        if (!s.Ready()) return Fail("no new score");
+        s.Tool(kQuarterTool);
+        const Clock::time_point entering = Clock::now();
+        for (int n = 0; n < 32; ++n) s.Click(s.PointInBar(n / 4, s.QuarterX(n / 4, n % 4), 0x88000 + n % 5));
+        ms = Ms(entering) / 32;
+        int notes = 0;
+        for (int bar = 0; bar < 8; ++bar) notes += static_cast<int>(s.Slices(bar).size());
+        if (notes != 32) return Fail("entered " + std::to_string(notes) + " notes of 32");
+    } else if (step == "play") {
+        session.Command(CLyrano4Doc::kPlaybackPlay);
+        while (!HasNoteOn(*session.test)) {
+            if (Ms(begun) > 10000) return Fail("no note sounded");
+            ly::PumpMessages();
+        }
+        ms = Ms(begun);
+        session.Command(CLyrano4Doc::kPlaybackStop);
+    } else if (step == "save") {
+        const std::string copy = (out / "road-copy.enf").string();
+        session.SaveAs(copy, 1);
+        ms = Ms(begun);
+        if (!std::filesystem::exists(copy)) return Fail("not saved");
+    } else if (step == "pdf") {
+        const std::string pdf = (out / "road.pdf").string();
+        session.script.Queue("PdfOutputFile", IDOK, pdf);
+        session.Command(kSaveAsPdf);
+        ms = Ms(begun);
+        if (!std::filesystem::exists(pdf)) return Fail("no PDF");
+        std::printf("%zu pages, %ju bytes of PDF\n", doc->GetScore()->GetPages().size(),
+                    static_cast<std::uintmax_t>(std::filesystem::file_size(pdf)));
+    } else if (step == "xml") {
+        const std::string xml = (out / "road.xml").string();
+        session.SaveAs(xml, 4);
+        ms = Ms(begun);
+        if (!std::filesystem::exists(xml)) return Fail("no MusicXML");
+        std::printf("%ju bytes of MusicXML\n", static_cast<std::uintmax_t>(std::filesystem::file_size(xml)));
+    } else if (step != "start" && step != "open") {
+        return Fail("no step " + step);
+    }
+    std::printf("%s %.1f ms\n", step.c_str(), ms);
+    session.End();
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2)
+        return Fail("usage: lyrano_road prepare FILE | start | open|play|save|pdf|xml FILE | enter");
+    const std::string step = argv[1];
+    const std::string file = argc > 2 ? argv[2] : "";
+    if (step != "start" && step != "enter" && file.empty()) return Fail(step + " needs a score file");
+    ly::InitTestApplication(argc, argv);
+    std::error_code error;
+    const std::filesystem::path out = g_folders.Root() / "road";
+    std::filesystem::create_directories(out, error);
+    const int rc = step == "prepare" ? Prepare(file) : Run(step, file, out);
+    ly::ShutdownApplication();
+    return rc;
+}
