@@ -242,8 +242,8 @@ TEST_F(MusicianSession, FromStartToPrintAndSound) {
     s.CtrlKey('Y');
     EXPECT_EQ(ScoreKeys(*doc), entered);
 
-    // A forte from the Dynamics palette (F6) under the first bar.
-    s.view->SendMessage(WM_KEYDOWN, VK_F6, 1);
+    // A forte from the Dynamics palette (F8) under the first bar.
+    s.view->SendMessage(WM_KEYDOWN, VK_F8, 1);
     ly::PumpMessages();
     ClickPaletteButton(kDynamicsPalette, kForteTool);
     s.Click(s.PointInBar(0, s.QuarterX(0, 0), kBelowStaff));
