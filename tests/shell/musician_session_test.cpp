@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dialogs/new_score_dialog.h"
@@ -71,6 +72,9 @@ struct MusicianSession : lytest::StartedApp {
     const ly5TestControl* clock = nullptr;
     CMainFrame* frame = nullptr;
     int shots = 0;
+    // The session changes the program's tools and edit modes; the tests after it find them as
+    // they were.
+    const std::uint32_t modes = g_paletteSet.GetModeFlags();
 
     // The program's own playback window and timer library, switched to the virtual clock and one
     // fake output before start-up lists the devices.
@@ -85,6 +89,12 @@ struct MusicianSession : lytest::StartedApp {
         ASSERT_NE(clock, nullptr) << "the timer library's test control is missing";
         ASSERT_EQ(clock->UseVirtualClock(1), 1);
         ASSERT_EQ(clock->UseFakeDevices(1, 0), 1);
+    }
+
+    void TearDown() override {
+        lytest::StartedApp::TearDown();
+        g_paletteSet.ResetToolChecks(true);
+        g_paletteSet.SetModeFlags(0xFFFFFFFF, modes);
     }
 
     // The main window (and under X the whole screen) as the step's picture.
@@ -180,15 +190,18 @@ struct MusicianSession : lytest::StartedApp {
     }
 };
 
-std::vector<int> Pitches(const std::vector<lytest::PlayedNote>& notes) {
-    std::vector<int> pitches;
-    for (const lytest::PlayedNote& n : notes) pitches.push_back(n.pitch);
-    return pitches;
+// The notes as (key, onset in ticks of 480 a quarter).
+std::vector<std::pair<int, int>> KeysAndOnsets(const std::vector<lytest::PlayedNote>& notes) {
+    std::vector<std::pair<int, int>> out;
+    for (const lytest::PlayedNote& n : notes) out.emplace_back(n.pitch, n.onset);
+    return out;
 }
 
 TEST_F(MusicianSession, FromStartToPrintAndSound) {
     const std::vector<int> entered = {60, 62, 64, 65, 67, 64};
-    const std::uint32_t modes = g_paletteSet.GetModeFlags();
+    // Four quarters, then two halves.
+    const std::vector<std::pair<int, int>> timed = {{60, 0},    {62, 480},  {64, 960},
+                                                    {65, 1440}, {67, 1920}, {64, 2880}};
 
     // Start: the About box of the first start, then the task window, whose New Score button
     // opens the New Score dialog, filled in and confirmed.
@@ -324,8 +337,8 @@ TEST_F(MusicianSession, FromStartToPrintAndSound) {
         std::cout << "Outside readers skipped: " << missing << "\n";
     } else {
         std::string error;
-        EXPECT_EQ(Pitches(lytest::ReadNotesWithMido(mid, dir, error)), entered) << error;
-        EXPECT_EQ(Pitches(lytest::PlayThroughMuseScore(xml, dir, error)), entered) << error;
+        EXPECT_EQ(KeysAndOnsets(lytest::ReadNotesWithMido(mid, dir, error)), timed) << error;
+        EXPECT_EQ(KeysAndOnsets(lytest::PlayThroughMuseScore(xml, dir, error)), timed) << error;
     }
 
     // The MIDI file opened and converted to a new score of the same notes.
@@ -343,8 +356,6 @@ TEST_F(MusicianSession, FromStartToPrintAndSound) {
     EXPECT_EQ(ScoreKeys(*converted), entered);
     Shot("converted");
     EXPECT_TRUE(script.Records("MessageBox").empty());
-    g_paletteSet.ResetToolChecks(true);
-    g_paletteSet.SetModeFlags(0xFFFFFFFF, modes);
 }
 
 }  // namespace musician_session_test
