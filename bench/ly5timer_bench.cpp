@@ -11,6 +11,7 @@
 #include "midi/performance/midi_library.h"
 #include "platform/messages.h"
 #include "platform/threads.h"
+#include "tests/performance/playback_rig.h"
 
 namespace {
 
@@ -35,9 +36,7 @@ void BM_TimerEmissionJitter(benchmark::State& state) {
         state.SkipWithError("the timer library cannot be loaded");
         return;
     }
-    auto control = reinterpret_cast<PFN_ly5TimerTestControl>(
-        GetProcAddress(GetMidiLibraryModule(), "ly5TimerTestControl"));
-    const ly5TestControl* test = control ? control() : nullptr;
+    const ly5TestControl* test = playtest::LoadedTestControl();
     if (!test || !test->UseFakeDevices(1, 0)) {
         state.SkipWithError("the timer library has no test control");
         FreeMidiLibrary();

@@ -21,7 +21,6 @@
 
 #include "bench/big_score.h"
 #include "midi/model/midi.h"
-#include "midi/performance/midi_library.h"
 #include "midi/performance/playback.h"
 #include "platform/app.h"
 #include "platform/dynlib.h"
@@ -34,6 +33,7 @@
 #include "shell/lyrano_doc.h"
 #include "shell/main_frame.h"
 #include "symbols/register.h"
+#include "tests/performance/playback_rig.h"
 #include "tests/shell/score_app_setup.h"
 #include "tests/shell/score_hands.h"
 #include "tests/support/private_folders.h"
@@ -72,9 +72,7 @@ struct Session {
     bool UseFakeOutput() {
         CMidiPlayback* playback = GetMidiPlayback();
         if (!playback || !playback->LoadMidiLibrary(app.m_environment.midiLibrary.c_str())) return false;
-        auto control = reinterpret_cast<PFN_ly5TimerTestControl>(
-            GetProcAddress(GetMidiLibraryModule(), "ly5TimerTestControl"));
-        test = control ? control() : nullptr;
+        test = playtest::LoadedTestControl();
         return test && test->UseFakeDevices(1, 0) == 1;
     }
     bool Start() {

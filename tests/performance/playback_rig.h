@@ -18,6 +18,14 @@
 
 namespace playtest {
 
+// The test control of the timer library the program has loaded (after LoadMidiLibrary); null
+// when the library has none.
+inline const ly5TestControl* LoadedTestControl() {
+    auto control = reinterpret_cast<PFN_ly5TimerTestControl>(
+        GetProcAddress(GetMidiLibraryModule(), "ly5TimerTestControl"));
+    return control ? control() : nullptr;
+}
+
 class PlaybackRig {
 public:
     // OUTPUTS fake output and INPUTS fake input devices (0, 0: the real devices), on the virtual
@@ -29,9 +37,7 @@ public:
             error = "the timer library did not load: " + ly::GetLastLibraryError();
             return false;
         }
-        auto control = reinterpret_cast<PFN_ly5TimerTestControl>(
-            GetProcAddress(GetMidiLibraryModule(), "ly5TimerTestControl"));
-        test = control ? control() : nullptr;
+        test = LoadedTestControl();
         if (!test || (virtualClock && test->UseVirtualClock(1) != 1) ||
             test->UseFakeDevices(outputs, inputs) != 1) {
             error = "the timer library's test control is missing";

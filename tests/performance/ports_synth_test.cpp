@@ -13,6 +13,7 @@
 #include "platform/messages.h"
 #include "platform/mididevices.h"
 #include "platform/profile.h"
+#include "tests/performance/playback_rig.h"
 #include "tests/support/test_support.h"
 
 namespace ports_synth_test {
@@ -38,9 +39,7 @@ struct LoadedLibrary {
     const ly5TestControl* test = nullptr;
     bool Load() {
         if (!LoadMidiLibrary(window.GetSafeHwnd())) return false;
-        auto control = reinterpret_cast<PFN_ly5TimerTestControl>(
-            GetProcAddress(GetMidiLibraryModule(), "ly5TimerTestControl"));
-        test = control ? control() : nullptr;
+        test = playtest::LoadedTestControl();
         return test != nullptr;
     }
     ~LoadedLibrary() {

@@ -18,13 +18,13 @@
 #include "dialogs/new_score_dialog.h"
 #include "editing/palette_set.h"
 #include "midi/model/midi.h"
-#include "midi/performance/midi_library.h"
 #include "midi/performance/playback.h"
 #include "platform/desktop.h"
 #include "platform/dynlib.h"
 #include "platform/ly5timer/ly5timer.h"
 #include "platform/print.h"
 #include "shell/task_dlg.h"
+#include "tests/performance/playback_rig.h"
 #include "tests/shell/insertion_session.h"
 #include "tests/shell/score_app.h"
 #include "tests/support/outside_readers.h"
@@ -83,9 +83,7 @@ struct MusicianSession : lytest::StartedApp {
         ASSERT_NE(playback, nullptr);
         ASSERT_TRUE(playback->LoadMidiLibrary(app.m_environment.midiLibrary.c_str()))
             << ly::GetLastLibraryError();
-        auto control = reinterpret_cast<PFN_ly5TimerTestControl>(
-            GetProcAddress(GetMidiLibraryModule(), "ly5TimerTestControl"));
-        clock = control ? control() : nullptr;
+        clock = playtest::LoadedTestControl();
         ASSERT_NE(clock, nullptr) << "the timer library's test control is missing";
         ASSERT_EQ(clock->UseVirtualClock(1), 1);
         ASSERT_EQ(clock->UseFakeDevices(1, 0), 1);
@@ -168,14 +166,6 @@ struct MusicianSession : lytest::StartedApp {
             clock->AdvanceClock(10 * 1000);
             ly::PumpMessages();
         }
-    }
-    static std::vector<COLORREF> Pixels(CLyrano4View& view, CSize size) {
-        CDC memory;
-        std::vector<COLORREF> pixels;
-        if (!lytest::CopyViewPicture(view, size, memory)) return pixels;
-        for (int y = 0; y < size.cy; y += 2)
-            for (int x = 0; x < size.cx; x += 2) pixels.push_back(memory.GetPixel(x, y));
-        return pixels;
     }
     // The keys of the first staff's chords, bar by bar.
     static std::vector<int> ScoreKeys(CLyrano4Doc& doc) {
@@ -313,19 +303,19 @@ TEST_F(MusicianSession, FromStartToPrintAndSound) {
     ASSERT_TRUE(played.Ready());
     played.Paint();
     const CSize size(900, 600);
-    const std::vector<COLORREF> still = Pixels(*played.view, size);
+    const std::vector<COLORREF> still = lytest::ViewPixels(*played.view, size);
     SoundedKeys();
     Command(CLyrano4Doc::kPlaybackPlay);
     ASSERT_TRUE(doc->GetMidi()->IsPlaying());
     RunClock(700);
-    EXPECT_NE(Pixels(*played.view, size), still) << "no chord is lit while it sounds";
+    EXPECT_NE(lytest::ViewPixels(*played.view, size), still) << "no chord is lit while it sounds";
     Shot("playing");
     RunClock(3600);
     Command(CLyrano4Doc::kPlaybackStop);
     EXPECT_FALSE(doc->GetMidi()->IsPlaying());
     EXPECT_EQ(SoundedKeys(), entered);
     ly::PumpMessages();
-    EXPECT_EQ(Pixels(*played.view, size), still) << "a chord stays lit after Stop";
+    EXPECT_EQ(lytest::ViewPixels(*played.view, size), still) << "a chord stays lit after Stop";
 
     // Export as MIDI and as MusicXML: outside readers find the notes in order.
     const std::string mid = (dir / "Morning Song.mid").string();

@@ -19,16 +19,6 @@ struct PlaybackHighlight : lytest::FramedApp {
     // The score's MIDI side is built as in the program.
     perftest::RendererScope renderer;
 
-    // The view's window as it shows now.
-    static std::vector<COLORREF> Pixels(CLyrano4View& view, CSize size) {
-        CDC memory;
-        std::vector<COLORREF> pixels;
-        if (!lytest::CopyViewPicture(view, size, memory)) return pixels;
-        for (int y = 0; y < size.cy; ++y)
-            for (int x = 0; x < size.cx; ++x) pixels.push_back(memory.GetPixel(x, y));
-        return pixels;
-    }
-
     // The library on its virtual clock with one fake output device; it goes after the
     // documents have closed.
     playtest::PlaybackRig rig;
@@ -50,13 +40,13 @@ TEST_F(PlaybackHighlight, TheSoundingChordLightsUpAndGoesDarkAfterStop) {
     ly::PumpMessages();
     view->UpdateWindow();
     const CSize size(700, 560);
-    const std::vector<COLORREF> before = Pixels(*view, size);
+    const std::vector<COLORREF> before = lytest::ViewPixels(*view, size);
 
     frame->SendMessage(WM_COMMAND, CLyrano4Doc::kPlaybackPlay, 0);
     ASSERT_TRUE(doc->GetMidi()->IsPlaying());
     // The second beat of the first bar sounds (a quarter lasts 500 ms).
     rig.Run(700, 10);
-    const std::vector<COLORREF> playing = Pixels(*view, size);
+    const std::vector<COLORREF> playing = lytest::ViewPixels(*view, size);
     EXPECT_NE(playing, before) << "no chord is lit";
     EXPECT_TRUE(
         lytest::SaveViewPicture(*view, size, (lytest::OutputDir() / "playback-highlight.png").string()));
@@ -64,7 +54,7 @@ TEST_F(PlaybackHighlight, TheSoundingChordLightsUpAndGoesDarkAfterStop) {
     frame->SendMessage(WM_COMMAND, CLyrano4Doc::kPlaybackStop, 0);
     EXPECT_FALSE(doc->GetMidi()->IsPlaying());
     ly::PumpMessages();
-    EXPECT_EQ(Pixels(*view, size), before) << "a chord stays lit after Stop";
+    EXPECT_EQ(lytest::ViewPixels(*view, size), before) << "a chord stays lit after Stop";
 }
 
 }  // namespace playback_highlight_test

@@ -193,6 +193,16 @@ inline bool SaveViewPicture(CWnd& view, CSize size, const std::string& path) {
     return CopyViewPicture(view, size, memory) && ly::SaveDCAsPng(memory, path);
 }
 
+// The same pixel by pixel, row by row; empty when it could not be copied.
+inline std::vector<COLORREF> ViewPixels(CWnd& view, CSize size) {
+    CDC memory;
+    std::vector<COLORREF> pixels;
+    if (!CopyViewPicture(view, size, memory)) return pixels;
+    for (int y = 0; y < size.cy; ++y)
+        for (int x = 0; x < size.cx; ++x) pixels.push_back(memory.GetPixel(x, y));
+    return pixels;
+}
+
 // The first page of DOC's first page view, the main window FRAME made 1000 x 1300, as the PNG
 // NAME in the test output folder.
 inline void SaveFirstPage(CWnd& frame, CDocument* doc, const std::string& name) {

@@ -27,25 +27,41 @@ inline FileBytes SaveScore(CScore& score) {
     return Written(writer);
 }
 
-// The records of a native file, each as its tag, id and body bytes in hex.
-inline std::vector<std::string> Records(const FileBytes& file) {
-    std::vector<std::string> records;
+// Where each record of a native file lies: its offset, length and object id.
+struct RecordSpan {
+    std::size_t at, length;
+    std::uint32_t id;
+};
+inline std::vector<RecordSpan> RecordSpans(const FileBytes& file) {
+    std::vector<RecordSpan> spans;
     std::size_t at = 6;
-    static const char* hex = "0123456789abcdef";
     while (at + kRecordHeaderSize <= file.size()) {
         const std::size_t length = (std::size_t(file[at + 4]) << 8) | file[at + 5];
         if (length < std::size_t(kRecordHeaderSize) || at + length > file.size()) break;
-        std::string r(file.begin() + long(at), file.begin() + long(at) + 4);
         std::uint32_t id = 0;
-        for (int i = 6; i < 10; ++i) id = (id << 8) | file[at + std::size_t(i)];
-        r += " " + std::to_string(id) + ":";
-        for (std::size_t i = at + kRecordHeaderSize; i < at + length; ++i) {
-            r += hex[file[i] >> 4];
-            r += hex[file[i] & 15];
-        }
-        records.push_back(r);
+        for (std::size_t i = 6; i < 10; ++i) id = (id << 8) | file[at + i];
+        spans.push_back({at, length, id});
         at += length;
     }
+    return spans;
+}
+
+// The record at SPAN as its tag, id and body bytes in hex.
+inline std::string RecordText(const FileBytes& file, const RecordSpan& span) {
+    static const char* hex = "0123456789abcdef";
+    std::string r(file.begin() + long(span.at), file.begin() + long(span.at) + 4);
+    r += " " + std::to_string(span.id) + ":";
+    for (std::size_t i = span.at + kRecordHeaderSize; i < span.at + span.length; ++i) {
+        r += hex[file[i] >> 4];
+        r += hex[file[i] & 15];
+    }
+    return r;
+}
+
+// The records of a native file, each as its tag, id and body bytes in hex.
+inline std::vector<std::string> Records(const FileBytes& file) {
+    std::vector<std::string> records;
+    for (const RecordSpan& span : RecordSpans(file)) records.push_back(RecordText(file, span));
     return records;
 }
 
@@ -72,24 +88,7 @@ inline std::string Differences(const FileBytes& expected, const FileBytes& actua
 // same place in ACTUAL, in the record headers and wherever a body refers to it. Else the first
 // record that differs.
 inline std::string DifferencesBesideIds(const FileBytes& expected, const FileBytes& actual) {
-    struct Span {
-        std::size_t at, length;
-        std::uint32_t id;
-    };
-    auto spans = [](const FileBytes& file) {
-        std::vector<Span> out;
-        std::size_t at = 6;
-        while (at + kRecordHeaderSize <= file.size()) {
-            const std::size_t length = (std::size_t(file[at + 4]) << 8) | file[at + 5];
-            if (length < std::size_t(kRecordHeaderSize) || at + length > file.size()) break;
-            std::uint32_t id = 0;
-            for (std::size_t i = 6; i < 10; ++i) id = (id << 8) | file[at + i];
-            out.push_back({at, length, id});
-            at += length;
-        }
-        return out;
-    };
-    const std::vector<Span> a = spans(expected), b = spans(actual);
+    const std::vector<RecordSpan> a = RecordSpans(expected), b = RecordSpans(actual);
     if (a.size() != b.size() || !std::equal(expected.begin(), expected.begin() + 6, actual.begin()))
         return "the files hold " + std::to_string(a.size()) + " and " + std::to_string(b.size()) +
                " records\n";
@@ -99,13 +98,14 @@ inline std::string DifferencesBesideIds(const FileBytes& expected, const FileByt
         return (std::uint32_t(file[at]) << 24) | (std::uint32_t(file[at + 1]) << 16) |
                (std::uint32_t(file[at + 2]) << 8) | file[at + 3];
     };
-    const std::vector<std::string> ra = Records(expected), rb = Records(actual);
     for (std::size_t r = 0; r < a.size(); ++r) {
-        const std::string differs = "- " + ra[r] + "\n+ " + rb[r] + "\n";
+        auto differs = [&] {
+            return "- " + RecordText(expected, a[r]) + "\n+ " + RecordText(actual, b[r]) + "\n";
+        };
         if (a[r].length != b[r].length ||
             !std::equal(expected.begin() + long(a[r].at), expected.begin() + long(a[r].at) + 6,
                         actual.begin() + long(b[r].at)))
-            return differs;
+            return differs();
         // Past the header's tag and length, a byte that differs must lie in a four-byte id.
         const std::size_t end = a[r].length;
         std::size_t i = 6;
@@ -120,7 +120,7 @@ inline std::string DifferencesBesideIds(const FileBytes& expected, const FileByt
                 mapped = found != ids.end() && found->second == word(actual, b[r].at + j);
                 if (mapped) i = j + 4;
             }
-            if (!mapped) return differs;
+            if (!mapped) return differs();
         }
     }
     return {};
