@@ -3,7 +3,7 @@
 #include <array>
 #include <string>
 
-#include "interchange/emf_fin.h"
+#include "interchange/niff/emf_fin.h"
 #include "interchange/musicxml/musicxml_exporter.h"
 #include "midi/model/midi.h"
 #include "midi/model/midifilewriter.h"
@@ -109,12 +109,6 @@ bool ExportNiffOrFfinFile(CLyrano4Doc& doc, const std::string& path, int type, b
     if (type < kExportNiff || type > kExportNiffVariant) return false;
     CScore* score = doc.GetScore();
     if (!score) return false;
-    if (!CEMF_FIN::IsAvailable()) {
-        if (!quiet)
-            AfxMessageBox(type == kExportFfin ? kFfinUnavailableString : kNiffUnavailableString,
-                          MB_OK | MB_ICONINFORMATION);
-        return false;
-    }
     score->Paginate(nullptr);
     const int parts = score->GetPartCount();
     if (type != kExportFfin && parts > 1 && !quiet) {
@@ -123,10 +117,9 @@ bool ExportNiffOrFfinFile(CLyrano4Doc& doc, const std::string& path, int type, b
         AfxMessageBox(text, MB_OK);
     }
     CEMF_FIN exporter;
-    if (type == kExportFfin) return exporter.ExportFfin(score, path);
-    const bool version = type == kExportNiff || type == kExportNiffVariant;
-    const bool variant = type == kExportNiffVariant;
-    return exporter.ExportNiff(score, path, version, {variant, variant, variant});
+    if (exporter.Export(score, path, type) == CEMF_FIN::kWritten) return true;
+    if (!quiet) ReportNotWritten(exporter.GetFailedFile().empty() ? path : exporter.GetFailedFile());
+    return false;
 }
 
 }  // namespace

@@ -9,8 +9,6 @@ constexpr UINT kNiffPartsString = 24719;        // "This ENF contains %d score p
 constexpr UINT kMusicXmlPartsString = 24763;    // the same for MusicXML
 constexpr UINT kFileNotWrittenString = 64800;   // the path
 constexpr UINT kPartsNotWrittenString = 64801;  // parts not written, parts, the path
-constexpr UINT kNiffUnavailableString = 64803;
-constexpr UINT kFfinUnavailableString = 64804;
 
 // Writes every score part of the document in ARGUMENT (a CLyrano4Doc) as MusicXML to the path in
 // the job's second argument (a std::string), one step per part. Answers how many parts could not

@@ -11,6 +11,8 @@
 //   lyrano_road save FILE      ... FILE opened and saved (as a copy)
 //   lyrano_road pdf FILE       ... FILE opened and saved as PDF
 //   lyrano_road xml FILE       ... FILE opened and exported as MusicXML
+//   lyrano_road niff FILE      ... FILE opened and exported as NIFF
+//   lyrano_road ffin FILE      ... FILE opened and exported as FFIN
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -182,6 +184,15 @@ int Run(const std::string& step, const std::string& file, const std::filesystem:
         ms = Ms(begun);
         if (!std::filesystem::exists(xml)) return Fail("no MusicXML");
         std::printf("%ju bytes of MusicXML\n", static_cast<std::uintmax_t>(std::filesystem::file_size(xml)));
+    } else if (step == "niff" || step == "ffin") {
+        // The file types of Save As: 5 NIFF, 6 FFIN.
+        const bool niff = step == "niff";
+        const std::string exported = (out / (niff ? "road.nif" : "road.fin")).string();
+        session.SaveAs(exported, niff ? 5 : 6);
+        ms = Ms(begun);
+        if (!std::filesystem::exists(exported)) return Fail("no " + step + " file");
+        std::printf("%s %ju bytes\n", exported.c_str(),
+                    static_cast<std::uintmax_t>(std::filesystem::file_size(exported)));
     } else if (step != "start" && step != "open") {
         return Fail("no step " + step);
     }
@@ -194,7 +205,7 @@ int Run(const std::string& step, const std::string& file, const std::filesystem:
 
 int main(int argc, char** argv) {
     if (argc < 2)
-        return Fail("usage: lyrano_road prepare FILE | start | open|play|save|pdf|xml FILE | enter");
+        return Fail("usage: lyrano_road prepare FILE | start | open|play|save|pdf|xml|niff|ffin FILE | enter");
     const std::string step = argv[1];
     const std::string file = argc > 2 ? argv[2] : "";
     if (step != "start" && step != "enter" && file.empty()) return Fail(step + " needs a score file");

@@ -2,16 +2,14 @@
 // which settings are read and written, and what happens to the document afterwards.
 #include <gtest/gtest.h>
 
-#include <array>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
-#include "interchange/interchange_writers.h"
 #include "midi/model/midi.h"
 #include "midi/model/midimeasure.h"
 #include "midi/model/midinote.h"
@@ -92,28 +90,6 @@ private:
     }
 };
 
-// Takes the calls of the NIFF and FFIN writers.
-struct Writers : ly::INiffFfinWriter {
-    bool WriteFfin(CScore& score, const std::string& path) override { return Note(score, "ffin " + path); }
-    bool WriteNiff(CScore& score, const std::string& path, bool version,
-                   const std::array<bool, 3>& variants) override {
-        std::string flags = version ? "1 " : "0 ";
-        for (bool v : variants) flags += v ? '1' : '0';
-        return Note(score, "niff " + flags + " " + path);
-    }
-    bool Note(CScore& score, const std::string& call) {
-        std::lock_guard<std::mutex> lock(mutex);
-        calls.push_back(call);
-        auto* doc = dynamic_cast<CLyrano4Doc*>(score.GetDocument());
-        uiEnabled.push_back(doc ? doc->m_bUiEnabled : 99);
-        return true;
-    }
-
-    std::mutex mutex;
-    std::vector<std::string> calls;
-    std::vector<int> uiEnabled;  // the document's interface-enabled byte at each call
-};
-
 struct ExportDispatch : ::testing::Test {
     ExportDispatch() {
         app.BuildProgramPreferences();
@@ -134,24 +110,18 @@ struct ExportDispatch : ::testing::Test {
     lytest::TempDir dir;
 };
 
-struct WithWriters : ExportDispatch {
-    Writers writers;
-    ly::ScopedService<ly::NiffFfinWriterService> niff{&writers};
-};
-
-TEST_F(WithWriters, EachTypeReachesItsWriter) {
+TEST_F(ExportDispatch, EachTypeReachesItsWriter) {
     app.SetPreferenceBool(1443, false);
     const struct {
         int type;
         const char* name;
-        const char* call;   // what the interchange writers hear ("" nothing)
-        const char* magic;  // the first bytes of the file written ("" none)
+        const char* magic;  // the first bytes of the file written
+        const char* form;   // the form type of a RIFF file ("" none)
         int midiFormat;     // the MIDI file's format, -1 for none
     } table[] = {
-        {0, "t.enf", "", "ENF ", -1},        {1, "t.mid", "", "MThd", 0},
-        {2, "t.mid", "", "MThd", 1},         {3, "t.xml", "", "<?xm", -1},
-        {4, "t.nif", "niff 1 000 ", "", -1}, {5, "t.fin", "ffin ", "", -1},
-        {6, "t.nif", "niff 0 000 ", "", -1}, {7, "t.nif", "niff 1 111 ", "", -1},
+        {0, "t.enf", "ENF ", "", -1},     {1, "t.mid", "MThd", "", 0},      {2, "t.mid", "MThd", "", 1},
+        {3, "t.xml", "<?xm", "", -1},     {4, "t.nif", "RIFX", "NIFF", -1}, {5, "t.fin", "RIFX", "FFIN", -1},
+        {6, "t.nif", "RIFX", "NIFF", -1}, {7, "t.nif", "RIFX", "NIFF", -1},
     };
     for (const auto& row : table) {
         SCOPED_TRACE(row.type);
@@ -159,30 +129,23 @@ TEST_F(WithWriters, EachTypeReachesItsWriter) {
         const std::string path = (out / row.name).string();
         ExportDoc doc;
         doc.MakeScore(1);
-        writers.calls.clear();
-        writers.uiEnabled.clear();
         EXPECT_TRUE(doc.ExportAs(path, row.type, false));
         EXPECT_EQ(doc.m_bUiEnabled, 1);
-        if (*row.call) {
-            ASSERT_EQ(writers.calls.size(), 1u);
-            EXPECT_EQ(writers.calls[0], row.call + path);
-            EXPECT_EQ(writers.uiEnabled[0], 0);
-            EXPECT_FALSE(std::filesystem::exists(path));
-        } else {
-            EXPECT_TRUE(writers.calls.empty());
-            const Bytes file = ReadBytes(path);
-            ASSERT_GE(file.size(), 14u);
-            EXPECT_EQ(std::string(file.begin(), file.begin() + 4), row.magic);
-            if (row.midiFormat >= 0) {
-                EXPECT_EQ(file[9], row.midiFormat);
-            }
+        const Bytes file = ReadBytes(path);
+        ASSERT_GE(file.size(), 14u);
+        EXPECT_EQ(std::string(file.begin(), file.begin() + 4), row.magic);
+        if (*row.form) {
+            EXPECT_EQ(std::string(file.begin() + 8, file.begin() + 12), row.form);
+        }
+        if (row.midiFormat >= 0) {
+            EXPECT_EQ(file[9], row.midiFormat);
         }
     }
     EXPECT_TRUE(Boxes().empty());
     EXPECT_TRUE(Questions().empty());
 }
 
-TEST_F(WithWriters, TypesAboveSevenAreNotImplemented) {
+TEST_F(ExportDispatch, TypesAboveSevenAreNotImplemented) {
     for (int type : {8, 9, 100}) {
         ExportDoc doc;
         doc.MakeScore(1);
@@ -198,7 +161,6 @@ TEST_F(WithWriters, TypesAboveSevenAreNotImplemented) {
         EXPECT_EQ(box.caption, "");
         EXPECT_EQ(box.type, MB_OK);
     }
-    EXPECT_TRUE(writers.calls.empty());
 }
 
 TEST_F(ExportDispatch, NativeSaveMakesTheFileTheDocuments) {
@@ -379,28 +341,30 @@ TEST_F(ExportDispatch, AFailedMidiWriteIsReportedOnce) {
     EXPECT_EQ(app.m_pRecentFileList->GetCount(), 0);
 }
 
-// Several score parts: NIFF warns once and writes every part; FFIN writes one file
+// Several score parts: NIFF warns once and writes a file for every part; FFIN writes one file
 // without a warning.
-TEST_F(WithWriters, SeveralScoreParts) {
+TEST_F(ExportDispatch, SeveralScoreParts) {
     const struct {
         int type;
-        std::vector<std::string> calls;
+        std::vector<std::string> files;
         bool warned;
     } table[] = {
-        {kExportNiff, {"niff 1 000 "}, true},
-        {kExportFfin, {"ffin "}, false},
+        {kExportNiff, {"three_part1.nif", "three_part2.nif", "three_part3.nif"}, true},
+        {kExportFfin, {"three.nif"}, false},
     };
     for (const auto& row : table) {
         SCOPED_TRACE(row.type);
         ly::ScriptedInteractions local;
-        writers.calls.clear();
+        lytest::TempDir out;
         ExportDoc doc;
         doc.MakeScore(3);
-        const std::string path = Path("three");
+        const std::string path = (out / "three.nif").string();
         EXPECT_TRUE(doc.ExportAs(path, row.type, false));
-        std::vector<std::string> expected;
-        for (const std::string& call : row.calls) expected.push_back(call + path);
-        EXPECT_EQ(writers.calls, expected);
+        std::vector<std::string> written;
+        for (const auto& entry : std::filesystem::directory_iterator(out.path()))
+            written.push_back(entry.path().filename().string());
+        std::sort(written.begin(), written.end());
+        EXPECT_EQ(written, row.files);
         const auto boxes = local.Records("MessageBox");
         ASSERT_EQ(boxes.size(), row.warned ? 1u : 0u);
         if (row.warned) {
@@ -451,31 +415,32 @@ TEST_F(ExportDispatch, MusicXmlPartsNotWritten) {
     }
 }
 
-// Without a writer, NIFF and FFIN say plainly that they are not available.
-TEST_F(ExportDispatch, FormatsWithoutAWriter) {
+// A NIFF or FFIN file that cannot be written is reported once, naming the file (the first score
+// part's file for NIFF), unless quiet; nothing is left half written.
+TEST_F(ExportDispatch, NiffOrFfinNotWritten) {
     const struct {
         int type;
-        const char* text;
+        const char* reported;
     } table[] = {
-        {kExportNiff, "Saving as NIFF is not available in this version."},
-        {kExportFfin, "Saving as FFIN is not available in this version."},
-        {kExportNiffOld, "Saving as NIFF is not available in this version."},
-        {kExportNiffVariant, "Saving as NIFF is not available in this version."},
+        {kExportNiff, "missing/x_part1.nif"},
+        {kExportFfin, "missing/x.nif"},
+        {kExportNiffOld, "missing/x_part1.nif"},
+        {kExportNiffVariant, "missing/x_part1.nif"},
     };
     for (const auto& row : table) {
         SCOPED_TRACE(row.type);
         ly::ScriptedInteractions local;
         ExportDoc doc;
         doc.MakeScore(3);
-        const std::string path = Path("x" + std::to_string(row.type));
-        EXPECT_FALSE(doc.ExportAs(path, row.type, false));
-        EXPECT_FALSE(std::filesystem::exists(path));
-        const auto boxes = local.Records("MessageBox");
-        ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_EQ(boxes[0].text, row.text);
-        EXPECT_TRUE(local.Records("Progress").empty());
+        const std::string path = Path("missing/x.nif");
         EXPECT_FALSE(doc.ExportAs(path, row.type, true));
-        EXPECT_EQ(local.Records("MessageBox").size(), 1u);
+        EXPECT_TRUE(local.Records("MessageBox").empty());
+        EXPECT_FALSE(doc.ExportAs(path, row.type, false));
+        const auto boxes = local.Records("MessageBox");
+        ASSERT_FALSE(boxes.empty());
+        EXPECT_EQ(boxes.back().text, "The file\n" + Path(row.reported) + "\ncould not be written.");
+        EXPECT_EQ(boxes.back().type & MB_ICONMASK, MB_ICONERROR);
+        EXPECT_FALSE(std::filesystem::exists(Path("missing")));
     }
 }
 
