@@ -14,6 +14,8 @@
 #include "symbols/arcs.h"
 #include "symbols/beam.h"
 #include "symbols/clef.h"
+#include "symbols/dynamics_lines.h"
+#include "symbols/octave_line.h"
 #include "symbols/dynamics.h"
 #include "symbols/guitar_chord.h"
 #include "symbols/marks.h"
@@ -631,6 +633,97 @@ TEST_F(NiffExport, FfinNamesTheFirstPageOfEachScorePart) {
     EXPECT_EQ(f.String(std::uint16_t(TagOf(headers[0], 161)->S16(2))), "Flute");
     EXPECT_EQ(TagOf(headers[1], 161)->S16(0), 1);
     EXPECT_EQ(TagOf(headers[1], 161)->S16(2), -1);
+}
+
+// Every dynamics kind and every clef kind by its table.
+TEST_F(NiffExport, DynamicsAndClefTables) {
+    Piece p(1, 1);
+    p.Chord(p.Slice(p.M(0, 0), 0x200), 2, {Step(2)});
+    for (int kind = 0; kind < 16; ++kind) {
+        auto* mark = new CDynaSymbolChunk(++p.doc.counter, kind);
+        mark->SetPosition(0x400 + kind * 0x300);
+        mark->AttachToMeasure(p.M(0, 0));
+    }
+    for (int kind = 2; kind <= 10; ++kind) {
+        auto* clef = new CClefChunk(++p.doc.counter);
+        clef->SetKind(kind);
+        clef->SetPosition(0x400 + kind * 0x600);
+        clef->AttachToMeasure(p.M(0, 0));
+    }
+    const File f = Export(p);
+    ASSERT_EQ(f.error, "");
+    std::string codes;
+    for (const Chunk* c : f.WithId("dynm")) codes += std::to_string(c->U8(0)) + " ";
+    EXPECT_EQ(codes, "0 17 19 2 3 4 5 6 7 8 9 12 13 1 10 20 ");
+    EXPECT_EQ(Dump(f.InStaff(0, 0, 0), "clef"),
+              "clef(010200)[1] clef(020600)[1 38] clef(030200)[1 38] clef(030400)[1 38] clef(030600)[1 38] "
+              "clef(010201)[1 38] clef(010202)[1 38] clef(020601)[1 38] clef(020602)[1 38] clef(040400)[1 38]");
+}
+
+// Hairpins (2 crescendo, 1 decrescendo, 0 at the end) and octave lines (1 above with "8va", 2
+// below with "8vb"; the end without text), each end with its start's id.
+TEST_F(NiffExport, HairpinsAndOctaveLines) {
+    Piece p(1, 2);
+    for (int bar : {0, 1})
+        for (std::int32_t x : {0x400, 0x4400}) p.Chord(p.Slice(p.M(0, bar), x), 3, {Step(2)});
+    p.direct.Begin(0);
+    CHairpinChunkData* cresc = CreateHairpin(p.direct, p.M(0, 0), 0x500, p.M(0, 0), 0x4000, CDynamicsChunkData::kCrescendo);
+    CHairpinChunkData* dim = CreateHairpin(p.direct, p.M(0, 1), 0x500, p.M(0, 1), 0x4000, CDynamicsChunkData::kDecrescendo);
+    CAll8ChunkData* alta = CreateOctaveLine(p.direct, p.M(0, 0), 0x500, p.M(0, 1), 0x500, CAll8ChunkData::kAlta);
+    CAll8ChunkData* bassa = CreateOctaveLine(p.direct, p.M(0, 1), 0x600, p.M(0, 1), 0x4500, CAll8ChunkData::kBassa);
+    p.direct.End();
+    ASSERT_TRUE(cresc && dim && alta && bassa);
+    for (CLongChunkData* d : std::initializer_list<CLongChunkData*>{cresc, dim, alta, bassa}) d->RebuildPieces();
+    const File f = Export(p);
+    ASSERT_EQ(f.error, "");
+    const auto hairpins = f.WithId("hrpn");
+    ASSERT_EQ(hairpins.size(), 4u);
+    std::string kinds;
+    for (const Chunk* c : hairpins) kinds += std::to_string(c->U8(0));
+    EXPECT_EQ(kinds, "2010");
+    EXPECT_EQ(hairpins[0]->TagNumbers(), "18 48 17 1 28");
+    EXPECT_EQ(TagValue(hairpins[1], 18), TagValue(hairpins[0], 18));
+    EXPECT_EQ(TagValue(hairpins[3], 18), TagValue(hairpins[2], 18));
+    const auto lines = f.WithId("octv");
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0]->U8(0), 1);
+    EXPECT_EQ(lines[0]->U8(2), 1);
+    EXPECT_EQ(lines[0]->TagNumbers(), "18 1 48 28");
+    EXPECT_EQ(f.String(lines[0]->U16(3)), "8va");
+    std::string directions;
+    for (const Chunk* c : lines) directions += std::to_string(c->U8(1)) + (c->U16(3) == 0xFFFF ? "- " : "+ ");
+    EXPECT_EQ(directions, "1+ 0- 2+ 0- ");
+    EXPECT_EQ(f.String(lines[2]->U16(3)), "8vb");
+    EXPECT_EQ(TagValue(lines[1], 18), TagValue(lines[0], 18));
+    EXPECT_EQ(TagValue(lines[3], 18), TagValue(lines[2], 18));
+}
+
+// Bars numbered from 0 (a pickup bar) still start the score part at time 0.
+TEST_F(NiffExport, BarNumbersFromZero) {
+    Piece p(1, 2);
+    std::int32_t n = 0;
+    p.Bar(0)->GetStartBarline()->SetBarNumber(n);
+    for (int b = 0; b < 2; ++b) p.Bar(b)->GetEndBarline()->SetBarNumber(++n);
+    const File f = Export(p);
+    ASSERT_EQ(f.error, "");
+    EXPECT_EQ(Slices(f.InStaff(0, 0, 0)), "1:0/1 2:1/1 1:1/1 2:1/1 1:2/1");
+}
+
+// Lyric lines beyond the eighth are written syllable by syllable, each with its own text.
+TEST_F(NiffExport, LyricLinesBeyondTheEighth) {
+    Piece p(1, 1);
+    for (std::int32_t x : {0x400, 0x2400}) {
+        CVerticalEventChunk* slice = p.Slice(p.M(0, 0), x);
+        p.Chord(slice, 3, {Step(2)});
+        slice->SetLyric(LyricSyllable(x == 0x400 ? "ten" : "der", '-', 9), 9);
+    }
+    const File f = Export(p);
+    ASSERT_EQ(f.error, "");
+    const auto lyrics = f.WithId("lyrc");
+    ASSERT_EQ(lyrics.size(), 2u);
+    EXPECT_EQ(f.String(lyrics[0]->U16(0)), "ten");
+    EXPECT_EQ(f.String(lyrics[1]->U16(0)), "der");
+    EXPECT_EQ(lyrics[1]->U8(2), 10);
 }
 
 }  // namespace niff_export_test

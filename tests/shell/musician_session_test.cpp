@@ -24,6 +24,7 @@
 #include "platform/ly5timer/ly5timer.h"
 #include "platform/print.h"
 #include "shell/task_dlg.h"
+#include "tests/interchange/niff_file.h"
 #include "tests/performance/playback_rig.h"
 #include "tests/shell/insertion_session.h"
 #include "tests/shell/score_app.h"
@@ -47,6 +48,8 @@ constexpr UINT kNewScoreTask = CTaskDlg::kFirstButton + 4;
 constexpr int kNativeType = 1;
 constexpr int kMidi1Type = 3;
 constexpr int kMusicXmlType = 4;
+constexpr int kNiffType = 5;
+constexpr int kFfinType = 6;
 // File dialog controls.
 constexpr int kFileName = 1152;
 constexpr int kFileTypes = 1136;
@@ -322,7 +325,15 @@ TEST_F(MusicianSession, FromStartToPrintAndSound) {
     SaveAs(mid, kMidi1Type);
     const std::string xml = (dir / "Morning Song.xml").string();
     SaveAs(xml, kMusicXmlType);
+    // And as NIFF and FFIN: a reader of its own walks both files, which hold a head per note.
+    const std::string nif = (dir / "Morning Song.nif").string();
+    SaveAs(nif, kNiffType);
+    const std::string fin = (dir / "Morning Song.fin").string();
+    SaveAs(fin, kFfinType);
     EXPECT_TRUE(script.Records("MessageBox").empty());
+    std::string walked;
+    EXPECT_TRUE(nifftest::WalksClean({nif, fin}, dir, walked)) << walked;
+    for (const std::string& file : {nif, fin}) EXPECT_EQ(nifftest::ReadFile(file).Count("note"), int(entered.size()));
     if (const std::string missing = lytest::MissingReaders(); !missing.empty()) {
         std::cout << "Outside readers skipped: " << missing << "\n";
     } else {
