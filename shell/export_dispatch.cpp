@@ -3,8 +3,8 @@
 #include <array>
 #include <string>
 
-#include "interchange/niff/emf_fin.h"
 #include "interchange/musicxml/musicxml_exporter.h"
+#include "interchange/niff/emf_fin.h"
 #include "midi/model/midi.h"
 #include "midi/model/midifilewriter.h"
 #include "platform/checked_message_box.h"

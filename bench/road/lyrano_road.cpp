@@ -205,7 +205,8 @@ int Run(const std::string& step, const std::string& file, const std::filesystem:
 
 int main(int argc, char** argv) {
     if (argc < 2)
-        return Fail("usage: lyrano_road prepare FILE | start | open|play|save|pdf|xml|niff|ffin FILE | enter");
+        return Fail(
+            "usage: lyrano_road prepare FILE | start | open|play|save|pdf|xml|niff|ffin FILE | enter");
     const std::string step = argv[1];
     const std::string file = argc > 2 ? argv[2] : "";
     if (step != "start" && step != "enter" && file.empty()) return Fail(step + " needs a score file");

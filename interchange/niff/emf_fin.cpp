@@ -68,8 +68,8 @@ void CEMF_FIN::Reset() {
     form_.reset();
     strings_ = nullptr;
     lastId_ = -1;
-    for (IdMap* map : {&beams_, &hairpins_, &ties_, &tuplets_, &slurs_, &trills_, &octaves_, &glissandi_,
-                       &arpeggios_})
+    for (IdMap* map :
+         {&beams_, &hairpins_, &ties_, &tuplets_, &slurs_, &trills_, &octaves_, &glissandi_, &arpeggios_})
         map->clear();
     pendingSlurs_.clear();
     pendingTrills_.clear();
@@ -341,7 +341,8 @@ int CEMF_FIN::PrepareSplitTables(int partIndex) {
             staffVoices_[std::size_t(s)] = voice;
             auto at = std::lower_bound(voiceStaves_.begin(), voiceStaves_.end(), voice,
                                        [](const VoiceStaves& v, int key) { return v.voice < key; });
-            if (at == voiceStaves_.end() || at->voice != voice) at = voiceStaves_.insert(at, VoiceStaves{voice, 0, 0});
+            if (at == voiceStaves_.end() || at->voice != voice)
+                at = voiceStaves_.insert(at, VoiceStaves{voice, 0, 0});
             if (++at->staves > 1) shared = true;
         }
         if (shared) AfxMessageBox(kSplitStavesMessage, MB_OK);
@@ -409,7 +410,8 @@ int CEMF_FIN::BuildSetupSection(const char* version, bool allParts) {
             }
         }
         const std::int32_t name = AddString(ffin_ ? std::string() : std::string(entry.GetName()));
-        const std::int32_t abbreviation = AddString(ffin_ ? std::string() : std::string(entry.GetAbbreviation()));
+        const std::int32_t abbreviation =
+            AddString(ffin_ ? std::string() : std::string(entry.GetAbbreviation()));
         for (int c = 0; c < chunks; ++c) {
             chunk* part = longForm_ ? static_cast<chunk*>(form_->New<chk_lPartDescr>(prts))
                                     : static_cast<chunk*>(form_->New<chk_PartDescr>(prts));

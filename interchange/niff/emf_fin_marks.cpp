@@ -63,8 +63,9 @@ ClefShape ClefShapeOf(int kind) {
 
 constexpr int kJumpCodes[14] = {0, 20, 21, 12, 13, 17, 1, 16, 2, 19, 7, 11, 15, 0};
 constexpr int kDynamicsCodes[16] = {0, 17, 19, 2, 3, 4, 5, 6, 7, 8, 9, 12, 13, 1, 10, 20};
-constexpr const char* kTempoWords[11] = {"",        "Lento",      "Largo",  "Adagio",      "Andante", "Allegro",
-                                         "Allegretto", "Presto", "Prestissimo", "a tempo", ""};
+constexpr const char* kTempoWords[11] = {"",        "Lento",      "Largo",  "Adagio",      "Andante",
+                                         "Allegro", "Allegretto", "Presto", "Prestissimo", "a tempo",
+                                         ""};
 
 }  // namespace
 
@@ -281,13 +282,15 @@ int CEMF_FIN::BuildText(int entry) {
 }
 
 int CEMF_FIN::BuildStaffName(const std::string& name) {
-    chunk* c = longForm_ ? static_cast<chunk*>(form_->New<chk_lText>()) : static_cast<chunk*>(form_->New<chk_Text>());
+    chunk* c = longForm_ ? static_cast<chunk*>(form_->New<chk_lText>())
+                         : static_cast<chunk*>(form_->New<chk_Text>());
     if (!c) return 0;
     SetOffset(c, 0, AddString(name));
     return AddFlag(c, 41) ? 1 : 0;
 }
 
-int CEMF_FIN::WriteLyric(std::int32_t text, int line, std::int16_t id, int nodes, bool withId, bool withFont) {
+int CEMF_FIN::WriteLyric(std::int32_t text, int line, std::int16_t id, int nodes, bool withId,
+                         bool withFont) {
     chunk* c = longForm_ ? static_cast<chunk*>(form_->New<chk_lLyric>())
                          : static_cast<chunk*>(form_->New<chk_Lyric>());
     if (!c) return 0;
@@ -326,7 +329,8 @@ int CEMF_FIN::BuildLyrics(int entry) {
         std::string text = syllable.text;
         int nodes = 1;
         if (syllable.separator == '-' && !lyricHyphenMode_) {
-            for (int j = cursor_.FindNext(tags::kVertical, entry); j >= 0; j = cursor_.FindNext(tags::kVertical, j)) {
+            for (int j = cursor_.FindNext(tags::kVertical, entry); j >= 0;
+                 j = cursor_.FindNext(tags::kVertical, j)) {
                 const auto* next = dynamic_cast<const CVerticalEventChunk*>(cursor_.GetEntry(j)->object);
                 if (!next || next->IsGrace()) continue;
                 const LyricSyllable more = next->GetLyric(b);

@@ -85,7 +85,8 @@ bool IsArpeggioEnd(const CNoteChunk& head, CArpeggioChunk*& chain) {
             for (const CNoteChunk* h : stem->GetNotes()) {
                 if (!h->IsUnderArpeggio()) continue;
                 const std::int32_t step = ly::PlainStep(h->GetStep());
-                if (!best || (highest ? step > ly::PlainStep(best->GetStep()) : step < ly::PlainStep(best->GetStep())))
+                if (!best ||
+                    (highest ? step > ly::PlainStep(best->GetStep()) : step < ly::PlainStep(best->GetStep())))
                     best = h;
             }
         }
@@ -118,8 +119,8 @@ int CEMF_FIN::BuildStem(int entry) {
     const int v = stem->GetDurationType();
     const std::int32_t endY = length > 0 ? r.top : r.bottom;
     const std::int32_t endX = length <= 0 || v == 1 || v == 2 ? r.left
-                              : v < 5 || stem->IsBeamed()   ? r.right
-                                                            : (r.left + r.right) / 2;
+                              : v < 5 || stem->IsBeamed()     ? r.right
+                                                              : (r.left + r.right) / 2;
     if (!AddAbsPlace(c, endX - sliceX_, endY - rowHeight_)) return 0;
     if (!AddWord(c, 17, v >= 3 ? r.bottom - r.top : 0)) return 0;
     if (!AddLogPlace(c, 0, length > 0 ? kAbove : kBelow, 0)) return 0;
@@ -169,15 +170,18 @@ int CEMF_FIN::BuildArticulations(const CStemChunk& stem) {
         return AddFlag(a, 38) && AddAnchor(a, kAnchorOrnament) && AddLogPlace(a, 0, side, 0);
     };
     using A = StemArticulations;
-    if (const int fermata = stem.GetFermata(); fermata != 0 && !write(false, 8, signedSide(fermata))) return 0;
+    if (const int fermata = stem.GetFermata(); fermata != 0 && !write(false, 8, signedSide(fermata)))
+        return 0;
     if (const int accent = marks.Placement(A::kAccent); accent != 0 && !write(false, 2, signedSide(accent)))
         return 0;
-    if (const int strong = marks.Placement(A::kSoftAccent); strong != 0 && !write(false, 1, signedSide(strong)))
+    if (const int strong = marks.Placement(A::kSoftAccent);
+        strong != 0 && !write(false, 1, signedSide(strong)))
         return 0;
     if (const std::uint8_t staccato = marks.bytes[A::kStaccato];
         staccato != 0 && !write(false, 4, byteSide(staccato)))
         return 0;
-    if (const std::uint8_t tenuto = marks.bytes[A::kTenuto]; tenuto != 0 && !write(false, 3, byteSide(tenuto)))
+    if (const std::uint8_t tenuto = marks.bytes[A::kTenuto];
+        tenuto != 0 && !write(false, 3, byteSide(tenuto)))
         return 0;
     if (const int turn = marks.Placement(A::kTurn); turn != 0 && !write(true, 5, signedSide(turn))) return 0;
     if (const int inverted = marks.Placement(A::kInvertedMordent); inverted != 0) {
@@ -365,8 +369,7 @@ int CEMF_FIN::OpenGraceGroup(int entry) {
     graceOffset_ = {0, 1};
     if (graceColumns_ == 0) graceColumns_ = 1;
     state_->StartColumn(0);
-    const std::int32_t x =
-        haveMain ? mainX_ : LayoutCursor::Scale(cursor_.GetEntry(entry)->left, kFileUnits);
+    const std::int32_t x = haveMain ? mainX_ : LayoutCursor::Scale(cursor_.GetEntry(entry)->left, kFileUnits);
     if (!WriteTimeSlice(2, state_->position, x - measureX_, rowHeight_)) return 0;
     sliceX_ = x;
     return 1;
@@ -414,7 +417,8 @@ int CEMF_FIN::BuildTuplet(int entry) {
         description->SetU16(6, 1);
         const bool above = StepOfPosition(tuplet->GetParam(0)) > kMiddleStep;
         if (!AddLogPlace(c, 0, above ? kAbove : kBelow, 0)) return 0;
-        if (!AddInvisible(c, tuplet->IsFlagged()) || !AddWord(c, 18, id) || !AddWord(c, 28, count + 1)) return 0;
+        if (!AddInvisible(c, tuplet->IsFlagged()) || !AddWord(c, 18, id) || !AddWord(c, 28, count + 1))
+            return 0;
         return 1;
     }
     chunk* c = form_->New<chk_Tuplet>();
@@ -438,9 +442,9 @@ int CEMF_FIN::WritePendingSlurs() {
         slurs_[KeyOf(slur)] = id;
         chunk* c = form_->New<chk_Slur>();
         if (!c) return 0;
-        if (!AddAbsPlace(c, p0.x - stemEndX_, p0.y - stemEndY_) || !AddWord(c, 18, id) || !AddWord(c, 28, 2) ||
-            !AddWord(c, 44, p0.y < p1.y ? 2 : 1) || !AddPair(c, 6, p1.x - p0.x, p1.y - p0.y) ||
-            !AddInvisible(c, slur->IsFlagged()))
+        if (!AddAbsPlace(c, p0.x - stemEndX_, p0.y - stemEndY_) || !AddWord(c, 18, id) ||
+            !AddWord(c, 28, 2) || !AddWord(c, 44, p0.y < p1.y ? 2 : 1) ||
+            !AddPair(c, 6, p1.x - p0.x, p1.y - p0.y) || !AddInvisible(c, slur->IsFlagged()))
             return 0;
     }
     return 1;

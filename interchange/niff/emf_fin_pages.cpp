@@ -34,7 +34,8 @@ constexpr int kGrandStaffGroup = 2;
 
 void CEMF_FIN::ResetStaffStates() {
     std::size_t count = kMinimumStaffStates;
-    if (part_ && part_->GetGrid()) count = std::max<std::size_t>(count, std::size_t(part_->GetGrid()->GetStaffCount()));
+    if (part_ && part_->GetGrid())
+        count = std::max<std::size_t>(count, std::size_t(part_->GetGrid()->GetStaffCount()));
     staffStates_.assign(count, StaffState());
 }
 
@@ -62,7 +63,8 @@ int CEMF_FIN::BuildScorePart(int i, bool several) {
         partTag = -1;
         verticalOffset_ = 0;
         for (int l = 0; cursor_.SelectLine(l); ++l) {
-            accumulatedHeight_ = splitStaves_ && std::size_t(l) < lineHeights_.size() ? lineHeights_[std::size_t(l)] : 0;
+            accumulatedHeight_ =
+                splitStaves_ && std::size_t(l) < lineHeights_.size() ? lineHeights_[std::size_t(l)] : 0;
             for (VoiceStaves& v : voiceStaves_) v.written = 0;
             if (!BuildSystem()) return 0;
             int nextStaff = 0;
@@ -118,8 +120,9 @@ int CEMF_FIN::BuildSystem() {
     const int visible = l->CountVisibleStaves();
     bool grouped = false;
     for (int j = 0; j < visible; ++j)
-        if (l->GetVisibleStaff(j)->GetFlags() & (ly::kGroupBraceMember | ly::kGroupBraceStart | ly::kGroupBraceEnd |
-                                                  ly::kGroupGrandMember | ly::kGroupGrandStart | ly::kGroupGrandEnd))
+        if (l->GetVisibleStaff(j)->GetFlags() &
+            (ly::kGroupBraceMember | ly::kGroupBraceStart | ly::kGroupBraceEnd | ly::kGroupGrandMember |
+             ly::kGroupGrandStart | ly::kGroupGrandEnd))
             grouped = true;
     if (!grouped) return 1;
     finlist* groups = form_->NewGroupList(system);
@@ -130,8 +133,9 @@ int CEMF_FIN::BuildSystem() {
         const std::uint32_t flags = l->GetVisibleStaff(j)->GetFlags();
         if (flags & ly::kGroupBraceStart) braceStart = j;
         if (flags & ly::kGroupGrandStart) grandStart = j;
-        for (const auto& [end, kind, start] : {std::tuple{ly::kGroupBraceEnd, kBraceGroup, braceStart},
-                                              std::tuple{ly::kGroupGrandEnd, kGrandStaffGroup, grandStart}}) {
+        for (const auto& [end, kind, start] :
+             {std::tuple{ly::kGroupBraceEnd, kBraceGroup, braceStart},
+              std::tuple{ly::kGroupGrandEnd, kGrandStaffGroup, grandStart}}) {
             if (!(flags & end)) continue;
             chunk* group = form_->New<chk_StaffGrp>(groups);
             if (!group) return 0;
@@ -190,8 +194,15 @@ int CEMF_FIN::BuildBarline(int entry, bool lineStart) {
         if ((b == 5 || b == 6) && !repeat(2)) return 0;
     }
     static const std::vector<int> kLines[9] = {
-        {},         {kThin},        {kThick, kThick}, {kThin, kThick}, {kThick, kThin},
-        {kThin, kThick}, {kThin, kThick, kThin}, {kThick, kThin}, {kThick, kThin},
+        {},
+        {kThin},
+        {kThick, kThick},
+        {kThin, kThick},
+        {kThick, kThin},
+        {kThin, kThick},
+        {kThin, kThick, kThin},
+        {kThick, kThin},
+        {kThick, kThin},
     };
     for (int kind : kLines[b]) {
         chunk* line = form_->New<chk_Barline>();

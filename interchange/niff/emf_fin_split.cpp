@@ -64,7 +64,8 @@ int CEMF_FIN::WriteEmptyStaff(int staffNumber, int rowIndex) {
     if (!form_->NewStaff()) return 0;
     chunk* header = form_->New<chk_StaffHdr>();
     if (!header) return 0;
-    if (!AddAnchor(header, MakeTypeTag("pghd")) || !AddAbsPlace(header, rect.left, rect.top + verticalOffset_) ||
+    if (!AddAnchor(header, MakeTypeTag("pghd")) ||
+        !AddAbsPlace(header, rect.left, rect.top + verticalOffset_) ||
         !AddWord(header, 48, rect.right - rect.left) || !AddWord(header, 17, rect.bottom - rect.top) ||
         !AddWord(header, 32, MapPartId(voice)) || !AddWord(header, 18, staffNumber))
         return 0;
@@ -80,9 +81,9 @@ int CEMF_FIN::WriteEmptyStaff(int staffNumber, int rowIndex) {
             // The meter still counts for the times of the barlines.
             if (const auto* time = dynamic_cast<const CTimeSignatureChunk*>(cursor_.GetEntry(i)->object))
                 if (time->GetNumerator() > 0)
-                    state_->timeSignature = Rational(time->GetNumerator(), time->GetDenominator() == 0
-                                                                               ? time->GetNumerator()
-                                                                               : time->GetDenominator());
+                    state_->timeSignature =
+                        Rational(time->GetNumerator(),
+                                 time->GetDenominator() == 0 ? time->GetNumerator() : time->GetDenominator());
             continue;
         }
         if (cursor_.TypeOf(i) != tags::kBarline) continue;

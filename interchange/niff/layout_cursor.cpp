@@ -31,8 +31,8 @@ constexpr TypeTag kSpanStarts[] = {tags::kAccelerandoStart, tags::kOctaveStart, 
                                    tags::kHairpinStart,     tags::kSlurStart,   tags::kTrillStart};
 constexpr TypeTag kSpanEnds[] = {tags::kAccelerandoEnd, tags::kOctaveEnd, tags::kCrescendoEnd,
                                  tags::kHairpinEnd,     tags::kSlurEnd,   tags::kTrillEnd};
-constexpr TypeTag kPlainMarks[] = {tags::kBreath,      tags::kDynamics,  tags::kRehearsal, tags::kGuitarChord,
-                                   tags::kPedal,       tags::kTempoMark, tags::kTempoSymbol, tags::kText};
+constexpr TypeTag kPlainMarks[] = {tags::kBreath, tags::kDynamics,  tags::kRehearsal,   tags::kGuitarChord,
+                                   tags::kPedal,  tags::kTempoMark, tags::kTempoSymbol, tags::kText};
 
 template <std::size_t N>
 bool IsOneOf(TypeTag tag, const TypeTag (&list)[N]) {
@@ -151,8 +151,8 @@ CRect LayoutCursor::LineRect(std::int32_t scale) {
     if (rows == 0) return CRect();
     const CRect first = RowRect(scale, 0);
     const CRect last = RowRect(scale, rows - 1);
-    return CRect(std::min(first.left, last.left), std::min(first.top, last.top), std::max(first.right, last.right),
-                 std::max(first.bottom, last.bottom));
+    return CRect(std::min(first.left, last.left), std::min(first.top, last.top),
+                 std::max(first.right, last.right), std::max(first.bottom, last.bottom));
 }
 
 std::int32_t LayoutCursor::RowGapBelow(std::int32_t scale, int i) {
@@ -205,7 +205,8 @@ int LayoutCursor::IndexOf(const CScoreObject* object) const {
 CRect LayoutCursor::EntryRect(int i, std::int32_t scale) const {
     const LayoutEntry* e = GetEntry(i);
     if (!e) return CRect();
-    return CRect(Scale(e->left, scale), Scale(e->top, scale), Scale(e->right, scale), Scale(e->bottom, scale));
+    return CRect(Scale(e->left, scale), Scale(e->top, scale), Scale(e->right, scale),
+                 Scale(e->bottom, scale));
 }
 
 CPoint LayoutCursor::EntryPoint(int i, int k, std::int32_t scale) const {
@@ -228,7 +229,8 @@ HitRect* LayoutCursor::GetFirstHitRect(const CChunk* chunk) {
     auto* pool = chunk ? dynamic_cast<HitRectPool*>(chunk->GetHitPool()) : nullptr;
     if (!pool) return nullptr;
     for (std::int32_t index : chunk->GetHitRects())
-        if (HitRect* rect = pool->Get(index); rect && rect->pool && rect->chunk == chunk && rect->row) return rect;
+        if (HitRect* rect = pool->Get(index); rect && rect->pool && rect->chunk == chunk && rect->row)
+            return rect;
     return nullptr;
 }
 

@@ -100,7 +100,7 @@ private:
     std::int32_t YOf(std::int32_t position) const;
     void AddBarline(CChunk* barline, std::int32_t x);
     bool AddPlain(CChunk* chunk, TypeTag type);
-    bool AddPlain(CChunk* chunk) ;
+    bool AddPlain(CChunk* chunk);
     void AddSpanStart(CMeasureChunk* marker);
     void AddSpanEnd(CMeasureChunk* marker);
     void AddSlice(CVerticalEventChunk* slice, std::int32_t measureX);

@@ -44,7 +44,8 @@ TEST(NiffChunks, OddTagsAndOddChunksArePadded) {
     place->SetU8(2, 3);
     // 1 + (2 + 1 + 1) + (2 + 3 + 1) = 11: odd, and one pad byte follows.
     EXPECT_EQ(keys->GetSize(), 11u);
-    EXPECT_EQ(BytesOf(*keys), (Bytes{'k', 'e', 'y', 's', 0, 0, 0, 11, 10, 27, 1, 2, 0, 22, 3, 1, 2, 3, 0, 0}));
+    EXPECT_EQ(BytesOf(*keys),
+              (Bytes{'k', 'e', 'y', 's', 0, 0, 0, 11, 10, 27, 1, 2, 0, 22, 3, 1, 2, 3, 0, 0}));
     // An even tag adds no pad: "stem" with tag_Height.
     auto* stem = form.New<niff::chk_Stem>();
     form.NewTag<niff::tag_Height>(stem)->SetU16(0, 0xFFFE);
@@ -70,8 +71,8 @@ TEST(NiffChunks, TheStringTableSharesTextsAndKeepsItsPadAccounted) {
     EXPECT_EQ(table->AddString("", false), 7);
     EXPECT_EQ(table->AddString("Vla", false), 8);  // 12
     EXPECT_EQ(table->GetSize(), 12u);
-    EXPECT_EQ(BytesOf(*table), (Bytes{'s', 't', 'b', 'l', 0, 0, 0, 12, 'V', 'i', 'o', 'l', 'i', 'n', 0, 0, 'V',
-                                      'l', 'a', 0}));
+    EXPECT_EQ(BytesOf(*table),
+              (Bytes{'s', 't', 'b', 'l', 0, 0, 0, 12, 'V', 'i', 'o', 'l', 'i', 'n', 0, 0, 'V', 'l', 'a', 0}));
 }
 
 // Strings added while the data section grows keep every size exact: the walker of the tests'
@@ -117,7 +118,8 @@ TEST(NiffChunks, SizesStayExactAfterInterleavedStrings) {
     for (std::size_t i = 0; i < offsets.size(); ++i) EXPECT_EQ(file.String(offsets[i]), std::string(i, 'x'));
     lytest::TempDir dir;
     const std::string path = (dir / "interleaved.nif").string();
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(whole.data()), std::streamsize(whole.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(whole.data()), std::streamsize(whole.size()));
     std::string report;
     EXPECT_TRUE(nifftest::WalksClean({path}, dir, report)) << report;
 }

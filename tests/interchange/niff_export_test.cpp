@@ -8,25 +8,25 @@
 #include <vector>
 
 #include "interchange/niff/emf_fin.h"
+#include "interchange/niff/rational.h"
 #include "platform/interaction.h"
-#include "score/voicetable.h"
 #include "score/barline.h"
+#include "score/voicetable.h"
 #include "symbols/arcs.h"
 #include "symbols/beam.h"
 #include "symbols/clef.h"
-#include "symbols/dynamics_lines.h"
-#include "symbols/octave_line.h"
 #include "symbols/dynamics.h"
+#include "symbols/dynamics_lines.h"
 #include "symbols/guitar_chord.h"
 #include "symbols/marks.h"
+#include "symbols/octave_line.h"
+#include "symbols/signatures.h"
 #include "symbols/tempo_marks.h"
 #include "symbols/text_chunk.h"
-#include "symbols/signatures.h"
 #include "symbols/trill.h"
 #include "symbols/tuplet.h"
 #include "tests/interchange/musicxml_piece.h"
 #include "tests/interchange/niff_file.h"
-#include "interchange/niff/rational.h"
 
 namespace niff_export_test {
 
@@ -113,7 +113,8 @@ int TagValue(const Chunk* c, int number) {
 
 // The time signature of every bar of P becomes N/D.
 void SetTime(Piece& p, int n, int d) {
-    if (auto* time = dynamic_cast<CTimeSignatureChunk*>(p.Bar(0)->GetTimeSignatureChunk())) time->Set(n, d, true);
+    if (auto* time = dynamic_cast<CTimeSignatureChunk*>(p.Bar(0)->GetTimeSignatureChunk()))
+        time->Set(n, d, true);
 }
 
 // In 3/4, three quarter notes give event slices at 0, 1/4 and 1/2; the barline gives a slice at
@@ -134,7 +135,8 @@ TEST_F(NiffExport, TimeSlicesInThreeFour) {
 TEST_F(NiffExport, Durations) {
     Piece p(1, 2);
     p.Chord(p.Slice(p.M(0, 0), 0x400), 3, {Step(2)}, 0, 0);
-    p.Chord(p.M(0, 0)->GetChunks().back() ? dynamic_cast<CVerticalEventChunk*>(p.M(0, 0)->GetChunks().back()) : nullptr,
+    p.Chord(p.M(0, 0)->GetChunks().back() ? dynamic_cast<CVerticalEventChunk*>(p.M(0, 0)->GetChunks().back())
+                                          : nullptr,
             4, {Step(-2)}, 0, 1);
     p.Chord(p.Slice(p.M(0, 0), 0x2000), 4, {Step(2)}, 1);
     p.Chord(p.Slice(p.M(0, 0), 0x4000), 3, {Step(2)}, 2);
@@ -174,12 +176,14 @@ TEST_F(NiffExport, EndingsShareTheirStart) {
     ASSERT_EQ(f.error, "");
     std::string starts;
     for (const Chunk* c : f.WithId("tmsl"))
-        if (c->U8(0) == 1 && c->staff == 0) starts += std::to_string(c->U16(1) / std::max(c->U16(3), 1)) + " ";
+        if (c->U8(0) == 1 && c->staff == 0)
+            starts += std::to_string(c->U16(1) / std::max(c->U16(3), 1)) + " ";
     // Bars 0 to 4 start at 0, 1, 2, 1 and 3 (the longer first ending's end); a line that starts
     // again repeats its measure start.
     std::string unique;
     for (std::size_t i = 0; i < starts.size(); i += 2)
-        if (unique.size() < 2 || unique.substr(unique.size() - 2) != starts.substr(i, 2)) unique += starts.substr(i, 2);
+        if (unique.size() < 2 || unique.substr(unique.size() - 2) != starts.substr(i, 2))
+            unique += starts.substr(i, 2);
     EXPECT_EQ(unique, "0 1 2 1 3 4 ");
 }
 
@@ -195,7 +199,8 @@ TEST_F(NiffExport, BarlineStyles) {
         {CBarlineChunk::kFinal, "barl(01020001) barl(02020001)"},
         {CBarlineChunk::kRepeatStart, "barl(02020001) barl(01020001) rept(000A01)"},
         {CBarlineChunk::kRepeatEnd, "rept(000A02) barl(01020001) barl(02020001)"},
-        {CBarlineChunk::kRepeatEndStart, "rept(000A02) barl(01020001) barl(02020001) barl(01020001) rept(000A01)"},
+        {CBarlineChunk::kRepeatEndStart,
+         "rept(000A02) barl(01020001) barl(02020001) barl(01020001) rept(000A01)"},
         {CBarlineChunk::kRepeatStartDouble, "barl(02020001) barl(01020001) rept(000A01)"},
         {CBarlineChunk::kRepeatStartFinal, "barl(02020001) barl(01020001) rept(000A01)"},
     };
@@ -244,7 +249,11 @@ TEST_F(NiffExport, AccidentalsAndDots) {
     const struct {
         int code;
         const char* chunks;
-    } table[] = {{128 | 4, "acdl(04) pren(07)"}, {32, "acdl(02)"}, {8, "acdl(03)"}, {192, "acdl(05)"}, {48, "acdl(01)"}};
+    } table[] = {{128 | 4, "acdl(04) pren(07)"},
+                 {32, "acdl(02)"},
+                 {8, "acdl(03)"},
+                 {192, "acdl(05)"},
+                 {48, "acdl(01)"}};
     std::int32_t x = 0x400;
     for (const auto& row : table) {
         CStemChunk* c = p.Chord(p.Slice(p.M(0, 0), x), 4, {Step(2)}, 1);
@@ -292,7 +301,8 @@ TEST_F(NiffExport, Ties) {
 TEST_F(NiffExport, Beams) {
     Piece p(1, 1);
     std::vector<CStemChunk*> stems;
-    for (std::int32_t x : {0x400, 0x1400, 0x2400}) stems.push_back(p.Chord(p.Slice(p.M(0, 0), x), 5, {Step(2)}));
+    for (std::int32_t x : {0x400, 0x1400, 0x2400})
+        stems.push_back(p.Chord(p.Slice(p.M(0, 0), x), 5, {Step(2)}));
     Beam(p, stems);
     const File f = Export(p);
     ASSERT_EQ(f.error, "");
@@ -395,7 +405,8 @@ TEST_F(NiffExport, ClefsAndSignatures) {
     ASSERT_EQ(f.error, "");
     const std::string marks = Dump(f.InStaff(0, 0, 0), "clef keys time");
     EXPECT_EQ(marks.substr(0, marks.find(" clef(020602)")), "clef(010200)[1] keys(00)[1] time(0404)[1]");
-    EXPECT_NE(marks.find("clef(020602)[1 38] keys(00)[1] keys(0A)[1] time(FEFF)[1]"), std::string::npos) << marks;
+    EXPECT_NE(marks.find("clef(020602)[1 38] keys(00)[1] keys(0A)[1] time(FEFF)[1]"), std::string::npos)
+        << marks;
     // Cut time makes a measure of 2/2: the third bar starts at 1 + 1.
     EXPECT_NE(Slices(f.InStaff(0, 0, 0)).find("1:2/1"), std::string::npos);
 }
@@ -418,7 +429,8 @@ TEST_F(NiffExport, MarksByTheirTables) {
     auto* metronome = new CTempoMarkChunk(++p.doc.counter);
     metronome->SetTempo(4, 1, 88, true);
     place(metronome, 0x3800);
-    (new CJumpChunk(++p.doc.counter, CJumpChunk::kDalSegnoAlFine))->AttachToBarline(p.Bar(0)->GetEndBarline());
+    (new CJumpChunk(++p.doc.counter, CJumpChunk::kDalSegnoAlFine))
+        ->AttachToBarline(p.Bar(0)->GetEndBarline());
     const File f = Export(p);
     ASSERT_EQ(f.error, "");
     EXPECT_EQ(Dump(f.InStaff(0, 0, 0), "dynm pdlp fing rest tmpo rept"),
@@ -541,7 +553,8 @@ TEST_F(NiffExport, ChordSymbols) {
         const auto grids = f.WithId("gtgr");
         ASSERT_EQ(symbols.size(), 2u);
         ASSERT_EQ(grids.size(), 1u);
-        EXPECT_EQ(Sequence(f.InStaff(0, 0, 0)).substr(Sequence(f.InStaff(0, 0, 0)).find("chrd")), "chrd gtgr chrd tmsl barl tmsl");
+        EXPECT_EQ(Sequence(f.InStaff(0, 0, 0)).substr(Sequence(f.InStaff(0, 0, 0)).find("chrd")),
+                  "chrd gtgr chrd tmsl barl tmsl");
         EXPECT_EQ(symbols[0]->TagNumbers(), "3 1");
         EXPECT_EQ(symbols[1]->TagNumbers(), "3");
         EXPECT_EQ(grids[0]->U8(0), 5);
@@ -560,7 +573,8 @@ TEST_F(NiffExport, StaffGroups) {
     const struct {
         std::int32_t first, second;
         const char* groups;
-    } table[] = {{7, 7, ""}, {0x30 | 7, 0x50 | 7, "stfg(0300000001)"}, {0x300 | 7, 0x500 | 7, "stfg(0200000001)"}};
+    } table[] = {
+        {7, 7, ""}, {0x30 | 7, 0x50 | 7, "stfg(0300000001)"}, {0x300 | 7, 0x500 | 7, "stfg(0200000001)"}};
     for (const auto& row : table) {
         SCOPED_TRACE(row.groups);
         Piece p(2, 1);
@@ -604,7 +618,8 @@ TEST_F(NiffExport, TheVariantWritesMissingStaves) {
     for (int s = 0; s < 3; ++s) ids += std::to_string(TagValue(f.InStaff(0, 0, s).front(), 18));
     EXPECT_EQ(ids, "012");
     std::string parts;
-    for (const Chunk* c : f.WithId("part")) parts += std::to_string(c->U16(0)) + ":" + std::to_string(c->U8(10)) + " ";
+    for (const Chunk* c : f.WithId("part"))
+        parts += std::to_string(c->U16(0)) + ":" + std::to_string(c->U8(10)) + " ";
     EXPECT_EQ(parts, "0:1 1:1 2:1 ");
     std::string partIds;
     for (int s = 0; s < 3; ++s) partIds += std::to_string(TagValue(f.InStaff(0, 0, s).front(), 32));
@@ -655,9 +670,10 @@ TEST_F(NiffExport, DynamicsAndClefTables) {
     std::string codes;
     for (const Chunk* c : f.WithId("dynm")) codes += std::to_string(c->U8(0)) + " ";
     EXPECT_EQ(codes, "0 17 19 2 3 4 5 6 7 8 9 12 13 1 10 20 ");
-    EXPECT_EQ(Dump(f.InStaff(0, 0, 0), "clef"),
-              "clef(010200)[1] clef(020600)[1 38] clef(030200)[1 38] clef(030400)[1 38] clef(030600)[1 38] "
-              "clef(010201)[1 38] clef(010202)[1 38] clef(020601)[1 38] clef(020602)[1 38] clef(040400)[1 38]");
+    EXPECT_EQ(
+        Dump(f.InStaff(0, 0, 0), "clef"),
+        "clef(010200)[1] clef(020600)[1 38] clef(030200)[1 38] clef(030400)[1 38] clef(030600)[1 38] "
+        "clef(010201)[1 38] clef(010202)[1 38] clef(020601)[1 38] clef(020602)[1 38] clef(040400)[1 38]");
 }
 
 // Hairpins (2 crescendo, 1 decrescendo, 0 at the end) and octave lines (1 above with "8va", 2
@@ -667,13 +683,18 @@ TEST_F(NiffExport, HairpinsAndOctaveLines) {
     for (int bar : {0, 1})
         for (std::int32_t x : {0x400, 0x4400}) p.Chord(p.Slice(p.M(0, bar), x), 3, {Step(2)});
     p.direct.Begin(0);
-    CHairpinChunkData* cresc = CreateHairpin(p.direct, p.M(0, 0), 0x500, p.M(0, 0), 0x4000, CDynamicsChunkData::kCrescendo);
-    CHairpinChunkData* dim = CreateHairpin(p.direct, p.M(0, 1), 0x500, p.M(0, 1), 0x4000, CDynamicsChunkData::kDecrescendo);
-    CAll8ChunkData* alta = CreateOctaveLine(p.direct, p.M(0, 0), 0x500, p.M(0, 1), 0x500, CAll8ChunkData::kAlta);
-    CAll8ChunkData* bassa = CreateOctaveLine(p.direct, p.M(0, 1), 0x600, p.M(0, 1), 0x4500, CAll8ChunkData::kBassa);
+    CHairpinChunkData* cresc =
+        CreateHairpin(p.direct, p.M(0, 0), 0x500, p.M(0, 0), 0x4000, CDynamicsChunkData::kCrescendo);
+    CHairpinChunkData* dim =
+        CreateHairpin(p.direct, p.M(0, 1), 0x500, p.M(0, 1), 0x4000, CDynamicsChunkData::kDecrescendo);
+    CAll8ChunkData* alta =
+        CreateOctaveLine(p.direct, p.M(0, 0), 0x500, p.M(0, 1), 0x500, CAll8ChunkData::kAlta);
+    CAll8ChunkData* bassa =
+        CreateOctaveLine(p.direct, p.M(0, 1), 0x600, p.M(0, 1), 0x4500, CAll8ChunkData::kBassa);
     p.direct.End();
     ASSERT_TRUE(cresc && dim && alta && bassa);
-    for (CLongChunkData* d : std::initializer_list<CLongChunkData*>{cresc, dim, alta, bassa}) d->RebuildPieces();
+    for (CLongChunkData* d : std::initializer_list<CLongChunkData*>{cresc, dim, alta, bassa})
+        d->RebuildPieces();
     const File f = Export(p);
     ASSERT_EQ(f.error, "");
     const auto hairpins = f.WithId("hrpn");

@@ -41,9 +41,9 @@ struct Chunk {
         return at + 1 < data.size() ? std::int16_t((data[at] << 8) | data[at + 1]) : -99999;
     }
     std::int64_t U32(std::size_t at) const {
-        return at + 3 < data.size()
-                   ? (std::int64_t(data[at]) << 24) | (data[at + 1] << 16) | (data[at + 2] << 8) | data[at + 3]
-                   : -1;
+        return at + 3 < data.size() ? (std::int64_t(data[at]) << 24) | (data[at + 1] << 16) |
+                                          (data[at + 2] << 8) | data[at + 3]
+                                    : -1;
     }
     const Tag* Find(int number) const {
         for (const Tag& t : tags)
@@ -199,8 +199,9 @@ inline File ReadFile(const std::string& path) {
 // "error: ..."; empty when python3 is not there.
 inline std::string Walk(const std::vector<std::string>& paths, const lytest::TempDir& dir) {
     const std::string out = (dir / "walk.txt").string();
-    std::string command = std::string(lytest::kPython) + " " +
-                          lytest::ShellQuoted(std::string(LYRANO_SOURCE_DIR) + "/tests/interchange/data/niff_walk.py");
+    std::string command =
+        std::string(lytest::kPython) + " " +
+        lytest::ShellQuoted(std::string(LYRANO_SOURCE_DIR) + "/tests/interchange/data/niff_walk.py");
     for (const std::string& p : paths) command += " " + lytest::ShellQuoted(p);
     command += " > " + lytest::ShellQuoted(out) + " 2>&1";
     std::system(command.c_str());
@@ -208,7 +209,8 @@ inline std::string Walk(const std::vector<std::string>& paths, const lytest::Tem
 }
 
 // True when the walker reads every file in PATHS without a fault.
-inline bool WalksClean(const std::vector<std::string>& paths, const lytest::TempDir& dir, std::string& report) {
+inline bool WalksClean(const std::vector<std::string>& paths, const lytest::TempDir& dir,
+                       std::string& report) {
     report = Walk(paths, dir);
     std::istringstream lines(report);
     std::string line;

@@ -38,7 +38,9 @@ Bytes Chunk(const std::string& id, const Bytes& body) {
     if (body.size() % 2) out.push_back(0);
     return out;
 }
-Bytes List(const std::string& type, const Bytes& children) { return Chunk("LIST", Cat({Text(type), children})); }
+Bytes List(const std::string& type, const Bytes& children) {
+    return Chunk("LIST", Cat({Text(type), children}));
+}
 Bytes Zeroed(const std::string& s) { return Cat({Text(s), Bytes{0}}); }
 
 // The chunk length table, short (6a, FFIN) or long (6b), in its order.
@@ -47,13 +49,15 @@ Bytes LengthTable(bool longForm) {
         const char* id;
         int s, l;
     } rows[] = {
-        {"acdl", 1, 1},   {"altg", 3, 5},   {"arpg", 1, 1},   {"artc", 2, 2},  {"augd", 0, 0},  {"barl", 4, 4},
-        {"beam", 2, 2},   {"chrd", 2, 4},   {"clef", 3, 3},   {"clt ", -1, -1}, {"dynm", 1, 1}, {"fing", 1, 1},
-        {"fntd", 9, 11},  {"glis", 0, 0},   {"gtgr", 4, 6},   {"hrpn", 1, 1},  {"keys", 1, 1},  {"lyrc", 3, 5},
-        {"nnfo", 14, 14}, {"note", 6, 6},   {"octv", 5, 7},   {"ornm", 2, 2},  {"part", 10, 14}, {"pghd", 0, 0},
-        {"pren", 1, 1},   {"pdlp", 1, 1},   {"rept", 3, 3},   {"rest", 6, 6},  {"slur", 0, 0},  {"stbl", -1, -1},
-        {"stem", 0, 0},   {"sthd", 0, 0},   {"stfg", 5, 5},   {"syhd", 0, 0},  {"text", 2, 4},  {"tie ", 0, 0},
-        {"time", 2, 2},   {"tmlo", 2, 2},   {"tmpo", 8, 10},  {"tmsl", 5, 5},  {"tupl", 0, 0},
+        {"acdl", 1, 1}, {"altg", 3, 5}, {"arpg", 1, 1},   {"artc", 2, 2},   {"augd", 0, 0},
+        {"barl", 4, 4}, {"beam", 2, 2}, {"chrd", 2, 4},   {"clef", 3, 3},   {"clt ", -1, -1},
+        {"dynm", 1, 1}, {"fing", 1, 1}, {"fntd", 9, 11},  {"glis", 0, 0},   {"gtgr", 4, 6},
+        {"hrpn", 1, 1}, {"keys", 1, 1}, {"lyrc", 3, 5},   {"nnfo", 14, 14}, {"note", 6, 6},
+        {"octv", 5, 7}, {"ornm", 2, 2}, {"part", 10, 14}, {"pghd", 0, 0},   {"pren", 1, 1},
+        {"pdlp", 1, 1}, {"rept", 3, 3}, {"rest", 6, 6},   {"slur", 0, 0},   {"stbl", -1, -1},
+        {"stem", 0, 0}, {"sthd", 0, 0}, {"stfg", 5, 5},   {"syhd", 0, 0},   {"text", 2, 4},
+        {"tie ", 0, 0}, {"time", 2, 2}, {"tmlo", 2, 2},   {"tmpo", 8, 10},  {"tmsl", 5, 5},
+        {"tupl", 0, 0},
     };
     Bytes out;
     for (const auto& r : rows) out = Cat({out, Text(r.id), Be(std::uint32_t(longForm ? r.l : r.s), 4)});
@@ -68,7 +72,8 @@ Bytes Info(const std::string& version, const Bytes& tags) {
 
 Bytes InfoList(const std::string& kind, const std::string& composer, const std::string& title) {
     Bytes texts = Cat({Chunk("ICOP", Zeroed(kind + " conversion: HALVORN, Linden, MA")),
-                       Chunk("IENG", Zeroed("Lyrano Notation Engineering")), Chunk("ISFT", Zeroed("HALVORN's LYRANO"))});
+                       Chunk("IENG", Zeroed("Lyrano Notation Engineering")),
+                       Chunk("ISFT", Zeroed("HALVORN's LYRANO"))});
     if (!composer.empty()) texts = Cat({texts, Chunk("IART", Zeroed(composer))});
     if (!title.empty()) texts = Cat({texts, Chunk("INAM", Zeroed(title))});
     return List("INFO", texts);
@@ -119,8 +124,9 @@ struct Minimal {
 TEST(NiffSetup, MinimalNiff6aByHand) {
     Minimal m(1);
     m.g.score.SetTitle("Song");
-    const Bytes part = Chunk("part", Cat({Be(0, 2), Be(0, 2), Be(6, 2), Bytes{1, 0xFF, 0xFF, 0xFE},
-                                          Bytes{23, 3, 1, 0, 0, 0, 23, 3, 2, 0, 10, 0, 23, 3, 3, 0, 20, 0, 23, 3, 4, 0, 30, 0}}));
+    const Bytes part = Chunk(
+        "part", Cat({Be(0, 2), Be(0, 2), Be(6, 2), Bytes{1, 0xFF, 0xFF, 0xFE},
+                     Bytes{23, 3, 1, 0, 0, 0, 23, 3, 2, 0, 10, 0, 23, 3, 3, 0, 20, 0, 23, 3, 4, 0, 30, 0}}));
     const Bytes strings = Chunk("stbl", Cat({Zeroed("Piano"), Zeroed("Pno."), Zeroed("Arial")}));
     const Bytes font = Chunk("fntd", Cat({Be(11, 2), Be(240, 2), Be(0, 2), Be(0xFFFF, 2), Bytes{3}}));
     const Bytes setup = List("setp", Cat({LengthTable(false), Info("6a", {}), List("prts", part), strings,
@@ -135,8 +141,9 @@ TEST(NiffSetup, MinimalNiff6aByHand) {
 TEST(NiffSetup, MinimalNiff6bByHand) {
     Minimal m(1);
     m.g.score.SetComposer("Me");
-    const Bytes part = Chunk("part", Cat({Be(0, 2), Be(0, 4), Be(6, 4), Bytes{1, 0xFF, 0xFF, 0xFE},
-                                          Bytes{23, 3, 1, 0, 0, 0, 23, 3, 2, 0, 10, 0, 23, 3, 3, 0, 20, 0, 23, 3, 4, 0, 30, 0}}));
+    const Bytes part = Chunk(
+        "part", Cat({Be(0, 2), Be(0, 4), Be(6, 4), Bytes{1, 0xFF, 0xFF, 0xFE},
+                     Bytes{23, 3, 1, 0, 0, 0, 23, 3, 2, 0, 10, 0, 23, 3, 3, 0, 20, 0, 23, 3, 4, 0, 30, 0}}));
     const Bytes strings = Chunk("stbl", Cat({Zeroed("Piano"), Zeroed("Pno."), Zeroed("Arial")}));
     const Bytes font = Chunk("fntd", Cat({Be(11, 4), Be(240, 2), Be(0, 2), Be(0xFFFF, 2), Bytes{3}}));
     const Bytes setup = List("setp", Cat({LengthTable(true), Info("6b", {}), List("prts", part), strings,
@@ -156,8 +163,9 @@ TEST(NiffSetup, MinimalFfinByHand) {
     const Bytes part = Chunk("part", Cat({Be(0, 2), Be(0, 2), Be(0, 2), Bytes{1, 0xFF, 0xFF, 0xFE}}));
     const Bytes strings = Chunk("stbl", Cat({Zeroed(""), Zeroed("Arial")}));
     const Bytes font = Chunk("fntd", Cat({Be(1, 2), Be(240, 2), Be(0, 2), Be(0xFFFF, 2), Bytes{3}}));
-    const Bytes setup = List("setp", Cat({LengthTable(false), Info("1.0", Bytes{160, 2, 0, 2}), List("prts", part),
-                                          strings, List("fnts", font), InfoList("FFIN", "Me", "Song")}));
+    const Bytes setup =
+        List("setp", Cat({LengthTable(false), Info("1.0", Bytes{160, 2, 0, 2}), List("prts", part), strings,
+                          List("fnts", font), InfoList("FFIN", "Me", "Song")}));
     const Bytes expected = Chunk("RIFX", Cat({Text("FFIN"), setup, List("data", {})}));
     EXPECT_EQ(m.Export(CEMF_FIN::kFfin, "minimal.fin"), expected);
     std::string report;
@@ -188,12 +196,14 @@ TEST(NiffSetup, OneFilePerScorePart) {
         m.Export(CEMF_FIN::kNiff6b, "song.nif");
         EXPECT_EQ(m.result, CEMF_FIN::kWritten);
         std::vector<std::string> files;
-        for (const auto& e : std::filesystem::directory_iterator(m.dir.path())) files.push_back(e.path().filename());
+        for (const auto& e : std::filesystem::directory_iterator(m.dir.path()))
+            files.push_back(e.path().filename());
         std::sort(files.begin(), files.end());
         if (parts == 1)
             EXPECT_EQ(files, std::vector<std::string>{"song.nif"});
         else
-            EXPECT_EQ(files, (std::vector<std::string>{"song_part1.nif", "song_part2.nif", "song_part3.nif"}));
+            EXPECT_EQ(files,
+                      (std::vector<std::string>{"song_part1.nif", "song_part2.nif", "song_part3.nif"}));
     }
 }
 

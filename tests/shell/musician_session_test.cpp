@@ -333,7 +333,8 @@ TEST_F(MusicianSession, FromStartToPrintAndSound) {
     EXPECT_TRUE(script.Records("MessageBox").empty());
     std::string walked;
     EXPECT_TRUE(nifftest::WalksClean({nif, fin}, dir, walked)) << walked;
-    for (const std::string& file : {nif, fin}) EXPECT_EQ(nifftest::ReadFile(file).Count("note"), int(entered.size()));
+    for (const std::string& file : {nif, fin})
+        EXPECT_EQ(nifftest::ReadFile(file).Count("note"), int(entered.size()));
     if (const std::string missing = lytest::MissingReaders(); !missing.empty()) {
         std::cout << "Outside readers skipped: " << missing << "\n";
     } else {

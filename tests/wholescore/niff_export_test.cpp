@@ -32,7 +32,9 @@ TEST(NiffWholeExport, EveryExportTypeWritesFilesAReaderWalks) {
     const struct {
         int type;
         const char* name;
-    } table[] = {{CEMF_FIN::kNiff6b, "b.nif"}, {CEMF_FIN::kFfin, "f.fin"}, {CEMF_FIN::kNiff6a, "a.nif"},
+    } table[] = {{CEMF_FIN::kNiff6b, "b.nif"},
+                 {CEMF_FIN::kFfin, "f.fin"},
+                 {CEMF_FIN::kNiff6a, "a.nif"},
                  {CEMF_FIN::kNiffVariant, "v.nif"}};
     for (const auto& row : table) {
         SCOPED_TRACE(row.type);
