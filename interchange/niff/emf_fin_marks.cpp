@@ -153,8 +153,7 @@ int CEMF_FIN::BuildDynamics(int entry) {
 }
 
 int CEMF_FIN::BuildCrescendoText(int entry) {
-    auto* marker = dynamic_cast<CLongChunkEnd*>(cursor_.GetEntry(entry)->object);
-    CLongChunkData* line = marker ? marker->GetData() : nullptr;
+    CLongChunkData* line = LayoutCursor::SpanOf(cursor_.GetEntry(entry)->object);
     if (!line) return 1;
     const int kind = line->GetKind();
     if (kind != CDynamicsChunkData::kCrescendo && kind != CDynamicsChunkData::kDecrescendo) return 0;
@@ -251,8 +250,7 @@ int CEMF_FIN::BuildAccelerando(int entry) {
 }
 
 int CEMF_FIN::WriteAccelerando(int entry) {
-    auto* marker = dynamic_cast<CLongChunkEnd*>(cursor_.GetEntry(entry)->object);
-    CLongChunkData* line = marker ? marker->GetData() : nullptr;
+    CLongChunkData* line = LayoutCursor::SpanOf(cursor_.GetEntry(entry)->object);
     if (!line) return 1;
     const int kind = line->GetKind();
     const char* text = kind == CAccelerandoChunkData::kAccelerando   ? "accel."

@@ -430,8 +430,7 @@ int CEMF_FIN::WritePendingSlurs() {
     const std::vector<CScoreObject*> pending = std::move(pendingSlurs_);
     pendingSlurs_.clear();
     for (CScoreObject* object : pending) {
-        auto* marker = dynamic_cast<CLongChunkEnd*>(object);
-        CLongChunkData* slur = marker ? marker->GetData() : nullptr;
+        CLongChunkData* slur = LayoutCursor::SpanOf(object);
         if (!slur) continue;
         int at = cursor_.IndexOf(slur->GetStartAnchor());
         if (at < 0) at = cursor_.IndexOf(slur->GetEndAnchor());
@@ -451,8 +450,7 @@ int CEMF_FIN::WritePendingSlurs() {
 }
 
 int CEMF_FIN::BuildSlurEnd(int entry) {
-    auto* marker = dynamic_cast<CLongChunkEnd*>(cursor_.GetEntry(entry)->object);
-    CLongChunkData* slur = marker ? marker->GetData() : nullptr;
+    CLongChunkData* slur = LayoutCursor::SpanOf(cursor_.GetEntry(entry)->object);
     if (!slur || !currentStem_) return 0;
     const std::int16_t id = Find(slurs_, slur);
     if (id == -1) return 0;
@@ -468,8 +466,7 @@ int CEMF_FIN::BuildSlurEnd(int entry) {
 
 int CEMF_FIN::BuildTrill(int entry) {
     const LayoutEntry* e = cursor_.GetEntry(entry);
-    auto* marker = dynamic_cast<CLongChunkEnd*>(e->object);
-    CLongChunkData* trill = marker ? marker->GetData() : nullptr;
+    CLongChunkData* trill = LayoutCursor::SpanOf(e->object);
     if (!trill) return 1;
     const int next = cursor_.FindNext(tags::kStem, entry);
     const LayoutEntry* nextStem = cursor_.GetEntry(next);
@@ -493,8 +490,7 @@ int CEMF_FIN::BuildTrill(int entry) {
 
 int CEMF_FIN::WriteTrill(int entry) {
     const LayoutEntry* e = cursor_.GetEntry(entry);
-    auto* marker = dynamic_cast<CLongChunkEnd*>(e->object);
-    CLongChunkData* trill = marker ? marker->GetData() : nullptr;
+    CLongChunkData* trill = LayoutCursor::SpanOf(e->object);
     if (!trill) return 1;
     chunk* c = form_->New<chk_Ornament>();
     if (!c) return 0;
@@ -542,8 +538,7 @@ int CEMF_FIN::WritePendingTrills() {
 
 int CEMF_FIN::BuildHairpin(int entry) {
     const LayoutEntry* e = cursor_.GetEntry(entry);
-    auto* marker = dynamic_cast<CLongChunkEnd*>(e->object);
-    CLongChunkData* hairpin = marker ? marker->GetData() : nullptr;
+    CLongChunkData* hairpin = LayoutCursor::SpanOf(e->object);
     if (!hairpin) return 1;
     chunk* c = form_->New<chk_Hairpin>();
     if (!c) return 0;
@@ -564,8 +559,7 @@ int CEMF_FIN::BuildHairpin(int entry) {
 
 int CEMF_FIN::BuildOctaveLine(int entry) {
     const LayoutEntry* e = cursor_.GetEntry(entry);
-    auto* marker = dynamic_cast<CLongChunkEnd*>(e->object);
-    CLongChunkData* octave = marker ? marker->GetData() : nullptr;
+    CLongChunkData* octave = LayoutCursor::SpanOf(e->object);
     if (!octave) return 1;
     chunk* c = longForm_ ? static_cast<chunk*>(form_->New<chk_lOctaveSign>())
                          : static_cast<chunk*>(form_->New<chk_OctaveSign>());

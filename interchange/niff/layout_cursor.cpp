@@ -234,6 +234,11 @@ HitRect* LayoutCursor::GetFirstHitRect(const CChunk* chunk) {
     return nullptr;
 }
 
+CLongChunkData* LayoutCursor::SpanOf(const CScoreObject* marker) {
+    const auto* end = dynamic_cast<const CLongChunkEnd*>(marker);
+    return end ? end->GetData() : nullptr;
+}
+
 std::int32_t LayoutCursor::YOf(std::int32_t position) const {
     return context_ ? context_->StepToY(position) - topLineY_ : 0;
 }
@@ -275,8 +280,7 @@ void LayoutCursor::AddBarline(CChunk* barline, std::int32_t x) {
 }
 
 void LayoutCursor::AddSpanStart(CMeasureChunk* marker) {
-    auto* end = dynamic_cast<CLongChunkEnd*>(marker);
-    CLongChunkData* data = end ? end->GetData() : nullptr;
+    CLongChunkData* data = SpanOf(marker);
     if (!data) return;
     const HitRect* start = FindHitRectOf(data->GetFirstPiece(), row_);
     if (!start) return;
@@ -299,8 +303,7 @@ void LayoutCursor::AddSpanStart(CMeasureChunk* marker) {
 }
 
 void LayoutCursor::AddSpanEnd(CMeasureChunk* marker) {
-    auto* end = dynamic_cast<CLongChunkEnd*>(marker);
-    CLongChunkData* data = end ? end->GetData() : nullptr;
+    CLongChunkData* data = SpanOf(marker);
     if (!data) return;
     const HitRect* last = FindHitRectOf(data->GetLastPiece(), row_);
     if (!last) return;
@@ -320,8 +323,7 @@ void LayoutCursor::AddSpanEnd(CMeasureChunk* marker) {
 
 void LayoutCursor::SetSlurPoints(LayoutEntry& e, const CMeasureChunk* marker) const {
     if (e.type != tags::kSlurStart && e.type != tags::kSlurEnd) return;
-    const auto* end = dynamic_cast<const CLongChunkEnd*>(marker);
-    const auto* slur = end ? dynamic_cast<const CArcChunkData*>(end->GetData()) : nullptr;
+    const auto* slur = dynamic_cast<const CArcChunkData*>(SpanOf(marker));
     if (!slur) return;
     const std::int64_t s0 = slur->GetPoint(0).y;
     const std::int64_t dx1 = slur->GetPoint(1).x;

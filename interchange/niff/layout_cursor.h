@@ -12,6 +12,7 @@
 
 class CChunk;
 class CDurationChunk;
+class CLongChunkData;
 class CMeasure;
 class CMeasureChunk;
 class CPart;
@@ -94,6 +95,8 @@ public:
     static HitRect* FindHitRectOf(const CChunk* chunk, const LineStaff* row);
     // The chunk's first hit rectangle on any row; null when it has none.
     static HitRect* GetFirstHitRect(const CChunk* chunk);
+    // The spanning symbol of a start or end marker; null for any other object.
+    static CLongChunkData* SpanOf(const CScoreObject* marker);
 
 private:
     // Y of a position word below the current row's top staff line.

@@ -7,22 +7,27 @@ namespace niff {
 
 namespace {
 
-// The longest value a shift can give: a 128th is 1/128.
+// The shortest note value: a 128th.
 constexpr int kShortestValue = 9;
+
+// BASE with DOTS dots: each doubles the denominator and makes the numerator twice itself plus
+// the undotted numerator; reduced.
+Rational WithDots(const Rational& base, int dots) {
+    Rational d = base;
+    for (int i = 0; i < dots && i < CDurationChunk::kMaxDots; ++i) {
+        d.den *= 2;
+        d.num = 2 * d.num + base.num;
+    }
+    d.Reduce();
+    return d;
+}
 
 }  // namespace
 
 Rational ValueDuration(int value, int dots) {
     if (value < 2) value = 2;
     if (value > kShortestValue) value = kShortestValue;
-    const Rational plain(1, std::int32_t(1) << (value - 2));
-    Rational d = plain;
-    for (int i = 0; i < dots && i < CDurationChunk::kMaxDots; ++i) {
-        d.den *= 2;
-        d.num = 2 * d.num + plain.num;
-    }
-    d.Reduce();
-    return d;
+    return WithDots(Rational(1, std::int32_t(1) << (value - 2)), dots);
 }
 
 Rational ComputeDuration(const CDurationChunk& chunk, const StaffState& state) {
@@ -45,13 +50,7 @@ Rational ComputeDuration(const CDurationChunk& chunk, const StaffState& state) {
     } else {
         return ValueDuration(v, dots);
     }
-    Rational d = base;
-    for (int i = 0; i < dots && i < CDurationChunk::kMaxDots; ++i) {
-        d.den *= 2;
-        d.num = 2 * d.num + base.num;
-    }
-    d.Reduce();
-    return d;
+    return WithDots(base, dots);
 }
 
 void StaffState::StartColumn(std::int32_t n) {
