@@ -1,12 +1,10 @@
 #include "interchange/niff/emf_fin.h"
 
 #include <algorithm>
-#include <cstring>
 #include <new>
 
 #include "interchange/niff/finscore.h"
 #include "interchange/niff/niff_types.h"
-#include "platform/cstring.h"
 #include "platform/files.h"
 #include "platform/interaction.h"
 #include "score/part.h"

@@ -213,10 +213,8 @@ private:
     int currentStemEntry_ = -1;
     std::int32_t stemEndX_ = 0;
     std::int32_t stemEndY_ = 0;
-    niff::chunk* stemChunk_ = nullptr;
     int graceColumns_ = 0;
     std::int32_t mainX_ = 0;
-    bool noMainNote_ = false;
     niff::Rational graceScale_{1, 4};
     niff::Rational graceOffset_{0, 1};
 };

@@ -146,7 +146,6 @@ int CEMF_FIN::BuildStem(int entry) {
     currentStemEntry_ = entry;
     stemEndX_ = endX;
     stemEndY_ = endY;
-    stemChunk_ = c;
     if (!WritePendingSlurs()) return 0;
     return WritePendingTrills();
 }
@@ -361,10 +360,8 @@ int CEMF_FIN::OpenGraceGroup(int entry) {
         graceScale_ = Rational(1, 1).Less(ratio) ? Rational(1, 1) : ratio;
         graceScale_.Multiply({1, 4});
         graceScale_.Reduce();
-        noMainNote_ = false;
     } else {
         graceScale_ = {1, 4};
-        noMainNote_ = !haveMain;
     }
     graceOffset_ = {0, 1};
     if (graceColumns_ == 0) graceColumns_ = 1;

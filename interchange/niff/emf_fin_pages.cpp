@@ -230,7 +230,6 @@ int CEMF_FIN::BuildEventSlice(int entry) {
 void CEMF_FIN::ClearGraceState() {
     graceColumns_ = 0;
     mainX_ = 0;
-    noMainNote_ = false;
     graceScale_ = {1, 4};
     graceOffset_ = {0, 1};
 }
@@ -256,7 +255,6 @@ int CEMF_FIN::BuildRowContent() {
     measureX_ = sliceX_ = 0;
     currentStem_ = nullptr;
     currentStemEntry_ = -1;
-    stemChunk_ = nullptr;
     stemEndX_ = stemEndY_ = 0;
     pendingSlurs_.clear();
     pendingTrills_.clear();
