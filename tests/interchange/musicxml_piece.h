@@ -1,6 +1,6 @@
 #pragma once
-// A laid-out score built in memory for the MusicXML export tests, and its document text with the
-// line breaks and indentation taken out.
+// A laid-out score built in memory for the export tests (MusicXML, NIFF), and its MusicXML
+// document text with the line breaks and indentation taken out.
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
