@@ -34,9 +34,9 @@ TEST(RleTracing, FitLineRunsFindsTheEndsOfASlantedThinLine) {
         Point16 start, end;
         EXPECT_EQ(page.rle().FitLineRuns(R(mid - 30, midY - 8, mid + 30, midY + 8), 6, &start, &end), 1);
         EXPECT_NEAR(start.x, c.x0, 1) << c.x0;
-        EXPECT_NEAR(start.y, c.y0, 1.5);
+        EXPECT_NEAR(start.y, c.y0, 1);
         EXPECT_NEAR(end.x, c.x1, 1) << c.x1;
-        EXPECT_NEAR(end.y, c.y1, 1.5);
+        EXPECT_NEAR(end.y, c.y1, 1);
     }
 }
 
