@@ -45,13 +45,15 @@ class StrokeFollower {
 public:
     StrokeFollower(const RunLines& lines, int t) : lines_(lines), t_(t) {}
 
-    // Towards lower positions from the first ink position POS of LINE.
-    void Back(int* line, int* pos) const {
+    // From the first ink position POS of LINE towards lower positions (BACK), or from the end POS
+    // (exclusive) of LINE's ink towards higher ones.
+    void Follow(int* line, int* pos, bool back) const {
         for (;;) {
+            const int at = back ? *pos : *pos - 1;
             Run up, down;
-            int upStep = Candidate(*line, *pos, -1, false, &up);
-            int downStep = Candidate(*line, *pos, +1, false, &down);
-            if (upStep && downStep) {
+            int upStep = Candidate(*line, at, -1, !back, &up);
+            int downStep = Candidate(*line, at, +1, !back, &down);
+            if (upStep && downStep) {  // the longer one; the upper one on a tie
                 if (down.length() > up.length())
                     upStep = 0;
                 else
@@ -61,30 +63,10 @@ public:
             if (!step) return;
             const Run& c = upStep ? up : down;
             const int threshold = (step == 1 || step == -1) ? t_ : 2 * t_;
-            if (c.start >= *pos || c.length() <= threshold || c.end - *pos < threshold / 4) return;
-            *pos = c.start;
-            *line += step;
-        }
-    }
-
-    // Towards higher positions from the end POS (exclusive) of LINE's ink.
-    void Forward(int* line, int* pos) const {
-        for (;;) {
-            Run up, down;
-            int upStep = Candidate(*line, *pos - 1, -1, true, &up);
-            int downStep = Candidate(*line, *pos - 1, +1, true, &down);
-            if (upStep && downStep) {
-                if (down.length() > up.length())
-                    upStep = 0;
-                else
-                    downStep = 0;
-            }
-            const int step = upStep ? upStep : downStep;
-            if (!step) return;
-            const Run& c = upStep ? up : down;
-            const int threshold = (step == 1 || step == -1) ? t_ : 2 * t_;
-            if (c.end <= *pos || c.length() <= threshold || *pos - c.start < threshold / 4) return;
-            *pos = c.end;
+            const bool onwards = back ? c.start < *pos : c.end > *pos;
+            const int reach = back ? c.end - *pos : *pos - c.start;  // back over the current end
+            if (!onwards || c.length() <= threshold || reach < threshold / 4) return;
+            *pos = back ? c.start : c.end;
             *line += step;
         }
     }
@@ -108,6 +90,14 @@ private:
     int t_;
 };
 
+// Calls VISIT(run) for the runs of RECORD that start before BEFORE, in order.
+template <class Visit>
+void ForEachRun(const std::int16_t* record, int before, Visit visit) {
+    const std::int16_t* pairs = record + kRunRecordHeader;
+    const int count = (static_cast<std::uint16_t>(record[0]) - kRunRecordHeader) / 2;
+    for (int i = 0; i < count && pairs[2 * i] < before; ++i) visit(Run{pairs[2 * i], pairs[2 * i + 1]});
+}
+
 // Moves the seed's ends over gaps shorter than LARGESTGAP to substantial runs beyond them.
 void BridgeGaps(const RunLines& lines, int line, int largestGap, int unit, Run* seed) {
     const int enough = std::max(seed->length(), 2 * unit) / 4;
@@ -121,16 +111,23 @@ void BridgeGaps(const RunLines& lines, int line, int largestGap, int unit, Run* 
         seed->end = beyond.end;
 }
 
-int Trace(const CRleImage& image, bool rows, int seedLine, Run seed, int largestGap, Point16* start,
-          Point16* end) {
+// Follows the stroke from SEEDLINE's SEED; without a seed (SEEDLINE < 0) both ends are RECT's top
+// left corner.
+int Trace(const CRleImage& image, bool rows, int seedLine, Run seed, int largestGap, const Rect16& rect,
+          Point16* start, Point16* end) {
+    if (seedLine < 0) {
+        start->x = end->x = rect.left;
+        start->y = end->y = rect.top;
+        return 1;
+    }
     const RunLines lines(image, rows);
     BridgeGaps(lines, seedLine, largestGap, image.Unit(), &seed);
     const int t = image.Sixth() - (image.Sixth() >> 2);
     const StrokeFollower follower(lines, t);
     int firstLine = seedLine, first = seed.start;
-    follower.Back(&firstLine, &first);
+    follower.Follow(&firstLine, &first, true);
     int lastLine = seedLine, last = seed.end;
-    follower.Forward(&lastLine, &last);
+    follower.Follow(&lastLine, &last, false);
     auto point = [rows](int line, int pos) {
         Point16 p;
         p.x = static_cast<std::int16_t>(rows ? pos : line);
@@ -156,19 +153,13 @@ bool CRleImage::GrowSideways(Rect16* rect) const {
 bool CRleImage::GrowDownward(Rect16* rect, int limit) const {
     int bottom = rect->bottom;
     while (bottom < Page().height) {
-        const std::int16_t* record = FindRow(bottom);
-        const std::int16_t* pairs = record + kRunRecordHeader;
-        const int count = (static_cast<std::uint16_t>(record[0]) - kRunRecordHeader) / 2;
-        bool touched = false;
-        for (int i = 0; i < count && pairs[2 * i] < rect->right; ++i) {
-            if (pairs[2 * i + 1] <= rect->left || pairs[2 * i + 1] <= pairs[2 * i]) continue;
-            if (pairs[2 * i] < rect->left - limit || pairs[2 * i + 1] > rect->right + limit) {
-                touched = false;
-                break;
-            }
+        bool touched = false, beyond = false;
+        ForEachRun(FindRow(bottom), rect->right, [&](const Run& run) {
+            if (run.end <= rect->left || run.length() <= 0) return;
+            if (run.start < rect->left - limit || run.end > rect->right + limit) beyond = true;
             touched = true;
-        }
-        if (!touched) break;
+        });
+        if (!touched || beyond) break;
         ++bottom;
     }
     rect->bottom = static_cast<std::int16_t>(bottom);
@@ -189,38 +180,23 @@ bool CRleImage::TraceBlob(Rect16* rect, int limit) const {
 int CRleImage::FitLineRuns(const Rect16& rect, int largestGap, Point16* start, Point16* end) const {
     Run seed;
     int seedRow = -1;
-    for (int row = std::max<int>(rect.top, 0); row < std::min<int>(rect.bottom, Page().height); ++row) {
-        const std::int16_t* record = FindRow(row);
-        const std::int16_t* pairs = record + kRunRecordHeader;
-        const int count = (static_cast<std::uint16_t>(record[0]) - kRunRecordHeader) / 2;
-        for (int i = 0; i < count && pairs[2 * i] < rect.right; ++i) {
-            const Run run{pairs[2 * i], pairs[2 * i + 1]};
+    for (int row = std::max<int>(rect.top, 0); row < std::min<int>(rect.bottom, Page().height); ++row)
+        ForEachRun(FindRow(row), rect.right, [&](const Run& run) {
             if (run.end > rect.left && run.length() > seed.length()) {
                 seed = run;
                 seedRow = row;
             }
-        }
-    }
-    if (seedRow < 0) {
-        start->x = end->x = rect.left;
-        start->y = end->y = rect.top;
-        return 1;
-    }
-    return Trace(*this, true, seedRow, seed, largestGap, start, end);
+        });
+    return Trace(*this, true, seedRow, seed, largestGap, rect, start, end);
 }
 
 int CRleImage::FitColumnRuns(const Rect16& rect, int largestGap, Point16* start, Point16* end) const {
     Run seed;
     int seedColumn = -1, seedLength = 0;
     const int top = rect.top, bottom = rect.bottom;
-    for (int column = std::max<int>(rect.left, 0); column < std::min<int>(rect.right, Page().width);
-         ++column) {
-        const std::int16_t* record = FindColumn(column);
-        const std::int16_t* pairs = record + kRunRecordHeader;
-        const int count = (static_cast<std::uint16_t>(record[0]) - kRunRecordHeader) / 2;
-        for (int i = 0; i < count && pairs[2 * i] < bottom; ++i) {
-            const Run run{pairs[2 * i], pairs[2 * i + 1]};
-            if (run.end <= top || run.length() <= 0) continue;
+    for (int column = std::max<int>(rect.left, 0); column < std::min<int>(rect.right, Page().width); ++column)
+        ForEachRun(FindColumn(column), bottom, [&](const Run& run) {
+            if (run.end <= top || run.length() <= 0) return;
             int length = run.length();
             bool qualifies;
             if (run.start <= top && run.end >= bottom) {
@@ -238,12 +214,6 @@ int CRleImage::FitColumnRuns(const Rect16& rect, int largestGap, Point16* start,
                 seedLength = length;
                 seedColumn = column;
             }
-        }
-    }
-    if (seedColumn < 0) {
-        start->x = end->x = rect.left;
-        start->y = end->y = rect.top;
-        return 1;
-    }
-    return Trace(*this, false, seedColumn, seed, largestGap, start, end);
+        });
+    return Trace(*this, false, seedColumn, seed, largestGap, rect, start, end);
 }
