@@ -73,7 +73,7 @@ const CComponentLine* CComponentList::GetFirst() {
     heights.clear();
     for (const CComponentRecord& c : components_) heights.push_back(c.height);
     const int h0 = static_cast<int>(SizeStatistic(heights));
-    while (!components_.empty() && ExtractTopLine(h0)) {
+    while (!components_.empty() && ComponentStatistics(h0)) {
     }
     return lines_.empty() ? nullptr : &lines_.front();
 }
@@ -98,7 +98,7 @@ void CComponentList::MergeFragments(int a, int b) {
     }
 }
 
-bool CComponentList::ExtractTopLine(int h0) {
+bool CComponentList::ComponentStatistics(int h0) {
     int t0 = components_.front().top;
     for (const CComponentRecord& c : components_) t0 = std::min(t0, c.top);
     double topSum = 0, bottomSum = 0;

@@ -38,7 +38,8 @@ public:
 
 private:
     void MergeFragments(int a, int b);
-    bool ExtractTopLine(int h0);
+    // Moves the top line of the remaining components into the lines; false when none is left.
+    bool ComponentStatistics(int h0);
 
     CImage* source_ = nullptr;
     std::vector<CComponentRecord> components_;
