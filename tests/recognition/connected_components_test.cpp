@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <new>
 #include <random>
 #include <string>
 #include <vector>
@@ -204,6 +205,14 @@ TEST(Image, PixelsIteratorAndLiveCount) {
         EXPECT_EQ(blank.GetPixel(2, 0), 0);
         EXPECT_LT(blank.RowStep(), 0);
     }
+    EXPECT_EQ(CImage::LiveCount(), before);
+}
+
+TEST(Image, AnImageThatCannotBeMadeThrows) {
+    const int before = CImage::LiveCount();
+    ly::SetImageAllocFailureAfter(0);
+    EXPECT_THROW(CImage(40, 30), std::bad_alloc);
+    ly::SetImageAllocFailureAfter(-1);
     EXPECT_EQ(CImage::LiveCount(), before);
 }
 
