@@ -34,7 +34,7 @@ struct PageImageDesc {
 };
 
 // Turns a bilevel page of the raster library (ink set) into a recognition page (ink clear), in
-// place; the padding bits become paper. -4 for a page that is not bilevel.
+// place. -4 for a page that is not bilevel.
 int ToRecognitionPage(ly::RasterImage* page);
 // The description of a recognition page (polarity 1); false when the page is not bilevel or its
 // rows or columns are too long for 16-bit positions.
@@ -118,7 +118,8 @@ public:
 
     // Traces the thin, nearly horizontal stroke of RECT: the longest run meeting it, bridged over
     // gaps shorter than LARGESTGAP, followed left and right through the neighbouring rows. START
-    // and END get its two ends (both RECT's top left corner when RECT holds no ink). 1.
+    // and END get its two ends, END's x exclusive like a run's end (both RECT's top left corner
+    // when RECT holds no ink). 1.
     int FitLineRuns(const Rect16& rect, int largestGap, Point16* start, Point16* end) const;
     // The same for a nearly vertical stroke along the columns: START is its top, END its bottom.
     int FitColumnRuns(const Rect16& rect, int largestGap, Point16* start, Point16* end) const;
