@@ -1,0 +1,59 @@
+#include "recognition/driver/profile_scans.h"
+
+#include <algorithm>
+
+void LevelCountHistogram(const Rect16& rect, int first, int end, const std::int16_t* values,
+                         std::int16_t* counts) {
+    const int height = rect.bottom - rect.top;
+    if (height <= 0) return;
+    std::fill(counts, counts + height, std::int16_t(0));
+    for (int x = std::max<int>(first, rect.left); x < std::min<int>(end, rect.right); ++x) {
+        // a full-height column counts up to the last row only
+        const int top = std::min<int>(values[x - rect.left], height - 1);
+        for (int k = 0; k <= top; ++k) ++counts[k];
+    }
+}
+
+int HistogramLevel(const std::int16_t* histogram) {
+    const int height = histogram[3] - histogram[1];
+    const int reference = histogram[6];
+    const int peak = histogram[7];
+    const int limit = reference + (reference >> 2) + 8;
+    if (limit >= 4095) return 4087;
+    const int stop = 8 + height;  // words 10 .. stop - 1 are searched
+    int d = 4095;
+    int level = peak - (peak >> 2);
+    // lowered by at least 1 a pass, so that a faint peak (below 8) cannot hold the loop for ever
+    const int step = std::max(1, peak >> 3);
+    while (level >= (peak >> 1)) {
+        level -= step;
+        int found = -1;
+        for (int i = 10; i < stop; ++i)
+            if (histogram[i] > level) {
+                found = i;
+                break;
+            }
+        if (found < 0 || found == stop - 1) {
+            d -= 1;
+        } else {
+            int candidate = found + 1;
+            for (int j = found + 2; j < stop && histogram[j] > level; ++j)
+                if (histogram[j] > histogram[candidate]) candidate = j;
+            d = candidate == d ? d - 1 : candidate;
+        }
+        if (d <= limit) break;
+    }
+    return d - 8;
+}
+
+int LastBelow(int first, int last, int threshold, const std::int16_t* values) {
+    for (int p = last; p >= first; --p)
+        if (values[p - first] < threshold) return p;
+    return first - 1;
+}
+
+int LastNotBelow(int first, int last, int threshold, const std::int16_t* values) {
+    for (int p = last; p >= first; --p)
+        if (values[p - first] >= threshold) return p;
+    return first - 1;
+}

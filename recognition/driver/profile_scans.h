@@ -1,0 +1,20 @@
+#pragma once
+// Histograms and scans over the per-column values of a profile (the run-length page image's
+// column profiles).
+#include <cstdint>
+
+#include "recognition/driver/rect16.h"
+
+// Count k of COUNTS (one per row of RECT) becomes the number of columns from FIRST up to END and
+// RECT's right side (page x; VALUES indexed from RECT's left) whose value is at least k.
+void LevelCountHistogram(const Rect16& rect, int first, int end, const std::int16_t* values,
+                         std::int16_t* counts);
+
+// The level bin of a histogram record as CRleImage::VerticalProjection writes it (words 0-3 the
+// rectangle, 6 the reference bin, 7 the peak count, counts from word 8).
+int HistogramLevel(const std::int16_t* histogram);
+
+// From LAST down to FIRST, the first position whose value is below THRESHOLD (LastBelow) or not
+// below it (LastNotBelow); FIRST - 1 when none. VALUES[0] is the value at FIRST.
+int LastBelow(int first, int last, int threshold, const std::int16_t* values);
+int LastNotBelow(int first, int last, int threshold, const std::int16_t* values);

@@ -1,0 +1,24 @@
+#pragma once
+// How the recognition engine reaches the user: it never touches a window itself. The program
+// installs an implementation that asks on the user-interface thread; without one nothing is
+// shown (the failure still fails the page). Tests install one that records what was asked.
+#include "platform/services.h"
+#include "platform/wintypes.h"
+
+namespace ly {
+
+class IRecognitionUi {
+public:
+    virtual ~IRecognitionUi() = default;
+    // An error box of the engine: the texts are string-table ids, STYLE the MB_ flags.
+    virtual void NotifyError(UINT textId, UINT captionId, UINT style) = 0;
+};
+
+struct RecognitionUiService {
+    using Value = IRecognitionUi*;
+};
+
+// Hands the error box to the installed interface, if any.
+void NotifyRecognitionError(UINT textId, UINT captionId, UINT style);
+
+}  // namespace ly
