@@ -18,6 +18,7 @@
 #include "score/measure.h"
 #include "score/midi_instrument.h"
 #include "score/midichunks.h"
+#include "score/symbol_seams.h"
 
 std::int32_t Clamp7Bit(std::int32_t value) { return std::clamp(value, 0, 127); }
 
@@ -668,6 +669,18 @@ bool NumberOf(const CMidiParam* param, int column, std::int32_t& value) {
 
 }  // namespace
 
+void CMidiEvent::ChangeVoice(CEditTransaction& transaction, int voice) {
+    if (auto* duration = dynamic_cast<ly::IDurationChunk*>(GetPeer()))
+        duration->ChangePermanentVoice(transaction, voice);
+    else if (auto* chunk = dynamic_cast<CMidiChunk*>(GetPeer()))
+        chunk->SetVoice(transaction, voice);
+}
+
+void CMidiControlEvent::ChangeVoice(CEditTransaction& transaction, int voice) {
+    // Only a controller chunk has a voice to change; dynamics and pedals drive every voice.
+    if (auto* chunk = dynamic_cast<CMidiChunk*>(source_)) chunk->SetVoice(transaction, voice);
+}
+
 CMidiParam* CMidiEvent::MakeParam(int column) {
     if (column == 1) return new CMidiChannelParam(GetVoiceOrChannel(), this, 1, "");
     return CMidiTrackEvent::MakeParam(column);
@@ -679,10 +692,9 @@ bool CMidiEvent::ApplyParam(CEditTransaction& transaction, CMidiParam* param) {
     auto* controller = dynamic_cast<CMidiControlEvent*>(this);
     const bool fromScore = GetPeer() || (controller && controller->GetSource());
     if (fromScore) {
-        {
-            ly::EditScope scope(transaction, 44095);
-            ChangeVoice(transaction, value % 4);
-        }
+        // The refresh joins the voice change's undo step.
+        ly::EditScope scope(transaction, 44095);
+        ChangeVoice(transaction, value % 4);
         RefreshLinkedMeasure(transaction);
     } else {
         ly::EditScope scope(transaction, 44140);

@@ -26,7 +26,9 @@ public:
     virtual void SetInstrument(CMidiInstrument* instrument);
     // Reads the kind's data bytes after the status byte; true when done.
     virtual bool ReadData(class CMidiFileBuffer& buffer) = 0;
-    virtual void ChangeVoice(CEditTransaction& transaction, int voice) {}
+    // Through the score chunk: a stem or rest takes VOICE as its permanent voice, a MIDI chunk as
+    // its voice; nothing without a chunk.
+    virtual void ChangeVoice(CEditTransaction& transaction, int voice);
     virtual void ChangeChannel(CEditTransaction& transaction, int channel);
     virtual void ChangeInstrument(CEditTransaction& transaction, CMidiInstrument* instrument);
     // Records the data as a change to themselves, so that undoing a deletion brings them back.
@@ -103,6 +105,8 @@ public:
     // A controller of a score source is moved and deleted through its source.
     void ChangeTime(CEditTransaction& transaction, std::int32_t tick) override;
     void Delete(CEditTransaction& transaction) override;
+    // Through the source (a controller chunk takes the voice).
+    void ChangeVoice(CEditTransaction& transaction, int voice) override;
     CMidiTrackEvent* InsertCopy(CEditTransaction& transaction, CMidiMeasure* measure,
                                 std::int32_t offset) override;
     std::int32_t GetSubType() const override { return controller_; }

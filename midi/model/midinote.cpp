@@ -16,6 +16,7 @@
 #include "operations/edit_transaction.h"
 #include "platform/cstring.h"
 #include "score/midi_instrument.h"
+#include "score/symbol_seams.h"
 
 namespace {
 
@@ -576,6 +577,12 @@ void CMidiNote::Delete(CEditTransaction& transaction) {
         ChangeKeyAndVelocity(transaction, 0, 0);
     }
     CMidiEvent::Delete(transaction);
+}
+
+void CMidiNote::ChangeVoice(CEditTransaction& transaction, int voice) {
+    auto* head = dynamic_cast<ly::INoteChunk*>(GetPeer());
+    if (!head || !head->MoveToVoice(transaction, voice)) return;
+    RefreshLinkedMeasure(transaction);
 }
 
 CMidiNote* CMidiNote::InsertCopyWithDuration(CEditTransaction& transaction, CMidiMeasure* measure,
