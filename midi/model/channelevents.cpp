@@ -265,7 +265,8 @@ void CMidiControlEvent::SetSource(IControlChange* source, int item) {
 }
 
 void CMidiControlEvent::SetValue(std::int32_t value) {
-    value_ = Is14Bit() ? (value & 0x3FFF) : (value & 0x7F);
+    // A value out of range is limited to it, never wrapped (200 stays loud: 127).
+    value_ = std::clamp(value, 0, Is14Bit() ? 0x3FFF : 0x7F);
 }
 
 void CMidiControlEvent::SetMsb(std::int32_t value) { value_ = (value & 0x7F) << 7; }
@@ -380,6 +381,11 @@ int CMidiProgramChange::GetValue() const {
     return GetInstrument() ? GetInstrument()->GetEffectiveProgram() : 0;
 }
 
+int CMidiProgramChange::GetStoredValue() const {
+    if (instrumentProgram_ && GetInstrument()) return GetInstrument()->GetProgramOverride();
+    return program_;
+}
+
 void CMidiProgramChange::SetValue(int program) {
     program_ = static_cast<std::uint8_t>(program);
     if (instrumentProgram_ && GetInstrument()) GetInstrument()->SetProgramOverride(program);
@@ -429,7 +435,7 @@ void CMidiProgramChange::Delete(CEditTransaction& transaction) {
     CMidiTrack* track = GetTrack();
     if (track && track->IsLinked() && instrumentProgram_) return;
     ly::EditScope scope(transaction, 44182);
-    transaction.Add(std::make_unique<COpMidiPChChg>(this, GetValue(), instrumentProgram_));
+    transaction.Add(std::make_unique<COpMidiPChChg>(this, GetStoredValue(), instrumentProgram_));
     CMidiEvent::Delete(transaction);
 }
 
@@ -564,7 +570,10 @@ CMidiProgramChange* InsertProgramChangeEvent(CEditTransaction& transaction, CMid
             });
     return InsertChannelEvent<CMidiProgramChange>(
         transaction, measure, instrument, offset, kStatusProgramChange, [&](CMidiProgramChange& e) {
-            const int program = instrument ? instrument->GetEffectiveProgram() : 0;
+            // An instrument's own program stays as it is stored (255 follows the staff).
+            const int program = !instrument         ? 0
+                                : instrumentProgram ? instrument->GetProgramOverride()
+                                                    : instrument->GetEffectiveProgram();
             transaction.Add(std::make_unique<COpMidiPChChg>(&e, program, instrumentProgram));
         });
 }

@@ -124,7 +124,7 @@ public:
     bool Is14Bit() const { return controller_ >= 0 && controller_ <= 31; }
     bool IsPairedController() const { return controller_ >= 0 && controller_ <= 63; }
     bool IsNotMsbController() const { return controller_ < 0 || controller_ >= 32; }
-    // Keeps 14 bits for 14-bit controllers, else 7.
+    // Keeps 14 bits for 14-bit controllers, else 7: a value outside is limited to the range.
     void SetValue(std::int32_t value);
     // A 14-bit controller's value from a 7-bit level (the low part cleared).
     void SetMsb(std::int32_t value);
@@ -194,6 +194,9 @@ public:
     int GetValue() const;
     // Stores the program; while the flag is set also the instrument's program override.
     void SetValue(int program);
+    // The value SetValue takes back: while the flag is set the instrument's program override as
+    // stored (255: it follows the staff), else the program.
+    int GetStoredValue() const;
     bool HasInstrumentProgramFlag() const { return instrumentProgram_; }
     void SetInstrumentProgramFlag(bool flag) { instrumentProgram_ = flag; }
     void ChangeProgram(CEditTransaction& transaction, int program);

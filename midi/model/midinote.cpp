@@ -572,9 +572,10 @@ void CMidiNote::ChangeTiedDuration(CEditTransaction& transaction, std::int32_t d
 void CMidiNote::Delete(CEditTransaction& transaction) {
     ly::EditScope scope(transaction, 44182);
     if (transaction.HasUndoList()) {
-        // Recorded first, so that an undo brings duration, key and velocity back.
+        // Recorded first, so that an undo brings key, velocities and duration back; the
+        // velocities while the whole tie chain is there.
+        transaction.Add(std::make_unique<COpMidiNoteChg>(this, 0, 0));
         ChangeTiedDuration(transaction, 0);
-        ChangeKeyAndVelocity(transaction, 0, 0);
     }
     CMidiEvent::Delete(transaction);
 }
