@@ -941,6 +941,20 @@ void CMidiTempo::ChangeTempo(CEditTransaction& transaction, std::int32_t microse
     transaction.Add(std::make_unique<COpMidiTempoChg>(this, microseconds));
 }
 
+void CMidiTempo::ChangeTime(CEditTransaction& transaction, std::int32_t tick) {
+    auto* source = dynamic_cast<ITempoChange*>(GetPeer());
+    CMidiPart* part = GetPart();
+    if (!source || !part) {
+        CMidiMetaEvent::ChangeTime(transaction, tick);
+        return;
+    }
+    if (!GetMeasure() || tick == GetTick()) return;
+    // No column before the tick: the mark stays.
+    CMidiSystem* column = part->FindSystemAt(tick, false);
+    if (!column || column->GetStartTick() > tick) return;
+    source->MoveToMidiSystem(transaction, column, column->TicksToScoreTime(tick - column->GetStartTick()));
+}
+
 void CMidiTempo::RecordValues(CEditTransaction& transaction) {
     transaction.Add(std::make_unique<COpMidiTempoChg>(this, microseconds_));
 }

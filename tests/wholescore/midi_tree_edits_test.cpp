@@ -234,6 +234,18 @@ TEST(MidiTreeEdits, MidiSideEditsReachTheScoreAsOneUndoStepBackToTheBytes) {
              Metronome(w)->GetTempo(unit, dots, bpm);
              EXPECT_EQ(bpm, 80);  // a dotted quarter at 80 is a quarter at 120
          }},
+        {"a metronome mark's tempo event moved into the next bar", 0,
+         [](LinkedWhole& w) {
+             auto* tempo = dynamic_cast<CMidiTempo*>(Metronome(w)->GetPeer());
+             ASSERT_NE(tempo, nullptr);
+             tempo->ChangeTime(w.e.txn, PianoPart(w)->GetSystemAt(1)->GetStartTick() + 120);
+         },
+         [](LinkedWhole& w) {
+             EXPECT_EQ(Metronome(w), nullptr);
+             auto* moved = w.e.Nth<CTempoMarkChunk>(w.e.M(w.e.Piano(), 1, 1));
+             ASSERT_NE(moved, nullptr);
+             EXPECT_NEAR(moved->GetTime(), 43008, 8);  // a quarter into the bar, to a position
+         }},
         {"a metronome mark's tempo event deleted", 0,
          [](LinkedWhole& w) { dynamic_cast<CMidiTempo*>(Metronome(w)->GetPeer())->Delete(w.e.txn); },
          [](LinkedWhole& w) { EXPECT_EQ(Metronome(w), nullptr); }},
