@@ -358,31 +358,33 @@ TEST(MidiTreeEdits, MidiSideEditsReachTheScoreAsOneUndoStepBackToTheBytes) {
              EXPECT_EQ(w.e.Nth<CControlEvChunk>(w.e.M(w.e.Piano(), 1, 1))->GetVoice(), 3);
          }},
     };
-    for (const MidiSideEdit& row : table) {
-        SCOPED_TRACE(row.name);
-        LinkedWhole w;
-        const Bytes before = lytest::SaveScore(w.e.Score());
-        const std::size_t groups = w.e.undo.GetGroupCount();
-        if (row.stepName == 0) {
-            w.e.txn.Begin(1);
-            row.edit(w);
-            w.e.txn.End();
-        } else {
-            row.edit(w);
-        }
-        ASSERT_EQ(w.e.undo.GetGroupCount(), groups + 1) << "one undo step";
-        if (row.stepName != 0) EXPECT_EQ(w.e.undo.GetGroup(0)->GetNameId(), row.stepName);
-        row.check(w);
-        const Bytes after = lytest::SaveScore(w.e.Score());
-        EXPECT_NE(after, before);
-        const std::string tree = miditest::Shape(w.midi);
-        if (row.rebuilt) EXPECT_EQ(w.Rebuilt(), tree) << "the tree a fresh build makes";
-        ASSERT_TRUE(w.e.undo.Undo());
-        EXPECT_EQ(edited::Differences(before, lytest::SaveScore(w.e.Score())), "") << "undo";
-        ASSERT_TRUE(w.e.undo.Redo());
-        EXPECT_EQ(edited::Differences(after, lytest::SaveScore(w.e.Score())), "") << "redo";
-        EXPECT_EQ(miditest::Shape(w.midi), tree) << "after redo";
-    }
+    // Each row on its own: a failed assertion ends its row only.
+    for (const MidiSideEdit& row : table)
+        [&] {
+            SCOPED_TRACE(row.name);
+            LinkedWhole w;
+            const Bytes before = lytest::SaveScore(w.e.Score());
+            const std::size_t groups = w.e.undo.GetGroupCount();
+            if (row.stepName == 0) {
+                w.e.txn.Begin(1);
+                row.edit(w);
+                w.e.txn.End();
+            } else {
+                row.edit(w);
+            }
+            ASSERT_EQ(w.e.undo.GetGroupCount(), groups + 1) << "one undo step";
+            if (row.stepName != 0) EXPECT_EQ(w.e.undo.GetGroup(0)->GetNameId(), row.stepName);
+            row.check(w);
+            const Bytes after = lytest::SaveScore(w.e.Score());
+            EXPECT_NE(after, before);
+            const std::string tree = miditest::Shape(w.midi);
+            if (row.rebuilt) EXPECT_EQ(w.Rebuilt(), tree) << "the tree a fresh build makes";
+            ASSERT_TRUE(w.e.undo.Undo());
+            EXPECT_EQ(edited::Differences(before, lytest::SaveScore(w.e.Score())), "") << "undo";
+            ASSERT_TRUE(w.e.undo.Redo());
+            EXPECT_EQ(edited::Differences(after, lytest::SaveScore(w.e.Score())), "") << "redo";
+            EXPECT_EQ(miditest::Shape(w.midi), tree) << "after redo";
+        }();
 }
 
 TEST(MidiTreeEdits, AScorePartsMidiPartTakesItsName) {
