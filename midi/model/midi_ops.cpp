@@ -377,6 +377,12 @@ std::unique_ptr<COperation> COpMidiNoteChg::CreateInverse() {
     inverse->key_ = oldKey_;
     inverse->velocity_ = old_.empty() ? 0 : old_.front().on;
     inverse->restore_ = old_;
+    // What this operation leaves, for the inverse's own inverse.
+    inverse->old_ = restore_;
+    if (restore_.empty()) {
+        inverse->old_ = old_;
+        for (Velocities& v : inverse->old_) v.on = v.writtenOn = velocity_;
+    }
     return inverse;
 }
 
