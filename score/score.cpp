@@ -235,6 +235,9 @@ void CScore::StoreDefaultTempo(std::int32_t beatUnit, std::int32_t dots, std::in
     beatUnit_ = beatUnit;
     dots_ = dots;
     bpm_ = bpm;
+    // The MIDI peer's tempo event takes the new tempo at once.
+    if (GetPeer())
+        if (ly::IScoreMidiBuilder* builder = ly::GetScoreMidiBuilder()) builder->UpdateDefaultTempo(this);
 }
 
 int CScore::SetParamFlag(int index, bool value) {

@@ -4,7 +4,6 @@
 #include <iterator>
 #include <utility>
 
-#include "score/midi_seams.h"
 #include "score/part.h"
 #include "score/score.h"
 
@@ -109,7 +108,6 @@ bool COpScoreDefaultTempo::Execute() {
     auto* score = dynamic_cast<CScore*>(target_);
     if (!score) return false;
     score->StoreDefaultTempo(new_[0], new_[1], new_[2]);
-    if (ly::IScoreMidiBuilder* builder = ly::GetScoreMidiBuilder()) builder->UpdateDefaultTempo(score);
     return true;
 }
 

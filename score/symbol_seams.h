@@ -188,6 +188,8 @@ public:
     virtual void ChangeParam(CEditTransaction& transaction, int index, std::int32_t value) {}
     // Records "no permanent voice"; false when there was none.
     virtual bool ClearPermanentVoice(CEditTransaction& transaction) { return false; }
+    // Records a new permanent voice (nothing when unchanged).
+    virtual void ChangePermanentVoice(CEditTransaction& transaction, int voice) {}
     // A stem reverses its direction (when forced or unbeamed); false when nothing flipped.
     virtual bool FlipStemDirection(CEditTransaction& transaction, bool force) { return false; }
     // A stem gives the lower half of its heads to a new chord of its slice.
@@ -213,6 +215,10 @@ public:
     virtual void SetAccidentalColumn(std::int32_t column) = 0;
     // The notes' equality test (a unison that may share one head).
     virtual bool IsEqualHead(const INoteChunk& other) const = 0;
+    // Records the head's move to voice VOICE (0 to 3) of its slice: onto the chord there, onto a
+    // new chord of its own chord's value there, or, alone in its chord, with the chord; a chord
+    // left without heads goes. False when nothing was recorded.
+    virtual bool MoveToVoice(CEditTransaction& transaction, int voice) { return false; }
 };
 
 // A vertical slice ("vert"): four voice slots holding duration chunks.
@@ -478,6 +484,13 @@ public:
                                      int dots, int pitch) {
         return nullptr;
     }
+    // A hidden metronome mark of QUARTERBPM quarters a minute at POSITION of MEASURE; null when
+    // none can be made.
+    virtual CMeasureChunk* InsertHiddenTempoMark(CEditTransaction& transaction, CMeasure* measure,
+                                                 std::int32_t position, std::uint32_t id,
+                                                 std::int32_t quarterBpm) {
+        return nullptr;
+    }
 };
 
 // The application service of the factory (none: new parts start without these symbols).
@@ -546,6 +559,9 @@ public:
     virtual void RemoveLyricLine(int line) = 0;
     // Measures every syllable with DC.
     virtual void MeasureLyrics(CDC* dc) = 0;
+    // Records TEXT with SEPARATOR as the syllable of line LINE.
+    virtual void ChangeLyricText(CEditTransaction& transaction, int line, const std::string& text,
+                                 char separator) = 0;
 };
 
 }  // namespace ly

@@ -10,6 +10,13 @@
 #include "shell/lyrano_app.h"
 #include "shell/lyrano_doc.h"
 
+namespace {
+
+// "Notes left out of the score because ...: %d."
+constexpr UINT kLeftOutNotesText = 260;
+
+}  // namespace
+
 void CLyrano4Doc::OnUpdateConvertMidiToEnf(CCmdUI* ui) {
     ui->Enable(m_pMidi && !(m_pScore && m_pMidi->GetScore() == m_pScore.get()) ? TRUE : FALSE);
 }
@@ -40,6 +47,12 @@ void CLyrano4Doc::OnConvertMidiToEnf() {
             g_pApp->OnFileNew();
             // A new document that failed before it saw the flag must not leave it for the next one.
             g_pApp->m_dwAppFlags &= ~APPF_FROM_MIDI_CONVERSION;
+        }
+        // Notes that found all four voices sounding are not lost unseen.
+        if (const int leftOut = context.GetLeftOutNotes(); leftOut > 0) {
+            CString text;
+            text.Format(kLeftOutNotesText, leftOut);
+            AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
         }
     }
     UpdateAllViews(nullptr);

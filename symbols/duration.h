@@ -138,7 +138,7 @@ public:
     // tied to it follow.
     void MoveToVoice(CEditTransaction& transaction, int slot);
     // Records a new permanent voice (nothing when unchanged); the chords of the beam follow.
-    void ChangePermanentVoice(CEditTransaction& transaction, int voice);
+    void ChangePermanentVoice(CEditTransaction& transaction, int voice) override;
     // Records "no permanent voice"; false when there was none.
     bool ClearPermanentVoice(CEditTransaction& transaction) override;
 

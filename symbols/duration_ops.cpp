@@ -1,6 +1,7 @@
 #include "symbols/duration_ops.h"
 
 #include "score/measure.h"
+#include "score/performance_seams.h"
 #include "symbols/duration.h"
 #include "symbols/note.h"
 #include "symbols/rest.h"
@@ -306,6 +307,10 @@ bool COpNoteHeadChgStem::Execute() {
     auto* chord = found ? As<CStemChunk>(destination[ly::kScoreLevelChild]) : nullptr;
     if (!head || !chord || head->GetStem() == chord) return false;
     head->SetStem(chord);
+    // The head sounds from its new chord at once, on redo too.
+    if (CMeasure* measure = chord->GetMeasure(); measure && measure->GetMidiMeasure())
+        if (ly::IScoreMidiPerformance* performance = ly::GetScoreMidiPerformance())
+            performance->FlushUpdates(measure->GetMidiMeasure());
     return true;
 }
 

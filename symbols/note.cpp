@@ -79,6 +79,32 @@ void CNoteChunk::DestroyNote() {
 
 ly::IDurationChunk* CNoteChunk::GetStemChunk() const { return stem_; }
 
+bool CNoteChunk::MoveToVoice(CEditTransaction& transaction, int voice) {
+    CStemChunk* from = stem_;
+    CVerticalEventChunk* slice = from ? from->GetSlice() : nullptr;
+    if (!slice || voice < 0 || voice >= CVerticalEventChunk::kSlots || from->GetVoice() == voice)
+        return false;
+    ly::EditScope scope(transaction, 0);
+    auto* to = dynamic_cast<CStemChunk*>(slice->GetVoiceChunk(voice));
+    if (!to) {
+        // A chord of this head alone goes over whole; else the head gets a chord of its own value.
+        if (from->GetNotes().size() == 1) {
+            transaction.Add(std::make_unique<COpDurationChunkVoice>(from, voice));
+            transaction.Add(std::make_unique<COpDurationChunkPermanentVoice>(from, voice));
+            return true;
+        }
+        if (slice->GetVoiceChunk(voice)) return false;
+        to = InsertStemChunk(transaction, slice, voice, from->GetDurationType());
+        if (!to) return false;
+        if (from->GetDots() > 0) to->ChangeDots(transaction, from->GetDots(), false);
+        // The voice stays when the slice orders its voices again.
+        to->ChangePermanentVoice(transaction, voice);
+    }
+    transaction.Add(std::make_unique<COpNoteHeadChgStem>(this, to));
+    if (from->GetNotes().empty()) from->Delete(transaction);
+    return true;
+}
+
 std::int32_t CNoteChunk::GetStaffBits() const { return step_ & ly::kStaffBitsMask; }
 
 bool CNoteChunk::IsGrace() const { return stem_ && stem_->IsGrace(); }

@@ -169,6 +169,7 @@ public:
     std::int32_t GetAccidentalColumn() const override { return accidentalColumn_; }
     void SetAccidentalColumn(std::int32_t column) override { accidentalColumn_ = column; }
     bool IsEqualHead(const ly::INoteChunk& other) const override;
+    bool MoveToVoice(CEditTransaction& transaction, int voice) override;
 
     // ---------------------------------------------------------------- chunk
     bool IsHidden() const override;

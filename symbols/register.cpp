@@ -1,5 +1,6 @@
 #include "symbols/register.h"
 
+#include "operations/edit_transaction.h"
 #include "score/midichunks.h"
 #include "score/objectfactory.h"
 #include "score/symbol_seams.h"
@@ -13,6 +14,7 @@
 #include "symbols/glissando.h"
 #include "symbols/guitar_chord.h"
 #include "symbols/long_chunk.h"
+#include "symbols/mark_ops.h"
 #include "symbols/marks.h"
 #include "symbols/note.h"
 #include "symbols/octave_line.h"
@@ -178,6 +180,16 @@ public:
         CNoteChunk* head = InsertNoteChunk(transaction, chord, 0x88000);
         if (head) head->ChangeAlteration(pitch, transaction);
         return head;
+    }
+    CMeasureChunk* InsertHiddenTempoMark(CEditTransaction& transaction, CMeasure* measure,
+                                         std::int32_t position, std::uint32_t id,
+                                         std::int32_t quarterBpm) override {
+        CTempoMarkChunk* mark = measure ? InsertTempoMarkChunk(transaction, *measure, position, id) : nullptr;
+        if (!mark) return nullptr;
+        transaction.Add(std::make_unique<COpTempoMarkData>(
+            mark, TempoMarkValues{CDurationChunk::kQuarter, 0, quarterBpm, true}));
+        mark->SetHidden(transaction, true);
+        return mark;
     }
 };
 

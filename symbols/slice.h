@@ -203,7 +203,8 @@ public:
     // ---------------------------------------------------------------- lyrics
     // One undo step "Set lyric".
     void ChangeLyric(CEditTransaction& transaction, int verse, const LyricSyllable& syllable);
-    void ChangeLyricText(CEditTransaction& transaction, int verse, const std::string& text, char separator);
+    void ChangeLyricText(CEditTransaction& transaction, int verse, const std::string& text,
+                         char separator) override;
     LyricSyllable GetLyric(int verse) const;
     // False when the verse cannot be held (a count above 255).
     bool SetLyric(const LyricSyllable& syllable, int verse);

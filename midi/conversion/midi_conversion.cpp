@@ -246,7 +246,8 @@ bool CMidiConversion::ConvertMidiTrack(CMidiTrack& track, CStaff& staff, CEditTr
 
     // 3. Voices for every measure.
     const int maxVoice = std::clamp(maxVoice_, 0, 3);
-    for (CMidiMeasure* m = track.GetFirstMeasure(); m; m = m->GetNext()) AssignMidiVoices(*m, maxVoice);
+    for (CMidiMeasure* m = track.GetFirstMeasure(); m; m = m->GetNext())
+        AssignMidiVoices(*m, maxVoice, &leftOutNotes_);
 
     // 4. The measures. The key signatures are looked up through an index while the MIDI is not
     // the new score's own (the build then leaves the MIDI measures as they are, bar sorting).

@@ -58,6 +58,8 @@ public:
     // Bars on every line of each converted part (0: automatic).
     void SetMeasuresPerLine(int count) { measuresPerLine_ = count; }
     int GetMeasuresPerLine() const { return measuresPerLine_; }
+    // Notes left out of the notation because all four voices sounded when they started.
+    int GetLeftOutNotes() const { return leftOutNotes_; }
 
     // Fills SCORE (a new document's) from the MIDI document; false when cancelled or failed.
     // JOB (may be null) gets the steps and is asked for cancellation before each measure.
@@ -71,6 +73,7 @@ private:
     CMidi* midi_;
     int maxVoice_ = 0;
     int measuresPerLine_ = 0;
+    int leftOutNotes_ = 0;
     // While a part's tracks are built: the bars are retimed whole when the part is done.
     bool deferRetiming_ = false;
 };
@@ -144,9 +147,10 @@ BuiltScoreNotes FindBuiltScoreNotes(const CMidiNote* note);
 // Forgets what the builder wrote; call before a run over measures of another score.
 void ForgetBuiltScoreNotes();
 
-// Gives each note of MEASURE a voice 0..MAXVOICE (-1: none left, the note is not written);
-// answers the voices used as bits 0 to 3.
-unsigned AssignMidiVoices(CMidiMeasure& measure, int maxVoice);
+// Gives each note of MEASURE a voice 0..MAXVOICE, or, while those all sound, one of the further
+// voices up to 3 (-1: all four sound, the note is not written and counted in LEFTOUT); answers
+// the voices used as bits 0 to 3.
+unsigned AssignMidiVoices(CMidiMeasure& measure, int maxVoice, int* leftOut = nullptr);
 
 // A copy of a MIDI document's tracks, events and file format in a document of its own (object
 // ids and instruments, no undo): what the conversion quantises and splits, so the document the

@@ -32,7 +32,7 @@ std::int32_t NoteEnd(const CMidiNote* note) { return note->GetWrittenOffset() + 
 
 }  // namespace
 
-unsigned AssignMidiVoices(CMidiMeasure& measure, int maxVoice) {
+unsigned AssignMidiVoices(CMidiMeasure& measure, int maxVoice, int* leftOut) {
     maxVoice = std::clamp(maxVoice, 0, 3);
     // Written order; at one time the note-offs first, so that a voice ending there is free.
     std::vector<TimedEvent> events;
@@ -52,8 +52,11 @@ unsigned AssignMidiVoices(CMidiMeasure& measure, int maxVoice) {
 
     std::array<bool, 4> busy{};
     unsigned used = 0;
+    // The voices asked for first; when they all sound, a further voice keeps the note.
     auto lowestFree = [&]() {
         for (int v = 0; v <= maxVoice; ++v)
+            if (!busy[std::size_t(v)]) return v;
+        for (int v = maxVoice + 1; v < 4; ++v)
             if (!busy[std::size_t(v)]) return v;
         return -1;
     };
@@ -84,7 +87,7 @@ unsigned AssignMidiVoices(CMidiMeasure& measure, int maxVoice) {
             if (const CMidiNote* prev = note->GetTiedPrev();
                 t.offset == 0 && prev && prev->GetKey() == note->GetKey()) {
                 const int v = prev->GetVoice();
-                if (v >= 0 && v <= maxVoice && !busy[std::size_t(v)]) group.voice = v;
+                if (v >= 0 && v <= 3 && !busy[std::size_t(v)]) group.voice = v;
             }
             take(group.voice);
         } else if (std::any_of(group.notes.begin(), group.notes.end(),
@@ -95,6 +98,7 @@ unsigned AssignMidiVoices(CMidiMeasure& measure, int maxVoice) {
         }
         note->SetVoice(group.voice);
         group.notes.push_back(note);
+        if (group.voice < 0 && leftOut) ++*leftOut;
     }
 
     // Chords spread into the voices used in the measure that are silent at their start.

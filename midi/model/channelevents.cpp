@@ -18,6 +18,7 @@
 #include "score/measure.h"
 #include "score/midi_instrument.h"
 #include "score/midichunks.h"
+#include "score/symbol_seams.h"
 
 std::int32_t Clamp7Bit(std::int32_t value) { return std::clamp(value, 0, 127); }
 
@@ -264,7 +265,8 @@ void CMidiControlEvent::SetSource(IControlChange* source, int item) {
 }
 
 void CMidiControlEvent::SetValue(std::int32_t value) {
-    value_ = Is14Bit() ? (value & 0x3FFF) : (value & 0x7F);
+    // A value out of range is limited to it, never wrapped (200 stays loud: 127).
+    value_ = std::clamp(value, 0, Is14Bit() ? 0x3FFF : 0x7F);
 }
 
 void CMidiControlEvent::SetMsb(std::int32_t value) { value_ = (value & 0x7F) << 7; }
@@ -379,6 +381,11 @@ int CMidiProgramChange::GetValue() const {
     return GetInstrument() ? GetInstrument()->GetEffectiveProgram() : 0;
 }
 
+int CMidiProgramChange::GetStoredValue() const {
+    if (instrumentProgram_ && GetInstrument()) return GetInstrument()->GetProgramOverride();
+    return program_;
+}
+
 void CMidiProgramChange::SetValue(int program) {
     program_ = static_cast<std::uint8_t>(program);
     if (instrumentProgram_ && GetInstrument()) GetInstrument()->SetProgramOverride(program);
@@ -428,7 +435,7 @@ void CMidiProgramChange::Delete(CEditTransaction& transaction) {
     CMidiTrack* track = GetTrack();
     if (track && track->IsLinked() && instrumentProgram_) return;
     ly::EditScope scope(transaction, 44182);
-    transaction.Add(std::make_unique<COpMidiPChChg>(this, GetValue(), instrumentProgram_));
+    transaction.Add(std::make_unique<COpMidiPChChg>(this, GetStoredValue(), instrumentProgram_));
     CMidiEvent::Delete(transaction);
 }
 
@@ -563,7 +570,10 @@ CMidiProgramChange* InsertProgramChangeEvent(CEditTransaction& transaction, CMid
             });
     return InsertChannelEvent<CMidiProgramChange>(
         transaction, measure, instrument, offset, kStatusProgramChange, [&](CMidiProgramChange& e) {
-            const int program = instrument ? instrument->GetEffectiveProgram() : 0;
+            // An instrument's own program stays as it is stored (255 follows the staff).
+            const int program = !instrument         ? 0
+                                : instrumentProgram ? instrument->GetProgramOverride()
+                                                    : instrument->GetEffectiveProgram();
             transaction.Add(std::make_unique<COpMidiPChChg>(&e, program, instrumentProgram));
         });
 }
@@ -668,6 +678,18 @@ bool NumberOf(const CMidiParam* param, int column, std::int32_t& value) {
 
 }  // namespace
 
+void CMidiEvent::ChangeVoice(CEditTransaction& transaction, int voice) {
+    if (auto* duration = dynamic_cast<ly::IDurationChunk*>(GetPeer()))
+        duration->ChangePermanentVoice(transaction, voice);
+    else if (auto* chunk = dynamic_cast<CMidiChunk*>(GetPeer()))
+        chunk->SetVoice(transaction, voice);
+}
+
+void CMidiControlEvent::ChangeVoice(CEditTransaction& transaction, int voice) {
+    // Only a controller chunk has a voice to change; dynamics and pedals drive every voice.
+    if (auto* chunk = dynamic_cast<CMidiChunk*>(source_)) chunk->SetVoice(transaction, voice);
+}
+
 CMidiParam* CMidiEvent::MakeParam(int column) {
     if (column == 1) return new CMidiChannelParam(GetVoiceOrChannel(), this, 1, "");
     return CMidiTrackEvent::MakeParam(column);
@@ -679,10 +701,9 @@ bool CMidiEvent::ApplyParam(CEditTransaction& transaction, CMidiParam* param) {
     auto* controller = dynamic_cast<CMidiControlEvent*>(this);
     const bool fromScore = GetPeer() || (controller && controller->GetSource());
     if (fromScore) {
-        {
-            ly::EditScope scope(transaction, 44095);
-            ChangeVoice(transaction, value % 4);
-        }
+        // The refresh joins the voice change's undo step.
+        ly::EditScope scope(transaction, 44095);
+        ChangeVoice(transaction, value % 4);
         RefreshLinkedMeasure(transaction);
     } else {
         ly::EditScope scope(transaction, 44140);

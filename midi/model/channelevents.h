@@ -26,7 +26,9 @@ public:
     virtual void SetInstrument(CMidiInstrument* instrument);
     // Reads the kind's data bytes after the status byte; true when done.
     virtual bool ReadData(class CMidiFileBuffer& buffer) = 0;
-    virtual void ChangeVoice(CEditTransaction& transaction, int voice) {}
+    // Through the score chunk: a stem or rest takes VOICE as its permanent voice, a MIDI chunk as
+    // its voice; nothing without a chunk.
+    virtual void ChangeVoice(CEditTransaction& transaction, int voice);
     virtual void ChangeChannel(CEditTransaction& transaction, int channel);
     virtual void ChangeInstrument(CEditTransaction& transaction, CMidiInstrument* instrument);
     // Records the data as a change to themselves, so that undoing a deletion brings them back.
@@ -103,6 +105,8 @@ public:
     // A controller of a score source is moved and deleted through its source.
     void ChangeTime(CEditTransaction& transaction, std::int32_t tick) override;
     void Delete(CEditTransaction& transaction) override;
+    // Through the source (a controller chunk takes the voice).
+    void ChangeVoice(CEditTransaction& transaction, int voice) override;
     CMidiTrackEvent* InsertCopy(CEditTransaction& transaction, CMidiMeasure* measure,
                                 std::int32_t offset) override;
     std::int32_t GetSubType() const override { return controller_; }
@@ -120,7 +124,7 @@ public:
     bool Is14Bit() const { return controller_ >= 0 && controller_ <= 31; }
     bool IsPairedController() const { return controller_ >= 0 && controller_ <= 63; }
     bool IsNotMsbController() const { return controller_ < 0 || controller_ >= 32; }
-    // Keeps 14 bits for 14-bit controllers, else 7.
+    // Keeps 14 bits for 14-bit controllers, else 7: a value outside is limited to the range.
     void SetValue(std::int32_t value);
     // A 14-bit controller's value from a 7-bit level (the low part cleared).
     void SetMsb(std::int32_t value);
@@ -190,6 +194,9 @@ public:
     int GetValue() const;
     // Stores the program; while the flag is set also the instrument's program override.
     void SetValue(int program);
+    // The value SetValue takes back: while the flag is set the instrument's program override as
+    // stored (255: it follows the staff), else the program.
+    int GetStoredValue() const;
     bool HasInstrumentProgramFlag() const { return instrumentProgram_; }
     void SetInstrumentProgramFlag(bool flag) { instrumentProgram_ = flag; }
     void ChangeProgram(CEditTransaction& transaction, int program);

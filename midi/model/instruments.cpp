@@ -443,7 +443,7 @@ bool COpMidiInstrumentDel::Execute() {
 COpMidiInstrumentChg::COpMidiInstrumentChg(CMidi* midi, const CMidiInstrument& instrument, int program)
     : CMidiOperation(-1),
       id_(instrument.GetObjectId()),
-      old_(instrument.GetAssignedProgram()),
+      old_(instrument.GetProgramOverride()),
       new_(program) {
     SetMidi(midi);
 }

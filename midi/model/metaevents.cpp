@@ -19,7 +19,11 @@
 #include "score/measure.h"
 #include "score/midi_instrument.h"
 #include "score/midichunks.h"
+#include "score/score.h"
 #include "score/staff.h"
+#include "score/symbol_seams.h"
+#include "score/system.h"
+#include "score/tempochange.h"
 
 // ================================================================ CMidiMetaEvent
 
@@ -501,12 +505,43 @@ std::string CMidiMetaEvent::GetColumnText(int column, int mode) const {
 
 CMidiParam* CMidiMetaEvent::MakeParam(int column) { return CMidiTrackEvent::MakeParam(column); }
 
+namespace {
+
+// The score object a meta event of the score stands for, which takes the event with it when it
+// is deleted: a meta chunk or tempo mark; the own key signature of a linked measure; the own time
+// signature of a linked bar. Null for an event of no score object; NONE tells a linked signature
+// that has no object of its own apart (nothing is deleted then).
+CChunk* ScoreObjectOf(CMidiMetaEvent& event, bool& none) {
+    none = false;
+    if (auto* chunk = dynamic_cast<CChunk*>(event.GetPeer());
+        chunk && (dynamic_cast<CMidiChunk*>(chunk) || dynamic_cast<ITempoChange*>(chunk)))
+        return chunk;
+    if (event.GetMetaType() == kMetaKeySignature) {
+        CMeasure* measure = event.GetMeasure() ? event.GetMeasure()->GetMeasure() : nullptr;
+        if (!measure) return nullptr;
+        none = !measure->OwnsKeySignature();
+        return none ? nullptr : measure->GetKeySignatureChunk();
+    }
+    if (event.GetMetaType() == kMetaTimeSignature) {
+        auto* bar =
+            event.GetSystem() ? dynamic_cast<CSystem*>(event.GetSystem()->GetSystemObject()) : nullptr;
+        if (!bar) return nullptr;
+        none = !bar->OwnsTimeSignature();
+        return none ? nullptr : bar->GetTimeSignatureChunk();
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 void CMidiMetaEvent::Delete(CEditTransaction& transaction) {
     ly::EditScope scope(transaction, 44182);
-    if (auto* chunk = dynamic_cast<CMidiChunk*>(GetPeer())) {
-        chunk->Delete(transaction);
+    bool none = false;
+    if (CChunk* object = ScoreObjectOf(*this, none)) {
+        object->Delete(transaction);
         return;
     }
+    if (none) return;
     RecordValues(transaction);
     CMidiTrackEvent::Delete(transaction);
 }
@@ -534,6 +569,14 @@ bool CMidiMetaData::ApplyParam(CEditTransaction& transaction, CMidiParam* param)
 }
 
 namespace {
+
+// TEXT of a lyric event as the syllable of the slice's first lyric line: a trailing blank ends a
+// word, any other syllable goes on with a hyphen; an empty text is "_".
+void SetScoreSyllable(CEditTransaction& transaction, ly::ISliceLyrics& slice, const std::string& text) {
+    const bool wordEnd = !text.empty() && text.back() == ' ';
+    const std::string syllable = wordEnd ? text.substr(0, text.size() - 1) : text;
+    slice.ChangeLyricText(transaction, 0, syllable.empty() ? "_" : syllable, wordEnd ? ' ' : '-');
+}
 
 // A meta event of a meta chunk: the value goes to the event and the event's bytes to the chunk.
 template <class Apply>
@@ -675,6 +718,11 @@ bool CMidiMetaText::ApplyParam(CEditTransaction& transaction, CMidiParam* param)
 
 void CMidiMetaText::ChangeText(CEditTransaction& transaction, const std::string& text) {
     if (ChangeThroughChunk(*this, transaction, [&] { SetText(text); })) return;
+    // A lyric of the score becomes the slice's syllable, which renders the event again.
+    if (auto* lyrics = dynamic_cast<ly::ISliceLyrics*>(GetPeer()); lyrics && GetMetaType() == kMetaLyric) {
+        SetScoreSyllable(transaction, *lyrics, text);
+        return;
+    }
     transaction.Add(std::make_unique<COpMidiTextChg>(this, text));
 }
 
@@ -874,7 +922,37 @@ bool CMidiTempo::ApplyParam(CEditTransaction& transaction, CMidiParam* param) {
 
 void CMidiTempo::ChangeTempo(CEditTransaction& transaction, std::int32_t microseconds) {
     if (microseconds == microseconds_) return;
+    // A tempo of the score changes on the score side, which renders the event again; a rate of
+    // none is refused there.
+    const std::int32_t quarterBpm = TempoMicrosecondsToBpm(microseconds);
+    if (auto* source = dynamic_cast<ITempoChange*>(GetPeer())) {
+        if (quarterBpm > 0) source->SetQuarterBpm(transaction, quarterBpm);
+        return;
+    }
+    CMidi* midi = GetMidi();
+    if (CScore* score = midi && midi->GetTempoEvent() == this ? midi->GetScore() : nullptr) {
+        if (quarterBpm <= 0) return;
+        std::int32_t unit = 0, dots = 0, bpm = 0;
+        score->GetDefaultTempo(unit, dots, bpm);
+        score->SetDefaultTempo(transaction, unit, dots,
+                               std::max(ly::QuarterRateToNoteValueRate(quarterBpm, unit, dots), 1));
+        return;
+    }
     transaction.Add(std::make_unique<COpMidiTempoChg>(this, microseconds));
+}
+
+void CMidiTempo::ChangeTime(CEditTransaction& transaction, std::int32_t tick) {
+    auto* source = dynamic_cast<ITempoChange*>(GetPeer());
+    CMidiPart* part = GetPart();
+    if (!source || !part) {
+        CMidiMetaEvent::ChangeTime(transaction, tick);
+        return;
+    }
+    if (!GetMeasure() || tick == GetTick()) return;
+    // No column before the tick: the mark stays.
+    CMidiSystem* column = part->FindSystemAt(tick, false);
+    if (!column || column->GetStartTick() > tick) return;
+    source->MoveToMidiSystem(transaction, column, column->TicksToScoreTime(tick - column->GetStartTick()));
 }
 
 void CMidiTempo::RecordValues(CEditTransaction& transaction) {
@@ -944,8 +1022,11 @@ bool CMidiTimeSignature::ApplyParam(CEditTransaction& transaction, CMidiParam* p
 void CMidiTimeSignature::ChangeValues(CEditTransaction& transaction, const MidiTimeSignature& values) {
     CMidiSystem* column = GetSystem();
     if (!column || values == column->GetTimeSignature()) return;
-    // A column of a score bar takes its time signature from the bar (score side).
-    if (column->IsLinked()) return;
+    // A column of a score bar takes its time signature from the bar, which updates the column.
+    if (auto* bar = dynamic_cast<CSystem*>(column->GetSystemObject())) {
+        bar->SetTimeSignature(transaction, values.numerator, values.denominator);
+        return;
+    }
     transaction.Add(std::make_unique<COpMidiTimeSignatureChg>(column, values));
 }
 
@@ -974,6 +1055,53 @@ Kind* InsertMetaThroughScore(CEditTransaction& transaction, CMidiMeasure* measur
 
 bool Linked(const CMidiMeasure* measure) { return measure && measure->GetMeasure(); }
 
+// The syllable TEXT on the first lyric line of the score measure's slice at OFFSET (made when there
+// is none): a trailing blank ends a word, any other syllable goes on with a hyphen. The slice's
+// lyric event, or null.
+CMidiLyricText* InsertLyricThroughScore(CEditTransaction& transaction, CMidiMeasure& measure,
+                                        std::int32_t offset, const std::string& text) {
+    CMeasure* scoreMeasure = measure.GetMeasure();
+    CMidiSystem* column = measure.GetSystem();
+    if (!scoreMeasure || !column) return nullptr;
+    const std::int32_t time = column->TicksToScoreTime(offset);
+    CMeasureChunk* slice = nullptr;
+    for (CMeasureChunk* chunk : scoreMeasure->GetChunks())
+        if (const ly::IVerticalEventChunk* v = chunk->AsVerticalEvent();
+            v && !v->IsGraceSlice() && v->GetStartTime() == time) {
+            slice = chunk;
+            break;
+        }
+    if (!slice)
+        if (ly::INewSymbolFactory* factory = ly::GetService<ly::NewSymbolFactoryService>())
+            slice = factory->InsertSlice(transaction, scoreMeasure, scoreMeasure->TimeToPosition(time), time);
+    auto* lyrics = dynamic_cast<ly::ISliceLyrics*>(slice);
+    if (!lyrics) return nullptr;
+    SetScoreSyllable(transaction, *lyrics, text);
+    return dynamic_cast<CMidiLyricText*>(slice->GetPeer());
+}
+
+// A hidden metronome mark at OFFSET of the column's bar, in its first measure that is not on an
+// ossia staff; the mark's tempo event, or null.
+CMidiTempo* InsertTempoThroughScore(CEditTransaction& transaction, CMidiSystem& column, std::int32_t offset,
+                                    std::int32_t microseconds) {
+    auto* bar = dynamic_cast<CSystem*>(column.GetSystemObject());
+    ly::INewSymbolFactory* factory = ly::GetService<ly::NewSymbolFactoryService>();
+    const std::int32_t quarterBpm = TempoMicrosecondsToBpm(microseconds);
+    if (!bar || !factory || quarterBpm <= 0) return nullptr;
+    CMeasure* measure = nullptr;
+    for (CMeasure* m : bar->GetMeasures())
+        if (m && m->GetStaff() && m->GetStaff()->GetOssiaKind() == CStaff::kNormal) {
+            measure = m;
+            break;
+        }
+    if (!measure) return nullptr;
+    ly::EditScope scope(transaction, 44181);
+    const std::int32_t position = measure->TimeToPosition(column.TicksToScoreTime(offset));
+    CMeasureChunk* mark = factory->InsertHiddenTempoMark(transaction, measure, position,
+                                                         transaction.NextObjectId(), quarterBpm);
+    return mark ? dynamic_cast<CMidiTempo*>(mark->GetPeer()) : nullptr;
+}
+
 }  // namespace
 
 CMidiMetaData* InsertMetaDataEvent(CEditTransaction& transaction, CMidiMeasure* measure, std::int32_t offset,
@@ -988,6 +1116,12 @@ CMidiMetaData* InsertMetaDataEvent(CEditTransaction& transaction, CMidiMeasure* 
 
 CMidiMetaNumber* InsertMetaNumberEvent(CEditTransaction& transaction, CMidiMeasure* measure,
                                        std::int32_t offset, std::int32_t type, std::uint32_t value) {
+    if (Linked(measure)) {
+        CMidiMetaNumber scratch(0, 0, type);
+        scratch.SetValue(value);
+        return InsertMetaThroughScore<CMidiMetaNumber>(transaction, measure, offset, type,
+                                                       scratch.SaveToBytes());
+    }
     ly::EditScope scope(transaction, 44181);
     auto* e = InsertBare<CMidiMetaNumber>(transaction, measure, offset, type);
     if (e) e->ChangeValue(transaction, value);
@@ -996,8 +1130,14 @@ CMidiMetaNumber* InsertMetaNumberEvent(CEditTransaction& transaction, CMidiMeasu
 
 CMidiMetaSMPTE* InsertSMPTEOffsetEvent(CEditTransaction& transaction, CMidiMeasure* measure,
                                        std::int32_t offset, const std::vector<std::uint8_t>& values) {
+    if (Linked(measure)) {
+        CMidiMetaSMPTE scratch(0);
+        scratch.SetValues(values);
+        return InsertMetaThroughScore<CMidiMetaSMPTE>(transaction, measure, offset, kMetaSMPTEOffset,
+                                                      scratch.SaveToBytes());
+    }
     ly::EditScope scope(transaction, 44181);
-    auto* e = InsertBare<CMidiMetaSMPTE>(transaction, measure, offset, 0x54);
+    auto* e = InsertBare<CMidiMetaSMPTE>(transaction, measure, offset, kMetaSMPTEOffset);
     if (e) e->ChangeValues(transaction, values);
     return e;
 }
@@ -1023,6 +1163,10 @@ CMidiInstrumentNameText* InsertInstrumentNameEvent(CEditTransaction& transaction
 
 CMidiLyricText* InsertLyricEvent(CEditTransaction& transaction, CMidiMeasure* measure, std::int32_t offset,
                                  const std::string& text) {
+    if (Linked(measure)) {
+        ly::EditScope scope(transaction, 44181);
+        return InsertLyricThroughScore(transaction, *measure, offset, text);
+    }
     ly::EditScope scope(transaction, 44181);
     auto* e = InsertBare<CMidiLyricText>(transaction, measure, offset, kMetaLyric);
     if (e && e->GetText() != text) e->ChangeText(transaction, text);
@@ -1031,6 +1175,8 @@ CMidiLyricText* InsertLyricEvent(CEditTransaction& transaction, CMidiMeasure* me
 
 CMidiTempo* InsertTempoEvent(CEditTransaction& transaction, CMidiMeasure* measure, std::int32_t offset,
                              std::int32_t microseconds) {
+    if (measure && measure->GetSystem() && measure->GetSystem()->IsLinked())
+        return InsertTempoThroughScore(transaction, *measure->GetSystem(), offset, microseconds);
     ly::EditScope scope(transaction, 44181);
     auto* e = InsertBare<CMidiTempo>(transaction, measure, offset, kMetaTempo);
     if (e) e->ChangeTempo(transaction, microseconds);
@@ -1039,6 +1185,9 @@ CMidiTempo* InsertTempoEvent(CEditTransaction& transaction, CMidiMeasure* measur
 
 CMidiTimeSignature* InsertTimeSignatureEvent(CEditTransaction& transaction, CMidiMeasure* measure,
                                              std::int32_t offset, const MidiTimeSignature& values) {
+    // A column of a score bar changes its time signature through the bar.
+    if (measure && measure->GetSystem() && measure->GetSystem()->IsLinked())
+        return measure->GetSystem()->SetTimeSignatureUndoable(transaction, values);
     ly::EditScope scope(transaction, 44181);
     auto* e = InsertBare<CMidiTimeSignature>(transaction, measure, offset, kMetaTimeSignature);
     if (e) e->ChangeValues(transaction, values);

@@ -266,6 +266,8 @@ public:
     CMidiTrackEvent* InsertCopy(CEditTransaction& transaction, CMidiMeasure* measure,
                                 std::int32_t offset) override;
     void ChangeTempo(CEditTransaction& transaction, std::int32_t microseconds);
+    // A tempo of the score moves its mark into the last column starting at or before TICK.
+    void ChangeTime(CEditTransaction& transaction, std::int32_t tick) override;
     // The document whose starting tempo this is (it is forgotten there on destruction).
     void SetOwnerMidi(CMidi* midi) { ownerMidi_ = midi; }
 

@@ -260,7 +260,7 @@ COpMidiEventIns::COpMidiEventIns(CMidiMeasure* measure, std::int32_t id, std::in
     SetFromMeasure(measure);
     if (measure && measure->GetPart()) SetMidi(measure->GetPart()->GetMidi());
     id_ = id;
-    offset_ = offset;
+    offset_ = writtenOffset_ = offset;
     status_ = status;
     kind_ = kind;
 }
@@ -270,6 +270,7 @@ std::unique_ptr<COperation> COpMidiEventIns::CreateInverse() {
     inverse->CopyPathFrom(*this);
     inverse->m_ids[kMidiLevelEvent] = static_cast<ly::ObjectId>(id_);
     inverse->offset_ = offset_;
+    inverse->writtenOffset_ = writtenOffset_;
     inverse->status_ = status_;
     inverse->kind_ = kind_;
     return inverse;
@@ -278,7 +279,11 @@ std::unique_ptr<COperation> COpMidiEventIns::CreateInverse() {
 bool COpMidiEventIns::Execute() {
     if (!Resolve()) return false;
     auto* measure = dynamic_cast<CMidiMeasure*>(Object(kMidiLevelMeasure));
-    return InsertMidiEventDirect(measure, id_, offset_, status_, kind_) != nullptr;
+    CMidiTrackEvent* event = InsertMidiEventDirect(measure, id_, offset_, status_, kind_);
+    if (!event) return false;
+    // A deleted event comes back at its written time too.
+    if (writtenOffset_ != offset_) event->SetWrittenOffset(writtenOffset_);
+    return true;
 }
 
 COpMidiEventDel::COpMidiEventDel(CMidiTrackEvent* event) : CMidiOperation(4) {
@@ -287,6 +292,7 @@ COpMidiEventDel::COpMidiEventDel(CMidiTrackEvent* event) : CMidiOperation(4) {
     if (event) {
         SetMidi(event->GetMidi());
         offset_ = event->GetOffset();
+        writtenOffset_ = event->GetWrittenOffset();
         status_ = event->GetStatusField();
         kind_ = event->GetSubType();
     }
@@ -298,6 +304,7 @@ std::unique_ptr<COperation> COpMidiEventDel::CreateInverse() {
     inverse->id_ = static_cast<std::int32_t>(m_ids[kMidiLevelEvent]);
     inverse->m_ids[kMidiLevelEvent] = 0;
     inverse->offset_ = offset_;
+    inverse->writtenOffset_ = writtenOffset_;
     inverse->status_ = status_;
     inverse->kind_ = kind_;
     return inverse;
@@ -356,18 +363,26 @@ CMidiEventOperation::CMidiEventOperation(CMidiTrackEvent* event) : CMidiOperatio
 COpMidiNoteChg::COpMidiNoteChg(CMidiNote* note, std::int32_t key, std::int32_t velocity)
     : CMidiEventOperation(note) {
     oldKey_ = note ? note->GetKey() : 0;
-    oldVelocity_ = note ? note->GetOnVelocity() : 0;
     key_ = key;
     velocity_ = velocity;
+    for (CMidiNote* n = note ? note->GetTieHead() : nullptr; n; n = n->GetTiedNext())
+        old_.push_back(
+            {n->GetOnVelocity(), n->GetWrittenOnVelocity(), n->GetOffVelocity(), n->GetWrittenOffVelocity()});
 }
 
 std::unique_ptr<COperation> COpMidiNoteChg::CreateInverse() {
     std::unique_ptr<COpMidiNoteChg> inverse(new COpMidiNoteChg());
     inverse->CopyPathFrom(*this);
     inverse->oldKey_ = key_;
-    inverse->oldVelocity_ = velocity_;
     inverse->key_ = oldKey_;
-    inverse->velocity_ = oldVelocity_;
+    inverse->velocity_ = old_.empty() ? 0 : old_.front().on;
+    inverse->restore_ = old_;
+    // What this operation leaves, for the inverse's own inverse.
+    inverse->old_ = restore_;
+    if (restore_.empty()) {
+        inverse->old_ = old_;
+        for (Velocities& v : inverse->old_) v.on = v.writtenOn = velocity_;
+    }
     return inverse;
 }
 
@@ -375,7 +390,17 @@ bool COpMidiNoteChg::Execute() {
     auto* note = Event<CMidiNote>();
     if (!note) return false;
     note->SetPitch(key_);
-    note->SetOnVelocities(velocity_, velocity_, true);
+    if (restore_.empty()) {
+        note->SetOnVelocities(velocity_, velocity_, true);
+    } else {
+        // A chain longer than the one recorded gives its further notes the last values.
+        std::size_t i = 0;
+        for (CMidiNote* n = note->GetTieHead(); n; n = n->GetTiedNext(), ++i) {
+            const Velocities& v = restore_[std::min(i, restore_.size() - 1)];
+            n->SetOnVelocities(v.on, v.writtenOn, false);
+            n->SetOffVelocities(v.off, v.writtenOff, false);
+        }
+    }
     if (!note->GetPeer()) {
         for (CMidiNote* n = note->GetTieHead(); n; n = n->GetTiedNext()) n->SetPitch(key_);
     }
@@ -592,7 +617,7 @@ bool COpMidiPitchBendChg::Execute() {
 COpMidiPChChg::COpMidiPChChg(CMidiTrackEvent* event, int program, bool instrumentProgram)
     : CMidiEventOperation(event) {
     if (auto* e = dynamic_cast<CMidiProgramChange*>(event)) {
-        oldProgram_ = e->GetValue();
+        oldProgram_ = e->GetStoredValue();
         oldFlag_ = e->HasInstrumentProgramFlag();
     }
     program_ = program;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "midi/model/midipart.h"
 #include "operations/operation.h"
@@ -150,6 +151,7 @@ private:
     COpMidiEventIns() : CMidiOperation(3) {}
     std::int32_t id_ = 0;
     std::int32_t offset_ = 0;
+    std::int32_t writtenOffset_ = 0;
     std::int32_t status_ = 0;
     std::int32_t kind_ = 0;
 };
@@ -165,6 +167,7 @@ private:
     friend class COpMidiEventIns;
     COpMidiEventDel() : CMidiOperation(4) {}
     std::int32_t offset_ = 0;
+    std::int32_t writtenOffset_ = 0;
     std::int32_t status_ = 0;
     std::int32_t kind_ = 0;
 };
@@ -207,16 +210,24 @@ protected:
     }
 };
 
-// Sets a note's key and its performed and written on-velocities over its tie chain.
+// Sets a note's key and its performed and written on-velocities over its tie chain; its inverse
+// gives every note of the chain back its own four velocities.
 class COpMidiNoteChg : public CMidiEventOperation {
 public:
     COpMidiNoteChg(CMidiNote* note, std::int32_t key, std::int32_t velocity);
     std::unique_ptr<COperation> CreateInverse() override;
     bool Execute() override;
 
+    // A note's on- and off-velocities, performed and written.
+    struct Velocities {
+        std::int32_t on = 0, writtenOn = 0, off = 0, writtenOff = 0;
+    };
+
 private:
     COpMidiNoteChg() = default;
-    std::int32_t oldKey_ = 0, oldVelocity_ = 0, key_ = 0, velocity_ = 0;
+    std::int32_t oldKey_ = 0, key_ = 0, velocity_ = 0;
+    // The chain's velocities from its head on, before the change; and those to restore.
+    std::vector<Velocities> old_, restore_;
 };
 
 // Spreads a note's performed duration over its tie chain.

@@ -16,6 +16,7 @@
 #include "operations/edit_transaction.h"
 #include "platform/cstring.h"
 #include "score/midi_instrument.h"
+#include "score/symbol_seams.h"
 
 namespace {
 
@@ -571,11 +572,18 @@ void CMidiNote::ChangeTiedDuration(CEditTransaction& transaction, std::int32_t d
 void CMidiNote::Delete(CEditTransaction& transaction) {
     ly::EditScope scope(transaction, 44182);
     if (transaction.HasUndoList()) {
-        // Recorded first, so that an undo brings duration, key and velocity back.
+        // Recorded first, so that an undo brings key, velocities and duration back; the
+        // velocities while the whole tie chain is there.
+        transaction.Add(std::make_unique<COpMidiNoteChg>(this, 0, 0));
         ChangeTiedDuration(transaction, 0);
-        ChangeKeyAndVelocity(transaction, 0, 0);
     }
     CMidiEvent::Delete(transaction);
+}
+
+void CMidiNote::ChangeVoice(CEditTransaction& transaction, int voice) {
+    auto* head = dynamic_cast<ly::INoteChunk*>(GetPeer());
+    if (!head || !head->MoveToVoice(transaction, voice)) return;
+    RefreshLinkedMeasure(transaction);
 }
 
 CMidiNote* CMidiNote::InsertCopyWithDuration(CEditTransaction& transaction, CMidiMeasure* measure,

@@ -87,6 +87,8 @@ public:
     CMidiParam* MakeParam(int column) override;
     bool ApplyParam(CEditTransaction& transaction, CMidiParam* param) override;
     void Delete(CEditTransaction& transaction) override;
+    // The score note moves to VOICE of its slice; the linked measure is refreshed.
+    void ChangeVoice(CEditTransaction& transaction, int voice) override;
     CMidiTrackEvent* InsertCopy(CEditTransaction& transaction, CMidiMeasure* measure,
                                 std::int32_t offset) override;
     void SetInstrument(CMidiInstrument* instrument) override;

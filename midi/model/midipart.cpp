@@ -28,12 +28,25 @@ namespace {
 
 // Columns a part may hold: far beyond any piece, and a bound for hostile ticks.
 constexpr int kMaxColumns = 1 << 16;
+// Undo-step name of a bar added to a score part.
+constexpr std::int32_t kInsertBarlineName = 44012;
 
 std::int32_t Clamp32(std::int64_t v) {
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
 }
 
 bool PlainTicks() { return ly::GetProgramSettingInt(1282, 0) == 1; }
+
+// A bar inserted at INDEX of PART's score part (with a new barline before it when asked), in the
+// group "Insert barline"; its MIDI column, null when none was made.
+CMidiSystem* InsertScoreBar(CEditTransaction& transaction, CMidiPart& part, int index,
+                            bool newBarlineBefore) {
+    CSystemManager* grid = part.GetPart() ? part.GetPart()->GetGrid() : nullptr;
+    if (!grid) return nullptr;
+    ly::EditScope scope(transaction, kInsertBarlineName);
+    CSystem* bar = grid->InsertSystem(transaction, index, newBarlineBefore);
+    return bar ? dynamic_cast<CMidiSystem*>(bar->GetMidiSystem()) : nullptr;
+}
 
 // Reads a decimal integer like the C library's %d: blanks, an optional sign, digits (the value
 // saturates). False when no digit is there; POS then stays put.
@@ -103,7 +116,8 @@ void CMidiPart::RelayoutScorePart() {
 }
 
 std::string CMidiPart::GetName() const {
-    // The score part's name comes with the part record; a free part has its own.
+    // A free part has a name of its own.
+    if (CPart* part = GetPart()) return part->GetName();
     return ownName_;
 }
 
@@ -421,7 +435,9 @@ CMidiSystem* CMidiPart::EnsureColumnAt(CEditTransaction& transaction, std::int32
     CMidiSystem* c = FindSystemAt(tick, strict);
     while (!c || std::int64_t(tick) >= std::int64_t(c->GetEndTick()) + (strict ? 1 : 0)) {
         if (GetSystemCount() >= kMaxColumns) return nullptr;
-        CMidiSystem* added = InsertMidiSystem(transaction, this, GetSystemCount());
+        // A score part gets a bar at its end, whose column the builder makes.
+        CMidiSystem* added = GetPart() ? InsertScoreBar(transaction, *this, GetSystemCount(), true)
+                                       : InsertMidiSystem(transaction, this, GetSystemCount());
         if (!added || added->GetLength() <= 0) return nullptr;
         c = added;
     }
@@ -475,7 +491,7 @@ CMidiSystem* CMidiPart::SplitColumnsForRange(CEditTransaction& transaction, std:
 CMidiSystem* InsertMidiSystem(CEditTransaction& transaction, CMidiPart* part, int index) {
     if (!part) return nullptr;
     // Bars of a linked part are added by the score's system manager, which builds the column.
-    if (part->GetPart()) return nullptr;
+    if (part->GetPart()) return InsertScoreBar(transaction, *part, index, false);
     ly::EditScope scope(transaction, 44174);
     CMidi* midi = part->GetMidi();
     const std::int32_t id = static_cast<std::int32_t>(transaction.NextObjectId());
@@ -737,9 +753,14 @@ bool CMidiSystem::HasMultiRest() const {
     return bar && bar->GetMultiRestCount() > 0;
 }
 
-void CMidiSystem::SetMultiRest(CEditTransaction& transaction, std::int32_t count) {}
+void CMidiSystem::SetMultiRest(CEditTransaction& transaction, std::int32_t count) {
+    // The score bar becomes the rest (0 ends it); the score side sets the column's bar count.
+    if (auto* bar = dynamic_cast<CSystem*>(GetSystemObject())) bar->SetMultiRest(transaction, count);
+}
 
-void CMidiSystem::ClearMultiRest(CEditTransaction& transaction) {}
+void CMidiSystem::ClearMultiRest(CEditTransaction& transaction) {
+    if (HasMultiRest()) SetMultiRest(transaction, 0);
+}
 
 void CMidiSystem::RecomputeStartTicks() {
     if (part_) part_->StopForEdit();
@@ -900,7 +921,9 @@ CMidiTimeSignature* CMidiSystem::SetTimeSignatureUndoable(CEditTransaction& tran
     CMidiTimeSignature* event = FindTimeSignatureEvent();
     if (signature == signature_ && event) return event;
     // A linked bar takes its time signature on the score side, which updates the column.
-    if (!IsLinked()) {
+    if (auto* bar = dynamic_cast<CSystem*>(GetSystemObject())) {
+        bar->SetTimeSignature(transaction, signature.numerator, signature.denominator);
+    } else {
         auto op = std::make_unique<COpMidiTimeSignatureChg>(this, signature);
         if (part_ && part_->GetMidi()) op->SetMidi(part_->GetMidi());
         transaction.Add(std::move(op));

@@ -16,8 +16,10 @@
 #include "platform/cstring.h"
 #include "platform/numbers.h"
 #include "score/midi_instrument.h"
+#include "score/part.h"
 #include "score/score.h"
 #include "score/staff.h"
+#include "score/system_manager.h"
 
 bool InstrumentIdLess::operator()(const CMidiInstrument* a, const CMidiInstrument* b) const {
     if (a->GetObjectId() != b->GetObjectId()) return a->GetObjectId() < b->GetObjectId();
@@ -733,8 +735,13 @@ void CMidiTrack::UpdateKeyRange() {
 }
 
 void CMidiTrack::DeleteUndoable(CEditTransaction& transaction) {
-    // A linked track goes with its staff (score side).
-    if (IsLinked()) return;
+    // A linked track goes with its staff, and the score is laid out again.
+    if (auto* staff = dynamic_cast<CStaff*>(GetStaffObject())) {
+        CMidi* midi = GetMidi();
+        staff->Delete(transaction);
+        if (midi) midi->RelayoutScore();
+        return;
+    }
     ly::EditScope scope(transaction, 44171);
     while (CMidiMeasure* m = measures_.Last()) {
         const int before = measures_.Count();
@@ -752,10 +759,30 @@ ly::IPathObject* CMidiTrack::FindPathChild(int level, ly::ObjectId id) {
 
 ly::IPathObject* CMidiTrack::GetPathOwner(int level) { return level == ly::kMidiLevelPart ? part_ : nullptr; }
 
+namespace {
+
+// A new named staff in PART's score part where track POSITION goes: before the normal staff
+// POSITION - 1 and the ossia staves above it, or at the end of the grid; its track.
+CMidiTrack* AddScoreStaff(CEditTransaction& transaction, CPart& part, int position, const std::string& name) {
+    CSystemManager* grid = part.GetGrid();
+    if (!grid) return nullptr;
+    ly::EditScope scope(transaction, CPart::kCreateStaffName);
+    int index = grid->GetStaffCount();
+    grid->GetNormalStaff(std::max(position - 1, 0), &index);
+    while (index > 0 && grid->GetStaff(index - 1)->GetOssiaKind() == CStaff::kOssiaAbove) --index;
+    CStaff* staff = part.InsertStaff(transaction, index, CStaff::kNormal, nullptr);
+    if (!staff) return nullptr;
+    staff->SetNameAndAbbreviation(transaction, name, name);
+    return dynamic_cast<CMidiTrack*>(staff->GetMidiTrack());
+}
+
+}  // namespace
+
 CMidiTrack* AddMidiTrack(CEditTransaction& transaction, CMidiPart* part, int position,
                          const std::string& name) {
+    if (!part) return nullptr;
     // A linked part adds a staff (score side), whose track the builder makes.
-    if (!part || part->GetPart()) return nullptr;
+    if (CPart* score = part->GetPart()) return AddScoreStaff(transaction, *score, position, name);
     ly::EditScope scope(transaction, 44170);
     const auto id = static_cast<std::int32_t>(transaction.NextObjectId());
     auto op = std::make_unique<COpMidiTrackIns>(part, id, position, name);

@@ -10,6 +10,7 @@
 #include "operations/edit_transaction.h"
 #include "platform/cstring.h"
 #include "platform/numbers.h"
+#include "score/measure.h"
 #include "score/midichunks.h"
 
 CMidiTrackEvent::CMidiTrackEvent(std::int32_t id) : CMidiObject(id) {}
@@ -95,7 +96,9 @@ std::int32_t CMidiTrackEvent::GetWrittenTick() const {
 }
 
 void CMidiTrackEvent::RefreshLinkedMeasure(CEditTransaction& transaction) {
-    // A linked score measure refreshes its slices and its MIDI measure (score side).
+    // The linked score measure refreshes its slices, and with them its MIDI measure.
+    if (CMeasure* measure = measure_ ? measure_->GetMeasure() : nullptr)
+        measure->RefreshOwnVerticals(transaction);
 }
 
 std::string MidiString(unsigned id) {

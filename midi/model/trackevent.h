@@ -43,6 +43,7 @@ enum MidiMetaType : std::int32_t {
     kMetaLyric = 0x05,
     kMetaEndOfTrack = 0x2F,
     kMetaTempo = 0x51,
+    kMetaSMPTEOffset = 0x54,
     kMetaTimeSignature = 0x58,
     kMetaKeySignature = 0x59,
 };

@@ -66,6 +66,8 @@ TEST(MeasureBuilder, ValuesRestsAndVoices) {
          "0:0 2 0:1 3 256:1 R3"},
         {"one chord of equal lengths stays in one voice", 4, 4, Cat({Note(0, 240, 64), Note(0, 240, 60)}), 1,
          "0:0 3 256:0 R3"},
+        {"with one voice asked for, a note the voice cannot hold takes a second one", 4, 4,
+         Cat({Note(0, 480, 64), Note(0, 240, 60)}), 0, "0:0 2 0:1 3 256:1 R3"},
         {"a chord spreads into the voice that is silent when it starts", 4, 4,
          Cat({Note(0, 120, 72), Note(0, 240, 60), Note(240, 240, 67), Note(240, 240, 64)}), 1,
          "0:0 4 0:1 3 128:0 R4 256:0 3 256:1 3"},
@@ -83,6 +85,18 @@ TEST(MeasureBuilder, ValuesRestsAndVoices) {
         EXPECT_EQ(Describe(b.M(0)), c.bar0);
         EXPECT_TRUE(b.M(0)->IsShown());
     }
+}
+
+// Five notes of five lengths from one start: four voices hold four, the fifth is counted as left
+// out, never dropped unseen.
+TEST(MeasureBuilder, ANoteNoVoiceCanHoldIsCounted) {
+    Built b({TimeSig(0, 4, 4)},
+            Cat({Note(0, 480, 60), Note(0, 360, 62), Note(0, 240, 64), Note(0, 120, 65), Note(0, 60, 67)}),
+            1);
+    ASSERT_TRUE(b.file.ok);
+    int leftOut = 0;
+    EXPECT_EQ(AssignMidiVoices(*b.file.Track(1)->GetFirstMeasure(), 1, &leftOut), 0xFu);
+    EXPECT_EQ(leftOut, 1);
 }
 
 TEST(MeasureBuilder, AMeasureWithoutNotesGetsAHiddenWholeRest) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 
 #include "midi/model/channelevents.h"
 #include "midi/model/instruments.h"
@@ -60,8 +61,11 @@ TEST(ChannelEvents, SevenBitControllers) {
     EXPECT_EQ(e.GetController(), 64);
     EXPECT_EQ(e.GetValue(), 127);
     EXPECT_EQ(e.GetColumnCount(), 6);
-    e.SetValue(0x1FFF);
-    EXPECT_EQ(e.GetValue(), 0x7F);
+    // Values out of range are limited, never wrapped: 200 is not 72.
+    for (const auto& [value, kept] : {std::pair{0x1FFF, 0x7F}, {200, 127}, {128, 127}, {-5, 0}, {64, 64}}) {
+        e.SetValue(value);
+        EXPECT_EQ(e.GetValue(), kept) << value;
+    }
     CMidiControlEvent volume(2);
     ASSERT_TRUE(Read(volume, {7, 100}));
     EXPECT_EQ(volume.GetValue(), 100 << 7);
@@ -69,6 +73,8 @@ TEST(ChannelEvents, SevenBitControllers) {
     EXPECT_EQ(volume.GetValue(), (100 << 7) | 5);
     volume.SetMsb(64);
     EXPECT_EQ(volume.GetValue(), 8192);
+    volume.SetValue(0x5000);
+    EXPECT_EQ(volume.GetValue(), 0x3FFF);
     EXPECT_FALSE(Read(volume, {7}));
 }
 
@@ -141,6 +147,33 @@ TEST(ChannelEvents, InstrumentProgramFlag) {
     EXPECT_EQ(instrument->GetProgramOverride(), 12);
 }
 
+// An instrument whose program follows its staff or template (override 255) keeps following it
+// through a flagged program change's insertion, change, deletion and their undos.
+TEST(ChannelEvents, AnInstrumentFollowingItsStaffKeepsFollowingIt) {
+    Document doc;
+    CMidiInstrument* instrument = doc.midi.CreateInstrumentForChannel(0);
+    instrument->SetProgramOverride(CMidiInstrument::kNoProgram);
+    CMidiMeasure* m = doc.MakePart(2, 1)->GetTrack(1)->GetFirstMeasure();
+    doc.transaction.Begin(1);
+    CMidiProgramChange* pc = InsertProgramChangeEvent(doc.transaction, m, instrument, 0, true);
+    doc.transaction.End();
+    ASSERT_NE(pc, nullptr);
+    EXPECT_EQ(instrument->GetProgramOverride(), CMidiInstrument::kNoProgram) << "inserted";
+    doc.transaction.Begin(1);
+    pc->ChangeProgram(doc.transaction, 30);
+    doc.transaction.End();
+    EXPECT_EQ(instrument->GetProgramOverride(), 30);
+    ASSERT_TRUE(doc.undo.Undo());
+    EXPECT_EQ(instrument->GetProgramOverride(), CMidiInstrument::kNoProgram) << "change undone";
+    doc.transaction.Begin(1);
+    pc->Delete(doc.transaction);
+    doc.transaction.End();
+    EXPECT_EQ(instrument->GetProgramOverride(), CMidiInstrument::kNoProgram) << "deleted";
+    ASSERT_TRUE(doc.undo.Undo());
+    EXPECT_EQ(instrument->GetProgramOverride(), CMidiInstrument::kNoProgram) << "deletion undone";
+    ASSERT_NE(m->FindNextOfKind(nullptr, kStatusProgramChange, 0), nullptr);
+}
+
 TEST(ChannelEvents, InstrumentProgramChangeOfALinkedTrackIsNotDeleted) {
     Document doc;
     CMidiTrack* track = doc.MakePart(2, 1)->GetTrack(1);
@@ -184,6 +217,7 @@ TEST(ChannelEvents, UndoingADeletionRestoresTheValues) {
         const char* name;
         std::function<CMidiEvent*(CEditTransaction&, CMidiMeasure*, CMidiInstrument*)> insert;
         std::function<void(CMidiEvent*)> check;
+        std::int32_t writtenOffset = 120;
     };
     const Case cases[] = {
         {"controller",
@@ -243,6 +277,13 @@ TEST(ChannelEvents, UndoingADeletionRestoresTheValues) {
              ASSERT_NE(dynamic_cast<CMidiChannelPressure*>(e), nullptr);
              EXPECT_EQ(dynamic_cast<CMidiChannelPressure*>(e)->GetPressure(), 45);
          }},
+        {"an event written earlier than it is played",
+         [](CEditTransaction& t, CMidiMeasure* m, CMidiInstrument* i) {
+             CMidiChannelPressure* e = InsertChannelPressureEvent(t, m, i, 120, 45);
+             if (e) e->SetWrittenOffset(112);
+             return e;
+         },
+         [](CMidiEvent* e) { ASSERT_NE(dynamic_cast<CMidiChannelPressure*>(e), nullptr); }, 112},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -263,7 +304,7 @@ TEST(ChannelEvents, UndoingADeletionRestoresTheValues) {
         ASSERT_NE(back, nullptr);
         c.check(back);
         EXPECT_EQ(back->GetOffset(), 120);
-        EXPECT_EQ(back->GetWrittenOffset(), 120);
+        EXPECT_EQ(back->GetWrittenOffset(), c.writtenOffset);
         EXPECT_EQ(back->GetInstrument(), instrument);
         // Redo deletes it again, and a second undo brings the same values back.
         ASSERT_TRUE(doc.undo.Redo());
@@ -423,6 +464,10 @@ TEST(Notes, DeleteAndUndoRestoresTheNote) {
     const std::int32_t id = note->GetObjectId();
     EXPECT_EQ(note->GetTiedDuration(kModePerformed), 200);
     ASSERT_NE(note->GetTiedNext(), nullptr);
+    // A release velocity, a written time of its own, and a softer tied continuation.
+    note->SetOffVelocities(64, 60, true);
+    note->SetWrittenOffset(392);
+    note->GetTiedNext()->SetOnVelocities(50, 52, false);
     doc.transaction.Begin(1);
     note->Delete(doc.transaction);
     doc.transaction.End();
@@ -434,10 +479,44 @@ TEST(Notes, DeleteAndUndoRestoresTheNote) {
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->GetKey(), 67);
     EXPECT_EQ(back->GetOnVelocity(), 88);
+    EXPECT_EQ(back->GetOffVelocity(), 64);
+    EXPECT_EQ(back->GetWrittenOffVelocity(), 60);
+    EXPECT_EQ(back->GetWrittenOffset(), 392);
+    ASSERT_NE(back->GetTiedNext(), nullptr);
+    EXPECT_EQ(back->GetTiedNext()->GetOnVelocity(), 50);
+    EXPECT_EQ(back->GetTiedNext()->GetWrittenOnVelocity(), 52);
+    EXPECT_EQ(back->GetTiedNext()->GetOffVelocity(), 64);
     EXPECT_EQ(back->GetTiedDuration(kModePerformed), 200);
     EXPECT_EQ(back->GetInstrument(), instrument);
     EXPECT_EQ(back->GetTiedNext()->GetInstrument(), instrument);
     EXPECT_EQ(instrument->GetNoteCount(), 2u);
+}
+
+// A change of key and velocity over a tie chain, undone: every note gets its own velocities back.
+TEST(Notes, UndoingAChangeOverATieChainGivesEachNoteItsVelocities) {
+    Document doc;
+    CMidiInstrument* instrument = doc.midi.CreateInstrumentForChannel(5);
+    CMidiTrack* track = doc.MakePart(2, 3)->GetTrack(1);
+    doc.transaction.Begin(1);
+    CMidiNote* note =
+        InsertNoteEvent(doc.transaction, track->GetFirstMeasure(), instrument, 400, 200, 67, 88);
+    doc.transaction.End();
+    ASSERT_NE(note, nullptr);
+    ASSERT_NE(note->GetTiedNext(), nullptr);
+    note->GetTiedNext()->SetOnVelocities(50, 52, false);
+    note->SetOnVelocities(88, 80, false);
+    doc.transaction.Begin(1);
+    note->ChangeKeyAndVelocity(doc.transaction, 69, 100);
+    doc.transaction.End();
+    EXPECT_EQ(note->GetTiedNext()->GetOnVelocity(), 100);
+    ASSERT_TRUE(doc.undo.Undo());
+    EXPECT_EQ(note->GetKey(), 67);
+    EXPECT_EQ(note->GetOnVelocity(), 88);
+    EXPECT_EQ(note->GetWrittenOnVelocity(), 80);
+    EXPECT_EQ(note->GetTiedNext()->GetOnVelocity(), 50);
+    EXPECT_EQ(note->GetTiedNext()->GetWrittenOnVelocity(), 52);
+    ASSERT_TRUE(doc.undo.Redo());
+    EXPECT_EQ(note->GetTiedNext()->GetWrittenOnVelocity(), 100);
 }
 
 TEST(Notes, TiedTimeChangeMovesTheChain) {

@@ -22,6 +22,16 @@ TEST(DefaultTempo, TheLinkedScoreSetsTheTempoEvent) {
     EXPECT_EQ(TempoMicroseconds(s.midi), 666666);
 }
 
+// Storing the tempo of a score already linked (the Tempo dialog of a new score, a reader) sets the
+// event at once.
+TEST(DefaultTempo, StoringItInALinkedScoreSetsTheTempoEvent) {
+    LinkedScore s(1, 2);
+    s.Link();
+    ASSERT_EQ(TempoMicroseconds(s.midi), 500000);
+    s.Score().StoreDefaultTempo(4, 1, 60);
+    EXPECT_EQ(TempoMicroseconds(s.midi), 666666);
+}
+
 TEST(DefaultTempo, SettingItChangesTheTempoEventAndUndoTakesItBack) {
     LinkedScore s(1, 2);
     s.Link();

@@ -419,4 +419,37 @@ TEST(Recorder, RemovingTheLastTargetStopsRecording) {
     EXPECT_FALSE(rig.transport.recording);
 }
 
+// Playing on past the last bar of a score records into new bars of the score: the notes stay
+// where they were played, and one undo takes the take and its bars away.
+TEST(Recorder, ATakePastTheLastBarOfAScoreAddsBarsAndKeepsItsNotes) {
+    playertest::Rig rig;
+    ASSERT_TRUE(rig.loaded);
+    playertest::Score score(1, 1);
+    score.Finish();
+    CMidiTrack* track = score.midi.GetPart(0)->GetTrack(1);
+    CMidiPlayer* player = rig.PlayerOf(score.midi);
+    player->GetRecorder()->SetSingleTarget(track);
+    const std::size_t undoBefore = score.grid.doc.undo.UndoCount();
+    rig.transport.Record(kRecordRealTime);
+    // A bar of 4/4 is 480 ticks: the note starts in the fourth bar and ends in the fifth.
+    player->GetRecorder()->InsertRecordedMessage(1500, Message(0x90, 64, 90));
+    player->GetRecorder()->InsertRecordedMessage(2000, Message(0x80, 64, 0));
+    rig.transport.Stop();
+
+    EXPECT_EQ(score.grid.grid->GetSystemCount(), 5);
+    std::vector<const CMidiNote*> notes;
+    for (CMidiMeasure* m = track->GetFirstMeasure(); m; m = track->NextMeasure(m))
+        for (CMidiTrackEvent* e : m->GetEvents())
+            if (const CMidiNote* n = NoteCast(e); n && !n->GetTiedPrev()) notes.push_back(n);
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0]->GetKey(), 64);
+    EXPECT_EQ(notes[0]->GetTick(), 1500);
+    EXPECT_EQ(notes[0]->GetTiedDuration(0), 500);
+    EXPECT_NE(notes[0]->GetMeasure()->GetMeasure(), nullptr) << "a measure of the score";
+
+    ASSERT_EQ(score.grid.doc.undo.UndoCount(), undoBefore + 1);
+    ASSERT_TRUE(score.grid.doc.undo.Undo());
+    EXPECT_EQ(score.grid.grid->GetSystemCount(), 1);
+}
+
 }  // namespace recorder_test

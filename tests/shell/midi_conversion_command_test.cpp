@@ -96,6 +96,31 @@ TEST_F(ConvertCommand, TheMidiFileBecomesAScoreOfTheSameNotesAndTheFileStaysAsIt
     EXPECT_FALSE(midiDoc->IsModified());
 }
 
+// Five notes of five lengths from one start, converted with four voices: four voices hold four of
+// them, and the conversion says that the fifth was left out.
+TEST_F(ConvertCommand, ANoteNoVoiceCanHoldIsReported) {
+    const Bytes conductor = {0, 0xFF, 0x51, 3,  0x07, 0xA1, 0x20, 0,    0xFF, 0x58,
+                             4, 4,    2,    24, 8,    0,    0xFF, 0x2F, 0};
+    const Bytes piano = {0,  0x90, 60,   90,   0,  0x90, 62,   90,   0,  0x90, 64,   90,   0,    0x90, 65,
+                         90, 0,    0x90, 67,   90, 60,   0x80, 67,   0,  60,   0x80, 65,   0,    120,  0x80,
+                         64, 0,    120,  0x80, 62, 0,    120,  0x80, 60, 0,    0,    0xFF, 0x2F, 0};
+    Bytes file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 2, 0, 120};
+    for (const Bytes* track : {&conductor, &piano}) {
+        file.insert(file.end(), {'M', 'T', 'r', 'k', 0, 0, 0, std::uint8_t(track->size())});
+        file.insert(file.end(), track->begin(), track->end());
+    }
+    CLyrano4Doc* midiDoc = OpenMidiBytes(file);
+    ASSERT_NE(midiDoc, nullptr);
+    constexpr int kVoicesList = 1140;
+    script.QueueDialog(ly::DialogAnswer(kDialog).Select(kVoicesList, 3).Press(IDOK));
+    Convert();
+    ASSERT_NE(Other(midiDoc), nullptr);
+    const std::vector<ly::Interaction> boxes = script.Records("MessageBox");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text,
+              "Notes left out of the score because all four voices sounded where they start: 1.");
+}
+
 TEST_F(ConvertCommand, CancelMakesNoDocument) {
     CLyrano4Doc* midiDoc = OpenMidiBytes(TwoBars());
     ASSERT_NE(midiDoc, nullptr);

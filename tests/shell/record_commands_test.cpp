@@ -19,6 +19,9 @@
 #include "midi/performance/recorder.h"
 #include "platform/controls.h"
 #include "score/measure.h"
+#include "score/part.h"
+#include "score/staff.h"
+#include "score/system_manager.h"
 #include "symbols/note.h"
 #include "symbols/slice.h"
 #include "symbols/stem.h"
@@ -245,6 +248,30 @@ TEST_F(RecordCommands, RecordNewTrackArmsANewLastTrack) {
     Command(*doc, CLyrano4Doc::kPlaybackPlay);
     EXPECT_FALSE(rig.window->IsRecording());
     EXPECT_FALSE(doc->HasRecordView());
+    Command(*doc, CLyrano4Doc::kPlaybackStop);
+}
+
+// On a score, Record New Track adds a staff "new track" below the others, whose track it arms;
+// one undo takes the staff away.
+TEST_F(RecordCommands, RecordNewTrackOnAScoreAddsANamedStaff) {
+    CLyrano4Doc* doc = OpenDoc(false);
+    ASSERT_NE(doc, nullptr);
+    CSystemManager* grid = doc->GetScore()->GetPart(0)->GetGrid();
+    const int staves = grid->GetStaffCount();
+    const std::size_t undoBefore = doc->GetUndoList()->UndoCount();
+    Command(*doc, CLyrano4Doc::kRecordNewTrack);
+    ASSERT_EQ(grid->GetStaffCount(), staves + 1);
+    CStaff* added = grid->GetStaff(staves);
+    EXPECT_EQ(added->GetName(), "new track");
+    ASSERT_NE(doc->m_pRecordTrack, nullptr);
+    EXPECT_EQ(doc->m_pRecordTrack->GetStaffObject(), added);
+    EXPECT_TRUE(lytest::CommandMarked(*doc, CLyrano4Doc::kPlaybackRecord));
+    ASSERT_EQ(doc->GetUndoList()->UndoCount(), undoBefore + 1);
+
+    ASSERT_TRUE(doc->GetUndoList()->Undo());
+    EXPECT_EQ(grid->GetStaffCount(), staves);
+    Command(*doc, CLyrano4Doc::kPlaybackPlay);
+    EXPECT_FALSE(rig.window->IsRecording());
     Command(*doc, CLyrano4Doc::kPlaybackStop);
 }
 
