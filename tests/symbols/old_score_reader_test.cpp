@@ -245,6 +245,52 @@ TEST_F(OldFiles, TheHeadsOfAChordAreInStepOrderAfterTheLoad) {
     EXPECT_EQ(stem->GetNotes()[1]->GetStep() & 0xFFFF, 0x7F80 + 0x84);
 }
 
+// Values outside the table from an old file, a chord of type 12 and a rest of type 0, each with
+// 200 dots: as from a current file, the type is kept and lasts nothing, the dots stop at 6.
+TEST_F(OldFiles, DurationValuesOutsideTheTableLastNothingAndStayAsRead) {
+    Record chord{"stem"};
+    chord.left = 60;
+    chord.right = 70;
+    chord.bottom = 40;
+    chord.body = Out().u8(12).u8(200).u8(8).u8(0).u8(0).u8(0).u8(0).u8(0).u8(0).u8(0).u8(0).b;
+    chord.body.resize(20, 0);
+    Record head{"not~"};
+    head.body = Out().u8(0).u8(0x84).u8(0).u8(0).u8(0).u16(0).u8(0).u8(0).b;
+    Record rest = chord;
+    rest.left = 400;
+    rest.right = 410;
+    rest.body[0] = 0;  // type
+    rest.body[2] = 0;  // S3 0: a rest
+    Line line;
+    line.entries.push_back({0, 0, 100});
+    line.rows.push_back(MakeRow({Plain("sbeg"), Slice(60), chord, head, Barline(300), Slice(400), rest,
+                                 Barline(900), Plain("send")}));
+    CScore score;
+    ASSERT_TRUE(Load(Write(OnePart(1, {line})), score));
+    const struct {
+        int bar;
+        bool stem;
+        int type;
+    } expected[] = {{0, true, 12}, {1, false, 0}};
+    for (const auto& e : expected) {
+        SCOPED_TRACE(e.bar);
+        CMeasure* measure = Bar(score, e.bar)->GetMeasure(0);
+        ASSERT_TRUE(measure);
+        CDurationChunk* symbol = nullptr;
+        for (auto* chunk : measure->GetChunks())
+            if (auto* slice = dynamic_cast<CVerticalEventChunk*>(chunk))
+                for (int v = 0; v < 4 && !symbol; ++v)
+                    symbol = dynamic_cast<CDurationChunk*>(slice->GetVoiceChunk(v));
+        ASSERT_TRUE(symbol);
+        EXPECT_EQ(symbol->IsStem(), e.stem);
+        EXPECT_EQ(symbol->GetDurationType(), e.type);
+        EXPECT_EQ(symbol->GetDots(), 6);
+        EXPECT_EQ(symbol->GetDuration(true), 0);
+        EXPECT_EQ(symbol->GetDivisionCount(), 1);
+        EXPECT_EQ(symbol->GetLengthInDivisions(12), 0);
+    }
+}
+
 TEST_F(OldFiles, DamagedFilesNeverCrashOrHang) {
     const Bytes whole = Write(OnePart(2, {OneBarLine(), OneBarLine()}));
     for (std::size_t n = 0; n < whole.size(); ++n) {
