@@ -65,19 +65,31 @@ Line OneBarLine() {
     return line;
 }
 
+// A "stem" record at X of TYPE with DOTS, a chord (S3 8) or a rest (S3 0), in the layout of
+// version 297.
+Record StemRecord(std::int32_t x, int type, int dots, bool rest = false) {
+    Record stem{"stem"};
+    stem.left = x;
+    stem.top = 0;
+    stem.right = x + 10;
+    stem.bottom = 40;
+    stem.body = Out().u8(type).u8(dots).u8(rest ? 0 : 8).u8(0).u8(0).u8(0).u8(0).u8(0).u8(0).u8(0).u8(0).b;
+    stem.body.resize(20, 0);
+    return stem;
+}
+
+// A "not~" record of a head at STEP.
+Record HeadRecord(int step) {
+    Record note{"not~"};
+    note.body = Out().u8(0).u8(step).u8(0).u8(0).u8(0).u16(0).u8(0).u8(0).b;
+    return note;
+}
+
 // A row of a chord of two heads (the higher first) and a text, in the layout of version 297.
 Row ChordRow() {
-    Record stem{"stem"};
-    stem.left = 60;
-    stem.top = 0;
-    stem.right = 70;
-    stem.bottom = 40;
-    stem.body = Out().u8(4).u8(0).u8(8).u8(0).u8(0).u8(0).u8(0).u8(0).u8(0).u8(0).u8(0).b;
-    stem.body.resize(20, 0);
-    Record note1{"not~"};
-    note1.body = Out().u8(0).u8(0x84).u8(0).u8(0).u8(0).u16(0).u8(0).u8(0).b;
-    Record note2 = note1;
-    note2.body[1] = 0x82;
+    const Record stem = StemRecord(60, 4, 0);
+    const Record note1 = HeadRecord(0x84);
+    const Record note2 = HeadRecord(0x82);
     Record text{"text"};
     text.left = 100;
     text.top = 50;
@@ -248,19 +260,9 @@ TEST_F(OldFiles, TheHeadsOfAChordAreInStepOrderAfterTheLoad) {
 // Values outside the table from an old file, a chord of type 12 and a rest of type 0, each with
 // 200 dots: as from a current file, the type is kept and lasts nothing, the dots stop at 6.
 TEST_F(OldFiles, DurationValuesOutsideTheTableLastNothingAndStayAsRead) {
-    Record chord{"stem"};
-    chord.left = 60;
-    chord.right = 70;
-    chord.bottom = 40;
-    chord.body = Out().u8(12).u8(200).u8(8).u8(0).u8(0).u8(0).u8(0).u8(0).u8(0).u8(0).u8(0).b;
-    chord.body.resize(20, 0);
-    Record head{"not~"};
-    head.body = Out().u8(0).u8(0x84).u8(0).u8(0).u8(0).u16(0).u8(0).u8(0).b;
-    Record rest = chord;
-    rest.left = 400;
-    rest.right = 410;
-    rest.body[0] = 0;  // type
-    rest.body[2] = 0;  // S3 0: a rest
+    const Record chord = StemRecord(60, 12, 200);
+    const Record head = HeadRecord(0x84);
+    const Record rest = StemRecord(400, 0, 200, true);
     Line line;
     line.entries.push_back({0, 0, 100});
     line.rows.push_back(MakeRow({Plain("sbeg"), Slice(60), chord, head, Barline(300), Slice(400), rest,
