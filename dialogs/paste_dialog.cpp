@@ -1,5 +1,6 @@
 #include "dialogs/paste_dialog.h"
 
+#include "operations/properties.h"
 #include "platform/controls.h"
 #include "score/score_clipboard.h"
 
@@ -46,7 +47,14 @@ void CDialogPaste::OnBarlineChoice(int id) {
     m_clipboard.GetOptions().beforeBarline = id == kBeforeBarline ? 1 : 0;
 }
 
-void CDialogPaste::OnShowAgain() { m_clipboard.SetPasteMode(IsDlgButtonChecked(kShowAgain) == BST_CHECKED); }
+void CDialogPaste::OnShowAgain() {
+    const bool show = IsDlgButtonChecked(kShowAgain) == BST_CHECKED;
+    m_clipboard.SetPasteMode(show);
+    // The choice lasts: every Paste command asks for the dialog again, the program preference
+    // decides (and Program Preferences turns it back on).
+    if (IPropertiesOwner* settings = ly::GetWritableProgramSettings())
+        settings->SetPreferenceBool(CScoreClipboard::kShowDialogSetting, show);
+}
 
 bool AskPasteOptions(CScoreClipboard& clipboard, CWnd* parent) {
     CDialogPaste dialog(clipboard, parent);

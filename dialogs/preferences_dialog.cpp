@@ -1,6 +1,7 @@
 #include "dialogs/preferences_dialog.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <set>
 
 #include "platform/commdlg.h"
@@ -103,6 +104,24 @@ void ExchangeListText(CDataExchange* dx, int id, std::string& value) {
         if (text.str() == value) match = i;
     }
     list->SetCurSel(match);
+}
+
+// A drop-down list of numbers and an int: the chosen entry's number when reading (nothing
+// without a selection); when filling, the entry that shows the number, else none.
+void ExchangeListNumber(CDataExchange* dx, int id, std::int32_t& value) {
+    std::string text = std::to_string(value);
+    ExchangeListText(dx, id, text);
+    if (!dx->m_bSaveAndValidate) return;
+    char* end = nullptr;
+    const long number = std::strtol(text.c_str(), &end, 10);
+    if (end != text.c_str() && *end == '\0') value = std::int32_t(number);
+}
+
+// Whether ITEM's main control is a drop-down list of numbers.
+bool ListsNumbers(const CPropertyItem& item) {
+    for (const auto& control : item.GetControls())
+        if (control->controlId == item.GetId()) return control->numbers;
+    return false;
 }
 
 // Every control id the layout gives (main controls, companions, radio buttons).
@@ -341,7 +360,10 @@ void CDialogPropertiesManager::DoDataExchange(CDataExchange* dx) {
                 }
                 break;
             case kPropertyCombo:
-                if (type == CPropertyItem_int::kTypeCode)
+                if (type == CPropertyItem_int::kTypeCode && ListsNumbers(item))
+                    ExchangeEdit<CPropertyItem_int>(dx, item,
+                                                    [&](std::int32_t& v) { ExchangeListNumber(dx, id, v); });
+                else if (type == CPropertyItem_int::kTypeCode)
                     ExchangeEdit<CPropertyItem_int>(dx, item,
                                                     [&](std::int32_t& v) { DDX_CBIndex(dx, id, v); });
                 else if (type == CPropertyItem_string::kTypeCode)

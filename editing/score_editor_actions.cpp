@@ -190,7 +190,8 @@ void CScoreEditor::ApplyNoteToolToChord(CStemChunk* chord, int type, std::int32_
     if (oldType != type || chord->FindNoteByStep(step)) {
         ly::EditScope scope(*m_pTransaction, kChangeNoteName);
         chord->ChangeType(*m_pTransaction, type);
-        if (hidden != chord->IsHidden()) chord->ChangeVisibility(*m_pTransaction, hidden);
+        // The stored flag, not IsHidden (which also answers for a hidden slice).
+        if (hidden != chord->IsFlagged()) chord->ChangeVisibility(*m_pTransaction, hidden);
         chord->ChangeDots(*m_pTransaction, dots, false);
         const bool hadNoStem = oldType <= CDurationChunk::kWhole;
         const std::int32_t length = type <= CDurationChunk::kWhole ? 0 : CStemChunk::kDefaultStemLength;
@@ -270,7 +271,7 @@ void CScoreEditor::ChangeRest(CRestChunk* rest, int type, int dots, bool hidden)
     ly::EditScope scope(*m_pTransaction, kChangeRestName);
     rest->ChangeType(*m_pTransaction, type);
     rest->ChangeDots(*m_pTransaction, dots, false);
-    if (hidden != rest->IsHidden()) rest->ChangeVisibility(*m_pTransaction, hidden);
+    if (hidden != rest->IsFlagged()) rest->ChangeVisibility(*m_pTransaction, hidden);
     if (measure) measure->RefreshVerticals(*m_pTransaction, false, false);
     Rebeam(*m_pTransaction, measure);
     Respace(*m_pTransaction, measure);

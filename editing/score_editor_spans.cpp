@@ -107,18 +107,6 @@ const LineTool* FindTool(const LineTool (&table)[N], int tool) {
     return nullptr;
 }
 
-// The numbers and the text of a tuplet tool.
-struct TupletTool {
-    int tool;
-    std::int32_t number, ratio;
-    const char* text;
-};
-
-constexpr TupletTool kTupletTools[] = {
-    {16498, 2, 3, "2"}, {16499, 3, 2, "3"}, {16500, 4, 3, "4"},
-    {16501, 5, 4, "5"}, {16502, 6, 4, "6"}, {16561, 7, 4, "7"},
-};
-
 // The numbers and text of TOOL; the custom group takes FIRST in the time of SECOND.
 bool TupletOfTool(int tool, int first, int second, std::int32_t& number, std::int32_t& ratio,
                   std::string& text) {
@@ -130,14 +118,9 @@ bool TupletOfTool(int tool, int first, int second, std::int32_t& number, std::in
         text = buffer;
         return true;
     }
-    for (const TupletTool& entry : kTupletTools)
-        if (entry.tool == tool) {
-            number = entry.number;
-            ratio = entry.ratio;
-            text = entry.text;
-            return true;
-        }
-    return false;
+    if (!CTupletChunkData::KindOfTool(tool, number, ratio)) return false;
+    text = CTupletChunkData::DefaultText(number, ratio);
+    return true;
 }
 
 CVerticalEventChunk* SliceOf(CChunk* chunk) {

@@ -429,6 +429,14 @@ void IPropertiesOwner::AddComboControlWithTexts(const std::vector<std::string>& 
     }
 }
 
+void IPropertiesOwner::AddComboControlWithNumbers(const std::vector<std::string>& entries, int left, int top,
+                                                  int right, int bottom, int role) {
+    if (CPropertyControl* c = AttachControl(kPropertyCombo, role, left, top, right, bottom)) {
+        c->texts = entries;
+        c->numbers = true;
+    }
+}
+
 CPropertyItem_bool* IPropertiesOwner::AddBoolItem(std::int32_t id, bool persistent, bool defaultValue) {
     auto item = std::make_unique<CPropertyItem_bool>();
     item->SetId(id);

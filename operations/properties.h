@@ -248,6 +248,10 @@ public:
                          int role);
     void AddComboControlWithTexts(const std::vector<std::string>& entries, int left, int top, int right,
                                   int bottom, int role, bool sorted);
+    // A drop-down list of numbers: its int item holds the number of the chosen entry, not its
+    // position.
+    void AddComboControlWithNumbers(const std::vector<std::string>& entries, int left, int top, int right,
+                                    int bottom, int role);
 
     // Reading by id.
     bool GetPreferenceBool(std::int32_t id) const;

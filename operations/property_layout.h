@@ -31,6 +31,7 @@ struct CPropertyControl {
     int kind = 0;
     bool hasSpin = false;         // edit box
     bool sorted = false;          // drop-down list
+    bool numbers = false;         // drop-down list of an int item: the value is the number shown
     std::int32_t radioValue = 0;  // radio button: the value the item takes
     std::int32_t spinMinimum = 0;
     std::int32_t spinMaximum = 0;

@@ -39,12 +39,6 @@ const CMeasureChunk* FirstMusic(const CMeasure& measure) {
     return nullptr;
 }
 
-const CMeasureChunk* FirstNonClef(const CMeasure& measure) {
-    for (const CMeasureChunk* chunk : measure.GetChunks())
-        if (chunk->GetTypeTag() != tags::kClef) return chunk;
-    return nullptr;
-}
-
 CStaff* StaffOf(const CMeasure& measure) { return dynamic_cast<CStaff*>(measure.GetStaff()); }
 
 // The staff below STAFF whose measure at BARINDEX is shown, or null.
@@ -284,27 +278,25 @@ bool CScoreClipboard::PasteAtPosition(CMeasure& target, std::int32_t position, C
         CMeasure* first = onto->GetMeasureAt(barIndex);
         if (!first) break;
         const std::vector<CMeasure*>& measures = staff->GetMeasures();
-        if (replace) {
-            int firstFull = 0;
-            while (
-                firstFull < int(measures.size()) &&
-                (!measures[std::size_t(firstFull)] || measures[std::size_t(firstFull)]->GetChunks().empty()))
-                ++firstFull;
-            if (firstFull < int(measures.size())) {
-                const CMeasureChunk* from = FirstNonClef(*measures[std::size_t(firstFull)]);
-                const CMeasure* last = measures.back();
-                std::int64_t begin =
-                    std::int64_t(firstFull) * kBar + (from ? from->GetPosition() : 0) + offset;
-                std::int64_t end =
-                    std::int64_t(measures.size() - 1) * kBar +
-                    (last && !last->GetChunks().empty() ? last->GetChunks().back()->GetPosition() : 0) +
-                    offset;
-                for (CMeasure* m = first; m && end >= 0; m = m->GetNextInStaff()) {
-                    m->DeleteChunksInRange(transaction, 0, std::int32_t(std::max<std::int64_t>(begin, 0)),
-                                           std::int32_t(std::min<std::int64_t>(end, kBar)), false);
-                    begin -= kBar;
-                    end -= kBar;
+        if (replace && !measures.empty()) {
+            // The range starts at the staff's first music (from the paste point without any):
+            // its track name at 0 is no music, and a range from there would take the target's
+            // music before the paste point.
+            std::int64_t begin = std::int64_t(leadingBars) * kBar + start + offset;
+            for (std::size_t i = 0; i < measures.size(); ++i)
+                if (const CMeasureChunk* from = measures[i] ? FirstMusic(*measures[i]) : nullptr) {
+                    begin = std::int64_t(i) * kBar + from->GetPosition() + offset;
+                    break;
                 }
+            const CMeasure* last = measures.back();
+            std::int64_t end =
+                std::int64_t(measures.size() - 1) * kBar +
+                (last && !last->GetChunks().empty() ? last->GetChunks().back()->GetPosition() : 0) + offset;
+            for (CMeasure* m = first; m && end >= 0; m = m->GetNextInStaff()) {
+                m->DeleteChunksInRange(transaction, 0, std::int32_t(std::max<std::int64_t>(begin, 0)),
+                                       std::int32_t(std::min<std::int64_t>(end, kBar)), false);
+                begin -= kBar;
+                end -= kBar;
             }
         }
         std::int32_t at = offset;

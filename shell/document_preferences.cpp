@@ -195,7 +195,11 @@ void ChordSymbols(IPropertiesOwner& o) {
                  true, 0);
     ListItem(o, 8194, 0, 55005, {55002, 55003, 55004, 63507}, listTop);
     // The scale's value is the number shown, not the entry's position.
-    TextListItem(o, 8195, 2, 55006, {"2", "1", "0", "-1", "-2", "-3", "-4", "-5", "-6"}, listTop + kLineRow);
+    o.AddIntItem(8195, kInFileOnly, 2);
+    Label(o, 55006, listTop + kLineRow);
+    o.AddComboControlWithNumbers({"2", "1", "0", "-1", "-2", "-3", "-4", "-5", "-6"}, kLabelWidth + 10,
+                                 listTop + kLineRow, kListRight, listTop + kLineRow + kListDrop,
+                                 kPropertyRoleMain);
     CheckItem(o, 8196, true, 55007, listTop + kLineRow + 28);
 }
 

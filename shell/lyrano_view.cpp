@@ -74,6 +74,7 @@ constexpr int kPagePane = 2;
 constexpr int kCursorPane = 3;
 constexpr int kPageSizePane = 4;
 constexpr int kSaveAfterRecognition = 8250;
+constexpr int kUnifyAfterRecognition = 530;
 constexpr int kReportOpenImages = 3;
 
 // Page units of one centimetre and one inch.
@@ -670,7 +671,12 @@ void CLyrano4View::RunAfterRecognitionSteps() {
 }
 
 int CLyrano4View::ShowRecognitionReport() { return 0; }
-void CLyrano4View::UnifySignaturesAfterRecognition() {}
+void CLyrano4View::UnifySignaturesAfterRecognition() {
+    if (!m_pEditor || !g_pApp || !g_pApp->GetPreferenceBool(kUnifyAfterRecognition)) return;
+    m_pEditor->UnifySignatures();
+    if (m_hWnd) Invalidate(TRUE);
+    UpdateAllViews(kHintAll);
+}
 
 void CLyrano4View::OnPaletteTool(UINT id) {
     g_paletteSet.SelectTool(static_cast<int>(id));

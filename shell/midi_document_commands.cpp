@@ -68,11 +68,17 @@ void CLyrano4Doc::MapMidiDocumentCommands() {
     MapUpdateUI(kNewMidiView, always);
     MapCommand(kDefaultTempo, [this] { OnDefaultTempo(); });
     MapUpdateUI(kDefaultTempo, always);
+    // Both wait for their dialogs: grey until the program has them.
     MapCommand(kInstrumentTemplates, [this] { OnInstrumentTemplates(); });
-    MapUpdateUI(kInstrumentTemplates, always);
+    MapUpdateUI(kInstrumentTemplates, [](CCmdUI* ui) {
+        const auto dialogs = Dialogs();
+        ui->Enable(dialogs && dialogs->instrumentTemplates ? TRUE : FALSE);
+    });
     MapCommand(kCreateDrumPattern, [this] { OnCreateDrumPattern(); });
-    MapUpdateUI(kCreateDrumPattern,
-                [this](CCmdUI* ui) { ui->Enable(m_pMidi && HasUsedInstruments() ? TRUE : FALSE); });
+    MapUpdateUI(kCreateDrumPattern, [this](CCmdUI* ui) {
+        const auto dialogs = Dialogs();
+        ui->Enable(m_pMidi && HasUsedInstruments() && dialogs && dialogs->createDrumPattern ? TRUE : FALSE);
+    });
 }
 
 bool CLyrano4Doc::IsMidiLibraryLoaded() { return ::IsMidiLibraryLoaded(); }

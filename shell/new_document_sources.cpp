@@ -1,6 +1,7 @@
 // Sources of a new score document besides the New Score dialog: recognised page images and an
 // empty MIDI document.
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <thread>
@@ -10,6 +11,7 @@
 #include "midi/model/midipart.h"
 #include "midi/model/miditrack.h"
 #include "platform/progress.h"
+#include "platform/units.h"
 #include "recognition/recog_jobs.h"
 #include "score/score.h"
 #include "shell/lyrano_app.h"
@@ -26,13 +28,18 @@ constexpr std::uint32_t kCancelledRecognitionFlags = APPF_FROM_RECOGNITION | APP
                                                      APPF_SYSTEM_EDIT | 0x20 | APPF_FROM_SCORE_STRUCTURE |
                                                      0x8000;
 
+// A resolution in dots per metre as whole dots per inch.
+int DotsPerInch(LONG perMetre) {
+    return static_cast<int>(std::lround(ConvertLength(double(perMetre), kUnitInches, kUnitMetres, 0.0)));
+}
+
 // Raises the list's largest page size to the page of ITEM when its resolution is usable.
 void MeasurePage(CRecogList& jobs, CRecogItem& item) {
     const ly::RasterImage* image = item.LoadImage();
-    if (!image || !ly::GetImageHeader(image)) return;
-    // As the image files store it: a whole number of dots per inch.
-    const int xDpi = ly::GetImageXDpi(image);
-    const int yDpi = ly::GetImageYDpi(image);
+    const BITMAPINFOHEADER* header = image ? ly::GetImageHeader(image) : nullptr;
+    if (!header) return;
+    const int xDpi = DotsPerInch(header->biXPelsPerMeter);
+    const int yDpi = DotsPerInch(header->biYPelsPerMeter);
     if (xDpi < kLowestDpi || xDpi > kHighestDpi || yDpi < kLowestDpi || yDpi > kHighestDpi) return;
     jobs.largestWidth = std::max(jobs.largestWidth, double(ly::GetImageWidth(image)) / xDpi);
     jobs.largestHeight = std::max(jobs.largestHeight, double(ly::GetImageHeight(image)) / yDpi);

@@ -251,6 +251,10 @@ CNoteChunk* CNoteChunk::PasteInto(CStemChunk& chord, CEditTransaction& transacti
         copy->diatonicIndex_ = diatonicIndex_;
         copy->keyAlteration_ = keyAlteration_;
         copy->RestorePitch(transaction);
+        // They only served the pitch: the head holds what the insertion gives it, as a redo of
+        // the paste makes it again.
+        copy->diatonicIndex_ = 0;
+        copy->keyAlteration_ = 0;
     }
     return copy;
 }

@@ -33,8 +33,9 @@ struct Kind {
     int tool;
 };
 
+// Seven in the time of four: the septuplet tool makes it, and it answers that tool.
 constexpr Kind kKinds[] = {{2, 3, 16498}, {3, 2, 16499}, {4, 3, 16500},
-                           {5, 4, 16501}, {6, 4, 16502}, {7, 2, kSeptupletTool}};
+                           {5, 4, 16501}, {6, 4, 16502}, {7, 4, kSeptupletTool}};
 
 bool IsTupletTool(int tool) { return (tool >= 16498 && tool <= 16503) || tool == kSeptupletTool; }
 
@@ -274,6 +275,16 @@ int CTupletChunkData::ToolId(std::int32_t number, std::int32_t ratio) {
     for (const Kind& kind : kKinds)
         if (kind.number == number && kind.ratio == ratio) return kind.tool;
     return kCustomTool;
+}
+
+bool CTupletChunkData::KindOfTool(int tool, std::int32_t& number, std::int32_t& ratio) {
+    for (const Kind& kind : kKinds)
+        if (kind.tool == tool) {
+            number = kind.number;
+            ratio = kind.ratio;
+            return true;
+        }
+    return false;
 }
 
 std::string CTupletChunkData::DefaultText(std::int32_t number, std::int32_t ratio) {

@@ -120,6 +120,8 @@ public:
     // The palette tool of NUMBER in the time of RATIO, and the text it shows by default.
     static int ToolId(std::int32_t number, std::int32_t ratio);
     static std::string DefaultText(std::int32_t number, std::int32_t ratio);
+    // The numbers of the tuplet that TOOL makes; false for the custom group and other tools.
+    static bool KindOfTool(int tool, std::int32_t& number, std::int32_t& ratio);
 
 private:
     void CollectMembersAgain();

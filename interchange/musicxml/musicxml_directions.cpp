@@ -302,6 +302,14 @@ void WriteSignDirection(CXmlWriter& w, Content content) {
     w.EndElement();
 }
 
+// The coda and segno signs the barline carries.
+void WriteSigns(CXmlWriter& w, const CBarlineChunk& barline) {
+    if (barline.HasJump(CJumpChunk::kCoda))
+        WriteSignDirection(w, [&] { w.BeginElement("coda", true, false); });
+    if (barline.HasJump(CJumpChunk::kSegnoSign))
+        WriteSignDirection(w, [&] { w.BeginElement("segno", true, false); });
+}
+
 // Calls WRITE with CHUNK as a MARK; false when it is none.
 template <class Mark, class Write>
 bool WriteAs(const CMeasureChunk& chunk, Write write) {
@@ -387,6 +395,9 @@ void WriteBarline(Context& ctx, const CBarlineChunk& barline, bool left) {
         for (const Jump& jump : kJumps)
             if (barline.HasJump(jump.kind))
                 WriteSignDirection(w, [&] { w.WriteTextElement("words", jump.words); });
+        // The signs go with the bar that the barline starts; a final barline starts none, so
+        // they go with the bar it ends.
+        if (!barline.GetBarAfter()) WriteSigns(w, barline);
     }
 
     const std::uint32_t starting = left ? barline.GetEndingNumbers() : 0;
@@ -416,12 +427,7 @@ void WriteBarline(Context& ctx, const CBarlineChunk& barline, bool left) {
         w.EndElement();
     }
 
-    if (left) {
-        if (barline.HasJump(CJumpChunk::kCoda))
-            WriteSignDirection(w, [&] { w.BeginElement("coda", true, false); });
-        if (barline.HasJump(CJumpChunk::kSegnoSign))
-            WriteSignDirection(w, [&] { w.BeginElement("segno", true, false); });
-    }
+    if (left) WriteSigns(w, barline);
 }
 
 }  // namespace musicxml

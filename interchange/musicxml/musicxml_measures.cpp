@@ -311,13 +311,16 @@ bool IsSilentWholeRest(const CVerticalEventChunk& slice, int sliceCount) {
     return false;
 }
 
+// The symbols of MEASURE in order; a further measure of a multi-measure rest (not FIRSTCOPY) takes
+// only its notes and rests: its clefs and directions were written with the first.
 void WriteStaffMeasure(Context& ctx, const CMeasure& measure, int staff, int staffCount, int index,
-                       StaffTiming& timing) {
+                       bool firstCopy, StaffTiming& timing) {
     int slices = 0;
     for (const CMeasureChunk* chunk : measure.GetChunks())
         if (chunk->GetTypeTag() == kSliceTag) ++slices;
     for (const CMeasureChunk* chunk : measure.GetChunks()) {
         const TypeTag tag = chunk->GetTypeTag();
+        if (!firstCopy && tag != kSliceTag) continue;
         if (tag == kClefTag) {
             if (chunk->GetPosition() != 0 || index != 0)
                 WriteClefChange(ctx, static_cast<const CClefChunk&>(*chunk), staff, staffCount);
@@ -415,7 +418,7 @@ void WriteMeasure(Context& ctx, const PartGroup& group, int index) {
             if (i > 0) WriteBackupForward(w, -timing.position);
             timing = StaffTiming{};
             if (const CMeasure* m = MeasureOf(group, std::size_t(i), index))
-                WriteStaffMeasure(ctx, *m, i, staves, index, timing);
+                WriteStaffMeasure(ctx, *m, i, staves, index, k == 0, timing);
         }
         const std::int32_t length = MeasureLength(ctx, *bar);
         if (length != timing.position) WriteBackupForward(w, length - timing.position);

@@ -60,11 +60,16 @@ struct Marks {
     bool chordLevel = false;
 
     std::int8_t Byte(int index) const { return stem ? stem->GetArticulations().Placement(index) : 0; }
+    // The single-note tremolo's strokes as the chord draws them: 1 to 4, else none.
+    int TremoloStrokes() const {
+        const int strokes = chordLevel && stem ? stem->GetArticulations().bytes[A::kTremolo] : 0;
+        return strokes >= 1 && strokes <= 4 ? strokes : 0;
+    }
     bool HasSlurs() const { return chordLevel && stem && stem->GetSlur(0); }
     bool HasTrills() const { return chordLevel && stem && stem->GetTrill(0); }
     bool HasOrnaments() const {
-        return HasTrills() || (chordLevel && (Byte(A::kTurn) || Byte(A::kInvertedMordent) ||
-                                              Byte(A::kMordent) || Byte(A::kTremolo)));
+        return HasTrills() || TremoloStrokes() != 0 ||
+               (chordLevel && (Byte(A::kTurn) || Byte(A::kInvertedMordent) || Byte(A::kMordent)));
     }
     bool HasTechnical() const { return chordLevel && Byte(A::kBowing) != 0; }
     bool HasArticulations() const {
@@ -139,7 +144,7 @@ void WriteOrnaments(Context& ctx, const Marks& marks) {
         WriteEmpty(w, "mordent", "placement", AboveIfNegative(mark));
         WriteAccidentalMark(w, lower, 0);
     }
-    if (const int tremolo = marks.Byte(A::kTremolo)) w.WriteIntElement("tremolo", tremolo);
+    if (const int strokes = marks.TremoloStrokes()) w.WriteIntElement("tremolo", strokes);
     w.EndElement();
 }
 
@@ -226,16 +231,32 @@ void WriteLyrics(Context& ctx, const CVerticalEventChunk& slice) {
     for (int v = 0; v < slice.GetLyricCount(); ++v) {
         const LyricSyllable syllable = slice.GetLyric(v);
         if (syllable.empty) continue;
+        // A note under an extender or a hyphen holds no syllable of its own: the extender goes
+        // on, the word stays as it was.
+        const bool held = syllable.text == "_";
+        if (held || syllable.text == "-") {
+            if (held) {
+                w.BeginElement("lyric", false, true);
+                w.WriteIntAttribute("number", v + 1);
+                w.CloseStartTag();
+                w.BeginElement("extend", true, false);
+                w.EndElement();
+            }
+            continue;
+        }
         w.BeginElement("lyric", false, true);
         w.WriteIntAttribute("number", v + 1);
         w.CloseStartTag();
         const auto state = ctx.lyricState.find(v);
         const bool continued = state != ctx.lyricState.end() && state->second;
-        const bool endsWord = syllable.separator == ' ';
+        // A syllable held by an extender ends its word, as a blank does.
+        const bool extended = syllable.separator == '_';
+        const bool endsWord = syllable.separator == ' ' || extended;
         ctx.lyricState[v] = !endsWord;
         w.WriteTextElement("syllabic",
                            continued ? (endsWord ? "end" : "middle") : (endsWord ? "single" : "begin"));
         w.WriteTextElement("text", syllable.text);
+        if (extended) w.BeginElement("extend", true, false);
         w.EndElement();
     }
 }

@@ -434,7 +434,12 @@ bool CMidiNote::SetDurations(std::int32_t performed, std::int32_t written) {
 
 int CMidiNote::GetVoice() const { return voice_; }
 
-bool CMidiNote::IsGrace() const { return false; }
+bool CMidiNote::IsGrace() const {
+    // The score note's chord stands in a grace slice.
+    const auto* head = dynamic_cast<const ly::INoteChunk*>(GetPeer());
+    const ly::IDurationChunk* chord = head ? head->GetStemChunk() : nullptr;
+    return chord && chord->IsGrace();
+}
 
 // ---------------------------------------------------------------- chains
 

@@ -126,12 +126,20 @@ TEST(NotationFromMidi, TheMeasuresOfATieChainAreCollectedInPlayingOrder) {
     EXPECT_EQ(alone, (std::vector<CMidiMeasure*>{s.MidiMeasure(2)}));
 }
 
+// The object ids of the chunks of MEASURE, in order.
+std::vector<std::uint32_t> Ids(const CMeasure& measure) {
+    std::vector<std::uint32_t> ids;
+    for (const CMeasureChunk* chunk : measure.GetChunks()) ids.push_back(chunk->GetObjectId());
+    return ids;
+}
+
 // The tied A4 dragged to B4 on the MIDI side: the two bars of its chain are written again, the
 // third keeps its very chunks; one undo gives back the notation and the MIDI notes.
 TEST(NotationFromMidi, AMovedTiedNoteRewritesOnlyItsChainAndOneUndoGivesAllBack) {
     Bars s = TiedBars();
-    const std::vector<CMeasureChunk*> untouched = s.Measure(0, 2)->GetChunks();
-    const std::vector<CMeasureChunk*> rewritten = s.Measure(0, 0)->GetChunks();
+    // By object id: a new chunk may take the memory of one that went.
+    const std::vector<std::uint32_t> untouched = Ids(*s.Measure(0, 2));
+    const std::vector<std::uint32_t> rewritten = Ids(*s.Measure(0, 0));
     const std::vector<Played> before0 = Play(*s.MidiMeasure(0)), before1 = Play(*s.MidiMeasure(1));
     CMidiNote* head = NotesOf(*s.MidiMeasure(0))[3];
     std::vector<CMidiMeasure*> measures;
@@ -148,9 +156,9 @@ TEST(NotationFromMidi, AMovedTiedNoteRewritesOnlyItsChainAndOneUndoGivesAllBack)
     EXPECT_EQ(Keys(*s.Measure(0, 1)), (std::vector<int>{71, 65, 67, 69}));
     EXPECT_EQ(Chords(*s.Measure(0, 0))[3]->GetNotes().front()->GetTiedToNote(),
               Chords(*s.Measure(0, 1))[0]->GetNotes().front());
-    EXPECT_EQ(s.Measure(0, 2)->GetChunks(), untouched);
-    for (CMeasureChunk* chunk : s.Measure(0, 0)->GetChunks())
-        EXPECT_EQ(std::count(rewritten.begin(), rewritten.end(), chunk), 0);
+    EXPECT_EQ(Ids(*s.Measure(0, 2)), untouched);
+    for (std::uint32_t id : Ids(*s.Measure(0, 0)))
+        EXPECT_EQ(std::count(rewritten.begin(), rewritten.end(), id), 0);
     // The new slices stand where the old ones stood.
     for (int bar : {0, 1})
         EXPECT_EQ(Positions(*s.Measure(0, bar)), (std::vector<std::int32_t>{0x100, 0x200, 0x300, 0x400}));

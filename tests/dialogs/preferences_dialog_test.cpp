@@ -28,6 +28,7 @@ constexpr int kCompanion = 0x4000;
 // Items of the first group, then the one of the second.
 constexpr int kCheck = 10, kRadio = 20, kNumber = 30, kNumberSpin = 31, kReal = 40, kText = 50;
 constexpr int kIndexList = 60, kTextList = 70, kColour = 80, kFont = 90, kSecondCheck = 200;
+constexpr int kNumberList = 210;
 constexpr COLORREF kBlue = RGB(0, 0, 255), kRed = RGB(255, 0, 0);
 
 struct Owner : IPropertiesOwner {
@@ -63,6 +64,8 @@ struct Owner : IPropertiesOwner {
         AddPage(50029, 0, 0, 500, 60);
         AddBoolItem(kSecondCheck, false, true);
         AddCheckControl(52032, 0, 0, 200, 16, kPropertyRoleMain);
+        AddIntItem(kNumberList, false, 2);
+        AddComboControlWithNumbers({"2", "1", "0", "-1", "-6"}, 0, 24, 100, 144, kPropertyRoleMain);
     }
     CPropertySet& Set() { return *GetPreferenceSet(); }
     template <class Item>
@@ -103,7 +106,7 @@ std::string Shown(HWND dialog, int id) {
             if (dlgprobe::Checked(dialog, id + v)) return std::to_string(v);
         return "-1";
     }
-    if (id == kIndexList || id == kTextList) return dlgprobe::Chosen(dialog, id);
+    if (id == kIndexList || id == kTextList || id == kNumberList) return dlgprobe::Chosen(dialog, id);
     return dlgprobe::Text(dialog, id);
 }
 
@@ -154,6 +157,8 @@ TEST_F(PreferencesDialog, ControlsShowTheValuesAndOkTakesTheirChanges) {
         {kText, "xyz", [](ly::DialogAnswer& a) { a.SetText(kText, "Tessel"); }, "Tessel"},
         {kIndexList, "A4 (210 x 297 mm)", [](ly::DialogAnswer& a) { a.Select(kIndexList, 2); }, "2"},
         {kTextList, "Dotted", [](ly::DialogAnswer& a) { a.Select(kTextList, 2); }, "Dashed"},
+        // A list of numbers holds the number shown, not the entry's position.
+        {kNumberList, "-1", [](ly::DialogAnswer& a) { a.Select(kNumberList, 4); }, "-6"},
     };
     owner.At<CPropertyItem_bool>(kCheck).SetValue(1);
     owner.At<CPropertyItem_int>(kRadio).SetValue(1);
@@ -162,6 +167,7 @@ TEST_F(PreferencesDialog, ControlsShowTheValuesAndOkTakesTheirChanges) {
     owner.At<CPropertyItem_string>(kText).SetValue("xyz");
     owner.At<CPropertyItem_int>(kIndexList).SetValue(1);
     owner.At<CPropertyItem_string>(kTextList).SetValue("Dotted");
+    owner.At<CPropertyItem_int>(kNumberList).SetValue(-1);
     std::vector<std::string> shown;
     std::string title;
     ly::DialogAnswer answer(kDialog);
@@ -184,6 +190,7 @@ TEST_F(PreferencesDialog, ControlsShowTheValuesAndOkTakesTheirChanges) {
     EXPECT_EQ(Stored(kCheck), "0");
     EXPECT_EQ(Stored(kReal), "325");
     EXPECT_EQ(Stored(kTextList), "Dashed");
+    EXPECT_EQ(Stored(kNumberList), "-6");
 }
 
 // A text that is no value of its item keeps the dialog open and the values as they were; a

@@ -12,6 +12,7 @@
 #include "symbols/beam.h"
 #include "symbols/hit_parts.h"
 #include "symbols/note.h"
+#include "symbols/pitch.h"
 #include "symbols/rest.h"
 #include "symbols/slice.h"
 #include "symbols/stem.h"
@@ -151,6 +152,66 @@ TEST(EditorChordTools, AChordRetypedByANoteToolLeavesItsBeam) {
     ASSERT_TRUE(s.undoable.undo.Undo());
     EXPECT_TRUE(bytes.Undone());
     EXPECT_EQ(chords[1]->GetBeam(), chords[0]->GetBeam());
+}
+
+// A chord or rest typed again takes its hidden flag from the mode: one flagged hidden shows
+// again with the mode off, and one shown is flagged with it on; a hidden slice alone does not
+// count as a flag.
+TEST(EditorChordTools, ARetypedChordOrRestTakesItsHiddenFlagFromTheMode) {
+    const struct {
+        bool flagged, sliceHidden, mode;
+    } table[] = {
+        {true, false, false},
+        {false, false, true},
+        {false, true, true},
+        {true, true, false},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(testing::Message() << "flagged " << row.flagged << " slice hidden " << row.sliceHidden
+                                        << " mode " << row.mode);
+        PaletteScope palette(MODE_INSERT);
+        Staff s;
+        auto* restSlice = new CVerticalEventChunk(++s.doc.counter);
+        restSlice->SetPosition(0x6000);
+        restSlice->AttachToMeasure(s.Measure(0));
+        auto* rest = new CRestChunk(++s.doc.counter, 4, 0);
+        rest->AttachToSlice(restSlice);
+        for (CDurationChunk* chunk :
+             {static_cast<CDurationChunk*>(s.first), static_cast<CDurationChunk*>(rest)}) {
+            chunk->SetFlagged(row.flagged ? 1 : 0);
+            if (row.sliceHidden) chunk->GetSlice()->Hide();
+        }
+        s.Relayout();
+        ASSERT_TRUE(s.editor.SyncCursor());
+        s.editor.ApplyNoteToolToChord(s.first, 5, Staff::kSecondLine, 0, false, row.mode);
+        s.editor.ChangeRest(rest, 5, 0, row.mode);
+        EXPECT_EQ(s.first->GetDurationType(), 5);
+        EXPECT_EQ(rest->GetDurationType(), 5);
+        EXPECT_EQ(s.first->IsFlagged(), row.mode);
+        EXPECT_EQ(rest->IsFlagged(), row.mode);
+    }
+}
+
+// An added head lies on the chord's own staff unless its step names the staff below or above.
+TEST(EditorChordTools, AnAddedHeadKeepsTheStaffItsStepNames) {
+    const struct {
+        std::int32_t step, bits;
+    } table[] = {
+        {0x8006, ly::kOwnStaffBit},
+        {0x8006 | ly::kOwnStaffBit, ly::kOwnStaffBit},
+        {0x8006 | ly::kStaffBelowBit, ly::kStaffBelowBit},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.step);
+        editortest::EditedStaff<> s(2, 2);
+        CStemChunk* chord = s.AddChord(0, 0x1000);
+        s.Relayout();
+        ASSERT_TRUE(s.editor.SyncCursor());
+        CNoteChunk* head = s.editor.AddNoteHead(chord, row.step);
+        ASSERT_NE(head, nullptr);
+        EXPECT_EQ(head->GetStep() & ly::kStaffBitsMask, row.bits);
+        EXPECT_EQ(ly::PlainStep(head->GetStep()), 0x8006);
+    }
 }
 
 TEST(EditorChordTools, ThreeEighthsEnteredWithLeftBeamThenRightBeamMakeOneBeam) {

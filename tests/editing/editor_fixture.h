@@ -149,15 +149,15 @@ struct Parts : layouttest::LaidOut {
     Editor editor{&score, nullptr, &host};
 };
 
-// One treble staff of BARS 4/4 bars, laid out at 100 % and drawn so that its rows have their hit
-// rectangles; the editor (an EDITOR answering to a HOST) records into an undo list. A fixture that
-// adds music calls Relayout afterwards.
+// One treble staff (or STAVES) of BARS 4/4 bars, laid out at 100 % and drawn so that its rows have
+// their hit rectangles; the editor (an EDITOR answering to a HOST) records into an undo list. A
+// fixture that adds music calls Relayout afterwards.
 template <class Host = RecordingHost, class EditorClass = CScoreEditor>
 struct EditedStaff : layouttest::LaidOut {
     static constexpr std::int32_t kMiddleLine = 0x88004;
     static constexpr std::int32_t kSecondLine = 0x88002;  // G4 on a treble staff
 
-    explicit EditedStaff(int bars = 4) : LaidOut(1, bars), undoable(*this) {
+    explicit EditedStaff(int bars = 4, int staves = 1) : LaidOut(staves, bars), undoable(*this) {
         ly::RegisterSymbolClasses();
         AddTrebleClefsAndCommonTime();
         Relayout();

@@ -310,7 +310,9 @@ TEST(EditorInput, ASpanningToolClickInInsertAndHiddenModesLeavesTheSymbolAlone) 
     s.editor.SetHover(clef);
     s.editor.OnLButtonDown(s.At(row, (clef->left + clef->right) / 2, ((clef->top + clef->bottom) / 2) >> 8),
                            MK_LBUTTON);
-    if (s.editor.GetDragKind() != CScoreEditor::kDragSpan) GTEST_SKIP() << "the tool started no band";
+    // The legato tool starts its band there; the hidden-symbols click is not taken.
+    ASSERT_EQ(s.editor.GetDragKind(), CScoreEditor::kDragSpan);
+    ASSERT_NE(s.editor.GetBand(), nullptr);
     EXPECT_EQ(s.editor.steps, std::vector<std::string>{});
     s.editor.OnLButtonUp();
     EXPECT_EQ(s.editor.GetBand(), nullptr);

@@ -8,6 +8,7 @@
 #include "editing/ruler_markers.h"
 #include "platform/interaction.h"
 #include "tests/editing/editor_fixture.h"
+#include "tests/support/undo_bytes.h"
 
 namespace editor_rulers_test {
 
@@ -134,13 +135,26 @@ TEST(EditorRulers, TitleAndCreditsAreasWhenThePageReservesThem) {
     ASSERT_NE(s.vertical.Find(2560), nullptr);
     EXPECT_EQ(s.vertical.Find(2560)->position, top + 4572 + 100);
     EXPECT_EQ(s.vertical.Find(2816)->position, top + 4572 + 3048 + 200);
-    // Released 1000 units lower, each marker stays where it was let go.
+    // Released 1000 units lower, each marker stays where it was let go, in one "Change
+    // position" step that undo takes back to the file.
+    lytest::UndoBytes bytes(s.score);
     s.editor.ChangePosition(2560, top + 4572 + 1100);
     EXPECT_EQ(s.part->GetParam(2), 1100);
+    ASSERT_EQ(s.undoable.undo.UndoCount(), 1u);
+    EXPECT_EQ(s.LastStepName(), kChangePosition);
     // The test's page reserves the areas by hand; the new layout made them again.
     s.Page(0)->SetHeaderHeights(4572, 3048);
     s.editor.ChangePosition(2816, top + 4572 + 3048 + 1200);
     EXPECT_EQ(s.part->GetParam(3), 1200);
+    ASSERT_EQ(s.undoable.undo.UndoCount(), 2u);
+    EXPECT_EQ(s.LastStepName(), kChangePosition);
+    ASSERT_TRUE(bytes.Edited());
+    ASSERT_TRUE(s.undoable.undo.Undo());
+    EXPECT_EQ(s.part->GetParam(3), 200);
+    EXPECT_EQ(s.part->GetParam(2), 1100);
+    ASSERT_TRUE(s.undoable.undo.Undo());
+    EXPECT_EQ(s.part->GetParam(2), 100);
+    EXPECT_TRUE(bytes.Undone());
 }
 
 TEST(EditorRulers, NoMarkersInZoomOrHandModeNorInTheUpperPane) {

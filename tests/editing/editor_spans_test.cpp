@@ -313,6 +313,9 @@ TEST(EditorSpans, ATupletTakesTheNumbersAndTextOfItsTool) {
         EXPECT_EQ(tuplet->GetNumber(), c.number);
         EXPECT_EQ(tuplet->GetRatio(), c.ratio);
         EXPECT_EQ(tuplet->GetText(), c.text);
+        // The tuplet answers the tool that made it.
+        ASSERT_FALSE(tuplet->GetPieces().empty());
+        EXPECT_EQ(tuplet->GetPieces().front()->GetToolId(), c.tool);
         EXPECT_EQ(tuplet->GetParam(0), tuplet->GetParam(1));
         EXPECT_EQ(tuplet->GetMembers().size(), 3u);
         EXPECT_EQ(s.LastStepName(), 44081);

@@ -3,14 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "editing/palette_set.h"
+#include "editing/tool_box.h"
 #include "operations/properties.h"
 #include "platform/app_utils.h"
 #include "platform/controlbar.h"
 #include "platform/cursor.h"
 #include "platform/desktop.h"
+#include "platform/gdi.h"
 #include "platform/input.h"
 #include "platform/interaction.h"
 #include "platform/messages.h"
@@ -591,6 +594,28 @@ TEST_F(PaletteWindows, WithReplacingOnThePaletteChosenFromTheMenuTakesTheClicked
     EXPECT_EQ(set.m_nOpenNextTo, 0u);
 }
 
+// The pixels of the button CONTROL in the picture PATH of the window FRAME that are not the
+// button face.
+int InkInButton(const std::string& path, HWND frame, CLYToolBoxCtrl& control) {
+    CBitmap picture;
+    if (!picture.LoadFromFile(path)) return -1;
+    CDC dc;
+    dc.CreateCompatibleDC(nullptr);
+    CBitmap* old = dc.SelectObject(&picture);
+    CRect window, button;
+    ::GetWindowRect(frame, &window);
+    control.GetWindowRect(&button);
+    button.OffsetRect(-window.left, -window.top);
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    int ink = 0;
+    for (int y = button.top; y < button.bottom; ++y)
+        for (int x = button.left; x < button.right; ++x) ink += dc.GetPixel(x, y) != face;
+    dc.SelectObject(old);
+    return ink;
+}
+
+// Every palette and every fly-out of Notes & Rests and Clefs & Signatures floating: each button
+// of each picture shows its tool.
 TEST_F(PaletteWindows, PictureForPeople) {
     set.ShowAllPalettes(true);
     int x = 10;
@@ -600,9 +625,20 @@ TEST_F(PaletteWindows, PictureForPeople) {
     }
     set.SelectTool(16405);
     set.SelectTool(16497);
+    auto expectInk = [](const std::string& path, HWND window, CLYToolBox& box) {
+        int buttons = 0;
+        for (const auto& control : box.m_controls)
+            if (control->GetId() > 0) {
+                ++buttons;
+                EXPECT_GT(InkInButton(path, window, *control), 20) << path << " button " << control->GetId();
+            }
+        EXPECT_GT(buttons, 0) << path;
+    };
     for (int i = 0; i < kPaletteCount; ++i) {
         const auto path = lytest::OutputDir() / ("palette-" + std::to_string(16384 + i) + ".png");
-        EXPECT_TRUE(ly::SaveWindowPicture(::GetParent(set.Palette(i).m_pDockBar->m_hWnd), path.string()));
+        HWND window = ::GetParent(set.Palette(i).m_pDockBar->m_hWnd);
+        ASSERT_TRUE(ly::SaveWindowPicture(window, path.string()));
+        expectInk(path.string(), window, set.Palette(i));
     }
     // The fly-outs of Notes & Rests and of Clefs & Signatures, opened in two rows below.
     int y = 300;
@@ -613,11 +649,13 @@ TEST_F(PaletteWindows, PictureForPeople) {
             if (!flyOut) continue;
             frame->FloatControlBar(flyOut, CPoint(x, y));
             frame->ShowControlBar(flyOut, TRUE, FALSE);
+            HWND window = ::GetParent(flyOut->m_pDockBar->m_hWnd);
             CRect rect;
-            ::GetWindowRect(::GetParent(flyOut->m_pDockBar->m_hWnd), &rect);
+            ::GetWindowRect(window, &rect);
             const auto path =
                 lytest::OutputDir() / ("palette-flyout-" + std::to_string(flyOut->GetDlgCtrlID()) + ".png");
-            EXPECT_TRUE(ly::SaveWindowPicture(::GetParent(flyOut->m_pDockBar->m_hWnd), path.string()));
+            ASSERT_TRUE(ly::SaveWindowPicture(window, path.string()));
+            expectInk(path.string(), window, *flyOut);
             x += rect.Width() + 10;
         }
         y += 100;

@@ -436,8 +436,10 @@ TEST_F(MusicXmlDirections, EndingsRepeatsAndJumps) {
               "</direction><barline location=\"right\"><bar-style>light-heavy</bar-style>"
               "<ending number=\"1, 2\" type=\"stop\"></ending><repeat direction=\"backward\"/></barline>");
 
-    // Jump words in their fixed order on the right; coda, then segno after the left barline.
+    // Jump words in their fixed order on the right; coda, then segno after the left barline, or
+    // on the right of the final barline, which starts no bar.
     CBarlineChunk* last = g.Bar(2)->GetEndBarline();
+    ASSERT_EQ(last->GetBarAfter(), nullptr);
     last->SetKind(CBarlineChunk::kRepeatStart);
     for (int kind : {CJumpChunk::kFine, CJumpChunk::kDaCapo, CJumpChunk::kSegnoSign, CJumpChunk::kCoda,
                      CJumpChunk::kDaCapoAlFine})
@@ -447,10 +449,21 @@ TEST_F(MusicXmlDirections, EndingsRepeatsAndJumps) {
         "<direction placement=\"above\"><direction-type><words>D.C. al Fine</words></direction-type>"
         "</direction><direction placement=\"above\"><direction-type><words>Fine</words></direction-type>"
         "</direction><direction placement=\"above\"><direction-type><words>D.C.</words></direction-type>"
-        "</direction>");
+        "</direction><direction placement=\"above\"><direction-type><coda/></direction-type></direction>"
+        "<direction placement=\"above\"><direction-type><segno/></direction-type></direction>");
     EXPECT_EQ(Barline(*last, true),
               "<barline location=\"left\"><bar-style>heavy-light</bar-style><repeat direction=\"forward\"/>"
               "</barline><direction placement=\"above\"><direction-type><coda/></direction-type></direction>"
+              "<direction placement=\"above\"><direction-type><segno/></direction-type></direction>");
+}
+
+// A sign on the barline between two bars goes with the bar it starts, never twice.
+TEST_F(MusicXmlDirections, ASignBetweenTwoBarsGoesWithTheBarItStarts) {
+    CBarlineChunk* between = g.Bar(1)->GetEndBarline();
+    ASSERT_EQ(between, g.Bar(2)->GetStartBarline());
+    (new CJumpChunk(++g.doc.counter, CJumpChunk::kSegnoSign))->AttachToBarline(between);
+    EXPECT_EQ(Barline(*between, false), "");
+    EXPECT_EQ(Barline(*between, true),
               "<direction placement=\"above\"><direction-type><segno/></direction-type></direction>");
 }
 

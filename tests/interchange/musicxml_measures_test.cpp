@@ -9,6 +9,7 @@
 #include "drawing/line_staff.h"
 #include "interchange/musicxml/musicxml_measures.h"
 #include "interchange/musicxml/xml_writer.h"
+#include "symbols/marks.h"
 #include "tests/interchange/musicxml_piece.h"
 #include "tests/support/musicxml_validation.h"
 
@@ -65,6 +66,27 @@ TEST(MusicXmlMeasures, AMultiMeasureRestBecomesNumberedCopiesWithTheOpeningsOnly
                   "<measure number=\"" + std::to_string(n) + "\">" + kWholeForward + "</measure>");
     EXPECT_EQ(Count(xml, "<measure "), 5);
     EXPECT_EQ(Count(xml, "<print"), 2);
+}
+
+// A mark and a clef in the bar of a multi-measure rest go with its first measure only.
+TEST(MusicXmlMeasures, TheMarksOfAMultiMeasureRestAreWrittenOnce) {
+    Piece p(1, 2);
+    p.Bar(1)->SetMultiRestCount(3);
+    auto* forte = new CDynaSymbolChunk(++p.doc.counter, 8);
+    forte->SetPosition(0x1000);
+    forte->AttachToMeasure(p.M(0, 1));
+    auto* bass = new CClefChunk(++p.doc.counter);
+    bass->SetKind(2);
+    bass->SetPosition(0x2000);
+    bass->AttachToMeasure(p.M(0, 1));
+    const std::string xml = p.Xml();
+    EXPECT_EQ(Count(xml, "<measure "), 4);
+    EXPECT_EQ(Count(xml, "<dynamics>"), 1);
+    EXPECT_EQ(Count(xml, "<sign>F</sign>"), 1);
+    EXPECT_NE(MeasureText(xml, 2).find("<dynamics>"), std::string::npos);
+    for (int n : {3, 4})
+        EXPECT_EQ(MeasureText(xml, n),
+                  "<measure number=\"" + std::to_string(n) + "\">" + kWholeForward + "</measure>");
 }
 
 // A count read from a damaged file: at most 999 copies, and none below 0.

@@ -273,6 +273,26 @@ TEST(MusicXmlNotations, OrnamentsTakeTheirSideAndTheirAccidentals) {
     }
 }
 
+// A tremolo byte outside the strokes the chord can show (1 to 4), say -3 from a damaged file,
+// is no tremolo: a chord with nothing else gets no notations.
+TEST(MusicXmlNotations, ATremoloWritesOnlyTheStrokesTheChordShows) {
+    const struct {
+        int byte;
+        const char* notations;
+    } table[] = {
+        {1, "<notations><ornaments><tremolo>1</tremolo></ornaments></notations>"},
+        {4, "<notations><ornaments><tremolo>4</tremolo></ornaments></notations>"},
+        {253, ""},
+        {5, ""},
+    };
+    for (const auto& row : table) {
+        Notes n;
+        CStemChunk* chord = n.Chord(0, 0x1000);
+        Notes::SetMarks(chord, {{A::kTremolo, row.byte}});
+        EXPECT_EQ(n.Notations(chord), row.notations) << row.byte;
+    }
+}
+
 TEST(MusicXmlNotations, ArticulationsAndBowingsTakeTheirPlacements) {
     struct Case {
         std::vector<std::pair<int, int>> bytes;
@@ -384,6 +404,32 @@ TEST(MusicXmlLyrics, SyllablesBeginGoOnAndEndWordsLineByLine) {
     EXPECT_EQ(n.Take(), "<lyric number=\"2\"><syllabic>single</syllabic><text>ah</text></lyric>");
 }
 
+// A syllable held by an extender ends its word and carries the extend; the notes under the
+// extender carry it on, and those under a hyphen hold nothing; neither ends or opens a word.
+TEST(MusicXmlLyrics, AnExtenderEndsItsWordAndTheHeldNotesCarryIt) {
+    Notes n;
+    const struct {
+        const char* text;
+        char separator;
+        const char* lyric;
+    } slices[] = {
+        {"Hal", '-', "<lyric number=\"1\"><syllabic>begin</syllabic><text>Hal</text></lyric>"},
+        {"-", ' ', ""},
+        {"le", '_', "<lyric number=\"1\"><syllabic>end</syllabic><text>le</text><extend/></lyric>"},
+        {"_", ' ', "<lyric number=\"1\"><extend/></lyric>"},
+        {"love", '_', "<lyric number=\"1\"><syllabic>single</syllabic><text>love</text><extend/></lyric>"},
+        {"_", ' ', "<lyric number=\"1\"><extend/></lyric>"},
+        {"you", ' ', "<lyric number=\"1\"><syllabic>single</syllabic><text>you</text></lyric>"},
+    };
+    for (std::size_t i = 0; i < std::size(slices); ++i) {
+        SCOPED_TRACE(i);
+        CVerticalEventChunk* slice = n.Chord(int(i / 4), 0x1000 + std::int32_t(i % 4) * 0x1800)->GetSlice();
+        slice->SetLyric(LyricSyllable(slices[i].text, slices[i].separator, 0), 0);
+        musicxml::WriteLyrics(n.ctx, *slice);
+        EXPECT_EQ(n.Take(), slices[i].lyric);
+    }
+}
+
 // ---------------------------------------------------------------- the DTD
 
 TEST(MusicXmlNotations, NotesHoldingThemAreValidMusicXml) {
@@ -415,7 +461,8 @@ TEST(MusicXmlNotations, NotesHoldingThemAreValidMusicXml) {
     d->SetParam(CDurationChunk::kParamFermata, -1);
     (new CArpeggioChunk(++n.doc.counter, 1))->AttachToVe(d->GetSlice());
     a->GetSlice()->SetLyric(LyricSyllable("Hal", '-', 0), 0);
-    c->GetSlice()->SetLyric(LyricSyllable("le", ' ', 0), 0);
+    c->GetSlice()->SetLyric(LyricSyllable("le", '_', 0), 0);
+    d->GetSlice()->SetLyric(LyricSyllable("_", ' ', 0), 0);
 
     CXmlWriter& w = n.writer;
     xmlpiece::OpenOneMeasureDocument(w, "Voice");
@@ -439,9 +486,9 @@ TEST(MusicXmlNotations, NotesHoldingThemAreValidMusicXml) {
     w.EndElement();
 
     const std::string text(w.GetText());
-    for (const char* element :
-         {"<tied ", "<slur ", "<tuplet ", "<wavy-line ", "<turn ", "<mordent ", "<inverted-mordent ",
-          "<tremolo>", "<up-bow ", "<strong-accent ", "<fermata ", "<arpeggiate ", "<lyric ", "<beam "})
+    for (const char* element : {"<tied ", "<slur ", "<tuplet ", "<wavy-line ", "<turn ", "<mordent ",
+                                "<inverted-mordent ", "<tremolo>", "<up-bow ", "<strong-accent ", "<fermata ",
+                                "<arpeggiate ", "<lyric ", "<extend/>", "<beam "})
         EXPECT_NE(text.find(element), std::string::npos) << element;
     EXPECT_EQ(lytest::MusicXmlProblems(text), "");
 }

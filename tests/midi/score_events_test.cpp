@@ -131,7 +131,7 @@ TEST_F(ScoreEvents, NotesTakeTheSliceTimeAndEndAtTheBarAtTheLatest) {
     ExpectNoteOffsAfterTheirNotes(*Midi(0));
 }
 
-TEST_F(ScoreEvents, GraceNotesSoundOnTheBeatAndTheMainNoteKeepsItsWrittenBeat) {
+TEST_F(ScoreEvents, GraceNotesSoundOnTheBeatStayOutOfWrittenFilesAndTheMainNoteKeepsItsBeat) {
     // Two grace eighths (a third of an eighth each: 20 ticks) before a quarter, played on the beat.
     CVerticalEventChunk* first = score.AddSlice(Score(0), 0x100, true);
     CVerticalEventChunk* second = score.AddSlice(Score(0), 0x200, true);
@@ -157,6 +157,11 @@ TEST_F(ScoreEvents, GraceNotesSoundOnTheBeatAndTheMainNoteKeepsItsWrittenBeat) {
         EXPECT_EQ(note->GetDuration(), e.duration);
         EXPECT_EQ(note->GetWrittenOffset(), e.writtenOffset);
         EXPECT_EQ(note->GetWrittenDuration(), e.writtenDuration);
+        // A file for notation programs leaves the graces out; a performed one plays them.
+        const bool grace = e.head != m;
+        EXPECT_EQ(note->IsGrace(), grace);
+        EXPECT_EQ(note->IsIncluded(true), !grace);
+        EXPECT_TRUE(note->IsIncluded(false));
     }
 }
 

@@ -433,6 +433,9 @@ TEST_F(DocumentPreferences, TheDialogShowsGroupsPagesAndControlsInOrder) {
     EXPECT_EQ(start.spinMaximum, 100);
     EXPECT_TRUE(set->Find(8256)->GetControls().back()->sorted);
     EXPECT_FALSE(set->Find(8195)->GetControls().back()->sorted);
+    // The chord scale holds the number chosen ("-6" is -6), the other lists the entry's place.
+    EXPECT_TRUE(set->Find(8195)->GetControls().back()->numbers);
+    EXPECT_FALSE(set->Find(8194)->GetControls().back()->numbers);
     const CPropertyControl& swatch = *set->Find(8193)->GetControls().back();
     EXPECT_TRUE(swatch.swatch);
     EXPECT_EQ(swatch.swatchColour, 0u);

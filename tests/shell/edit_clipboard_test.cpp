@@ -79,6 +79,37 @@ TEST_F(EditClipboard, CopyFromOneScoreAndPasteIntoAnother) {
     g_paletteSet.SetExclusiveMode(MODE_INSERT);
 }
 
+// "Show this dialog before each paste" unticked lasts: the next Paste command pastes bars without
+// the dialog, and Program Preferences shows the choice.
+TEST_F(EditClipboard, ThePasteDialogUntickedStaysAwayForLaterPastes) {
+    CLyrano4Doc* doc = OpenChords("a.enf");
+    ASSERT_NE(doc, nullptr);
+    CSystemManager* grid = doc->GetScore()->GetPart(0)->GetGrid();
+    FirstView(doc)->GetEditor()->SelectAll(0, 0, -1);
+    Send(doc, kCopy);
+    ASSERT_FALSE(app.m_pScoreClipboard->IsEmpty());
+    ASSERT_TRUE(app.GetPreferenceBool(CScoreClipboard::kShowDialogSetting));
+    const int bars = grid->GetSystemCount();
+    const std::size_t asked = script.Records("Dialog").size();
+    for (int paste = 0; paste < 2; ++paste) {
+        SCOPED_TRACE(paste);
+        if (paste == 0)
+            script.QueueDialog(ly::DialogAnswer(CDialogPaste::kTemplate)
+                                   .Check(CDialogPaste::kInsertNewBars)
+                                   .Check(CDialogPaste::kShowAgain, 0)
+                                   .Press(IDOK));
+        Send(doc, kPaste);
+        HitRect hit;
+        hit.chunk = grid->GetLastSystem()->GetEndBarline();
+        FirstView(doc)->GetEditor()->PasteAtSymbol(&hit, false);
+        EXPECT_EQ(script.PendingDialogs(), 0);
+        EXPECT_EQ(script.Records("Dialog").size(), asked + 1);
+        EXPECT_EQ(grid->GetSystemCount(), bars + paste + 1);
+        EXPECT_FALSE(app.GetPreferenceBool(CScoreClipboard::kShowDialogSetting));
+    }
+    g_paletteSet.SetExclusiveMode(MODE_INSERT);
+}
+
 // Cut empties the bars it copied in one step; with nothing selected it deletes nothing. Delete
 // removes the selection without touching the clipboard.
 TEST_F(EditClipboard, CutDeletesOnlyWhatItCopied) {

@@ -335,6 +335,10 @@ TEST_F(MidiDocumentCommands, InstrumentTemplatesOkIsOneNamedUndoStep) {
 TEST_F(MidiDocumentCommands, DrumPatternNeedsAnInstrumentThatPlaysAndIsUsed) {
     CLyrano4Doc* doc = OpenSong();
     ASSERT_NE(doc, nullptr);
+    CMidi* given = nullptr;
+    auto dialogs = std::make_shared<MidiDocumentDialogs>();
+    dialogs->createDrumPattern = [&](CMidi& midi, CWnd*) { given = &midi; };
+    ly::ScopedService<ly::MidiDocumentDialogsService> installed(dialogs);
     CMidiInstrumentList* list = doc->GetInstrumentList();
     ASSERT_NE(list, nullptr);
     std::vector<CMidiInstrument*> used;
@@ -357,19 +361,31 @@ TEST_F(MidiDocumentCommands, DrumPatternNeedsAnInstrumentThatPlaysAndIsUsed) {
     lytest::MadeDoc bare;
     EXPECT_EQ(lytest::CommandEnabled(bare, CLyrano4Doc::kCreateDrumPattern), FALSE) << "no MIDI document";
 
-    CMidi* given = nullptr;
-    auto dialogs = std::make_shared<MidiDocumentDialogs>();
-    dialogs->createDrumPattern = [&](CMidi& midi, CWnd*) { given = &midi; };
-    ly::ScopedService<ly::MidiDocumentDialogsService> installed(dialogs);
     Command(*doc, CLyrano4Doc::kCreateDrumPattern);
     EXPECT_EQ(given, doc->GetMidi());
 }
 
-// The update rules without and with a MIDI document.
+// Instrument Templates and Create Automatic Drum Track Pattern stay grey while the program has
+// no dialog for them: they would do nothing.
+TEST_F(MidiDocumentCommands, CommandsWithoutTheirDialogsAreGrey) {
+    CLyrano4Doc* doc = OpenSong();
+    ASSERT_NE(doc, nullptr);
+    lytest::MadeDoc bare;
+    ly::ScopedService<ly::MidiDocumentDialogsService> none(nullptr);
+    for (UINT command : {CLyrano4Doc::kInstrumentTemplates, CLyrano4Doc::kCreateDrumPattern}) {
+        EXPECT_EQ(lytest::CommandEnabled(bare, command), FALSE) << command;
+        EXPECT_EQ(lytest::CommandEnabled(*doc, command), FALSE) << command;
+    }
+}
+
+// The update rules without and with a MIDI document, the dialogs there.
 TEST_F(MidiDocumentCommands, UpdateRules) {
     CLyrano4Doc* doc = OpenSong();
     ASSERT_NE(doc, nullptr);
     lytest::MadeDoc bare;
+    auto dialogs = std::make_shared<MidiDocumentDialogs>();
+    dialogs->instrumentTemplates = [](VoiceTable&, CWnd*) { return false; };
+    ly::ScopedService<ly::MidiDocumentDialogsService> installed(dialogs);
     const struct {
         UINT command;
         BOOL withoutMidi;

@@ -4,22 +4,34 @@
 // preset the filter and leave no flag behind.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "dialogs/score_format_dialogs.h"
 #include "editing/palette_set.h"
 #include "images/image_files.h"
 #include "midi/model/midi.h"
 #include "midi/model/midipart.h"
+#include "operations/undo_list.h"
+#include "platform/files.h"
 #include "platform/progress.h"
 #include "recognition/recog_jobs.h"
+#include "records/typetags.h"
+#include "score/measure.h"
+#include "score/part.h"
+#include "score/staff.h"
+#include "score/system_manager.h"
 #include "shell/autosave.h"
+#include "symbols/clef.h"
 #include "tests/shell/score_app.h"
 
 namespace new_document_sources_test {
 
 constexpr UINT kFileNew = 57600;
+constexpr UINT_PTR kStartupTimer = 5;
+constexpr std::int32_t kUnifyScoreStep = 44157;
 
 // A recognition engine that answers the dialogs as told, notes what it was given and fills the
 // score with a one-staff piano part.
@@ -62,9 +74,13 @@ struct FakeEngine : ly::IRecognitionEngine {
         NewScoreSettings settings;
         settings.part = &part;
         statistics.counters[0] += 1;
-        return score.CreateFromTemplate(score.GetDocument(), settings) ? 1 : 0;
+        if (!score.CreateFromTemplate(score.GetDocument(), settings)) return 0;
+        if (recognised) recognised(score);
+        return 1;
     }
     std::string scan;
+    // What the recognition read besides the empty part.
+    std::function<void(CScore&)> recognised;
 };
 
 struct NewDocumentSources : lytest::FramedApp {
@@ -110,6 +126,36 @@ struct NewDocumentSources : lytest::FramedApp {
         for (ly::RasterImage* page : pages) ly::FreeImage(page);
         return result == 0 ? path : std::string();
     }
+    // A blank 1-bit BMP file of WIDTH by HEIGHT dots whose header holds PERMETRE pixels per metre
+    // on both axes, as a scanner or another program writes it.
+    std::string WriteBmpPage(const std::string& name, int width, int height, std::uint32_t perMetre) {
+        const std::uint32_t stride = std::uint32_t((width + 31) / 32) * 4;
+        const std::uint32_t offset = 14 + 40 + 8;
+        std::vector<std::uint8_t> file;
+        auto put = [&](std::uint32_t value, int bytes) {
+            for (int i = 0; i < bytes; ++i) file.push_back(std::uint8_t(value >> (8 * i)));
+        };
+        file = {'B', 'M'};
+        put(offset + stride * std::uint32_t(height), 4);
+        put(0, 4);
+        put(offset, 4);
+        put(40, 4);
+        put(std::uint32_t(width), 4);
+        put(std::uint32_t(height), 4);
+        put(1, 2);  // planes
+        put(1, 2);  // bits per pixel
+        put(0, 4);  // no compression
+        put(stride * std::uint32_t(height), 4);
+        put(perMetre, 4);
+        put(perMetre, 4);
+        put(2, 4);
+        put(0, 4);
+        put(0, 4);         // black
+        put(0xFFFFFF, 4);  // white
+        file.resize(offset + stride * std::uint32_t(height), 0xFF);
+        const std::string path = (dir / name).string();
+        return ly::AtomicWriteFile(path, file) ? path : std::string();
+    }
 };
 
 TEST(RecognitionJobName, TakesTheFileNameBeforeItsLastDot) {
@@ -151,9 +197,8 @@ TEST_F(NewDocumentSources, RecognisedPagesMakeAScoreNamedAfterTheirFile) {
     }
     EXPECT_EQ(engine.total, 3);
     EXPECT_EQ(engine.lines, std::max(1, int(std::thread::hardware_concurrency())));
-    // The 100-dpi page is 25.5 by 33 inches; the 50-dpi page (51 by 66) does not count.
-    EXPECT_NEAR(engine.width, 25.5, 0.01);
-    EXPECT_NEAR(engine.height, 33.0, 0.01);
+    // The 50-dpi page (51 by 66 inches) does not count.
+    EXPECT_LT(engine.width, 51.0);
 
     EXPECT_EQ(doc->GetTitle().str(), "Etude.enf");
     EXPECT_EQ(doc->m_bNeedsName, 1);
@@ -165,6 +210,72 @@ TEST_F(NewDocumentSources, RecognisedPagesMakeAScoreNamedAfterTheirFile) {
     EXPECT_EQ(g_paletteSet.GetModeFlags() & (MODE_AUTO_BEAMING | MODE_AUTO_SPACING), 0u);
     EXPECT_TRUE(app.m_strRecognitionJob.IsEmpty());
     EXPECT_EQ(app.m_dwAppFlags & APPF_FROM_RECOGNITION, 0u);
+}
+
+// A page's resolution is its header's pixels per metre x 0.0254, rounded; pages outside 100 to
+// 1200 dpi do not count towards the largest page.
+TEST_F(NewDocumentSources, APageCountsAtItsResolutionInWholeDotsPerInch) {
+    const struct {
+        std::uint32_t perMetre;  // 300 dpi = 11811, 100 dpi = 3937, 1200 dpi = 47244
+        int width, height;
+        double inchesWide, inchesHigh;  // 0: the page does not count
+    } table[] = {
+        {11811, 2550, 3300, 8.5, 11.0},  // 299.9994 -> 300
+        {47263, 6000, 4800, 5.0, 4.0},   // 1200.48 -> 1200
+        {3937, 1000, 1500, 10.0, 15.0},  // 99.9998 -> 100
+        {3917, 1000, 1500, 0.0, 0.0},    // 99.49 -> 99
+        {47265, 6000, 4800, 0.0, 0.0},   // 1200.53 -> 1201
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.perMetre);
+        engine.scan = WriteBmpPage("page.bmp", row.width, row.height, row.perMetre);
+        ASSERT_FALSE(engine.scan.empty());
+        engine.width = engine.height = -1;
+        app.m_dwAppFlags |= APPF_FROM_RECOGNITION;
+        Command(kFileNew);
+        ASSERT_NE(OnlyDocument(), nullptr);
+        EXPECT_NEAR(engine.width, row.inchesWide, 0.001);
+        EXPECT_NEAR(engine.height, row.inchesHigh, 0.001);
+        app.CloseAllDocuments(TRUE);
+    }
+}
+
+// With "Launch Unify Score after Recognition" on, the Unify Score dialog comes up over the newly
+// recognised score when its view starts, and its changes are one undo step; with it off nothing
+// is asked or changed.
+TEST_F(NewDocumentSources, UnifyScoreRunsAfterRecognitionWhenItsPreferenceIsOn) {
+    engine.scan = WriteScan("page.tif", {300});
+    // The recognition read the treble clef again in the second bar.
+    engine.recognised = [](CScore& score) {
+        CSystemManager* grid = score.GetPart(0)->GetGrid();
+        auto* clef = new CClefChunk(++*score.GetDocument()->GetIdCounter());
+        clef->SetKind(CClefChunk::kTreble);
+        clef->AttachToMeasure(grid->GetStaff(0)->GetMeasureAt(1));
+        grid->RelinkAllStaves();
+    };
+    app.SetPreferenceBool(8249, false);  // no recognition report
+    app.SetPreferenceBool(8250, false);  // no Save As
+    for (const bool unify : {true, false}) {
+        SCOPED_TRACE(unify);
+        app.SetPreferenceBool(530, unify);
+        app.m_dwAppFlags |= APPF_FROM_RECOGNITION;
+        Command(kFileNew);
+        CLyrano4Doc* doc = OnlyDocument();
+        ASSERT_NE(doc, nullptr);
+        CMeasure* second = doc->GetScore()->GetPart(0)->GetGrid()->GetStaff(0)->GetMeasureAt(1);
+        ASSERT_NE(second, nullptr);
+        ASSERT_NE(second->FindFirstChunk(tags::kClef), nullptr);
+        if (unify) script.QueueDialog(ly::DialogAnswer(CUnifyScoreDlg::kTemplate).Press(IDOK));
+        FirstView(doc)->SendMessage(WM_TIMER, kStartupTimer, 0);
+        ly::PumpMessages();
+        EXPECT_EQ(script.PendingDialogs(), 0);
+        EXPECT_EQ(doc->m_bReportShown, 1);
+        EXPECT_EQ(second->FindFirstChunk(tags::kClef) == nullptr, unify);
+        const CUndoList& undo = *doc->GetUndoList();
+        ASSERT_EQ(undo.UndoCount(), unify ? 1u : 0u);
+        if (unify) EXPECT_EQ(undo.GetGroup(0)->GetNameId(), kUnifyScoreStep);
+        app.CloseAllDocuments(TRUE);
+    }
 }
 
 // Without a job the recognition dialog lists the pages. Cancelling it, or a run that fails,

@@ -232,6 +232,8 @@ TEST_F(UndoDropDown, LosingTheActivationClosesWithoutUndoing) {
     EXPECT_FALSE(drop.IsWindowVisible());
 }
 
+// The mouse on the fourth step: the picture shows the first four steps highlighted and
+// "Undo 4 actions" under the list.
 TEST_F(UndoDropDown, PictureForPeople) {
     Steps(20);
     CDialogUndoRedo drop(frame);
@@ -240,7 +242,24 @@ TEST_F(UndoDropDown, PictureForPeople) {
     drop.List().SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(10, 3 * h + h / 2));
     drop.UpdateWindow();
     const auto picture = lytest::OutputDir() / "undo_drop_down.png";
-    EXPECT_TRUE(ly::SaveWindowPicture(drop.m_hWnd, picture.string()));
+    ASSERT_TRUE(ly::SaveWindowPicture(drop.m_hWnd, picture.string()));
+    CString text;
+    drop.GetDlgItemText(CDialogUndoRedo::kText, text);
+    EXPECT_EQ(text, "Undo 4 actions");
+
+    CBitmap shot;
+    ASSERT_TRUE(shot.LoadFromFile(picture.string()));
+    CDC dc;
+    ASSERT_TRUE(dc.CreateCompatibleDC(nullptr));
+    CBitmap* old = dc.SelectObject(&shot);
+    // Right of the texts, where only a row's background shows: the four steps to be taken back
+    // in the highlight, the others not.
+    auto background = [&](int row) { return dc.GetPixel(CDialogUndoRedo::kWidth - 30, row * h + h / 2); };
+    const COLORREF picked = background(0);
+    EXPECT_NE(picked, background(4));
+    for (int row = 1; row < 8; ++row) EXPECT_EQ(background(row) == picked, row < 4) << row;
+    EXPECT_EQ(background(5), background(4));
+    dc.SelectObject(old);
 }
 
 }  // namespace undo_redo_list_test

@@ -65,19 +65,31 @@ Line OneBarLine() {
     return line;
 }
 
+// A "stem" record at X of TYPE with DOTS, a chord (S3 8) or a rest (S3 0), in the layout of
+// version 297.
+Record StemRecord(std::int32_t x, int type, int dots, bool rest = false) {
+    Record stem{"stem"};
+    stem.left = x;
+    stem.top = 0;
+    stem.right = x + 10;
+    stem.bottom = 40;
+    stem.body = Out().u8(type).u8(dots).u8(rest ? 0 : 8).u8(0).u8(0).u8(0).u8(0).u8(0).u8(0).u8(0).u8(0).b;
+    stem.body.resize(20, 0);
+    return stem;
+}
+
+// A "not~" record of a head at STEP.
+Record HeadRecord(int step) {
+    Record note{"not~"};
+    note.body = Out().u8(0).u8(step).u8(0).u8(0).u8(0).u16(0).u8(0).u8(0).b;
+    return note;
+}
+
 // A row of a chord of two heads (the higher first) and a text, in the layout of version 297.
 Row ChordRow() {
-    Record stem{"stem"};
-    stem.left = 60;
-    stem.top = 0;
-    stem.right = 70;
-    stem.bottom = 40;
-    stem.body = Out().u8(4).u8(0).u8(8).u8(0).u8(0).u8(0).u8(0).u8(0).u8(0).u8(0).u8(0).b;
-    stem.body.resize(20, 0);
-    Record note1{"not~"};
-    note1.body = Out().u8(0).u8(0x84).u8(0).u8(0).u8(0).u16(0).u8(0).u8(0).b;
-    Record note2 = note1;
-    note2.body[1] = 0x82;
+    const Record stem = StemRecord(60, 4, 0);
+    const Record note1 = HeadRecord(0x84);
+    const Record note2 = HeadRecord(0x82);
     Record text{"text"};
     text.left = 100;
     text.top = 50;
@@ -243,6 +255,42 @@ TEST_F(OldFiles, TheHeadsOfAChordAreInStepOrderAfterTheLoad) {
     // Stored as steps 0x84 and 0x82 above 0x7F80: the lower comes first.
     EXPECT_EQ(stem->GetNotes()[0]->GetStep() & 0xFFFF, 0x7F80 + 0x82);
     EXPECT_EQ(stem->GetNotes()[1]->GetStep() & 0xFFFF, 0x7F80 + 0x84);
+}
+
+// Values outside the table from an old file, a chord of type 12 and a rest of type 0, each with
+// 200 dots: as from a current file, the type is kept and lasts nothing, the dots stop at 6.
+TEST_F(OldFiles, DurationValuesOutsideTheTableLastNothingAndStayAsRead) {
+    const Record chord = StemRecord(60, 12, 200);
+    const Record head = HeadRecord(0x84);
+    const Record rest = StemRecord(400, 0, 200, true);
+    Line line;
+    line.entries.push_back({0, 0, 100});
+    line.rows.push_back(MakeRow({Plain("sbeg"), Slice(60), chord, head, Barline(300), Slice(400), rest,
+                                 Barline(900), Plain("send")}));
+    CScore score;
+    ASSERT_TRUE(Load(Write(OnePart(1, {line})), score));
+    const struct {
+        int bar;
+        bool stem;
+        int type;
+    } expected[] = {{0, true, 12}, {1, false, 0}};
+    for (const auto& e : expected) {
+        SCOPED_TRACE(e.bar);
+        CMeasure* measure = Bar(score, e.bar)->GetMeasure(0);
+        ASSERT_TRUE(measure);
+        CDurationChunk* symbol = nullptr;
+        for (auto* chunk : measure->GetChunks())
+            if (auto* slice = dynamic_cast<CVerticalEventChunk*>(chunk))
+                for (int v = 0; v < 4 && !symbol; ++v)
+                    symbol = dynamic_cast<CDurationChunk*>(slice->GetVoiceChunk(v));
+        ASSERT_TRUE(symbol);
+        EXPECT_EQ(symbol->IsStem(), e.stem);
+        EXPECT_EQ(symbol->GetDurationType(), e.type);
+        EXPECT_EQ(symbol->GetDots(), 6);
+        EXPECT_EQ(symbol->GetDuration(true), 0);
+        EXPECT_EQ(symbol->GetDivisionCount(), 1);
+        EXPECT_EQ(symbol->GetLengthInDivisions(12), 0);
+    }
 }
 
 TEST_F(OldFiles, DamagedFilesNeverCrashOrHang) {

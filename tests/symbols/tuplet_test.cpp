@@ -125,7 +125,7 @@ TEST(Tuplet, TheKindsAnswerTheirToolAndDefaultText) {
         const char* text;
     } table[] = {
         {2, 3, 16498, "2"}, {3, 2, 16499, "3"}, {4, 3, 16500, "4"},   {5, 4, 16501, "5"},
-        {6, 4, 16502, "6"}, {7, 2, 16561, "7"}, {7, 4, 16503, "7:4"}, {9, 8, 16503, "9:8"},
+        {6, 4, 16502, "6"}, {7, 4, 16561, "7"}, {7, 2, 16503, "7:2"}, {9, 8, 16503, "9:8"},
     };
     Tuplets a;
     CTupletChunkData* t = a.Tuplet(0, 0, 0x0800, 0, 0x3800);
@@ -299,12 +299,13 @@ TEST(Tuplet, ALevelBracketMovesBothEndsAndABeamedOneTheDraggedEnd) {
         {2, 1, 0x8800600, kHeight},    // Round: the start only
     };
     for (const auto& r : table) {
+        // Outlives the score: a piece gives its records back to it when it goes.
+        LayoutRecordPool layouts;
         Tuplets a;
         a.SetStyle(r.style);
         CTupletChunkData* t = a.Tuplet(0, 0, 0x0800, 0, 0x3800);
         ASSERT_TRUE(t && !t->GetPieces().empty());
         EXPECT_EQ(t->GetStyle(), r.style);
-        LayoutRecordPool layouts;
         const std::int32_t i = layouts.Take();
         layouts[i].Set(0, kHeight, ly::kHandleJumpOrSlur, t->GetPieces().front(), r.side);
         ChunkDrag drag;
@@ -483,6 +484,9 @@ TEST(TupletFiles, ATupletLoadsBackLinkedToItsMarkersWithItsMembers) {
     ASSERT_TRUE(t);
     t->SetData(2, 3, "2");
     t->SetVoice(0);
+    // The bracket rises: each end keeps its own height.
+    t->SetParam(0, 0x8800200);
+    t->SetParam(1, 0x8800900);
     const lytest::FileBytes saved = lytest::SaveScore(a.score);
 
     gridtest::Document doc;
@@ -498,6 +502,8 @@ TEST(TupletFiles, ATupletLoadsBackLinkedToItsMarkersWithItsMembers) {
     ASSERT_TRUE(read->GetStartAnchor() && read->GetEndAnchor());
     EXPECT_EQ(read->GetText(), "2");
     EXPECT_EQ(read->GetVoice(), 0);
+    EXPECT_EQ(read->GetParam(0), 0x8800200);
+    EXPECT_EQ(read->GetParam(1), 0x8800900);
     ASSERT_EQ(read->GetMemberCount(), 2);
     // Two in the time of three: an eighth lasts 21504 x 3 / 2.
     EXPECT_EQ(read->GetMembers().front()->GetDuration(true), 32256);

@@ -3,6 +3,7 @@
 // undo step each, and the pasted music saves to the records it was copied from.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <set>
 #include <string>
@@ -285,42 +286,53 @@ TEST(ScoreClipboard, OnlyTheVoicesAndStylesThePasteUsesAreKept) {
 
 // ---------------------------------------------------------------- pasting at a position
 
-// A fragment whose first music lies at half a bar, pasted at a quarter: every chunk moves by
-// -0x2000; with replace the target's chunks under the fragment go first.
+// A fragment whose first music lies at half a bar, pasted at a quarter or at five eighths:
+// every chunk moves by the difference; with replace the target's chunks under the fragment go
+// first, and those before the paste point stay, also when the fragment comes from the first bar,
+// where the staff names its track at 0.
 TEST(ScoreClipboard, APasteAtAPositionPutsTheFirstMusicThere) {
-    for (const bool replace : {false, true}) {
-        SCOPED_TRACE(replace);
-        Spanned e;
-        CMeasure* from = e.M(e.Piano(), 1, 1);
-        std::vector<std::int32_t> positions;
-        for (CMeasureChunk* chunk : from->GetChunks())
-            if (auto* slice = dynamic_cast<CVerticalEventChunk*>(chunk);
-                slice && chunk->GetPosition() >= 0x4000) {
-                for (int slot = 0; slot < CVerticalEventChunk::kSlots; ++slot)
-                    if (CChunk* voice = slice->GetVoiceChunk(slot)) voice->Select();
-                positions.push_back(chunk->GetPosition());
-            }
-        ASSERT_FALSE(positions.empty());
-        ASSERT_EQ(positions.front(), 0x4000);
-        ASSERT_TRUE(e.clipboard.CopySelection(*e.Piano(), true, true));
+    const struct {
+        int fromBar, intoStaff, intoBar;
+        std::int32_t at;
+    } table[] = {{1, 2, 3, 0x2000}, {0, 1, 1, 0x5000}};
+    for (const auto& row : table)
+        for (const bool replace : {false, true}) {
+            SCOPED_TRACE(testing::Message()
+                         << "bar " << row.fromBar << " at " << row.at << " replace " << replace);
+            Spanned e;
+            CMeasure* from = e.M(e.Piano(), 1, row.fromBar);
+            std::vector<std::int32_t> positions;
+            for (CMeasureChunk* chunk : from->GetChunks())
+                if (auto* slice = dynamic_cast<CVerticalEventChunk*>(chunk);
+                    slice && chunk->GetPosition() >= 0x4000) {
+                    for (int slot = 0; slot < CVerticalEventChunk::kSlots; ++slot)
+                        if (CChunk* voice = slice->GetVoiceChunk(slot)) voice->Select();
+                    positions.push_back(chunk->GetPosition());
+                }
+            ASSERT_FALSE(positions.empty());
+            const std::int32_t shift = row.at - positions.front();
+            ASSERT_TRUE(e.clipboard.CopySelection(*e.Piano(), true, true));
 
-        CMeasure* into = e.M(e.Piano(), 2, 3);
-        std::vector<std::int32_t> kept;
-        for (CMeasureChunk* chunk : into->GetChunks())
-            if (dynamic_cast<CVerticalEventChunk*>(chunk) &&
-                (!replace || chunk->GetPosition() < 0x2000 ||
-                 chunk->GetPosition() > positions.back() - 0x2000))
-                kept.push_back(chunk->GetPosition());
-        ExpectUndoRedoBytes(
-            e, [&](Edited& x) { ASSERT_TRUE(e.clipboard.PasteAtPosition(*into, 0x2000, x.txn, replace)); });
-        ASSERT_TRUE(e.undo.Redo());
-        std::multiset<std::int32_t> expected(kept.begin(), kept.end());
-        for (std::int32_t p : positions) expected.insert(p - 0x2000);
-        std::multiset<std::int32_t> found;
-        for (CMeasureChunk* chunk : into->GetChunks())
-            if (dynamic_cast<CVerticalEventChunk*>(chunk)) found.insert(chunk->GetPosition());
-        EXPECT_EQ(found, expected);
-    }
+            CMeasure* into = e.M(e.Piano(), row.intoStaff, row.intoBar);
+            std::vector<std::int32_t> kept;
+            for (CMeasureChunk* chunk : into->GetChunks())
+                if (dynamic_cast<CVerticalEventChunk*>(chunk) &&
+                    (!replace || chunk->GetPosition() < row.at ||
+                     chunk->GetPosition() > positions.back() + shift))
+                    kept.push_back(chunk->GetPosition());
+            // Music before the paste point, which a replace keeps.
+            ASSERT_TRUE(std::any_of(kept.begin(), kept.end(), [&](std::int32_t p) { return p < row.at; }));
+            ExpectUndoRedoBytes(e, [&](Edited& x) {
+                ASSERT_TRUE(e.clipboard.PasteAtPosition(*into, row.at, x.txn, replace));
+            });
+            ASSERT_TRUE(e.undo.Redo());
+            std::multiset<std::int32_t> expected(kept.begin(), kept.end());
+            for (std::int32_t p : positions) expected.insert(p + shift);
+            std::multiset<std::int32_t> found;
+            for (CMeasureChunk* chunk : into->GetChunks())
+                if (dynamic_cast<CVerticalEventChunk*>(chunk)) found.insert(chunk->GetPosition());
+            EXPECT_EQ(found, expected);
+        }
 }
 
 }  // namespace score_clipboard_test

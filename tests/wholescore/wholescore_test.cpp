@@ -251,6 +251,9 @@ void BuildSpans(gridtest::Grid& g) {
     if (CTupletChunkData* triplet = CreateTuplet(plain, r1, 0x07FF, r1, 0x2801)) {
         triplet->ChangeData(plain, 3, 2, "3!");
         triplet->ChangeVoice(plain, 0);
+        // Its bracket rises from its first end to its last.
+        triplet->ChangeParam(plain, 0, 0x8800A00);
+        triplet->ChangeParam(plain, 1, 0x8800D00);
     }
     if (CHairpinChunkData* hairpin =
             CreateHairpin(plain, r1, 0x07FF, r1, 0x3001, CDynamicsChunkData::kDecrescendo)) {
@@ -525,7 +528,8 @@ void DescribeSpan(std::ostream& o, CLongChunkData* data) {
     }
     if (auto* tuplet = dynamic_cast<CTupletChunkData*>(data)) {
         o << " " << tuplet->GetNumber() << ":" << tuplet->GetRatio() << " '" << tuplet->GetText()
-          << "' voice " << tuplet->GetVoice() << " members";
+          << "' voice " << tuplet->GetVoice() << " heights " << std::hex << tuplet->GetParam(0) << "-"
+          << tuplet->GetParam(1) << std::dec << " members";
         for (CDurationChunk* member : tuplet->GetMembers())
             o << " " << Place(dynamic_cast<CStemChunk*>(member)) << "=" << member->GetDuration(true);
     }
@@ -698,7 +702,8 @@ TEST(WholeScore, SavesLoadsAndSavesTheSameBytes) {
 
 // The beams, slurs and tie of the score, as loaded from its file (which seeds the fuzz target): stems and members by bar and
 // position; the beam heights as placed clear of the heads (stems up: the first and last stems'
-// tips at their own length of 7 steps, e.g. step 3 + 7 = 0x8800A00) and the dragged end.
+// tips at their own length of 7 steps, e.g. step 3 + 7 = 0x8800A00) and the dragged end; the
+// triplet's bracket ends at their two heights.
 TEST(WholeScore, BeamsSlursAndTiesComeBackFromTheFile) {
     ly::ScriptedInteractions quiet;
     ly::ScopedService<ly::ScoreObjectCreatorService> symbols(&ly::CreateSymbolObject);
@@ -729,6 +734,7 @@ TEST(WholeScore, BeamsSlursAndTiesComeBackFromTheFile) {
              "members 1@2048 1@6144",
              "long gli- 0 pieces 2 0@28672:557060 1@1024:557061",
              "long tre- 0 pieces 1 strokes 2 3@4096 3@12288",
+             "3:2 '3!' voice 0 heights 8800a00-8800d00 members",
              "arpeggio 1 88006-0 style 96 links 01",
              "arpeggio 1 7fffffff-0 style 96 links 10",
          })
