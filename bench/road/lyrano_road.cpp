@@ -9,8 +9,8 @@
 //   lyrano_road enter          ... a new score, 32 quarter notes clicked in, each repainted
 //   lyrano_road play FILE      ... FILE opened, Play to the first note at the output
 //   lyrano_road save FILE      ... FILE opened and saved (as a copy)
-//   lyrano_road pdf FILE       ... FILE opened and saved as PDF
-//   lyrano_road xml FILE       ... FILE opened and exported as MusicXML
+//   lyrano_road pdf FILE [OUT] ... FILE opened and saved as PDF (kept as OUT when given)
+//   lyrano_road xml FILE [OUT] ... FILE opened and exported as MusicXML (kept as OUT when given)
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -27,6 +27,7 @@
 #include "platform/interaction.h"
 #include "platform/ly5timer/ly5timer.h"
 #include "platform/messages.h"
+#include "platform/progress.h"
 #include "platform/services.h"
 #include "score/objectfactory.h"
 #include "shell/lyrano_app.h"
@@ -86,7 +87,10 @@ struct Session {
         ly::PumpMessages();
         return true;
     }
+    // A long job shows its "Please Wait" dialog as in the program (not headless).
+    void ProgressDialog() { script.QueueDialog(ly::DialogAnswer(ly::kProgressTemplate)); }
     CLyrano4Doc* Open(const std::string& path) {
+        ProgressDialog();
         auto* doc = dynamic_cast<CLyrano4Doc*>(app.OpenDocumentFile(path.c_str()));
         insertion_session::ScoreView s(doc);
         return s.Ready() ? doc : nullptr;
@@ -126,7 +130,7 @@ int Prepare(const std::string& path) {
     return std::filesystem::exists(path) ? 0 : Fail("the score was not written");
 }
 
-int Run(const std::string& step, const std::string& file, const std::filesystem::path& out) {
+int Run(const std::string& step, const std::string& file, const std::filesystem::path& out, const std::string& keep) {
     Session session;
     if (step == "play" && !session.UseFakeOutput())
         return Fail("the timer library's test control is missing");
@@ -169,7 +173,7 @@ int Run(const std::string& step, const std::string& file, const std::filesystem:
         ms = Ms(begun);
         if (!std::filesystem::exists(copy)) return Fail("not saved");
     } else if (step == "pdf") {
-        const std::string pdf = (out / "road.pdf").string();
+        const std::string pdf = keep.empty() ? (out / "road.pdf").string() : keep;
         session.script.Queue("PdfOutputFile", IDOK, pdf);
         session.Command(kSaveAsPdf);
         ms = Ms(begun);
@@ -177,7 +181,8 @@ int Run(const std::string& step, const std::string& file, const std::filesystem:
         std::printf("%zu pages, %ju bytes of PDF\n", doc->GetScore()->GetPages().size(),
                     static_cast<std::uintmax_t>(std::filesystem::file_size(pdf)));
     } else if (step == "xml") {
-        const std::string xml = (out / "road.xml").string();
+        const std::string xml = keep.empty() ? (out / "road.xml").string() : keep;
+        session.ProgressDialog();
         session.SaveAs(xml, 4);
         ms = Ms(begun);
         if (!std::filesystem::exists(xml)) return Fail("no MusicXML");
@@ -194,15 +199,18 @@ int Run(const std::string& step, const std::string& file, const std::filesystem:
 
 int main(int argc, char** argv) {
     if (argc < 2)
-        return Fail("usage: lyrano_road prepare FILE | start | open|play|save|pdf|xml FILE | enter");
+        return Fail("usage: lyrano_road prepare FILE | start | open|play|save FILE | pdf|xml FILE [OUT] | enter");
     const std::string step = argv[1];
     const std::string file = argc > 2 ? argv[2] : "";
+    // The file dialog takes a whole path.
+    const std::string keep =
+        (step == "xml" || step == "pdf") && argc > 3 ? std::filesystem::absolute(argv[3]).string() : "";
     if (step != "start" && step != "enter" && file.empty()) return Fail(step + " needs a score file");
     ly::InitTestApplication(argc, argv);
     std::error_code error;
     const std::filesystem::path out = g_folders.Root() / "road";
     std::filesystem::create_directories(out, error);
-    const int rc = step == "prepare" ? Prepare(file) : Run(step, file, out);
+    const int rc = step == "prepare" ? Prepare(file) : Run(step, file, out, keep);
     ly::ShutdownApplication();
     return rc;
 }
