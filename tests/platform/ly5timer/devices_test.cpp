@@ -82,6 +82,18 @@ int FindOutputDevice(const TimerLibrary& lib, const std::string& part) {
     return -1;
 }
 
+// Loads and starts the library, posting to WINDOW. True when the software synth is its first
+// output device; otherwise (no SoundFont installed) the library is unloaded again.
+bool StartWithSynth(TimerLibrary& lib, MessageLog& window) {
+    if (!lib.Load() || lib.InitializeDll(window.hwnd()) != 1) {
+        ADD_FAILURE() << "the timer library does not start";
+        return false;
+    }
+    if (FindOutputDevice(lib, "Software Synth") == 0) return true;
+    lib.Unload();
+    return false;
+}
+
 void SetTempo(TimerLibrary& lib, int ticksPerQuarter, DWORD usPerQuarter) {
     lib.MidiMessage(Command(LY5CMD_TIME_BASE, static_cast<DWORD>(ticksPerQuarter) << 10), 0);
     lib.MidiMessage(Command(LY5CMD_TEMPO, usPerQuarter), 0xFFFFFFFF);
@@ -91,12 +103,7 @@ TEST(TimerDevices, SoftwareSynthRendersAScale) {
     if (!HaveProgram("sox")) GTEST_SKIP() << "sox is not installed";
     TimerLibrary lib;
     MessageLog window;
-    ASSERT_TRUE(lib.Load());
-    ASSERT_EQ(lib.InitializeDll(window.hwnd()), 1);
-    if (FindOutputDevice(lib, "Software Synth") != 0) {
-        lib.Unload();
-        GTEST_SKIP() << "no General MIDI SoundFont is installed";
-    }
+    if (!StartWithSynth(lib, window)) GTEST_SKIP() << "no General MIDI SoundFont is installed";
     ASSERT_EQ(lib.test->UseVirtualClock(1), 1);
     const std::string path = (OutputDir() / "ly5timer-scale.wav").string();
     ASSERT_EQ(lib.test->SynthRenderToFile(path.c_str(), 0), 1);
@@ -193,12 +200,7 @@ TEST(TimerDevices, SynthPlaysANoteSentWhileItsSoundFontLoads) {
 
     TimerLibrary lib;
     MessageLog window;
-    ASSERT_TRUE(lib.Load());
-    ASSERT_EQ(lib.InitializeDll(window.hwnd()), 1);
-    if (FindOutputDevice(lib, "Software Synth") != 0) {
-        lib.Unload();
-        GTEST_SKIP() << "no General MIDI SoundFont is installed";
-    }
+    if (!StartWithSynth(lib, window)) GTEST_SKIP() << "no General MIDI SoundFont is installed";
     ASSERT_EQ(lib.MidiMessage(0xC0, 0x1), 1);  // piano on the mapper: the synth opens
     ASSERT_EQ(lib.MidiMessage(NoteOn(0, 0, 60, 110), 0x1), 1);
     EXPECT_TRUE(ear.Listen("fluidsynth"));
