@@ -86,7 +86,7 @@ bool WriteIfChanged(const std::string& path, const std::string& text, bool* chan
     return true;
 }
 
-// A program with its arguments and environment, ready to be started from any thread.
+// A program (its whole path) with its arguments, ready to be started from any thread.
 struct ToolRun {
     std::string program;  // its whole path
     std::vector<std::string> args;
