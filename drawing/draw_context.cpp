@@ -1,6 +1,7 @@
 #include "drawing/draw_context.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "operations/properties.h"
 
@@ -23,16 +24,19 @@ CScoreDrawContext::CScoreDrawContext(const CETextStyleMgr* textStyles) : m_textS
 
 CScoreDrawContext::~CScoreDrawContext() {
     ReleaseDevice();
+    m_pens.clear();
+    m_brushes.clear();
     for (CGdiObject* o : m_ownObjects) delete o;
     m_ownObjects.clear();
 }
 
 void CScoreDrawContext::ReleaseDevice() {
-    // Nothing of ours left means nothing to give back (and the device may be gone by then).
-    if (!m_dc || m_ownObjects.empty()) return;
+    // No pen or brush of ours left selected means nothing to give back (and the device may be
+    // gone by then).
+    if (!m_dc || (m_penStack.empty() && m_brushStack.empty())) return;
     // Pens and brushes still on the stacks are selected in the device: the displaced objects go
-    // back (and ours are freed), then a pen or brush of ours that is still current (selected
-    // past the stacks) gives way to a stock object.
+    // back, then a pen or brush of ours that is still current (selected past the stacks) gives
+    // way to a stock object.
     PopTextColours(static_cast<int>(m_textColourStack.size()));
     PopBrushes(static_cast<int>(m_brushStack.size()));
     PopPens(static_cast<int>(m_penStack.size()));
@@ -156,23 +160,31 @@ COLORREF CScoreDrawContext::ActiveStaffTint() const {
 
 void CScoreDrawContext::PushPen(COLORREF colour, int width, int style) {
     if (!m_dc) return;
-    auto* pen = new CPen;
-    if (!pen->CreatePen(style, width, colour)) {
-        delete pen;
-        return;
+    CPen*& pen = m_pens[{colour, width, style}];
+    if (!pen) {
+        auto made = std::make_unique<CPen>();
+        if (!made->CreatePen(style, width, colour)) {
+            m_pens.erase({colour, width, style});
+            return;
+        }
+        pen = made.release();
+        m_ownObjects.insert(pen);
     }
-    m_ownObjects.insert(pen);
     m_penStack.push_front(m_dc->SelectObject(pen));
 }
 
 void CScoreDrawContext::PushBrush(COLORREF colour) {
     if (!m_dc) return;
-    auto* brush = new CBrush;
-    if (!brush->CreateSolidBrush(colour)) {
-        delete brush;
-        return;
+    CBrush*& brush = m_brushes[colour];
+    if (!brush) {
+        auto made = std::make_unique<CBrush>();
+        if (!made->CreateSolidBrush(colour)) {
+            m_brushes.erase(colour);
+            return;
+        }
+        brush = made.release();
+        m_ownObjects.insert(brush);
     }
-    m_ownObjects.insert(brush);
     m_brushStack.push_front(m_dc->SelectObject(brush));
 }
 
@@ -193,16 +205,11 @@ void CScoreDrawContext::PushRop2(int mode) {
 }
 
 void CScoreDrawContext::Reselect(CGdiObject* displaced, bool pen) {
-    CGdiObject* taken = nullptr;
+    // Ours stay for the next push; they go with the context.
     if (displaced)
-        taken = m_dc->SelectObject(displaced);
+        m_dc->SelectObject(displaced);
     else
-        taken = m_dc->SelectStockObject(pen ? BLACK_PEN : WHITE_BRUSH);
-    auto it = m_ownObjects.find(taken);
-    if (it != m_ownObjects.end()) {
-        m_ownObjects.erase(it);
-        delete taken;
-    }
+        m_dc->SelectStockObject(pen ? BLACK_PEN : WHITE_BRUSH);
 }
 
 void CScoreDrawContext::PopPens(int n) {

@@ -10,6 +10,7 @@
 #include <list>
 #include <map>
 #include <string>
+#include <tuple>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -452,6 +453,10 @@ private:
     std::list<COLORREF> m_textColourStack;
     std::list<std::int32_t> m_rop2Stack;
     std::unordered_set<CGdiObject*> m_ownObjects;
+    // The pens (colour, width, style) and brushes (colour) made for pushes, kept for the next
+    // push of the same (a page pushes one for every chunk it draws); owned in m_ownObjects.
+    std::map<std::tuple<COLORREF, int, int>, CPen*> m_pens;
+    std::map<COLORREF, CBrush*> m_brushes;
     COLORREF m_defaultColour = ly::kDefaultColourDefault;
     COLORREF m_colours[ly::kColourEntries];
     std::int32_t m_currentPage = 0;

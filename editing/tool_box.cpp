@@ -117,8 +117,16 @@ CLYToolBoxBtn::~CLYToolBoxBtn() = default;
 void CLYToolBoxBtn::LoadBitmaps() {
     for (int i = 0; i < 4; ++i) {
         m_bitmaps[i].DeleteObject();
-        m_bitmaps[i].LoadBitmap(m_bitmapIds[i]);
+        m_loaded[i] = false;
     }
+}
+
+CBitmap& CLYToolBoxBtn::Picture(int look) {
+    if (!m_loaded[look]) {
+        m_bitmaps[look].LoadBitmap(m_bitmapIds[look]);
+        m_loaded[look] = true;
+    }
+    return m_bitmaps[look];
 }
 
 void CLYToolBoxBtn::SetCheck(BOOL check) {
@@ -214,7 +222,7 @@ BOOL CLYToolBoxBtn::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT
 void CLYToolBoxBtn::OnPaint() {
     PaintBuffered(this, [this](CDC& mem, int w, int h) {
         const int look = !IsWindowEnabled() ? 2 : m_bChecked ? 3 : m_nState;
-        DrawKeyed(&mem, m_bitmaps[look], 0, 0, w, h);
+        DrawKeyed(&mem, Picture(look), 0, 0, w, h);
         if (m_pFlyOut) DrawKeyed(&mem, m_marker, w - kMarkerSize, h - kMarkerSize, kMarkerSize, kMarkerSize);
     });
 }

@@ -71,7 +71,8 @@ public:
     CLYToolBox* GetBox() const { return m_pBox; }
     // The tip from the string with the button's id (with CBRS_TOOLTIPS on its box).
     void UpdateTip();
-    // Loads the four pictures from their ids; a picture that cannot be loaded stays empty.
+    // Takes the four pictures from their ids; each is loaded when it is first drawn (most are
+    // never: fly-outs and the pressed look), and one that cannot be loaded stays empty.
     void LoadBitmaps();
 
     BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
@@ -90,7 +91,11 @@ protected:
     // The fly-out button under the screen point, or null.
     CLYToolBoxBtn* FlyOutButtonAt(CPoint screen) const;
 
+    // The picture of LOOK (0-3), loaded now if it is not yet.
+    CBitmap& Picture(int look);
+
     CBitmap m_bitmaps[4];  // normal, hot, disabled, pressed or checked
+    bool m_loaded[4] = {};
     UINT m_bitmapIds[4] = {};
     CBitmap m_marker;  // the fly-out marker
     int m_nState = kNormal;

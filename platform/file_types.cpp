@@ -3,10 +3,15 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <string_view>
+#include <system_error>
+#include <thread>
+#include <utility>
 
 #include "platform/encoding.h"
 #include "platform/files.h"
@@ -81,32 +86,72 @@ bool WriteIfChanged(const std::string& path, const std::string& text, bool* chan
     return true;
 }
 
-// Runs PROGRAM (found on the search path) with ARGS and waits for it; quiet on failure.
-void RunTool(const char* program, const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program));
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, program, &actions, nullptr, argv.data(), environ) == 0) {
-        int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
+// A program (its whole path) with its arguments, ready to be started from any thread.
+struct ToolRun {
+    std::string program;  // its whole path
+    std::vector<std::string> args;
+};
+
+// PROGRAM found on the search path, or "" when it is not there.
+std::string FindOnSearchPath(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    std::string_view rest = path && *path ? path : "/usr/local/bin:/usr/bin:/bin";
+    while (!rest.empty()) {
+        const std::size_t colon = rest.find(':');
+        const std::string folder(rest.substr(0, colon));
+        rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+        if (folder.empty()) continue;
+        const std::string candidate = JoinPath(folder, program);
+        if (::access(candidate.c_str(), X_OK) == 0) return candidate;
     }
-    posix_spawn_file_actions_destroy(&actions);
+    return {};
 }
 
+// Runs each tool in turn and waits for it, quiet on failure, with the environment ENV.
+void RunTools(const std::vector<ToolRun>& tools, const std::vector<std::string>& env) {
+    std::vector<char*> envp;
+    for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    for (const ToolRun& tool : tools) {
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(tool.program.c_str()));
+        for (const std::string& a : tool.args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        pid_t pid = 0;
+        if (posix_spawn(&pid, tool.program.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0) {
+            int status = 0;
+            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+        }
+        posix_spawn_file_actions_destroy(&actions);
+    }
+}
+
+// The desktop's tools bring its caches up to date on a thread of their own: the program does
+// not wait for them. They are found, and the environment is copied, on the calling thread.
 void UpdateCaches(const std::string& data) {
     if (auto hook = GetService<DesktopCacheUpdateService>()) {
         hook(data);
         return;
     }
-    RunTool("update-mime-database", {JoinPath(data, "mime")});
-    RunTool("update-desktop-database", {JoinPath(data, "applications")});
+    std::vector<ToolRun> tools;
+    const std::pair<const char*, const char*> wanted[] = {{"update-mime-database", "mime"},
+                                                          {"update-desktop-database", "applications"}};
+    for (const auto& [program, folder] : wanted)
+        if (std::string found = FindOnSearchPath(program); !found.empty())
+            tools.push_back({std::move(found), {JoinPath(data, folder)}});
+    if (tools.empty()) return;
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) env.emplace_back(*e);
+    try {
+        std::thread([tools, env] { RunTools(tools, env); }).detach();
+    } catch (const std::system_error&) {
+        RunTools(tools, env);
+    }
 }
 
 }  // namespace

@@ -38,8 +38,8 @@ bool RegisterFileType(const FileTypeRegistration& reg);
 
 // The service that brings the desktop's caches up to date after a registration changed
 // files: called with the data folder. None: the system's update-mime-database and
-// update-desktop-database run on the changed folders (when they are installed); tests install
-// a recorder.
+// update-desktop-database run on the changed folders (when they are installed), on a thread
+// of their own that the registration does not wait for; tests install a recorder.
 struct DesktopCacheUpdateService {
     using Value = std::function<void(const std::string& dataFolder)>;
 };

@@ -118,22 +118,26 @@ QPainter* DCImpl::Begin(bool applyRop2) {
             break;
     }
     if (!p) return nullptr;
-    p->resetTransform();
+    // Only what differs from the painter's state is set: a printer's paint engine writes its
+    // whole graphics state again after every change, for every glyph drawn.
+    const QTransform origin = QTransform::fromTranslate(Offset().x(), Offset().y());
     if (st.clip) {
-        // The painter's former clip is dropped first: after an earlier clip, the raster engine
-        // given an empty region would clip nothing.
+        // The clip is in device units; the painter's former clip is dropped first: after an
+        // earlier clip, the raster engine given an empty region would clip nothing.
+        p->resetTransform();
         p->setClipRegion(QRegion(), Qt::NoClip);
         p->setClipRegion(*st.clip);
-    } else {
+    } else if (p->hasClipping()) {
         p->setClipping(false);
     }
-    p->setTransform(QTransform::fromTranslate(Offset().x(), Offset().y()));
-    p->setRenderHint(QPainter::Antialiasing, false);
-    p->setRenderHint(QPainter::TextAntialiasing, !Mono());
+    if (p->worldTransform() != origin) p->setTransform(origin);
+    if (p->testRenderHint(QPainter::Antialiasing)) p->setRenderHint(QPainter::Antialiasing, false);
+    if (p->testRenderHint(QPainter::TextAntialiasing) == Mono())
+        p->setRenderHint(QPainter::TextAntialiasing, !Mono());
     QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver;
     if (applyRop2 && (kind == DeviceKind::Memory || kind == DeviceKind::Painter)) mode = Rop2Mode(st.rop2);
-    p->setCompositionMode(mode);
-    p->setOpacity(1.0);
+    if (p->compositionMode() != mode) p->setCompositionMode(mode);
+    if (p->opacity() != 1.0) p->setOpacity(1.0);
     return p;
 }
 

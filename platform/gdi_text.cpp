@@ -51,22 +51,27 @@ bool DrawRun(DCImpl& d, int x, int y, const std::vector<std::uint32_t>& codes, c
     }
     if (clipRect) p->setClipRect(ly::DCImplRect(*clipRect), Qt::IntersectClip);
 
+    // Upright text keeps the painter's origin and places its run at (x, y): a transform of
+    // its own for every run would make a printer write its graphics state for each.
+    const bool upright = f.angle == 0 && f.stretch == 1.0;
     QTransform t;
     t.translate(x + off.x(), y + off.y());
     if (f.angle != 0) t.rotate(-f.angle);
-    p->setTransform(t);
+    const QPoint at = upright ? QPoint(x, y) : QPoint();
+    if (!upright) p->setTransform(t);
     if (opaqueBk && width > 0)
-        p->fillRect(QRect(ox, oy - f.tm.tmAscent, width, f.tm.tmHeight),
+        p->fillRect(QRect(at.x() + ox, at.y() + oy - f.tm.tmAscent, width, f.tm.tmHeight),
                     ly::ToQColor(d.Colour(d.st.bkColour)));
     if (f.stretch != 1.0) p->setTransform(QTransform::fromScale(f.stretch, 1.0) * t);
 
     QVector<quint32> glyphs;
     QVector<QPointF> positions;
     glyphs.reserve(static_cast<int>(codes.size()));
+    positions.reserve(static_cast<int>(codes.size()));
     int pen = ox;
     for (size_t i = 0; i < codes.size(); ++i) {
         glyphs.push_back(f.Glyph(codes[i]));
-        positions.push_back(QPointF(pen / f.stretch, oy));
+        positions.push_back(QPointF(at.x() + pen / f.stretch, at.y() + oy));
         pen += adv[i];
     }
     QColor colour = ly::ToQColor(d.Colour(d.st.textColour));
@@ -79,15 +84,15 @@ bool DrawRun(DCImpl& d, int x, int y, const std::vector<std::uint32_t>& codes, c
         p->drawGlyphRun(QPointF(0, 0), run);
     }
     if ((f.lf.lfUnderline || f.lf.lfStrikeOut) && width > 0) {
-        p->setTransform(t);
+        if (!upright) p->setTransform(t);
         int thick = std::max(1, static_cast<int>(std::lround(f.raw.lineThickness())));
         if (f.lf.lfUnderline) {
             int uy = oy + std::max(1, static_cast<int>(std::lround(f.raw.underlinePosition())));
-            p->fillRect(QRect(ox, uy, width, thick), colour);
+            p->fillRect(QRect(at.x() + ox, at.y() + uy, width, thick), colour);
         }
         if (f.lf.lfStrikeOut) {
             int sy = oy - static_cast<int>(std::lround(f.tm.tmAscent * 0.3));
-            p->fillRect(QRect(ox, sy, width, thick), colour);
+            p->fillRect(QRect(at.x() + ox, at.y() + sy, width, thick), colour);
         }
     }
     return true;

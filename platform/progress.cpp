@@ -134,12 +134,32 @@ public:
     virtual std::string LineText(int) const { return {}; }
 };
 
+// The tick a worker posts to its dialog when it has finished, so that the dialog ends then and
+// not at its next 500 ms tick. The dialog is attached while it runs and detached before it
+// ends, so the worker never posts to a dialog on its way out.
+class DoneTick {
+public:
+    void Attach(HWND dialog) {
+        std::lock_guard lock(mutex_);
+        dialog_ = dialog;
+    }
+    void Detach() { Attach(nullptr); }
+    void Post() {
+        std::lock_guard lock(mutex_);
+        if (dialog_) ::PostMessage(dialog_, WM_TIMER, 1, 0);
+    }
+
+private:
+    std::mutex mutex_;
+    HWND dialog_ = nullptr;
+};
+
 // The "Please Wait" dialog (layout 309): text line, bar, times and Cancel; or, for a job with
 // several workers (layout 25005), also one text and bar per line in the group box.
 class ProgressWindow : public CDialog {
 public:
-    ProgressWindow(DialogSource& source, UINT layout, bool hiddenStart)
-        : CDialog(layout), source_(source), hidden_(hiddenStart) {}
+    ProgressWindow(DialogSource& source, DoneTick& doneTick, UINT layout, bool hiddenStart)
+        : CDialog(layout), source_(source), doneTick_(doneTick), hidden_(hiddenStart) {}
 
 protected:
     BOOL OnInitDialog() override {
@@ -148,7 +168,15 @@ protected:
         SendDlgItemMessage(2042, PBM_SETRANGE32, 0, 1000);
         if (m_nIDTemplate == ly::kMultithreadProgressTemplate) AddLines();
         if (!hidden_) ShowWindow(SW_SHOW);
+        doneTick_.Attach(m_hWnd);
+        // A worker that finished before the dialog was there has posted nothing.
+        if (source_.Done()) doneTick_.Post();
         return TRUE;
+    }
+
+    void OnDestroy() override {
+        doneTick_.Detach();
+        CDialog::OnDestroy();
     }
 
     // The first showing of a dialog with a hidden start is dropped: it is shown at its first tick.
@@ -225,6 +253,7 @@ private:
         SetDlgItemText(2051, times_.total.c_str());
         SetDlgItemText(2052, source_.Text().c_str());
         if (source_.Done()) {
+            doneTick_.Detach();
             EndDialog(0);
             return;
         }
@@ -232,6 +261,7 @@ private:
     }
 
     DialogSource& source_;
+    DoneTick& doneTick_;
     bool hidden_;
     std::vector<std::unique_ptr<CProgressCtrl>> bars_;
     std::vector<std::unique_ptr<CStatic>> labels_;
@@ -276,14 +306,19 @@ bool Headless(ly::ScriptedInteractions* script, UINT layout) {
 }
 
 // Runs WORKER on its own thread; meanwhile either the dialog of SOURCE runs modally or
-// (headless) the calling thread keeps pumping messages until DONE.
+// (headless) the calling thread keeps pumping messages until DONE. A worker that has finished
+// gives the dialog its tick at once.
 void RunBehindDialog(const std::function<void()>& worker, const std::function<bool()>& done, bool headless,
                      DialogSource& source, UINT layout, bool hiddenStart) {
-    std::thread thread(worker);
+    DoneTick doneTick;
+    std::thread thread([&] {
+        worker();
+        doneTick.Post();
+    });
     if (headless) {
         if (ly::IsUiThread()) ly::PumpUntil(done, INFINITE);
     } else {
-        ProgressWindow dialog(source, layout, hiddenStart);
+        ProgressWindow dialog(source, doneTick, layout, hiddenStart);
         dialog.DoModal();
     }
     thread.join();  // the worker has set its done flag: it ends at once

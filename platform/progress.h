@@ -3,8 +3,8 @@
 //
 // The worker reports through nested stages (PushStage/Step/PopStage) and a text line and
 // polls IsCancelled; the dialog (layout 309) copies the progress to its controls every 500 ms
-// and ends at the first tick after the worker has returned; it is first shown at that tick, so
-// a job shorter than 500 ms shows nothing. Cancel disables the button and leaves the dialog up
+// and ends at the first tick after the worker has returned, which the worker's end posts at
+// once; it is first shown at its first timed tick, so a job shorter than 500 ms shows nothing. Cancel disables the button and leaves the dialog up
 // until the worker returns; Enter does nothing. Under a ly::ScriptedInteractions script (and in
 // test applications) the job runs headless: the worker runs on its own thread while the calling
 // thread keeps pumping messages, and every report is recorded (kind "Progress"). A queued

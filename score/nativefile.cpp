@@ -72,8 +72,9 @@ bool CheckReferences(const ObjectList& list, const IdMap& map, const CScoreObjec
     // No ownership cycles: every chain of owners ends.
     std::unordered_map<const CScoreObject*, int> state;  // 1 on the current chain, 2 done
     state.reserve(ownerOf.size());
+    std::vector<const CScoreObject*> chain;
     for (const auto& entry : ownerOf) {
-        std::vector<const CScoreObject*> chain;
+        chain.clear();
         const CScoreObject* o = entry.first;
         while (o && state[o] == 0) {
             state[o] = 1;
@@ -157,9 +158,10 @@ void DiscardEmptyObjects(ObjectList& list) {
     std::unordered_set<CScoreObject*> discarded;
     ObjectList kept;
     kept.reserve(list.size());
+    ObjectList family;
     for (CScoreObject* object : list) {
         if (discarded.count(object)) continue;
-        ObjectList family;
+        family.clear();
         object->CollectObjects(family);
         if (object->DiscardIfEmpty(nullptr))
             discarded.insert(family.begin(), family.end());

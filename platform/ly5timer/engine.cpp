@@ -1126,15 +1126,19 @@ int Engine::DisableSound() {
 }
 
 int Engine::StartEcho(DWORD inputMask, DWORD portMask) {
-    OpenPorts(portMask);
     {
         std::lock_guard lock(mutex_);
         echo_ = true;
         echoInputs_ = inputMask;
         echoPorts_ = portMask;
     }
+    // The ports open only for an input that is there: without one, thru has nothing to play
+    // (and the software synth is not loaded for it).
     const DWORD open = UpdateInputs();
-    if ((open & inputMask) != 0) return 1;
+    if ((open & inputMask) != 0) {
+        OpenPorts(portMask);
+        return 1;
+    }
     std::lock_guard lock(mutex_);
     echo_ = false;
     return 0;

@@ -4,12 +4,19 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/ly5timer/devices.h"
+
+// The OpenMP runtime FluidSynth loads a SoundFont's samples with, when it was built with one.
+extern "C" void omp_set_num_threads(int) __attribute__((weak));
 
 namespace ly5 {
 namespace {
@@ -40,6 +47,10 @@ std::string FindSoundFont() {
 }
 
 void QuietFluid(int, const char*, void*) {}
+
+// How long the synth waits after no sound system could be opened before it asks again: the
+// messages that open it come in bursts (an opened document sets up every instrument).
+constexpr auto kDriverRetryDelay = std::chrono::seconds(2);
 
 void PutLe(std::vector<unsigned char>& out, std::uint32_t v, int bytes) {
     for (int i = 0; i < bytes; ++i) out.push_back(static_cast<unsigned char>(v >> (8 * i)));
@@ -102,50 +113,31 @@ private:
     std::int64_t frames_ = 0;
 };
 
+// The synth is made when the device first opens; its SoundFont then loads on a thread of its
+// own, so that opening returns at once. What is sent before the SoundFont is in waits and is
+// played, in order, as soon as it is.
 class SynthDevice : public OutputDevice {
 public:
     explicit SynthDevice(std::string soundFont)
         : OutputDevice("Lyrano Software Synth"), soundFont_(std::move(soundFont)) {}
     ~SynthDevice() override {
         Close();
+        if (loader_.joinable()) loader_.join();
         if (synth_) delete_fluid_synth(synth_);
         if (settings_) delete_fluid_settings(settings_);
     }
 
     void Send(std::uint32_t word, Nanos due, Nanos) override {
         if (!synth_) return;
-        AdvanceTo(due);
-        const int status = word & 0xFF, ch = status & 0x0F;
-        const int d1 = (word >> 8) & 0x7F, d2 = (word >> 16) & 0x7F;
-        switch (status & 0xF0) {
-            case 0x80:
-                fluid_synth_noteoff(synth_, ch, d1);
-                break;
-            case 0x90:
-                if (d2 > 0)
-                    fluid_synth_noteon(synth_, ch, d1, d2);
-                else
-                    fluid_synth_noteoff(synth_, ch, d1);
-                break;
-            case 0xA0:
-                fluid_synth_key_pressure(synth_, ch, d1, d2);
-                break;
-            case 0xB0:
-                fluid_synth_cc(synth_, ch, d1, d2);
-                break;
-            case 0xC0:
-                fluid_synth_program_change(synth_, ch, d1);
-                break;
-            case 0xD0:
-                fluid_synth_channel_pressure(synth_, ch, d1);
-                break;
-            case 0xE0:
-                fluid_synth_pitch_bend(synth_, ch, d1 | (d2 << 7));
-                break;
-            default:
-                if (status == 0xFF) fluid_synth_system_reset(synth_);
-                break;
+        if (!loaded_.load(std::memory_order_acquire)) {
+            std::lock_guard lock(loadMutex_);
+            if (!loaded_.load(std::memory_order_relaxed)) {
+                waiting_.push_back(word);
+                return;
+            }
         }
+        AdvanceTo(due);
+        Play(word);
     }
 
     void SetLevels(float left, float right) override {
@@ -181,17 +173,74 @@ public:
 protected:
     bool DoOpen() override {
         if (!synth_ && !CreateSynth()) return false;
-        if (wav_.IsOpen()) return true;
+        if (wav_.IsOpen()) {
+            // A file is rendered along the clock: the SoundFont is in before the first frame.
+            LoadSoundFont();
+            if (loader_.joinable()) loader_.join();
+            return soundFontOk_;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (driverFailedAt_ && now - *driverFailedAt_ < kDriverRetryDelay) return false;
         driver_ = CreateDriver();
-        return driver_ != nullptr;
+        if (!driver_) {
+            driverFailedAt_ = now;
+            return false;
+        }
+        driverFailedAt_.reset();
+        LoadSoundFont();
+        return true;
     }
     void DoClose() override {
         if (driver_) delete_fluid_audio_driver(driver_);
         driver_ = nullptr;
-        if (synth_) fluid_synth_all_sounds_off(synth_, -1);
+        if (!synth_) return;
+        std::lock_guard lock(loadMutex_);
+        if (loaded_.load(std::memory_order_relaxed)) {
+            fluid_synth_all_sounds_off(synth_, -1);
+        } else {
+            // Notes waiting for the SoundFont would sound later without their end.
+            std::erase_if(waiting_, [](std::uint32_t word) {
+                const std::uint32_t kind = word & 0xF0;
+                return kind == 0x80 || kind == 0x90 || kind == 0xA0;
+            });
+        }
     }
 
 private:
+    void Play(std::uint32_t word) {
+        const int status = word & 0xFF, ch = status & 0x0F;
+        const int d1 = (word >> 8) & 0x7F, d2 = (word >> 16) & 0x7F;
+        switch (status & 0xF0) {
+            case 0x80:
+                fluid_synth_noteoff(synth_, ch, d1);
+                break;
+            case 0x90:
+                if (d2 > 0)
+                    fluid_synth_noteon(synth_, ch, d1, d2);
+                else
+                    fluid_synth_noteoff(synth_, ch, d1);
+                break;
+            case 0xA0:
+                fluid_synth_key_pressure(synth_, ch, d1, d2);
+                break;
+            case 0xB0:
+                fluid_synth_cc(synth_, ch, d1, d2);
+                break;
+            case 0xC0:
+                fluid_synth_program_change(synth_, ch, d1);
+                break;
+            case 0xD0:
+                fluid_synth_channel_pressure(synth_, ch, d1);
+                break;
+            case 0xE0:
+                fluid_synth_pitch_bend(synth_, ch, d1 | (d2 << 7));
+                break;
+            default:
+                if (status == 0xFF) fluid_synth_system_reset(synth_);
+                break;
+        }
+    }
+
     bool CreateSynth() {
         for (int level = FLUID_PANIC; level <= FLUID_DBG; ++level)
             fluid_set_log_function(level, &QuietFluid, nullptr);
@@ -205,12 +254,26 @@ private:
         fluid_settings_setint(settings_, "audio.periods", 2);
         fluid_settings_setint(settings_, "audio.jack.autoconnect", 1);
         synth_ = new_fluid_synth(settings_);
-        if (synth_ && fluid_synth_sfload(synth_, soundFont_.c_str(), 1) != FLUID_FAILED) return true;
-        if (synth_) delete_fluid_synth(synth_);
+        if (synth_) return true;
         delete_fluid_settings(settings_);
-        synth_ = nullptr;
         settings_ = nullptr;
         return false;
+    }
+
+    // Starts loading the SoundFont, once; then plays what waited for it. A SoundFont that
+    // cannot be loaded leaves the synth silent.
+    void LoadSoundFont() {
+        if (loader_.joinable() || loaded_.load(std::memory_order_acquire)) return;
+        loader_ = std::thread([this] {
+            // Its idle helpers would spin on every core while one thread does the job as fast.
+            if (&omp_set_num_threads) omp_set_num_threads(1);
+            soundFontOk_ = fluid_synth_sfload(synth_, soundFont_.c_str(), 1) != FLUID_FAILED;
+            std::lock_guard lock(loadMutex_);
+            if (soundFontOk_)
+                for (std::uint32_t word : waiting_) Play(word);
+            waiting_.clear();
+            loaded_.store(true, std::memory_order_release);
+        });
     }
 
     // An audio driver on the first sound system that is there: PulseAudio (or PipeWire's
@@ -267,6 +330,12 @@ private:
     fluid_settings_t* settings_ = nullptr;
     fluid_synth_t* synth_ = nullptr;
     fluid_audio_driver_t* driver_ = nullptr;
+    std::optional<std::chrono::steady_clock::time_point> driverFailedAt_;
+    std::thread loader_;
+    std::mutex loadMutex_;
+    std::vector<std::uint32_t> waiting_;  // sent before the SoundFont was in
+    std::atomic<bool> loaded_{false};
+    bool soundFontOk_ = false;  // written by the loader before loaded_
     std::atomic<float> left_{1.0f}, right_{1.0f};
     WavWriter wav_;
     Nanos fileStart_ = 0;

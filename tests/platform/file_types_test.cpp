@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/paths.h"
@@ -88,15 +91,23 @@ TEST_F(FileTypes, FailedWriteEndsTheRegistration) {
     EXPECT_FALSE(fs::exists(Entry()));
 }
 
-// With the desktop's own tool the type becomes known by its extension.
+// With the desktop's own tools the type becomes known by its extension; they run while the
+// registration has already returned.
 TEST(FileTypesDesktop, SystemMimeDatabaseLearnsTheExtension) {
+    if (std::system("command -v update-mime-database > /dev/null 2>&1") != 0 ||
+        std::system("command -v update-desktop-database > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "the desktop's cache tools are not installed";
     lytest::TempDir data;
     lytest::ScopedEnv env("XDG_DATA_HOME", data.path().c_str());
     ly::ScopedService<ly::DesktopCacheUpdateService> none(nullptr);
     ASSERT_TRUE(RegisterFileType(129, 1, nullptr));
-    const fs::path globs = data / "mime/globs2";
-    if (!fs::exists(globs)) GTEST_SKIP() << "update-mime-database is not installed";
-    EXPECT_NE(Slurp(globs).find("application/x-enffile:*.enf"), std::string::npos);
+    const fs::path globs = data / "mime/globs2", desktop = data / "applications/mimeinfo.cache";
+    const auto known = [&] {
+        return Slurp(globs).find("application/x-enffile:*.enf") != std::string::npos &&
+               Slurp(desktop).find("application/x-enffile=lyrano-enffile.desktop") != std::string::npos;
+    };
+    for (int i = 0; i < 2000 && !known(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(known()) << Slurp(globs) << Slurp(desktop);
 }
 
 }  // namespace

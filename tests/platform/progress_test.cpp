@@ -269,6 +269,43 @@ TEST(ProgressDialog, ShortJobNeverShowsTheDialog) {
     EXPECT_FALSE(seen);
 }
 
+// The worker's end gives the dialog its tick at once: the dialog ends well before its first
+// timed tick, 500 ms after it was made.
+TEST(ProgressDialog, DialogEndsAsSoonAsTheWorkerHasReturned) {
+    for (bool multithread : {false, true}) {
+        SCOPED_TRACE(multithread ? "25005" : "309");
+        ly::ScriptedInteractions script;
+        std::atomic<bool> release{false};
+        std::atomic<DWORD> returnedAt{0};
+        DWORD made = 0, endedAt = 0;
+        const auto finish = [&](HWND h) {
+            release = true;
+            ly::PumpUntil([h] { return ly::DialogEnded(h); }, 3000);
+            endedAt = GetTickCount();
+        };
+        const auto work = [&] {
+            while (!release) Sleep(1);
+            returnedAt = GetTickCount();
+            return 7;
+        };
+        int result = 0;
+        made = GetTickCount();
+        if (multithread) {
+            script.QueueDialog(ly::DialogAnswer(ly::kMultithreadProgressTemplate).Run(finish));
+            CMultithreadProgressJob job(
+                1, 1, [&](CMultithreadProgressJob*, void*) { return work(); }, nullptr);
+            result = job.Run();
+        } else {
+            script.QueueDialog(ly::DialogAnswer(ly::kProgressTemplate).Run(finish));
+            CProgressJob job([&](CProgressJob*, void*) { return work(); }, nullptr);
+            result = job.Run();
+        }
+        EXPECT_EQ(result, 7);
+        if (returnedAt - made > 300) GTEST_SKIP() << "the machine stalled before the worker returned";
+        EXPECT_LT(endedAt - made, 500u);
+    }
+}
+
 // The worker changes its text line all the time while the dialog copies it on its ticks: each
 // copy is one whole text the worker set.
 TEST(ProgressDialog, TextLineIsHandedOverWhole) {

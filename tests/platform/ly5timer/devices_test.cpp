@@ -1,8 +1,10 @@
 // The timer library's real devices: the software synth rendering into a WAV file that sox
 // checks, and a MIDI port of a JACK server (or the ALSA sequencer) that the test starts.
 #include <gtest/gtest.h>
+#include <jack/jack.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -80,6 +82,18 @@ int FindOutputDevice(const TimerLibrary& lib, const std::string& part) {
     return -1;
 }
 
+// Loads and starts the library, posting to WINDOW. True when the software synth is its first
+// output device; otherwise (no SoundFont installed) the library is unloaded again.
+bool StartWithSynth(TimerLibrary& lib, MessageLog& window) {
+    if (!lib.Load() || lib.InitializeDll(window.hwnd()) != 1) {
+        ADD_FAILURE() << "the timer library does not start";
+        return false;
+    }
+    if (FindOutputDevice(lib, "Software Synth") == 0) return true;
+    lib.Unload();
+    return false;
+}
+
 void SetTempo(TimerLibrary& lib, int ticksPerQuarter, DWORD usPerQuarter) {
     lib.MidiMessage(Command(LY5CMD_TIME_BASE, static_cast<DWORD>(ticksPerQuarter) << 10), 0);
     lib.MidiMessage(Command(LY5CMD_TEMPO, usPerQuarter), 0xFFFFFFFF);
@@ -89,12 +103,7 @@ TEST(TimerDevices, SoftwareSynthRendersAScale) {
     if (!HaveProgram("sox")) GTEST_SKIP() << "sox is not installed";
     TimerLibrary lib;
     MessageLog window;
-    ASSERT_TRUE(lib.Load());
-    ASSERT_EQ(lib.InitializeDll(window.hwnd()), 1);
-    if (FindOutputDevice(lib, "Software Synth") != 0) {
-        lib.Unload();
-        GTEST_SKIP() << "no General MIDI SoundFont is installed";
-    }
+    if (!StartWithSynth(lib, window)) GTEST_SKIP() << "no General MIDI SoundFont is installed";
     ASSERT_EQ(lib.test->UseVirtualClock(1), 1);
     const std::string path = (OutputDir() / "ly5timer-scale.wav").string();
     ASSERT_EQ(lib.test->SynthRenderToFile(path.c_str(), 0), 1);
@@ -132,6 +141,74 @@ TEST(TimerDevices, SoftwareSynthRendersAScale) {
         const double pitch = PitchAt(samples, static_cast<size_t>((0.5 * i + 0.1) * 44100), 4410, 44100);
         EXPECT_NEAR(pitch / expected, 1.0, 0.02) << "note " << i << ": " << pitch << " Hz";
     }
+}
+
+// A JACK client that listens to the audio ports of another client and keeps the energy heard.
+class JackEar {
+public:
+    ~JackEar() {
+        if (client_) jack_client_close(client_);
+    }
+    bool Open() {
+        client_ = jack_client_open("lyrano-test-ear", JackNoStartServer, nullptr);
+        if (!client_) return false;
+        for (int i = 0; i < 2; ++i)
+            ports_[i] = jack_port_register(client_, i ? "right" : "left", JACK_DEFAULT_AUDIO_TYPE,
+                                           JackPortIsInput, 0);
+        jack_set_process_callback(client_, &JackEar::Process, this);
+        return ports_[0] && ports_[1] && jack_activate(client_) == 0;
+    }
+    // Connects the audio outputs of CLIENT to the two inputs; false when it has none.
+    bool Listen(const std::string& client) {
+        const char** names =
+            jack_get_ports(client_, (client + ":").c_str(), JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput);
+        if (!names) return false;
+        int connected = 0;
+        for (int i = 0; names[i] && i < 2; ++i)
+            connected += jack_connect(client_, names[i], jack_port_name(ports_[i])) == 0;
+        jack_free(names);
+        return connected > 0;
+    }
+    double Energy() const { return energy_.load(); }
+
+private:
+    static int Process(jack_nframes_t frames, void* self) {
+        auto* ear = static_cast<JackEar*>(self);
+        double sum = 0;
+        for (jack_port_t* port : ear->ports_) {
+            const auto* x = static_cast<const float*>(jack_port_get_buffer(port, frames));
+            for (jack_nframes_t i = 0; i < frames; ++i) sum += x[i] * x[i];
+        }
+        ear->energy_.store(ear->energy_.load() + sum);
+        return 0;
+    }
+
+    jack_client_t* client_ = nullptr;
+    jack_port_t* ports_[2] = {};
+    std::atomic<double> energy_{0.0};
+};
+
+// With a JACK server running, the software synth plays through it. Opening it returns before
+// its SoundFont is in: a note sent at once waits for the SoundFont and then sounds.
+TEST(TimerDevices, SynthPlaysANoteSentWhileItsSoundFontLoads) {
+    MidiSystem system;
+    const std::string why = system.Start();
+    if (!why.empty()) GTEST_SKIP() << why;
+    if (!system.IsJack()) GTEST_SKIP() << "the synth would play through the sound card";
+    JackEar ear;
+    ASSERT_TRUE(ear.Open());
+
+    TimerLibrary lib;
+    MessageLog window;
+    if (!StartWithSynth(lib, window)) GTEST_SKIP() << "no General MIDI SoundFont is installed";
+    ASSERT_EQ(lib.MidiMessage(0xC0, 0x1), 1);  // piano on the mapper: the synth opens
+    ASSERT_EQ(lib.MidiMessage(NoteOn(0, 0, 60, 110), 0x1), 1);
+    EXPECT_TRUE(ear.Listen("fluidsynth"));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (ear.Energy() < 1.0 && std::chrono::steady_clock::now() < deadline) Sleep(10);
+    EXPECT_GE(ear.Energy(), 1.0) << "the note was not heard";
+    lib.MidiMessage(NoteOff(0, 0, 60), 0x1);
+    lib.Unload();
 }
 
 TEST(TimerDevices, NotesArriveAtAMidiPortInOrder) {

@@ -27,6 +27,8 @@ public:
 
     // Empty when ready; otherwise why not.
     std::string Start();
+    // Whether it is the private JACK server (which also carries audio).
+    bool IsJack() const { return api_ == RtMidi::UNIX_JACK; }
     // Opens the port "sink" of a client called CLIENT to listen on; empty when open, otherwise why not.
     std::string OpenSink(const std::string& client);
     // Closes it: the port leaves the MIDI system.
