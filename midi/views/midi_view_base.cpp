@@ -168,10 +168,10 @@ int CMidiViewBase::RowAtY(int y) const {
 
 CMidiSystem* CMidiViewBase::SystemAtX(int x) const {
     if (m_rows.empty()) return nullptr;
-    for (const CMidiMeasureRect& bar : m_rows.front()) {
-        if (Trunc(bar.left * m_dScaleX) <= x && x < Trunc(bar.right * m_dScaleX))
-            return bar.GetMeasure() ? bar.GetMeasure()->GetSystem() : nullptr;
-    }
+    const std::vector<CMidiMeasureRect>& bars = m_rows.front();
+    for (std::size_t i = 0; i < bars.size() && i < m_barColumns.size(); ++i)
+        if (Trunc(bars[i].left * m_dScaleX) <= x && x < Trunc(bars[i].right * m_dScaleX))
+            return m_barColumns[i];
     return nullptr;
 }
 
@@ -282,6 +282,7 @@ void CMidiViewBase::ZoomToRect(const CRect& pixels) {
 void CMidiViewBase::BuildMeasureRects() {
     m_pHovered = m_pPrevHovered = nullptr;
     m_rows.clear();
+    m_barColumns.clear();
     if (!m_pPart) return;
     const int first = GetFirstRow();
     const int count = std::max(0, GetRowCount() - first);
@@ -290,6 +291,7 @@ void CMidiViewBase::BuildMeasureRects() {
     for (CMidiSystem* column = m_pPart->GetFirstSystem(); column; column = column->GetNext()) {
         const std::int32_t length = column->GetBarLength();
         for (std::int32_t bar = 0; bar < column->GetBarCount(); ++bar) {
+            m_barColumns.push_back(column);
             const double end = start + length;
             double top = 0;
             for (int i = 0; i < count; ++i) {
@@ -361,6 +363,7 @@ void CMidiViewBase::Update(CView* sender, int code, CHint* hint) {
                 // The window closes once the document is done with this change.
                 m_pHovered = m_pPrevHovered = nullptr;
                 m_rows.clear();
+                m_barColumns.clear();
                 m_pPart = nullptr;
                 if (CFrameWnd* frame = GetParentFrame()) frame->PostMessage(WM_CLOSE);
                 return;

@@ -204,6 +204,12 @@ protected:
     void ZoomClick(CPoint p, double factor);
     // The visible document pixels (scrolled, margins removed) of the data area.
     CRect VisibleModelPixels() const;
+    // The measure column of bar INDEX (from 0), or null.
+    CMidiSystem* BarColumn(int index) const {
+        return index >= 0 && index < static_cast<int>(m_barColumns.size())
+                   ? m_barColumns[static_cast<std::size_t>(index)]
+                   : nullptr;
+    }
 
     double m_dScaleX = 0.175;
     double m_dScaleY = 0.25;
@@ -213,9 +219,10 @@ protected:
     double m_dMaxScaleY = 100.0;
     std::int32_t m_nEndTick = 0;
     CString m_strTipText;
-    bool m_bTipActive = false;
     CMidiPart* m_pPart = nullptr;
     std::vector<std::vector<CMidiMeasureRect>> m_rows;
+    // The measure column of each bar, in time order (rows may have no measure in a column).
+    std::vector<CMidiSystem*> m_barColumns;
     CMidiRect* m_pHovered = nullptr;
     CMidiRect* m_pPrevHovered = nullptr;
     int m_nHoverEdge = 0;

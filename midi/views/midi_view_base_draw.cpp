@@ -155,15 +155,14 @@ void CMidiViewBase::DrawRuler(CDC* dc) {
         const int left = Trunc(bar.left * m_dScaleX);
         const int right = Trunc(bar.right * m_dScaleX);
         if (left > visible.right) return;
-        if (right >= visible.left)
-            DrawRulerBar(dc, bar.GetMeasure() ? bar.GetMeasure()->GetSystem() : nullptr, left, right, number);
+        if (right >= visible.left) DrawRulerBar(dc, BarColumn(number - 1), left, right, number);
         ++number;
     }
     // Past the music's end, bars of the last bar's width.
     const CMidiMeasureRect& last = bars.back();
     const std::int32_t width = last.Width();
     if (width <= 0) return;
-    CMidiSystem* column = last.GetMeasure() ? last.GetMeasure()->GetSystem() : nullptr;
+    CMidiSystem* column = BarColumn(static_cast<int>(bars.size()) - 1);
     for (std::int64_t start = last.right;; start += width, ++number) {
         const int left = Trunc(start * m_dScaleX);
         const int right = Trunc((start + width) * m_dScaleX);
@@ -230,11 +229,11 @@ void CMidiViewBase::DrawGrid(CDC* dc) {
         std::vector<CMidiMeasureRect>& bars = m_rows.front();
         for (auto it = FirstVisibleBar(bars, visible.left, m_dScaleX); it != bars.end(); ++it) {
             if (Trunc(it->left * m_dScaleX) > visible.right) break;
-            const CMidiSystem* column = it->GetMeasure() ? it->GetMeasure()->GetSystem() : nullptr;
+            const CMidiSystem* column = BarColumn(static_cast<int>(it - bars.begin()));
             drawBar(it->left, it->Width(), column ? column->GetBeatTicks() : 0);
         }
         const CMidiMeasureRect& last = bars.back();
-        const CMidiSystem* column = last.GetMeasure() ? last.GetMeasure()->GetSystem() : nullptr;
+        const CMidiSystem* column = BarColumn(static_cast<int>(bars.size()) - 1);
         const std::int32_t width = last.Width();
         if (width > 0)
             for (std::int64_t start = last.right; Trunc(start * m_dScaleX) <= visible.right; start += width)

@@ -120,7 +120,6 @@ void CMidiViewBase::SetTipText(const CString& text, bool force) {
     if (text == m_strTipText && !force) return;
     // One tool for the whole view; an empty text takes the tip away.
     if (m_hWnd) ::SetWindowToolTip(m_hWnd, text.c_str());
-    m_bTipActive = !text.empty();
     m_strTipText = text;
 }
 

@@ -4,9 +4,11 @@
 // selection by rectangle, playback hints, the commit of a drag and the file settings.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "editing/palette_set.h"
@@ -18,7 +20,7 @@
 #include "midi/views/midi_view_hooks.h"
 #include "operations/edit_transaction.h"
 #include "operations/undo_list.h"
-#include "platform/cursor.h"
+#include "platform/menu.h"
 #include "platform/messages.h"
 #include "tests/shell/score_app.h"
 #include "tests/views/views_fixture.h"
@@ -381,6 +383,48 @@ TEST_F(ViewBase, FileSettingsApplyInOneStepAndIgnoreABadTimeBase) {
         EXPECT_EQ(part->GetFirstSystem()->GetNumerator(), 4);
         EXPECT_EQ(midi->GetTicksPerQuarter(), 120);
     }
+}
+
+// The graphical views' commands are on the MIDI views' menu, enabled in an overview, with their
+// keys; Undo in the view takes the last step back through the shell.
+TEST_F(ViewBase, TheViewCommandsAreOnTheMenuAndWork) {
+    app.InstallMidiViewHooks();
+    CMidiOverView* view = Open();
+    ASSERT_NE(view, nullptr);
+    CMenu menu;
+    ASSERT_TRUE(menu.LoadMenu(20753));
+    for (UINT id : {57643u, 57644u, 22458u, 22418u, 375u, 22400u, 33216u, 32924u})
+        EXPECT_NE(ly::FindMenuWithCommand(menu.m_hMenu, id), nullptr) << id;
+    for (UINT id = CMidiView::kFirstSnap; id <= CMidiView::kLastSnap; ++id) {
+        EXPECT_NE(ly::FindMenuWithCommand(menu.m_hMenu, id), nullptr) << id;
+        EXPECT_EQ(lytest::CommandMarked(*view, id), id == CMidiView::kSnapEighth) << id;
+    }
+    HACCEL table = ::LoadAccelerators(nullptr, MAKEINTRESOURCE(20753));
+    ASSERT_NE(table, nullptr);
+    std::vector<ACCEL> entries(std::size_t(::CopyAcceleratorTable(table, nullptr, 0)));
+    ::CopyAcceleratorTable(table, entries.data(), int(entries.size()));
+    ::DestroyAcceleratorTable(table);
+    for (const auto& [key, command] : {std::pair{'Z', 57643u}, std::pair{'Y', 57644u}, std::pair{'Q', 375u}})
+        EXPECT_TRUE(std::any_of(entries.begin(), entries.end(), [&](const ACCEL& a) {
+            return a.key == key && (a.fVirt & FCONTROL) && a.cmd == command;
+        })) << command;
+
+    EXPECT_FALSE(lytest::CommandEnabled(*view, CMidiViewBase::kUndo));
+    MidiFileSettings values;
+    values.numerator = 6;
+    values.denominator = 8;
+    view->ApplyFileSettings(nullptr, values);
+    ASSERT_EQ(part->GetFirstSystem()->GetNumerator(), 6);
+    EXPECT_TRUE(lytest::CommandEnabled(*view, CMidiViewBase::kUndo));
+    view->OnCmdMsg(CMidiViewBase::kUndo, CN_COMMAND, nullptr, nullptr);
+    EXPECT_EQ(part->GetFirstSystem()->GetNumerator(), 4);
+    EXPECT_TRUE(lytest::CommandEnabled(*view, CMidiViewBase::kRedo));
+    // Shuttle on and off, Show Actual Playback greyed for a document that is only a MIDI file.
+    view->OnCmdMsg(CMidiViewBase::kShuttle, CN_COMMAND, nullptr, nullptr);
+    EXPECT_TRUE(lytest::CommandMarked(*view, CMidiViewBase::kShuttle));
+    view->OnCmdMsg(CMidiViewBase::kShuttle, CN_COMMAND, nullptr, nullptr);
+    EXPECT_FALSE(CMidiViewBase::IsShuttleOn());
+    EXPECT_EQ(lytest::CommandEnabled(*view, CMidiView::kShowActualPlayback), FALSE);
 }
 
 }  // namespace midi_view_base_test
