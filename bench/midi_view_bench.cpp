@@ -11,35 +11,22 @@
 #include <string>
 
 #include "bench/large_midi.h"
+#include "bench/window_app.h"
 #include "midi/model/midi.h"
 #include "midi/model/midinote.h"
 #include "midi/model/midipart.h"
 #include "midi/model/miditrack.h"
 #include "midi/views/midi_overview.h"
-#include "platform/app.h"
 #include "platform/files.h"
 #include "platform/frame.h"
-#include "platform/interaction.h"
-#include "platform/messages.h"
-#include "platform/profile.h"
-#include "shell/lyrano_app.h"
 #include "shell/lyrano_doc.h"
-#include "shell/main_frame.h"
-#include "tests/shell/score_app_setup.h"
 
 namespace {
 
 // The program with its main window, the large file written to disk and opened, and its
 // overview filling the main window.
-struct OverviewApp {
-    OverviewApp() {
-        static int argc = 1;
-        static char name[] = "lyrano_bench";
-        static char* argv[] = {name, nullptr};
-        ly::InitTestApplication(argc, argv);
-        lytest::PrepareScoreApp(app);
-        frame = lytest::OpenMainFrame(app);
-        if (frame) frame->MoveWindow(0, 0, 1920, 1080);
+struct OverviewApp : bench::WindowApp {
+    OverviewApp() : WindowApp(1920, 1080) {
         path = ly::CreateTempFile("lyrano-bench", ".mid");
         const std::vector<std::uint8_t>& bytes = largemidi::LargeFile();
         std::ofstream(path, std::ios::binary)
@@ -56,40 +43,13 @@ struct OverviewApp {
     }
     ~OverviewApp() { std::remove(path.c_str()); }
 
-    ly::ScopedMemoryProfile profile;
-    ly::ScriptedInteractions script;
-    CLyrano4App app;
-    CMainFrame* frame = nullptr;
     CLyrano4Doc* doc = nullptr;
     CMidiOverView* view = nullptr;
     std::string path;
 };
 
-OverviewApp* g_app = nullptr;
-
-void CloseApp() {
-    if (!g_app) return;
-    g_app->app.CloseAllDocuments(TRUE);
-    if (g_app->frame) g_app->frame->DestroyWindow();
-    g_app->app.m_pMainWnd = nullptr;
-    ly::PumpMessages();
-    CWnd::DeleteTempMap();
-    ly::ShutdownApplication();
-}
-
-OverviewApp& App() {
-    if (!g_app) {
-        g_app = new OverviewApp();
-        thread_local struct Closer {
-            ~Closer() { CloseApp(); }
-        } closer;
-        (void)closer;
-    }
-    return *g_app;
-}
-
 CMidiOverView* View(benchmark::State& state) {
-    CMidiOverView* view = App().view;
+    CMidiOverView* view = bench::SharedWindowApp<OverviewApp>().view;
     if (!view) state.SkipWithError("the large file did not open in an overview");
     return view;
 }

@@ -40,6 +40,18 @@ std::int32_t ParseTimeBase(const std::string& text) {
 // Microseconds per quarter of a tempo in beats per minute.
 std::int32_t TempoToMicroseconds(std::int32_t bpm) { return TempoMicrosecondsToBpm(bpm); }
 
+// The column's time signature, the key in KEYMEASURE (in every measure of the column without
+// one) and the column's tempo.
+void ChangeColumn(CEditTransaction& transaction, CMidiSystem& column, CMidiMeasure* keyMeasure,
+                  const MidiSystemSettings& values) {
+    column.ChangeTimeSignature(transaction, values.numerator, values.denominator);
+    if (keyMeasure)
+        keyMeasure->ChangeKeySignature(transaction, values.keySharps, values.minor ? 1 : 0);
+    else
+        column.ChangeKeySignature(transaction, values.keySharps, values.minor ? 1 : 0);
+    column.ChangeTempo(transaction, TempoToMicroseconds(values.tempo));
+}
+
 void UpdateAll(ly::IMidiDocument* document, int code) {
     if (document) document->UpdateAllDocumentViews(code, nullptr);
 }
@@ -65,14 +77,8 @@ void CMidiViewBase::ApplyFileSettings(CMidiTrack* track, const MidiFileSettings&
     CEditTransaction* transaction = midi ? midi->GetTransaction() : nullptr;
     if (!m_pPart || !transaction) return;
     transaction->Begin(kUndoFileSettings);
-    if (CMidiSystem* first = m_pPart->GetFirstSystem()) {
-        first->ChangeTimeSignature(*transaction, values.numerator, values.denominator);
-        if (CMidiMeasure* measure = track ? first->GetMeasure(track) : nullptr)
-            measure->ChangeKeySignature(*transaction, values.keySharps, values.minor ? 1 : 0);
-        else
-            first->ChangeKeySignature(*transaction, values.keySharps, values.minor ? 1 : 0);
-        first->ChangeTempo(*transaction, TempoToMicroseconds(values.tempo));
-    }
+    if (CMidiSystem* first = m_pPart->GetFirstSystem())
+        ChangeColumn(*transaction, *first, track ? first->GetMeasure(track) : nullptr, values);
     // Text that is no time base leaves the ticks per quarter as they are.
     if (const std::int32_t timeBase = ParseTimeBase(values.timeBase); timeBase > 0)
         midi->SetTicksPerQuarterUndoable(*transaction, timeBase);
@@ -87,12 +93,7 @@ void CMidiViewBase::ApplySystemSettings(CMidiSystem* column, const MidiSystemSet
     CEditTransaction* transaction = midi ? midi->GetTransaction() : nullptr;
     if (!column || !m_pPart || !transaction) return;
     transaction->Begin(kUndoChangeKeySignature);
-    column->ChangeTimeSignature(*transaction, values.numerator, values.denominator);
-    if (CMidiMeasure* measure = GetRowMeasure(column, -1))
-        measure->ChangeKeySignature(*transaction, values.keySharps, values.minor ? 1 : 0);
-    else
-        column->ChangeKeySignature(*transaction, values.keySharps, values.minor ? 1 : 0);
-    column->ChangeTempo(*transaction, TempoToMicroseconds(values.tempo));
+    ChangeColumn(*transaction, *column, GetRowMeasure(column, -1), values);
     m_pPart->UpdateEventChannels(*transaction);
     transaction->End();
     m_pPart->RelayoutScorePart();

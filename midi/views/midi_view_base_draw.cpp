@@ -29,6 +29,24 @@ std::vector<CMidiMeasureRect>::iterator FirstVisibleBar(std::vector<CMidiMeasure
     });
 }
 
+// Calls FN (bar, top, bottom pixel) for each bar of each row that the visible model pixels show;
+// rows and bars are in place order, so the walk stops at the first beyond.
+template <class Fn>
+void ForVisibleBars(std::vector<std::vector<CMidiMeasureRect>>& rows, const CRect& visible, double scaleX,
+                    double scaleY, Fn fn) {
+    for (std::vector<CMidiMeasureRect>& row : rows) {
+        if (row.empty()) continue;
+        const int top = Trunc(row.front().top * scaleY);
+        const int bottom = Trunc(row.front().bottom * scaleY);
+        if (top > visible.bottom) break;
+        if (bottom < visible.top) continue;
+        for (auto it = FirstVisibleBar(row, visible.left, scaleX); it != row.end(); ++it) {
+            if (Trunc(it->left * scaleX) > visible.right) break;
+            fn(*it, top, bottom);
+        }
+    }
+}
+
 // A hollow rectangle in the selected pen.
 void FrameBox(CDC* dc, int left, int top, int right, int bottom) {
     dc->MoveTo(left, top);
@@ -250,39 +268,21 @@ void CMidiViewBase::DrawGrid(CDC* dc) {
 }
 
 void CMidiViewBase::DrawSelection(CDC* dc) {
-    const CRect visible = VisibleModelPixels();
-    for (std::vector<CMidiMeasureRect>& row : m_rows) {
-        if (row.empty()) continue;
-        const int top = Trunc(row.front().top * m_dScaleY);
-        const int bottom = Trunc(row.front().bottom * m_dScaleY);
-        if (top > visible.bottom) break;
-        if (bottom < visible.top) continue;
-        for (auto it = FirstVisibleBar(row, visible.left, m_dScaleX); it != row.end(); ++it) {
-            if (Trunc(it->left * m_dScaleX) > visible.right) break;
-            const CMidiMeasure* measure = it->GetMeasure();
-            if (!measure || !measure->IsSelected()) continue;
+    ForVisibleBars(
+        m_rows, VisibleModelPixels(), m_dScaleX, m_dScaleY, [&](CMidiMeasureRect& bar, int top, int bottom) {
+            const CMidiMeasure* measure = bar.GetMeasure();
+            if (!measure || !measure->IsSelected()) return;
             const std::int32_t from = measure->GetRangeStart() < 0 ? 0 : measure->GetRangeStart();
-            const std::int32_t to = measure->GetRangeEnd() < 0 ? it->Width() : measure->GetRangeEnd();
-            const CRect area(Trunc((it->left + from) * m_dScaleX), top,
-                             Trunc((static_cast<std::int64_t>(it->left) + to) * m_dScaleX), bottom);
+            const std::int32_t to = measure->GetRangeEnd() < 0 ? bar.Width() : measure->GetRangeEnd();
+            const CRect area(Trunc((static_cast<std::int64_t>(bar.left) + from) * m_dScaleX), top,
+                             Trunc((static_cast<std::int64_t>(bar.left) + to) * m_dScaleX), bottom);
             dc->FillSolidRect(&area, kSelection);
-        }
-    }
+        });
 }
 
 void CMidiViewBase::DrawMeasureRects(CDC* dc) {
-    const CRect visible = VisibleModelPixels();
-    for (std::vector<CMidiMeasureRect>& row : m_rows) {
-        if (row.empty()) continue;
-        const int top = Trunc(row.front().top * m_dScaleY);
-        const int bottom = Trunc(row.front().bottom * m_dScaleY);
-        if (top > visible.bottom) break;
-        if (bottom < visible.top) continue;
-        for (auto it = FirstVisibleBar(row, visible.left, m_dScaleX); it != row.end(); ++it) {
-            if (Trunc(it->left * m_dScaleX) > visible.right) break;
-            it->Draw(dc, m_dScaleX, m_dScaleY);
-        }
-    }
+    ForVisibleBars(m_rows, VisibleModelPixels(), m_dScaleX, m_dScaleY,
+                   [&](CMidiMeasureRect& bar, int, int) { bar.Draw(dc, m_dScaleX, m_dScaleY); });
 }
 
 // ---------------------------------------------------------------- play cursor

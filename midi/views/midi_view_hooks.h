@@ -20,8 +20,8 @@ class CMidiViewBase;
 class CView;
 class CWnd;
 
-// What the "File Settings" dialog gives back after OK.
-struct MidiFileSettings {
+// What the "System Settings" dialog of a measure column gives back after OK.
+struct MidiSystemSettings {
     std::int32_t numerator = 4;
     std::int32_t denominator = 4;
     // Sharps -7..7 (negative: flats) and the minor flag.
@@ -29,19 +29,14 @@ struct MidiFileSettings {
     bool minor = false;
     // Beats per minute.
     std::int32_t tempo = 120;
+};
+
+// What the "File Settings" dialog gives back after OK: the first column's values and more.
+struct MidiFileSettings : MidiSystemSettings {
     // The "Time Base:" text as typed.
     std::string timeBase;
     // 0 "General Midi", 1 "MT - 32", 2 "Numeric".
     std::int32_t instrumentSystem = 0;
-};
-
-// What the "System Settings" dialog of a measure column gives back after OK.
-struct MidiSystemSettings {
-    std::int32_t numerator = 4;
-    std::int32_t denominator = 4;
-    std::int32_t keySharps = 0;
-    bool minor = false;
-    std::int32_t tempo = 120;
 };
 
 struct MidiViewHooks {

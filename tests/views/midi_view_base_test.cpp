@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -383,6 +384,55 @@ TEST_F(ViewBase, FileSettingsApplyInOneStepAndIgnoreABadTimeBase) {
         EXPECT_EQ(part->GetFirstSystem()->GetNumerator(), 4);
         EXPECT_EQ(midi->GetTicksPerQuarter(), 120);
     }
+}
+
+// Double clicks open the dialogs through their hooks: the corner the file settings, a note its
+// event dialog (not for a track that is not editable), the ruler the settings of the bar under it,
+// applied as one "Change key signature" step.
+TEST_F(ViewBase, DoubleClicksOpenTheirDialogs) {
+    CMidiOverView* view = Open();
+    ASSERT_NE(view, nullptr);
+    view->SetScales(1.0, 1.0);
+    int fileDialogs = 0;
+    std::vector<CMidiTrackEvent*> eventDialogs;
+    std::vector<CMidiSystem*> columns;
+    auto hooks = std::make_shared<MidiViewHooks>();
+    hooks->fileSettings = [&](CMidiPart&, CMidiTrack*, CWnd*, MidiFileSettings&) {
+        ++fileDialogs;
+        return false;
+    };
+    hooks->eventDialog = [&](CMidiTrackEvent& event, CMidiViewBase&) {
+        eventDialogs.push_back(&event);
+        return true;
+    };
+    hooks->systemSettings = [&](CMidiSystem& column, CMidiViewBase&, MidiSystemSettings& values) {
+        columns.push_back(&column);
+        values.numerator = 3;
+        values.denominator = 4;
+        values.keySharps = 2;
+        return true;
+    };
+    ly::ScopedService<ly::MidiViewHooksService> scope(hooks);
+    auto doubleClick = [&](CPoint p) {
+        view->HoverAt(p);
+        view->SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(p.x, p.y));
+    };
+    doubleClick(CPoint(10, 5));
+    EXPECT_EQ(fileDialogs, 1);
+    CMidiNote* d4 = Notes(1)[3];
+    doubleClick(Middle(view, d4));
+    EXPECT_EQ(eventDialogs, std::vector<CMidiTrackEvent*>{d4});
+    Track(1)->SetEditable(false);
+    view->Update(nullptr, 0, nullptr);
+    doubleClick(Middle(view, d4));
+    EXPECT_EQ(eventDialogs.size(), 1u);
+    Track(1)->SetEditable(true);
+    const std::size_t steps = doc->GetUndoList()->UndoCount();
+    doubleClick(CPoint(view->PointToPixel(480 + 100, 0).x, 5));
+    ASSERT_EQ(columns.size(), 1u);
+    EXPECT_EQ(columns[0], part->GetSystemAt(1));
+    EXPECT_EQ(part->GetSystemAt(1)->GetNumerator(), 3);
+    EXPECT_EQ(doc->GetUndoList()->UndoCount(), steps + 1);
 }
 
 // The graphical views' commands are on the MIDI views' menu, enabled in an overview, with their

@@ -5,6 +5,8 @@
 #include <tuple>
 #include <vector>
 
+#include "tests/midi/smf_bytes.h"
+
 namespace viewstest {
 
 struct SongNote {
@@ -13,32 +15,15 @@ struct SongNote {
     std::uint8_t key = 60;
 };
 
-inline void VarLen(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    std::uint8_t groups[5];
-    int n = 0;
-    do {
-        groups[n++] = std::uint8_t(v & 0x7F);
-        v >>= 7;
-    } while (v);
-    while (n-- > 0) out.push_back(std::uint8_t(groups[n] | (n ? 0x80 : 0)));
-}
-
-inline void Chunk(std::vector<std::uint8_t>& file, const std::vector<std::uint8_t>& body) {
-    const auto n = static_cast<std::uint32_t>(body.size());
-    file.insert(file.end(), {'M', 'T', 'r', 'k', std::uint8_t(n >> 24), std::uint8_t(n >> 16),
-                             std::uint8_t(n >> 8), std::uint8_t(n)});
-    file.insert(file.end(), body.begin(), body.end());
-}
-
 // A format-1 file at 120 ticks per quarter: a conductor track in 4/4 at 120 beats per minute
 // that lasts BARS bars, and one track per entry of TRACKS (channel = its index) with its notes.
 inline std::vector<std::uint8_t> Song(const std::vector<std::vector<SongNote>>& tracks, int bars = 8) {
-    const auto count = static_cast<std::uint8_t>(tracks.size() + 1);
-    std::vector<std::uint8_t> file{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, count, 0, 120};
-    std::vector<std::uint8_t> conductor{0, 0xFF, 0x51, 3, 0x07, 0xA1, 0x20, 0, 0xFF, 0x58, 4, 4, 2, 24, 8};
+    using miditest::VarLen;
+    miditest::Bytes conductor{0, 0xFF, 0x51, 3, 0x07, 0xA1, 0x20, 0, 0xFF, 0x58, 4, 4, 2, 24, 8};
     VarLen(conductor, static_cast<std::uint32_t>(bars) * 480);
     conductor.insert(conductor.end(), {0xFF, 0x2F, 0});
-    Chunk(file, conductor);
+    miditest::Bytes file = miditest::Cat(
+        {miditest::Header(1, static_cast<int>(tracks.size()) + 1, 120), miditest::Track(conductor)});
     for (std::size_t t = 0; t < tracks.size(); ++t) {
         // (tick, on, key): note-offs first at equal ticks.
         std::vector<std::tuple<std::uint32_t, int, std::uint8_t>> events;
@@ -57,7 +42,7 @@ inline std::vector<std::uint8_t> Song(const std::vector<std::vector<SongNote>>& 
                         {std::uint8_t((on ? 0x90 : 0x80) | channel), key, std::uint8_t(on ? 90 : 0)});
         }
         body.insert(body.end(), {0, 0xFF, 0x2F, 0});
-        Chunk(file, body);
+        file = miditest::Cat({file, miditest::Track(body)});
     }
     return file;
 }
