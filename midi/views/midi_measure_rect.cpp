@@ -80,8 +80,11 @@ CMidiRect* CMidiMeasureRect::ChildAt(int x, int y, double scaleX, double scaleY)
 }
 
 void CMidiMeasureRect::Draw(CDC* dc, double scaleX, double scaleY) {
-    CPen white(PS_SOLID, 0, RGB(255, 255, 255));
-    CPen* oldPen = dc->SelectObject(&white);
+    // The children's outlines: the view's white pen (made once, not for every bar of a paint).
+    CPen ownWhite;
+    CPen* white = m_pView ? &m_pView->OutlinePen() : &ownWhite;
+    if (!m_pView) ownWhite.CreatePen(PS_SOLID, 0, RGB(255, 255, 255));
+    CPen* oldPen = dc->SelectObject(white);
     const CRect pixels(Scaled(left, scaleX), Scaled(top, scaleY), Scaled(right, scaleX),
                        Scaled(bottom, scaleY));
     if (m_pMeasure && m_pMeasure->GetRepeatLast()) {

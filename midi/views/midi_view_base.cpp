@@ -41,6 +41,7 @@ CMidiViewBase::CMidiViewBase() {
     m_barPen.CreatePen(PS_SOLID, 1, RGB(160, 0, 0));
     m_framePen.CreatePen(PS_SOLID, 2, RGB(0, 0, 0));
     m_playStartPen.CreatePen(PS_SOLID, 1, RGB(255, 0, 0));
+    m_outlinePen.CreatePen(PS_SOLID, 0, RGB(255, 255, 255));
     CFont gui;
     if (gui.CreateStockObject(DEFAULT_GUI_FONT)) {
         gui.GetLogFont(&m_rowLogFont);
@@ -60,7 +61,6 @@ CMidiViewBase::CMidiViewBase() {
     });
     const auto undoState = [this](bool redo) {
         return [this, redo](CCmdUI* ui) {
-            CMidi* midi = GetMidi();
             ly::IMidiDocument* document = GetMidiDocument();
             CUndoList* steps = document ? document->GetUndoList() : nullptr;
             ui->Enable(steps && (redo ? steps->CanRedo() : steps->CanUndo()) ? TRUE : FALSE);
@@ -111,7 +111,6 @@ void CMidiViewBase::SetTimeMode(int written) {
 }
 
 void CMidiViewBase::UpdateTitle() {
-    CMidi* midi = GetMidi();
     ly::IMidiDocument* document = GetMidiDocument();
     if (document && m_pPart) document->SetFrameTitleSuffix(this, m_pPart->FormatCaption(false));
 }

@@ -132,6 +132,8 @@ public:
     const CString& GetTipText() const { return m_strTipText; }
     std::int32_t GetPlayCursorTick() const { return m_nPlayCursorTick; }
     CScoreFonts& RepeatSignFonts() { return m_repeatFonts; }
+    // The white pen of the outlines of measure rectangles' children.
+    CPen& OutlinePen() { return m_outlinePen; }
 
     // ---- coordinates
     CPoint PointToPixel(std::int32_t tick, std::int32_t unit) const;
@@ -250,6 +252,10 @@ protected:
     CPen m_barPen;
     CPen m_framePen;
     CPen m_playStartPen;
+    CPen m_outlinePen;
+    // The off-screen picture of the last paint, kept for the next one of the same size.
+    CBitmap m_offscreen;
+    CSize m_offscreenSize;
     std::int32_t m_nPlayCursorTick = -1;
     CScoreFonts m_repeatFonts;
 

@@ -17,12 +17,18 @@
 #include "midi/model/midinote.h"
 #include "midi/model/midipart.h"
 #include "midi/model/miditrack.h"
+#include "midi/performance/score_renderer.h"
 #include "midi/views/midi_overview.h"
 #include "midi/views/midi_view_hooks.h"
 #include "operations/edit_transaction.h"
 #include "operations/undo_list.h"
 #include "platform/menu.h"
 #include "platform/messages.h"
+#include "score/measure.h"
+#include "score/part.h"
+#include "score/score.h"
+#include "score/system.h"
+#include "score/system_manager.h"
 #include "tests/shell/score_app.h"
 #include "tests/views/views_fixture.h"
 
@@ -475,6 +481,50 @@ TEST_F(ViewBase, TheViewCommandsAreOnTheMenuAndWork) {
     view->OnCmdMsg(CMidiViewBase::kShuttle, CN_COMMAND, nullptr, nullptr);
     EXPECT_FALSE(CMidiViewBase::IsShuttleOn());
     EXPECT_EQ(lytest::CommandEnabled(*view, CMidiView::kShowActualPlayback), FALSE);
+}
+
+// In a score document a shortened note is carried into the notation of its bar, all in one undo
+// step that gives back both.
+struct ScoreOverview : lytest::FramedApp {
+    void SetUp() override {
+        lytest::FramedApp::SetUp();
+        ly::InstallScoreMidiRenderer();
+    }
+};
+
+TEST_F(ScoreOverview, AShortenedNoteRewritesItsBarInOneUndoStep) {
+    lytest::ChordDoc made;
+    ASSERT_TRUE(made.Prepare());
+    const std::string path = (dir / "chords.enf").string();
+    ASSERT_TRUE(made.WriteScoreFile(path));
+    CLyrano4Doc* doc = OpenScore(path);
+    ASSERT_NE(doc, nullptr);
+    ASSERT_GT(doc->GetMidi()->GetPartCount(), 0);
+    CMidiPart* part = doc->GetMidi()->GetPart(0);
+    auto* view = dynamic_cast<CMidiOverView*>(doc->OpenMidiView(CLyrano4Doc::kOverviewKind, part, nullptr));
+    ASSERT_NE(view, nullptr);
+    CMidiMeasure* measure = part->GetTrack(1)->GetFirstMeasure();
+    auto firstNote = [&] {
+        for (CMidiTrackEvent* e : measure->GetEvents())
+            if (auto* n = dynamic_cast<CMidiNote*>(e)) return n;
+        return static_cast<CMidiNote*>(nullptr);
+    };
+    ASSERT_NE(firstNote(), nullptr);
+    const std::int32_t start = firstNote()->GetWrittenTick();
+    const std::int32_t length = firstNote()->GetDuration(kModeWritten);
+    const CMeasure* bar = doc->GetScore()->GetPart(0)->GetGrid()->GetSystem(0)->GetMeasure(0);
+    const std::vector<CMeasureChunk*> before(bar->GetChunks().begin(), bar->GetChunks().end());
+    const std::size_t steps = doc->GetUndoList()->UndoCount();
+    CEditTransaction& t = *doc->GetTransaction();
+    t.Begin(CMidiViewBase::kUndoNoteDuration);
+    EXPECT_TRUE(view->ApplyEventEdit(firstNote(), CMidiViewBase::kUndoNoteDuration, start + length / 2));
+    t.End();
+    EXPECT_EQ(doc->GetUndoList()->UndoCount(), steps + 1);
+    EXPECT_EQ(firstNote()->GetDuration(kModeWritten), length / 2);
+    EXPECT_NE(std::vector<CMeasureChunk*>(bar->GetChunks().begin(), bar->GetChunks().end()), before);
+    ASSERT_TRUE(doc->GetUndoList()->Undo());
+    EXPECT_EQ(firstNote()->GetWrittenTick(), start);
+    EXPECT_EQ(firstNote()->GetDuration(kModeWritten), length);
 }
 
 }  // namespace midi_view_base_test

@@ -113,4 +113,13 @@ TEST(MidiView, ZoomTwiceReturnsToTheToolBefore) {
     g_paletteSet.SetModeFlags(0xFFFFFFFF, before);
 }
 
+// Rows without height (the base's) give no row scale: the scale stays where it was.
+TEST(MidiView, ResizingARowWithoutHeightChangesNothing) {
+    CMidiViewBase base;
+    ASSERT_EQ(base.GetRowHeight(0), 0);
+    base.ResizeRow(0, 100);
+    base.ResizeRow(-1, 100);
+    EXPECT_DOUBLE_EQ(base.GetScaleY(), 0.25);
+}
+
 }  // namespace midi_view_test
