@@ -13,6 +13,7 @@
 #include "midi/performance/midi_library.h"
 #include "midi/performance/playback.h"
 #include "midi/performance/score_renderer.h"
+#include "midi/views/midi_view_hooks.h"
 #include "platform/app_utils.h"
 #include "platform/commdlg.h"
 #include "platform/cursor.h"
@@ -115,6 +116,7 @@ CLyrano4App::~CLyrano4App() {
         ly::SetService<ly::PasteOptionsPromptService>(nullptr);
         ly::SetService<ly::ScoreClipboardService>(nullptr);
         ly::SetService<ly::ScoreViewDialogsService>(nullptr);
+        ly::SetService<ly::MidiViewHooksService>(nullptr);
     }
 }
 
@@ -187,6 +189,7 @@ BOOL CLyrano4App::InitInstance() {
     SetStepKeypadFactory(&MakeStepKeypad);
     InstallClipboardServices();
     InstallScoreViewDialogs();
+    InstallMidiViewHooks();
     GetMidiPortManager();
     StartEchoIfEnabled();
 

@@ -110,6 +110,9 @@ public:
     int OnProgramPreferences();
     // Installs the dialogs the score view opens through hooks: the document preferences.
     void InstallScoreViewDialogs();
+    // Installs what the MIDI views ask of the shell: the main window's view kind and the undo and
+    // redo commands and drop-downs. midi_document_commands.cpp
+    void InstallMidiViewHooks();
 
     // Start-up's view of the machine (tests replace it before InitInstance).
     StartupEnvironment m_environment;

@@ -222,7 +222,7 @@ void CLyrano4Doc::UpdateMidiViews(CView* sender, int code, CHint* hint) {
     const std::vector<CView*> views = m_viewList;
     for (CView* view : views)
         if (view != sender)
-            if (auto* midiView = dynamic_cast<CMidiView*>(view)) midiView->OnMidiUpdate(sender, code, hint);
+            if (auto* midiView = dynamic_cast<CMidiView*>(view)) midiView->Update(sender, code, hint);
     NotifyMidiConsole(this, code, hint);
 }
 
@@ -238,7 +238,7 @@ void CLyrano4Doc::UpdateAllDocumentViews(int code, CHint* hint) {
     const std::vector<CView*> views = m_viewList;
     for (CView* view : views) {
         if (auto* midiView = dynamic_cast<CMidiView*>(view))
-            midiView->OnMidiUpdate(nullptr, code, hint);
+            midiView->Update(nullptr, code, hint);
         else
             view->OnUpdate(nullptr, code, object);
     }

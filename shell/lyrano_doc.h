@@ -49,7 +49,7 @@ public:
     // Busy byte set, or the application's structure being applied.
     bool IsBusy() const;
     bool HasOwnScore() override;
-    bool HasOwnMidi() const;
+    bool HasOwnMidi() const override;
     CScore* GetScore() const { return m_pScore.get(); }
     CMidi* GetMidi() const { return m_pMidi.get(); }
     CEditTransaction* GetTransaction() const { return m_pTransaction.get(); }
@@ -162,7 +162,11 @@ public:
     void ReleaseMeasureDC(CDC* dc) override;
     // With code 13 (play state) the main frame's mini console hears it too.
     void UpdateMidiViews(int code, CHint* hint) override;
-    // MIDI views through OnMidiUpdate, the others through OnUpdate with the hint as object, then
+    void UpdateOtherMidiViews(CView* sender, int code, CHint* hint) override {
+        UpdateMidiViews(sender, code, hint);
+    }
+    void SetFrameTitleSuffix(CView* view, const std::string& text) override { SetMidiViewTitle(view, text); }
+    // MIDI views through their Update, the others through OnUpdate with the hint as object, then
     // the console.
     void UpdateAllDocumentViews(int code, CHint* hint) override;
     // A recording is armed.

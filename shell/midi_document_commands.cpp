@@ -6,6 +6,7 @@
 #include "midi/model/midi.h"
 #include "midi/performance/midi_library.h"
 #include "midi/views/midi_view.h"
+#include "midi/views/midi_view_hooks.h"
 #include "operations/edit_transaction.h"
 #include "score/midi_instrument.h"
 #include "score/score.h"
@@ -14,8 +15,10 @@
 #include "shell/child_frame.h"
 #include "shell/lyrano_app.h"
 #include "shell/lyrano_doc.h"
+#include "shell/main_frame.h"
 #include "shell/midi_document_dialogs.h"
 #include "shell/startup_hooks.h"
+#include "shell/undo_redo_list.h"
 
 namespace {
 
@@ -82,6 +85,23 @@ void CLyrano4Doc::MapMidiDocumentCommands() {
 }
 
 bool CLyrano4Doc::IsMidiLibraryLoaded() { return ::IsMidiLibraryLoaded(); }
+
+void CLyrano4App::InstallMidiViewHooks() {
+    auto hooks = std::make_shared<MidiViewHooks>();
+    hooks->setMainFrameViewKind = &SetMainFrameViewKind;
+    hooks->undoRedo = [](CDocument* document, bool redo) {
+        auto* doc = dynamic_cast<CLyrano4Doc*>(document);
+        if (!doc) return;
+        CUndoList* steps = doc->GetUndoList();
+        if (!(redo ? steps->Redo() : steps->Undo())) return;
+        UpdateScoreAfterUndo(doc);
+    };
+    hooks->undoRedoList = [](CView* view, bool redo) {
+        if (auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd()))
+            frame->ShowUndoRedoList(redo ? CDialogUndoRedo::kRedo : CDialogUndoRedo::kUndo, view);
+    };
+    ly::SetService<ly::MidiViewHooksService>(std::move(hooks));
+}
 
 // ---------------------------------------------------------------- playback console
 

@@ -1,9 +1,9 @@
 #pragma once
-// The piano roll of a score's MIDI tracks and its child frame. This is their first form: the
-// view draws nothing yet.
+// The piano roll of a score's MIDI tracks (in its child frame, CMidiFrame). This is its first
+// form: the view draws nothing yet.
+#include "midi/views/midi_frame.h"
 #include "midi/views/midi_view.h"
 #include "platform/docview.h"
-#include "platform/frame.h"
 
 class CMidiPianoRoll : public CView, public CMidiView {
     DECLARE_DYNCREATE(CMidiPianoRoll)
@@ -13,10 +13,4 @@ public:
 
 protected:
     int OnCreate(LPCREATESTRUCT cs) override;
-};
-
-class CMidiFrame : public CMDIChildWnd {
-    DECLARE_DYNCREATE(CMidiFrame)
-public:
-    CMidiFrame() = default;
 };
