@@ -347,7 +347,11 @@ void CScoreMidiRenderer::UpdateMidiSystemTimeSignature(CSystem& system, CMidiSys
 }
 
 void CScoreMidiRenderer::UpdateBarTimeSignature(CSystem& system, CMidiSystem& column) {
+    const MidiTimeSignature was = column.GetTimeSignature();
+    const bool hadEvent = column.FindTimeSignatureEvent() != nullptr;
     UpdateMidiSystemTimeSignature(system, column);
+    // A column that kept its signature and event touched no other.
+    if (column.GetTimeSignature() == was && (column.FindTimeSignatureEvent() != nullptr) == hadEvent) return;
     // A signature runs on to the next column with an event, and a bar that begins one equal to the
     // signature before it has none: the columns after this one play their own bars' signatures
     // again, up to one that does so with its own event.
