@@ -23,10 +23,21 @@ void UpdateMidiKey(CMeasure* measure) {
         performance->UpdateMidiKeySignature(*measure, measure->GetMidiMeasure());
 }
 
+// The bar's MIDI column takes the bar's time signature, and the bar's MIDI measures render again
+// at once (their notes end with the bar).
 void UpdateMidiTime(CSystem* bar) {
     if (!bar || !bar->GetMidiSystem()) return;
     if (ly::IScoreMidiPerformance* performance = ly::GetScoreMidiPerformance())
         performance->UpdateMidiSystemTimeSignature(*bar, bar->GetMidiSystem());
+    ly::IScoreMidiBuilder* builder = ly::GetScoreMidiBuilder();
+    if (!builder) return;
+    CMidiSyncObject* marked = nullptr;
+    for (CMeasure* measure : bar->GetMeasures())
+        if (measure && measure->GetMidiMeasure()) {
+            marked = measure->GetMidiMeasure();
+            builder->MarkMeasureChanged(marked);
+        }
+    if (marked) builder->FlushMeasureUpdates(marked);
 }
 
 // The sharp and flat positions by clef group: treble, bass, mezzo-soprano, alto, tenor, percussion.
@@ -224,14 +235,7 @@ void CTimeSignatureChunk::Set(int numerator, int denominator, bool showCourtesy)
     numerator_ = numerator;
     denominator_ = denominator;
     courtesy_ = showCourtesy ? 1 : 0;
-    for (CSystem* bar : bars_) {
-        if (!bar->GetMidiSystem()) continue;
-        UpdateMidiTime(bar);
-        if (ly::IScoreMidiBuilder* builder = ly::GetScoreMidiBuilder())
-            for (CMeasure* measure : bar->GetMeasures())
-                if (measure && measure->GetMidiMeasure())
-                    builder->MarkMeasureChanged(measure->GetMidiMeasure());
-    }
+    for (CSystem* bar : std::vector<CSystem*>(bars_)) UpdateMidiTime(bar);
 }
 
 std::int32_t CTimeSignatureChunk::GetBarLength() const {
