@@ -64,12 +64,13 @@ void CDynaChunkPropDlg::ShowValues() {
     SetDlgItemInt(kEdit2, static_cast<UINT>(m_nValue2), TRUE);
 }
 
-void CDynaChunkPropDlg::OnHScroll(UINT code, UINT pos, CScrollBar* bar) {
-    const int id = bar ? bar->GetDlgCtrlID() : 0;
-    if (id == kSlider1 || id == kSlider2)
-        OnSliderMoved(id);
-    else
-        CDialog::OnHScroll(code, pos, bar);
+BOOL CDynaChunkPropDlg::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+    if (message == WM_HSCROLL && lParam != 0) {
+        const auto from = reinterpret_cast<HWND>(lParam);
+        if (m_slider1.m_hWnd && from == m_slider1.m_hWnd) OnSliderMoved(kSlider1);
+        if (m_slider2.m_hWnd && from == m_slider2.m_hWnd) OnSliderMoved(kSlider2);
+    }
+    return CDialog::OnWndMsg(message, wParam, lParam, result);
 }
 
 void CDynaChunkPropDlg::OnSliderMoved(int moved) {

@@ -49,7 +49,8 @@ protected:
     BOOL OnInitDialog() override;
     void DoDataExchange(CDataExchange* dx) override;
     void OnOK() override;
-    void OnHScroll(UINT code, UINT pos, CScrollBar* bar) override;
+    // The sliders' moves (a trackbar is no scroll bar: its WM_HSCROLL is taken here).
+    BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 
 private:
     // The sliders' values into the members and edits, the other one following a constraint.

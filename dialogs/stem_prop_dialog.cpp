@@ -217,16 +217,15 @@ void CStemPropDlg::OnDontUse() {
         if (CWnd* control = GetDlgItem(id)) control->EnableWindow(on);
 }
 
-void CStemPropDlg::OnHScroll(UINT code, UINT pos, CScrollBar* bar) {
-    if (!bar || bar->GetDlgCtrlID() != kSlider || m_nCurrent < 0 || !m_slider.m_hWnd) {
-        CDialog::OnHScroll(code, pos, bar);
-        return;
+BOOL CStemPropDlg::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+    if (message == WM_HSCROLL && m_nCurrent >= 0 && m_slider.m_hWnd &&
+        reinterpret_cast<HWND>(lParam) == m_slider.m_hWnd) {
+        const KindInfo& info = kInfo[m_nCurrent];
+        const int position = m_slider.GetPos();
+        SetDlgItemInt(kPercent, static_cast<UINT>(info.reversed ? info.minimum + info.maximum - position : position),
+                      FALSE);
     }
-    const KindInfo& info = kInfo[m_nCurrent];
-    const int position = m_slider.GetPos();
-    SetDlgItemInt(kPercent,
-                  static_cast<UINT>(info.reversed ? info.minimum + info.maximum - position : position),
-                  FALSE);
+    return CDialog::OnWndMsg(message, wParam, lParam, result);
 }
 
 void CStemPropDlg::OnOK() {

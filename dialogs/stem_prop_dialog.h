@@ -74,7 +74,8 @@ protected:
     void DoDataExchange(CDataExchange* dx) override;
     BOOL OnInitDialog() override;
     void OnOK() override;
-    void OnHScroll(UINT code, UINT pos, CScrollBar* bar) override;
+    // The sliders' moves (a trackbar is no scroll bar: its WM_HSCROLL is taken here).
+    BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 
 private:
     // The kind of tab INDEX of the tab control, -1 for none.

@@ -154,9 +154,9 @@ void CThumbKey::DrawClef(CDC& dc, const CRect& r, int clef, COLORREF colour) con
     if (c.octave == 0) return;
     // The small 8 centred over or under the clef.
     const char mark = '.';
-    const int markX = r.left + 2 + (c.glyph == 'o' ? 7 : 8);
-    const int markY = c.octave > 0 ? bottomLine - (c.glyph == 'o' ? 15 : 11) * kLineGap / 2
-                                   : bottomLine + (c.glyph == 'o' ? 7 : 4) * kLineGap / 2;
+    const bool g = c.glyph == 'o';
+    const int markX = r.left + 2 + (g ? 8 : 9);
+    const int markY = c.octave > 0 ? bottomLine - (g ? 60 : 46) : bottomLine + (g ? 28 : 16);
     dc.TextOut(markX, markY, &mark, 1);
 }
 

@@ -44,13 +44,12 @@ BOOL CTrillPropDlg::OnInitDialog() {
     return TRUE;
 }
 
-void CTrillPropDlg::OnHScroll(UINT code, UINT pos, CScrollBar* bar) {
-    if (!bar || bar->GetDlgCtrlID() != kSlider || !m_slider.m_hWnd) {
-        CDialog::OnHScroll(code, pos, bar);
-        return;
+BOOL CTrillPropDlg::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+    if (message == WM_HSCROLL && m_slider.m_hWnd && reinterpret_cast<HWND>(lParam) == m_slider.m_hWnd) {
+        m_nLevel = m_slider.GetPos();
+        ShowLevel();
     }
-    m_nLevel = m_slider.GetPos();
-    ShowLevel();
+    return CDialog::OnWndMsg(message, wParam, lParam, result);
 }
 
 void CTrillPropDlg::ShowLevel() {

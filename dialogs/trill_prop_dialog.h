@@ -33,7 +33,8 @@ public:
 protected:
     void DoDataExchange(CDataExchange* dx) override;
     BOOL OnInitDialog() override;
-    void OnHScroll(UINT code, UINT pos, CScrollBar* bar) override;
+    // The sliders' moves (a trackbar is no scroll bar: its WM_HSCROLL is taken here).
+    BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 
 private:
     void ShowLevel();
