@@ -222,7 +222,8 @@ BOOL CStemPropDlg::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT*
         reinterpret_cast<HWND>(lParam) == m_slider.m_hWnd) {
         const KindInfo& info = kInfo[m_nCurrent];
         const int position = m_slider.GetPos();
-        SetDlgItemInt(kPercent, static_cast<UINT>(info.reversed ? info.minimum + info.maximum - position : position),
+        SetDlgItemInt(kPercent,
+                      static_cast<UINT>(info.reversed ? info.minimum + info.maximum - position : position),
                       FALSE);
     }
     return CDialog::OnWndMsg(message, wParam, lParam, result);

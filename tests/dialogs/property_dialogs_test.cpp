@@ -27,7 +27,9 @@ using dlgprobe::Enabled;
 using dlgprobe::Shown;
 using dlgprobe::Text;
 
-int SliderPos(HWND dialog, int id) { return static_cast<int>(SendDlgItemMessage(dialog, id, TBM_GETPOS, 0, 0)); }
+int SliderPos(HWND dialog, int id) {
+    return static_cast<int>(SendDlgItemMessage(dialog, id, TBM_GETPOS, 0, 0));
+}
 
 // A picture of the dialog, for people to look at.
 ly::DialogAnswer& Picture(ly::DialogAnswer& answer, const std::string& name) {
@@ -165,8 +167,9 @@ TEST_F(PropertyDialogs, TheArpeggioStyleByteAndTheSlider) {
 
     // "Reset Defaults" is only marked: after Cancel the caller stores nothing.
     CArpeggioPropDlg cancelled;
-    script.QueueDialog(
-        ly::DialogAnswer(CArpeggioPropDlg::kTemplate).Press(CArpeggioPropDlg::kResetDefaults).Press(IDCANCEL));
+    script.QueueDialog(ly::DialogAnswer(CArpeggioPropDlg::kTemplate)
+                           .Press(CArpeggioPropDlg::kResetDefaults)
+                           .Press(IDCANCEL));
     EXPECT_EQ(cancelled.DoModal(), IDCANCEL);
     EXPECT_TRUE(cancelled.m_bResetPressed);
     EXPECT_EQ(cancelled.m_nDefaultType, 1);
@@ -243,16 +246,17 @@ TEST_F(PropertyDialogs, EachTabKeepsItsValuesAndTheFermataSliderRunsBackwards) {
     dialog.m_nUp = 128;
     for (int kind : {CStemPropDlg::kTenuto, CStemPropDlg::kFermata, CStemPropDlg::kAccents})
         dialog.m_tabs[std::size_t(kind)].present = true;
-    dialog.m_tabs[CStemPropDlg::kTenuto].value = 30;    // 130 %
-    dialog.m_tabs[CStemPropDlg::kFermata].value = 40;   // 40 %
-    dialog.m_tabs[CStemPropDlg::kAccents].value = 50;   // 150 %
+    dialog.m_tabs[CStemPropDlg::kTenuto].value = 30;   // 130 %
+    dialog.m_tabs[CStemPropDlg::kFermata].value = 40;  // 40 %
+    dialog.m_tabs[CStemPropDlg::kAccents].value = 50;  // 150 %
     int fermataSlider = 0;
     std::string fermataPercent, tenutoAgain, group;
     bool upDown = false;
     ly::DialogAnswer answer(CStemPropDlg::kTemplate);
     answer.Run([&](HWND h) {
         group = Text(h, CStemPropDlg::kOrnamentGroup);
-        upDown = Shown(h, CStemPropDlg::kUp) && Shown(h, CStemPropDlg::kDown) && Chosen(h, CStemPropDlg::kUp) == "Sharp";
+        upDown = Shown(h, CStemPropDlg::kUp) && Shown(h, CStemPropDlg::kDown) &&
+                 Chosen(h, CStemPropDlg::kUp) == "Sharp";
     });
     answer.SetPos(CStemPropDlg::kSlider, 140)
         .Check(CStemPropDlg::kApplyToAll)
@@ -292,9 +296,9 @@ TEST_F(PropertyDialogs, TimeSignatureTexts) {
         bool valid;
         int numerator, denominator;
     } table[] = {
-        {"7/8", true, 7, 8},     {"C|", true, 2, 0},      {"c", true, 4, 0},    {" 4 ", true, 4, 4},
-        {"12/8", true, 12, 8},   {"-3/4", true, 3, 4},    {"7/6", false, 0, 0}, {"/4", false, 0, 0},
-        {"0/4", false, 0, 0},    {"20000/1", false, 0, 0}, {"255/128", true, 255, 128}, {"x", false, 0, 0},
+        {"7/8", true, 7, 8},   {"C|", true, 2, 0},       {"c", true, 4, 0},           {" 4 ", true, 4, 4},
+        {"12/8", true, 12, 8}, {"-3/4", true, 3, 4},     {"7/6", false, 0, 0},        {"/4", false, 0, 0},
+        {"0/4", false, 0, 0},  {"20000/1", false, 0, 0}, {"255/128", true, 255, 128}, {"x", false, 0, 0},
     };
     for (const auto& r : table) {
         int n = 0, d = 0;
@@ -364,7 +368,7 @@ TEST_F(PropertyDialogs, TheBarlineShowsWhatItOffersAndKeepsARepeatCountWithoutAn
         const char* shown;
         int chosen, after;
     } table[] = {
-        {true, true, true, 3, "5", 5, 5},   // picks the entry for 7
+        {true, true, true, 3, "5", 5, 5},    // picks the entry for 7
         {true, false, false, 9, "", -1, 9},  // 11 repeats from a file: nothing shown, kept
         {false, true, true, -2, "", -1, -2},
     };
@@ -379,7 +383,8 @@ TEST_F(PropertyDialogs, TheBarlineShowsWhatItOffersAndKeepsARepeatCountWithoutAn
         ly::DialogAnswer answer(CBarlinePropertiesDlg::kTemplate);
         answer.Run([&](HWND h) {
             shown = Chosen(h, CBarlinePropertiesDlg::kRepeat);
-            repeat = Enabled(h, CBarlinePropertiesDlg::kRepeat) && Enabled(h, CBarlinePropertiesDlg::kRepeatLabel);
+            repeat =
+                Enabled(h, CBarlinePropertiesDlg::kRepeat) && Enabled(h, CBarlinePropertiesDlg::kRepeatLabel);
             split = Enabled(h, CBarlinePropertiesDlg::kSplit);
             playback = Enabled(h, CBarlinePropertiesDlg::kPlayback);
         });

@@ -111,20 +111,21 @@ struct Sheet : ::testing::Test {
 TEST_F(Sheet, AFreshInstallationOpensOnAKeyChangeTheClosestWay) {
     bool key = false, closest = false, symbols = false, moveNotes = false, octavesOff = false;
     std::string strategy, major, minor;
-    script.QueueDialog(ly::DialogAnswer("PropertySheet")
-                           .Run([&](HWND h) {
-                               HWND page = type.m_hWnd;
-                               key = Checked(page, Type::kKeyRadio);
-                               closest = Checked(page, Type::kClosest);
-                               moveNotes = Checked(page, Type::kMoveNotes);
-                               symbols = Checked(page, Type::kTransposeSymbols);
-                               strategy = Chosen(page, Type::kStrategy);
-                               major = Text(page, Type::kMajorName);
-                               minor = Text(page, Type::kMinorName);
-                               octavesOff = !Enabled(page, Type::kOctavesEdit) && !Enabled(page, Type::kHalfStepsEdit);
-                               EXPECT_TRUE(ly::SaveWindowPicture(h, (lytest::OutputDir() / "transpose_type.png").string()));
-                           })
-                           .Press(IDCANCEL));
+    script.QueueDialog(
+        ly::DialogAnswer("PropertySheet")
+            .Run([&](HWND h) {
+                HWND page = type.m_hWnd;
+                key = Checked(page, Type::kKeyRadio);
+                closest = Checked(page, Type::kClosest);
+                moveNotes = Checked(page, Type::kMoveNotes);
+                symbols = Checked(page, Type::kTransposeSymbols);
+                strategy = Chosen(page, Type::kStrategy);
+                major = Text(page, Type::kMajorName);
+                minor = Text(page, Type::kMinorName);
+                octavesOff = !Enabled(page, Type::kOctavesEdit) && !Enabled(page, Type::kHalfStepsEdit);
+                EXPECT_TRUE(ly::SaveWindowPicture(h, (lytest::OutputDir() / "transpose_type.png").string()));
+            })
+            .Press(IDCANCEL));
     EXPECT_EQ(sheet.DoModal(), IDCANCEL);
     EXPECT_TRUE(key);
     EXPECT_TRUE(closest);
@@ -180,7 +181,8 @@ TEST_F(Sheet, TheVoiceIsChosenOnlyForOneStaffWhenThePitchChanges) {
                            .Select(Range::kVoiceList, 3)
                            .Run([&](HWND h) {
                                voiceShown = Chosen(range.m_hWnd, Range::kVoiceList);
-                               EXPECT_TRUE(ly::SaveWindowPicture(h, (lytest::OutputDir() / "transpose_limits.png").string()));
+                               EXPECT_TRUE(ly::SaveWindowPicture(
+                                   h, (lytest::OutputDir() / "transpose_limits.png").string()));
                            })
                            .Select(AFX_IDC_TAB_CONTROL, 0)
                            .Check(Type::kKeyRadio)
