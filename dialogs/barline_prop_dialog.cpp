@@ -1,5 +1,6 @@
 #include "dialogs/barline_prop_dialog.h"
 
+#include "dialogs/combo_rows.h"
 #include "platform/controls.h"
 #include "platform/ddx.h"
 
@@ -21,13 +22,10 @@ void CBarlinePropertiesDlg::DoDataExchange(CDataExchange* dx) {
 }
 
 BOOL CBarlinePropertiesDlg::OnInitDialog() {
-    auto fill = [this](int id, std::initializer_list<const char*> rows) {
-        if (auto* list = static_cast<CComboBox*>(GetDlgItem(id)); list && list->GetCount() == 0)
-            for (const char* row : rows) list->AddString(row);
-    };
-    fill(kPlayback, {"Current Time Signature", "As written"});
-    fill(kLayout, {"Default", "Break page at this barline", "Never break system at this barline"});
-    fill(kRepeat, {"2 (Default)", "3", "4", "5", "6", "7", "8"});
+    ly::FillComboOnce(*this, kPlayback, {"Current Time Signature", "As written"});
+    ly::FillComboOnce(*this, kLayout,
+                      {"Default", "Break page at this barline", "Never break system at this barline"});
+    ly::FillComboOnce(*this, kRepeat, {"2 (Default)", "3", "4", "5", "6", "7", "8"});
     CDialog::OnInitDialog();
     auto enable = [this](int id, bool on) {
         if (CWnd* control = GetDlgItem(id)) control->EnableWindow(on ? TRUE : FALSE);

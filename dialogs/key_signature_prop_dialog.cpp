@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "dialogs/combo_rows.h"
 #include "platform/controls.h"
 #include "platform/ddx.h"
 
@@ -14,10 +15,9 @@ void CKeySignaturePropertiesDlg::DoDataExchange(CDataExchange* dx) {
 }
 
 BOOL CKeySignaturePropertiesDlg::OnInitDialog() {
-    if (auto* list = static_cast<CComboBox*>(GetDlgItem(kSignature)); list && list->GetCount() == 0)
-        for (const char* row :
-             {"7b", "6b", "5b", "4b", "3b", "2b", "1b", "-", "1#", "2#", "3#", "4#", "5#", "6#", "7#"})
-            list->AddString(row);
+    ly::FillComboOnce(
+        *this, kSignature,
+        {"7b", "6b", "5b", "4b", "3b", "2b", "1b", "-", "1#", "2#", "3#", "4#", "5#", "6#", "7#"});
     m_nIndex = std::clamp(m_nIndex, 0, 14);
     return CDialog::OnInitDialog();
 }

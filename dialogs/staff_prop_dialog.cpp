@@ -1,5 +1,6 @@
 #include "dialogs/staff_prop_dialog.h"
 
+#include "dialogs/combo_rows.h"
 #include "operations/properties.h"
 #include "platform/checked_message_box.h"
 #include "platform/ddx.h"
@@ -23,10 +24,8 @@ void CStaffPropDlg::DoDataExchange(CDataExchange* dx) {
 }
 
 BOOL CStaffPropDlg::OnInitDialog() {
-    if (auto* list = static_cast<CComboBox*>(GetDlgItem(kScope)); list && list->GetCount() == 0)
-        for (const char* row :
-             {"All parts in all systems", "Entire part", "System+", "Current staffline or system"})
-            list->AddString(row);
+    ly::FillComboOnce(*this, kScope,
+                      {"All parts in all systems", "Entire part", "System+", "Current staffline or system"});
     CDialog::OnInitDialog();
     SetDlgItemText(kName, m_strName.c_str());
     if (m_spin.m_hWnd) m_spin.SetRange(1, 20);

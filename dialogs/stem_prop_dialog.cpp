@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "dialogs/combo_rows.h"
 #include "platform/ddx.h"
 #include "platform/stringtable.h"
 
@@ -22,22 +23,7 @@ constexpr UINT kApplyText[CStemPropDlg::kKinds] = {63016, 63019, 63022, 63025};
 constexpr UINT kTurnCaption = 52038;
 constexpr UINT kMordentCaption = 52039;
 
-constexpr const char* kDurations[] = {"Double", "Whole", "1/2",  "1/4",  "1/8",
-                                      "1/16",   "1/32",  "1/64", "1/128"};
-constexpr const char* kDotCounts[] = {"None", "1", "2", "3", "4", "5", "6"};
-constexpr const char* kHalfBeams[] = {"Left beam", "Right Beam"};
-constexpr const char* kHeads[] = {"Default",     "Full triangle", "Empty Triangle",
-                                  "FullDiamond", "EmptyDiamond",  "X"};
-constexpr const char* kAccidentals[] = {"None", "Sharp", "Flat", "Natural"};
-
 std::string Text(UINT id) { return ly::LoadStringById(id).value_or(std::string()); }
-
-template <std::size_t N>
-void Fill(CWnd* dialog, int id, const char* const (&rows)[N]) {
-    auto* list = static_cast<CComboBox*>(dialog->GetDlgItem(id));
-    if (!list || list->GetCount() != 0) return;
-    for (const char* row : rows) list->AddString(row);
-}
 
 int PercentOf(int kind, int value) {
     const CStemPropDlg::KindInfo& info = CStemPropDlg::Info(kind);
@@ -134,12 +120,13 @@ void CStemPropDlg::DoDataExchange(CDataExchange* dx) {
 }
 
 BOOL CStemPropDlg::OnInitDialog() {
-    Fill(this, kDuration, kDurations);
-    Fill(this, kDots, kDotCounts);
-    Fill(this, kHalfBeam, kHalfBeams);
-    Fill(this, kHeadShape, kHeads);
-    Fill(this, kUp, kAccidentals);
-    Fill(this, kDown, kAccidentals);
+    ly::FillComboOnce(*this, kDuration,
+                      {"Double", "Whole", "1/2", "1/4", "1/8", "1/16", "1/32", "1/64", "1/128"});
+    ly::FillComboOnce(*this, kDots, {"None", "1", "2", "3", "4", "5", "6"});
+    ly::FillComboOnce(*this, kHalfBeam, {"Left beam", "Right Beam"});
+    ly::FillComboOnce(*this, kHeadShape,
+                      {"Default", "Full triangle", "Empty Triangle", "FullDiamond", "EmptyDiamond", "X"});
+    for (int id : {kUp, kDown}) ly::FillComboOnce(*this, id, {"None", "Sharp", "Flat", "Natural"});
     CDialog::OnInitDialog();
     auto show = [this](int id, bool on) {
         if (CWnd* control = GetDlgItem(id)) control->ShowWindow(on ? SW_SHOW : SW_HIDE);

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "dialogs/combo_rows.h"
 #include "platform/controls.h"
 #include "platform/ddx.h"
 #include "platform/interaction.h"
@@ -50,10 +51,9 @@ void CTimeSignaturePropertiesDlg::DoDataExchange(CDataExchange* dx) {
 }
 
 BOOL CTimeSignaturePropertiesDlg::OnInitDialog() {
-    if (auto* list = static_cast<CComboBox*>(GetDlgItem(kSignature)); list && list->GetCount() == 0)
-        for (const char* row :
-             {"C", "C|", "2/2", "4/4", "8/8", "2/4", "4/8", "6/4", "3/4", "12/8", "9/8", "6/8", "3/8"})
-            list->AddString(row);
+    ly::FillComboOnce(
+        *this, kSignature,
+        {"C", "C|", "2/2", "4/4", "8/8", "2/4", "4/8", "6/4", "3/4", "12/8", "9/8", "6/8", "3/8"});
     m_strText = Format(m_nNumerator, m_nDenominator);
     return CDialog::OnInitDialog();
 }

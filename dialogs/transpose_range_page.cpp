@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "dialogs/combo_rows.h"
 #include "dialogs/transpose_type_page.h"
 #include "dialogs/transposer.h"
 #include "drawing/line_staff.h"
@@ -80,9 +81,7 @@ BOOL CTransposeRangePage::OnInitDialog() {
         parts->AddString("All Parts");
         for (const std::string& name : m_staffNames) parts->AddString(name.c_str());
     }
-    if (auto* voices = static_cast<CComboBox*>(GetDlgItem(kVoiceList)); voices && voices->GetCount() == 0)
-        for (const char* name : {"All Voices", "Voice 1", "Voice 2", "Voice 3", "Voice 4"})
-            voices->AddString(name);
+    ly::FillComboOnce(*this, kVoiceList, {"All Voices", "Voice 1", "Voice 2", "Voice 3", "Voice 4"});
     m_nPart = std::clamp(m_nPart, 0, static_cast<int>(m_staffNames.size()));
     CPropertyPage::OnInitDialog();
     if (m_fromSpin.m_hWnd) m_fromSpin.SetRange32(1, m_nMeasureCount);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "dialogs/combo_rows.h"
 #include "dialogs/transpose_range_page.h"
 #include "dialogs/transposer.h"
 #include "editing/score_selection.h"
@@ -290,10 +291,7 @@ void CTransposeTypePage::DoDataExchange(CDataExchange* dx) {
 }
 
 BOOL CTransposeTypePage::OnInitDialog() {
-    if (auto* list = static_cast<CComboBox*>(GetDlgItem(kStrategy)); list && list->GetCount() == 0) {
-        list->AddString("Keep Line-Space");
-        list->AddString("Link Accidentals to Key");
-    }
+    ly::FillComboOnce(*this, kStrategy, {"Keep Line-Space", "Link Accidentals to Key"});
     CPropertyPage::OnInitDialog();
     SetDirection(m_nDirection);
     SetTransposeType(m_nType);

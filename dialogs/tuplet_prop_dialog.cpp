@@ -1,5 +1,6 @@
 #include "dialogs/tuplet_prop_dialog.h"
 
+#include "dialogs/combo_rows.h"
 #include "platform/ddx.h"
 
 CTupletPropertiesDlg::CTupletPropertiesDlg(CWnd* parent) : CDialog(kTemplate, parent) {}
@@ -17,14 +18,8 @@ void CTupletPropertiesDlg::DoDataExchange(CDataExchange* dx) {
 }
 
 BOOL CTupletPropertiesDlg::OnInitDialog() {
-    auto fill = [this](int id, const char* second) {
-        if (auto* list = static_cast<CComboBox*>(GetDlgItem(id)); list && list->GetCount() == 0) {
-            list->AddString("Only this symbol");
-            list->AddString(second);
-        }
-    };
-    fill(kTextScope, "All symbols");
-    fill(kHideScope, "All subsequent symbols");
+    ly::FillComboOnce(*this, kTextScope, {"Only this symbol", "All symbols"});
+    ly::FillComboOnce(*this, kHideScope, {"Only this symbol", "All subsequent symbols"});
     CDialog::OnInitDialog();
     if (m_numberSpin.m_hWnd) m_numberSpin.SetRange(1, 100);
     if (m_ratioSpin.m_hWnd) m_ratioSpin.SetRange(1, 100);
