@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -267,15 +268,20 @@ struct Score {
     // One undo step.
     void Run(int type, int a, int b, int oldKey = 0, int newKey = 0, int strategy = ly::kLinkAccidentalsToKey,
              int startingClef = 1) {
+        Run(type, a, b, [&](ly::CTransposer::Params& p) {
+            p.oldKey = oldKey;
+            p.newKey = newKey;
+            p.strategy = strategy;
+            p.startingClef = startingClef;
+        });
+    }
+    void Run(int type, int a, int b, const std::function<void(ly::CTransposer::Params&)>& options) {
         ly::CTransposer::Params p;
         p.score = &s.Score();
         p.range = Measures();
-        p.oldKey = oldKey;
-        p.newKey = newKey;
         p.type = type;
-        p.strategy = strategy;
-        p.startingClef = startingClef;
         p.transposeSymbols = true;
+        options(p);
         ly::CTransposer transposer(p);
         s.Transaction().Begin(44184);
         EXPECT_EQ(transposer.Run(s.Transaction(), a, b, false), 1);
@@ -428,6 +434,40 @@ TEST(TransposeScore, NotesUnderThePercussionClefStay) {
     sc.Run(ly::kTransposePitch, 2, ly::kMoveUp);
     EXPECT_EQ(pitched->GetStep(), Step(3));
     EXPECT_EQ(drum->GetStep(), drumStep);
+}
+
+TEST(TransposeScore, OptionsChooseTheVoiceTheRestsAndTheStems) {
+    Score sc;
+    CNoteChunk* low = sc.Note(0, 0, 0);  // E4, stem up
+    CStemChunk* lowChord = low->GetStem();
+    auto* rest = new CRestChunk(++sc.s.grid.doc.counter, kQuarter, 0);
+    rest->SetBasePitch(Step(4));
+    ASSERT_TRUE(rest->AttachToSlice(sc.s.AddSlice(sc.s.Measure(0, 0), At(1))));
+    // Two voices in the second bar.
+    CNoteChunk* upper = sc.Note(1, 0, 5);
+    auto* lower = new CStemChunk(++sc.s.grid.doc.counter, kQuarter, 0);
+    lower->SetSlotIndex(1);
+    ASSERT_TRUE(lower->AttachToSlice(upper->GetStem()->GetSlice()));
+    CNoteChunk* second = lower->CreateNote(++sc.s.grid.doc.counter, Step(0));
+    sc.Link();
+    ASSERT_GT(lowChord->GetOwnStemLength(), 0);
+    ASSERT_EQ(second->GetStem()->GetVoice(), 1);
+
+    // An octave up, voice 1 only: its head moves, the other voice stays.
+    sc.Run(ly::kTransposePitch, 12, ly::kMoveUp, [](ly::CTransposer::Params& p) { p.voice = 1; });
+    EXPECT_EQ(second->GetStep(), Step(7));
+    EXPECT_EQ(upper->GetStep(), Step(5));
+    EXPECT_EQ(low->GetStep(), Step(0));
+    // With the rests and the stems: the rest moves an octave, the E5 of a one-voice bar turns
+    // its stem down.
+    sc.Run(ly::kTransposePitch, 12, ly::kMoveUp, [](ly::CTransposer::Params& p) {
+        p.range.resize(1);
+        p.moveRests = true;
+        p.adjustStems = true;
+    });
+    EXPECT_EQ(low->GetStep(), Step(7));
+    EXPECT_EQ(rest->GetRestPosition(), Step(11));
+    EXPECT_LT(lowChord->GetOwnStemLength(), 0);
 }
 
 // ---------------------------------------------------------------- outside readers
