@@ -164,6 +164,10 @@ TEST_F(Sheet, TheScrollBarNamesTheKeyAndKeyModeKeepsItsKeyThroughAClefChange) {
     EXPECT_EQ(keyBack, 3);
     EXPECT_EQ(type.m_nType, ly::kTransposeKey);
     EXPECT_EQ(type.m_nKey, -6);
+    // After the sheet the pages answer from what they kept.
+    EXPECT_EQ(type.GetTransposeType(), ly::kTransposeKey);
+    EXPECT_EQ(type.GetDirection(), ly::kMoveClosest);
+    EXPECT_EQ(type.GetTargetKey(), -6);
     // The clef chosen on the way is remembered for Clef mode.
     EXPECT_EQ(type.m_nLastClef, 2);
 }

@@ -116,7 +116,9 @@ struct SymbolProperties : lytest::FramedApp {
         s->Click(point);
         EXPECT_EQ(script.PendingDialogs(), 0) << "the dialog was not asked";
         ASSERT_EQ(doc->GetUndoList()->UndoCount(), steps + 1);
-        if (nameId) EXPECT_EQ(doc->GetUndoList()->GetGroup(steps)->GetNameId(), nameId);
+        if (nameId) {
+            EXPECT_EQ(doc->GetUndoList()->GetGroup(steps)->GetNameId(), nameId);
+        }
     }
 
     CTrillChunkData* trill = nullptr;
