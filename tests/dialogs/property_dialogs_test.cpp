@@ -88,7 +88,7 @@ TEST_F(PropertyDialogs, TheOtherSliderFollowsAndTheDefaultsComeBack) {
     }
 }
 
-TEST_F(PropertyDialogs, ATempoWordsDialogBacksToDefaultResetsAndTrimsTheName) {
+TEST_F(PropertyDialogs, ATempoWordsDialogBacksToDefaultResetsAndTrimsTheNameScreenshot) {
     CDynaChunkPropDlg dialog;
     dialog.m_strTitle = "Tempo Marking Properties";
     dialog.m_strApplyToAllText = "Apply this tempo setting to all tempo markings of this type? ";
@@ -139,7 +139,7 @@ TEST_F(PropertyDialogs, ATempoWordsDialogBacksToDefaultResetsAndTrimsTheName) {
 
 // ---------------------------------------------------------------- arpeggio and trill
 
-TEST_F(PropertyDialogs, TheArpeggioStyleByteAndTheSlider) {
+TEST_F(PropertyDialogs, TheArpeggioStyleByteAndTheSliderScreenshot) {
     EXPECT_EQ(CArpeggioPropDlg::SetTypeFromFlags(64), 2);
     EXPECT_EQ(CArpeggioPropDlg::SetTypeFromFlags(17), 2);
     EXPECT_EQ(CArpeggioPropDlg::SetTypeFromFlags(96), 3);
@@ -175,7 +175,7 @@ TEST_F(PropertyDialogs, TheArpeggioStyleByteAndTheSlider) {
     EXPECT_EQ(cancelled.m_nDefaultType, 1);
 }
 
-TEST_F(PropertyDialogs, TheTrillShowsTheNotesEachValuePlays) {
+TEST_F(PropertyDialogs, TheTrillShowsTheNotesEachValuePlaysScreenshot) {
     CTrillPropDlg dialog;
     dialog.m_nLevel = 5;
     std::string examples, level, moved;
@@ -202,7 +202,7 @@ TEST_F(PropertyDialogs, TheTrillShowsTheNotesEachValuePlays) {
 
 // ---------------------------------------------------------------- notes and rests
 
-TEST_F(PropertyDialogs, ANoteWithOnlyAStaccatoHasOneTabAndDontUseSetsBitSeven) {
+TEST_F(PropertyDialogs, ANoteWithOnlyAStaccatoHasOneTabAndDontUseSetsBitSevenScreenshot) {
     CStemPropDlg dialog;
     dialog.m_nTypeIndex = 3;
     dialog.m_nHeadShape = 0;
@@ -238,7 +238,7 @@ TEST_F(PropertyDialogs, ANoteWithOnlyAStaccatoHasOneTabAndDontUseSetsBitSeven) {
     EXPECT_EQ(dialog.m_nDots, 1);
 }
 
-TEST_F(PropertyDialogs, EachTabKeepsItsValuesAndTheFermataSliderRunsBackwards) {
+TEST_F(PropertyDialogs, EachTabKeepsItsValuesAndTheFermataSliderRunsBackwardsScreenshot) {
     CStemPropDlg dialog;
     dialog.m_nTypeIndex = 2;
     dialog.m_nHeadShape = -1;  // a rest
@@ -312,7 +312,7 @@ TEST_F(PropertyDialogs, TimeSignatureTexts) {
     EXPECT_EQ(CTimeSignaturePropertiesDlg::Format(6, 8), "6/8");
 }
 
-TEST_F(PropertyDialogs, AnInvalidTimeSignatureKeepsTheDialogOpenWithAMessage) {
+TEST_F(PropertyDialogs, AnInvalidTimeSignatureKeepsTheDialogOpenWithAMessageScreenshot) {
     CTimeSignaturePropertiesDlg dialog;
     dialog.m_nNumerator = 2;
     dialog.m_nDenominator = 0;
@@ -346,7 +346,7 @@ TEST_F(PropertyDialogs, AnInvalidTimeSignatureKeepsTheDialogOpenWithAMessage) {
     EXPECT_EQ(cancelled.m_nNumerator, 3);
 }
 
-TEST_F(PropertyDialogs, TheKeySignatureListRunsFromSevenFlatsToSevenSharps) {
+TEST_F(PropertyDialogs, TheKeySignatureListRunsFromSevenFlatsToSevenSharpsScreenshot) {
     CKeySignaturePropertiesDlg dialog;
     dialog.m_nIndex = 9;
     std::string shown;
@@ -361,7 +361,7 @@ TEST_F(PropertyDialogs, TheKeySignatureListRunsFromSevenFlatsToSevenSharps) {
 
 // ---------------------------------------------------------------- barlines, staves, tuplets
 
-TEST_F(PropertyDialogs, TheBarlineShowsWhatItOffersAndKeepsARepeatCountWithoutAnEntry) {
+TEST_F(PropertyDialogs, TheBarlineShowsWhatItOffersAndKeepsARepeatCountWithoutAnEntryScreenshot) {
     const struct {
         bool repeat, split, playback;
         int index;
@@ -411,7 +411,7 @@ struct StaffDialog : PropertyDialogs {
     }
 };
 
-TEST_F(StaffDialog, AllPartsCannotBeHiddenAndHidingAsksFirst) {
+TEST_F(StaffDialog, AllPartsCannotBeHiddenAndHidingAsksFirstScreenshot) {
     CStaffPropDlg dialog;
     dialog.m_strName = "Viola";
     dialog.m_nShow = 0;
@@ -454,7 +454,7 @@ TEST_F(StaffDialog, AllPartsCannotBeHiddenAndHidingAsksFirst) {
     EXPECT_FALSE(program.GetPreferenceBool(CStaffPropDlg::kWarnHidingPreference));
 }
 
-TEST_F(PropertyDialogs, TheTupletDialogGivesItsNumbersAndScopes) {
+TEST_F(PropertyDialogs, TheTupletDialogGivesItsNumbersAndScopesScreenshot) {
     CTupletPropertiesDlg dialog;
     dialog.m_nNumber = 5;
     dialog.m_nRatio = 4;

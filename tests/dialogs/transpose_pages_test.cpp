@@ -108,7 +108,7 @@ struct Sheet : ::testing::Test {
     }
 };
 
-TEST_F(Sheet, AFreshInstallationOpensOnAKeyChangeTheClosestWay) {
+TEST_F(Sheet, AFreshInstallationOpensOnAKeyChangeTheClosestWayScreenshot) {
     bool key = false, closest = false, symbols = false, moveNotes = false, octavesOff = false;
     std::string strategy, major, minor;
     script.QueueDialog(
@@ -137,7 +137,7 @@ TEST_F(Sheet, AFreshInstallationOpensOnAKeyChangeTheClosestWay) {
     EXPECT_EQ(minor, "A Minor");
 }
 
-TEST_F(Sheet, TheScrollBarNamesTheKeyAndKeyModeKeepsItsKeyThroughAClefChange) {
+TEST_F(Sheet, TheScrollBarNamesTheKeyAndKeyModeKeepsItsKeyThroughAClefChangeScreenshot) {
     std::string major, minor;
     int clefShown = 0, keyBack = 99;
     script.QueueDialog(ly::DialogAnswer("PropertySheet")
@@ -172,7 +172,7 @@ TEST_F(Sheet, TheScrollBarNamesTheKeyAndKeyModeKeepsItsKeyThroughAClefChange) {
     EXPECT_EQ(type.m_nLastClef, 2);
 }
 
-TEST_F(Sheet, TheVoiceIsChosenOnlyForOneStaffWhenThePitchChanges) {
+TEST_F(Sheet, TheVoiceIsChosenOnlyForOneStaffWhenThePitchChangesScreenshot) {
     bool allParts = true, oneStaffKey = true, oneStaffPitch = false;
     std::string voiceShown, voiceAfter;
     script.QueueDialog(ly::DialogAnswer("PropertySheet")

@@ -128,7 +128,7 @@ struct SymbolProperties : lytest::FramedApp {
     CTupletChunkData* tuplet = nullptr;
 };
 
-TEST_F(SymbolProperties, EachSymbolOpensItsDialogInPropertiesMode) {
+TEST_F(SymbolProperties, EachSymbolOpensItsDialogInPropertiesModeScreenshot) {
     // The note: the first chord's head, its staccato tab's "Don't use".
     ClickProperties(PointOf(0, Chord(0, 0)->GetNotes()[0]), ly::DialogAnswer(298).Select(2039, 1).Check(2013),
                     "note", 44164);
@@ -178,7 +178,7 @@ TEST_F(SymbolProperties, EachSymbolOpensItsDialogInPropertiesMode) {
     lytest::SaveFirstPage(*frame, doc, "properties_session_page.png");
 }
 
-TEST_F(SymbolProperties, EditTransposeMovesTheNotesInOneStep) {
+TEST_F(SymbolProperties, EditTransposeMovesTheNotesInOneStepScreenshot) {
     EXPECT_TRUE(lytest::CommandEnabled(*s->view, kTranspose));
     std::vector<int> before;
     for (int bar = 0; bar < 2; ++bar)
