@@ -10,6 +10,8 @@
 #include "operations/properties.h"
 #include "platform/desktop.h"
 #include "platform/propsheet.h"
+#include "symbols/clef.h"
+#include "tests/score/grid_fixture.h"
 #include "tests/support/dialog_probe.h"
 #include "tests/support/test_support.h"
 
@@ -227,6 +229,28 @@ TEST_F(Sheet, MeasuresOutsideThePartAreRefused) {
     EXPECT_EQ(script.Records("MessageBox").size(), 2u);
     EXPECT_EQ(range.m_nFrom, 6);
     EXPECT_EQ(range.m_nThrough, 7);
+}
+
+// The clef found where the transposition starts; the percussion clef, which has no pitches to
+// move, counts as the treble clef.
+TEST(TransposeTypePageTest, TheStartingClefIsTheOneAtTheFirstSymbol) {
+    const struct {
+        int kind, found;
+    } table[] = {{CClefChunk::kBass, 2}, {ly::IClefChunk::kPercussionClef, 1}, {CClefChunk::kTenor, 5}};
+    for (const auto& r : table) {
+        gridtest::Grid g(1, 1);
+        auto* clef = new CClefChunk(++g.doc.counter);
+        clef->SetKind(r.kind);
+        clef->SetPosition(0);
+        clef->AttachToMeasure(g.Staff(0)->GetMeasureAt(0));
+        g.score.RelinkAllStaves();
+        Range range(nullptr, nullptr, false);
+        Type type(&range);
+        type.InitFromSelection(nullptr, g.Staff(0)->GetMeasureAt(0));
+        EXPECT_EQ(type.m_nStartClef, r.found) << r.kind;
+        EXPECT_EQ(type.m_nClef, r.found) << r.kind;
+        EXPECT_EQ(type.m_nStartKey, 0);
+    }
 }
 
 }  // namespace transpose_pages_test
