@@ -140,6 +140,16 @@ public:
     bool RunEndingsDialog(std::uint32_t& mask) override;
     bool RunExpressionDialog(std::string& text) override;
     int RunPageSetupDialog(PageSetupRequest& request) override;
+    // The property dialogs of the symbols (lyrano_view_properties.cpp).
+    bool RunTwoSliderDialog(TwoSliderRequest& request) override;
+    bool RunArpeggioDialog(ArpeggioRequest& request) override;
+    bool RunTrillDialog(TrillRequest& request) override;
+    bool RunNoteDialog(NoteRequest& request) override;
+    bool RunKeySignatureDialog(KeySignatureRequest& request) override;
+    bool RunTimeSignatureDialog(TimeSignatureRequest& request) override;
+    bool RunBarlineDialog(BarlineRequest& request) override;
+    bool RunStaffDialog(StaffRequest& request) override;
+    bool RunTupletDialog(TupletRequest& request) override;
 
     // ---- structure, formatting and header dialogs (lyrano_view_dialogs.cpp)
     // The document's busy byte; its views are repainted ("Please Wait..." while it is set).

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "dialogs/preferences_dialog.h"
+#include "dialogs/transpose_command.h"
 #include "editing/score_editor.h"
 #include "editing/score_view_dialogs.h"
 #include "platform/cmdtarget.h"
@@ -53,5 +54,8 @@ int CLyrano4App::OnProgramPreferences() { return EditPreferences(*this, nullptr)
 void CLyrano4App::InstallScoreViewDialogs() {
     auto dialogs = std::make_shared<ly::ScoreViewDialogs>();
     dialogs->editPreferences = &EditPreferences;
+    dialogs->transposeSheet = &ly::RunTransposeSheet;
+    dialogs->saveTransposeSettings = &ly::SaveTransposeChoice;
+    dialogs->makeTransposer = &ly::MakeTransposer;
     ly::SetService<ly::ScoreViewDialogsService>(std::move(dialogs));
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "drawing/editor_seams.h"
 #include "operations/edit_transaction.h"
 #include "score/measure.h"
 #include "score/part.h"
@@ -590,7 +591,8 @@ bool CNoteChunk::AcceptsTool(std::uint32_t flags, std::uint32_t mode, int tool) 
         if (tool == kTieTool) return tieOut_ != nullptr;
         if (tool == kGlissandoTool) return glissandoOut_ != nullptr;
     }
-    return false;
+    // Properties mode opens the dialog of the head's chord.
+    return (flags & ly::kEditModeProperties) != 0;
 }
 
 void CNoteChunk::DragTo(const ChunkDrag& drag, std::int32_t x, std::int32_t value,
