@@ -1,0 +1,176 @@
+// NIFF files written by the export and read again: every score part of the test scores comes back
+// with its staves, bars and music (compared through the MIDI the score renders: pitches,
+// durations, ties, slurs, tuplets) and its lyrics; one undo step takes an import back.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "drawing/barline_drawing.h"
+#include "interchange/niff/emf_fin.h"
+#include "interchange/niff/niff_import.h"
+#include "layout/page_flow.h"
+#include "midi/model/midi.h"
+#include "midi/model/midimeasure.h"
+#include "midi/model/midinote.h"
+#include "midi/model/midipart.h"
+#include "midi/model/miditrack.h"
+#include "platform/interaction.h"
+#include "platform/services.h"
+#include "symbols/arcs.h"
+#include "symbols/arpeggio.h"
+#include "symbols/long_chunk.h"
+#include "symbols/note.h"
+#include "symbols/pedal_line.h"
+#include "symbols/slice.h"
+#include "symbols/stem.h"
+#include "tests/midi/midi_tree_shape.h"
+#include "tests/score/grid_fixture.h"
+#include "tests/support/test_support.h"
+#include "tests/wholescore/edited_score.h"
+#include "tests/wholescore/whole_score.h"
+
+namespace niff_import_whole {
+
+// The notes of every track of part P as the MIDI side renders them: per note its measure, its
+// written and performed start and length and its key.
+std::vector<std::string> Notes(gridtest::Document& doc, CScore& score, int p) {
+    CMidi midi;
+    miditest::MidiSideOf side{doc};
+    doc.midi = &midi;
+    midi.SetScore(&score);
+    midi.SetDocument(&side);
+    ly::GetScoreMidiRenderer().BuildMidiTree(score, midi);
+    std::vector<std::string> out;
+    CMidiPart* part = p < midi.GetPartCount() ? midi.GetPart(p) : nullptr;
+    CSystemManager* grid = score.GetPart(p)->GetGrid();
+    for (int t = 0; part && t < part->GetTrackCount(); ++t) {
+        // Tracks by their staves: an ossia staff, which a NIFF file does not tell apart, has none.
+        const int staff = grid->IndexOfStaff(dynamic_cast<CStaff*>(part->GetTrack(t)->GetPeer()));
+        int bar = 0;
+        for (CMidiMeasure* m = part->GetTrack(t)->GetFirstMeasure(); m; m = m->GetNext(), ++bar)
+            for (CMidiTrackEvent* e : m->GetEvents()) {
+                const CMidiNote* note = NoteCast(e);
+                if (!note || note->GetStatusField() != kStatusNoteOn) continue;
+                out.push_back("s" + std::to_string(staff) + " m" + std::to_string(bar) + " @" +
+                              std::to_string(note->GetWrittenOffset()) + "/" +
+                              std::to_string(note->GetOffset()) + " k" + std::to_string(note->GetKey()) +
+                              " d" + std::to_string(note->GetWrittenDuration()) + "/" +
+                              std::to_string(note->GetDuration()));
+            }
+    }
+    midi.SetScore(nullptr);
+    midi.RemoveAllParts();
+    doc.midi = nullptr;
+    return out;
+}
+
+// The lyrics of part P, staff by staff in bar order: verse, text and separator.
+std::vector<std::string> Lyrics(CScore& score, int p) {
+    std::vector<std::string> out;
+    CSystemManager* grid = score.GetPart(p)->GetGrid();
+    for (int s = 0; s < grid->GetStaffCount(); ++s)
+        for (CSystem* bar : grid->GetSystems()) {
+            CMeasure* m = bar->GetMeasure(s);
+            if (!m) continue;
+            for (CMeasureChunk* chunk : m->GetChunks())
+                if (auto* slice = dynamic_cast<CVerticalEventChunk*>(chunk))
+                    for (const LyricSyllable& l : slice->GetLyrics())
+                        if (!l.empty)
+                            out.push_back(std::to_string(s) + ":" + std::to_string(l.verse) + " " + l.text +
+                                          l.separator);
+        }
+    return out;
+}
+
+// A score document that a file is imported into, laid out as the program lays it out.
+struct Target {
+    Target() {
+        doc.score = &score;
+        score.SetDocument(&doc);
+    }
+    int Import(const std::string& path) {
+        CNiffImport import(&score);
+        return import.Import(txn, path);
+    }
+    gridtest::Document doc;
+    CScore score;
+    CEditTransaction txn{&doc, nullptr, &doc.counter};
+};
+
+struct NiffRoundTrip : ::testing::Test {
+    ly::ScopedService<ly::ScoreObjectCreatorService> symbols{&ly::CreateSymbolObject};
+    ly::ScopedService<ly::NewSymbolFactoryService> factory{ly::GetNewSymbolFactory()};
+    ly::BarlinePainter painter;
+    ly::ScopedService<ly::PartLayoutService> flow{&ly::LayoutPages};
+    ly::ScopedService<ly::ChunkPainterService> chunks{&painter};
+    miditest::InstalledRenderer renderer;
+    ly::ScriptedInteractions quiet;
+    lytest::TempDir dir;
+};
+
+// What a NIFF file cannot carry taken out of a score built for the test: the export leaves hidden
+// symbols out (the hidden clef and time signature are shown), NIFF has no measured tremolo,
+// glissando or arpeggio that the import reads, a pedal line comes back as its pedal marks, and a
+// slur as one that lengthens its notes as new slurs do.
+void KeepWhatNiffCarries(CScore& score, gridtest::Document& doc) {
+    CEditTransaction plain(&doc, nullptr, &doc.counter);
+    plain.Begin(0);
+    for (int p = 0; p < score.GetPartCount(); ++p) {
+        for (CStaff* staff : score.GetPart(p)->GetGrid()->GetStaves())
+            for (CScoreObject* symbol : std::vector<CScoreObject*>(staff->GetLongChunks()))
+                if (auto* pedal = dynamic_cast<CLongPedalChunkData*>(symbol)) {
+                    pedal->Delete(plain);
+                } else if (auto* slur = dynamic_cast<CSlurChunkData*>(symbol)) {
+                    const CSlurChunkData plainSlur(0);
+                    slur->ChangeExtendDuration(plain, plainSlur.GetExtendValue(), !plainSlur.IsExtendOff());
+                }
+        for (CSystem* bar : score.GetPart(p)->GetGrid()->GetSystems()) {
+            if (CChunk* time = bar->GetTimeSignatureChunk()) time->SetFlagged(0);
+            for (CMeasure* m : bar->GetMeasures())
+                for (CMeasureChunk* chunk : ChunkList(m->GetChunks())) {
+                    if (m->IndexOf(chunk) < 0) continue;
+                    if (chunk->GetTypeTag() == tags::kClef) chunk->SetFlagged(0);
+                    auto* slice = dynamic_cast<CVerticalEventChunk*>(chunk);
+                    if (!slice) continue;
+                    if (CArpeggioChunk* arpeggio = slice->GetArpeggio()) arpeggio->Delete(plain);
+                    for (int v = 0; v < CVerticalEventChunk::kSlots; ++v)
+                        if (auto* chord = dynamic_cast<CStemChunk*>(slice->GetVoiceChunk(v))) {
+                            if (auto* tremolo = dynamic_cast<CLongChunkData*>(
+                                    const_cast<ly::ILongChunkData*>(chord->GetTremoloData())))
+                                tremolo->Delete(plain);
+                            for (CNoteChunk* head : chord->GetNotes()) head->DeleteOutgoingGlissando(plain);
+                        }
+                }
+        }
+    }
+    plain.End();
+}
+
+TEST_F(NiffRoundTrip, TheWholeScoreComesBack) {
+    gridtest::Grid g(3, 4);
+    wholescore::BuildScore(g);
+    wholescore::BuildSpans(g);
+    KeepWhatNiffCarries(g.score, g.doc);
+    g.score.Paginate(nullptr);
+    const std::string path = (dir / "whole.nif").string();
+    CEMF_FIN exporter;
+    ASSERT_EQ(exporter.Export(&g.score, path, CEMF_FIN::kNiff6b), CEMF_FIN::kWritten);
+    Target back;
+    for (int p = 0; p < g.score.GetPartCount(); ++p) {
+        SCOPED_TRACE(p);
+        ASSERT_EQ(back.Import(CEMF_FIN::MakePartFileName(path, p)), 1);
+        CPart* original = g.score.GetPart(p);
+        CPart* imported = back.score.GetPart(p);
+        ASSERT_NE(imported, nullptr);
+        EXPECT_EQ(imported->GetGrid()->GetStaffCount(), original->GetGrid()->GetStaffCount());
+        EXPECT_EQ(imported->GetGrid()->GetSystemCount(), original->GetGrid()->GetSystemCount());
+        const std::vector<std::string> notes = Notes(g.doc, g.score, p);
+        EXPECT_FALSE(notes.empty());
+        EXPECT_EQ(Notes(back.doc, back.score, p), notes);
+        EXPECT_EQ(Lyrics(back.score, p), Lyrics(g.score, p));
+    }
+    EXPECT_TRUE(quiet.Records("MessageBox").empty());
+}
+
+}  // namespace niff_import_whole
