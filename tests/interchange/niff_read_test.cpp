@@ -9,6 +9,7 @@
 #include "interchange/niff/niff_read.h"
 #include "platform/interaction.h"
 #include "platform/virtualmem.h"
+#include "records/typetags.h"
 #include "tests/interchange/niff_builder.h"
 #include "tests/support/test_support.h"
 

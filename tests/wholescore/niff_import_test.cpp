@@ -173,4 +173,26 @@ TEST_F(NiffRoundTrip, TheWholeScoreComesBack) {
     EXPECT_TRUE(quiet.Records("MessageBox").empty());
 }
 
+TEST_F(NiffRoundTrip, OneUndoStepTakesAnImportBack) {
+    edited::Edited e;
+    e.Score().Paginate(nullptr);
+    const std::string path = (dir / "piano.nif").string();
+    CEMF_FIN exporter;
+    ASSERT_EQ(exporter.Export(&e.Score(), path, CEMF_FIN::kNiff6a), CEMF_FIN::kWritten);
+    const lytest::FileBytes before = lytest::SaveScore(e.Score());
+    const std::size_t steps = e.undo.GetGroupCount();
+    {
+        CNiffImport import(&e.Score());
+        ASSERT_EQ(import.Import(e.txn, CEMF_FIN::MakePartFileName(path, 0)), 1);
+    }
+    EXPECT_EQ(e.undo.GetGroupCount(), steps + 1);
+    ASSERT_EQ(e.Score().GetPartCount(), 3);
+    EXPECT_GT(e.Score().GetVoiceTable().count, 0);
+    const lytest::FileBytes after = lytest::SaveScore(e.Score());
+    ASSERT_TRUE(e.undo.Undo());
+    EXPECT_EQ(lytest::Differences(before, lytest::SaveScore(e.Score())), "");
+    ASSERT_TRUE(e.undo.Redo());
+    EXPECT_EQ(e.Score().GetPartCount(), 3);
+}
+
 }  // namespace niff_import_whole
