@@ -18,6 +18,9 @@
 #include "platform/interaction.h"
 #include "platform/services.h"
 #include "symbols/arcs.h"
+#include "symbols/clef.h"
+#include "symbols/signatures.h"
+#include "symbols/tuplet.h"
 #include "symbols/arpeggio.h"
 #include "symbols/long_chunk.h"
 #include "symbols/note.h"
@@ -170,6 +173,93 @@ TEST_F(NiffRoundTrip, TheWholeScoreComesBack) {
         EXPECT_EQ(Notes(back.doc, back.score, p), notes);
         EXPECT_EQ(Lyrics(back.score, p), Lyrics(g.score, p));
     }
+    EXPECT_TRUE(quiet.Records("MessageBox").empty());
+}
+
+// Two staves over many lines and pages: eighths and quarters in 3/4, a tie from every bar into
+// the next (also over line breaks), a slur over every other barline, a triplet every fourth bar,
+// a key change and a hyphenated word in every bar.
+TEST_F(NiffRoundTrip, ALongPieceComesBack) {
+    constexpr int kBars = 48;
+    gridtest::Grid g(2, kBars);
+    std::uint32_t& id = g.doc.counter;
+    for (int s = 0; s < 2; ++s) {
+        auto* clef = new CClefChunk(++id);
+        clef->SetKind(s == 0 ? CClefChunk::kTreble : CClefChunk::kBass);
+        clef->AttachToMeasure(g.Staff(s)->GetMeasureAt(0));
+        auto* key = new CKeySignatureChunk(++id);
+        key->AddMeasure(g.Staff(s)->GetMeasureAt(24));
+        key->Set(2, CKeySignatureChunk::kSharps, false);
+        g.Staff(s)->RelinkKeySignatures();
+        g.Staff(s)->RelinkMeasureChain();
+    }
+    auto* time = new CTimeSignatureChunk(++id);
+    time->Set(3, 4, true);
+    for (int b = 0; b < kBars; ++b) time->AddMeasure(g.Bar(b), true);
+    CEditTransaction plain(&g.doc, nullptr, &id);
+    plain.Begin(0);
+    std::vector<CStemChunk*> lasts[2];
+    const char* words[] = {"Al", "le", "lu", "ja"};
+    for (int b = 0; b < kBars; ++b)
+        for (int s = 0; s < 2; ++s) {
+            CMeasure* m = g.Bar(b)->GetMeasure(s);
+            auto slice = [&](std::int32_t at) {
+                auto* v = new CVerticalEventChunk(++id);
+                v->SetPosition(at);
+                v->AttachToMeasure(m);
+                return v;
+            };
+            auto chord = [&](CVerticalEventChunk* v, int type, std::int32_t step) {
+                auto* c = new CStemChunk(++id, type, 0);
+                c->AttachToSlice(v);
+                c->CreateNote(++id, step);
+                return c;
+            };
+            const std::int32_t low = 0x88000 + (b * 3 + s) % 7;
+            CVerticalEventChunk* first = slice(0x0400);
+            CStemChunk* head = chord(first, 4, lasts[s].empty() ? low : lasts[s].back()->GetNotes()[0]->GetStep());
+            std::vector<CStemChunk*> eighths;
+            if (b % 4 == 1 && s == 0) {
+                for (int e = 0; e < 3; ++e) eighths.push_back(chord(slice(0x3000 + e * 0x1000), 5, low + e));
+                if (CTupletChunkData* t = CreateTuplet(plain, m, 0x2FFF, m, 0x5001)) {
+                    t->ChangeData(plain, 3, 2, CTupletChunkData::DefaultText(3, 2));
+                    t->ChangeVoice(plain, 0);
+                }
+            } else {
+                for (int e = 0; e < 4; ++e) eighths.push_back(chord(slice(0x2C00 + e * 0x1200), 5, low + e));
+            }
+            if (!lasts[s].empty()) lasts[s].back()->GetNotes()[0]->CreateTie(plain, head->GetNotes()[0], false, false);
+            if (b % 2 == 1 && !lasts[s].empty())
+                CreateSlur(plain, lasts[s].back()->GetMeasure(), lasts[s].back()->GetSlicePosition() - 1, m,
+                           head->GetSlicePosition() + 1);
+            lasts[s] = {eighths.back()};
+            // A word of four syllables under the first four notes of every bar of the upper staff
+            // (a NIFF file keeps a word whole only within a line).
+            int syllable = 0;
+            if (s == 0)
+                for (CMeasureChunk* c : m->GetChunks())
+                    if (auto* v = dynamic_cast<CVerticalEventChunk*>(c); v && syllable < 4) {
+                        v->SetLyric(LyricSyllable(words[syllable], syllable == 3 ? ' ' : '-', 0), 0);
+                        ++syllable;
+                    }
+        }
+    plain.End();
+    for (int s = 0; s < 2; ++s) g.Staff(s)->RefreshLongChunks();
+    g.score.Paginate(nullptr);
+    ASSERT_GT(g.score.GetPages().size(), 1u);
+    const std::string path = (dir / "long.nif").string();
+    CEMF_FIN exporter;
+    ASSERT_EQ(exporter.Export(&g.score, path, CEMF_FIN::kNiff6a), CEMF_FIN::kWritten);
+    Target back;
+    ASSERT_EQ(back.Import(path), 1);
+    CPart* imported = back.score.GetPart(0);
+    EXPECT_EQ(imported->GetGrid()->GetStaffCount(), 2);
+    EXPECT_EQ(imported->GetGrid()->GetSystemCount(), kBars);
+    EXPECT_EQ(back.score.GetPages().size(), g.score.GetPages().size());
+    const std::vector<std::string> notes = Notes(g.doc, g.score, 0);
+    EXPECT_EQ(notes.size(), std::size_t(kBars * 2 * 5 - kBars / 4));
+    EXPECT_EQ(Notes(back.doc, back.score, 0), notes);
+    EXPECT_EQ(Lyrics(back.score, 0), Lyrics(g.score, 0));
     EXPECT_TRUE(quiet.Records("MessageBox").empty());
 }
 
