@@ -3,6 +3,7 @@
 // durations, ties, slurs, tuplets) and its lyrics; one undo step takes an import back.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -174,6 +175,11 @@ TEST_F(NiffRoundTrip, TheWholeScoreComesBack) {
         EXPECT_EQ(Lyrics(back.score, p), Lyrics(g.score, p));
     }
     EXPECT_TRUE(quiet.Records("MessageBox").empty());
+    // Kept in the test output for people to look at (and to seed the reader's fuzzing).
+    for (int p = 0; p < g.score.GetPartCount(); ++p)
+        std::filesystem::copy_file(CEMF_FIN::MakePartFileName(path, p),
+                                   lytest::OutputDir() / ("niff_round_trip_part" + std::to_string(p + 1) + ".nif"),
+                                   std::filesystem::copy_options::overwrite_existing);
 }
 
 // Two staves over many lines and pages: eighths and quarters in 3/4, a tie from every bar into
@@ -261,6 +267,8 @@ TEST_F(NiffRoundTrip, ALongPieceComesBack) {
     EXPECT_EQ(Notes(back.doc, back.score, 0), notes);
     EXPECT_EQ(Lyrics(back.score, 0), Lyrics(g.score, 0));
     EXPECT_TRUE(quiet.Records("MessageBox").empty());
+    std::filesystem::copy_file(path, lytest::OutputDir() / "niff_round_trip_long.nif",
+                               std::filesystem::copy_options::overwrite_existing);
 }
 
 TEST_F(NiffRoundTrip, OneUndoStepTakesAnImportBack) {
@@ -283,6 +291,8 @@ TEST_F(NiffRoundTrip, OneUndoStepTakesAnImportBack) {
     EXPECT_EQ(lytest::Differences(before, lytest::SaveScore(e.Score())), "");
     ASSERT_TRUE(e.undo.Redo());
     EXPECT_EQ(e.Score().GetPartCount(), 3);
+    std::filesystem::copy_file(CEMF_FIN::MakePartFileName(path, 0), lytest::OutputDir() / "niff_round_trip_6a.nif",
+                               std::filesystem::copy_options::overwrite_existing);
 }
 
 }  // namespace niff_import_whole
