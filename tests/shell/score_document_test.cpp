@@ -19,6 +19,7 @@
 #include "platform/interaction.h"
 #include "platform/messages.h"
 #include "platform/profile.h"
+#include "interchange/niff/niff_score_importer.h"
 #include "score/interchange_seams.h"
 #include "score/part.h"
 #include "score/score.h"
@@ -209,6 +210,7 @@ TEST_F(ScoreDocuments, ACopyOfAScoreTakesItsSettings) {
 // What cannot be read says so once, names the file where the framework does not, and leaves no
 // document behind.
 TEST_F(ScoreDocuments, FilesThatCannotBeReadSaySoOnce) {
+    ly::ScopedService<ly::ScoreImporterService> niff{&NiffScoreImporter::Instance()};
     Write(dir / "notes.txt", {'h', 'i'});
     Write(dir / "letter.enf", {'D', 'e', 'a', 'r', ' ', 'J', 'o', 'h', 'n', ',', '\n'});
     Bytes midi = SmallMidi();
@@ -225,8 +227,7 @@ TEST_F(ScoreDocuments, FilesThatCannotBeReadSaySoOnce) {
          Path("notes.txt") + "\ncannot be opened: files of this type are not read by this program.", ""},
         {"letter.enf", Path("letter.enf") + "\nis not a score file.", ""},
         {"broken.mid", "Wrong MIDI track header at position E", "MIDI file"},
-        {"part.nif",
-         Path("part.nif") + "\ncannot be opened: reading NIFF files is not available in this version.", ""},
+        {"part.nif", "\"\"" + Path("part.nif") + "\"\" is not a valid NIFF file !", ""},
         {"missing.enf", "Failed to open document.", ""},
     };
     for (const Case& c : cases) {

@@ -11,6 +11,7 @@
 #include "interchange/niff/emf_fin.h"
 #include "interchange/niff/niff_import.h"
 #include "layout/page_flow.h"
+#include "layout/page_output.h"
 #include "midi/model/midi.h"
 #include "midi/model/midimeasure.h"
 #include "midi/model/midinote.h"
@@ -269,6 +270,9 @@ TEST_F(NiffRoundTrip, ALongPieceComesBack) {
     EXPECT_TRUE(quiet.Records("MessageBox").empty());
     std::filesystem::copy_file(path, lytest::OutputDir() / "niff_round_trip_long.nif",
                                std::filesystem::copy_options::overwrite_existing);
+    // The first page as written and as read back, for people to compare.
+    EXPECT_TRUE(ly::WritePagePng(*g.score.GetPart(0), 0, 72, (lytest::OutputDir() / "niff_long_written.png").string()));
+    EXPECT_TRUE(ly::WritePagePng(*imported, 0, 72, (lytest::OutputDir() / "niff_long_read.png").string()));
 }
 
 TEST_F(NiffRoundTrip, OneUndoStepTakesAnImportBack) {
