@@ -307,8 +307,10 @@ void CDialogPropertiesManager::ShowGroup(int group) {
 
 void CDialogPropertiesManager::DoDataExchange(CDataExchange* dx) {
     CDialog::DoDataExchange(dx);
-    for (const auto& [id, owned] : m_items) {
-        CPropertyItem& item = *owned;
+    for (const auto& entry : m_items) {
+        // A plain copy: lambdas below take it (clang 14 cannot capture a structured binding).
+        const auto id = entry.first;
+        CPropertyItem& item = *entry.second;
         HWND control = ::GetDlgItem(m_hWnd, id);
         if (!control) continue;
         const char type = item.GetTypeCode();

@@ -20,15 +20,15 @@
 #include "platform/interaction.h"
 #include "platform/services.h"
 #include "symbols/arcs.h"
-#include "symbols/clef.h"
-#include "symbols/signatures.h"
-#include "symbols/tuplet.h"
 #include "symbols/arpeggio.h"
+#include "symbols/clef.h"
 #include "symbols/long_chunk.h"
 #include "symbols/note.h"
 #include "symbols/pedal_line.h"
+#include "symbols/signatures.h"
 #include "symbols/slice.h"
 #include "symbols/stem.h"
+#include "symbols/tuplet.h"
 #include "tests/midi/midi_tree_shape.h"
 #include "tests/score/grid_fixture.h"
 #include "tests/support/test_support.h"
@@ -170,6 +170,14 @@ TEST_F(NiffRoundTrip, TheWholeScoreComesBack) {
         ASSERT_NE(imported, nullptr);
         EXPECT_EQ(imported->GetGrid()->GetStaffCount(), original->GetGrid()->GetStaffCount());
         EXPECT_EQ(imported->GetGrid()->GetSystemCount(), original->GetGrid()->GetSystemCount());
+        // The first page as written and as read back, for people to compare (before the MIDI
+        // side is built here: it gives the staves their instruments' names).
+        if (p == 0) {
+            EXPECT_TRUE(ly::WritePagePng(*original, 0, 100,
+                                         (lytest::OutputDir() / "niff_whole_written.png").string()));
+            EXPECT_TRUE(
+                ly::WritePagePng(*imported, 0, 100, (lytest::OutputDir() / "niff_whole_read.png").string()));
+        }
         const std::vector<std::string> notes = Notes(g.doc, g.score, p);
         EXPECT_FALSE(notes.empty());
         EXPECT_EQ(Notes(back.doc, back.score, p), notes);
@@ -178,9 +186,10 @@ TEST_F(NiffRoundTrip, TheWholeScoreComesBack) {
     EXPECT_TRUE(quiet.Records("MessageBox").empty());
     // Kept in the test output for people to look at (and to seed the reader's fuzzing).
     for (int p = 0; p < g.score.GetPartCount(); ++p)
-        std::filesystem::copy_file(CEMF_FIN::MakePartFileName(path, p),
-                                   lytest::OutputDir() / ("niff_round_trip_part" + std::to_string(p + 1) + ".nif"),
-                                   std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::copy_file(
+            CEMF_FIN::MakePartFileName(path, p),
+            lytest::OutputDir() / ("niff_round_trip_part" + std::to_string(p + 1) + ".nif"),
+            std::filesystem::copy_options::overwrite_existing);
 }
 
 // Two staves over many lines and pages: eighths and quarters in 3/4, a tie from every bar into
@@ -224,7 +233,8 @@ TEST_F(NiffRoundTrip, ALongPieceComesBack) {
             };
             const std::int32_t low = 0x88000 + (b * 3 + s) % 7;
             CVerticalEventChunk* first = slice(0x0400);
-            CStemChunk* head = chord(first, 4, lasts[s].empty() ? low : lasts[s].back()->GetNotes()[0]->GetStep());
+            CStemChunk* head =
+                chord(first, 4, lasts[s].empty() ? low : lasts[s].back()->GetNotes()[0]->GetStep());
             std::vector<CStemChunk*> eighths;
             if (b % 4 == 1 && s == 0) {
                 for (int e = 0; e < 3; ++e) eighths.push_back(chord(slice(0x3000 + e * 0x1000), 5, low + e));
@@ -235,7 +245,8 @@ TEST_F(NiffRoundTrip, ALongPieceComesBack) {
             } else {
                 for (int e = 0; e < 4; ++e) eighths.push_back(chord(slice(0x2C00 + e * 0x1200), 5, low + e));
             }
-            if (!lasts[s].empty()) lasts[s].back()->GetNotes()[0]->CreateTie(plain, head->GetNotes()[0], false, false);
+            if (!lasts[s].empty())
+                lasts[s].back()->GetNotes()[0]->CreateTie(plain, head->GetNotes()[0], false, false);
             if (b % 2 == 1 && !lasts[s].empty())
                 CreateSlur(plain, lasts[s].back()->GetMeasure(), lasts[s].back()->GetSlicePosition() - 1, m,
                            head->GetSlicePosition() + 1);
@@ -271,7 +282,8 @@ TEST_F(NiffRoundTrip, ALongPieceComesBack) {
     std::filesystem::copy_file(path, lytest::OutputDir() / "niff_round_trip_long.nif",
                                std::filesystem::copy_options::overwrite_existing);
     // The first page as written and as read back, for people to compare.
-    EXPECT_TRUE(ly::WritePagePng(*g.score.GetPart(0), 0, 72, (lytest::OutputDir() / "niff_long_written.png").string()));
+    EXPECT_TRUE(ly::WritePagePng(*g.score.GetPart(0), 0, 72,
+                                 (lytest::OutputDir() / "niff_long_written.png").string()));
     EXPECT_TRUE(ly::WritePagePng(*imported, 0, 72, (lytest::OutputDir() / "niff_long_read.png").string()));
 }
 
@@ -295,7 +307,8 @@ TEST_F(NiffRoundTrip, OneUndoStepTakesAnImportBack) {
     EXPECT_EQ(lytest::Differences(before, lytest::SaveScore(e.Score())), "");
     ASSERT_TRUE(e.undo.Redo());
     EXPECT_EQ(e.Score().GetPartCount(), 3);
-    std::filesystem::copy_file(CEMF_FIN::MakePartFileName(path, 0), lytest::OutputDir() / "niff_round_trip_6a.nif",
+    std::filesystem::copy_file(CEMF_FIN::MakePartFileName(path, 0),
+                               lytest::OutputDir() / "niff_round_trip_6a.nif",
                                std::filesystem::copy_options::overwrite_existing);
 }
 
