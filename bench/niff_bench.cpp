@@ -17,7 +17,9 @@
 #include "layout/page_flow.h"
 #include "operations/edit_transaction.h"
 #include "platform/files.h"
+#include "platform/interaction.h"
 #include "score/objectfactory.h"
+#include "score/voicetable.h"
 #include "symbols/register.h"
 #include "symbols/slice.h"
 #include "symbols/stem.h"
@@ -80,6 +82,12 @@ int CountHeads(CScore& score) {
 
 void BM_ImportNiff(benchmark::State& state) {
     LaidOutScore& s = Score();
+    // A NIFF file describes at least one part: the score gets an instrument when it has none.
+    VoiceTable& voices = s.grid.score.GetVoiceTable();
+    if (voices.count == 0) {
+        const int entry = voices.AddNew();
+        if (entry >= 0) voices.entries[entry].SetName("Piano");
+    }
     const std::string path = ly::CreateTempFile("lyrano-bench", ".nif");
     if (CEMF_FIN().Export(&s.grid.score, path, CEMF_FIN::kNiff6b) != CEMF_FIN::kWritten) {
         state.SkipWithError("the file was not written");
@@ -93,9 +101,16 @@ void BM_ImportNiff(benchmark::State& state) {
         score->SetDocument(doc.get());
         CEditTransaction transaction(doc.get(), nullptr, &doc->counter);
         transaction.SetTargetScore(score.get());
+        ly::ScriptedInteractions boxes;
+        int imported = 0;
         {
             CNiffImport import(score.get());
-            if (import.Import(transaction, path) != 1) state.SkipWithError("the file was not imported");
+            imported = import.Import(transaction, path);
+        }
+        if (imported != 1 || !boxes.Records("MessageBox").empty()) {
+            const auto records = boxes.Records("MessageBox");
+            state.SkipWithError(records.empty() ? "the file was not imported" : records[0].text.c_str());
+            break;
         }
         state.PauseTiming();
         heads = CountHeads(*score);

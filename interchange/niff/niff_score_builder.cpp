@@ -351,6 +351,11 @@ void CNiffScoreBuilder::CreateClef(std::int32_t x, int kind, bool hidden) {
     Place p;
     if (!Locate(x, p)) return;
     const std::int32_t position = p.position < kClefStart ? 0 : p.position;
+    // A clef at a bar's start that repeats the clef in force would only be removed again when
+    // the import finishes (every NIFF line starts with one).
+    int& inForce = clefs_[currentStaff_];
+    if (position == 0 && inForce == kind) return;
+    inForce = kind;
     const std::uint32_t id = transaction_.NextObjectId();
     CClefChunk* clef = InsertClefChunk(transaction_, p.measure, position, id);
     if (!clef) return;
@@ -361,6 +366,10 @@ void CNiffScoreBuilder::CreateClef(std::int32_t x, int kind, bool hidden) {
 void CNiffScoreBuilder::CreateKeySignature(std::int32_t x, int kind, int count) {
     Place p;
     if (!Locate(x, p)) return;
+    // The same for a key signature that repeats the key in force.
+    auto& inForce = keys_[currentStaff_];
+    if (inForce == std::make_pair(kind, count)) return;
+    inForce = {kind, count};
     if (CKeySignatureChunk* key =
             InsertKeySignatureChunk(transaction_, transaction_.NextObjectId(), p.measure))
         key->Change(transaction_, count, kind, true);

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/geometry.h"
@@ -155,5 +156,9 @@ private:
     int currentLine_ = 0;
     int currentStaff_ = -1;
     std::map<int, CTupletChunkData*> tuplets_;
+    // By staff: the kind of the clef in force, and the kind and count of the key signature in
+    // force, as the import made them.
+    std::map<int, int> clefs_;
+    std::map<int, std::pair<int, int>> keys_;
     bool finished_ = false;
 };
