@@ -383,13 +383,16 @@ void CNiffScoreBuilder::CreateTimeSignature(std::int32_t x, int top, int bottom)
         time->Change(transaction_, top, bottom, true);
 }
 
-void CNiffScoreBuilder::CreateDynamic(std::int32_t x, int code, bool hidden) {
+void CNiffScoreBuilder::CreateMark(std::int32_t x, TypeTag tag, int kind, bool hidden) {
     Place p;
     if (!Locate(x, p)) return;
     const std::uint32_t id = transaction_.NextObjectId();
-    transaction_.Add(
-        std::make_unique<COpSimpleMeasureChunkIns>(p.measure, tags::kDynamics, code, id, p.position));
+    transaction_.Add(std::make_unique<COpSimpleMeasureChunkIns>(p.measure, tag, kind, id, p.position));
     Hide(p.measure, id, hidden);
+}
+
+void CNiffScoreBuilder::CreateDynamic(std::int32_t x, int code, bool hidden) {
+    CreateMark(x, tags::kDynamics, code, hidden);
 }
 
 void CNiffScoreBuilder::CreateCrescendoText(std::int32_t x, int kind, bool hidden) {
@@ -401,12 +404,7 @@ void CNiffScoreBuilder::CreateCrescendoText(std::int32_t x, int kind, bool hidde
 }
 
 void CNiffScoreBuilder::CreateTempoWord(std::int32_t x, int code, bool hidden) {
-    Place p;
-    if (!Locate(x, p)) return;
-    const std::uint32_t id = transaction_.NextObjectId();
-    transaction_.Add(
-        std::make_unique<COpSimpleMeasureChunkIns>(p.measure, tags::kTempoSymbol, code, id, p.position));
-    Hide(p.measure, id, hidden);
+    CreateMark(x, tags::kTempoSymbol, code, hidden);
 }
 
 void CNiffScoreBuilder::CreateMetronome(std::int32_t x, int noteValue, bool dotted, int bpm, bool hidden) {
@@ -454,30 +452,14 @@ void CNiffScoreBuilder::CreateTrill(std::int32_t x1, std::int32_t x2, int accide
     if (hidden) trill->HideSymbol(transaction_, true);
 }
 
-void CNiffScoreBuilder::CreateBreath(std::int32_t x, bool hidden) {
-    Place p;
-    if (!Locate(x, p)) return;
-    const std::uint32_t id = transaction_.NextObjectId();
-    transaction_.Add(std::make_unique<COpSimpleMeasureChunkIns>(p.measure, tags::kBreath, 0, id, p.position));
-    Hide(p.measure, id, hidden);
-}
+void CNiffScoreBuilder::CreateBreath(std::int32_t x, bool hidden) { CreateMark(x, tags::kBreath, 0, hidden); }
 
 void CNiffScoreBuilder::CreatePedal(std::int32_t x, int kind, bool hidden) {
-    Place p;
-    if (!Locate(x, p)) return;
-    const std::uint32_t id = transaction_.NextObjectId();
-    transaction_.Add(
-        std::make_unique<COpSimpleMeasureChunkIns>(p.measure, tags::kPedal, kind, id, p.position));
-    Hide(p.measure, id, hidden);
+    CreateMark(x, tags::kPedal, kind, hidden);
 }
 
 void CNiffScoreBuilder::CreateFingering(std::int32_t x, int number, bool hidden) {
-    Place p;
-    if (!Locate(x, p)) return;
-    const std::uint32_t id = transaction_.NextObjectId();
-    transaction_.Add(
-        std::make_unique<COpSimpleMeasureChunkIns>(p.measure, tags::kRehearsal, number - 1, id, p.position));
-    Hide(p.measure, id, hidden);
+    CreateMark(x, tags::kRehearsal, number - 1, hidden);
 }
 
 CGuitarChordChunk* CNiffScoreBuilder::CreateGuitarChord(std::int32_t x, bool hidden) {

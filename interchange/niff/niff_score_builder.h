@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/geometry.h"
+#include "records/typetags.h"
 
 class CBarlineChunk;
 class CEditTransaction;
@@ -144,6 +145,8 @@ private:
     CSystem* LineEnd() const;
     // Starts a two-point symbol: both ends found, else false.
     bool LocatePair(std::int32_t x1, std::int32_t x2, Place& a, Place& b) const;
+    // A placed mark of TAG and KIND ("dyns", "temp", "brth", "pedl", "fing") at X.
+    void CreateMark(std::int32_t x, TypeTag tag, int kind, bool hidden);
     // Marks chunk ID of MEASURE hidden.
     void Hide(CMeasure* measure, std::uint32_t id, bool hidden);
     void HideUnusedStaves();
