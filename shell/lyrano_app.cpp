@@ -7,6 +7,7 @@
 #include "dialogs/step_keypad.h"
 #include "editing/palette_set.h"
 #include "editing/score_view_dialogs.h"
+#include "interchange/niff/niff_score_importer.h"
 #include "layout/page_flow.h"
 #include "midi/model/clipboard.h"
 #include "midi/model/score_link.h"
@@ -117,6 +118,7 @@ CLyrano4App::~CLyrano4App() {
         ly::SetService<ly::ScoreClipboardService>(nullptr);
         ly::SetService<ly::ScoreViewDialogsService>(nullptr);
         ly::SetService<ly::MidiViewHooksService>(nullptr);
+        ly::SetService<ly::ScoreImporterService>(nullptr);
     }
 }
 
@@ -136,6 +138,7 @@ BOOL CLyrano4App::InitInstance() {
     ly::InstallPageLayout();
     ly::InstallScoreMidiLink();
     ly::InstallScoreMidiRenderer();
+    ly::SetService<ly::ScoreImporterService>(&NiffScoreImporter::Instance());
 
     Step(2);
     g_strProgramFolder = ::GetFolderOfPath(ly::GetModuleFilePath(), false);
