@@ -557,7 +557,6 @@ void CPaletteSet::ShowAllPalettes(bool show) {
 }
 
 void CPaletteSet::SuppressPalettes(bool suppress) {
-    m_bSuppressed = false;
     if (suppress) ShowAllPalettes(false);
     m_bSuppressed = suppress;
 }

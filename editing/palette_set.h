@@ -113,7 +113,6 @@ public:
     // While the program prints from its command line and ends, the palettes are hidden: none
     // shows and nothing of their places or visibility is stored.
     void SuppressPalettes(bool suppress);
-    bool ArePalettesSuppressed() const { return m_bSuppressed; }
     void CloseFlyOuts();
     void SetRehearsalStyle();
     void SetRehearsalLetters(bool letters);

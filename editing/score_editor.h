@@ -488,9 +488,6 @@ public:
     // The row and the symbol under POINT; true when the current row changed. PASSTHROUGH goes to
     // the symbols' tool test as its own bits (the Ctrl toggle's "any tool").
     bool TrackPoint(const ScaledSize& point, bool secondFinder, std::uint32_t passThrough);
-    // The last tracked point lay on a staff row (a point where no row lies keeps the current
-    // row, which a press there must not act on).
-    bool IsRowAtPoint() const { return m_bRowAtPoint; }
     // POINT lies beside the current row (within its left and right ends) and, unless a graphical
     // controller is edited, inside the current page's margins.
     bool InRowArea(const ScaledSize& point) const;
@@ -1034,6 +1031,8 @@ protected:
     ScorePage* m_pPage = nullptr;
     ScoreLine* m_pLine = nullptr;
     LineStaff* m_pRow = nullptr;
+    // The last tracked point lay on a staff row: a point where no row lies keeps the current row,
+    // which a press there must not act on.
     bool m_bRowAtPoint = false;
     HitRect* m_pHover = nullptr;
     std::vector<ly::PageBitmapCache> m_pageImageCache;

@@ -34,9 +34,29 @@ struct MidiLibrary {
 
 MidiLibrary g_library;
 
-// The device source in place before the library's own, while that one is installed.
-bool g_sourceInstalled = false;
-ly::MidiDeviceSourceService::Value g_formerSource;
+// A service of the library's own while it is held, and the one in place before it.
+template <class Service>
+class LibraryService {
+public:
+    void Install(typename Service::Value value) {
+        if (installed_) return;
+        former_ = ly::SetService<Service>(std::move(value));
+        installed_ = true;
+    }
+    void Remove() {
+        if (!installed_) return;
+        ly::SetService<Service>(std::move(former_));
+        former_ = {};
+        installed_ = false;
+    }
+
+private:
+    bool installed_ = false;
+    typename Service::Value former_{};
+};
+
+LibraryService<ly::MidiDeviceSourceService> g_deviceSource;
+LibraryService<ly::SoundService> g_sound;
 
 // The library's devices, read from its table on every call (none once it is freed).
 class TimerLibraryDevices : public ly::IMidiDeviceSource {
@@ -65,22 +85,6 @@ private:
     }
 };
 
-void InstallDeviceSource() {
-    if (!g_library.ly5TimerDevices || g_sourceInstalled) return;
-    g_formerSource = ly::SetService<ly::MidiDeviceSourceService>(std::make_shared<TimerLibraryDevices>());
-    g_sourceInstalled = true;
-}
-
-void RemoveDeviceSource() {
-    if (!g_sourceInstalled) return;
-    ly::SetService<ly::MidiDeviceSourceService>(std::move(g_formerSource));
-    g_formerSource = nullptr;
-    g_sourceInstalled = false;
-}
-
-// The sound service in place before the library's own, while that one is installed.
-bool g_soundInstalled = false;
-ly::SoundService::Value g_formerSound;
 // The largest sound file read (a minute of 48 kHz 32-bit stereo is about 23 MB).
 constexpr std::size_t kMaxSoundFileBytes = 64u << 20;
 constexpr char kResourcePrefix[] = "resource:";
@@ -107,19 +111,6 @@ BOOL PlayThroughLibrary(const std::string& sound, DWORD flags) {
     return g_library.ly5TimerPlaySound(wave.frames.data(), frames, wave.sampleRate, wait) ? TRUE : FALSE;
 }
 
-void InstallSound() {
-    if (!g_library.ly5TimerPlaySound || g_soundInstalled) return;
-    g_formerSound = ly::SetService<ly::SoundService>(&PlayThroughLibrary);
-    g_soundInstalled = true;
-}
-
-void RemoveSound() {
-    if (!g_soundInstalled) return;
-    ly::SetService<ly::SoundService>(std::move(g_formerSound));
-    g_formerSound = nullptr;
-    g_soundInstalled = false;
-}
-
 }  // namespace
 
 const char* const kMidiLibraryEntries[kMidiLibraryEntryCount] = {
@@ -144,8 +135,8 @@ bool LoadMidiLibrary(HWND window, const char* library) {
         g_library = {};
         return false;
     }
-    InstallDeviceSource();
-    InstallSound();
+    if (g_library.ly5TimerDevices) g_deviceSource.Install(std::make_shared<TimerLibraryDevices>());
+    if (g_library.ly5TimerPlaySound) g_sound.Install(&PlayThroughLibrary);
     return true;
 }
 
@@ -171,8 +162,8 @@ bool IsMidiLibraryLoaded() { return g_library.module != nullptr; }
 
 void FreeMidiLibrary() {
     if (!g_library.module) return;
-    RemoveDeviceSource();
-    RemoveSound();
+    g_deviceSource.Remove();
+    g_sound.Remove();
     if (g_library.BeforeFreeDll) g_library.BeforeFreeDll();
     HMODULE module = g_library.module;
     g_library = {};

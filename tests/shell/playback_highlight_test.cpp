@@ -25,19 +25,21 @@ struct PlaybackHighlight : lytest::FramedApp {
     // The library on its virtual clock with one fake output device; it goes after the
     // documents have closed.
     playtest::PlaybackRig rig;
+
+    // The score of chords written and opened; its first page view, null when it did not open.
+    CLyrano4View* OpenChords(CLyrano4Doc*& doc) {
+        const std::string path = (dir / "chords.enf").string();
+        lytest::ChordDoc made;
+        doc = made.Prepare() && made.WriteScoreFile(path) ? OpenScore(path) : nullptr;
+        return doc ? FirstView(doc) : nullptr;
+    }
 };
 
 TEST_F(PlaybackHighlight, TheSoundingChordLightsUpAndGoesDarkAfterStop) {
     ASSERT_TRUE(rig.Load(1, 0)) << rig.error;
     frame->MoveWindow(0, 0, 1200, 900);
-    const std::string path = (dir / "chords.enf").string();
-    {
-        lytest::ChordDoc made;
-        ASSERT_TRUE(made.Prepare());
-        ASSERT_TRUE(made.WriteScoreFile(path));
-    }
-    CLyrano4Doc* doc = OpenScore(path);
-    CLyrano4View* view = FirstView(doc);
+    CLyrano4Doc* doc = nullptr;
+    CLyrano4View* view = OpenChords(doc);
     ASSERT_NE(view, nullptr);
     if (CFrameWnd* child = view->GetParentFrame()) child->MoveWindow(0, 0, 760, 640);
     ly::PumpMessages();
@@ -64,14 +66,8 @@ TEST_F(PlaybackHighlight, TheSoundingChordLightsUpAndGoesDarkAfterStop) {
 // forth; stopped, they leave the position alone.
 TEST_F(PlaybackHighlight, TheSpaceBarPlaysAndTheArrowsMoveByBarsWhilePlaying) {
     ASSERT_TRUE(rig.Load(1, 0)) << rig.error;
-    const std::string path = (dir / "bars.enf").string();
-    {
-        lytest::ChordDoc made;
-        ASSERT_TRUE(made.Prepare());
-        ASSERT_TRUE(made.WriteScoreFile(path));
-    }
-    CLyrano4Doc* doc = OpenScore(path);
-    CLyrano4View* view = FirstView(doc);
+    CLyrano4Doc* doc = nullptr;
+    CLyrano4View* view = OpenChords(doc);
     ASSERT_NE(view, nullptr);
     CMidi* midi = doc->GetMidi();
     auto press = [&](UINT key) {

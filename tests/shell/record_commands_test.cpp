@@ -90,6 +90,15 @@ struct RecordCommands : lytest::FramedApp {
     // A MIDI file of format 1 at 120 ticks per quarter: a conductor track in 4/4 and a piano
     // track with a C4 and an E4.
     CLyrano4Doc* OpenMidi() { return OpenMidiBytes(lytest::TwoNoteSong()); }
+    // At 120 beats per minute (a quarter lasts 500 ms): a G4 played a little late on the third
+    // beat and held a little less than a quarter, into the fake input.
+    void PlayLateShortG4() {
+        rig.Run(1020);
+        rig.test->InjectInput(0, 0x90 | 67 << 8 | 100 << 16);
+        rig.Run(450);
+        rig.test->InjectInput(0, 0x80 | 67 << 8);
+        rig.Run(100);
+    }
 };
 
 TEST_F(RecordCommands, RecordArmsThroughTheDialogAndDisarmsTheSecondTime) {
@@ -161,14 +170,9 @@ TEST_F(RecordCommands, StopQuantisesTheTakeIntoNotationInOneUndoStep) {
     EXPECT_TRUE(ScoreKeys(*doc).empty());
     const std::size_t undoBefore = doc->GetUndoList()->UndoCount();
 
-    // 120 beats per minute: a quarter lasts 500 ms.
     Command(*doc, CLyrano4Doc::kPlaybackPlay);
     ASSERT_TRUE(rig.window->IsRecording());
-    rig.Run(1020);
-    rig.test->InjectInput(0, 0x90 | 67 << 8 | 100 << 16);
-    rig.Run(450);
-    rig.test->InjectInput(0, 0x80 | 67 << 8);
-    rig.Run(100);
+    PlayLateShortG4();
     EXPECT_TRUE(ScoreKeys(*doc).empty()) << "notation before the take ends";
     Command(*doc, CLyrano4Doc::kPlaybackPlay);
     EXPECT_FALSE(rig.window->IsRecording());
@@ -271,11 +275,7 @@ TEST_F(RecordCommands, ClosingWhileRecordingKeepsTheTake) {
     Command(*doc, CLyrano4Doc::kPlaybackRecord);
     Command(*doc, CLyrano4Doc::kPlaybackPlay);
     ASSERT_TRUE(rig.window->IsRecording());
-    rig.Run(1020);
-    rig.test->InjectInput(0, 0x90 | 67 << 8 | 100 << 16);
-    rig.Run(450);
-    rig.test->InjectInput(0, 0x80 | 67 << 8);
-    rig.Run(100);
+    PlayLateShortG4();
     CFrameWnd* child = FirstView(doc)->GetParentFrame();
     ASSERT_NE(child, nullptr);
     script.QueueMessageBox(IDYES);
