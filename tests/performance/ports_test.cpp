@@ -377,6 +377,7 @@ TEST(MidiPorts, TheDevicesDialogListsDevicesPluggedInSinceTheStart) {
     EXPECT_EQ(dialog::seen.outputMask, PortMaskBit(2));
     EXPECT_EQ(dialog::seen.inputMask, PortMaskBit(1));
     // Synth B keeps its levels on its new port.
+    ASSERT_EQ(manager.GetOutputPortCount(), 4);
     EXPECT_EQ(manager.Port(3).GetName(), "Synth B");
     EXPECT_EQ(manager.Port(3).m_wLevelA, 0x1234);
     EXPECT_EQ(manager.Port(2).m_wLevelA, CMidiOutPort::kInitialLevel);
