@@ -95,6 +95,7 @@ CLyrano4App::CLyrano4App()
     MapCommand(ID_APP_ABOUT_BOX, [this] { OnAppAbout(); });
     MapCommand(ID_FILE_NEW, [this] { OnFileNew(); });
     MapCommand(ID_FILE_OPEN, [this] { OnFileOpen(); });
+    MapCommand(ID_FILE_PRINT_SETUP, [this] { OnFilePrintSetup(); });
     MapCommand(kNewMidi, [this] { OnNewMidi(false); });
     MapCommand(kMidiInput, [this] { OnNewMidi(true); });
     MapCommand(kOpenScores, [this] { OnOpenWithFilter(1, false); });
@@ -247,7 +248,13 @@ BOOL CLyrano4App::HandleCommandLine() {
     if (m_lpCmdLine.IsEmpty()) return TRUE;
     CCommandLineInfo info;
     ParseCommandLine(info);
-    return ProcessShellCommand(info);
+    // Printing from the command line shows no window of the program's own and then ends it.
+    const bool printing = info.m_nShellCommand == CCommandLineInfo::FilePrint ||
+                          info.m_nShellCommand == CCommandLineInfo::FilePrintTo;
+    if (printing) g_paletteSet.SuppressPalettes(true);
+    const BOOL result = ProcessShellCommand(info);
+    if (printing) g_paletteSet.SuppressPalettes(false);
+    return result;
 }
 
 void CLyrano4App::CountStart() {
