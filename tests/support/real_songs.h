@@ -1,7 +1,8 @@
 #pragma once
 // The real songs of the shared lieder-dev collection (MuseScore 3 files) rendered as a musician's
-// scanner would give them: MuseScore writes each song as PDF, MIDI and MusicXML, Ghostscript
-// turns the PDF into 300-dpi CCITT Group 4 TIFF pages. Rendered once into <build>/real-songs and
+// scanner would give them: MuseScore writes each song as PDF, MIDI, MusicXML and SVG (its own
+// drawing of every page, where the engraved geometry can be read), Ghostscript turns the PDF into
+// 300-dpi CCITT Group 4 TIFF pages. Rendered once into <build>/real-songs and
 // kept there (never committed); a song is rendered again when its file is newer.
 //
 // For tests and benchmarks alike (no test framework here). Where MuseScore 3, Ghostscript or the
@@ -24,6 +25,12 @@ public:
         std::filesystem::path pages;   // every page, one multi-page TIFF
         std::filesystem::path midi;    // what the notes are
         std::filesystem::path xml;     // the same as MusicXML
+        std::filesystem::path svg;     // MuseScore's drawing of the pages: score-1.svg, score-2.svg, ...
+
+        // The drawing of page PAGE (0 first).
+        std::filesystem::path PageSvg(int page) const {
+            return svg.parent_path() / (svg.stem().string() + "-" + std::to_string(page + 1) + ".svg");
+        }
     };
 
     // The collection's folder: $LYRANO_LIEDER_DIR, else shared/data/lieder-dev beside the
@@ -68,15 +75,17 @@ public:
         song->pages = dir / "pages.tif";
         song->midi = dir / "truth.mid";
         song->xml = dir / "truth.xml";
+        song->svg = dir / "score.svg";
         std::error_code ec;
         if (fs::exists(song->pages) && fs::exists(song->midi) && fs::exists(song->xml) &&
+            fs::exists(song->PageSvg(0)) &&
             fs::last_write_time(song->pages, ec) >= fs::last_write_time(source, ec))
             return true;
         fs::create_directories(dir / "home", ec);
         const fs::path pdf = dir / "score.pdf", job = dir / "job.json", log = dir / "render.log";
         std::ofstream(job) << "[{\"in\": " << Quoted(source.string()) << ", \"out\": ["
                            << Quoted(pdf.string()) << ", " << Quoted(song->midi.string()) << ", "
-                           << Quoted(song->xml.string()) << "]}]\n";
+                           << Quoted(song->xml.string()) << ", " << Quoted(song->svg.string()) << "]}]\n";
         const std::string home = (dir / "home").string();
         const std::string env = "HOME='" + home + "' XDG_CONFIG_HOME='" + home + "/.config' XDG_DATA_HOME='" +
                                 home + "/.local/share' XDG_CACHE_HOME='" + home +
