@@ -12,13 +12,23 @@
 
 namespace {
 
-// A zero-filled movable block, locked; false (nothing left allocated) when it cannot be had.
+// A zero-filled movable block of BYTES, locked. When it cannot be had the error box says so (the
+// lock's own box when only the lock failed) and nothing is left allocated.
+struct LockFailureBox {
+    UINT text, caption, style;
+};
+
 template <class T>
-bool AllocateLocked(SIZE_T bytes, HGLOBAL* handle, T** pointer) {
+bool AllocateLocked(SIZE_T bytes, HGLOBAL* handle, T** pointer, LockFailureBox lockBox) {
     *handle = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes);
-    *pointer = *handle ? static_cast<T*>(GlobalLock(*handle)) : nullptr;
+    if (!*handle) {
+        ly::NotifyRecognitionError(kStaffTextMemory, 0, MB_OK | MB_ICONERROR);
+        return false;
+    }
+    *pointer = static_cast<T*>(GlobalLock(*handle));
     if (*pointer) return true;
-    if (*handle) GlobalFree(*handle);
+    ly::NotifyRecognitionError(lockBox.text, lockBox.caption, lockBox.style);
+    GlobalFree(*handle);
     *handle = nullptr;
     return false;
 }
@@ -44,18 +54,13 @@ int CPageRecognizer::RecognizeStaves(const std::uint8_t* bits) {
         }
     }
     if (!BuildRunImages(&rle_, desc_, bits)) return 0;
-    if (!AllocateLocked(sizeof(StaveList), &stavesHandle_, &staves_)) {
-        ly::NotifyRecognitionError(kStaffTextMemory, 0, MB_OK | MB_ICONERROR);
+    if (!AllocateLocked(sizeof(StaveList), &stavesHandle_, &staves_,
+                        {kStaffTextMemory, 0, MB_OK | MB_ICONERROR}) ||
+        !AllocateLocked(kPageBarlineBytes, &barlinesHandle_, &barlines_,
+                        {kStaffTextBarlines, kStaffCaptionMessage, MB_OK | MB_ICONERROR}) ||
+        !AllocateLocked(kPageBarlineBytes, &gapStrokesHandle_, &gapStrokes_,
+                        {kStaffTextGapStrokes, kStaffCaptionMessage, MB_YESNO}))
         return 0;
-    }
-    if (!AllocateLocked(kPageBarlineBytes, &barlinesHandle_, &barlines_)) {
-        ly::NotifyRecognitionError(kStaffTextMemory, 0, MB_OK | MB_ICONERROR);
-        return 0;
-    }
-    if (!AllocateLocked(kPageBarlineBytes, &gapStrokesHandle_, &gapStrokes_)) {
-        ly::NotifyRecognitionError(kStaffTextMemory, 0, MB_OK | MB_ICONERROR);
-        return 0;
-    }
     return FindStaffLines();
 }
 
