@@ -1,6 +1,6 @@
 // Staff detection: its speed on a 300-dpi A4 page of twelve staves (goal: under 50 ms on one
-// core), on a synthetic page and a real song's page, the run lists built anew each time
-// ("StaffStage") and on run lists already built ("FindStaffLines"); and its result on every page
+// core), on a synthetic page and a real song's page, the run lists built anew each time or
+// already built; and its result on every page
 // of the 24 real songs of ../shared/data/lieder-dev (rendered by MuseScore 3 at 300 dpi), against
 // the staves MuseScore drew there: straight, with 1 % speckle, and turned by +1 and -1 degree,
 // the turned pages both as found and after the retry that straightens them by the skew measured.
@@ -72,44 +72,32 @@ struct RecognitionPage {
     PageImageDesc desc;
 };
 
-void StaffStage(benchmark::State& state) {
+// RANGE(0): the synthetic (0) or the real page (1); RANGE(1): 1 for the whole stage, the run
+// lists built each time, 0 for the staff lines and staves found on built run lists.
+void StaffDetectionA4(benchmark::State& state) {
     const ly::RasterImage* ink = Page(static_cast<int>(state.range(0)));
     if (!ink) {
         state.SkipWithError("no page");
         return;
     }
-    RecognitionPage page(ink);
-    CPageRecognizer recognizer;
-    recognizer.SetResolution(300);
-    recognizer.SetImageDescription(page.desc);
-    int staves = 0;
-    for (auto _ : state) {
-        recognizer.RecognizeStaves(ly::GetImageBits(page.image.get()));
-        staves = recognizer.Staves()->count;
-    }
-    state.counters["staves"] = staves;
-}
-BENCHMARK(StaffStage)->Arg(0)->Arg(1)->ArgName("real")->Unit(benchmark::kMillisecond);
-
-void FindStaffLines(benchmark::State& state) {
-    const ly::RasterImage* ink = Page(static_cast<int>(state.range(0)));
-    if (!ink) {
-        state.SkipWithError("no page");
-        return;
-    }
+    const bool wholeStage = state.range(1) != 0;
     RecognitionPage page(ink);
     CPageRecognizer recognizer;
     recognizer.SetResolution(300);
     recognizer.SetImageDescription(page.desc);
     recognizer.RecognizeStaves(ly::GetImageBits(page.image.get()));
-    int staves = 0;
     for (auto _ : state) {
-        recognizer.FindStaffLines();
-        staves = recognizer.Staves()->count;
+        if (wholeStage)
+            recognizer.RecognizeStaves(ly::GetImageBits(page.image.get()));
+        else
+            recognizer.FindStaffLines();
     }
-    state.counters["staves"] = staves;
+    state.counters["staves"] = recognizer.Staves()->count;
 }
-BENCHMARK(FindStaffLines)->Arg(0)->Arg(1)->ArgName("real")->Unit(benchmark::kMillisecond);
+BENCHMARK(StaffDetectionA4)
+    ->ArgsProduct({{0, 1}, {1, 0}})
+    ->ArgNames({"real", "run_lists"})
+    ->Unit(benchmark::kMillisecond);
 
 // ---- the real songs
 

@@ -9,12 +9,12 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "images/image_files.h"
+#include "tests/images/image_test_util.h"
 #include "tests/recognition/engraved_staves.h"
 #include "tests/recognition/page_variants.h"
 #include "tests/recognition/staff_page.h"
@@ -26,14 +26,8 @@ namespace staff_real_pages_test {
 
 namespace fs = std::filesystem;
 
-struct ListDeleter {
-    void operator()(ly::ImageShell* list) const { ly::FreeImageList(list); }
-};
-using Pages = std::unique_ptr<ly::ImageShell, ListDeleter>;
-struct ImageDeleter {
-    void operator()(ly::RasterImage* image) const { ly::FreeImage(image); }
-};
-using Image = std::unique_ptr<ly::RasterImage, ImageDeleter>;
+using Pages = imgtest::ListPtr;
+using Image = imgtest::ImagePtr;
 
 fs::path DataDir() { return fs::path(LYRANO_SOURCE_DIR) / "tests" / "recognition" / "data"; }
 
