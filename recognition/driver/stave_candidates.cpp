@@ -83,6 +83,7 @@ int CPageRecognizer::BuildStaveCandidate(int /*mode*/, int a, StaveCandidate* ca
         int c = 0;
         while (c < clusterCount && std::abs(gap - clusters[c].centre) > unit_) ++c;
         if (c < clusterCount) {
+            // the running mean, rounded
             const int count = ++clusters[c].count;
             clusters[c].centre = (clusters[c].centre * (count - 1) + count / 2 + gap) / count;
         } else {

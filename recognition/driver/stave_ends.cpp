@@ -44,6 +44,7 @@ void SetPoint(CandidateLine* line, int index, int x, int y) {
 int CPageRecognizer::FindLineInProfile(int* row, int* strength, int spacing, int maximum, int floor,
                                        const std::int16_t* profile, int length) const {
     const int a = spacing;
+    // the level drops by at least a row's worth each pass, so a spacing below 2 ends too
     int d = maximum - (unit_ > 1 ? 2 * unit_ : 4);
     while (d <= 8 * a && d > floor + a / 2 && d > 0) {
         const int start = *row + (a + 1) / 2;
@@ -71,7 +72,7 @@ int CPageRecognizer::FindLineInProfile(int* row, int* strength, int spacing, int
 bool CPageRecognizer::FindBlankRun(int* position, int length, int side, const std::int16_t* profile) const {
     if (length <= 0) return false;
     const int level = std::max<int>(2, unit_);
-    const int p = std::clamp(*position, 0, length - 1);
+    const int p = std::clamp(*position, 0, length - 1);  // a start outside the profile reads none of it
     if (side == 1) {
         for (int i = p; i < length; ++i)
             if (profile[i] < level) {
@@ -223,7 +224,8 @@ int CPageRecognizer::ReachStaveEnds(StaveCandidate* candidate, int pass, int sid
     LocalUnlock(smallProjection_);
 
     if (pass == 0 && found > 5) {
-        // more bands than lines: the weaker outer band goes while the run of bands is too long
+        // more bands than lines: the weaker outer band goes (a staff line is the strongest row
+        // there) while the run of bands is too long
         int low = h.firstSlot;
         while (low < std::min<int>(h.endSlot, h.firstSlot + 7) && bandY[low] < 0) ++low;
         int high = low;
@@ -262,6 +264,7 @@ int CPageRecognizer::ReachStaveEnds(StaveCandidate* candidate, int pass, int sid
         return std::max(result, 0);
     }
     const int lineMean = n > 0 ? total / n : 0;
+    // lines running off the page keep their ends in the first pass, on either side
     const bool atPageEdge = left ? window.left <= unit_ : window.right + unit_ >= width;
     if (lineMean < (std::min(8 * v, window.right - window.left) + 1) / 2 || (pass == 0 && atPageEdge) ||
         found < (left ? n - 2 : n)) {
@@ -483,7 +486,7 @@ void CPageRecognizer::FitStaveColumns(StaveList* list) {
         }
         StaveColumn& last = stave.Last();
         fitAt(last, last.x - 2 * sixth_, last.x, stave.spacing, false);
-        stave.spacing = FittedSpacing(stave);
+        stave.spacing = FittedSpacing(stave);  // the fitted lines measure it best
         const int margin = std::max(2, (unit_ + 1) / 2);
         rowsAt(last, margin, &r);
         r.left = static_cast<std::int16_t>(std::max(0, last.x - 2 * sixth_));

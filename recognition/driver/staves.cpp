@@ -200,7 +200,7 @@ int CPageRecognizer::LineYAt(int x, const CandidateLine& line) const {
 bool CPageRecognizer::StaveAcceptable(const StaveCandidate& candidate, StaveRecord* record) const {
     std::memset(record, 0, sizeof *record);
     const CandidateHeader& h = candidate.header;
-    if (candidate.Lines() != 5) return false;
+    if (candidate.Lines() != 5) return false;  // fewer lines than a stave has, even with virtual ones
     const int start = h.left[0].lines > h.left[1].lines ? h.left[0].x : h.left[1].x;
     const int end = h.right[0].lines > h.right[1].lines ? h.right[0].x : h.right[1].x;
     record->startX = start;
