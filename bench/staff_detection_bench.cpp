@@ -44,12 +44,17 @@ Image Copy(const ly::RasterImage* source) {
 
 Image SyntheticA4() { return Image(lytest::SyntheticPage::MusicPage(2480, 3508, 12, 3).Release()); }
 
-// The committed page of a real song with twelve staves.
+// A page of a real song with twelve staves (the second of 02-Chausson), rendered into the build;
+// none where it cannot be rendered.
 Image RealA4() {
+    lytest::RealSongs::Page rendered;
+    std::string error;
+    const auto source = lytest::RealSongs::Find("02-Chausson");
+    if (!lytest::RealSongs::Missing().empty() || source.empty() ||
+        !lytest::RealSongs::RenderPage(source, 1, &rendered, &error))
+        return {};
     int code = 0;
-    const std::string path =
-        std::string(LYRANO_SOURCE_DIR) + "/tests/recognition/data/songs/02-Chausson-p2.tif";
-    ly::ImageShell* pages = ly::OpenImageFileBilevel(path, false, &code);
+    ly::ImageShell* pages = ly::OpenImageFileBilevel(rendered.image.string(), false, &code);
     Image page;
     if (pages && ly::GetImageCount(pages) > 0) page = Copy(ly::GetImageAt(pages, 0));
     ly::FreeImageList(pages);
@@ -77,7 +82,7 @@ struct RecognitionPage {
 void StaffDetectionA4(benchmark::State& state) {
     const ly::RasterImage* ink = Page(static_cast<int>(state.range(0)));
     if (!ink) {
-        state.SkipWithError("no page");
+        state.SkipWithError("no page (the real song page cannot be rendered here)");
         return;
     }
     const bool wholeStage = state.range(1) != 0;

@@ -1,7 +1,7 @@
-// Staff detection on engraved pages: the LilyPond fixtures and pages of real songs engraved by
-// MuseScore (committed with the staff lines MuseScore drew), straight, speckled and turned by a
-// degree either way as a scanner gives them. The songs' staves found are held against a
-// committed baseline that may only rise.
+// Staff detection on engraved pages: the LilyPond fixtures and four pages of real songs engraved
+// by MuseScore (rendered into the build with the staff lines MuseScore drew), straight, speckled
+// and turned by a degree either way as a scanner gives them. The songs' staves found are held
+// against a committed baseline that may only rise.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,6 +20,7 @@
 #include "tests/recognition/staff_page.h"
 #include "tests/recognition/stave_match.h"
 #include "tests/recognition/stave_picture.h"
+#include "tests/support/real_songs.h"
 #include "tests/support/test_support.h"
 
 namespace staff_real_pages_test {
@@ -53,8 +54,27 @@ TEST(StaffRealPages, LilyPondFixturesGiveTheEngravedStavesAndSpacing) {
     }
 }
 
-// The committed pages' baseline: engraved staves found and staves found that are none, by page
-// and variant.
+// The song pages measured, named as in the baseline ("02-Chausson-p2"): song and page (1 first).
+struct SongPage {
+    const char* song;
+    int page;
+    std::string Name() const { return std::string(song) + "-p" + std::to_string(page); }
+};
+constexpr SongPage kSongPages[] = {
+    {"02-Chausson", 2}, {"08-Gabriel", 2}, {"19-Webern", 1}, {"22-Reichardt", 1}};
+
+// PAGE rendered (or found rendered in the build); false with the reason in ERROR.
+bool RenderSongPage(const SongPage& page, lytest::RealSongs::Page* out, std::string* error) {
+    const fs::path source = lytest::RealSongs::Find(page.song);
+    if (source.empty()) {
+        *error = std::string("no song ") + page.song + " in " + lytest::RealSongs::Folder().string();
+        return false;
+    }
+    return lytest::RealSongs::RenderPage(source, page.page - 1, out, error);
+}
+
+// The song pages' baseline: engraved staves found and staves found that are none, by page and
+// variant.
 struct Expected {
     int matched = 0;
     int extra = 0;
@@ -85,19 +105,19 @@ lytest::StaveMatch Detect(const ly::RasterImage* page, const std::vector<lytest:
 TEST(StaffRealPages, SongPagesGiveTheirEngravedStavesStraightSpeckledAndTurned) {
     const auto baseline = Baseline();
     ASSERT_FALSE(baseline.empty());
-    std::vector<fs::path> files;
-    for (const auto& entry : fs::directory_iterator(DataDir() / "songs"))
-        if (entry.path().extension() == ".tif") files.push_back(entry.path());
-    std::sort(files.begin(), files.end());
+    if (const std::string missing = lytest::RealSongs::Missing(); !missing.empty()) GTEST_SKIP() << missing;
     int pagesSeen = 0;
-    for (const fs::path& file : files) {
+    for (const SongPage& songPage : kSongPages) {
         ++pagesSeen;
-        const std::string name = file.stem().string();
-        Pages pages = Load(file);
+        const std::string name = songPage.Name();
+        lytest::RealSongs::Page rendered;
+        std::string error;
+        ASSERT_TRUE(RenderSongPage(songPage, &rendered, &error)) << error;
+        Pages pages = Load(rendered.image);
         ASSERT_TRUE(pages) << name;
         const ly::RasterImage* original = ly::GetImageAt(pages.get(), 0);
         const int width = ly::GetImageWidth(original), height = ly::GetImageHeight(original);
-        const auto engraved = lytest::EngravedStaves(fs::path(file).replace_extension(".svg"));
+        const auto engraved = lytest::EngravedStaves(rendered.svg);
         ASSERT_FALSE(engraved.empty()) << name;
         auto check = [&](const std::string& variant, const lytest::StaveMatch& m) {
             const auto it = baseline.find(name + " " + variant);
@@ -138,16 +158,18 @@ TEST(StaffRealPages, SongPagesGiveTheirEngravedStavesStraightSpeckledAndTurned) 
             EXPECT_EQ(again, 0) << name << " " << variant;
         }
     }
-    EXPECT_GE(pagesSeen, 4);
 }
 
 TEST(StaffRealPages, APictureOfTheStavesFoundOnASongPage) {
-    const fs::path tif = DataDir() / "songs" / "22-Reichardt-p1.tif";
-    Pages pages = Load(tif);
+    if (const std::string missing = lytest::RealSongs::Missing(); !missing.empty()) GTEST_SKIP() << missing;
+    lytest::RealSongs::Page rendered;
+    std::string error;
+    ASSERT_TRUE(RenderSongPage(kSongPages[3], &rendered, &error)) << error;
+    Pages pages = Load(rendered.image);
     ASSERT_TRUE(pages);
     const ly::RasterImage* original = ly::GetImageAt(pages.get(), 0);
     lytest::StaffPage page(original);
-    const auto engraved = lytest::EngravedStaves(fs::path(tif).replace_extension(".svg"));
+    const auto engraved = lytest::EngravedStaves(rendered.svg);
     ASSERT_EQ(page.count(), 12);
     const fs::path out = lytest::OutputDir();
     EXPECT_TRUE(lytest::SaveStavePicture(original, &page.stave(0), page.count(), engraved,
