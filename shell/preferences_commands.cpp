@@ -3,6 +3,7 @@
 // settings.
 #include <memory>
 
+#include "dialogs/image_info_dialog.h"
 #include "dialogs/preferences_dialog.h"
 #include "editing/score_editor.h"
 #include "editing/score_view_dialogs.h"
@@ -53,5 +54,6 @@ int CLyrano4App::OnProgramPreferences() { return EditPreferences(*this, nullptr)
 void CLyrano4App::InstallScoreViewDialogs() {
     auto dialogs = std::make_shared<ly::ScoreViewDialogs>();
     dialogs->editPreferences = &EditPreferences;
+    dialogs->showImageInfo = &ShowImageInfo;
     ly::SetService<ly::ScoreViewDialogsService>(std::move(dialogs));
 }
