@@ -27,6 +27,9 @@ constexpr int kMatchRows = 16;
 constexpr int kStripsNeeded = 5;
 constexpr int kMinMatches = 5;
 constexpr double kDegreesPerRadian = 57.29577950560105;
+// Rows a followed staff's point may lie off the fitted line (the line's own thickness and the
+// rounding of its row).
+constexpr double kMaxRowsOffTheLine = 3.0;
 
 struct StripStaves {
     int left = 0;
@@ -80,6 +83,24 @@ std::vector<StaffPoint> FollowStaff(const std::vector<StripStaves>& strips, std:
     current = start;
     for (std::size_t i = reference + 1; i < strips.size(); ++i) step(i, current);
     return matched;
+}
+
+// The least-squares line y = intercept + slope x through POINTS; false when the points do not
+// fix one.
+bool FitLine(const std::vector<StaffPoint>& points, double& slope, double& intercept) {
+    const double n = static_cast<double>(points.size());
+    double sx = 0, sy = 0, sxx = 0, sxy = 0;
+    for (const StaffPoint& p : points) {
+        sx += p.x;
+        sy += p.y;
+        sxx += double(p.x) * p.x;
+        sxy += double(p.x) * p.y;
+    }
+    const double denominator = n * sxx - sx * sx;
+    if (n < 2 || denominator == 0) return false;
+    slope = (n * sxy - sy * sx) / denominator;
+    intercept = (sy - slope * sx) / n;
+    return true;
 }
 
 int MostFrequentDistance(const std::array<int, kHistogramSize>& histogram) {
@@ -162,35 +183,52 @@ double EstimateSkewAndStaffSpace(ImageHandle handle, bool wantSpacing, int* spac
         if (bottom >= h - h / 8 || windowRows < 1) return 0.0;
     }
 
+    // The staff followed is the one matched in the most strips. Every strip's staves are tried
+    // (the strip with the most staves first): a strip may hold a false group of lines where
+    // another has the staff.
     std::size_t reference = 0;
     for (std::size_t i = 1; i < strips.size(); ++i)
         if (strips[i].staves.size() > strips[reference].staves.size()) reference = i;
+    std::vector<std::size_t> order{reference};
+    for (std::size_t i = 0; i < strips.size(); ++i)
+        if (i != reference) order.push_back(i);
     StaffPoint chosen{};
+    std::size_t chosenStrip = reference;
     std::size_t chosenMatches = 0;
-    for (const StaffPoint& staff : strips[reference].staves) {
-        const std::size_t matches = FollowStaff(strips, reference, staff).size() + 1;
-        if (matches > chosenMatches) {
-            chosenMatches = matches;
-            chosen = staff;
+    for (std::size_t strip : order)
+        for (const StaffPoint& staff : strips[strip].staves) {
+            const std::size_t matches = FollowStaff(strips, strip, staff).size() + 1;
+            if (matches > chosenMatches) {
+                chosenMatches = matches;
+                chosen = staff;
+                chosenStrip = strip;
+            }
         }
-    }
     if (wantSpacing && spacing) *spacing = MostFrequentDistance(histogram);
     if (chosenMatches < kMinMatches) return 0.0;
 
-    std::vector<StaffPoint> points = FollowStaff(strips, reference, chosen);
+    std::vector<StaffPoint> points = FollowStaff(strips, chosenStrip, chosen);
     points.push_back(chosen);
-    const double n = static_cast<double>(points.size());
-    if (points.size() < kMinMatches) return 0.0;
-    double sx = 0, sy = 0, sxx = 0, sxy = 0;
-    for (const StaffPoint& p : points) {
-        sx += p.x;
-        sy += p.y;
-        sxx += double(p.x) * p.x;
-        sxy += double(p.x) * p.y;
+    double slope = 0.0;
+    while (true) {
+        if (points.size() < kMinMatches) return 0.0;
+        double intercept = 0.0;
+        if (!FitLine(points, slope, intercept)) return 0.0;
+        // A group of lines taken for the staff in one strip (a ledger line, a beam or a note
+        // head beside four staff lines) lies rows away from the others: it is left out and the
+        // line fitted again.
+        auto worst = points.begin();
+        double worstOff = 0.0;
+        for (auto p = points.begin(); p != points.end(); ++p) {
+            const double off = std::fabs(p->y - (intercept + slope * p->x));
+            if (off > worstOff) {
+                worstOff = off;
+                worst = p;
+            }
+        }
+        if (worstOff <= kMaxRowsOffTheLine) break;
+        points.erase(worst);
     }
-    const double denominator = n * sxx - sx * sx;
-    if (denominator == 0) return 0.0;
-    const double slope = (n * sxy - sy * sx) / denominator;
     return -std::atan(slope) * kDegreesPerRadian;
 }
 

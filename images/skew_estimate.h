@@ -2,6 +2,9 @@
 // The skew of a page's staves and the distance between its staff lines, from short horizontal
 // line pieces found in narrow vertical strips of the page: the pieces are grouped into five-line
 // staves, one staff is followed across the strips and a straight line is fitted through it.
+// The staff followed is the one found in the most strips, whichever strip it is followed from,
+// and a point far off the fitted line (lines of a strip wrongly taken for the staff: a ledger
+// line, a beam, note heads) is left out and the line fitted again.
 #include <cstdint>
 #include <vector>
 
