@@ -1,5 +1,6 @@
 #include "images/pdf_to_tiff.h"
 
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -30,20 +31,25 @@ std::string Trim(std::string s) {
     return s;
 }
 
-// The line of the interpreter's report that says best why the file failed: its last "****"
-// line, else its first error line.
+// What the interpreter's report says about why a file failed: a password it needs, else its first
+// warning or error (without that word); "" when it says neither.
 std::string Reason(const std::string& errors) {
-    std::string starred, error;
-    std::size_t at = 0;
-    while (at < errors.size()) {
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < errors.size();) {
         std::size_t end = errors.find('\n', at);
         if (end == std::string::npos) end = errors.size();
-        const std::string line = errors.substr(at, end - at);
-        if (line.find("****") != std::string::npos && !Trim(line).empty()) starred = Trim(line);
-        if (error.empty() && Trim(line).rfind("Error", 0) == 0) error = Trim(line);
+        if (std::string line = Trim(errors.substr(at, end - at)); !line.empty()) lines.push_back(line);
         at = end + 1;
     }
-    std::string reason = starred.empty() ? error : starred;
+    std::string reason;
+    for (const std::string& line : lines)
+        if (line.find("password") != std::string::npos) {
+            reason = line;
+            break;
+        }
+    for (const char* word : {"Warning: ", "Error: "})
+        for (const std::string& line : lines)
+            if (reason.empty() && line.rfind(word, 0) == 0) reason = line.substr(std::strlen(word));
     if (reason.size() > kMaxReason) reason.resize(kMaxReason);
     return reason;
 }
@@ -142,7 +148,8 @@ bool ConvertPdfToTiff(const std::string& pdfPath, const std::string& tiffPath) {
         RemoveFile(tiff);
         return Fail(reason);
     }
-    if (errors.find("**** Error") != std::string::npos)
+    // Pages of a damaged file may be missing or incomplete.
+    if (errors.find("repaired") != std::string::npos || errors.find("**** Error") != std::string::npos)
         AfxMessageBox(Text(kDamagedPdf), MB_OK | MB_ICONWARNING);
     return true;
 }
