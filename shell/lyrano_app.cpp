@@ -103,6 +103,7 @@ CLyrano4App::CLyrano4App()
     MapCommand(kOpenMidiAndConvert, [this] { OnOpenWithFilter(2, true); });
     MapCommand(kOpenRecentScore, [this] { OnOpenRecentScore(); });
     MapCommand(kRecognize, [this] { OnRecognize(); });
+    MapUpdateUI(kRecognize, [this](CCmdUI* ui) { ui->Enable(m_pScoreTemplate != nullptr); });
     MapPreferenceCommands();
 }
 

@@ -12,6 +12,8 @@
 
 #include "images/image_files.h"
 #include "images/pdf_to_tiff.h"
+#include "images/pdf_to_tiff_dialogs.h"
+#include "platform/desktop.h"
 #include "platform/dynlib.h"
 #include "platform/ghostscript.h"
 #include "platform/interaction.h"
@@ -184,7 +186,13 @@ TEST_F(StandInInterpreter, AnExistingTiffFileIsUsedReplacedOrLeftAsChosen) {
     ASSERT_EQ(ly::SaveImages(tiff.string(), pages, 2, ly::kFormatTiffGroup4), 0);
     ly::FreeImage(old);
 
-    script.QueueDialog(ly::DialogAnswer(kExistsDialog).Check(kUseThisFile).Press(IDOK));
+    script.QueueDialog(ly::DialogAnswer(kExistsDialog)
+                           .Run([](HWND h) {
+                               EXPECT_TRUE(ly::SaveWindowPicture(
+                                   h, (lytest::OutputDir() / "pdf_tiff_exists_dialog.png").string()));
+                           })
+                           .Check(kUseThisFile)
+                           .Press(IDOK));
     EXPECT_TRUE(ConvertPdfToTiff(pdf.string(), tiff.string()));
     EXPECT_EQ(Fake::created, 0);
     EXPECT_EQ(Pages(tiff.string()), 2);
@@ -201,6 +209,24 @@ TEST_F(StandInInterpreter, AnExistingTiffFileIsUsedReplacedOrLeftAsChosen) {
     const auto dialogs = script.Records("Dialog");
     ASSERT_EQ(dialogs.size(), 3u);
     EXPECT_EQ(dialogs[0].controls.at(1185), tiff.string());
+}
+
+// The note shown while a file is converted names both files.
+TEST(PdfToTiffNote, ShowsThePdfAndTiffPaths) {
+    CPDFtoTIFFDlg note;
+    ASSERT_TRUE(note.Create(CPDFtoTIFFDlg::kTemplate, nullptr));
+    note.m_strPdfPath = "/home/me/Scores/Lied.pdf";
+    note.m_strTiffPath = "/home/me/Scores/Lied.tif";
+    note.ShowWindow(SW_SHOW);
+    note.UpdateData(FALSE);
+    char text[128] = {};
+    GetDlgItemText(note.m_hWnd, 1185, text, sizeof text);
+    EXPECT_STREQ(text, "/home/me/Scores/Lied.pdf");
+    GetDlgItemText(note.m_hWnd, 1186, text, sizeof text);
+    EXPECT_STREQ(text, "/home/me/Scores/Lied.tif");
+    EXPECT_TRUE(
+        ly::SaveWindowPicture(note.m_hWnd, (lytest::OutputDir() / "pdf_tiff_note_dialog.png").string()));
+    note.DestroyWindow();
 }
 
 TEST(LeastCommonMultiple, IsTheProductOverTheGreatestCommonDivisor) {
