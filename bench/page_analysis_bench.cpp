@@ -16,6 +16,7 @@
 #include "platform/files.h"
 #include "platform/ghostscript.h"
 #include "platform/interaction.h"
+#include "tests/support/pdf_text.h"
 
 namespace {
 
@@ -87,21 +88,7 @@ std::string MusicPdf(int pages) {
                           "endstream");
     }
     objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>";
-    std::string text = "%PDF-1.4\n";
-    std::vector<std::size_t> offsets;
-    for (std::size_t i = 0; i < objects.size(); ++i) {
-        offsets.push_back(text.size());
-        text += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const std::size_t xref = text.size();
-    text += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (std::size_t offset : offsets) {
-        char entry[24];
-        std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", offset);
-        text += entry;
-    }
-    return text + "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           std::to_string(xref) + "\n%%EOF\n";
+    return lytest::PdfFile(objects);
 }
 
 void BM_PdfPagesToG4Tiff(benchmark::State& state) {

@@ -56,7 +56,7 @@ std::string Reason(const std::string& errors) {
 
 // The number of pages of the TIFF file at PATH (0 when it is none).
 int TiffPageCount(const std::string& path) {
-    ly::TiffFile* file = ly::OpenTiffRead(path);
+    ly::TiffFile* file = ly::FileExists(path) ? ly::OpenTiffRead(path) : nullptr;
     if (!file) return 0;
     int pages = 1;
     while (ly::NextTIFFImage(file) == 1) ++pages;

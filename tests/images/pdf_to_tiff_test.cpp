@@ -3,7 +3,6 @@
 // two-page PDF and damaged, truncated, empty and encrypted ones. No failure leaves a file behind.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -19,6 +18,7 @@
 #include "platform/interaction.h"
 #include "platform/services.h"
 #include "tests/images/image_test_util.h"
+#include "tests/support/pdf_text.h"
 #include "tests/support/test_support.h"
 
 namespace pdf_to_tiff_test {
@@ -41,22 +41,7 @@ std::string PdfText(int pages) {
         objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents " +
                           std::to_string(3 + pages) + " 0 R >>");
     objects.push_back("<< /Length 44 >>\nstream\n4 w 72 700 m 540 700 l S 72 600 m 540 600 l S\nendstream");
-    std::string text = "%PDF-1.4\n";
-    std::vector<std::size_t> offsets;
-    for (std::size_t i = 0; i < objects.size(); ++i) {
-        offsets.push_back(text.size());
-        text += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const std::size_t xref = text.size();
-    text += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (std::size_t offset : offsets) {
-        char line[21];
-        std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
-        text += line;
-    }
-    text += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-            std::to_string(xref) + "\n%%EOF\n";
-    return text;
+    return lytest::PdfFile(objects);
 }
 
 void Write(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
