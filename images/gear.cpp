@@ -76,6 +76,8 @@ int CGear::LoadPage(const char* path, int page, bool askLevel) {
 }
 
 int CGear::SetImageFromHandle(ly::ImageHandle handle) {
+    // Its own page stays as it is.
+    if (handle && *handle && *handle == image_) return error_ = 0;
     FreeImages();
     if (!ly::IsImageHandleValid(handle)) return error_ = -1;
     const ly::RasterImage* source = *handle;
@@ -86,6 +88,7 @@ int CGear::SetImageFromHandle(ly::ImageHandle handle) {
 }
 
 int CGear::CopyFrom(const CGear& other) {
+    if (&other == this) return error_ = 0;
     ly::RasterImage* source = other.image_;
     if (SetImageFromHandle(&source) != 0) return error_;
     scale_ = other.scale_;

@@ -72,7 +72,7 @@ TEST(ImageInfo, TheFileNameSplitsIntoFolderTitleAndType) {
 
 // A 300-dpi page of 2550 x 3300 pixels: 8.5 x 11.0 inches, 216 x 279 mm at 12 dpmm, whether its
 // header holds true pixels per metre (11811) or the raster library's 300 x 39.
-TEST(ImageInfo, SizeAndResolutionInEachUnit) {
+TEST(ImageInfo, SizeAndResolutionInEachUnitScreenshot) {
     for (const LONG stored : {11811L, 11700L}) {
         UnitSetting setting(0);
         ly::RasterImage* page = Page(stored);
@@ -182,7 +182,7 @@ TEST(ImageInfo, ShowImageInfoShowsAPageOfAFile) {
     EXPECT_EQ(shown[0].controls.at(1098), "100");
 }
 
-TEST(ImageResolution, TheVerticalResolutionFollowsTheHorizontalOne) {
+TEST(ImageResolution, TheVerticalResolutionFollowsTheHorizontalOneScreenshot) {
     ly::ScriptedInteractions script;
     script.QueueDialog(ly::DialogAnswer(CDlgImgRes::kTemplate)
                            .Run([](HWND h) { Picture(h, "image_resolution_dialog.png"); })
@@ -203,7 +203,7 @@ TEST(ImageResolution, TheVerticalResolutionFollowsTheHorizontalOne) {
     EXPECT_EQ(dialog.m_nYResolution, 150);
 }
 
-TEST(RotateDialog, OpensOnFortyFiveDegreesExpandedAndReturnsTheChoice) {
+TEST(RotateDialog, OpensOnFortyFiveDegreesExpandedAndReturnsTheChoiceScreenshot) {
     ly::ScriptedInteractions script;
     std::string angle;
     bool expand = false;
@@ -228,7 +228,7 @@ TEST(RotateDialog, OpensOnFortyFiveDegreesExpandedAndReturnsTheChoice) {
 
 // The level question: OK answers the trackbar's level; Cancel and Preview the level proposed.
 // After Preview the same dialog opens where it was.
-TEST(ThresholdDialog, AnswersTheChosenLevelOnlyOnOk) {
+TEST(ThresholdDialog, AnswersTheChosenLevelOnlyOnOkScreenshot) {
     ly::ScriptedInteractions script;
     script.QueueDialog(ly::DialogAnswer(CThresholdDlg::kTemplate)
                            .Run([](HWND h) { Picture(h, "threshold_dialog.png"); })

@@ -165,7 +165,7 @@ TEST_F(StandInInterpreter, WithoutTheLibraryTheMessageNamesIt) {
 
 // An existing TIFF file: kept and used without running the interpreter, replaced by a new
 // conversion, or left alone on Cancel.
-TEST_F(StandInInterpreter, AnExistingTiffFileIsUsedReplacedOrLeftAsChosen) {
+TEST_F(StandInInterpreter, AnExistingTiffFileIsUsedReplacedOrLeftAsChosenScreenshot) {
     ly::RasterImage* old = ly::NewBilevelImage(10, 10);
     const ly::RasterImage* pages[] = {old, old};
     ASSERT_EQ(ly::SaveImages(tiff.string(), pages, 2, ly::kFormatTiffGroup4), 0);
@@ -197,7 +197,7 @@ TEST_F(StandInInterpreter, AnExistingTiffFileIsUsedReplacedOrLeftAsChosen) {
 }
 
 // The note shown while a file is converted names both files.
-TEST(PdfToTiffNote, ShowsThePdfAndTiffPaths) {
+TEST(PdfToTiffNote, ShowsThePdfAndTiffPathsScreenshot) {
     CPDFtoTIFFDlg note;
     ASSERT_TRUE(note.Create(CPDFtoTIFFDlg::kTemplate, nullptr));
     note.m_strPdfPath = "/home/me/Scores/Lied.pdf";

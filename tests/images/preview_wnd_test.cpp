@@ -96,7 +96,7 @@ protected:
     CPreviewWnd preview;
 };
 
-TEST_F(PreviewWindow, ShowsAPageFileAndSuggestsItsInkedArea) {
+TEST_F(PreviewWindow, ShowsAPageFileAndSuggestsItsInkedAreaScreenshot) {
     lytest::TempDir dir;
     // A 2550 x 3300 scan (set bits black) with a block of staves in its middle.
     ImagePtr scan = Make(ly::kImageBilevel, 2550, 3300, [](int r, int c) {

@@ -235,7 +235,7 @@ TEST_F(RecognitionDialog, RemovingSelectsTheNextEntry) {
 
 // "Join Offset Voices" opens on "Within 1/8 of a notehead" whatever was chosen; Cancel still keeps
 // what is shown; the lyric and chord options follow Text, Implied follows Triplets.
-TEST_F(RecognitionDialog, OptionsAreKeptOnCancelAndFollowEachOther) {
+TEST_F(RecognitionDialog, OptionsAreKeptOnCancelAndFollowEachOtherScreenshot) {
     app.SetSettingInt(525, 4);
     app.SetSettingBool(515, true);
     app.SetSettingBool(517, true);
@@ -386,7 +386,7 @@ TEST_F(RecognitionDialog, APdfFileIsConvertedAndItsPagesListed) {
 
 // From the menus: File > Recognize opens the recognition dialog, which lists the files chosen
 // with Add Files; the Preview tab shows the chosen page. Pictures of both tabs.
-TEST_F(RecognitionDialog, FileRecognizeOpensTheDialogFromTheMenu) {
+TEST_F(RecognitionDialog, FileRecognizeOpensTheDialogFromTheMenuScreenshot) {
     EXPECT_EQ(lytest::CommandEnabled(app, kRecognize), TRUE);
     const std::string scan = WriteTiff("Sonatina.tif", 2);
     bool previewed = false;
@@ -421,7 +421,7 @@ TEST_F(RecognitionDialog, FileRecognizeOpensTheDialogFromTheMenu) {
 }
 
 // From the page view's menu: Image Information shows the scan of the current page.
-TEST_F(RecognitionDialog, ImageInformationShowsTheScanOfTheCurrentPage) {
+TEST_F(RecognitionDialog, ImageInformationShowsTheScanOfTheCurrentPageScreenshot) {
     app.InstallScoreViewDialogs();
     CLyrano4Doc* doc = OpenMadeScore("Song.enf", 1);
     ASSERT_NE(doc, nullptr);
