@@ -125,6 +125,17 @@ TEST(PageObject, TurningKeepsTheOwnersColours) {
     EXPECT_EQ(empty.SetColourValues(7, -1, -1), -1);
 }
 
+TEST(PageObject, TakingItsOwnPageKeepsIt) {
+    CGear gear;
+    Blank(gear, 20, 10);
+    EXPECT_EQ(gear.SetImageFromHandle(gear.GetHandle()), 0);
+    ASSERT_NE(gear.GetImage(), nullptr);
+    EXPECT_EQ(ly::GetImageWidth(gear.GetImage()), 20);
+    EXPECT_EQ(gear.CopyFrom(gear), 0);
+    ASSERT_NE(gear.GetImage(), nullptr);
+    EXPECT_EQ(ly::GetImageHeight(gear.GetImage()), 10);
+}
+
 // Saved pages are in the library's sense again; appending adds them after the file's pages.
 TEST(PageObject, SavesAndAppendsPagesAsTheFilesHoldThem) {
     lytest::TempDir dir;
