@@ -307,7 +307,9 @@ void CDialogPropertiesManager::ShowGroup(int group) {
 
 void CDialogPropertiesManager::DoDataExchange(CDataExchange* dx) {
     CDialog::DoDataExchange(dx);
-    for (const auto& [id, owned] : m_items) {
+    for (const auto& [itemId, owned] : m_items) {
+        // A plain copy: the lambdas below capture it (clang takes no structured binding there).
+        const int id = itemId;
         CPropertyItem& item = *owned;
         HWND control = ::GetDlgItem(m_hWnd, id);
         if (!control) continue;

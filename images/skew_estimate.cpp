@@ -178,9 +178,12 @@ double EstimateSkewAndStaffSpace(ImageHandle handle, bool wantSpacing, int* spac
             if (!staves.empty()) strips.push_back({strip.left, std::move(staves)});
         }
         if (static_cast<int>(strips.size()) >= kStripsNeeded) break;
-        top = (top + bottom) / 2;
+        // A window of one row would not move on: the page is too short to hold a staff.
+        const int next = (top + bottom) / 2;
+        if (next <= top) return 0.0;
+        top = next;
         bottom = top + windowRows;
-        if (bottom >= h - h / 8 || windowRows < 1) return 0.0;
+        if (bottom >= h - h / 8) return 0.0;
     }
 
     // The staff followed is the one matched in the most strips. Every strip's staves are tried

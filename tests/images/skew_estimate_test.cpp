@@ -54,6 +54,11 @@ TEST(SkewEstimate, ABlankPageHasNoSkewAndNoSpacing) {
     int spacing = -1;
     EXPECT_EQ(Estimate(page.get(), 300, &spacing), 0.0);
     EXPECT_EQ(spacing, 0);
+    // Pages of a few rows end too (their window of rows would never move on).
+    for (const int rows : {1, 2, 3, 5}) {
+        ImagePtr strip = Make(ly::kImageBilevel, 456, rows, [](int, int) { return 0; });
+        EXPECT_EQ(Estimate(strip.get(), 0, &spacing), 0.0) << rows;
+    }
 }
 
 // Lines rising by 10 rows over 1000 columns: atan(0.01) = 0.5729 degrees, positive. The strips

@@ -1,0 +1,61 @@
+// PDF files from outside, turned into TIFF files by the Ghostscript interpreter as the program
+// does it: the conversion either gives a TIFF file with pages or fails, and a failure leaves no
+// file behind. Runs where libgs is installed (every input is a no-op without it).
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "fuzz/fuzz_target.h"
+#include "images/image_files.h"
+#include "images/pdf_to_tiff.h"
+#include "platform/app.h"
+#include "platform/files.h"
+#include "platform/gdi.h"
+#include "platform/ghostscript.h"
+#include "platform/interaction.h"
+
+namespace {
+std::string g_folder;
+bool g_interpreter = false;
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    static int argc = 1;
+    static char name[] = "fuzz_pdf_to_tiff";
+    static char* argv[] = {name, nullptr};
+    ly::InitTestApplication(argc, argv);
+    {
+        CDC warm;  // makes the font caches now, so that the window system ends before them
+        ly::CreateMemoryDC(warm, 1, 1);
+    }
+    std::atexit(ly::ShutdownApplication);
+    ly::SetImageDiagnosticCallback([](const char*, int, const char*, va_list) {});
+    ly::SetImageErrorCallback([](const char*, const char*, va_list) {});
+    // The conversion's messages are answered by the script's defaults.
+    static ly::ScriptedInteractions script;
+    g_interpreter = ly::LoadGhostscript() != nullptr;
+    g_folder = ly::GetTempFolder() + "lyrano-fuzz-pdf-" + std::to_string(::getpid());
+    std::filesystem::create_directories(g_folder);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (!g_interpreter) return 0;
+    const std::string pdf = g_folder + "/input.pdf";
+    const std::string tiff = g_folder + "/input.tif";
+    if (!ly::AtomicWriteFile(pdf, std::span<const std::uint8_t>(data, size))) return 0;
+    const bool converted = ConvertPdfToTiff(pdf, tiff);
+    if (converted) {
+        ly::TiffFile* file = ly::OpenTiffRead(tiff);
+        lyfuzz::Check(file != nullptr, "a converted file is a TIFF file");
+        ly::CloseTiff(file);
+    }
+    std::size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(g_folder)) files += entry.is_regular_file();
+    lyfuzz::Check(files == (converted ? 2u : 1u), "a failed conversion leaves no file");
+    ly::DeleteFile(tiff);
+    ly::DeleteFile(pdf);
+    return 0;
+}
