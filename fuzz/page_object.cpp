@@ -13,7 +13,6 @@
 #include "images/image_files.h"
 #include "images/preview_wnd.h"
 #include "images/skew_estimate.h"
-#include "platform/app.h"
 #include "platform/files.h"
 
 namespace {

@@ -3,16 +3,14 @@
 // file behind. Runs where libgs is installed (every input is a no-op without it).
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "fuzz/fuzz_target.h"
+#include "fuzz/window_system.h"
 #include "images/image_files.h"
 #include "images/pdf_to_tiff.h"
-#include "platform/app.h"
 #include "platform/files.h"
-#include "platform/gdi.h"
 #include "platform/ghostscript.h"
 #include "platform/interaction.h"
 
@@ -21,16 +19,8 @@ std::string g_folder;
 bool g_interpreter = false;
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    static int argc = 1;
-    static char name[] = "fuzz_pdf_to_tiff";
-    static char* argv[] = {name, nullptr};
-    ly::InitTestApplication(argc, argv);
-    {
-        CDC warm;  // makes the font caches now, so that the window system ends before them
-        ly::CreateMemoryDC(warm, 1, 1);
-    }
-    std::atexit(ly::ShutdownApplication);
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    lyfuzz::StartWindowSystem(*argc, *argv);
     ly::SetImageDiagnosticCallback([](const char*, int, const char*, va_list) {});
     ly::SetImageErrorCallback([](const char*, const char*, va_list) {});
     // The conversion's messages are answered by the script's defaults.
