@@ -125,6 +125,22 @@ TEST(PageObject, TurningKeepsTheOwnersColours) {
     EXPECT_EQ(empty.SetColourValues(7, -1, -1), -1);
 }
 
+// A grey page is saved as it is (only bilevel pages are turned into the library's sense).
+TEST(PageObject, SavesAGreyPageUnchanged) {
+    lytest::TempDir dir;
+    ImagePtr grey = Make(ly::kImageGrey, 12, 6, [](int r, int c) { return 20 * r + c; });
+    CGear gear;
+    ly::RasterImage* record = grey.get();
+    ASSERT_EQ(gear.SetImageFromHandle(&record), 0);
+    const std::string file = (dir / "grey.tif").string();
+    ASSERT_EQ(gear.Save(file, ly::kFormatTiffNoneAlt, 0), 0);
+    int code = 0;
+    ly::ImageShell* pages = ly::OpenImageFile(file, &code);
+    ASSERT_NE(pages, nullptr);
+    EXPECT_TRUE(imgtest::SamePixels(ly::GetImageAt(pages, 0), grey.get()));
+    ly::FreeImageList(pages);
+}
+
 TEST(PageObject, TakingItsOwnPageKeepsIt) {
     CGear gear;
     Blank(gear, 20, 10);
