@@ -13,6 +13,7 @@
 #include "platform/files.h"
 #include "platform/ghostscript.h"
 #include "platform/interaction.h"
+#include "tests/support/pdf_text.h"
 
 namespace {
 std::string g_folder;
@@ -28,6 +29,22 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     g_interpreter = ly::LoadGhostscript() != nullptr;
     g_folder = ly::GetTempFolder() + "lyrano-fuzz-pdf-" + std::to_string(::getpid());
     std::filesystem::create_directories(g_folder);
+    // Conversions first, of a sound file and of one cut short: the interpreter's, the dialog's
+    // and the fonts' caches (the interpreter looks for fonts while it repairs a file) are made
+    // now, not inside the first input, where they would count as leaks.
+    if (g_interpreter) {
+        const std::string sound = lytest::PdfFile({"<< /Type /Catalog /Pages 2 0 R >>",
+                                                   "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+                                                   "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 20 20] >>",
+                                                   "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 20 20] >>"});
+        const std::string pdf = g_folder + "/warm.pdf", tiff = g_folder + "/warm.tif";
+        for (const std::string& bytes : {sound, sound.substr(0, sound.find("4 0 obj"))}) {
+            ly::AtomicWriteFile(pdf, bytes);
+            ConvertPdfToTiff(pdf, tiff);
+            ly::DeleteFile(tiff);
+        }
+        ly::DeleteFile(pdf);
+    }
     return 0;
 }
 
