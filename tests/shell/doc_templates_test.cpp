@@ -10,6 +10,7 @@
 #include "editing/child_frame.h"
 #include "midi/views/event_list.h"
 #include "midi/views/karaoke_view.h"
+#include "midi/views/midi_frame.h"
 #include "midi/views/midi_overview.h"
 #include "midi/views/piano_roll.h"
 #include "platform/desktop.h"

@@ -17,6 +17,7 @@
 #include "midi/performance/playback_settings.h"
 #include "midi/performance/player.h"
 #include "midi/performance/recorder.h"
+#include "midi/views/piano_roll.h"
 #include "platform/controls.h"
 #include "score/measure.h"
 #include "score/part.h"
@@ -134,6 +135,22 @@ TEST_F(RecordCommands, TwoTracksRecordWithTheSplitKeyAndPlayStartsIt) {
                            .Press(IDOK));
     Command(*doc, CLyrano4Doc::kPlaybackRecord);
     ASSERT_TRUE(doc->HasRecordView());
+    // A piano roll of each track: the second hand's on the upper half of the windows' area, the
+    // first's on the lower half.
+    auto* lower = dynamic_cast<CMidiPianoRoll*>(doc->GetRecordView());
+    auto* upper = dynamic_cast<CMidiPianoRoll*>(doc->GetSecondRecordView());
+    ASSERT_NE(lower, nullptr);
+    ASSERT_NE(upper, nullptr);
+    EXPECT_EQ(lower->GetTrack(), left);
+    EXPECT_EQ(upper->GetTrack(), right);
+    CRect area, top, bottom;
+    lower->GetParentFrame()->GetParent()->GetClientRect(&area);
+    upper->GetParentFrame()->GetWindowRect(&top);
+    lower->GetParentFrame()->GetWindowRect(&bottom);
+    EXPECT_EQ(top.Height(), area.Height() / 2);
+    EXPECT_EQ(bottom.top - top.top, area.Height() / 2);
+    EXPECT_EQ(top.Width(), area.Width());
+    EXPECT_TRUE(lytest::CommandMarked(*lower, CMidiPianoRoll::kRecord));
 
     Command(*doc, CLyrano4Doc::kPlaybackPlay);
     EXPECT_TRUE(rig.window->IsRecording());
@@ -239,7 +256,7 @@ TEST_F(RecordCommands, RecordNewTrackArmsANewLastTrack) {
     ASSERT_EQ(part->GetTrackCount(), tracks + 1);
     CMidiTrack* added = part->GetTrack(tracks);
     EXPECT_EQ(added->GetName(), "new track");
-    EXPECT_EQ(doc->m_pRecordTrack, added);
+    EXPECT_EQ(doc->GetArmedTrack(false), added);
     EXPECT_TRUE(lytest::CommandMarked(*doc, CLyrano4Doc::kRecordNewTrack));
     EXPECT_TRUE(lytest::CommandMarked(*doc, CLyrano4Doc::kPlaybackRecord));
 
@@ -263,8 +280,8 @@ TEST_F(RecordCommands, RecordNewTrackOnAScoreAddsANamedStaff) {
     ASSERT_EQ(grid->GetStaffCount(), staves + 1);
     CStaff* added = grid->GetStaff(staves);
     EXPECT_EQ(added->GetName(), "new track");
-    ASSERT_NE(doc->m_pRecordTrack, nullptr);
-    EXPECT_EQ(doc->m_pRecordTrack->GetStaffObject(), added);
+    ASSERT_NE(doc->GetArmedTrack(false), nullptr);
+    EXPECT_EQ(doc->GetArmedTrack(false)->GetStaffObject(), added);
     EXPECT_TRUE(lytest::CommandMarked(*doc, CLyrano4Doc::kPlaybackRecord));
     ASSERT_EQ(doc->GetUndoList()->UndoCount(), undoBefore + 1);
 

@@ -61,12 +61,38 @@ TEST_F(PianoRollScreenshot, Screenshot) {
     EXPECT_EQ(view->GetTrack(), melody);
     for (CMidiTrackEvent* e : melody->GetMeasureByIndex(1)->GetEvents())
         if (auto* n = dynamic_cast<CMidiNote*>(e); n && n->GetOffset() < 240) n->Select();
+    // A program change at bar 3, the play start at bar 3, the tied note under the mouse.
     midi->SetPlayStartTick(960);
+    view->OnCmdMsg(CMidiPianoRoll::kProgramChange, CN_COMMAND, nullptr, nullptr);
     view->Update(nullptr, 0, nullptr);
+    CMidiNote* tied = nullptr;
+    for (CMidiTrackEvent* e : melody->GetMeasureByIndex(3)->GetEvents())
+        if (auto* n = dynamic_cast<CMidiNote*>(e); n && n->GetTiedNext()) tied = n;
+    ASSERT_NE(tied, nullptr);
+    view->HoverAt(view->RectToPixels(FindEventRectForView(tied, view)->ModelBounds()).CenterPoint());
     ly::PumpMessages();
     view->UpdateWindow();
-    EXPECT_TRUE(ly::SaveWindowPicture(view->GetParentFrame()->m_hWnd,
-                                      (lytest::OutputDir() / "midi-piano-roll.png").string()));
+    CFrameWnd* window = view->GetParentFrame();
+    EXPECT_TRUE(ly::SaveWindowPicture(window->m_hWnd, (lytest::OutputDir() / "midi-piano-roll.png").string()));
+
+    // The lane below as tempo (a faster second half) and as volume (a swell), drawn in with the mouse.
+    auto* lane = dynamic_cast<CMidiControllersView*>(
+        dynamic_cast<CMidiFrame*>(window)->GetSplitter().GetPane(1, 0));
+    ASSERT_NE(lane, nullptr);
+    lane->SetLaneKind(CMidiControllersView::kTempoLane);
+    lane->SetTempoAt(CPoint(1920, CMidiControllersView::TempoToLaneY(150)));
+    lane->SetLaneKind(8);  // controller 7, Volume
+    for (int bar = 0; bar < 8; ++bar) lane->SetControllerAt(CPoint(bar * 480, 100 - bar * 10));
+    lane->SetLaneKind(CMidiControllersView::kTempoLane);
+    ly::PumpMessages();
+    lane->UpdateWindow();
+    EXPECT_TRUE(
+        ly::SaveWindowPicture(window->m_hWnd, (lytest::OutputDir() / "midi-piano-roll-tempo.png").string()));
+    lane->SetLaneKind(8);
+    ly::PumpMessages();
+    lane->UpdateWindow();
+    EXPECT_TRUE(
+        ly::SaveWindowPicture(window->m_hWnd, (lytest::OutputDir() / "midi-piano-roll-volume.png").string()));
 }
 
 }  // namespace piano_roll_screenshot_test

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "midi/views/midi_frame.h"
 #include "midi/views/midi_paste_dialog.h"
 #include "midi/views/midi_velocity_duration_dialog.h"
+#include "midi/views/midi_view_hooks.h"
 #include "midi/views/piano_roll.h"
 #include "operations/undo_list.h"
 #include "platform/controls.h"
@@ -500,6 +502,65 @@ TEST_F(PianoRoll, WindowPianoRollOpensOneFromTheMenu) {
     EXPECT_EQ(lytest::CommandEnabled(*view, CMidiPianoRoll::kNextPage), FALSE);
     view->OnCmdMsg(CMidiPianoRoll::kPrevPage, CN_COMMAND, nullptr, nullptr);
     EXPECT_EQ(view->GetTrack(), part->GetTrack(1));
+}
+
+// Program Change puts a program change at the play start (at 0 while none is set), one step, and
+// the event dialog opens on it; its marker in the ruler is dragged to a later beat in one step.
+TEST_F(PianoRoll, AProgramChangeIsInsertedAndItsMarkerDragged) {
+    CMidiPianoRoll* view = Open();
+    ASSERT_NE(view, nullptr);
+    CMidiTrackEvent* shown = nullptr;
+    auto hooks = std::make_shared<MidiViewHooks>(*ly::GetMidiViewHooks());
+    hooks->eventDialog = [&](CMidiTrackEvent& event, CMidiViewBase&) {
+        shown = &event;
+        return false;
+    };
+    ly::ScopedService<ly::MidiViewHooksService> dialogs(hooks);
+    midi->SetPlayStartTick(-1);
+    const std::size_t before = Steps();
+    view->OnCmdMsg(CMidiPianoRoll::kProgramChange, CN_COMMAND, nullptr, nullptr);
+    ASSERT_EQ(Steps(), before + 1);
+    EXPECT_EQ(LastStepName(), CMidiPianoRoll::kUndoInsertEvent);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->GetStatusField(), kStatusProgramChange);
+    EXPECT_EQ(shown->GetTick(), 0);
+    EXPECT_EQ(shown->GetTrack(), view->GetTrack());
+    // A second time the same event: nothing inserted.
+    view->OnCmdMsg(CMidiPianoRoll::kProgramChange, CN_COMMAND, nullptr, nullptr);
+    EXPECT_EQ(Steps(), before + 1);
+
+    ASSERT_FALSE(view->GetProgramChangeStrip().empty());
+    ASSERT_EQ(view->GetProgramChangeStrip().front().GetChildren().size(), 1u);
+    // Just right of the keyboard: the marker at tick 0 has half its width there.
+    const int x = X(view, 0) + 1;
+    const int y = view->GetTopBand() / 2 + 2;
+    view->HoverAt(CPoint(x, y));
+    ASSERT_EQ(view->GetHoveredRect(), view->GetProgramChangeStrip().front().GetChildren().front().get());
+    EXPECT_EQ(view->GetHoverEdge(), CMidiViewBase::kEdgeInside);
+    Drag(view, CPoint(x, y), CPoint(X(view, 240), y));
+    EXPECT_EQ(shown->GetTick(), 240);
+    EXPECT_EQ(LastStepName(), CMidiViewBase::kUndoNoteStart);
+    EXPECT_EQ(Steps(), before + 2);
+}
+
+// The voice chooser offers the 16 channels of a track without staff; Delete Track takes the
+// track away in one step and closes the window.
+TEST_F(PianoRoll, TheChooserAndDeleteTrack) {
+    CMidiPianoRoll* view = Open();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->GetVoiceChooser().GetCount(), 16);
+    EXPECT_EQ(view->GetVoiceChooser().GetCurSel(), 0);
+    view->GetVoiceChooser().SetCurSel(5);
+    view->SendMessage(WM_COMMAND, MAKEWPARAM(CMidiPianoRoll::kVoiceChooser, CBN_SELCHANGE),
+                      reinterpret_cast<LPARAM>(view->GetVoiceChooser().m_hWnd));
+    EXPECT_EQ(view->GetVoice(), 5);
+    const int tracks = part->GetTrackCount();
+    ASSERT_EQ(lytest::CommandEnabled(*view, CMidiPianoRoll::kDeleteTrack), TRUE);
+    const HWND window = view->GetParentFrame()->m_hWnd;
+    view->OnCmdMsg(CMidiPianoRoll::kDeleteTrack, CN_COMMAND, nullptr, nullptr);
+    EXPECT_EQ(part->GetTrackCount(), tracks - 1);
+    ly::PumpMessages();
+    EXPECT_FALSE(::IsWindow(window));
 }
 
 }  // namespace piano_roll_test
