@@ -130,6 +130,14 @@ void CLyrano4Doc::SetRecordTargets(CMidiPerTrackView* view, CMidiPerTrackView* s
 
 void CLyrano4Doc::ForgetRecordView(CMidiPerTrackView* view) {
     if (!view) return;
+    if (m_pMidi && m_pMidi->IsRecording() && (m_pRecordView == view || m_pSecondRecordView == view)) {
+        // A take under way goes on into the tracks, so that Stop still makes it notes.
+        CMidiTrack* track = GetArmedTrack(false);
+        CMidiTrack* second = GetArmedTrack(true);
+        if (m_pSecondRecordView == view && m_pRecordView != view) second = nullptr;
+        SetArmedTracks(track, second);
+        return;
+    }
     if (m_pSecondRecordView == view) m_pSecondRecordView = nullptr;
     if (m_pRecordView != view) return;
     m_pRecordView = nullptr;

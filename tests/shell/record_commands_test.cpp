@@ -284,8 +284,9 @@ TEST_F(RecordCommands, StepTimeEndsWithItsRecording) {
     EXPECT_EQ(take(), kRecordRealTime);
 }
 
-// Closing a score while it records finishes the take as Stop does: "Save changes?" is asked, and
-// Yes saves the recorded note into the score.
+// Closing the piano roll that records leaves the take going into its track; closing the score
+// then finishes the take as Stop does: "Save changes?" is asked, and Yes saves the recorded note
+// into the score.
 TEST_F(RecordCommands, ClosingWhileRecordingKeepsTheTake) {
     SetLeadInMeasures(0);
     CLyrano4Doc* doc = OpenDoc(false);
@@ -296,6 +297,13 @@ TEST_F(RecordCommands, ClosingWhileRecordingKeepsTheTake) {
     Command(*doc, CLyrano4Doc::kPlaybackPlay);
     ASSERT_TRUE(rig.window->IsRecording());
     PlayLateShortG4();
+    auto* roll = dynamic_cast<CView*>(doc->GetRecordView());
+    ASSERT_NE(roll, nullptr);
+    roll->GetParentFrame()->SendMessage(WM_CLOSE);
+    ly::PumpMessages();
+    EXPECT_EQ(doc->GetRecordView(), nullptr);
+    EXPECT_TRUE(rig.window->IsRecording());
+    EXPECT_TRUE(doc->HasRecordView());
     CFrameWnd* child = FirstView(doc)->GetParentFrame();
     ASSERT_NE(child, nullptr);
     script.QueueMessageBox(IDYES);
