@@ -352,11 +352,15 @@ void CMidiControllersView::DrawRowHeader(CDC* dc, int top, int bottom, int) {
         }
     for (int t = (low + step - 1) / step * step; t < high; t += step) {
         const int y = bottom - Trunc(static_cast<double>(t - low) / (high - low) * (bottom - top));
+        // A value wider than its box (three digits in our fonts) takes the room it needs to the
+        // left, shortening its tick, rather than shrinking to an ellipsis.
+        const CString text(std::to_string(t));
+        const int left =
+            std::max(0, std::min(m_nLeftBand - 30, m_nLeftBand - 5 - dc->GetTextExtent(text).cx));
         dc->MoveTo(0, y);
-        dc->LineTo(m_nLeftBand - 30, y);
-        CRect box(m_nLeftBand - 30, y - 10, m_nLeftBand - 5, y + 10);
-        dc->DrawText(CString(std::to_string(t)), &box,
-                     DT_RIGHT | DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
+        dc->LineTo(left, y);
+        CRect box(left, y - 10, m_nLeftBand - 5, y + 10);
+        dc->DrawText(text, &box, DT_RIGHT | DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
     }
     dc->SelectObject(oldFont);
 }
