@@ -19,6 +19,8 @@
 #include "midi/performance/recorder.h"
 #include "midi/views/piano_roll.h"
 #include "platform/controls.h"
+#include "platform/desktop.h"
+#include "platform/messages.h"
 #include "score/measure.h"
 #include "score/part.h"
 #include "score/staff.h"
@@ -142,7 +144,10 @@ TEST_F(RecordCommands, TwoTracksRecordWithTheSplitKeyAndPlayStartsIt) {
                                          reinterpret_cast<LRESULT>(right));
                            })
                            .Press(IDOK));
-    Command(*doc, CLyrano4Doc::kPlaybackRecord);
+    // Playback > Record from the main window's menu.
+    frame->MoveWindow(0, 0, 1000, 760);
+    frame->SendMessage(WM_COMMAND, CLyrano4Doc::kPlaybackRecord, 0);
+    ly::PumpMessages();
     ASSERT_TRUE(doc->HasRecordView());
     // A piano roll of each track: the second hand's on the upper half of the windows' area, the
     // first's on the lower half.
@@ -160,6 +165,9 @@ TEST_F(RecordCommands, TwoTracksRecordWithTheSplitKeyAndPlayStartsIt) {
     EXPECT_EQ(bottom.top - top.top, area.Height() / 2);
     EXPECT_EQ(top.Width(), area.Width());
     EXPECT_TRUE(lytest::CommandMarked(*lower, CMidiPianoRoll::kRecord));
+    frame->UpdateWindow();
+    EXPECT_TRUE(
+        ly::SaveWindowPicture(frame->m_hWnd, (lytest::OutputDir() / "record-two-hands.png").string()));
 
     Command(*doc, CLyrano4Doc::kPlaybackPlay);
     EXPECT_TRUE(rig.window->IsRecording());
