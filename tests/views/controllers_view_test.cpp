@@ -219,6 +219,37 @@ TEST_F(ControllersLane, ControllerValuesAndTheColumnsThatRefuse) {
     EXPECT_EQ(Events(1, false, 7).size(), 1u);
 }
 
+// A fast stroke whose two points lie in different bars sets the notes of both bars under it.
+TEST_F(ControllersLane, AStrokeOverTwoBarsSetsTheNotesOfBoth) {
+    Stroke({CPoint(300, 100), CPoint(700, 100)});
+    std::vector<int> velocities;
+    for (CMidiMeasure* m = roll->GetTrack()->GetFirstMeasure(); m; m = m->GetNext())
+        for (CMidiTrackEvent* e : m->GetEvents())
+            if (CMidiNote* n = NoteCast(e); n && n->GetStatusField() == kStatusNoteOn)
+                velocities.push_back(n->GetOnVelocity());
+    ASSERT_EQ(velocities.size(), 8u);
+    const std::vector<int> outside = {velocities[0], velocities[1], velocities[2], velocities[6],
+                                      velocities[7]};
+    EXPECT_EQ(outside, (std::vector<int>{20, 30, 40, 80, 90}));
+    EXPECT_NEAR(velocities[3], 27, 1);        // bar 1
+    EXPECT_EQ(velocities[4], velocities[3]);  // bar 2
+    EXPECT_EQ(velocities[5], velocities[3]);
+}
+
+// A lane closed down to its ruler keeps a vertical scale and draws without a value ruler.
+TEST_F(ControllersLane, ALaneClosedToItsRulerStillDraws) {
+    const double scale = lane->GetScaleY();
+    CRect client;
+    lane->GetClientRect(&client);
+    lane->MoveWindow(0, 0, client.Width(), lane->GetTopBand());
+    ly::PumpMessages();
+    lane->GetClientRect(&client);
+    ASSERT_LE(client.Height(), lane->GetTopBand());
+    lane->Invalidate();
+    lane->UpdateWindow();
+    EXPECT_DOUBLE_EQ(lane->GetScaleY(), scale);
+}
+
 // With the times as played shown, a click in the lane selects instead of drawing.
 TEST_F(ControllersLane, ActualPlaybackTimesDoNotDraw) {
     lane->SetLaneKind(2);

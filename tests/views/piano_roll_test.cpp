@@ -504,6 +504,36 @@ TEST_F(PianoRoll, WindowPianoRollOpensOneFromTheMenu) {
     EXPECT_EQ(view->GetTrack(), part->GetTrack(1));
 }
 
+// A note without length gets no bar, in the roll and in the lane, and hides none of the later
+// notes of its bar; a right-button drag on the keyboard or in the ruler draws no note.
+TEST_F(PianoRoll, ANoteWithoutLengthAndDrawingOutsideTheGrid) {
+    doc = OpenMidiFile("short.mid", Song({{{0, 120, 60, 90}, {120, 120, 62, 90}, {240, 120, 64, 90}}}));
+    ASSERT_NE(doc, nullptr);
+    midi = doc->GetMidi();
+    part = midi->GetPart(0);
+    CMidiPianoRoll* view = Open();
+    ASSERT_NE(view, nullptr);
+    const std::vector<CMidiNote*> notes = Notes(1);
+    ASSERT_EQ(notes.size(), 3u);
+    notes[1]->SetDurations(0, 0);
+    view->Update(nullptr, 0, nullptr);
+    EXPECT_EQ(FindEventRectForView(notes[1], view), nullptr);
+    EXPECT_NE(FindEventRectForView(notes[2], view), nullptr);
+    auto* lane = dynamic_cast<CMidiControllersView*>(
+        dynamic_cast<CMidiFrame*>(view->GetParentFrame())->GetSplitter().GetPane(1, 0));
+    ASSERT_NE(lane, nullptr);
+    lane->Update(nullptr, 0, nullptr);
+    EXPECT_EQ(lane->RowRects(0).front().GetChildren().size(), 2u);
+
+    const std::size_t before = Steps();
+    const int y = view->PointToPixel(0, (127 - 70) * 256 + 128).y;
+    Drag(view, CPoint(10, y), CPoint(X(view, 600), y), true);
+    Drag(view, CPoint(X(view, 500), view->GetTopBand() / 2), CPoint(X(view, 700), view->GetTopBand() / 2),
+         true);
+    EXPECT_EQ(Steps(), before);
+    EXPECT_EQ(Notes(1).size(), 3u);
+}
+
 // Program Change puts a program change at the play start (at 0 while none is set), one step, and
 // the event dialog opens on it; its marker in the ruler is dragged to a later beat in one step.
 TEST_F(PianoRoll, AProgramChangeIsInsertedAndItsMarkerDragged) {
