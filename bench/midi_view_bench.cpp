@@ -17,8 +17,8 @@
 #include "midi/model/midinote.h"
 #include "midi/model/midipart.h"
 #include "midi/model/miditrack.h"
-#include "midi/views/midi_overview.h"
 #include "midi/views/midi_frame.h"
+#include "midi/views/midi_overview.h"
 #include "midi/views/piano_roll.h"
 #include "platform/files.h"
 #include "platform/frame.h"
@@ -196,6 +196,10 @@ void BM_PianoRollRebuild(benchmark::State& state) {
     Counters(state, roll);
     state.counters["track_events"] = bench::SharedWindowApp<OverviewApp>().rollEvents;
 }
-BENCHMARK(BM_PianoRollRebuild)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(7)->DisplayAggregatesOnly(true);
+BENCHMARK(BM_PianoRollRebuild)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(7)
+    ->DisplayAggregatesOnly(true);
 
 }  // namespace

@@ -402,7 +402,8 @@ void CMidiPianoRoll::Update(CView* sender, int code, CHint* hint) {
             auto* removed = dynamic_cast<CMidiTrackRemoveHint*>(hint);
             if (removed && removed->GetTrack() == m_pTrack) {
                 // A recording armed in this track is off: the track it was to go into is gone.
-                if (auto* targets = dynamic_cast<IMidiRecordTargets*>(GetDocument())) targets->ForgetRecordView(this);
+                if (auto* targets = dynamic_cast<IMidiRecordTargets*>(GetDocument()))
+                    targets->ForgetRecordView(this);
                 CMidi* midi = GetMidi();
                 CMidiTrack* next = midi ? midi->GetNextTrack(m_pTrack) : nullptr;
                 if (!next && midi) next = midi->GetPrevTrack(m_pTrack);

@@ -60,7 +60,8 @@ struct PianoRollSession : lytest::FramedApp {
         std::vector<std::pair<int, int>> notes;
         for (CMidiMeasure* m = track->GetFirstMeasure(); m; m = m->GetNext())
             for (CMidiTrackEvent* e : m->GetEvents())
-                if (CMidiNote* n = NoteCast(e); n && n->GetStatusField() == kStatusNoteOn && !n->GetTiedPrev())
+                if (CMidiNote* n = NoteCast(e);
+                    n && n->GetStatusField() == kStatusNoteOn && !n->GetTiedPrev())
                     notes.emplace_back(n->GetKey(), n->GetWrittenTick());
         return notes;
     }
@@ -69,8 +70,8 @@ struct PianoRollSession : lytest::FramedApp {
 TEST_F(PianoRollSession, DrawDragUndoAndSave) {
     app.InstallMidiViewHooks();
     frame->MoveWindow(0, 0, 1100, 760);
-    const std::filesystem::path source =
-        std::filesystem::path(LYRANO_SOURCE_DIR) / "tests" / "midi" / "data" / "edge-cases" / "test-2-tracks-type-1.mid";
+    const std::filesystem::path source = std::filesystem::path(LYRANO_SOURCE_DIR) / "tests" / "midi" /
+                                         "data" / "edge-cases" / "test-2-tracks-type-1.mid";
     const std::string path = (dir / "two scales.mid").string();
     std::filesystem::copy_file(source, path);
 
@@ -81,7 +82,8 @@ TEST_F(PianoRollSession, DrawDragUndoAndSave) {
     for (POSITION t = app.GetFirstDocTemplatePosition(); t;) {
         CDocTemplate* kind = app.GetNextDocTemplate(t);
         for (POSITION d = kind->GetFirstDocPosition(); d;)
-            if (auto* open = dynamic_cast<CLyrano4Doc*>(kind->GetNextDoc(d)); open && open->GetPathName() == path)
+            if (auto* open = dynamic_cast<CLyrano4Doc*>(kind->GetNextDoc(d));
+                open && open->GetPathName() == path)
                 doc = open;
     }
     ASSERT_NE(doc, nullptr);
@@ -121,7 +123,8 @@ TEST_F(PianoRollSession, DrawDragUndoAndSave) {
     CMidiRect* second = nullptr;
     for (CMidiMeasure* m = track->GetFirstMeasure(); m && !second; m = m->GetNext())
         for (CMidiTrackEvent* e : m->GetEvents())
-            if (CMidiNote* n = NoteCast(e); n && n->GetKey() == before[1].first && n->GetWrittenTick() == before[1].second)
+            if (CMidiNote* n = NoteCast(e);
+                n && n->GetKey() == before[1].first && n->GetWrittenTick() == before[1].second)
                 second = FindEventRectForView(n, roll);
     ASSERT_NE(second, nullptr);
     const CRect bar = roll->RectToPixels(second->ModelBounds());
@@ -131,8 +134,9 @@ TEST_F(PianoRollSession, DrawDragUndoAndSave) {
     Mouse(roll, WM_MOUSEMOVE, drop, MK_LBUTTON);
     Mouse(roll, WM_LBUTTONUP, drop, 0);
     std::vector<std::pair<int, int>> dragged = Notes(track);
-    EXPECT_NE(std::find(dragged.begin(), dragged.end(), std::pair{before[1].first, before[1].second + 2 * tpq}),
-              dragged.end());
+    EXPECT_NE(
+        std::find(dragged.begin(), dragged.end(), std::pair{before[1].first, before[1].second + 2 * tpq}),
+        dragged.end());
     Shot("note-dragged");
     Command(kEditUndo);
     std::vector<std::pair<int, int>> undone = Notes(track);

@@ -73,11 +73,12 @@ TEST_F(PianoRollScreenshot, Screenshot) {
     ly::PumpMessages();
     view->UpdateWindow();
     CFrameWnd* window = view->GetParentFrame();
-    EXPECT_TRUE(ly::SaveWindowPicture(window->m_hWnd, (lytest::OutputDir() / "midi-piano-roll.png").string()));
+    EXPECT_TRUE(
+        ly::SaveWindowPicture(window->m_hWnd, (lytest::OutputDir() / "midi-piano-roll.png").string()));
 
     // The lane below as tempo (a faster second half) and as volume (a swell), drawn in with the mouse.
-    auto* lane = dynamic_cast<CMidiControllersView*>(
-        dynamic_cast<CMidiFrame*>(window)->GetSplitter().GetPane(1, 0));
+    auto* lane =
+        dynamic_cast<CMidiControllersView*>(dynamic_cast<CMidiFrame*>(window)->GetSplitter().GetPane(1, 0));
     ASSERT_NE(lane, nullptr);
     lane->SetLaneKind(CMidiControllersView::kTempoLane);
     lane->SetTempoAt(CPoint(1920, CMidiControllersView::TempoToLaneY(150)));
