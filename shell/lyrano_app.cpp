@@ -122,6 +122,7 @@ CLyrano4App::~CLyrano4App() {
         ly::SetService<ly::ProgramSettingsService>(nullptr);
         ly::SetService<ly::PasteOptionsPromptService>(nullptr);
         ly::SetService<ly::ScoreClipboardService>(nullptr);
+        ly::SetService<ly::MidiClipboardService>(nullptr);
         ly::SetService<ly::ScoreViewDialogsService>(nullptr);
         ly::SetService<ly::MidiViewHooksService>(nullptr);
         ly::SetService<ly::ScoreImporterService>(nullptr);
@@ -286,6 +287,7 @@ void CLyrano4App::CountStart() {
 
 void CLyrano4App::InstallClipboardServices() {
     ly::SetService<ly::ScoreClipboardService>(m_pScoreClipboard);
+    ly::SetService<ly::MidiClipboardService>(m_pMidiClipboard);
     ly::SetService<ly::PasteOptionsPromptService>(
         [this](CScoreClipboard& clipboard) { return AskPasteOptions(clipboard, m_pMainWnd); });
 }
