@@ -594,7 +594,7 @@ bool CNoteChunk::AcceptsTool(std::uint32_t extra, std::uint32_t mode, int tool) 
         if (tool == kGlissandoTool) return glissandoOut_ != nullptr;
     }
     // Properties mode opens the dialog of the head's chord.
-    return (flags & ly::kEditModeProperties) != 0;
+    return (mode & ly::kEditModeProperties) != 0;
 }
 
 void CNoteChunk::DragTo(const ChunkDrag& drag, std::int32_t x, std::int32_t value,
