@@ -1,8 +1,8 @@
 #pragma once
 // What the CD writer reads from an audio file: its sound (length, rate, channels, format) and
-// its tags. WAV and the other formats of libsndfile are read with libsndfile, MP3 with
-// libmpg123. A file whose header claims more sound or bytes than it holds is refused as
-// corrupted, so the list never shows (nor burns) a length the file does not have.
+// its tags. WAV files (RIFF and RIFX WAVE) are read with libsndfile, MP3 with libmpg123; other
+// files are not taken. A file whose header claims more sound or bytes than it holds is refused
+// as corrupted, so the list never shows (nor burns) a length the file does not have.
 #include <cstdint>
 #include <string>
 
@@ -35,7 +35,7 @@ struct AudioTags {
 };
 
 // Which reader takes a file: MP3 by its first bytes (an ID3v2 tag or an MPEG frame header) or,
-// when those say nothing, its extension; the rest goes to libsndfile.
+// when those say nothing, its extension; the rest goes to the WAVE reader.
 bool LooksLikeMp3(CAudioSource& source, const std::string& path);
 
 AudioFileInfo ReadWaveInfo(CAudioSource& source);

@@ -1,7 +1,6 @@
 #pragma once
 // An audio file decoded for burning: 44.1 kHz, 16-bit, stereo, little-endian samples (the byte
-// order libburn and the drives take for audio). WAV and its relatives must already be at
-// 44.1 kHz; MP3 is resampled by libmpg123. Mono is doubled, channels past two are dropped.
+// order libburn and the drives take for audio). WAV files must already be at 44.1 kHz; MP3 is resampled by libmpg123. Mono is doubled, channels past two are dropped.
 #include <cstdint>
 #include <memory>
 #include <string>

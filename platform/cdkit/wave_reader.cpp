@@ -1,5 +1,6 @@
-// Sound files through libsndfile (WAV and its relatives, AIFF, FLAC, Ogg ...), read through the
-// CAudioSource so that a file and a block in memory go the same way.
+// WAVE files (RIFF and RIFX) through libsndfile, read through the CAudioSource so that a file and a
+// block in memory go the same way. Other forms libsndfile knows are not taken: the CD writer adds
+// WAV and MP3 files.
 #include <sndfile.h>
 
 #include <cctype>
@@ -49,23 +50,42 @@ std::uint32_t Get32(const std::uint8_t* p, bool bigEndian) {
                : (std::uint32_t(p[3]) << 24 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0]);
 }
 
-// A RIFF (or RIFX) WAVE whose data chunk claims more bytes than follow it lies about its size.
-// Other forms are left to libsndfile.
-bool RiffSizesHold(CAudioSource& source) {
+// What a RIFF (or RIFX) WAVE file's chunks claim, checked before libsndfile reads it: every chunk,
+// and every entry of a LIST chunk, must fit in what holds it (a last chunk may lack its pad
+// byte), and there must be a "fmt " and a "data" chunk. A file that claims more than it holds
+// lies about its sizes (and such a claim inside an INFO list stalls libsndfile).
+enum class Riff { Sound, Lies, NotWave };
+
+Riff CheckRiff(CAudioSource& source) {
     std::uint8_t head[12];
-    if (!source.ReadAt(0, head, 12)) return true;
+    if (!source.ReadAt(0, head, 12)) return Riff::NotWave;
     const bool big = std::memcmp(head, "RIFX", 4) == 0;
-    if ((!big && std::memcmp(head, "RIFF", 4) != 0) || std::memcmp(head + 8, "WAVE", 4) != 0) return true;
+    if ((!big && std::memcmp(head, "RIFF", 4) != 0) || std::memcmp(head + 8, "WAVE", 4) != 0)
+        return Riff::NotWave;
     const std::int64_t size = source.Size();
+    bool format = false, data = false;
     std::int64_t at = 12;
-    for (int chunks = 0; at + 8 <= size && chunks < 10000; ++chunks) {
-        std::uint8_t chunk[8];
-        if (!source.ReadAt(at, chunk, 8)) return false;
+    for (int chunks = 0; at + 8 <= size; ++chunks) {
+        std::uint8_t chunk[12];
+        if (chunks > 4096 || !source.ReadAt(at, chunk, 8)) return Riff::Lies;
         const std::int64_t length = Get32(chunk + 4, big);
-        if (std::memcmp(chunk, "data", 4) == 0) return length <= size - at - 8;
-        at += 8 + length + (length & 1);
+        const std::int64_t body = at + 8;
+        if (length > size - body) return Riff::Lies;
+        if (std::memcmp(chunk, "fmt ", 4) == 0) format = true;
+        if (std::memcmp(chunk, "data", 4) == 0) data = true;
+        if (std::memcmp(chunk, "LIST", 4) == 0 && length >= 4) {
+            // type, then entries of id, length, text
+            std::int64_t in = body + 4;
+            for (int entries = 0; in + 8 <= body + length; ++entries) {
+                if (entries > 4096 || !source.ReadAt(in, chunk, 8)) return Riff::Lies;
+                const std::int64_t entry = Get32(chunk + 4, big);
+                if (entry > body + length - in - 8) return Riff::Lies;
+                in += 8 + entry + (entry & 1);
+            }
+        }
+        at = body + length + (length & 1);
     }
-    return true;
+    return format && data ? Riff::Sound : Riff::Lies;
 }
 
 int BitsOf(int format) {
@@ -118,6 +138,11 @@ int LeadingYear(const std::string& text) {
 
 AudioFileInfo ReadWaveInfo(CAudioSource& source) {
     AudioFileInfo out;
+    const Riff riff = CheckRiff(source);
+    if (riff != Riff::Sound) {
+        out.error = riff == Riff::Lies ? kAudioCorrupted : kAudioUnsupported;
+        return out;
+    }
     SndFile file(source);
     if (!file.get()) {
         out.error = file.error() == SF_ERR_UNRECOGNISED_FORMAT || file.error() == SF_ERR_UNSUPPORTED_ENCODING
@@ -127,7 +152,7 @@ AudioFileInfo ReadWaveInfo(CAudioSource& source) {
         return out;
     }
     const SF_INFO& info = file.info();
-    if (info.samplerate <= 0 || info.channels <= 0 || info.frames < 0 || !RiffSizesHold(source)) {
+    if (info.samplerate <= 0 || info.channels <= 0 || info.frames < 0) {
         out.error = kAudioCorrupted;
         return out;
     }
@@ -150,6 +175,7 @@ AudioFileInfo ReadWaveInfo(CAudioSource& source) {
 }
 
 bool ReadWaveTags(CAudioSource& source, AudioTags& tags) {
+    if (CheckRiff(source) != Riff::Sound) return false;
     SndFile file(source);
     if (!file.get()) return false;
     tags.title = Text(file.get(), SF_STR_TITLE);

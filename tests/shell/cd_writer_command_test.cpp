@@ -88,8 +88,11 @@ TEST_F(CdWriterCommand, AMissingOrBrokenPlugInIsReportedAndTheNextTryWorks) {
     for (const auto& row : table) {
         SCOPED_TRACE(row.library);
         app.m_cdWriterLibrary = row.library;
+        const std::size_t before = Boxes().size();
         app.OnCdWriter();
-        EXPECT_EQ(Boxes(), (std::vector<std::string>{row.box}));
+        const std::vector<std::string> boxes = Boxes();
+        ASSERT_EQ(boxes.size(), before + 1);
+        EXPECT_EQ(boxes.back(), row.box);
         EXPECT_TRUE(g_calls.empty());
         ly::ScriptedInteractions fresh;
         app.m_cdWriterLibrary = "LYCDGood.dll";
