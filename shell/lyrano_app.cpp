@@ -5,9 +5,11 @@
 #include "dialogs/midi_devices_dialog.h"
 #include "dialogs/paste_dialog.h"
 #include "dialogs/step_keypad.h"
+#include "dialogs/threshold_dialog.h"
 #include "editing/palette_set.h"
 #include "editing/score_view_dialogs.h"
 #include "interchange/niff/niff_score_importer.h"
+#include "images/image_files.h"
 #include "layout/page_flow.h"
 #include "midi/model/clipboard.h"
 #include "midi/model/score_link.h"
@@ -60,6 +62,7 @@ constexpr UINT IDS_CRITICAL_ERROR = 1176;
 constexpr UINT IDS_CONGRATULATIONS = 57349;
 constexpr UINT ID_APP_ABOUT_BOX = 57664;
 constexpr UINT ID_SHOW_TASK_WINDOW = 32899;
+constexpr UINT kRecognize = 32863;
 constexpr std::int32_t kStartCounterSetting = 146;
 constexpr std::int32_t kInstrumentNamesSetting = 147;
 constexpr std::int32_t kTaskWindowAtStartPreference = 67;
@@ -103,6 +106,8 @@ CLyrano4App::CLyrano4App()
     MapCommand(kOpenMidiAndConvert, [this] { OnOpenWithFilter(2, true); });
     MapCommand(kOpenRecentScore, [this] { OnOpenRecentScore(); });
     MapCommand(ID_CD_WRITER, [this] { OnCdWriter(); });
+    MapCommand(kRecognize, [this] { OnRecognize(); });
+    MapUpdateUI(kRecognize, [this](CCmdUI* ui) { ui->Enable(m_pScoreTemplate != nullptr); });
     MapPreferenceCommands();
 }
 
@@ -121,6 +126,7 @@ CLyrano4App::~CLyrano4App() {
         ly::SetService<ly::ScoreViewDialogsService>(nullptr);
         ly::SetService<ly::MidiViewHooksService>(nullptr);
         ly::SetService<ly::ScoreImporterService>(nullptr);
+        ly::SetAskThresholdLevelHandler(nullptr);
     }
 }
 
@@ -195,6 +201,8 @@ BOOL CLyrano4App::InitInstance() {
     InstallClipboardServices();
     InstallScoreViewDialogs();
     InstallMidiViewHooks();
+    // Grey pages loaded for black-and-white work ask for their level.
+    ly::SetAskThresholdLevelHandler(&AskThresholdLevel);
     GetMidiPortManager();
     StartEchoIfEnabled();
 
@@ -348,6 +356,14 @@ void CLyrano4App::OnNewMidi(bool input) {
     m_pOverviewTemplate->OpenDocumentFile(nullptr);
     // A document that failed before it saw the flags must not leave them for the next one.
     m_dwAppFlags &= ~(APPF_NEW_MIDI | APPF_MIDI_INPUT);
+}
+
+void CLyrano4App::OnRecognize() {
+    if (!m_pScoreTemplate) return;
+    m_dwAppFlags |= APPF_FROM_RECOGNITION;
+    m_pScoreTemplate->OpenDocumentFile(nullptr);
+    // A document that failed before it saw the flag must not leave it for the next one.
+    m_dwAppFlags &= ~APPF_FROM_RECOGNITION;
 }
 
 void CLyrano4App::OnOpenWithFilter(int filter, bool convert) {

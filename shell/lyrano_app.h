@@ -109,6 +109,8 @@ public:
     void OnOpenRecentScore();
     // File > CD Writer: hands the open scores' paths to the CD writer plug-in and runs it.
     void OnCdWriter();
+    // File > Recognize: a new score document recognised from page images.
+    void OnRecognize();
     // Edit > Program Preferences (35023): the preferences dialog on the program's preference set;
     // its answer (IDCANCEL without the set).
     static constexpr UINT kProgramPreferences = 35023;
@@ -142,6 +144,9 @@ public:
     CScoreClipboard* m_pScoreClipboard = nullptr;
     CMidiClipboard* m_pMidiClipboard = nullptr;
     CString m_strRecognitionJob;
+    // The image file the image view's Recognize command hands to the recognition dialog, which
+    // lists it when it opens; empty otherwise.
+    CString m_strRecognizeImagePath;
     int m_nMainThreadResult = 0;
     std::atomic<std::int32_t> m_bMainThreadDone{0};
 

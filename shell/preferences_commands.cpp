@@ -3,6 +3,7 @@
 // settings.
 #include <memory>
 
+#include "dialogs/image_info_dialog.h"
 #include "dialogs/preferences_dialog.h"
 #include "dialogs/transpose_command.h"
 #include "editing/score_editor.h"
@@ -57,5 +58,6 @@ void CLyrano4App::InstallScoreViewDialogs() {
     dialogs->transposeSheet = &ly::RunTransposeSheet;
     dialogs->saveTransposeSettings = &ly::SaveTransposeChoice;
     dialogs->makeTransposer = &ly::MakeTransposer;
+    dialogs->showImageInfo = &ShowImageInfo;
     ly::SetService<ly::ScoreViewDialogsService>(std::move(dialogs));
 }
