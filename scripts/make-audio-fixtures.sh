@@ -27,6 +27,8 @@ sndfile-metadata-set --str-title "Evening Song" --str-artist "The Test Choir" --
 sox -n -r 44100 -c 2 -b 16 small.wav synth 0.00845805 sine 440 vol 0.01
 # Mono at a rate the list shows no name for, 0.2 s.
 sox -n -r 44056 -c 1 -b 16 mono44056.wav synth 0.2 sine 440 vol 0.01
+# Mono MP3 at half the CD's rate, 0.5 s: decoded for burning it is resampled.
+sox -n -r 22050 -c 1 -C 32 mono22050.mp3 synth 0.5 sine 440 vol 0.01
 # An empty data chunk: a file without sound.
 sox -n -r 44100 -c 2 -b 16 empty.wav trim 0 0
 # 1.1 s MP3 (MPEG-1 layer III, 44.1 kHz, joint stereo, 32 kbit/s) with ID3v1 and ID3v2 tags.

@@ -1,6 +1,7 @@
 #pragma once
 // An audio file decoded for burning: 44.1 kHz, 16-bit, stereo, little-endian samples (the byte
-// order libburn and the drives take for audio). WAV files must already be at 44.1 kHz; MP3 is resampled by libmpg123. Mono is doubled, channels past two are dropped.
+// order libburn and the drives take for audio). Other rates are converted with libsamplerate
+// (up to 256 times up or down); mono is doubled, channels past two are dropped.
 #include <cstdint>
 #include <memory>
 #include <string>

@@ -1,11 +1,18 @@
 // The burning kit's burner: the disc bytes of a track, the fake burner's read-back speeds and
-// events, and the libburn burner on a machine without a writer.
+// events, the decoding of files into the disc's form, and the libburn burner on a machine without
+// a writer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/cdkit/audio_file_info.h"
 #include "platform/cdkit/fake_burner.h"
+#include "platform/cdkit/pcm_reader.h"
 
 namespace burner_test {
 
@@ -69,6 +76,49 @@ TEST(CdBurner, TheFakesOperationsEndWithTheirEvents) {
     burner.drives[0].errorWhenTaken = kBurnErrorInit;
     burner.SetCurrentDrive(1);
     EXPECT_EQ(events.back(), "error -101");
+}
+
+// What goes on the disc: 44.1 kHz stereo 16-bit little-endian frames, whatever the file's rate
+// and channels, as long as the track's whole sectors.
+TEST(CdBurner, FilesAreDecodedToTheDiscsForm) {
+    const struct {
+        const char* file;
+        double slack;  // frames the decoder's length may stray from the file's at 44.1 kHz
+    } table[] = {
+        {"small.wav", 0},      // 44.1 kHz stereo: as it is
+        {"mono44056.wav", 4},  // mono at another rate: doubled, resampled
+        {"mono22050.mp3", 4},  // MP3 at half the rate
+        {"tagged.mp3", 0},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.file);
+        const AudioFileInfo info = ReadAudioFileInfo(Data(row.file));
+        ASSERT_EQ(info.error, 0);
+        std::unique_ptr<CPcmReader> reader = CPcmReader::Open(Data(row.file));
+        ASSERT_NE(reader, nullptr);
+        std::vector<std::uint8_t> pcm;
+        std::uint8_t block[1000];
+        for (int got; (got = reader->Read(block, sizeof block)) > 0;) {
+            ASSERT_EQ(got % 4, 0);
+            pcm.insert(pcm.end(), block, block + got);
+        }
+        const double frames = static_cast<double>(pcm.size() / 4);
+        EXPECT_NEAR(frames, static_cast<double>(info.samples) * 44100 / info.frequency, row.slack);
+        EXPECT_LE(static_cast<long>(pcm.size()), AudioTrackBytes(info.samples, info.frequency));
+        // A quiet 440 Hz tone: sound in both channels, the same in each but for the dither (mono,
+        // and the tone), and never loud (the bytes are little-endian 16-bit samples).
+        int loudest = 0;
+        bool same = true;
+        for (std::size_t i = 0; i + 3 < pcm.size(); i += 4) {
+            const auto left = static_cast<std::int16_t>(pcm[i] | pcm[i + 1] << 8);
+            const auto right = static_cast<std::int16_t>(pcm[i + 2] | pcm[i + 3] << 8);
+            same = same && std::abs(left - right) <= 4;
+            loudest = std::max(loudest, std::abs(static_cast<int>(left)));
+        }
+        EXPECT_TRUE(same);
+        EXPECT_GT(loudest, 100);
+        EXPECT_LT(loudest, 1000);
+    }
 }
 
 // libburn finds no writer here (or the machine's, whatever it has); nothing breaks without one.
