@@ -5,16 +5,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 out="$root/tests/cdwriter/data"
-missing=()
-for p in sox libsox-fmt-mp3 sndfile-programs id3v2 python3; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then missing+=("$p"); fi
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  SUDO=()
-  if [ "$(id -u)" -ne 0 ]; then SUDO=(sudo -E); fi
-  export DEBIAN_FRONTEND=noninteractive
-  "${SUDO[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}"
-fi
+bash "$root/scripts/install-missing.sh" sox libsox-fmt-mp3 sndfile-programs id3v2 python3
 mkdir -p "$out"
 cd "$out"
 rm -f ./*.wav ./*.mp3
