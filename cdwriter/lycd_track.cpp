@@ -1,11 +1,11 @@
 #include "cdwriter/lycd_track.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
-
-#include <ctime>
 
 #include "cdwriter/lycd_hints.h"
 #include "cdwriter/lycd_resources.h"
+#include "platform/date_text.h"
 
 namespace {
 
@@ -25,13 +25,15 @@ std::int32_t To32(long v) { return static_cast<std::int32_t>(v); }
 CLYCDTrack::CLYCDTrack(const CString& file) : path(file) { ReadFileStatus(); }
 
 BOOL CLYCDTrack::ReadFileStatus() {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return FALSE;
+    struct statx st {};
+    if (::statx(AT_FDCWD, path.c_str(), 0, STATX_TYPE | STATX_SIZE | STATX_BTIME | STATX_MTIME, &st) != 0 ||
+        !S_ISREG(st.stx_mode))
+        return FALSE;
     exists = 1;
     // Sizes are kept as the kit's 32-bit value.
-    size = static_cast<std::int32_t>(static_cast<std::uint32_t>(st.st_size));
-    // The file's birth time is not kept everywhere; its last change stands in.
-    created = st.st_mtime;
+    size = static_cast<std::int32_t>(static_cast<std::uint32_t>(st.stx_size));
+    // Where the file system keeps no birth time, its last change stands in.
+    created = (st.stx_mask & STATX_BTIME) ? st.stx_btime.tv_sec : st.stx_mtime.tv_sec;
     return TRUE;
 }
 
@@ -108,14 +110,8 @@ CString CLYCDTrack::GetSizeText() const {
 
 CString CLYCDTrack::GetCreatedText() const {
     if (!exists) return {};
-    const std::time_t t = static_cast<std::time_t>(created);
-    std::tm local{};
-    if (!localtime_r(&t, &local)) return {};
-    char date[128], time[64];
-    std::strftime(date, sizeof date, "%A, %d %B %Y", &local);
-    std::strftime(time, sizeof time, "%X", &local);
     CString s;
-    s.Format("%s, %s", date, time);
+    s.Format("%s, %s", ly::LongDateText(created).c_str(), ly::TimeText(created).c_str());
     return s;
 }
 

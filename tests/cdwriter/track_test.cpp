@@ -2,10 +2,13 @@
 // the fixtures of scripts/make-audio-fixtures.sh) and over a file control that answers as told.
 #include <gtest/gtest.h>
 
+#include <ctime>
+#include <filesystem>
 #include <string>
 
 #include "cdwriter/lycd_track.h"
 #include "platform/interaction.h"
+#include "tests/support/test_support.h"
 
 namespace track_test {
 
@@ -106,10 +109,25 @@ TEST(CdTrack, FilesThatCannotBeBurnedSayWhy) {
     }
 }
 
+// A file made now was made this year: its date and time, in the long form, with the year.
+TEST(CdTrack, TheCreationTimeIsTheFilesOwn) {
+    const auto path = lytest::OutputDir() / "made now.wav";
+    std::filesystem::copy_file(Data("small.wav"), path, std::filesystem::copy_options::overwrite_existing);
+    const std::time_t now = std::time(nullptr);
+    CLYCDTrack track(path.string().c_str());
+    EXPECT_NEAR(static_cast<double>(track.created), static_cast<double>(now), 60);
+    std::tm local{};
+    localtime_r(&now, &local);
+    const std::string text = track.GetCreatedText().str();
+    EXPECT_NE(text.find(std::to_string(1900 + local.tm_year) + ", "), std::string::npos) << text;
+    std::filesystem::remove(path);
+}
+
 TEST(CdTrack, AFileWithoutStatusIsNeverLoaded) {
     CLYCDTrack track(Data("no such file.wav").c_str());
     EXPECT_EQ(track.exists, 0);
     EXPECT_EQ(track.GetSizeText(), "");
+    EXPECT_EQ(track.GetCreatedText(), "");
     const Loaded loaded = LoadTrack(track);
     EXPECT_FALSE(loaded.ok);
     EXPECT_TRUE(loaded.boxes.empty());
