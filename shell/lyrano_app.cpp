@@ -105,6 +105,7 @@ CLyrano4App::CLyrano4App()
     MapCommand(kOpenImages, [this] { OnOpenWithFilter(3, false); });
     MapCommand(kOpenMidiAndConvert, [this] { OnOpenWithFilter(2, true); });
     MapCommand(kOpenRecentScore, [this] { OnOpenRecentScore(); });
+    MapCommand(ID_CD_WRITER, [this] { OnCdWriter(); });
     MapCommand(kRecognize, [this] { OnRecognize(); });
     MapUpdateUI(kRecognize, [this](CCmdUI* ui) { ui->Enable(m_pScoreTemplate != nullptr); });
     MapPreferenceCommands();
