@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "dialogs/preferences_dialog.h"
+#include "dialogs/staff_list_commands.h"
 #include "dialogs/transpose_command.h"
 #include "editing/score_editor.h"
 #include "editing/score_view_dialogs.h"
@@ -14,6 +15,7 @@
 #include "shell/lyrano_doc.h"
 #include "shell/lyrano_view.h"
 #include "shell/main_frame.h"
+#include "shell/midi_document_dialogs.h"
 
 namespace {
 
@@ -37,6 +39,16 @@ void RefreshActiveScore() {
     }
 }
 
+// The System Manager, with the instrument templates dialog when the application has one.
+std::unique_ptr<ly::ISystemManagerDialog> SystemManager(CScoreEditor& editor) {
+    ly::InstrumentTemplatesRun templates;
+    if (const auto midi = ly::GetService<ly::MidiDocumentDialogsService>(); midi && midi->instrumentTemplates)
+        templates = [midi](VoiceTable& voices, std::string*) {
+            return midi->instrumentTemplates(voices, AfxGetMainWnd());
+        };
+    return ly::MakeSystemManager(editor, std::move(templates));
+}
+
 int EditPreferences(IPropertiesOwner& settings, CWnd* owner) {
     CPropertySet* set = settings.GetPreferenceSet();
     return set ? static_cast<int>(EditInDialog(*set, owner, &RefreshActiveScore)) : IDCANCEL;
@@ -57,5 +69,8 @@ void CLyrano4App::InstallScoreViewDialogs() {
     dialogs->transposeSheet = &ly::RunTransposeSheet;
     dialogs->saveTransposeSettings = &ly::SaveTransposeChoice;
     dialogs->makeTransposer = &ly::MakeTransposer;
+    dialogs->systemManager = &SystemManager;
+    dialogs->partLinking = &ly::RunPartLinking;
+    dialogs->staffSpacing = &ly::RunStaffSpacing;
     ly::SetService<ly::ScoreViewDialogsService>(std::move(dialogs));
 }
