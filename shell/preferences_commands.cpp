@@ -3,6 +3,7 @@
 // settings.
 #include <memory>
 
+#include "dialogs/image_info_dialog.h"
 #include "dialogs/preferences_dialog.h"
 #include "dialogs/staff_list_commands.h"
 #include "dialogs/transpose_command.h"
@@ -72,5 +73,6 @@ void CLyrano4App::InstallScoreViewDialogs() {
     dialogs->systemManager = &SystemManager;
     dialogs->partLinking = &ly::RunPartLinking;
     dialogs->staffSpacing = &ly::RunStaffSpacing;
+    dialogs->showImageInfo = &ShowImageInfo;
     ly::SetService<ly::ScoreViewDialogsService>(std::move(dialogs));
 }
