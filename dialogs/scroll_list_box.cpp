@@ -31,10 +31,13 @@ std::vector<std::string> Columns(const std::string& text) {
 
 CScrollListBox::CScrollListBox() = default;
 
-CScrollListBox::~CScrollListBox() = default;
+// A list whose window outlives it (a dialog destroyed after its members) frees its rows' records
+// here.
+CScrollListBox::~CScrollListBox() { FreeRecords(); }
 
 BOOL CScrollListBox::SetTabStops(int count, LPINT stops) {
-    return static_cast<BOOL>(SendMessage(LB_SETTABSTOPS, static_cast<WPARAM>(count), reinterpret_cast<LPARAM>(stops)));
+    return static_cast<BOOL>(
+        SendMessage(LB_SETTABSTOPS, static_cast<WPARAM>(count), reinterpret_cast<LPARAM>(stops)));
 }
 
 CScrollListBox::ItemRecord* CScrollListBox::RecordOf(int row) const {
@@ -288,7 +291,8 @@ BOOL CScrollListBox::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, L
 void CScrollListBox::OnVScroll(UINT code, UINT pos, CScrollBar* bar) {
     CListBox::OnVScroll(code, pos, bar);
     if (CWnd* parent = GetParent())
-        parent->SendMessage(WM_VSCROLL, MAKEWPARAM(code, static_cast<WORD>(pos)), reinterpret_cast<LPARAM>(m_hWnd));
+        parent->SendMessage(WM_VSCROLL, MAKEWPARAM(code, static_cast<WORD>(pos)),
+                            reinterpret_cast<LPARAM>(m_hWnd));
 }
 
 void CScrollListBox::OnKeyDown(UINT ch, UINT repeat, UINT flags) {

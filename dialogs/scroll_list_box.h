@@ -18,12 +18,12 @@ class CScrollListBox : public CListBox {
     DECLARE_DYNAMIC(CScrollListBox)
 public:
     // Style flags.
-    static constexpr DWORD kRowColours = 0x1;        // text in each row's own colour
-    static constexpr DWORD kRowOrColumn = 0x2;       // a cell is normal when its row or its column is enabled
+    static constexpr DWORD kRowColours = 0x1;   // text in each row's own colour
+    static constexpr DWORD kRowOrColumn = 0x2;  // a cell is normal when its row or its column is enabled
     static constexpr DWORD kNoDisabledHighlight = 0x4;  // a disabled row shows no selection
-    static constexpr DWORD kKeepTextColour = 0x8;    // selected rows keep their text colour
-    static constexpr DWORD kShortenText = 0x10;      // "..." where the text does not fit
-    static constexpr DWORD kNoRepaint = 0x10000;     // SetStyleFlags repaints nothing
+    static constexpr DWORD kKeepTextColour = 0x8;       // selected rows keep their text colour
+    static constexpr DWORD kShortenText = 0x10;         // "..." where the text does not fit
+    static constexpr DWORD kNoRepaint = 0x10000;        // SetStyleFlags repaints nothing
 
     struct ItemRecord {
         COLORREF colour = 0;
