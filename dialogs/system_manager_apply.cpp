@@ -58,7 +58,8 @@ void CEMFSystemDlg::WriteNamesAndVoices(CEditTransaction& transaction, CPart& pa
         CStaff& staff = *staves[i];
         const StaffListEntry& entry = m_entries.entries[i];
         if (m_bApplyNames) {
-            if (staff.GetTemplateIndex() != entry.templateIndex) staff.SetTemplate(transaction, entry.templateIndex);
+            if (staff.GetTemplateIndex() != entry.templateIndex)
+                staff.SetTemplate(transaction, entry.templateIndex);
             // Each voice's transposition follows the staff's template again.
             for (int v = 0; v < 4; ++v)
                 if (const CMidiInstrument* own = staff.GetVoiceSlot(v); own && own->HasOwnTransposition()) {
@@ -115,9 +116,9 @@ BOOL CEMFSystemDlg::CommitEditOrApply(bool askOk, int* answer) {
         if (m_bApplyVisibility && askOk && m_bVisibilityReduced &&
             ly::PreferenceBoolOr(ly::GetProgramSettings(), kWarnLossPreference, true)) {
             int check = 0;
-            const int asked = ShowCheckedMessageBoxButtons(kApplicationTitle, kLossWarning, kDontShowAgain,
-                                                           kOkNewCaption, kOkCaption, kCancelCaption,
-                                                           MB_ICONEXCLAMATION, &check, 1);
+            const int asked =
+                ShowCheckedMessageBoxButtons(kApplicationTitle, kLossWarning, kDontShowAgain, kOkNewCaption,
+                                             kOkCaption, kCancelCaption, MB_ICONEXCLAMATION, &check, 1);
             ly::StoreProgramPreferenceBool(kWarnLossPreference, check == 0);
             *answer = asked == kOkAnswer ? IDOK : asked;
             if (*answer == kOkNewAnswer) return TRUE;

@@ -85,7 +85,8 @@ CEMFSystemDlg::CEMFSystemDlg(CWnd* parent) : CEMFPrevNextDialog(kTemplate, paren
         MapControl(BN_CLICKED, UINT(kFirstRowCheck + k), [this, k] { OnRowCheck(k); });
     for (int v = 0; v < kVoiceCount; ++v)
         MapControl(BN_CLICKED, UINT(kFirstVoiceCheck + v), [this, v] { OnVoiceCheck(v); });
-    for (int id : {kVisibility, kPartNames, kVoices}) MapControl(BN_CLICKED, UINT(id), [this, id] { OnOption(id); });
+    for (int id : {kVisibility, kPartNames, kVoices})
+        MapControl(BN_CLICKED, UINT(id), [this, id] { OnOption(id); });
     MapControl(CBN_SELCHANGE, kControlling, [this] { OnControllingChanged(); });
     MapControl(CBN_SELCHANGE, kApplyTo, [this] { OnApplyToChanged(); });
     // Going to either combo box commits the cell being edited.
@@ -116,7 +117,8 @@ int CEMFSystemDlg::ApplyToIndex() const { return m_nApplyTo; }
 std::array<bool, 13> CEMFSystemDlg::Rules() const {
     const bool super = Controlling() == kSuper;
     //                          R0      R1      R2     R3    R4    R5     R6     R7     R8      R9      R10    R11   R12
-    std::array<bool, 13> r = {!super, !super, super, true, true, super, super, super, !super, !super, super, true, true};
+    std::array<bool, 13> r = {!super, !super, super,  true,  true, super, super,
+                              super,  !super, !super, super, true, true};
     const int applyTo = ApplyToIndex();
     if (!super && (applyTo == kSuperSystem || applyTo == kAll || applyTo == kScorePart)) r[2] = true;
     if (applyTo == kSuperSystem) r[0] = false;
@@ -164,7 +166,8 @@ BOOL CEMFSystemDlg::OnInitDialog() {
 void CEMFSystemDlg::LoadEntries() {
     CPart* part = Part();
     m_entries = part ? StaffList::FromPart(*part) : StaffList{};
-    const ScoreLine* line = m_pEditor && m_pEditor->CheckLayoutStamp() ? m_pEditor->GetCurrentLine() : nullptr;
+    const ScoreLine* line =
+        m_pEditor && m_pEditor->CheckLayoutStamp() ? m_pEditor->GetCurrentLine() : nullptr;
     m_entries.MarkLine(line);
     const std::size_t count = m_entries.entries.size();
     m_inSystem.assign(count, 0);
@@ -186,8 +189,9 @@ void CEMFSystemDlg::LoadEntries() {
     const CScore* score = m_pEditor ? m_pEditor->GetScore() : nullptr;
     auto exists = [score](const CStaff* staff) {
         for (int p = 0; score && p < score->GetPartCount(); ++p)
-            if (const CPart* other = score->GetPart(p); other && other->GetGrid() &&
-                                                         other->GetGrid()->IndexOfStaff(staff) != CSystemManager::kNotFound)
+            if (const CPart* other = score->GetPart(p);
+                other && other->GetGrid() &&
+                other->GetGrid()->IndexOfStaff(staff) != CSystemManager::kNotFound)
                 return true;
         return false;
     };
@@ -227,7 +231,7 @@ void CEMFSystemDlg::CountAndFill() {
             continue;
         }
         for (const StaffListEntry& entry : StaffList::FromPart(*part).entries) {
-            m_otherRows.push_back("\t" + entry.name + "\t" + entry.abbreviation + "\t\t\t\t\t");
+            m_otherRows.push_back("\t" + entry.name + "\t" + entry.abbreviation + "\t\t\t\t");
             const int row = m_list.AddString(m_otherRows.back().c_str());
             m_list.SetRowEnabled(row, 0);
             ++m_nTotalRows;
@@ -245,14 +249,16 @@ std::string CEMFSystemDlg::FormatEntry(int i) const {
     std::string text = "\t" + entry.name + "\t" + entry.abbreviation;
     for (int v = 0; v < kVoiceCount; ++v) {
         text += "\t";
-        if (use[std::size_t(i)][std::size_t(v)]) text += m_programNames[std::size_t(entry.programs[std::size_t(v)] & 0x7F)];
+        if (use[std::size_t(i)][std::size_t(v)])
+            text += m_programNames[std::size_t(entry.programs[std::size_t(v)] & 0x7F)];
     }
     return text;
 }
 
 std::string CEMFSystemDlg::FormatRow(int row) {
     if (IsCurrentRow(row)) return FormatEntry(row - m_nFirstRow);
-    return row >= 0 && row < static_cast<int>(m_otherRows.size()) ? m_otherRows[std::size_t(row)] : std::string();
+    return row >= 0 && row < static_cast<int>(m_otherRows.size()) ? m_otherRows[std::size_t(row)]
+                                                                  : std::string();
 }
 
 void CEMFSystemDlg::RefreshRows() {
@@ -288,7 +294,8 @@ void CEMFSystemDlg::ApplyMode() {
     for (int row = m_nFirstRow; row < m_nFirstRow + static_cast<int>(m_entries.entries.size()); ++row) {
         if (row >= m_nTotalRows) break;
         std::uint8_t& flags = m_rowFlags[std::size_t(row)];
-        flags = r[0] ? static_cast<std::uint8_t>(flags & ~kRowLocked) : static_cast<std::uint8_t>(flags | kRowLocked);
+        flags = r[0] ? static_cast<std::uint8_t>(flags & ~kRowLocked)
+                     : static_cast<std::uint8_t>(flags | kRowLocked);
     }
     BindCheckBoxes();
     UpdateStaffButtons();
@@ -402,8 +409,8 @@ void CEMFSystemDlg::ReadOptions() {
 void CEMFSystemDlg::UpdateVoiceBoxes() {
     const int row = m_list.m_hWnd ? m_list.GetCurSel() : -1;
     const std::array<bool, 13> r = Rules();
-    const bool on = row >= 0 && IsCurrentRow(row) && (m_rowFlags[std::size_t(row)] & kRowActive) && r[0] && r[1] &&
-                    ApplyToIndex() != kSuperSystem;
+    const bool on = row >= 0 && IsCurrentRow(row) && (m_rowFlags[std::size_t(row)] & kRowActive) && r[0] &&
+                    r[1] && ApplyToIndex() != kSuperSystem;
     const CStaff* staff = on ? m_entries.entries[std::size_t(row - m_nFirstRow)].staff : nullptr;
     const std::array<std::uint8_t, 4>& visible = VoicesOf(staff);
     for (int v = 0; v < kVoiceCount; ++v) {
@@ -648,7 +655,8 @@ void CEMFSystemDlg::OnRowCheck(int box) {
     const int i = row - m_nFirstRow;
     const bool on = IsDlgButtonChecked(kFirstRowCheck + box) == BST_CHECKED;
     std::uint8_t& flags = m_rowFlags[std::size_t(row)];
-    flags = on ? static_cast<std::uint8_t>(flags | kRowActive) : static_cast<std::uint8_t>(flags & ~kRowActive);
+    flags =
+        on ? static_cast<std::uint8_t>(flags | kRowActive) : static_cast<std::uint8_t>(flags & ~kRowActive);
     if (m_inSystem[std::size_t(i)]) {
         m_entries.entries[std::size_t(i)].inLine = false;
         m_inSystem[std::size_t(i)] = 0;
@@ -678,7 +686,8 @@ void CEMFSystemDlg::OnVoiceCheck(int voice) {
 void CEMFSystemDlg::OnOption(int id) {
     if (m_nEditControl) CommitCellEdit();
     // The names go with their templates' voices.
-    if (id == kPartNames) CheckDlgButton(kVoices, IsDlgButtonChecked(kPartNames) ? BST_CHECKED : BST_UNCHECKED);
+    if (id == kPartNames)
+        CheckDlgButton(kVoices, IsDlgButtonChecked(kPartNames) ? BST_CHECKED : BST_UNCHECKED);
     ReadOptions();
     UpdateCommandButtons();
 }

@@ -160,7 +160,8 @@ private:
     // Names and voices of the entries into PART's non-ossia staves, by the options.
     void WriteNamesAndVoices(CEditTransaction& transaction, CPart& part) const;
     // PART's staves whose entry is flagged in SHOWN show all their measures; the others go.
-    void KeepOnlyShownStaves(CEditTransaction& transaction, CPart& part, const std::vector<std::uint8_t>& shown) const;
+    void KeepOnlyShownStaves(CEditTransaction& transaction, CPart& part,
+                             const std::vector<std::uint8_t>& shown) const;
     // The voices switched off are taken out of STAFF (whole).
     void HideVoicesOfStaff(CEditTransaction& transaction, CStaff& staff) const;
     const std::array<std::uint8_t, 4>& VoicesOf(const CStaff* staff) const;
