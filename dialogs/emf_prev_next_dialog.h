@@ -66,7 +66,8 @@ public:
     // TABSTOPS are the column edges in dialog units, ending with 0; RECTOUT the cell in dialog
     // client coordinates, a little larger than the row. The column, or -1 (CELL and RECTOUT left
     // as they are) when no row is selected.
-    int GetListCellUnderCursor(CListBox& list, const int* tabStops, ListCell& cell, CRect* rectOut, bool byMouse);
+    int GetListCellUnderCursor(CListBox& list, const int* tabStops, ListCell& cell, CRect* rectOut,
+                               bool byMouse);
     // A width in dialog units in pixels of this dialog.
     int DialogUnitsToPixels(int width) const;
 

@@ -24,7 +24,8 @@ constexpr int kApplyCodes[] = {CRelinkDlg::kApplySystem, CRelinkDlg::kApplyFollo
 }  // namespace
 
 CRelinkDlg::CRelinkDlg(CWnd* parent) : CEMFPrevNextDialog(kTemplate, parent) {
-    for (int k = 0; k < kChecks; ++k) MapControl(BN_CLICKED, UINT(kFirstCheck + k), [this, k] { OnRowCheck(k); });
+    for (int k = 0; k < kChecks; ++k)
+        MapControl(BN_CLICKED, UINT(kFirstCheck + k), [this, k] { OnRowCheck(k); });
     MapControl(BN_CLICKED, kApply, [this] {
         if (ApplyChanges()) EnableNavigationButtons(true);
     });
@@ -60,7 +61,8 @@ std::string CRelinkDlg::FormatRow(int row) {
 void CRelinkDlg::LoadRows() {
     m_staves.clear();
     m_nShownCount = 0;
-    const ScoreLine* line = m_pEditor && m_pEditor->CheckLayoutStamp() ? m_pEditor->GetCurrentLine() : nullptr;
+    const ScoreLine* line =
+        m_pEditor && m_pEditor->CheckLayoutStamp() ? m_pEditor->GetCurrentLine() : nullptr;
     CPart* part = m_pEditor ? m_pEditor->GetCurrentPart() : nullptr;
     const CSystemManager* grid = part ? part->GetGrid() : nullptr;
     m_nRowCount = grid ? grid->CountNormalStaves() : 0;
@@ -205,6 +207,7 @@ void CRelinkDlg::Merge(bool previous) {
     ScoreLine* line = m_pEditor && m_pEditor->CheckLayoutStamp() ? m_pEditor->GetCurrentLine() : nullptr;
     CEditTransaction* transaction = m_pEditor ? m_pEditor->GetTransaction() : nullptr;
     if (!line || !transaction) return;
+    // Lines of different bar counts are refused with a message.
     if (previous ? !line->CanMergeWithPrevious() : !line->CanMergeWithNext()) return;
     // The bars that stay: the previous line's when merging into it, else this line's.
     const ScorePage* page = line->GetPage();

@@ -10,6 +10,7 @@
 #include "drawing/line_staff.h"
 #include "drawing/score_line.h"
 #include "operations/properties.h"
+#include "platform/checked_message_box.h"
 #include "platform/desktop.h"
 #include "platform/dialog.h"
 #include "platform/interaction.h"
@@ -73,6 +74,26 @@ struct Score : editortest::EditedStaff<editortest::RecordingHost, editortest::Ed
         return names;
     }
     lytest::FileBytes Bytes() { return lytest::SaveScore(score); }
+    // Names the staves of PART in order (each its own abbreviation), without an undo step.
+    void Name(int part, const std::vector<std::string>& names) {
+        CEditTransaction direct(&doc, nullptr, &doc.counter);
+        direct.Begin(0);
+        for (std::size_t i = 0; i < names.size(); ++i)
+            StaffOf(part, static_cast<int>(i))
+                ->SetNameAndAbbreviation(direct, names[i], names[i].substr(0, 3) + ".");
+        direct.End();
+    }
+    // Staff STAFF of the first part hidden on every line (emptied), without an undo step.
+    void HideEverywhere(int staff) {
+        CEditTransaction direct(&doc, nullptr, &doc.counter);
+        direct.Begin(0);
+        Current()->ClearStaffWithOssias(direct, staff, true);
+        direct.End();
+        Relayout();
+        Go(0, 0);
+    }
+    // Whether bar BAR shows the measure of staff STAFF of the first part.
+    bool ShowsStaff(int bar, int staff) const { return Bar(bar)->GetMeasure(staff)->IsShown(); }
 };
 
 // Where the middle of cell COLUMN of row ROW of the list CONTROL lies (its client area), the
@@ -94,9 +115,8 @@ inline POINT CellPoint(HWND control, const std::vector<int>& tabStops, int colum
 // The steps that click cell COLUMN of row ROW of the list LIST.
 inline ly::DialogAnswer& ClickCell(ly::DialogAnswer& answer, int list, const std::vector<int>& tabStops,
                                    int column, int row) {
-    return answer.ClickAt(list, [tabStops, column, row](HWND control) {
-        return CellPoint(control, tabStops, column, row);
-    });
+    return answer.ClickAt(
+        list, [tabStops, column, row](HWND control) { return CellPoint(control, tabStops, column, row); });
 }
 
 // A picture of the dialog for people to look at.
