@@ -38,9 +38,10 @@ constexpr Field kRowFields[kFields] = {
     {CENFSpacingDlg::kBottomEdit, CENFSpacingDlg::kBottomSpin, 10.0, 1, 1000},
     {CENFSpacingDlg::kLineEdit, CENFSpacingDlg::kLineSpin, 100.0, 1, 1000},
 };
-constexpr Field kSystemSpacingField{CENFSpacingDlg::kSystemSpacingEdit, CENFSpacingDlg::kSystemSpacingSpin, 10.0,
-                                    1, 1000};
-constexpr Field kTopOffsetField{CENFSpacingDlg::kTopOffsetEdit, CENFSpacingDlg::kTopOffsetSpin, 1.0, -3200, 3200};
+constexpr Field kSystemSpacingField{CENFSpacingDlg::kSystemSpacingEdit, CENFSpacingDlg::kSystemSpacingSpin,
+                                    10.0, 1, 1000};
+constexpr Field kTopOffsetField{CENFSpacingDlg::kTopOffsetEdit, CENFSpacingDlg::kTopOffsetSpin, 1.0, -3200,
+                                3200};
 
 std::string Fixed(double value, int decimals) {
     char text[64];
@@ -154,8 +155,10 @@ void CENFSpacingDlg::PutValues() {
 }
 
 void CENFSpacingDlg::SetSpinPositions() {
-    const double values[] = {m_dTopDistance, m_dBottomDistance, m_dLineDistance, m_dSystemSpacing, m_dTopOffset};
-    const Field fields[] = {kRowFields[0], kRowFields[1], kRowFields[2], kSystemSpacingField, kTopOffsetField};
+    const double values[] = {m_dTopDistance, m_dBottomDistance, m_dLineDistance, m_dSystemSpacing,
+                             m_dTopOffset};
+    const Field fields[] = {kRowFields[0], kRowFields[1], kRowFields[2], kSystemSpacingField,
+                            kTopOffsetField};
     for (int i = 0; i < 5; ++i)
         if (auto* spin = static_cast<CSpinButtonCtrl*>(GetDlgItem(fields[i].spin)))
             spin->SetPos32(static_cast<int>(std::lround(values[i] * fields[i].scale)));
@@ -172,9 +175,9 @@ void CENFSpacingDlg::FillRows() {
         const auto* staff = dynamic_cast<const CStaff*>(row->GetStaff());
         CString text;
         text.Format("%i.\t%s\t%s\t%.1lf\t%.1lf\t%.2lf", row->GetStaffNumber() + 1,
-                    staff ? staff->GetName() : std::string(), staff ? staff->GetAbbreviation() : std::string(),
-                    ToDialogUnit(row->GetGapAbove(), mm), ToDialogUnit(row->GetGapBelow(), mm),
-                    ToDialogUnit(row->GetLineDistance(), mm));
+                    staff ? staff->GetName() : std::string(),
+                    staff ? staff->GetAbbreviation() : std::string(), ToDialogUnit(row->GetGapAbove(), mm),
+                    ToDialogUnit(row->GetGapBelow(), mm), ToDialogUnit(row->GetLineDistance(), mm));
         const int index = m_list.AddString(text);
         m_list.SetRowEnabled(index, 1);
     }
@@ -291,7 +294,8 @@ void CENFSpacingDlg::ApplySpacing() {
             if (values[1]) row->SetMeasureSpacing(*m_pTransaction, *values[1]);
             if (values[2]) row->SetMeasureSpacingLast(*m_pTransaction, *values[2]);
         }
-        if (m_changes.systemSpacing) line->SetBarParam(*m_pTransaction, ly::kBarTopGap, *m_changes.systemSpacing, false);
+        if (m_changes.systemSpacing)
+            line->SetBarParam(*m_pTransaction, ly::kBarTopGap, *m_changes.systemSpacing, false);
         if (m_changes.topOffset) line->SetFirstBarHeaderGap(*m_pTransaction, *m_changes.topOffset);
     }
     m_pEditor->UpdateAfterEdit();
@@ -348,7 +352,8 @@ void CENFSpacingDlg::OnCopy() {
         rows.push_back(values);
     }
     if (m_nCopyTarget == kNextSystems) {
-        for (const RowValues& r : rows) line->SetStaffSpacing(*m_pTransaction, r.index, r.v[0], r.v[1], r.v[2], true);
+        for (const RowValues& r : rows)
+            line->SetStaffSpacing(*m_pTransaction, r.index, r.v[0], r.v[1], r.v[2], true);
         line->SetBarParam(*m_pTransaction, ly::kBarTopGap, spacing, true);
     } else if (CPart* part = m_pEditor->GetCurrentPart()) {
         part->SetBarParam0(*m_pTransaction, spacing);

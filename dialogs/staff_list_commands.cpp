@@ -28,7 +28,8 @@ private:
 
 namespace ly {
 
-std::unique_ptr<ISystemManagerDialog> MakeSystemManager(CScoreEditor& editor, InstrumentTemplatesRun templates) {
+std::unique_ptr<ISystemManagerDialog> MakeSystemManager(CScoreEditor& editor,
+                                                        InstrumentTemplatesRun templates) {
     return std::make_unique<SystemManagerRun>(editor, std::move(templates));
 }
 

@@ -17,7 +17,8 @@ namespace ly {
 using InstrumentTemplatesRun = std::function<bool(VoiceTable& voices, std::string* chosen)>;
 
 // The System Manager on EDITOR; TEMPLATES (may be empty) runs the instrument templates dialog.
-std::unique_ptr<ISystemManagerDialog> MakeSystemManager(CScoreEditor& editor, InstrumentTemplatesRun templates);
+std::unique_ptr<ISystemManagerDialog> MakeSystemManager(CScoreEditor& editor,
+                                                        InstrumentTemplatesRun templates);
 // "Re-link parts" and "Spacing" on EDITOR, modal; their answer.
 int RunPartLinking(CScoreEditor& editor);
 int RunStaffSpacing(CScoreEditor& editor);

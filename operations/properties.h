@@ -315,7 +315,8 @@ inline bool PreferenceBoolOr(const IPropertiesOwner* settings, std::int32_t id, 
     return settings->GetPreferenceBool(id);
 }
 // An integer preference, FALLBACK when it cannot be read.
-inline std::int32_t PreferenceIntOr(const IPropertiesOwner* settings, std::int32_t id, std::int32_t fallback) {
+inline std::int32_t PreferenceIntOr(const IPropertiesOwner* settings, std::int32_t id,
+                                    std::int32_t fallback) {
     const CPropertySet* set = settings ? settings->GetPreferenceSet() : nullptr;
     if (!set || !set->Find(id)) return fallback;
     return settings->GetPreferenceInt(id);

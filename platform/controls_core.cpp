@@ -488,8 +488,8 @@ QColor ParentBackground(HWND control, UINT message, int defaultBackground, COLOR
     CDC dc;
     CreateMemoryDC(dc, 1, 1);
     dc.SetTextColor(text);
-    auto brush = reinterpret_cast<HBRUSH>(
-        ::SendMessage(parent, message, reinterpret_cast<WPARAM>(dc.m_hDC), reinterpret_cast<LPARAM>(control)));
+    auto brush = reinterpret_cast<HBRUSH>(::SendMessage(parent, message, reinterpret_cast<WPARAM>(dc.m_hDC),
+                                                        reinterpret_cast<LPARAM>(control)));
     text = dc.GetTextColor();
     CGdiObject* obj = brush ? CGdiObject::FromHandle(brush) : nullptr;
     auto data = obj ? std::dynamic_pointer_cast<BrushData>(obj->Data()) : nullptr;

@@ -436,7 +436,9 @@ std::string RunDialogSteps(HWND dialog, const DialogAnswer& answer, const std::f
                 }
                 break;
             case K::ClickAt: {
-                const POINT at = s.at ? s.at(c) : s.items.size() == 2 ? POINT{s.items[0], s.items[1]} : POINT{-1, -1};
+                const POINT at = s.at                  ? s.at(c)
+                                 : s.items.size() == 2 ? POINT{s.items[0], s.items[1]}
+                                                       : POINT{-1, -1};
                 if (!UserClickAt(c, at)) note(s, "cannot click it there");
                 break;
             }

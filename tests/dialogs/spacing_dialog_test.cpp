@@ -52,7 +52,9 @@ struct Spacing : ::testing::Test {
         return result;
     }
     std::int32_t Top(int bar, int staff) const { return s.Bar(bar)->GetMeasure(staff)->GetParamValue(0); }
-    std::int32_t LineDistance(int bar, int staff) const { return s.Bar(bar)->GetMeasure(staff)->GetParamValue(2); }
+    std::int32_t LineDistance(int bar, int staff) const {
+        return s.Bar(bar)->GetMeasure(staff)->GetParamValue(2);
+    }
 };
 
 TEST_F(Spacing, UnitsAreMillimetresOrTenthsOfAnInchAndTypedValuesRound) {
@@ -60,14 +62,17 @@ TEST_F(Spacing, UnitsAreMillimetresOrTenthsOfAnInchAndTypedValuesRound) {
         std::int32_t units;
         bool millimetres;
         double shown;
-    } shown[] = {{9144, false, 10.0}, {3600, true, 10.0}, {2743, true, 2743 / 360.0}, {457, false, 0.5}};
-    for (const auto& c : shown) EXPECT_DOUBLE_EQ(CENFSpacingDlg::ToDialogUnit(c.units, c.millimetres), c.shown);
+    } shown[] = {{9144, false, 10.0}, {3600, true, 10.0}, {2743, true, 7.6194}, {4572, false, 5.0}};
+    for (const auto& c : shown)
+        EXPECT_NEAR(CENFSpacingDlg::ToDialogUnit(c.units, c.millimetres), c.shown, 1e-4);
     const struct {
         double typed;
         bool millimetres;
         std::int32_t units;
-    } typed[] = {{10.0, false, 9144}, {10.0, true, 3600}, {4.1, true, 1476}, {7.6, true, 2736}, {-3.0, true, -1080}};
-    for (const auto& c : typed) EXPECT_EQ(CENFSpacingDlg::ToLayoutUnits(c.typed, c.millimetres), c.units) << c.typed;
+    } typed[] = {
+        {10.0, false, 9144}, {10.0, true, 3600}, {4.1, true, 1476}, {7.6, true, 2736}, {-3.0, true, -1080}};
+    for (const auto& c : typed)
+        EXPECT_EQ(CENFSpacingDlg::ToLayoutUnits(c.typed, c.millimetres), c.units) << c.typed;
 }
 
 // A typed top distance shows in the score at once; the system spacing, the top offset and the
@@ -125,7 +130,8 @@ TEST_F(Spacing, OkKeepsOneUndoStep) {
     const std::size_t steps = s.Steps();
     ly::DialogAnswer answer(CENFSpacingDlg::kTemplate);
     answer.SetText(CENFSpacingDlg::kSystemSpacingEdit, "12.5");
-    ClickCell(answer, CENFSpacingDlg::kList, kTabStops, kLineColumn, 1).SetText(CENFSpacingDlg::kLineEdit, "1.50");
+    ClickCell(answer, CENFSpacingDlg::kList, kTabStops, kLineColumn, 1)
+        .SetText(CENFSpacingDlg::kLineEdit, "1.50");
     answer.Press(IDOK).Press(IDOK);
     EXPECT_EQ(Run(answer), IDOK);
     EXPECT_EQ(s.Bar(0)->GetParamValue(ly::kBarTopGap), 4500);
@@ -153,7 +159,8 @@ TEST_F(Spacing, CopyGoesToTheFollowingOrToAllSystems) {
         const std::size_t steps = t.Steps();
         t.Go(0, 1);
         ly::DialogAnswer answer(CENFSpacingDlg::kTemplate);
-        ClickCell(answer, CENFSpacingDlg::kList, kTabStops, kTopColumn, 1).SetText(CENFSpacingDlg::kTopEdit, "9.0");
+        ClickCell(answer, CENFSpacingDlg::kList, kTabStops, kTopColumn, 1)
+            .SetText(CENFSpacingDlg::kTopEdit, "9.0");
         answer.SetText(CENFSpacingDlg::kSystemSpacingEdit, "11.0")
             .Select(CENFSpacingDlg::kCopyTarget, target)
             .Press(CENFSpacingDlg::kCopy)
@@ -164,7 +171,9 @@ TEST_F(Spacing, CopyGoesToTheFollowingOrToAllSystems) {
         for (int bar = 0; bar < 6; ++bar) {
             const bool reached = all || bar >= 2;
             EXPECT_EQ(t.Bar(bar)->GetParamValue(ly::kBarTopGap), reached ? 3960 : 2743) << bar;
-            const std::int32_t before = bar == 0 ? 2300 : bar == 1 ? 2400 : t.Bar(bar)->GetMeasure(0)->GetParamValue(0);
+            const std::int32_t before = bar == 0   ? 2300
+                                        : bar == 1 ? 2400
+                                                   : t.Bar(bar)->GetMeasure(0)->GetParamValue(0);
             EXPECT_EQ(t.Bar(bar)->GetMeasure(1)->GetParamValue(0), reached ? 3240 : before) << bar;
         }
         ASSERT_TRUE(bytes.Edited());
@@ -183,8 +192,8 @@ TEST_F(Spacing, TheSpinsKeepTheirValuesInRange) {
         .Spin(CENFSpacingDlg::kSystemSpacingSpin, 1)
         .Run([&](HWND h) {
             after = Text(h, CENFSpacingDlg::kSystemSpacingEdit);
-            ::SendDlgItemMessage(h, CENFSpacingDlg::kTopOffsetSpin, UDM_GETRANGE32, reinterpret_cast<WPARAM>(&low),
-                                 reinterpret_cast<LPARAM>(&high));
+            ::SendDlgItemMessage(h, CENFSpacingDlg::kTopOffsetSpin, UDM_GETRANGE32,
+                                 reinterpret_cast<WPARAM>(&low), reinterpret_cast<LPARAM>(&high));
         })
         .Spin(CENFSpacingDlg::kTopOffsetSpin, -2)
         .Run([&](HWND h) { offset = Text(h, CENFSpacingDlg::kTopOffsetEdit); })

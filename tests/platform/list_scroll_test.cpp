@@ -87,7 +87,11 @@ TEST(ListScroll, TheUsersScrollingReachesTheListAsVerticalScroll) {
         UINT code;
         int pos;
         int top;
-    } steps[] = {{SB_LINEDOWN, 0, 11}, {SB_LINEUP, 0, 10}, {SB_TOP, 0, 0}, {SB_THUMBPOSITION, 7, 7}, {SB_LINEUP, 0, 6}};
+    } steps[] = {{SB_LINEDOWN, 0, 11},
+                 {SB_LINEUP, 0, 10},
+                 {SB_TOP, 0, 0},
+                 {SB_THUMBPOSITION, 7, 7},
+                 {SB_LINEUP, 0, 6}};
     for (const auto& s : steps) {
         list.SendMessage(WM_VSCROLL, MAKEWPARAM(s.code, s.pos), 0);
         EXPECT_EQ(list.GetTopIndex(), s.top) << s.code;
