@@ -227,4 +227,37 @@ TEST_F(SystemManager, RemoveNeedsAnotherShownStaff) {
     }
 }
 
+// A staff keeps its ossia staff beside it: "Insert Below" puts the new staff under the ossia
+// staff below the selected one, and the list shows it as a row of the part.
+TEST_F(SystemManager, InsertBelowGoesPastTheOssiaStaff) {
+    stafflisttest::Score s{2, 4, 2};
+    s.Name(0, {"Flute", "Oboe"});
+    {
+        CEditTransaction direct(&s.doc, nullptr, &s.doc.counter);
+        direct.Begin(0);
+        ASSERT_NE(s.part->InsertStaff(direct, 1, CStaff::kOssiaBelow, s.StaffOf(0, 0)), nullptr);
+        direct.End();
+    }
+    s.Relayout();
+    s.Go(0, 0);
+    ASSERT_EQ(s.StaffOf(0, 1)->GetOssiaKind(), CStaff::kOssiaBelow);
+    const std::size_t steps = s.Steps();
+    std::size_t rows = 0;
+    ly::DialogAnswer answer(Dlg::kTemplate);
+    answer.Select(Dlg::kControlling, Dlg::kSuper)
+        .Select(Dlg::kList, 0)
+        .Press(Dlg::kInsertBelow)
+        .Run([&](HWND h) { rows = dlgprobe::ListTexts(h, Dlg::kList).size(); })
+        .Press(IDCANCEL);
+    EXPECT_EQ(Run(s, answer), IDCANCEL);
+    ASSERT_EQ(s.part->GetGrid()->GetStaffCount(), 4);
+    EXPECT_EQ(s.StaffOf(0, 0)->GetName(), "Flute");
+    EXPECT_EQ(s.StaffOf(0, 1)->GetOssiaKind(), CStaff::kOssiaBelow);
+    EXPECT_EQ(s.StaffOf(0, 2)->GetOssiaKind(), CStaff::kNormal);
+    EXPECT_NE(s.StaffOf(0, 2)->GetName(), "Oboe");
+    EXPECT_EQ(s.StaffOf(0, 3)->GetName(), "Oboe");
+    EXPECT_EQ(rows, 3u);
+    EXPECT_EQ(s.Steps(), steps + 1);
+}
+
 }  // namespace system_manager_dialog_test
