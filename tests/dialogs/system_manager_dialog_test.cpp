@@ -260,4 +260,35 @@ TEST_F(SystemManager, InsertBelowGoesPastTheOssiaStaff) {
     EXPECT_EQ(s.Steps(), steps + 1);
 }
 
+// "Add New Part..." in the name editor runs the instrument templates dialog: the score's voice
+// table takes its entries in one undo step "Change score voices", and the staff the name chosen
+// there.
+TEST_F(SystemManager, AddNewPartTakesTheNameFromTheInstrumentTemplates) {
+    stafflisttest::Score s{2, 4, 2};
+    s.Name(0, {"Flute", "Oboe"});
+    const std::size_t steps = s.Steps();
+    const int entries = s.score.GetVoiceTable().count;
+    ly::DialogAnswer answer(Dlg::kTemplate);
+    ClickCell(answer, Dlg::kList, kTabStops, kNameColumn, 1).Select(Dlg::kNameEditor, 0).Press(IDOK);
+    script.QueueDialog(std::move(answer));
+    Dlg dialog;
+    dialog.m_pEditor = &s.editor;
+    int asked = 0;
+    dialog.m_instrumentTemplates = [&asked](VoiceTable& voices, std::string* chosen) {
+        ++asked;
+        const int added = voices.AddNew();
+        if (added < 0) return false;
+        voices.entries[std::size_t(added)].SetName("Basset horn");
+        if (chosen) *chosen = "Basset horn";
+        return true;
+    };
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(s.score.GetVoiceTable().count, entries + 1);
+    EXPECT_EQ(s.score.GetVoiceTable().GetName(entries), "Basset horn");
+    EXPECT_EQ(s.Names(), (std::vector<std::string>{"Flute", "Basset horn"}));
+    ASSERT_EQ(s.Steps(), steps + 2);
+    EXPECT_EQ(s.LastStepName(), Dlg::kChangesName);
+}
+
 }  // namespace system_manager_dialog_test
