@@ -291,4 +291,46 @@ TEST_F(SystemManager, AddNewPartTakesTheNameFromTheInstrumentTemplates) {
     EXPECT_EQ(s.LastStepName(), Dlg::kChangesName);
 }
 
+// With the second part current, a voice switched off for its second staff and applied to the
+// system goes from that staff's bars of the system only.
+TEST_F(SystemManager, AVoiceSwitchedOffLeavesTheOtherStavesAlone) {
+    stafflisttest::Score s{2, 4, 2, 2};
+    for (int p = 0; p < 2; ++p)
+        for (int bar = 0; bar < 4; ++bar)
+            for (int staff = 0; staff < 2; ++staff) {
+                auto* slice = new CVerticalEventChunk(++s.doc.counter);
+                slice->SetPosition(0x400);
+                slice->AttachToMeasure(s.PartAt(p)->GetGrid()->GetSystem(bar)->GetMeasure(staff));
+                auto* chord = new CStemChunk(++s.doc.counter, 4, 0);
+                chord->AttachToSlice(slice);
+                chord->CreateNote(++s.doc.counter, s.kSecondLine);
+            }
+    s.Relayout();
+    s.Go(0, 0);
+    auto voiceOne = [&s](int part, int bar, int staff) {
+        return s.PartAt(part)->GetGrid()->GetSystem(bar)->GetMeasure(staff)->HasVoice(0);
+    };
+    ASSERT_TRUE(voiceOne(1, 0, 1));
+    bool voiceBoxes = false;
+    ly::DialogAnswer answer(Dlg::kTemplate);
+    answer.Press(CEMFPrevNextDialog::kNextPart)
+        .Select(Dlg::kApplyTo, Dlg::kSystem)
+        .Select(Dlg::kList, 3)
+        .Run([&](HWND h) {
+            voiceBoxes = Enabled(h, Dlg::kFirstVoiceCheck) && Checked(h, Dlg::kFirstVoiceCheck);
+        })
+        .Check(Dlg::kFirstVoiceCheck, 0)
+        .Check(Dlg::kVisibility, 1)
+        .Press(Dlg::kApply)
+        .Press(IDCANCEL);
+    EXPECT_EQ(Run(s, answer), IDCANCEL);
+    EXPECT_TRUE(voiceBoxes);
+    for (int part = 0; part < 2; ++part)
+        for (int bar = 0; bar < 4; ++bar)
+            for (int staff = 0; staff < 2; ++staff) {
+                const bool gone = part == 1 && staff == 1 && bar < 2;
+                EXPECT_EQ(voiceOne(part, bar, staff), !gone) << part << " " << bar << " " << staff;
+            }
+}
+
 }  // namespace system_manager_dialog_test
