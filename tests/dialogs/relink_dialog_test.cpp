@@ -200,4 +200,26 @@ TEST_F(Relink, ARefusedApplyKeepsTheDialogWhereItWas) {
     EXPECT_NE(Messages()[0].find("Please uncheck 1 part(s)."), std::string::npos);
 }
 
+// A merge that stops at a bar which cannot take the other line's staff leaves nothing behind:
+// the bars merged before it are taken back and no undo step is made.
+TEST_F(Relink, AMergeThatStopsHalfWayIsTakenBack) {
+    stafflisttest::Score t{3, 4, 2};
+    // Only the first staff shows in bars 0, 2 and 3; bar 1 shows all three.
+    for (int bar : {0, 2, 3})
+        for (int staff : {1, 2}) t.Bar(bar)->GetMeasure(staff)->SetShown(false);
+    t.Relayout();
+    t.Go(0, 1);
+    const lytest::FileBytes before = t.Bytes();
+    const std::size_t steps = t.Steps();
+    ly::DialogAnswer answer(CRelinkDlg::kTemplate);
+    answer.Check(CRelinkDlg::kMergeWith, 1).Press(CEMFPrevNextDialog::kPrevSystem).Press(IDCANCEL);
+    script.QueueDialog(std::move(answer));
+    CRelinkDlg dialog;
+    dialog.m_pEditor = &t.editor;
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_EQ(t.Steps(), steps);
+    EXPECT_EQ(lytest::Differences(before, t.Bytes()), "");
+    EXPECT_EQ(t.part->GetGrid()->GetSystemCount(), 4);
+}
+
 }  // namespace relink_dialog_test
