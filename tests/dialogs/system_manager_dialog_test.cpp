@@ -60,7 +60,7 @@ TEST_F(SystemManager, ATypedNameGivesItsAbbreviation) {
 // A name typed in place commits on OK (the dialog stays) and checks "Part names" and "Voices";
 // the second OK writes it, resets the voices' own transpositions, as one undo step that gives
 // the file back.
-TEST_F(SystemManager, ATypedNameIsWrittenInOneUndoStep) {
+TEST_F(SystemManager, ATypedNameIsWrittenInOneUndoStepScreenshot) {
     stafflisttest::Score s{2, 4, 2};
     s.Name(0, {"Flute", "Oboe"});
     {
@@ -78,7 +78,8 @@ TEST_F(SystemManager, ATypedNameIsWrittenInOneUndoStep) {
     ly::DialogAnswer answer(Dlg::kTemplate);
     ClickCell(answer, Dlg::kList, kTabStops, kNameColumn, 0)
         .Run([&](HWND h) { editorShown = dlgprobe::Shown(h, Dlg::kNameEditor); })
-        .SetText(Dlg::kNameEditor, "  Bass Clarinet in Bb ")
+        .SetText(Dlg::kNameEditor, "  Bass Clarinet in Bb ");
+    Picture(answer, "system_manager_name_editor")
         .Press(IDOK)
         .Run([&](HWND h) {
             stayed = !dlgprobe::Shown(h, Dlg::kNameEditor);
