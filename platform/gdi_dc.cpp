@@ -66,6 +66,18 @@ QPainter::CompositionMode Rop2Mode(int rop2) {
     }
 }
 
+// Fills R with C. A printer's painter keeps the empty pen and the brush from one fill to the
+// next: its engine then writes its graphics state once for a run of fills, not twice for each.
+void FillArea(const ly::DCImpl& d, QPainter* p, const QRect& r, const QColor& c) {
+    if (d.kind != ly::DeviceKind::Printer) {
+        p->fillRect(r, c);
+        return;
+    }
+    if (p->pen().style() != Qt::NoPen) p->setPen(Qt::NoPen);
+    if (p->brush().style() != Qt::SolidPattern || p->brush().color() != c) p->setBrush(c);
+    p->drawRect(r);
+}
+
 }  // namespace
 
 namespace ly {
@@ -103,6 +115,7 @@ QImage* DCImpl::Pixels() {
 }
 
 QPainter* DCImpl::Begin(bool applyRop2) {
+    if (!pending.glyphs.isEmpty()) DrawPendingGlyphs();
     QPainter* p = nullptr;
     switch (kind) {
         case DeviceKind::Memory:
@@ -214,6 +227,7 @@ void DetachDC(CDC& dc) {
     if (d.st.bitmap) d.st.bitmap->Flush();
     for (auto& s : d.saved)
         if (s.bitmap) s.bitmap->Flush();
+    d.DrawPendingGlyphs();
     if (d.printerPainter && d.printerPainter->isActive()) d.printerPainter->end();
     d.printerPainter.reset();
     d.printer.reset();
@@ -685,7 +699,7 @@ void CDC::FillRect(LPCRECT rect, CBrush* brush) {
     if (!p) return;
     QRect r = ly::DCImplRect(*rect);
     if (r.isEmpty()) return;
-    p->fillRect(r, ly::ToQColor(d.Colour(bd->colour)));
+    FillArea(d, p, r, ly::ToQColor(d.Colour(bd->colour)));
 }
 
 void CDC::FillSolidRect(LPCRECT rect, COLORREF colour) {
@@ -699,7 +713,7 @@ void CDC::FillSolidRect(LPCRECT rect, COLORREF colour) {
     if (!p) return;
     QRect r = ly::DCImplRect(*rect);
     if (r.isEmpty()) return;
-    p->fillRect(r, ly::ToQColor(d.Colour(colour)));
+    FillArea(d, p, r, ly::ToQColor(d.Colour(colour)));
 }
 
 void CDC::FillSolidRect(int x, int y, int cx, int cy, COLORREF colour) {
@@ -720,7 +734,7 @@ void CDC::FrameRect(LPCRECT rect, CBrush* brush) {
     if (r.isEmpty()) return;
     QColor c = ly::ToQColor(d.Colour(bd->colour));
     QRegion frame = QRegion(r).subtracted(r.adjusted(1, 1, -1, -1));
-    for (const QRect& part : frame) p->fillRect(part, c);
+    for (const QRect& part : frame) FillArea(d, p, part, c);
 }
 
 void CDC::InvertRect(LPCRECT rect) {
@@ -952,6 +966,7 @@ int CDC::StartPage() {
     if (d.log) d.Log("StartPage()");
     if (!d.inDoc) return -1;
     if (d.kind == DeviceKind::Printer && d.pagesStarted > 0) {
+        d.DrawPendingGlyphs();  // the text of the page before stays on it
         if (!d.printer->newPage()) return -1;
     }
     ++d.pagesStarted;
@@ -961,6 +976,7 @@ int CDC::StartPage() {
 int CDC::EndPage() {
     DCImpl& d = *m_impl;
     if (d.log) d.Log("EndPage()");
+    d.DrawPendingGlyphs();
     return d.inDoc ? 1 : -1;
 }
 
@@ -968,6 +984,7 @@ int CDC::EndDoc() {
     DCImpl& d = *m_impl;
     if (d.log) d.Log("EndDoc()");
     if (!d.inDoc) return -1;
+    d.DrawPendingGlyphs();
     d.inDoc = false;
     if (d.printerPainter) {
         bool ok = d.printerPainter->end();
@@ -981,6 +998,7 @@ int CDC::AbortDoc() {
     DCImpl& d = *m_impl;
     if (d.log) d.Log("AbortDoc()");
     if (!d.inDoc) return -1;
+    d.DrawPendingGlyphs();
     d.inDoc = false;
     if (d.printerPainter) {
         d.printerPainter->end();

@@ -37,6 +37,7 @@ public:
 }  // namespace ly
 
 namespace ly {
+class IClefChunk;
 class ISliceBase;
 class IVerticalEventChunk;
 }  // namespace ly
@@ -178,6 +179,9 @@ public:
     virtual ly::IVerticalEventChunk* AsVerticalEvent();
     virtual const ly::IVerticalEventChunk* AsVerticalEvent() const;
     virtual ly::ISliceBase* AsSliceBase();
+    // The chunk as a clef; null for other chunks (the clef class answers without a cast).
+    virtual ly::IClefChunk* AsClef();
+    const ly::IClefChunk* AsClef() const { return const_cast<CMeasureChunk*>(this)->AsClef(); }
     virtual void ShowWithDependents() { Show(); }
     virtual void SetText(const std::string& text) {}
     virtual std::string GetText() const { return {}; }

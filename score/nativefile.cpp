@@ -8,6 +8,74 @@
 #include "records/typetags.h"
 #include "score/objectfactory.h"
 
+namespace {
+
+// Values kept per object during one pass over a list of objects, in one block with open
+// addressing: a load checks tens of thousands of objects, and a node per object would cost
+// more than the checks themselves.
+template <class V>
+class ObjectTable {
+public:
+    explicit ObjectTable(std::size_t expected) { Grow(expected * 2); }
+
+    // The value of OBJECT (not null), value-initialised when OBJECT is new; INSERTED tells which.
+    V& At(const CScoreObject* object, bool* inserted = nullptr) {
+        if ((count_ + 1) * 2 > slots_.size()) Grow(slots_.size() * 2);
+        Slot& slot = slots_[Place(object)];
+        if (inserted) *inserted = slot.key == nullptr;
+        if (!slot.key) {
+            slot.key = object;
+            ++count_;
+        }
+        return slot.value;
+    }
+    const V* Find(const CScoreObject* object) const {
+        const Slot& slot = slots_[Place(object)];
+        return slot.key ? &slot.value : nullptr;
+    }
+    template <class F>
+    void ForEach(F visit) const {
+        for (const Slot& slot : slots_)
+            if (slot.key) visit(slot.key, slot.value);
+    }
+    std::size_t size() const { return count_; }
+
+private:
+    struct Slot {
+        const CScoreObject* key = nullptr;
+        V value{};
+    };
+
+    // The slot holding OBJECT, or the empty one where it would go.
+    std::size_t Place(const CScoreObject* object) const {
+        const std::size_t mask = slots_.size() - 1;
+        // The high bits of a multiplicative hash: objects lie at regular distances in memory.
+        std::size_t i =
+            std::size_t((std::uint64_t(reinterpret_cast<std::uintptr_t>(object)) * kGolden) >> shift_);
+        while (slots_[i].key && slots_[i].key != object) i = (i + 1) & mask;
+        return i;
+    }
+    void Grow(std::size_t wanted) {
+        std::size_t size = 16;
+        shift_ = 60;
+        while (size < wanted) {
+            size *= 2;
+            --shift_;
+        }
+        std::vector<Slot> old(size);
+        old.swap(slots_);
+        for (const Slot& slot : old)
+            if (slot.key) slots_[Place(slot.key)] = slot;
+    }
+
+    static constexpr std::uint64_t kGolden = 0x9E3779B97F4A7C15ull;
+    std::vector<Slot> slots_;
+    int shift_ = 60;
+    std::size_t count_ = 0;
+};
+
+}  // namespace
+
 bool ReadObjects(RecordReader& reader, ObjectList& list) {
     const std::int32_t size = reader.GetSize();
     while (reader.GetPosition() < size) {
@@ -42,12 +110,13 @@ bool ReadObjects(RecordReader& reader, ObjectList& list) {
 
 bool CheckReferences(const ObjectList& list, const IdMap& map, const CScoreObject* partOwner,
                      const std::vector<std::uint32_t>* partIds) {
-    std::unordered_map<const CScoreObject*, const CScoreObject*> ownerOf;
-    ownerOf.reserve(list.size());
+    ObjectTable<const CScoreObject*> ownerOf(list.size());
     auto claim = [&](const CScoreObject* owner, const CScoreObject* child) {
         if (owner == child) return false;
-        auto [it, inserted] = ownerOf.emplace(child, owner);
-        return inserted || it->second == owner;
+        bool inserted = false;
+        const CScoreObject*& known = ownerOf.At(child, &inserted);
+        if (inserted) known = owner;
+        return known == owner;
     };
     if (partOwner && partIds) {
         for (std::uint32_t id : *partIds) {
@@ -70,22 +139,23 @@ bool CheckReferences(const ObjectList& list, const IdMap& map, const CScoreObjec
     for (const CScoreObject* object : list)
         if (!object->CheckLinks(map)) return false;
     // No ownership cycles: every chain of owners ends.
-    std::unordered_map<const CScoreObject*, int> state;  // 1 on the current chain, 2 done
-    state.reserve(ownerOf.size());
+    ObjectTable<int> state(ownerOf.size());  // 1 on the current chain, 2 done
     std::vector<const CScoreObject*> chain;
-    for (const auto& entry : ownerOf) {
+    bool cycle = false;
+    ownerOf.ForEach([&](const CScoreObject* child, const CScoreObject*) {
+        if (cycle) return;
         chain.clear();
-        const CScoreObject* o = entry.first;
-        while (o && state[o] == 0) {
-            state[o] = 1;
+        const CScoreObject* o = child;
+        while (o && state.At(o) == 0) {
+            state.At(o) = 1;
             chain.push_back(o);
-            auto up = ownerOf.find(o);
-            o = up == ownerOf.end() ? nullptr : up->second;
+            const CScoreObject* const* up = ownerOf.Find(o);
+            o = up ? *up : nullptr;
         }
-        if (o && state[o] == 1) return false;
-        for (const CScoreObject* c : chain) state[c] = 2;
-    }
-    return true;
+        if (o && state.At(o) == 1) cycle = true;
+        for (const CScoreObject* c : chain) state.At(c) = 2;
+    });
+    return !cycle;
 }
 
 ObjectList FindUnheldObjects(const ObjectList& list, const IdMap& map,
@@ -94,9 +164,12 @@ ObjectList FindUnheldObjects(const ObjectList& list, const IdMap& map,
     // parts it lists. A group apart from the score is freed through its root when it is one
     // ownership tree: one object that nobody owns, owning the rest.
     const std::size_t n = list.size();
-    std::unordered_map<const CScoreObject*, std::size_t> index;
-    index.reserve(n);
-    for (std::size_t i = 0; i < n; ++i) index.emplace(list[i], i);
+    ObjectTable<std::size_t> index(n);  // place in the list + 1
+    for (std::size_t i = 0; i < n; ++i) {
+        bool inserted = false;
+        std::size_t& at = index.At(list[i], &inserted);
+        if (inserted) at = i + 1;
+    }
     std::vector<std::size_t> parent(n + 1);
     for (std::size_t i = 0; i <= n; ++i) parent[i] = i;
     auto find = [&](std::size_t i) {
@@ -107,8 +180,8 @@ ObjectList FindUnheldObjects(const ObjectList& list, const IdMap& map,
     auto indexOf = [&](std::uint32_t id) -> std::size_t {
         auto found = map.find(id);
         if (found == map.end()) return SIZE_MAX;
-        auto at = index.find(found->second);
-        return at == index.end() ? SIZE_MAX : at->second;
+        const std::size_t* at = index.Find(found->second);
+        return at ? *at - 1 : SIZE_MAX;
     };
     std::vector<bool> owned(n, false);
     for (std::size_t i = 0; i < n; ++i) {
@@ -185,8 +258,9 @@ bool ReadCopiedObjects(const RecordWriter& writer, ly::IScoreDocument* document,
 }
 
 bool LinkObjects(ObjectList& list, std::uint32_t* counter, const LinkSteps& steps) {
-    IdMap map;
-    BuildIdMap(list, map);
+    IdMap built;
+    if (!steps.map) BuildIdMap(list, built);
+    const IdMap& map = steps.map ? *steps.map : built;
     if (!CheckReferences(list, map, steps.partOwner, steps.partIds)) return false;
     if (steps.attach)
         for (CScoreObject* object : list) steps.attach(object);
