@@ -5,23 +5,16 @@
 #include <fstream>
 #include <vector>
 
+#include "tests/midi/smf_bytes.h"
+
 namespace largemidi {
 
-inline void VarLen(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    std::uint8_t groups[5];
-    int n = 0;
-    do {
-        groups[n++] = std::uint8_t(v & 0x7F);
-        v >>= 7;
-    } while (v);
-    while (n-- > 0) out.push_back(std::uint8_t(groups[n] | (n ? 0x80 : 0)));
-}
+using miditest::VarLen;
 
+// Appends a track chunk of BODY to FILE.
 inline void Chunk(std::vector<std::uint8_t>& file, const std::vector<std::uint8_t>& body) {
-    const auto n = static_cast<std::uint32_t>(body.size());
-    file.insert(file.end(), {'M', 'T', 'r', 'k', std::uint8_t(n >> 24), std::uint8_t(n >> 16),
-                             std::uint8_t(n >> 8), std::uint8_t(n)});
-    file.insert(file.end(), body.begin(), body.end());
+    const miditest::Bytes chunk = miditest::Track(body);
+    file.insert(file.end(), chunk.begin(), chunk.end());
 }
 
 // A format-1 file of about 77,000 events: a conductor track and 16 tracks of 2,200 eighth notes

@@ -12,6 +12,7 @@
 
 #include "bench/big_score.h"
 #include "bench/process_memory.h"
+#include "bench/window_app.h"
 #include "drawing/barline_drawing.h"
 #include "editing/score_editor.h"
 #include "midi/model/score_link.h"
@@ -43,16 +44,9 @@
 
 namespace {
 
-// The program with its settings, templates and main window, and the score's file.
-struct ViewApp {
-    ViewApp() {
-        static int argc = 1;
-        static char name[] = "lyrano_bench";
-        static char* argv[] = {name, nullptr};
-        ly::InitTestApplication(argc, argv);
-        lytest::PrepareScoreApp(app);
-        frame = lytest::OpenMainFrame(app);
-        if (frame) frame->MoveWindow(0, 0, 1600, 1000);
+// The program with its main window, and the score's file.
+struct ViewApp : bench::WindowApp {
+    ViewApp() : WindowApp(1600, 1000) {
         path = ly::CreateTempFile("lyrano-bench", ".enf");
         ly::ScopedService<ly::ScoreObjectCreatorService> creator(&ly::CreateSymbolObject);
         bigscore::Grid grid;
@@ -70,39 +64,10 @@ struct ViewApp {
         return view;
     }
 
-    ly::ScopedMemoryProfile profile;
-    ly::ScriptedInteractions script;
-    CLyrano4App app;
-    CMainFrame* frame = nullptr;
     std::string path;
 };
 
-ViewApp* g_app = nullptr;
-
-// The windows go before the windowing system does at exit.
-void CloseApp() {
-    if (!g_app) return;
-    g_app->app.CloseAllDocuments(TRUE);
-    if (g_app->frame) g_app->frame->DestroyWindow();
-    g_app->app.m_pMainWnd = nullptr;
-    ly::PumpMessages();
-    CWnd::DeleteTempMap();
-    // The application object goes while the windowing system is still there.
-    ly::ShutdownApplication();
-}
-
-ViewApp& App() {
-    if (!g_app) {
-        g_app = new ViewApp();
-        // The windows close when the main thread ends, before the platform's per-thread state
-        // made while the program started goes.
-        thread_local struct Closer {
-            ~Closer() { CloseApp(); }
-        } closer;
-        (void)closer;
-    }
-    return *g_app;
-}
+ViewApp& App() { return bench::SharedWindowApp<ViewApp>(); }
 
 void BM_OpenToFirstPaint(benchmark::State& state) {
     ViewApp& a = App();

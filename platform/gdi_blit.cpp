@@ -375,6 +375,27 @@ bool SourceOf(CDC* src, QImage*& img, bool& mono, COLORREF& bk) {
     return true;
 }
 
+// A plain copy of the colour pixels SOURCE (the device block SOURCERECT) to device point AT of
+// DST, both opaque 32-bit images: whole rows at a time, with the pixels RopBlit would give one at
+// a time. False (nothing done) for any other case.
+bool CopyOpaqueRows(DCImpl& dst, const QImage& source, bool sourceMono, QRect sourceRect, QPoint at) {
+    if (sourceMono || dst.Mono() || source.format() != QImage::Format_RGB32) return false;
+    if (!QRect(QPoint(0, 0), source.size()).contains(sourceRect)) return false;
+    QImage* out = dst.Pixels();
+    if (!out || out == &source || out->format() != QImage::Format_RGB32) return false;
+    const QRegion region = dst.ClipDevice().intersected(QRect(at, sourceRect.size()) & out->rect());
+    for (const QRect& r : region)
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            const auto* from =
+                reinterpret_cast<const QRgb*>(source.constScanLine(sourceRect.top() + y - at.y()));
+            auto* to = reinterpret_cast<QRgb*>(out->scanLine(y));
+            for (int x = r.left(); x <= r.right(); ++x)
+                to[x] = from[sourceRect.left() + x - at.x()] | 0xFF000000u;
+        }
+    dst.st.bitmap->Written();
+    return true;
+}
+
 }  // namespace
 
 BOOL CDC::PatBlt(int x, int y, int width, int height, DWORD rop) {
@@ -400,6 +421,7 @@ BOOL CDC::BitBlt(int x, int y, int width, int height, CDC* src, int xSrc, int yS
     QRect sr(src->Impl().ToDevice(xSrc, ySrc), QSize(width, height));
     QRect part = VisiblePart(d, d.ToDevice(x, y), width, height);
     if (part.isEmpty()) return TRUE;
+    if (rop == SRCCOPY && CopyOpaqueRows(d, *img, mono, sr, d.ToDevice(x, y))) return TRUE;
     QImage s = ly::StretchSource(*img, mono, bk, sr, width, height, false, false, COLORONCOLOR, d, part);
     return ly::RopBlit(d, &s, d.ToDevice(x, y) + part.topLeft(), part.size(), rop, nullptr) ? TRUE : FALSE;
 }

@@ -85,6 +85,8 @@ void HandleMouse(HWND hwnd, QWidget* widget, QMouseEvent* e) {
     if (button == Qt::MiddleButton) SetKeyDown(VK_MBUTTON, e->type() != QEvent::MouseButtonRelease);
     const bool down = msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN || msg == WM_MBUTTONDOWN ||
                       msg == WM_LBUTTONDBLCLK || msg == WM_RBUTTONDBLCLK || msg == WM_MBUTTONDBLCLK;
+    // WM_SETCURSOR already finds the new point through GetMessagePos.
+    g_lastPt = global;
     if (!cap) {
         if (down) {
             HWND top = ::GetAncestorTopLevel(target);

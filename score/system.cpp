@@ -30,6 +30,9 @@ CSystem::CSystem(std::uint32_t id, int staffCount, CSystemManager* grid, int ind
 }
 
 CSystem::~CSystem() {
+    // A bar that goes leaves its MIDI column as it is: letting go of its time signature below
+    // would render the column again.
+    UnlinkMidiPeer();
     if (auto* ts = AsTimeSignature(timeSignature_)) {
         timeSignature_ = nullptr;
         timeSignatureSeam_ = nullptr;

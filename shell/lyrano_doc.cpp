@@ -10,6 +10,7 @@
 #include "midi/model/midifilereader.h"
 #include "midi/performance/player.h"
 #include "midi/performance/swing.h"
+#include "midi/views/midi_per_track_view.h"
 #include "midi/views/midi_view.h"
 #include "operations/edit_transaction.h"
 #include "platform/commdlg.h"
@@ -189,11 +190,15 @@ void CLyrano4Doc::OnPlaybackPlay() {
     }
     DropRemovedRecordTracks();
     if (HasRecordView()) {
+        // The windows of the record views come to the top.
+        for (CMidiPerTrackView* target : {m_pSecondRecordView, m_pRecordView})
+            if (auto* view = dynamic_cast<CView*>(target))
+                if (CFrameWnd* frame = view->GetParentFrame()) frame->BringWindowToTop();
         if (m_bDrumKitRecording)
-            StartRecordingOne(m_pRecordTrack, kFirstFreeVoice);
+            StartRecordingOne(GetArmedTrack(false), GetArmedVoice(false));
         else
-            StartRecordingTracks(m_pRecordTrack, kFirstFreeVoice, m_pSecondRecordTrack, kFirstFreeVoice,
-                                 m_nSplitKey);
+            StartRecordingTracks(GetArmedTrack(false), GetArmedVoice(false), GetArmedTrack(true),
+                                 GetArmedVoice(true), m_nSplitKey);
         return;
     }
     // From the play start that a MIDI view set, unless a paused playback goes on.
@@ -222,7 +227,7 @@ void CLyrano4Doc::UpdateMidiViews(CView* sender, int code, CHint* hint) {
     const std::vector<CView*> views = m_viewList;
     for (CView* view : views)
         if (view != sender)
-            if (auto* midiView = dynamic_cast<CMidiView*>(view)) midiView->OnMidiUpdate(sender, code, hint);
+            if (auto* midiView = dynamic_cast<CMidiView*>(view)) midiView->Update(sender, code, hint);
     NotifyMidiConsole(this, code, hint);
 }
 
@@ -238,7 +243,7 @@ void CLyrano4Doc::UpdateAllDocumentViews(int code, CHint* hint) {
     const std::vector<CView*> views = m_viewList;
     for (CView* view : views) {
         if (auto* midiView = dynamic_cast<CMidiView*>(view))
-            midiView->OnMidiUpdate(nullptr, code, hint);
+            midiView->Update(nullptr, code, hint);
         else
             view->OnUpdate(nullptr, code, object);
     }
@@ -537,10 +542,15 @@ BOOL CLyrano4Doc::OnSaveDocument(LPCTSTR path) {
 
 // ---------------------------------------------------------------- closing
 
+BOOL CLyrano4Doc::SaveModified() {
+    if (m_pMidi && m_pMidi->IsRecording()) StopRecording();
+    return CDocument::SaveModified();
+}
+
 void CLyrano4Doc::OnCloseDocument() {
     if (m_pMidi) {
-        // Stopping a recording keeps what was recorded.
-        m_pMidi->Stop();
+        // A running recording is finished as Stop finishes it, which keeps the take.
+        OnPlaybackStop();
         m_pMidi->SetPlayStartTick(-1);
         UpdateMidiViews(nullptr, kMidiUpdateRewind, nullptr);
     }

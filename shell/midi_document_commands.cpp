@@ -3,19 +3,22 @@
 #include <memory>
 
 #include "dialogs/tempo_dialog.h"
+#include "editing/child_frame.h"
 #include "midi/model/midi.h"
 #include "midi/performance/midi_library.h"
 #include "midi/views/midi_view.h"
+#include "midi/views/midi_view_hooks.h"
 #include "operations/edit_transaction.h"
 #include "score/midi_instrument.h"
 #include "score/score.h"
 #include "score/score_table_ops.h"
 #include "score/voicetable.h"
-#include "shell/child_frame.h"
 #include "shell/lyrano_app.h"
 #include "shell/lyrano_doc.h"
+#include "shell/main_frame.h"
 #include "shell/midi_document_dialogs.h"
 #include "shell/startup_hooks.h"
+#include "shell/undo_redo_list.h"
 
 namespace {
 
@@ -83,6 +86,23 @@ void CLyrano4Doc::MapMidiDocumentCommands() {
 
 bool CLyrano4Doc::IsMidiLibraryLoaded() { return ::IsMidiLibraryLoaded(); }
 
+void CLyrano4App::InstallMidiViewHooks() {
+    auto hooks = std::make_shared<MidiViewHooks>();
+    hooks->setMainFrameViewKind = &SetMainFrameViewKind;
+    hooks->undoRedo = [](CDocument* document, bool redo) {
+        auto* doc = dynamic_cast<CLyrano4Doc*>(document);
+        if (!doc) return;
+        CUndoList* steps = doc->GetUndoList();
+        if (!(redo ? steps->Redo() : steps->Undo())) return;
+        UpdateScoreAfterUndo(doc);
+    };
+    hooks->undoRedoList = [](CView* view, bool redo) {
+        if (auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd()))
+            frame->ShowUndoRedoList(redo ? CDialogUndoRedo::kRedo : CDialogUndoRedo::kUndo, view);
+    };
+    ly::SetService<ly::MidiViewHooksService>(std::move(hooks));
+}
+
 // ---------------------------------------------------------------- playback console
 
 void CLyrano4Doc::OnPlaybackConsole() {
@@ -111,8 +131,12 @@ void CLyrano4Doc::OpenChosenMidiView(int kind) {
     if (!m_pMidi) return;
     const auto dialogs = Dialogs();
     CMidiTrack* track = nullptr;
-    if (!dialogs || !dialogs->newMidiView || !dialogs->newMidiView(*this, AfxGetMainWnd(), kind, track))
+    if (!dialogs || !dialogs->newMidiView) {
+        // Until the chooser is there, the piano roll opens on the first part's music.
+        if (kind == kPianoRollKind) OpenMidiView(kind, nullptr, nullptr);
         return;
+    }
+    if (!dialogs->newMidiView(*this, AfxGetMainWnd(), kind, track)) return;
     OpenMidiView(kind, nullptr, track);
 }
 

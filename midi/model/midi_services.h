@@ -5,6 +5,7 @@
 // own and every call that needs one does nothing.
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "platform/services.h"
 #include "score/scoredocument.h"
@@ -16,6 +17,7 @@ class CMidiInstrumentList;
 class CMidiTrack;
 class CMidiTrackEvent;
 class CScore;
+class CView;
 
 namespace ly {
 
@@ -34,6 +36,12 @@ public:
     virtual bool HasRecordView() { return false; }
     // Whether the document holds a score of its own (not only a MIDI file).
     virtual bool HasOwnScore() { return false; }
+    // Whether the document's MIDI data is its own.
+    virtual bool HasOwnMidi() const { return false; }
+    // Passes a hint with CODE to every MIDI view but SENDER, then to the console.
+    virtual void UpdateOtherMidiViews(CView* sender, int code, CHint* hint) { UpdateMidiViews(code, hint); }
+    // VIEW's frame shows " : TEXT" after the document's title (nothing added for an empty text).
+    virtual void SetFrameTitleSuffix(CView* view, const std::string& text) {}
 };
 
 // The player of one MIDI document.

@@ -993,6 +993,20 @@ void CMidiSystem::ChangeKeySignature(CEditTransaction& transaction, int key, int
         if (measure) measure->ChangeKeySignature(transaction, key, mode);
 }
 
+void CMidiSystem::ChangeTempo(CEditTransaction& transaction, std::int32_t microseconds) {
+    CMidiMeasure* conductor = GetFirstMeasure();
+    if (microseconds <= 0 || !conductor) return;
+    for (CMidiTrackEvent* event : conductor->GetEvents())
+        if (event->GetOffset() == 0 && event->IsMeta(kMetaTempo)) {
+            static_cast<CMidiTempo*>(event)->ChangeTempo(transaction, microseconds);
+            return;
+        }
+    const CMidi* midi = part_ ? part_->GetMidi() : nullptr;
+    const auto* current = dynamic_cast<const CMidiTempo*>(midi ? midi->FindTempoAt(startTick_) : nullptr);
+    if (current && current->GetMicroseconds() == microseconds) return;
+    InsertTempoEvent(transaction, conductor, 0, microseconds);
+}
+
 // ---------------------------------------------------------------- channels
 
 CMidiInstrument* CMidiPart::GetInstrumentForEvent(const CMidiTrackEvent* event, int channel, int port) const {

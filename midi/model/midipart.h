@@ -206,6 +206,9 @@ public:
     void RemoveKeySignature(int track);
     // Every measure of the column changes its key, undoably.
     void ChangeKeySignature(CEditTransaction& transaction, int key, int mode);
+    // Undoable: the tempo at the column's start in the conductor track changes, or one is
+    // inserted there when the tempo in force differs; nothing for 0 or less.
+    void ChangeTempo(CEditTransaction& transaction, std::int32_t microseconds);
     CMidiTimeSignature* FindTimeSignatureEvent() const;
     void SetTimeSignature(const MidiTimeSignature& signature) { SetTimeSignatureFromHere(signature); }
     void SetTimeSignatureFromHere(const MidiTimeSignature& signature);

@@ -180,13 +180,13 @@ void CMidiTrackEvent::Delete(CEditTransaction& transaction) {
     if (track) track->UpdateEndOfTrack(transaction, false);
 }
 
-CMidiRect* CMidiTrackEvent::FindViewRect(const CMidiViewBase* view) const {
+MidiViewRect* CMidiTrackEvent::FindViewRect(const CMidiViewBase* view) const {
     if (!viewRects_) return nullptr;
     auto it = viewRects_->find(view);
     return it == viewRects_->end() ? nullptr : it->second;
 }
 
-void CMidiTrackEvent::SetViewRect(const CMidiViewBase* view, CMidiRect* rect) {
+void CMidiTrackEvent::SetViewRect(const CMidiViewBase* view, MidiViewRect* rect) {
     if (!viewRects_) viewRects_ = std::make_unique<ViewRects>();
     (*viewRects_)[view] = rect;
 }

@@ -52,9 +52,9 @@ enum MidiMetaType : std::int32_t {
 constexpr int kModeWritten = 1;
 constexpr int kModePerformed = 0;
 
-// A view's hit rectangle for one event; the event clears the reference when it is destroyed.
-struct CMidiRect {
-    std::int32_t left = 0, top = 0, right = 0, bottom = 0;
+// What a view's drawn rectangle keeps of its event: the event clears it when it is destroyed, so
+// a rectangle never points at a freed event.
+struct MidiViewRect {
     CMidiTrackEvent* event = nullptr;
 };
 
@@ -136,8 +136,8 @@ public:
     void RefreshLinkedMeasure(CEditTransaction& transaction);
 
     // ---------------------------------------------------------------- views
-    CMidiRect* FindViewRect(const CMidiViewBase* view) const;
-    void SetViewRect(const CMidiViewBase* view, CMidiRect* rect);
+    MidiViewRect* FindViewRect(const CMidiViewBase* view) const;
+    void SetViewRect(const CMidiViewBase* view, MidiViewRect* rect);
     void RemoveViewRect(const CMidiViewBase* view);
 
     ly::IPathObject* GetPathOwner(int level) override;
@@ -156,7 +156,7 @@ private:
     std::int32_t writtenOffset_ = 0;
     CMidiNoteGroup* group_ = nullptr;
     // Made when a view first keeps a rectangle (most events never get one).
-    using ViewRects = std::map<const CMidiViewBase*, CMidiRect*>;
+    using ViewRects = std::map<const CMidiViewBase*, MidiViewRect*>;
     std::unique_ptr<ViewRects> viewRects_;
     CMidiMeasure* measure_ = nullptr;
 };

@@ -48,6 +48,9 @@ public:
     CMidiMeasure* CreateMidiMeasure(CMeasure& measure, CMidiSystem& column);
     bool BuildMidiMeasureContents(CMeasure& measure, CMidiMeasure& midiMeasure);
     void UpdateMidiSystemTimeSignature(CSystem& system, CMidiSystem& column);
+    // After the bar's time signature changed: its column and the following columns that play
+    // another signature than their bars'.
+    void UpdateBarTimeSignature(CSystem& system, CMidiSystem& column);
     void UpdateMidiKeySignature(CMeasure& measure, CMidiMeasure& midiMeasure);
     // A chord's articulation groups are made again and its fermata group renders again.
     static void ApplyChordGroups(CDurationChunk& voice);

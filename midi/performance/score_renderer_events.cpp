@@ -554,7 +554,7 @@ void CScoreMidiRenderer::UpdateMidiKeySignature(CMeasure& measure, CMidiSyncObje
 void CScoreMidiRenderer::UpdateMidiSystemTimeSignature(IMeasureBar& bar, CMidiSyncObject* midiSystem) {
     auto* system = dynamic_cast<CSystem*>(&bar);
     auto* column = dynamic_cast<CMidiSystem*>(midiSystem);
-    if (system && column) UpdateMidiSystemTimeSignature(*system, *column);
+    if (system && column) UpdateBarTimeSignature(*system, *column);
 }
 
 }  // namespace ly

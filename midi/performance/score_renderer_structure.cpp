@@ -93,6 +93,33 @@ void CreateLongChunkGroups(CMeasure& measure) {
     }
 }
 
+// The MIDI time signature of a bar: its time signature's fraction (a missing denominator is the
+// numerator), 4/4 without one or without a usable denominator.
+MidiTimeSignature BarSignature(CSystem& bar) {
+    TimeSignatureValue value;
+    std::int32_t numerator = 4, denominator = 4;
+    if (bar.GetTimeSignature(value)) {
+        numerator = value.numerator;
+        denominator = value.denominator;
+    }
+    if (denominator < 1) denominator = numerator;
+    if (denominator < 1) numerator = denominator = 4;
+    MidiTimeSignature signature;
+    signature.numerator = numerator;
+    signature.denominator = denominator;
+    signature.clocks = 120;
+    signature.thirtySeconds = 8;
+    return signature;
+}
+
+// COLUMN plays its bar's signature, with an event where that differs from the previous column's.
+bool PlaysItsBar(CMidiSystem& column, CSystem& bar) {
+    const MidiTimeSignature signature = BarSignature(bar);
+    const CMidiSystem* prev = column.GetPrev();
+    const bool begins = !prev || !(prev->GetTimeSignature() == signature);
+    return column.GetTimeSignature() == signature && (column.FindTimeSignatureEvent() != nullptr) == begins;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- the whole tree
@@ -303,35 +330,40 @@ bool CScoreMidiRenderer::BuildMidiMeasureContents(CMeasure& measure, CMidiMeasur
 }
 
 void CScoreMidiRenderer::UpdateMidiSystemTimeSignature(CSystem& system, CMidiSystem& column) {
-    TimeSignatureValue value;
-    std::int32_t numerator = 4, denominator = 4;
-    if (system.GetTimeSignature(value)) {
-        numerator = value.numerator;
-        denominator = value.denominator;
-    }
-    if (denominator < 1) denominator = numerator;
-    // A signature without a usable denominator plays as 4/4.
-    if (denominator < 1) numerator = denominator = 4;
-    MidiTimeSignature signature;
-    signature.numerator = numerator;
-    signature.denominator = denominator;
-    signature.clocks = 120;
-    signature.thirtySeconds = 8;
+    const MidiTimeSignature signature = BarSignature(system);
     // A column that holds the signature already (with its event, or after one of the same) keeps
     // it: setting it again would walk every following column.
     CMidiSystem* prev = column.GetPrev();
     const bool held = column.GetTimeSignature() == signature &&
                       (column.FindTimeSignatureEvent() || (prev && prev->GetTimeSignature() == signature));
-    if (!held) {
-        column.SetTimeSignatureFromHere(signature);
-        // A signature event that repeats the previous column's goes, as a fresh build makes none.
-        if (CMidiTimeSignature* event = column.FindTimeSignatureEvent();
-            event && prev && prev->GetTimeSignature() == signature && event->GetMeasure())
-            event->DetachFromMeasure(event->GetMeasure(), true);
-    }
+    if (!held) column.SetTimeSignatureFromHere(signature);
+    // A signature event that repeats the previous column's goes, as a fresh build makes none.
+    if (CMidiTimeSignature* event = column.FindTimeSignatureEvent();
+        event && prev && prev->GetTimeSignature() == signature && event->GetMeasure())
+        event->DetachFromMeasure(event->GetMeasure(), true);
     const std::int32_t count = std::max(system.GetMultiRestCount(), 1);
     if (column.GetBarCount() != count) column.SetBarCount(count);
     column.SetOwnTimeSignature(system.GetMidiFlag() != 0);
+}
+
+void CScoreMidiRenderer::UpdateBarTimeSignature(CSystem& system, CMidiSystem& column) {
+    const MidiTimeSignature was = column.GetTimeSignature();
+    const bool hadEvent = column.FindTimeSignatureEvent() != nullptr;
+    UpdateMidiSystemTimeSignature(system, column);
+    // A column that kept its signature and event touched no other.
+    if (column.GetTimeSignature() == was && (column.FindTimeSignatureEvent() != nullptr) == hadEvent) return;
+    // A signature runs on to the next column with an event, and a bar that begins one equal to the
+    // signature before it has none: the columns after this one play their own bars' signatures
+    // again, up to one that does so with its own event.
+    for (CMidiSystem* next = column.GetNext(); next; next = next->GetNext()) {
+        auto* bar = dynamic_cast<CSystem*>(next->GetSystemObject());
+        if (!bar) break;
+        if (PlaysItsBar(*next, *bar)) {
+            if (next->FindTimeSignatureEvent()) break;
+            continue;
+        }
+        UpdateMidiSystemTimeSignature(*bar, *next);
+    }
 }
 
 void CScoreMidiRenderer::UpdateMidiKeySignature(CMeasure& measure, CMidiMeasure& midiMeasure) {

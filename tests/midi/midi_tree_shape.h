@@ -1,9 +1,12 @@
 #pragma once
 // The MIDI tree of a score as text, to compare the tree kept in step by edits with a fresh build.
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "midi/model/midi.h"
 #include "midi/model/midimeasure.h"
+#include "midi/model/midinote.h"
 #include "midi/model/midipart.h"
 #include "midi/model/miditrack.h"
 #include "midi/model/score_link.h"
@@ -31,11 +34,25 @@ inline std::uint32_t PeerId(const CMidiSyncObject* object) {
     return peer ? peer->GetObjectId() : 0;
 }
 
+// When the notes of a measure sound: each note's performed offset and length, sorted as text (the
+// order of notes that start together does not count).
+inline std::string Timing(const CMidiMeasure& m) {
+    std::vector<std::string> notes;
+    for (CMidiTrackEvent* e : m.GetEvents())
+        if (auto* note = dynamic_cast<CMidiNote*>(e); note && e->GetStatusField() == kStatusNoteOn)
+            notes.push_back(std::to_string(note->GetOffset()) + "+" + std::to_string(note->GetDuration()));
+    if (notes.empty()) return "";
+    std::sort(notes.begin(), notes.end());
+    std::string out = "(";
+    for (const std::string& n : notes) out += (out.size() > 1 ? " " : "") + n;
+    return out + ")";
+}
+
 // The tree as text: per part its score part, per column its start, length, bar count, own-length
 // mark and bar,
-// per track its staff (0 for the conductor) and per measure its column, score measure and number
-// of events.
-inline std::string Shape(const CMidi& midi) {
+// per track its staff (0 for the conductor) and per measure its column, score measure, number
+// of events and (with TIMING) when its notes sound.
+inline std::string Shape(const CMidi& midi, bool timing = true) {
     std::string out;
     for (int p = 0; p < midi.GetPartCount(); ++p) {
         CMidiPart* part = midi.GetPart(p);
@@ -49,7 +66,8 @@ inline std::string Shape(const CMidi& midi) {
             out += "\n track " + std::to_string(PeerId(track)) + ":";
             for (CMidiMeasure* m = track->GetFirstMeasure(); m; m = m->GetNext())
                 out += " " + std::to_string(m->GetSystem() ? m->GetSystem()->GetIndex() : -1) + "/" +
-                       std::to_string(PeerId(m)) + "#" + std::to_string(m->GetEventCount());
+                       std::to_string(PeerId(m)) + "#" + std::to_string(m->GetEventCount()) +
+                       (timing ? Timing(*m) : "");
         }
         out += "\n";
     }
@@ -74,9 +92,9 @@ struct MidiSideOf : ly::IMidiDocument {
 };
 
 // The tree that a fresh build of SCORE makes in MIDI, its linked MIDI document.
-inline std::string RebuiltShape(CScore& score, CMidi& midi) {
+inline std::string RebuiltShape(CScore& score, CMidi& midi, bool timing = true) {
     if (!ly::GetScoreMidiRenderer().BuildMidiTree(score, midi)) return "no tree";
-    return Shape(midi);
+    return Shape(midi, timing);
 }
 
 }  // namespace miditest

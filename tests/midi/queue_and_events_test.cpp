@@ -105,7 +105,7 @@ TEST(TrackEvents, ColumnTitlesAndTypeNames) {
 }
 
 TEST(TrackEvents, DestroyedEventLeavesViewRectanglesWithoutIt) {
-    CMidiRect rect;
+    MidiViewRect rect;
     auto* e = new CMidiChannelPressure(1);
     auto* view = reinterpret_cast<const CMidiViewBase*>(&rect);
     rect.event = e;

@@ -33,6 +33,17 @@ inline Bytes Header(int format, int count, int division) {
             std::uint8_t(division)};
 }
 
+// A variable-length number (delta times, lengths): 7 bits a byte, the high bit on all but the last.
+inline void VarLen(Bytes& out, std::uint32_t v) {
+    std::uint8_t groups[5];
+    int n = 0;
+    do {
+        groups[n++] = std::uint8_t(v & 0x7F);
+        v >>= 7;
+    } while (v);
+    while (n-- > 0) out.push_back(std::uint8_t(groups[n] | (n ? 0x80 : 0)));
+}
+
 // "MTrk", its length, then the body (delta times and events as given).
 inline Bytes Track(const Bytes& body) {
     const auto n = static_cast<std::uint32_t>(body.size());

@@ -341,6 +341,30 @@ TEST(Gdi, BlitRasterOperations) {
     }
 }
 
+// A plain copy from an offset in the source to an offset in a clipped destination: every pixel
+// where the clip lets it through, nothing elsewhere; a block reaching past the source is refused.
+TEST(Gdi, CopyBlitTakesEachPixelFromItsPlaceInsideTheClip) {
+    CDC src;
+    ASSERT_TRUE(ly::CreateMemoryDC(src, 20, 10));
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 20; ++x) src.SetPixel(x, y, RGB(x * 10, y * 20, 77));
+    CDC dst;
+    ASSERT_TRUE(ly::CreateMemoryDC(dst, 16, 12, kWhite));
+    dst.IntersectClipRect(3, 2, 12, 8);
+    ASSERT_TRUE(dst.BitBlt(1, 1, 14, 9, &src, 4, 1, SRCCOPY));
+    dst.SelectClipRgn(nullptr);
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const bool copied = x >= 3 && x < 12 && y >= 2 && y < 8;
+            EXPECT_EQ(dst.GetPixel(x, y), copied ? RGB((x - 1 + 4) * 10, (y - 1 + 1) * 20, 77) : kWhite)
+                << x << "," << y;
+        }
+    CDC edge;
+    ASSERT_TRUE(ly::CreateMemoryDC(edge, 8, 8, kWhite));
+    ASSERT_TRUE(edge.BitBlt(0, 0, 8, 8, &src, 16, 6, SRCCOPY));
+    EXPECT_EQ(edge.GetPixel(1, 1), RGB(170, 140, 77));
+}
+
 TEST(Gdi, ColourToMonochromeKeysOnBackgroundColour) {
     const COLORREF magenta = RGB(255, 0, 255);
     CDC colour;

@@ -207,6 +207,10 @@ TEST_F(Windows, DrawingOutsidePaintShowsAndScrollingMovesPixels) {
     {
         CClientDC dc(&w);
         dc.FillSolidRect(0, 0, 10, 10, RGB(0, 128, 0));
+        EXPECT_EQ(WindowFromDC(dc.m_hDC), w.m_hWnd);
+        CDC memory;
+        ASSERT_TRUE(memory.CreateCompatibleDC(&dc));
+        EXPECT_EQ(WindowFromDC(memory.m_hDC), nullptr);
     }
     QImage img = lytest::Grab(w.m_hWnd);
     EXPECT_EQ(img.pixel(5, 5), qRgb(0, 128, 0));
@@ -282,6 +286,27 @@ TEST_F(Windows, MouseInputArrivesAsWindowsMessages) {
     w.ClientToScreen(&wheelAt);
     EXPECT_EQ(w.Last(WM_MOUSEWHEEL)->lParam, MAKELPARAM(wheelAt.x, wheelAt.y));
     EXPECT_EQ(top.Count(WM_MOUSEWHEEL), 1);  // passed on to the parent by default
+}
+
+// While the cursor is being set for a mouse move, GetMessagePos already tells the new point, so
+// that the window can choose its cursor for where the mouse is now.
+TEST_F(Windows, TheCursorIsSetForTheNewPointOfTheMouse) {
+    top.ShowWindow(SW_SHOW);
+    RecordingWnd w;
+    ASSERT_TRUE(Child(w, CRect(10, 10, 110, 90)));
+    std::vector<CPoint> seen;
+    w.hook = [&](UINT message, WPARAM, LPARAM, LRESULT*) {
+        if (message == WM_SETCURSOR) {
+            const DWORD pos = ::GetMessagePos();
+            CPoint p(static_cast<short>(LOWORD(pos)), static_cast<short>(HIWORD(pos)));
+            w.ScreenToClient(&p);
+            seen.push_back(p);
+        }
+        return false;
+    };
+    for (const QPoint at : {QPoint(12, 34), QPoint(50, 60)})
+        lytest::Mouse(w.m_hWnd, QEvent::MouseMove, Qt::NoButton, Qt::NoButton, at);
+    EXPECT_EQ(seen, (std::vector<CPoint>{CPoint(12, 34), CPoint(50, 60)}));
 }
 
 // A window disabled under the mouse capture (a modal dialog disables its owner) loses the

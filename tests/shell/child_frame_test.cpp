@@ -7,10 +7,10 @@
 #include <iterator>
 #include <string>
 
+#include "editing/child_frame.h"
 #include "platform/interaction.h"
 #include "platform/messages.h"
 #include "platform/profile.h"
-#include "shell/child_frame.h"
 #include "shell/lyrano_app.h"
 #include "shell/main_frame.h"
 #include "tests/shell/score_app.h"
@@ -28,7 +28,8 @@ std::string Caption(CWnd* window) {
 
 TEST_F(ChildFrame, ASecondWindowNumbersBothWhileTheCaptionStaysShort) {
     ASSERT_TRUE(app.InitInstance());
-    // A MIDI file of format 1 with one note: it opens in a plain child frame.
+    // A MIDI file of format 1 with one note: it opens in a plain child frame, its overview
+    // naming the part it shows.
     const unsigned char midi[] = {'M', 'T', 'h', 'd',  0,    0, 0, 6,  0, 1,    0,  1,   0,   120,  //
                                   'M', 'T', 'r', 'k',  0,    0, 0, 12, 0, 0x90, 60, 100, 120, 0x80,
                                   60,  0,   0,   0xFF, 0x2F, 0};
@@ -41,15 +42,16 @@ TEST_F(ChildFrame, ASecondWindowNumbersBothWhileTheCaptionStaysShort) {
     ASSERT_NE(view, nullptr);
     auto* first = dynamic_cast<CChildFrame*>(view->GetParentFrame());
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(Caption(first), "song.mid");
+    const std::string part = " : Score Part  1";
+    EXPECT_EQ(Caption(first), "song.mid" + part);
 
     CDocTemplate* tmpl = doc->GetDocTemplate();
     auto* second = dynamic_cast<CChildFrame*>(tmpl->CreateNewFrame(doc, first));
     ASSERT_NE(second, nullptr);
     tmpl->InitialUpdateFrame(second, doc);
     ly::PumpMessages();
-    EXPECT_EQ(Caption(first), "song.mid:1");
-    EXPECT_EQ(Caption(second), "song.mid:2");
+    EXPECT_EQ(Caption(first), "song.mid:1" + part);
+    EXPECT_EQ(Caption(second), "song.mid:2" + part);
 
     // The number goes only while the caption stays below 516 characters.
     struct Case {
@@ -60,7 +62,7 @@ TEST_F(ChildFrame, ASecondWindowNumbersBothWhileTheCaptionStaysShort) {
         const std::string title(c.length, 't');
         doc->SetTitle(title.c_str());
         doc->UpdateFrameCounts();
-        EXPECT_EQ(Caption(second), title + c.number) << c.length;
+        EXPECT_EQ(Caption(second), title + c.number + part) << c.length;
     }
     // The suffix follows.
     second->m_strTitleSuffix = " (read only)";

@@ -17,7 +17,10 @@
 #include "midi/performance/playback_settings.h"
 #include "midi/performance/player.h"
 #include "midi/performance/recorder.h"
+#include "midi/views/piano_roll.h"
 #include "platform/controls.h"
+#include "platform/desktop.h"
+#include "platform/messages.h"
 #include "score/measure.h"
 #include "score/part.h"
 #include "score/staff.h"
@@ -93,6 +96,15 @@ struct RecordCommands : lytest::FramedApp {
     // A MIDI file of format 1 at 120 ticks per quarter: a conductor track in 4/4 and a piano
     // track with a C4 and an E4.
     CLyrano4Doc* OpenMidi() { return OpenMidiBytes(lytest::TwoNoteSong()); }
+    // At 120 beats per minute (a quarter lasts 500 ms): a G4 played a little late on the third
+    // beat and held a little less than a quarter, into the fake input.
+    void PlayLateShortG4() {
+        rig.Run(1020);
+        rig.test->InjectInput(0, 0x90 | 67 << 8 | 100 << 16);
+        rig.Run(450);
+        rig.test->InjectInput(0, 0x80 | 67 << 8);
+        rig.Run(100);
+    }
 };
 
 TEST_F(RecordCommands, RecordArmsThroughTheDialogAndDisarmsTheSecondTime) {
@@ -132,8 +144,30 @@ TEST_F(RecordCommands, TwoTracksRecordWithTheSplitKeyAndPlayStartsIt) {
                                          reinterpret_cast<LRESULT>(right));
                            })
                            .Press(IDOK));
-    Command(*doc, CLyrano4Doc::kPlaybackRecord);
+    // Playback > Record from the main window's menu.
+    frame->MoveWindow(0, 0, 1000, 760);
+    frame->SendMessage(WM_COMMAND, CLyrano4Doc::kPlaybackRecord, 0);
+    ly::PumpMessages();
     ASSERT_TRUE(doc->HasRecordView());
+    // A piano roll of each track: the second hand's on the upper half of the windows' area, the
+    // first's on the lower half.
+    auto* lower = dynamic_cast<CMidiPianoRoll*>(doc->GetRecordView());
+    auto* upper = dynamic_cast<CMidiPianoRoll*>(doc->GetSecondRecordView());
+    ASSERT_NE(lower, nullptr);
+    ASSERT_NE(upper, nullptr);
+    EXPECT_EQ(lower->GetTrack(), left);
+    EXPECT_EQ(upper->GetTrack(), right);
+    CRect area, top, bottom;
+    lower->GetParentFrame()->GetParent()->GetClientRect(&area);
+    upper->GetParentFrame()->GetWindowRect(&top);
+    lower->GetParentFrame()->GetWindowRect(&bottom);
+    EXPECT_EQ(top.Height(), area.Height() / 2);
+    EXPECT_EQ(bottom.top - top.top, area.Height() / 2);
+    EXPECT_EQ(top.Width(), area.Width());
+    EXPECT_TRUE(lytest::CommandMarked(*lower, CMidiPianoRoll::kRecord));
+    frame->UpdateWindow();
+    EXPECT_TRUE(
+        ly::SaveWindowPicture(frame->m_hWnd, (lytest::OutputDir() / "record-two-hands.png").string()));
 
     Command(*doc, CLyrano4Doc::kPlaybackPlay);
     EXPECT_TRUE(rig.window->IsRecording());
@@ -164,14 +198,9 @@ TEST_F(RecordCommands, StopQuantisesTheTakeIntoNotationInOneUndoStep) {
     EXPECT_TRUE(ScoreKeys(*doc).empty());
     const std::size_t undoBefore = doc->GetUndoList()->UndoCount();
 
-    // 120 beats per minute: a quarter lasts 500 ms.
     Command(*doc, CLyrano4Doc::kPlaybackPlay);
     ASSERT_TRUE(rig.window->IsRecording());
-    rig.Run(1020);
-    rig.test->InjectInput(0, 0x90 | 67 << 8 | 100 << 16);
-    rig.Run(450);
-    rig.test->InjectInput(0, 0x80 | 67 << 8);
-    rig.Run(100);
+    PlayLateShortG4();
     EXPECT_TRUE(ScoreKeys(*doc).empty()) << "notation before the take ends";
     Command(*doc, CLyrano4Doc::kPlaybackPlay);
     EXPECT_FALSE(rig.window->IsRecording());
@@ -228,6 +257,74 @@ TEST_F(RecordCommands, StepTimeIsAModeOfTheArmedRecording) {
     EXPECT_FALSE(rig.window->IsRecording());
 }
 
+// Step time ends with its recording: disarming with Record, or a finished step-time take, leaves
+// 22459 unchecked, and the next plain Record records in real time.
+TEST_F(RecordCommands, StepTimeEndsWithItsRecording) {
+    CLyrano4Doc* doc = OpenDoc(false);
+    ASSERT_NE(doc, nullptr);
+    auto arm = [&](UINT command) {
+        script.QueueDialog(ly::DialogAnswer(kTrackDialog).Press(IDOK));
+        Command(*doc, command);
+        ASSERT_TRUE(doc->HasRecordView());
+    };
+    auto take = [&]() {
+        Command(*doc, CLyrano4Doc::kPlaybackPlay);
+        EXPECT_TRUE(rig.window->IsRecording());
+        const int type = RecorderOf(*doc) ? RecorderOf(*doc)->GetType() : -1;
+        Command(*doc, CLyrano4Doc::kPlaybackStop);
+        EXPECT_FALSE(rig.window->IsRecording());
+        return type;
+    };
+    // Armed for step time, then disarmed with Record.
+    arm(CLyrano4Doc::kStepTimeRecord);
+    EXPECT_TRUE(lytest::CommandMarked(*doc, CLyrano4Doc::kStepTimeRecord));
+    Command(*doc, CLyrano4Doc::kPlaybackRecord);
+    EXPECT_FALSE(doc->HasRecordView());
+    EXPECT_FALSE(lytest::CommandMarked(*doc, CLyrano4Doc::kStepTimeRecord));
+    arm(CLyrano4Doc::kPlaybackRecord);
+    EXPECT_EQ(take(), kRecordRealTime);
+    // A step-time take recorded to its end.
+    arm(CLyrano4Doc::kStepTimeRecord);
+    EXPECT_EQ(take(), kRecordStepTime);
+    EXPECT_FALSE(lytest::CommandMarked(*doc, CLyrano4Doc::kStepTimeRecord));
+    arm(CLyrano4Doc::kPlaybackRecord);
+    EXPECT_FALSE(lytest::CommandMarked(*doc, CLyrano4Doc::kStepTimeRecord));
+    EXPECT_EQ(take(), kRecordRealTime);
+}
+
+// Closing the piano roll that records leaves the take going into its track; closing the score
+// then finishes the take as Stop does: "Save changes?" is asked, and Yes saves the recorded note
+// into the score.
+TEST_F(RecordCommands, ClosingWhileRecordingKeepsTheTake) {
+    SetLeadInMeasures(0);
+    CLyrano4Doc* doc = OpenDoc(false);
+    ASSERT_NE(doc, nullptr);
+    const std::string path = doc->GetPathName();
+    script.QueueDialog(ly::DialogAnswer(kTrackDialog).Press(IDOK));
+    Command(*doc, CLyrano4Doc::kPlaybackRecord);
+    Command(*doc, CLyrano4Doc::kPlaybackPlay);
+    ASSERT_TRUE(rig.window->IsRecording());
+    PlayLateShortG4();
+    auto* roll = dynamic_cast<CView*>(doc->GetRecordView());
+    ASSERT_NE(roll, nullptr);
+    roll->GetParentFrame()->SendMessage(WM_CLOSE);
+    ly::PumpMessages();
+    EXPECT_EQ(doc->GetRecordView(), nullptr);
+    EXPECT_TRUE(rig.window->IsRecording());
+    EXPECT_TRUE(doc->HasRecordView());
+    CFrameWnd* child = FirstView(doc)->GetParentFrame();
+    ASSERT_NE(child, nullptr);
+    script.QueueMessageBox(IDYES);
+    child->SendMessage(WM_CLOSE);
+    ly::PumpMessages();
+    EXPECT_FALSE(rig.window->IsRecording());
+    EXPECT_EQ(script.Pending("MessageBox"), 0) << "Save changes? was not asked";
+
+    CLyrano4Doc* reopened = OpenScore(path);
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(ScoreKeys(*reopened), (std::vector<int>{67}));
+}
+
 // Record New Track adds "new track" at the end of the first part of a MIDI document and arms it;
 // once its addition is undone, Play no longer records into it.
 TEST_F(RecordCommands, RecordNewTrackArmsANewLastTrack) {
@@ -239,7 +336,7 @@ TEST_F(RecordCommands, RecordNewTrackArmsANewLastTrack) {
     ASSERT_EQ(part->GetTrackCount(), tracks + 1);
     CMidiTrack* added = part->GetTrack(tracks);
     EXPECT_EQ(added->GetName(), "new track");
-    EXPECT_EQ(doc->m_pRecordTrack, added);
+    EXPECT_EQ(doc->GetArmedTrack(false), added);
     EXPECT_TRUE(lytest::CommandMarked(*doc, CLyrano4Doc::kRecordNewTrack));
     EXPECT_TRUE(lytest::CommandMarked(*doc, CLyrano4Doc::kPlaybackRecord));
 
@@ -263,8 +360,8 @@ TEST_F(RecordCommands, RecordNewTrackOnAScoreAddsANamedStaff) {
     ASSERT_EQ(grid->GetStaffCount(), staves + 1);
     CStaff* added = grid->GetStaff(staves);
     EXPECT_EQ(added->GetName(), "new track");
-    ASSERT_NE(doc->m_pRecordTrack, nullptr);
-    EXPECT_EQ(doc->m_pRecordTrack->GetStaffObject(), added);
+    ASSERT_NE(doc->GetArmedTrack(false), nullptr);
+    EXPECT_EQ(doc->GetArmedTrack(false)->GetStaffObject(), added);
     EXPECT_TRUE(lytest::CommandMarked(*doc, CLyrano4Doc::kPlaybackRecord));
     ASSERT_EQ(doc->GetUndoList()->UndoCount(), undoBefore + 1);
 

@@ -1,0 +1,67 @@
+#pragma once
+// What the MIDI views ask of the program around them: the main window, the shell's undo and redo,
+// and the MIDI dialogs that live in their own modules. The program installs what it has; a hook
+// left empty does nothing and a dialog left empty answers Cancel.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/services.h"
+
+class CDocument;
+class CMidi;
+class CMidiPart;
+class CMidiSystem;
+class CMidiTrack;
+class CMidiTrackEvent;
+class CMidiView;
+class CMidiViewBase;
+class CView;
+class CWnd;
+
+// What the "System Settings" dialog of a measure column gives back after OK.
+struct MidiSystemSettings {
+    std::int32_t numerator = 4;
+    std::int32_t denominator = 4;
+    // Sharps -7..7 (negative: flats) and the minor flag.
+    std::int32_t keySharps = 0;
+    bool minor = false;
+    // Beats per minute.
+    std::int32_t tempo = 120;
+};
+
+// What the "File Settings" dialog gives back after OK: the first column's values and more.
+struct MidiFileSettings : MidiSystemSettings {
+    // The "Time Base:" text as typed.
+    std::string timeBase;
+    // 0 "General Midi", 1 "MT - 32", 2 "Numeric".
+    std::int32_t instrumentSystem = 0;
+};
+
+struct MidiViewHooks {
+    // The main window switches its bars to a view kind (30: a MIDI view).
+    std::function<void(int kind)> setMainFrameViewKind;
+    // The shell's Undo (Redo with REDO) of DOCUMENT's last step, the score and views brought up to
+    // date after it.
+    std::function<void(CDocument* document, bool redo)> undoRedo;
+    // The drop-down of the undo (redo) steps under the tool bar's button, for VIEW.
+    std::function<void(CView* view, bool redo)> undoRedoList;
+    // "File Settings" for PART (TRACK: the view's own track, or null); true on OK with VALUES.
+    std::function<bool(CMidiPart& part, CMidiTrack* track, CWnd* parent, MidiFileSettings& values)>
+        fileSettings;
+    // "System Settings" for COLUMN; true on OK with VALUES.
+    std::function<bool(CMidiSystem& column, CMidiViewBase& view, MidiSystemSettings& values)> systemSettings;
+    // The event dialog for EVENT; true on OK (the dialog has applied its changes).
+    std::function<bool(CMidiTrackEvent& event, CMidiViewBase& view)> eventDialog;
+    // "Select...": the selection dialog for MIDI and VIEW.
+    std::function<void(CMidi& midi, CMidiView& view)> selection;
+};
+
+namespace ly {
+struct MidiViewHooksService {
+    using Value = std::shared_ptr<const MidiViewHooks>;
+};
+// The installed hooks, or null.
+inline std::shared_ptr<const MidiViewHooks> GetMidiViewHooks() { return GetService<MidiViewHooksService>(); }
+}  // namespace ly
