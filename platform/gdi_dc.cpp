@@ -66,6 +66,18 @@ QPainter::CompositionMode Rop2Mode(int rop2) {
     }
 }
 
+// Whether a fill of R with C on a printer joins the pending text: of the text's colour, under
+// its origin and clip. One colour painted in either order gives the same page, and the fills
+// go out with the text as one path.
+bool JoinsPendingText(ly::DCImpl& d, const QRect& r, const QColor& c) {
+    ly::DCImpl::PendingGlyphs& run = d.pending;
+    if (d.kind != ly::DeviceKind::Printer || run.glyphs.isEmpty() || run.colour != c || c.alpha() != 255 ||
+        run.origin != d.Offset() || run.clip != d.st.clip)
+        return false;
+    run.rects.push_back(r);
+    return true;
+}
+
 // Fills R with C. A printer's painter keeps the empty pen and the brush from one fill to the
 // next: its engine then writes its graphics state once for a run of fills, not twice for each.
 void FillArea(const ly::DCImpl& d, QPainter* p, const QRect& r, const QColor& c) {
@@ -695,11 +707,13 @@ void CDC::FillRect(LPCRECT rect, CBrush* brush) {
     if (d.log)
         d.Log(ly::Call("FillRect", rect->left, rect->top, rect->right, rect->bottom, ly::Raw(Describe(bd))));
     if (!bd || bd->style == BS_NULL) return;
+    const QRect r = ly::DCImplRect(*rect);
+    const QColor c = ly::ToQColor(d.Colour(bd->colour));
+    if (!r.isEmpty() && JoinsPendingText(d, r, c)) return;
     QPainter* p = d.Begin(false);
     if (!p) return;
-    QRect r = ly::DCImplRect(*rect);
     if (r.isEmpty()) return;
-    FillArea(d, p, r, ly::ToQColor(d.Colour(bd->colour)));
+    FillArea(d, p, r, c);
 }
 
 void CDC::FillSolidRect(LPCRECT rect, COLORREF colour) {
@@ -709,11 +723,13 @@ void CDC::FillSolidRect(LPCRECT rect, COLORREF colour) {
         d.Log(ly::Call("FillSolidRect", rect->left, rect->top, rect->right, rect->bottom,
                        ly::Raw(ly::ColourText(colour))));
     d.st.bkColour = colour & 0xFFFFFF;
+    const QRect r = ly::DCImplRect(*rect);
+    const QColor c = ly::ToQColor(d.Colour(colour));
+    if (!r.isEmpty() && JoinsPendingText(d, r, c)) return;
     QPainter* p = d.Begin(false);
     if (!p) return;
-    QRect r = ly::DCImplRect(*rect);
     if (r.isEmpty()) return;
-    FillArea(d, p, r, ly::ToQColor(d.Colour(colour)));
+    FillArea(d, p, r, c);
 }
 
 void CDC::FillSolidRect(int x, int y, int cx, int cy, COLORREF colour) {

@@ -204,6 +204,7 @@ struct DCImpl {
         std::optional<QRegion> clip;
         QVector<quint32> glyphs;
         QVector<QPointF> positions;
+        QVector<QRect> rects;  // fills in the text's colour, drawn with it
     } pending;
     // Draws the pending text (see above).
     void DrawPendingGlyphs();

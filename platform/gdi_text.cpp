@@ -153,9 +153,16 @@ void ly::DCImpl::DrawPendingGlyphs() {
         glyphs.setGlyphIndexes(run.glyphs);
         glyphs.setPositions(run.positions);
         run.painter->drawGlyphRun(QPointF(0, 0), glyphs);
+        if (!run.rects.isEmpty()) {
+            run.painter->setPen(Qt::NoPen);
+            run.painter->setBrush(run.colour);
+            // One path each: a viewer widens a lone thin rectangle to a pixel, not one of many.
+            for (const QRect& r : run.rects) run.painter->drawRect(r);
+        }
     }
     run.glyphs.clear();
     run.positions.clear();
+    run.rects.clear();
     run.font.reset();
 }
 

@@ -1,6 +1,8 @@
 #include "score/nativefile.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -33,12 +35,6 @@ public:
         const Slot& slot = slots_[Place(object)];
         return slot.key ? &slot.value : nullptr;
     }
-    template <class F>
-    void ForEach(F visit) const {
-        for (const Slot& slot : slots_)
-            if (slot.key) visit(slot.key, slot.value);
-    }
-    std::size_t size() const { return count_; }
 
 private:
     struct Slot {
@@ -72,6 +68,62 @@ private:
     std::vector<Slot> slots_;
     int shift_ = 60;
     std::size_t count_ = 0;
+};
+
+// The objects of an id map numbered 0 .. size() - 1, so that a pass over them keeps its values in
+// plain arrays. Ids of a file are dense: an object's number is then its id, found without a
+// lookup; sparse ids number the objects through a table.
+class ObjectSlots {
+public:
+    static constexpr std::size_t npos = SIZE_MAX;
+
+    explicit ObjectSlots(const IdMap& map) : map_(map) {
+        std::uint32_t highest = 0;
+        bool keyed = true;  // every object under its own id
+        for (const auto& [id, object] : map) {
+            highest = std::max(highest, id);
+            keyed = keyed && object && object->GetObjectId() == id;
+        }
+        dense_ = keyed && highest <= 4 * map.size() + 1024;
+        if (dense_) {
+            objects_.assign(std::size_t(highest) + 1, nullptr);
+            for (const auto& [id, object] : map) objects_[id] = object;
+            return;
+        }
+        table_.emplace(map.size());
+        objects_.reserve(map.size());
+        for (const auto& [id, object] : map) {
+            bool inserted = false;
+            std::size_t& slot = table_->At(object, &inserted);
+            if (!inserted) continue;
+            slot = objects_.size() + 1;
+            objects_.push_back(object);
+        }
+    }
+
+    std::size_t size() const { return objects_.size(); }
+    const CScoreObject* operator[](std::size_t slot) const { return objects_[slot]; }
+    // The number of OBJECT; npos for an object the map does not hold.
+    std::size_t SlotOf(const CScoreObject* object) const {
+        if (dense_) {
+            const std::uint32_t id = object->GetObjectId();
+            return id < objects_.size() && objects_[id] == object ? id : npos;
+        }
+        const std::size_t* slot = table_->Find(object);
+        return slot ? *slot - 1 : npos;
+    }
+    // The number of the object under ID; npos when none is.
+    std::size_t SlotOfId(std::uint32_t id) const {
+        if (dense_) return id < objects_.size() && objects_[id] ? id : npos;
+        auto found = map_.find(id);
+        return found == map_.end() ? npos : SlotOf(found->second);
+    }
+
+private:
+    const IdMap& map_;
+    bool dense_ = false;
+    std::vector<const CScoreObject*> objects_;
+    std::optional<ObjectTable<std::size_t>> table_;  // sparse ids: object -> number + 1
 };
 
 }  // namespace
@@ -110,18 +162,18 @@ bool ReadObjects(RecordReader& reader, ObjectList& list) {
 
 bool CheckReferences(const ObjectList& list, const IdMap& map, const CScoreObject* partOwner,
                      const std::vector<std::uint32_t>* partIds) {
-    ObjectTable<const CScoreObject*> ownerOf(list.size());
-    auto claim = [&](const CScoreObject* owner, const CScoreObject* child) {
-        if (owner == child) return false;
-        bool inserted = false;
-        const CScoreObject*& known = ownerOf.At(child, &inserted);
-        if (inserted) known = owner;
+    const ObjectSlots slots(map);
+    std::vector<const CScoreObject*> ownerOf(slots.size(), nullptr);  // by slot
+    auto claim = [&](const CScoreObject* owner, std::size_t child) {
+        if (owner == slots[child]) return false;
+        const CScoreObject*& known = ownerOf[child];
+        if (!known) known = owner;
         return known == owner;
     };
     if (partOwner && partIds) {
         for (std::uint32_t id : *partIds) {
-            auto found = map.find(id);
-            if (found != map.end() && !claim(partOwner, found->second)) return false;
+            const std::size_t child = slots.SlotOfId(id);
+            if (child != ObjectSlots::npos && !claim(partOwner, child)) return false;
         }
     }
     for (const CScoreObject* object : list) {
@@ -129,33 +181,32 @@ bool CheckReferences(const ObjectList& list, const IdMap& map, const CScoreObjec
         for (std::size_t row = 0; row < table.size(); ++row) {
             const bool owning = object->OwnsReferenceRow(row);
             for (std::uint32_t id : table[row]) {
-                auto found = map.find(id);
-                if (found == map.end()) continue;
-                if (!object->AcceptsReference(row, *found->second)) return false;
-                if (owning && !claim(object, found->second)) return false;
+                const std::size_t child = slots.SlotOfId(id);
+                if (child == ObjectSlots::npos) continue;
+                if (!object->AcceptsReference(row, *slots[child])) return false;
+                if (owning && !claim(object, child)) return false;
             }
         }
     }
     for (const CScoreObject* object : list)
         if (!object->CheckLinks(map)) return false;
-    // No ownership cycles: every chain of owners ends.
-    ObjectTable<int> state(ownerOf.size());  // 1 on the current chain, 2 done
-    std::vector<const CScoreObject*> chain;
-    bool cycle = false;
-    ownerOf.ForEach([&](const CScoreObject* child, const CScoreObject*) {
-        if (cycle) return;
+    // No ownership cycles: every chain of owners ends (at an object nobody owns, or at one the
+    // map does not hold, which nobody can own).
+    std::vector<std::uint8_t> state(slots.size(), 0);  // 1 on the current chain, 2 done
+    std::vector<std::size_t> chain;
+    for (std::size_t start = 0; start < slots.size(); ++start) {
+        if (!ownerOf[start]) continue;
         chain.clear();
-        const CScoreObject* o = child;
-        while (o && state.At(o) == 0) {
-            state.At(o) = 1;
-            chain.push_back(o);
-            const CScoreObject* const* up = ownerOf.Find(o);
-            o = up ? *up : nullptr;
+        std::size_t at = start;
+        while (at != ObjectSlots::npos && state[at] == 0) {
+            state[at] = 1;
+            chain.push_back(at);
+            at = ownerOf[at] ? slots.SlotOf(ownerOf[at]) : ObjectSlots::npos;
         }
-        if (o && state.At(o) == 1) cycle = true;
-        for (const CScoreObject* c : chain) state.At(c) = 2;
-    });
-    return !cycle;
+        if (at != ObjectSlots::npos && state[at] == 1) return false;
+        for (std::size_t c : chain) state[c] = 2;
+    }
+    return true;
 }
 
 ObjectList FindUnheldObjects(const ObjectList& list, const IdMap& map,
@@ -164,11 +215,11 @@ ObjectList FindUnheldObjects(const ObjectList& list, const IdMap& map,
     // parts it lists. A group apart from the score is freed through its root when it is one
     // ownership tree: one object that nobody owns, owning the rest.
     const std::size_t n = list.size();
-    ObjectTable<std::size_t> index(n);  // place in the list + 1
+    const ObjectSlots slots(map);
+    std::vector<std::size_t> index(slots.size(), SIZE_MAX);  // place in the list by slot
     for (std::size_t i = 0; i < n; ++i) {
-        bool inserted = false;
-        std::size_t& at = index.At(list[i], &inserted);
-        if (inserted) at = i + 1;
+        const std::size_t slot = slots.SlotOf(list[i]);
+        if (slot != ObjectSlots::npos && index[slot] == SIZE_MAX) index[slot] = i;
     }
     std::vector<std::size_t> parent(n + 1);
     for (std::size_t i = 0; i <= n; ++i) parent[i] = i;
@@ -178,10 +229,8 @@ ObjectList FindUnheldObjects(const ObjectList& list, const IdMap& map,
     };
     auto join = [&](std::size_t a, std::size_t b) { parent[find(a)] = find(b); };
     auto indexOf = [&](std::uint32_t id) -> std::size_t {
-        auto found = map.find(id);
-        if (found == map.end()) return SIZE_MAX;
-        const std::size_t* at = index.Find(found->second);
-        return at ? *at - 1 : SIZE_MAX;
+        const std::size_t slot = slots.SlotOfId(id);
+        return slot == ObjectSlots::npos ? SIZE_MAX : index[slot];
     };
     std::vector<bool> owned(n, false);
     for (std::size_t i = 0; i < n; ++i) {

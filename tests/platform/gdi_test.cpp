@@ -801,8 +801,9 @@ TEST(Gdi, TwoPagePdfRendersBack) {
     }
 }
 
-// Text on a printer waits to be drawn with the text that follows it; what comes between (a
-// fill, another colour, a clip, the page's end) still finds it drawn in its place.
+// Text on a printer waits to be drawn with the text and the fills of its colour that follow it;
+// what comes between (a fill of another colour, another colour, a clip, the page's end) still
+// finds it drawn in its place.
 TEST(Gdi, PrinterTextKeepsItsOrderColourClipAndPage) {
     lytest::TempDir tmp;
     const std::string pdf = (tmp / "text.pdf").string();
@@ -824,8 +825,10 @@ TEST(Gdi, PrinterTextKeepsItsOrderColourClipAndPage) {
     text(300, 800);
     RECT cover{250, 500, 1250, 900};
     dc.FillSolidRect(&cover, kWhite);
-    // Black, then red in the same font.
+    // Black, a black bar (drawn with the text), then red in the same font.
     text(300, 1300);
+    RECT bar{2300, 1100, 2400, 1300};
+    dc.FillSolidRect(&bar, kBlack);
     dc.SetTextColor(RGB(255, 0, 0));
     text(1300, 1300);
     dc.SetTextColor(kBlack);
@@ -868,6 +871,7 @@ TEST(Gdi, PrinterTextKeepsItsOrderColourClipAndPage) {
     QRgb black = 0, red = 0;
     EXPECT_GT(ink(first, 30, 130, &black), 50);
     EXPECT_GT(ink(first, 130, 130, &red), 50);
+    EXPECT_GE(ink(first, 225, 130), 150);
     EXPECT_LT(qRed(black), 100);
     EXPECT_GT(qRed(red), 150);
     EXPECT_LT(qGreen(red), 100);
