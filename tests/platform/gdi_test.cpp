@@ -827,7 +827,7 @@ TEST(Gdi, PrinterTextKeepsItsOrderColourClipAndPage) {
     dc.FillSolidRect(&cover, kWhite);
     // Black, a black bar (drawn with the text), then red in the same font.
     text(300, 1300);
-    RECT bar{2300, 1100, 2400, 1300};
+    RECT bar{300, 2500, 400, 2700};
     dc.FillSolidRect(&bar, kBlack);
     dc.SetTextColor(RGB(255, 0, 0));
     text(1300, 1300);
@@ -871,7 +871,7 @@ TEST(Gdi, PrinterTextKeepsItsOrderColourClipAndPage) {
     QRgb black = 0, red = 0;
     EXPECT_GT(ink(first, 30, 130, &black), 50);
     EXPECT_GT(ink(first, 130, 130, &red), 50);
-    EXPECT_GE(ink(first, 225, 130), 150);
+    EXPECT_GE(ink(first, 30, 270), 150);
     EXPECT_LT(qRed(black), 100);
     EXPECT_GT(qRed(red), 150);
     EXPECT_LT(qGreen(red), 100);
