@@ -66,6 +66,30 @@ QPainter::CompositionMode Rop2Mode(int rop2) {
     }
 }
 
+// Whether a fill of R with C on a printer joins the pending text: of the text's colour, under
+// its origin and clip. One colour painted in either order gives the same page, and the fills
+// go out with the text as one path.
+bool JoinsPendingText(ly::DCImpl& d, const QRect& r, const QColor& c) {
+    ly::DCImpl::PendingGlyphs& run = d.pending;
+    if (d.kind != ly::DeviceKind::Printer || run.glyphs.isEmpty() || run.colour != c || c.alpha() != 255 ||
+        run.origin != d.Offset() || run.clip != d.st.clip)
+        return false;
+    run.rects.push_back(r);
+    return true;
+}
+
+// Fills R with C. A printer's painter keeps the empty pen and the brush from one fill to the
+// next: its engine then writes its graphics state once for a run of fills, not twice for each.
+void FillArea(const ly::DCImpl& d, QPainter* p, const QRect& r, const QColor& c) {
+    if (d.kind != ly::DeviceKind::Printer) {
+        p->fillRect(r, c);
+        return;
+    }
+    if (p->pen().style() != Qt::NoPen) p->setPen(Qt::NoPen);
+    if (p->brush().style() != Qt::SolidPattern || p->brush().color() != c) p->setBrush(c);
+    p->drawRect(r);
+}
+
 }  // namespace
 
 namespace ly {
@@ -103,6 +127,7 @@ QImage* DCImpl::Pixels() {
 }
 
 QPainter* DCImpl::Begin(bool applyRop2) {
+    if (!pending.glyphs.isEmpty()) DrawPendingGlyphs();
     QPainter* p = nullptr;
     switch (kind) {
         case DeviceKind::Memory:
@@ -214,6 +239,7 @@ void DetachDC(CDC& dc) {
     if (d.st.bitmap) d.st.bitmap->Flush();
     for (auto& s : d.saved)
         if (s.bitmap) s.bitmap->Flush();
+    d.DrawPendingGlyphs();
     if (d.printerPainter && d.printerPainter->isActive()) d.printerPainter->end();
     d.printerPainter.reset();
     d.printer.reset();
@@ -681,11 +707,13 @@ void CDC::FillRect(LPCRECT rect, CBrush* brush) {
     if (d.log)
         d.Log(ly::Call("FillRect", rect->left, rect->top, rect->right, rect->bottom, ly::Raw(Describe(bd))));
     if (!bd || bd->style == BS_NULL) return;
+    const QRect r = ly::DCImplRect(*rect);
+    const QColor c = ly::ToQColor(d.Colour(bd->colour));
+    if (!r.isEmpty() && JoinsPendingText(d, r, c)) return;
     QPainter* p = d.Begin(false);
     if (!p) return;
-    QRect r = ly::DCImplRect(*rect);
     if (r.isEmpty()) return;
-    p->fillRect(r, ly::ToQColor(d.Colour(bd->colour)));
+    FillArea(d, p, r, c);
 }
 
 void CDC::FillSolidRect(LPCRECT rect, COLORREF colour) {
@@ -695,11 +723,13 @@ void CDC::FillSolidRect(LPCRECT rect, COLORREF colour) {
         d.Log(ly::Call("FillSolidRect", rect->left, rect->top, rect->right, rect->bottom,
                        ly::Raw(ly::ColourText(colour))));
     d.st.bkColour = colour & 0xFFFFFF;
+    const QRect r = ly::DCImplRect(*rect);
+    const QColor c = ly::ToQColor(d.Colour(colour));
+    if (!r.isEmpty() && JoinsPendingText(d, r, c)) return;
     QPainter* p = d.Begin(false);
     if (!p) return;
-    QRect r = ly::DCImplRect(*rect);
     if (r.isEmpty()) return;
-    p->fillRect(r, ly::ToQColor(d.Colour(colour)));
+    FillArea(d, p, r, c);
 }
 
 void CDC::FillSolidRect(int x, int y, int cx, int cy, COLORREF colour) {
@@ -720,7 +750,7 @@ void CDC::FrameRect(LPCRECT rect, CBrush* brush) {
     if (r.isEmpty()) return;
     QColor c = ly::ToQColor(d.Colour(bd->colour));
     QRegion frame = QRegion(r).subtracted(r.adjusted(1, 1, -1, -1));
-    for (const QRect& part : frame) p->fillRect(part, c);
+    for (const QRect& part : frame) FillArea(d, p, part, c);
 }
 
 void CDC::InvertRect(LPCRECT rect) {
@@ -952,6 +982,7 @@ int CDC::StartPage() {
     if (d.log) d.Log("StartPage()");
     if (!d.inDoc) return -1;
     if (d.kind == DeviceKind::Printer && d.pagesStarted > 0) {
+        d.DrawPendingGlyphs();  // the text of the page before stays on it
         if (!d.printer->newPage()) return -1;
     }
     ++d.pagesStarted;
@@ -961,6 +992,7 @@ int CDC::StartPage() {
 int CDC::EndPage() {
     DCImpl& d = *m_impl;
     if (d.log) d.Log("EndPage()");
+    d.DrawPendingGlyphs();
     return d.inDoc ? 1 : -1;
 }
 
@@ -968,6 +1000,7 @@ int CDC::EndDoc() {
     DCImpl& d = *m_impl;
     if (d.log) d.Log("EndDoc()");
     if (!d.inDoc) return -1;
+    d.DrawPendingGlyphs();
     d.inDoc = false;
     if (d.printerPainter) {
         bool ok = d.printerPainter->end();
@@ -981,6 +1014,7 @@ int CDC::AbortDoc() {
     DCImpl& d = *m_impl;
     if (d.log) d.Log("AbortDoc()");
     if (!d.inDoc) return -1;
+    d.DrawPendingGlyphs();
     d.inDoc = false;
     if (d.printerPainter) {
         d.printerPainter->end();

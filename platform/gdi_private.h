@@ -2,7 +2,9 @@
 // Inside of the drawing layer: the Qt objects behind device contexts and drawing objects.
 // Only for platform/*.cpp and tests/platform (it includes Qt headers).
 #include <QByteArray>
+#include <QColor>
 #include <QImage>
+#include <QList>
 #include <QPainter>
 #include <QRawFont>
 #include <QRegion>
@@ -189,6 +191,23 @@ struct DCImpl {
     // Recording
     std::unique_ptr<std::vector<std::string>> log;
     QSize recSize;
+
+    // Upright text for a printer waits here while the next text goes on in the same font and
+    // colour under the same origin and clip: the printer's engine then writes one text object
+    // for the run instead of one for every call (a score draws its symbols glyph by glyph). The
+    // next drawing call (through Begin) and the page and document ends draw it.
+    struct PendingGlyphs {
+        QPainter* painter = nullptr;
+        std::shared_ptr<FontInstance> font;
+        QColor colour;
+        QPoint origin;
+        std::optional<QRegion> clip;
+        QVector<quint32> glyphs;
+        QVector<QPointF> positions;
+        QVector<QRect> rects;  // fills in the text's colour, drawn with it
+    } pending;
+    // Draws the pending text (see above).
+    void DrawPendingGlyphs();
 
     QPoint Offset() const { return st.viewportOrg - st.windowOrg; }
     QPoint ToDevice(int x, int y) const { return QPoint(x, y) + Offset(); }

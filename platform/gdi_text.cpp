@@ -18,11 +18,16 @@ std::string_view View(LPCTSTR text, int count) {
     return std::string_view(text, static_cast<size_t>(count));
 }
 
+// Whether the pending text of D goes on with text in font F and COLOUR (see DCImpl::pending).
+bool ContinuesPending(const DCImpl& d, const ly::FontInstance& f, const QColor& colour) {
+    const DCImpl::PendingGlyphs& run = d.pending;
+    return !run.glyphs.isEmpty() && run.font.get() == &f && run.colour == colour &&
+           run.origin == d.Offset() && run.clip == d.st.clip;
+}
+
 // Draws CODES with the reference point at logical (x, y) after the text alignment.
 bool DrawRun(DCImpl& d, int x, int y, const std::vector<std::uint32_t>& codes, const int* dx, bool opaqueBk,
              const RECT* opaqueRect, const RECT* clipRect) {
-    QPainter* p = d.Begin(false);
-    if (!p) return d.kind == DeviceKind::Recording;
     const ly::FontInstance& f = d.Font();
     std::vector<int> adv(codes.size());
     int width = 0;
@@ -43,6 +48,41 @@ bool DrawRun(DCImpl& d, int x, int y, const std::vector<std::uint32_t>& codes, c
         oy = -f.tm.tmDescent;
     else
         oy = f.tm.tmAscent;
+    const QColor colour = ly::ToQColor(d.Colour(d.st.textColour));
+
+    // Plain upright glyphs on a printer join the pending text (drawn by the next other call).
+    const bool upright = f.angle == 0 && f.stretch == 1.0;
+    const bool plain = d.kind == DeviceKind::Printer && upright && !codes.empty() &&
+                       !(opaqueBk && width > 0) && !opaqueRect && !clipRect && !f.lf.lfUnderline &&
+                       !f.lf.lfStrikeOut;
+    auto place = [&](QVector<quint32>& glyphs, QVector<QPointF>& positions) {
+        glyphs.reserve(glyphs.size() + static_cast<int>(codes.size()));
+        positions.reserve(positions.size() + static_cast<int>(codes.size()));
+        int pen = ox;
+        for (size_t i = 0; i < codes.size(); ++i) {
+            glyphs.push_back(f.Glyph(codes[i]));
+            positions.push_back(QPointF(x + pen, y + oy));
+            pen += adv[i];
+        }
+    };
+    if (plain && ContinuesPending(d, f, colour)) {
+        place(d.pending.glyphs, d.pending.positions);
+        return true;
+    }
+
+    QPainter* p = d.Begin(false);
+    if (!p) return d.kind == DeviceKind::Recording;
+    if (plain) {
+        DCImpl::PendingGlyphs& run = d.pending;
+        run.painter = p;
+        run.font = d.st.font->font;
+        run.colour = colour;
+        run.origin = d.Offset();
+        run.clip = d.st.clip;
+        p->setPen(colour);
+        place(run.glyphs, run.positions);
+        return true;
+    }
 
     const QPoint off = d.Offset();
     if (opaqueRect) {
@@ -53,7 +93,6 @@ bool DrawRun(DCImpl& d, int x, int y, const std::vector<std::uint32_t>& codes, c
 
     // Upright text keeps the painter's origin and places its run at (x, y): a transform of
     // its own for every run would make a printer write its graphics state for each.
-    const bool upright = f.angle == 0 && f.stretch == 1.0;
     QTransform t;
     t.translate(x + off.x(), y + off.y());
     if (f.angle != 0) t.rotate(-f.angle);
@@ -74,7 +113,6 @@ bool DrawRun(DCImpl& d, int x, int y, const std::vector<std::uint32_t>& codes, c
         positions.push_back(QPointF(at.x() + pen / f.stretch, at.y() + oy));
         pen += adv[i];
     }
-    QColor colour = ly::ToQColor(d.Colour(d.st.textColour));
     if (!glyphs.isEmpty()) {
         QGlyphRun run;
         run.setRawFont(f.raw);
@@ -105,6 +143,28 @@ int LineWidth(const ly::FontInstance& f, const std::vector<std::uint32_t>& codes
 }
 
 }  // namespace
+
+void ly::DCImpl::DrawPendingGlyphs() {
+    PendingGlyphs& run = pending;
+    if (run.glyphs.isEmpty()) return;
+    if (run.painter && run.painter->isActive()) {
+        QGlyphRun glyphs;
+        glyphs.setRawFont(run.font->raw);
+        glyphs.setGlyphIndexes(run.glyphs);
+        glyphs.setPositions(run.positions);
+        run.painter->drawGlyphRun(QPointF(0, 0), glyphs);
+        if (!run.rects.isEmpty()) {
+            run.painter->setPen(Qt::NoPen);
+            run.painter->setBrush(run.colour);
+            // One path each: a viewer widens a lone thin rectangle to a pixel, not one of many.
+            for (const QRect& r : run.rects) run.painter->drawRect(r);
+        }
+    }
+    run.glyphs.clear();
+    run.positions.clear();
+    run.rects.clear();
+    run.font.reset();
+}
 
 BOOL CDC::TextOut(int x, int y, LPCTSTR text, int count) {
     DCImpl& d = *m_impl;

@@ -184,7 +184,7 @@ bool RecordReader::Take(std::int64_t n) {
     return false;
 }
 
-std::uint32_t RecordReader::ReadValue(int n) {
+std::uint32_t RecordReader::ReadValueOrFail(int n) {
     if (n < 1 || n > 4 || !Take(n)) return 0;
     std::uint32_t v = 0;
     for (int i = 0; i < n; ++i) v = (v << 8) | data_[std::size_t(position_ + i)];

@@ -96,7 +96,17 @@ public:
         static_assert(std::is_integral_v<T>);
         destination = static_cast<T>(ReadValue(n));
     }
-    std::uint32_t ReadValue(int n);
+    // A value within the limit reads in line (a file holds hundreds of thousands); the rest (a
+    // read past the limit, a bad width) fails out of line.
+    std::uint32_t ReadValue(int n) {
+        if (n < 1 || n > 4 || position_ < 0 || position_ > limit_ || limit_ - position_ < n)
+            return ReadValueOrFail(n);
+        const std::uint8_t* at = data_.data() + position_;
+        std::uint32_t v = 0;
+        for (int i = 0; i < n; ++i) v = (v << 8) | at[i];
+        position_ += n;
+        return v;
+    }
     std::uint8_t ReadU8() { return std::uint8_t(ReadValue(1)); }
     std::uint16_t ReadU16() { return std::uint16_t(ReadValue(2)); }
     std::uint32_t ReadU32() { return ReadValue(4); }
@@ -150,6 +160,8 @@ public:
 private:
     // True when n bytes are available; otherwise marks the failure and moves to the limit.
     bool Take(std::int64_t n);
+
+    std::uint32_t ReadValueOrFail(int n);
 
     std::vector<std::uint8_t> data_;
     std::string path_;

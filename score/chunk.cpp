@@ -288,6 +288,8 @@ ly::ISliceBase* CMeasureChunk::AsSliceBase() {
     return tag == tags::kVertical || tag == tags::kVisiting ? dynamic_cast<ly::ISliceBase*>(this) : nullptr;
 }
 
+ly::IClefChunk* CMeasureChunk::AsClef() { return dynamic_cast<ly::IClefChunk*>(this); }
+
 std::int32_t CMeasureChunk::GetTime() const {
     if (!measure_) return 0;
     const ChunkList& list = measure_->GetChunks();

@@ -40,6 +40,7 @@ inline constexpr std::uint32_t kToolForce = 0x01;
 }  // namespace ly
 
 namespace ly {
+class IClefChunk;
 class ISliceBase;
 class IVerticalEventChunk;
 }  // namespace ly
@@ -182,6 +183,9 @@ public:
     virtual ly::IVerticalEventChunk* AsVerticalEvent();
     virtual const ly::IVerticalEventChunk* AsVerticalEvent() const;
     virtual ly::ISliceBase* AsSliceBase();
+    // The chunk as a clef; null for other chunks (the clef class answers without a cast).
+    virtual ly::IClefChunk* AsClef();
+    const ly::IClefChunk* AsClef() const { return const_cast<CMeasureChunk*>(this)->AsClef(); }
     virtual void ShowWithDependents() { Show(); }
     virtual void SetText(const std::string& text) {}
     virtual std::string GetText() const { return {}; }

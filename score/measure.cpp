@@ -373,9 +373,9 @@ bool CMeasure::RemoveChunk(CMeasureChunk* chunk, bool destroy, ObjectList* remov
 
 void CMeasure::SetStartClef(CMeasureChunk* clef) {
     if (clef == startClef_) return;
-    if (auto* old = dynamic_cast<ly::IClefChunk*>(startClef_)) old->RemoveMeasure(this, 0);
+    if (ly::IClefChunk* old = startClef_ ? startClef_->AsClef() : nullptr) old->RemoveMeasure(this, 0);
     startClef_ = clef;
-    if (auto* now = dynamic_cast<ly::IClefChunk*>(clef)) now->AddMeasure(this, 0);
+    if (ly::IClefChunk* now = clef ? clef->AsClef() : nullptr) now->AddMeasure(this, 0);
 }
 
 CMeasureChunk* CMeasure::RelinkClefs(CMeasureChunk* carried) {
@@ -462,9 +462,9 @@ void CMeasure::RemoveRedundantClefs(CEditTransaction& transaction) {
 
 void CMeasure::SetEndClef(CMeasureChunk* clef) {
     if (clef == endClef_) return;
-    if (auto* old = dynamic_cast<ly::IClefChunk*>(endClef_)) old->RemoveMeasure(this, 1);
+    if (ly::IClefChunk* old = endClef_ ? endClef_->AsClef() : nullptr) old->RemoveMeasure(this, 1);
     endClef_ = clef;
-    if (auto* now = dynamic_cast<ly::IClefChunk*>(clef)) now->AddMeasure(this, 1);
+    if (ly::IClefChunk* now = clef ? clef->AsClef() : nullptr) now->AddMeasure(this, 1);
 }
 
 void CMeasure::SetKeySignatureChunk(CChunk* key) {

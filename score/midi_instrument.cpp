@@ -138,6 +138,7 @@ bool CMidiInstrumentList::Contains(const CMidiInstrument* instrument) const {
 void CMidiInstrumentList::Add(CMidiInstrument* instrument) {
     if (!instrument || Contains(instrument)) return;
     instrument->list_ = this;
+    if (instrument->changedMark_) marked_ = true;
     if (instrument->GetObjectId() == -1) {
         std::uint32_t* counter = document_ ? document_->GetIdCounter() : nullptr;
         if (counter) instrument->SetObjectId(std::int32_t(++*counter));
@@ -193,6 +194,17 @@ void CMidiInstrumentList::MarkAll() {
     for (CMidiInstrument* instrument : instruments_) instrument->SetChangedMark(true);
 }
 
+bool CMidiInstrumentList::TakeChangedMarks() {
+    if (!marked_) return false;
+    bool any = false;
+    for (CMidiInstrument* instrument : instruments_) {
+        any = any || instrument->changedMark_;
+        instrument->changedMark_ = false;
+    }
+    marked_ = false;
+    return any;
+}
+
 void CMidiInstrumentList::Clear() {
     std::vector<CMidiInstrument*> doomed;
     doomed.swap(instruments_);
@@ -206,14 +218,19 @@ void CMidiInstrumentList::Clear() {
 
 // ---------------------------------------------------------------- use counts and order
 
+void CMidiInstrument::SetChangedMark(bool on) {
+    changedMark_ = on;
+    if (on && list_) list_->marked_ = true;
+}
+
 void CMidiInstrument::AddUse(bool note) {
-    if (useCount_++ == 0) changedMark_ = true;
-    if (note && noteCount_++ == 0) changedMark_ = true;
+    if (useCount_++ == 0) SetChangedMark(true);
+    if (note && noteCount_++ == 0) SetChangedMark(true);
 }
 
 void CMidiInstrument::RemoveUse(bool note) {
-    if (useCount_ > 0 && --useCount_ == 0) changedMark_ = true;
-    if (note && noteCount_ > 0 && --noteCount_ == 0) changedMark_ = true;
+    if (useCount_ > 0 && --useCount_ == 0) SetChangedMark(true);
+    if (note && noteCount_ > 0 && --noteCount_ == 0) SetChangedMark(true);
 }
 
 void CMidiInstrumentList::SortMembers(bool (*less)(const CMidiInstrument*, const CMidiInstrument*)) {

@@ -130,7 +130,7 @@ public:
     std::uint32_t GetUseCount() const { return useCount_; }
     std::uint32_t GetNoteCount() const { return noteCount_; }
     bool IsChangedMarked() const { return changedMark_; }
-    void SetChangedMark(bool on) { changedMark_ = on; }
+    void SetChangedMark(bool on);
     // A channel event gained or lost the instrument (a note counts in both counts); a count
     // that leaves or reaches 0 marks the instrument changed.
     void AddUse(bool note);
@@ -205,6 +205,9 @@ public:
 
     // Sets the changed mark of every member.
     void MarkAll();
+    // Clears the changed mark of every member; true when any was set. A list none of whose
+    // members was marked since the last call answers without looking at them.
+    bool TakeChangedMarks();
     // Puts the members in the order LESS gives (a stable sort).
     void SortMembers(bool (*less)(const CMidiInstrument*, const CMidiInstrument*));
     // The MIDI document of a list without a score document (set by its owner).
@@ -214,7 +217,10 @@ public:
     void Clear();
 
 private:
+    friend class CMidiInstrument;
+
     std::vector<CMidiInstrument*> instruments_;
+    bool marked_ = false;  // a member may be marked (see TakeChangedMarks)
     CMidiInstrument* solo_ = nullptr;
     CMidiInstrument* percussion_ = nullptr;
     ly::IScoreDocument* document_ = nullptr;

@@ -47,6 +47,9 @@ struct LinkSteps {
     // The owner of the ids in PARTIDS (the score of a whole file), for CheckReferences.
     const CScoreObject* partOwner = nullptr;
     const std::vector<std::uint32_t>* partIds = nullptr;
+    // The id map of the list when the caller has built it already (BuildIdMap over the same
+    // list); otherwise LinkObjects builds it.
+    const IdMap* map = nullptr;
 };
 
 // Links the objects that a load or a copy read, in the one order of every load and copy:

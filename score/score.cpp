@@ -581,6 +581,7 @@ bool CScore::LoadRecords(CProgressJob* job) {
         LinkSteps steps;
         steps.partOwner = this;
         steps.partIds = &partIds;
+        steps.map = &map;
         steps.attach = [&](CScoreObject* object) {
             attached = true;
             if (object->GetTypeTag() != tags::kPart) return;
@@ -612,9 +613,11 @@ bool CScore::LoadRecords(CProgressJob* job) {
         RenumberPartIndexes();
         // Records that nothing holds (a part the score does not list, stray objects of a
         // damaged file) are freed with what they own.
-        std::unordered_set<CScoreObject*> alive(list.begin(), list.end());
-        for (CScoreObject* object : unheld)
-            if (alive.count(object)) delete object;
+        if (!unheld.empty()) {
+            std::unordered_set<CScoreObject*> alive(list.begin(), list.end());
+            for (CScoreObject* object : unheld)
+                if (alive.count(object)) delete object;
+        }
     } catch (const std::exception&) {
         if (!attached) return fail(ScoreLoadError::kDamaged);
         // Out of memory while linking: drop what the score holds (objects not yet linked to a

@@ -522,7 +522,8 @@ void CStaff::ApplyToShownMeasures(CEditTransaction& transaction) {
 bool CStaff::HasPercussionClef() const {
     CMeasure* first = GetFirstMeasure();
     if (!first) return false;
-    auto* clef = dynamic_cast<const ly::IClefChunk*>(first->GetStartClef());
+    const CMeasureChunk* start = first->GetStartClef();
+    const ly::IClefChunk* clef = start ? start->AsClef() : nullptr;
     return clef && clef->GetClefKind() == ly::IClefChunk::kPercussionClef;
 }
 

@@ -31,6 +31,8 @@ public:
     // Releases the measures and slices it governs.
     ~CClefChunk() override;
 
+    ly::IClefChunk* AsClef() override { return this; }
+
     // A kind outside 1 to 10 counts as kind 1.
     static int NormaliseKind(int kind) { return kind >= 1 && kind <= 10 ? kind : kTreble; }
     // Base value b: a step s has the degree index s - b + 35.

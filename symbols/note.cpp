@@ -690,13 +690,11 @@ void CNoteChunk::AfterLoad() {
 void CNoteChunk::LinkObject(CScoreObject* object) {
     // The chord takes its heads when it links, and a tie its two heads (CTieChunkData::
     // LinkObject links both sides); glissandi are taken here.
+    if (object->GetTypeTag() != tags::kGlissData) return;
     auto* link = dynamic_cast<ly::INoteLink*>(object);
     if (!link || references_.size() <= kRowLinks) return;
     const auto& row = references_[kRowLinks];
     const std::uint32_t id = object->GetObjectId();
-    const TypeTag tag = object->GetTypeTag();
-    if (tag == tags::kGlissData) {
-        if (row[2] == id && !glissandoIn_) glissandoIn_ = link;
-        if (row[3] == id && !glissandoOut_) glissandoOut_ = link;
-    }
+    if (row[2] == id && !glissandoIn_) glissandoIn_ = link;
+    if (row[3] == id && !glissandoOut_) glissandoOut_ = link;
 }

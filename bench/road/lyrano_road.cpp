@@ -9,7 +9,7 @@
 //   lyrano_road open FILE      ... and FILE opened to its first page painted
 //   lyrano_road enter          ... a new score, 32 quarter notes clicked in, each repainted
 //   lyrano_road play FILE      ... FILE opened, Play to the first note at the output
-//   lyrano_road save FILE      ... FILE opened and saved (as a copy)
+//   lyrano_road save FILE [OUT] ... FILE opened and saved as a copy (kept as OUT when given)
 //   lyrano_road pdf FILE [OUT] ... FILE opened and saved as PDF (kept as OUT when given)
 //   lyrano_road xml FILE [OUT] ... FILE opened and exported as MusicXML (kept as OUT when given)
 //   lyrano_road niff FILE      ... FILE opened and exported as NIFF
@@ -191,7 +191,7 @@ int Run(const std::string& step, const std::string& file, const std::filesystem:
         ms = begun.Ms(), cpu = begun.Cpu();
         session.Command(CLyrano4Doc::kPlaybackStop);
     } else if (step == "save") {
-        const std::string copy = (out / "road-copy.enf").string();
+        const std::string copy = keep.empty() ? (out / "road-copy.enf").string() : keep;
         session.SaveAs(copy, 1);
         ms = begun.Ms(), cpu = begun.Cpu();
         if (!std::filesystem::exists(copy)) return Fail("not saved");
@@ -232,13 +232,14 @@ int Run(const std::string& step, const std::string& file, const std::filesystem:
 int main(int argc, char** argv) {
     if (argc < 2)
         return Fail(
-            "usage: lyrano_road prepare FILE | start | open|play|save|niff|ffin FILE | pdf|xml FILE [OUT] | "
+            "usage: lyrano_road prepare FILE | start | open|play|niff|ffin FILE | save|pdf|xml FILE [OUT] | "
             "enter");
     const std::string step = argv[1];
     const std::string file = argc > 2 ? argv[2] : "";
     // The file dialog takes a whole path.
-    const std::string keep =
-        (step == "xml" || step == "pdf") && argc > 3 ? std::filesystem::absolute(argv[3]).string() : "";
+    const std::string keep = (step == "xml" || step == "pdf" || step == "save") && argc > 3
+                                 ? std::filesystem::absolute(argv[3]).string()
+                                 : "";
     if (step != "start" && step != "enter" && file.empty()) return Fail(step + " needs a score file");
     ly::InitTestApplication(argc, argv);
     std::error_code error;

@@ -330,15 +330,10 @@ bool InstrumentLess(const CMidiInstrument* a, const CMidiInstrument* b) {
 bool ValidateInstrumentList(CMidiInstrumentList& list) {
     if (!list.GetDocument()) return true;
     ly::IMidiPortManager* ports = ly::GetMidiPortManager();
-    if (ports)
+    if (ports && ports->HasAnyInstrument())
         for (CMidiInstrument* instrument : list.GetInstruments())
             if (ports->HasInstrument(instrument)) return false;
-    bool marked = false;
-    for (CMidiInstrument* instrument : list.GetInstruments()) {
-        marked = marked || instrument->IsChangedMarked();
-        instrument->SetChangedMark(false);
-    }
-    if (!marked) return true;
+    if (!list.TakeChangedMarks()) return true;
     list.SortMembers(InstrumentLess);
     CMidi* midi = GetListMidi(list);
     if (!midi || !ports) return true;

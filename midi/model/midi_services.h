@@ -97,6 +97,8 @@ class IMidiPortManager {
 public:
     virtual ~IMidiPortManager() = default;
     virtual bool HasInstrument(const CMidiInstrument* instrument) const = 0;
+    // Whether any instrument is registered: false lets a caller skip asking for each.
+    virtual bool HasAnyInstrument() const { return true; }
     // Distributes the instruments of MIDI's document over free channels; true when all fit.
     virtual bool AssignInstruments(CMidi* midi) = 0;
     // The lowest selected output port, -1 when none is selected.

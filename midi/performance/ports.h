@@ -141,6 +141,7 @@ public:
     int GetFirstSelectedPort() const override;
     std::uint32_t GetChannelColor(int channel) const override;
     bool HasInstrument(const CMidiInstrument* instrument) const override;
+    bool HasAnyInstrument() const override { return !m_registered.empty(); }
     bool IsChannelEnabled(int port, int channel) const override;
     ly::MidiPortSlot GetSlot(int port, int channel) const override;
     // The number of registrations of INSTRUMENT (0: not registered).

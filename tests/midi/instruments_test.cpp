@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 
 #include "midi/model/channelevents.h"
@@ -129,6 +130,49 @@ TEST(Instruments, ValidationOrdersFreeInstrumentsByPortThenChannel) {
     EXPECT_FALSE(ValidateInstrumentList(doc.instruments));
     EXPECT_TRUE(a->IsChangedMarked());
     EXPECT_EQ(out.output.assigned, 1);
+}
+
+TEST(Instruments, ValidationSeesEveryWayAnInstrumentIsMarked) {
+    WithOutput out;
+    Document doc;
+    CMidiInstrument* a = doc.instruments.CreateInstrument();
+    CMidiInstrument* b = doc.instruments.CreateInstrument();
+    a->SetPort(1);
+    b->SetPort(0);
+    auto unsorted = [&] {
+        doc.instruments.SortMembers(
+            [](const CMidiInstrument* x, const CMidiInstrument* y) { return x->GetPort() > y->GetPort(); });
+    };
+    // Marked by its first use, by its last use going, by hand and by joining the list marked.
+    const std::vector<std::function<void()>> marks = {
+        [&] { b->AddUse(true); },
+        [&] { b->RemoveUse(true); },
+        [&] { b->SetChangedMark(true); },
+        [&] {
+            ASSERT_TRUE(doc.instruments.Release(b));
+            b->SetChangedMark(true);
+            doc.instruments.Add(b);
+        },
+    };
+    for (std::size_t i = 0; i < marks.size(); ++i) {
+        unsorted();
+        ASSERT_EQ(doc.instruments.GetAt(0), a) << i;
+        EXPECT_TRUE(ValidateInstrumentList(doc.instruments)) << i;
+        EXPECT_EQ(doc.instruments.GetAt(0), a) << i;  // nothing marked: left as it is
+        marks[i]();
+        const int assigned = out.output.assigned;
+        EXPECT_TRUE(ValidateInstrumentList(doc.instruments)) << i;
+        EXPECT_EQ(doc.instruments.GetAt(0), b) << i;
+        EXPECT_EQ(out.output.assigned, assigned + 1) << i;
+        EXPECT_FALSE(b->IsChangedMarked()) << i;
+    }
+    // A second use marks nothing.
+    b->AddUse(true);
+    EXPECT_TRUE(ValidateInstrumentList(doc.instruments));
+    unsorted();
+    b->AddUse(true);
+    EXPECT_TRUE(ValidateInstrumentList(doc.instruments));
+    EXPECT_EQ(doc.instruments.GetAt(0), a);
 }
 
 TEST(Instruments, CompactKeepsThePercussionInstrument) {

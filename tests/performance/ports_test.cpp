@@ -564,7 +564,9 @@ TEST(MidiPorts, RegisterAndUnregister) {
     CMidiInstrument* c = Make(doc, {.program = 9});
     CMidiInstrument* d = Make(doc, {.percussion = true, .channel = 2});
     a->SetVolume(90);
+    EXPECT_FALSE(manager.HasAnyInstrument());
     manager.Register(a);
+    EXPECT_TRUE(manager.HasAnyInstrument());
     manager.Register(a);
     EXPECT_EQ(manager.GetRegisterCount(a), 2);
     EXPECT_EQ(manager.GetSlot(0, 3).program, 5);
@@ -592,6 +594,7 @@ TEST(MidiPorts, RegisterAndUnregister) {
     EXPECT_FALSE(manager.HasInstrument(a));
     EXPECT_EQ(manager.GetSlot(0, 3).program, 255);
     manager.UnregisterAll(&doc.midi);
+    EXPECT_FALSE(manager.HasAnyInstrument());
     EXPECT_FALSE(manager.HasInstrument(c));
     EXPECT_EQ(manager.GetSlot(0, 0).program, 255);
     EXPECT_EQ(manager.GetSlot(0, 9).program, 255);

@@ -801,6 +801,88 @@ TEST(Gdi, TwoPagePdfRendersBack) {
     }
 }
 
+// Text on a printer waits to be drawn with the text and the fills of its colour that follow it;
+// what comes between (a fill of another colour, another colour, a clip, the page's end) still
+// finds it drawn in its place.
+TEST(Gdi, PrinterTextKeepsItsOrderColourClipAndPage) {
+    lytest::TempDir tmp;
+    const std::string pdf = (tmp / "text.pdf").string();
+    CDC dc;
+    ly::PrintTarget target;
+    target.pdfPath = pdf;
+    target.dpi = 300;
+    ASSERT_TRUE(ly::CreatePrinterDC(dc, target));
+    ASSERT_GT(dc.StartDoc("text"), 0);
+    ASSERT_GT(dc.StartPage(), 0);
+    CFont font;
+    LOGFONT lf = Font("Times New Roman", -300);
+    ASSERT_TRUE(font.CreateFontIndirect(&lf));
+    dc.SelectObject(&font);
+    dc.SetBkMode(TRANSPARENT);
+    dc.SetTextAlign(TA_BASELINE | TA_LEFT);
+    auto text = [&](int x, int y) { dc.TextOut(x, y, "MMM", 3); };
+    // Covered by the fill drawn after it.
+    text(300, 800);
+    RECT cover{250, 500, 1250, 900};
+    dc.FillSolidRect(&cover, kWhite);
+    // Black, a black bar (drawn with the text), then red in the same font.
+    text(300, 1300);
+    RECT bar{300, 2500, 400, 2700};
+    dc.FillSolidRect(&bar, kBlack);
+    dc.SetTextColor(RGB(255, 0, 0));
+    text(1300, 1300);
+    dc.SetTextColor(kBlack);
+    // Shown, then clipped away in the same font and colour.
+    text(300, 1800);
+    dc.IntersectClipRect(0, 0, 100, 100);
+    text(1300, 1800);
+    dc.SelectClipRgn(nullptr);
+    // The last text of the first page, and the second page's own.
+    text(300, 2300);
+    ASSERT_GT(dc.EndPage(), 0);
+    ASSERT_GT(dc.StartPage(), 0);
+    text(1300, 2300);
+    ASSERT_GT(dc.EndPage(), 0);
+    ASSERT_GT(dc.EndDoc(), 0);
+
+    const std::string prefix = (tmp / "page").string();
+    ASSERT_EQ(lytest::RunProgram({"pdftoppm", "-r", "30", "-png", pdf, prefix}), 0);
+    QImage first(QString::fromStdString(prefix + "-1.png"));
+    QImage second(QString::fromStdString(prefix + "-2.png"));
+    ASSERT_FALSE(first.isNull());
+    ASSERT_FALSE(second.isNull());
+    first.save(QString::fromStdString((lytest::OutputDir() / "gdi_pdf_text_order.png").string()));
+    // 30 dpi is a tenth of the device: the three letters span about x .. x + 80, y - 20 .. y.
+    // Pixels of ink there, and the darkest one's colour.
+    auto ink = [](const QImage& img, int x, int y, QRgb* colour = nullptr) {
+        int dark = 0, darkest = 256;
+        for (int row = y - 20; row < y; ++row)
+            for (int col = x; col < x + 80; ++col) {
+                const int gray = qGray(img.pixel(col, row));
+                dark += gray < 160;
+                if (colour && gray < darkest) {
+                    darkest = gray;
+                    *colour = img.pixel(col, row);
+                }
+            }
+        return dark;
+    };
+    EXPECT_EQ(ink(first, 30, 80), 0);
+    QRgb black = 0, red = 0;
+    EXPECT_GT(ink(first, 30, 130, &black), 50);
+    EXPECT_GT(ink(first, 130, 130, &red), 50);
+    EXPECT_GE(ink(first, 30, 270), 150);
+    EXPECT_LT(qRed(black), 100);
+    EXPECT_GT(qRed(red), 150);
+    EXPECT_LT(qGreen(red), 100);
+    EXPECT_GT(ink(first, 30, 180), 50);
+    EXPECT_EQ(ink(first, 130, 180), 0);
+    EXPECT_GT(ink(first, 30, 230), 50);
+    EXPECT_EQ(ink(first, 130, 230), 0);
+    EXPECT_EQ(ink(second, 30, 230), 0);
+    EXPECT_GT(ink(second, 130, 230), 50);
+}
+
 TEST(Gdi, MusicFontTakesBytesAsCharacterCodes) {
     if (!HaveMusicFont()) GTEST_SKIP() << "no music font built";
     CDC dc;

@@ -399,6 +399,41 @@ TEST_F(NativeFile, HostileFilesFailCleanly) {
     }
 }
 
+// Ids far above the number of records are checked as closely as near ones: a good file loads
+// and frees a stray part, two owners and a cycle fail.
+TEST_F(NativeFile, FarApartIdsCheckLikeNearOnes) {
+    const std::uint32_t far = 0x40000000;
+    const Bytes scor = ScoreRecord({5});
+    const Bytes part = Record("part", 5, Out().u16(0).ids({far + 20}).b);
+    const Bytes meas = Record("meas", far + 12, Out().u32(1).b);
+    const Bytes stray = Cat({Record("part", far + 8, Out().u16(0).ids({far + 30}).b),
+                             Record("staf", far + 30, Out().u16(0).ids({}).b)});
+    {
+        CScore score;
+        ASSERT_TRUE(LoadBytes(Cat({Header(), scor, part,
+                                   Record("staf", far + 20, Out().u16(0).ids({far + 12}).b), meas, stray}),
+                              score));
+        ASSERT_EQ(score.GetPartCount(), 1);
+        ASSERT_EQ(PartAt(score, 0)->children.size(), 1u);
+        auto* staff = dynamic_cast<TStaff*>(PartAt(score, 0)->children[0]);
+        ASSERT_TRUE(staff);
+        EXPECT_EQ(staff->children.size(), 1u);
+    }
+    const std::vector<std::pair<const char*, Bytes>> hostile = {
+        {"two owners", Cat({Header(), scor, Record("part", 5, Out().u16(0).ids({far + 20, far + 21}).b),
+                            Record("staf", far + 20, Out().u16(0).ids({far + 12}).b),
+                            Record("staf", far + 21, Out().u16(0).ids({far + 12}).b), meas})},
+        {"cycle", Cat({Header(), scor, Record("part", 5, Out().u16(0).ids({}).b),
+                       Record("staf", far + 20, Out().u16(0).ids({far + 21}).b),
+                       Record("staf", far + 21, Out().u16(0).ids({far + 20}).b)})},
+    };
+    for (const auto& [name, file] : hostile) {
+        CScore score;
+        EXPECT_FALSE(LoadBytes(file, score)) << name;
+        EXPECT_EQ(score.GetLoadError(), ScoreLoadError::kDamaged) << name;
+    }
+}
+
 TEST_F(NativeFile, ShortBodiesReadZerosAndTheLoadGoesOn) {
     const Bytes scor = Record("scor", 1, Out().ids({5}).b);
     const Bytes part = Record("part", 5, Out().u16(0x0505).ids({20}).b);
