@@ -49,10 +49,9 @@ inline std::string Timing(const CMidiMeasure& m) {
 }
 
 // The tree as text: per part its score part, per column its start, length, bar count, own-length
-// mark and bar,
-// per track its staff (0 for the conductor) and per measure its column, score measure, number
-// of events and (with TIMING) when its notes sound.
-inline std::string Shape(const CMidi& midi, bool timing = true) {
+// mark and bar, per track its staff (0 for the conductor) and per measure its column, score
+// measure, number of events and when its notes sound.
+inline std::string Shape(const CMidi& midi) {
     std::string out;
     for (int p = 0; p < midi.GetPartCount(); ++p) {
         CMidiPart* part = midi.GetPart(p);
@@ -66,8 +65,7 @@ inline std::string Shape(const CMidi& midi, bool timing = true) {
             out += "\n track " + std::to_string(PeerId(track)) + ":";
             for (CMidiMeasure* m = track->GetFirstMeasure(); m; m = m->GetNext())
                 out += " " + std::to_string(m->GetSystem() ? m->GetSystem()->GetIndex() : -1) + "/" +
-                       std::to_string(PeerId(m)) + "#" + std::to_string(m->GetEventCount()) +
-                       (timing ? Timing(*m) : "");
+                       std::to_string(PeerId(m)) + "#" + std::to_string(m->GetEventCount()) + Timing(*m);
         }
         out += "\n";
     }
@@ -92,9 +90,9 @@ struct MidiSideOf : ly::IMidiDocument {
 };
 
 // The tree that a fresh build of SCORE makes in MIDI, its linked MIDI document.
-inline std::string RebuiltShape(CScore& score, CMidi& midi, bool timing = true) {
+inline std::string RebuiltShape(CScore& score, CMidi& midi) {
     if (!ly::GetScoreMidiRenderer().BuildMidiTree(score, midi)) return "no tree";
-    return Shape(midi, timing);
+    return Shape(midi);
 }
 
 }  // namespace miditest

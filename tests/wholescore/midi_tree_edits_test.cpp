@@ -21,6 +21,8 @@ using edited::Edited;
 
 struct LinkedWhole {
     LinkedWhole() {
+        // The document's own undo history, as the program keeps it.
+        e.undo.SetOwner(&e.grid.doc);
         e.grid.doc.midi = &midi;
         midi.SetScore(&e.Score());
         midi.SetDocument(&side);
@@ -30,7 +32,7 @@ struct LinkedWhole {
         midi.SetScore(nullptr);
         midi.RemoveAllParts();
     }
-    std::string Rebuilt(bool timing = true) { return miditest::RebuiltShape(e.Score(), midi, timing); }
+    std::string Rebuilt() { return miditest::RebuiltShape(e.Score(), midi); }
 
     miditest::InstalledRenderer installed;
     ly::CScoreMidiRenderer& renderer = installed.renderer;
@@ -59,7 +61,6 @@ TEST(MidiTreeEdits, StructuralEditsUndoAndRedoKeepTheTreeAsAFreshBuildMakesIt) {
         const char* name;
         void (*edit)(Edited&);
         bool changesTree = true;  // an ossia staff has no track
-        bool timed = true;        // false: the kept notes' times lag behind the edit; counts only
     } table[] = {
         {"bar inserted", [](Edited& e) { e.Piano()->GetGrid()->InsertSystem(e.txn, 2, true); }},
         {"bar inserted after its neighbour",
@@ -78,7 +79,7 @@ TEST(MidiTreeEdits, StructuralEditsUndoAndRedoKeepTheTreeAsAFreshBuildMakesIt) {
         {"bar MIDI flag", [](Edited& e) { e.Bar(e.Piano(), 0)->SetFavSysParam(e.txn, 5, 0); }},
         {"controller deleted",
          [](Edited& e) { e.Nth<CControlEvChunk>(e.M(e.Piano(), 1, 1))->Delete(e.txn); }},
-        {"chord deleted", [](Edited& e) { e.Voice<CStemChunk>(e.Slice(0), 0)->Delete(e.txn); }, true, false},
+        {"chord deleted", [](Edited& e) { e.Voice<CStemChunk>(e.Slice(0), 0)->Delete(e.txn); }},
         {"measure cleared", [](Edited& e) { e.M(e.Piano(), 1, 1)->Clear(e.txn, false); }},
         {"part inserted", [](Edited& e) { e.Score().InsertPart(e.txn, 1); }},
         {"part removed", [](Edited& e) { e.Score().RemovePart(e.Flute(), e.txn); }},
@@ -88,15 +89,16 @@ TEST(MidiTreeEdits, StructuralEditsUndoAndRedoKeepTheTreeAsAFreshBuildMakesIt) {
     for (const auto& row : table) {
         SCOPED_TRACE(row.name);
         LinkedWhole w;
-        const std::string before = miditest::Shape(w.midi, row.timed);
+        const std::string before = miditest::Shape(w.midi);
         ASSERT_TRUE(edited::Record(w.e, row.edit));
-        const std::string after = miditest::Shape(w.midi, row.timed);
+        const std::string after = miditest::Shape(w.midi);
         EXPECT_EQ(after != before, row.changesTree);
-        EXPECT_EQ(w.Rebuilt(row.timed), after) << "after the edit";
         ASSERT_TRUE(w.e.undo.Undo());
-        EXPECT_EQ(miditest::Shape(w.midi, row.timed), before) << "after undo";
+        EXPECT_EQ(miditest::Shape(w.midi), before) << "after undo";
         ASSERT_TRUE(w.e.undo.Redo());
-        EXPECT_EQ(miditest::Shape(w.midi, row.timed), after) << "after redo";
+        EXPECT_EQ(miditest::Shape(w.midi), after) << "after redo";
+        // Last, as a fresh build replaces the kept tree.
+        EXPECT_EQ(w.Rebuilt(), after) << "the tree a fresh build makes";
     }
 }
 
@@ -135,7 +137,6 @@ struct MidiSideEdit {
     std::function<void(LinkedWhole&)> edit;
     std::function<void(LinkedWhole&)> check;
     bool rebuilt = true;  // false: the edit leaves MIDI data that only the MIDI side holds
-    bool timed = true;    // false: the kept notes' times lag behind the edit; counts only
 };
 
 TEST(MidiTreeEdits, MidiSideEditsReachTheScoreAsOneUndoStepBackToTheBytes) {
@@ -389,8 +390,7 @@ TEST(MidiTreeEdits, MidiSideEditsReachTheScoreAsOneUndoStepBackToTheBytes) {
              EXPECT_EQ(own->GetNotes().size(), 1u);
              EXPECT_EQ(own->GetDurationType(), 4);
              EXPECT_EQ(own->GetDots(), 1);
-         },
-         true, false},
+         }},
         {"a note's voice: the only head moves with its chord", 0,
          [](LinkedWhole& w) {
              CVerticalEventChunk* slice = w.e.Nth<CVerticalEventChunk>(w.e.M(w.e.Piano(), 1, 0), 3);
@@ -404,8 +404,7 @@ TEST(MidiTreeEdits, MidiSideEditsReachTheScoreAsOneUndoStepBackToTheBytes) {
              CStemChunk* moved = w.e.Voice<CStemChunk>(slice, 2);
              ASSERT_NE(moved, nullptr);
              EXPECT_EQ(moved->GetPermanentVoice(), 2);
-         },
-         true, false},
+         }},
         {"a controller's voice", 0,
          [](LinkedWhole& w) {
              auto* control = dynamic_cast<CMidiControlEvent*>(
@@ -423,7 +422,7 @@ TEST(MidiTreeEdits, MidiSideEditsReachTheScoreAsOneUndoStepBackToTheBytes) {
             SCOPED_TRACE(row.name);
             LinkedWhole w;
             const Bytes before = lytest::SaveScore(w.e.Score());
-            const std::string treeBefore = miditest::Shape(w.midi, row.timed);
+            const std::string treeBefore = miditest::Shape(w.midi);
             const std::size_t groups = w.e.undo.GetGroupCount();
             if (row.stepName == 0) {
                 w.e.txn.Begin(1);
@@ -437,14 +436,15 @@ TEST(MidiTreeEdits, MidiSideEditsReachTheScoreAsOneUndoStepBackToTheBytes) {
             row.check(w);
             const Bytes after = lytest::SaveScore(w.e.Score());
             EXPECT_NE(after, before);
-            const std::string tree = miditest::Shape(w.midi, row.timed);
-            if (row.rebuilt) EXPECT_EQ(w.Rebuilt(row.timed), tree) << "the tree a fresh build makes";
+            const std::string tree = miditest::Shape(w.midi);
             ASSERT_TRUE(w.e.undo.Undo());
             EXPECT_EQ(edited::Differences(before, lytest::SaveScore(w.e.Score())), "") << "undo";
-            EXPECT_EQ(miditest::Shape(w.midi, row.timed), treeBefore) << "after undo";
+            EXPECT_EQ(miditest::Shape(w.midi), treeBefore) << "after undo";
             ASSERT_TRUE(w.e.undo.Redo());
             EXPECT_EQ(edited::Differences(after, lytest::SaveScore(w.e.Score())), "") << "redo";
-            EXPECT_EQ(miditest::Shape(w.midi, row.timed), tree) << "after redo";
+            EXPECT_EQ(miditest::Shape(w.midi), tree) << "after redo";
+            // Last, as a fresh build replaces the kept tree.
+            if (row.rebuilt) EXPECT_EQ(w.Rebuilt(), tree) << "the tree a fresh build makes";
         }();
 }
 
