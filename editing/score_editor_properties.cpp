@@ -598,7 +598,8 @@ bool CScoreEditor::EditBarlineProperties(CBarlineChunk* barline, bool lineEdge, 
     request.layout = barline->GetParam(2);
     request.invisible = barline->GetParam(1) != 0;
     request.repeatEnabled = kind == 4 || kind == 6 || kind == 7 || kind == 8;
-    request.repeatIndex = std::max(0, barline->GetRepeatCount() - 2);
+    // A stored count without an entry (below 2, above 8) is shown unchosen and kept.
+    request.repeatIndex = barline->GetParam(3) - 2;
     request.splitEnabled = !lineEdge && m_pLine;
     if (!m_pView->RunBarlineDialog(request)) return false;
     {
@@ -610,7 +611,8 @@ bool CScoreEditor::EditBarlineProperties(CBarlineChunk* barline, bool lineEdge, 
         if (request.layout != barline->GetParam(2)) barline->ChangeParam(*m_pTransaction, 2, request.layout);
         if (int(request.invisible) != barline->GetParam(1))
             barline->ChangeParam(*m_pTransaction, 1, request.invisible ? 1 : 0);
-        if (request.repeatEnabled && request.repeatIndex + 2 != barline->GetParam(3))
+        if (request.repeatEnabled && request.repeatIndex >= 0 && request.repeatIndex <= 6 &&
+            request.repeatIndex + 2 != barline->GetParam(3))
             barline->ChangeParam(*m_pTransaction, 3, request.repeatIndex + 2);
         if (request.split && request.splitEnabled && m_pLine)
             m_pLine->SplitAtBarline(*m_pTransaction, *barline, x);

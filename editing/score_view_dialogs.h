@@ -31,6 +31,7 @@ namespace ly {
 struct TransposeChoice {
     // 0 clef, 1 key, 2 change pitch.
     int type = 0;
+    // The new clef (1..9) of a clef change.
     int interval = 0;
     int octaves = 0;
     int semitones = 0;
@@ -43,7 +44,18 @@ struct TransposeChoice {
     int to = 1;
     // 1-based staff; 0 every staff.
     int staff = 0;
+    // "Ask for New Chord Symbol".
     bool option = false;
+    // 1-based voice; 0 every voice.
+    int voice = 0;
+    bool enharmonic = false;
+    bool adjustStems = false;
+    bool transposeSymbols = true;
+    bool moveRests = false;
+    // 0 "Keep Line-Space", 1 "Link Accidentals to Key".
+    int strategy = 1;
+    // The clef in force where the transposition starts (1..9).
+    int startingClef = 1;
 };
 
 // One transposition over a selection.

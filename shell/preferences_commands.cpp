@@ -3,7 +3,9 @@
 // settings.
 #include <memory>
 
+#include "dialogs/image_info_dialog.h"
 #include "dialogs/preferences_dialog.h"
+#include "dialogs/transpose_command.h"
 #include "editing/score_editor.h"
 #include "editing/score_view_dialogs.h"
 #include "platform/cmdtarget.h"
@@ -53,5 +55,9 @@ int CLyrano4App::OnProgramPreferences() { return EditPreferences(*this, nullptr)
 void CLyrano4App::InstallScoreViewDialogs() {
     auto dialogs = std::make_shared<ly::ScoreViewDialogs>();
     dialogs->editPreferences = &EditPreferences;
+    dialogs->transposeSheet = &ly::RunTransposeSheet;
+    dialogs->saveTransposeSettings = &ly::SaveTransposeChoice;
+    dialogs->makeTransposer = &ly::MakeTransposer;
+    dialogs->showImageInfo = &ShowImageInfo;
     ly::SetService<ly::ScoreViewDialogsService>(std::move(dialogs));
 }

@@ -688,6 +688,27 @@ TEST(EditorProperties, ABarlineTakesLayoutVisibilityAndRepeatsOnlyWhereOffered) 
     }
 }
 
+// A repeat count the list has no entry for (from a file) is shown unchosen and kept.
+TEST(EditorProperties, ARepeatCountWithoutAnEntryIsKept) {
+    Staff s;
+    CBarlineChunk* barline = s.Bar(1)->GetEndBarline();
+    ASSERT_TRUE(barline);
+    barline->SetParam(CBarlineChunk::kParamKind, CBarlineChunk::kRepeatStart);
+    barline->SetParam(CBarlineChunk::kParamRepeatCount, 11);
+    s.Relayout();
+    int shown = 0;
+    s.host.barline = [&](Host::BarlineRequest& request) {
+        shown = request.repeatIndex;
+        request.layout = 1;
+        return true;
+    };
+    s.ExpectOneStep([&] { return s.editor.EditBarlineProperties(barline, false, 0); }, 44164);
+    ASSERT_TRUE(s.undoable.undo.Redo());
+    EXPECT_EQ(shown, 9);
+    EXPECT_EQ(barline->GetRepeatCount(), 11);
+    EXPECT_EQ(barline->GetParam(CBarlineChunk::kParamBreakMark), 1);
+}
+
 TEST(EditorProperties, ATrillTakesTheLevelMaskedToSixBits) {
     Staff s;
     CEditTransaction direct(&s.doc, nullptr, &s.doc.counter);

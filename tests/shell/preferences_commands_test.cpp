@@ -129,7 +129,7 @@ TEST_F(PreferencesCommands, EveryGroupPageScreenshot) {
 }
 
 // Both commands come from the menus; Program Preferences needs the program's preference set, and
-// the installed hooks open no other dialog of the score view.
+// of the other dialogs of the score view the installed hooks open Transpose only.
 TEST_F(PreferencesCommands, BothCommandsAreInTheMenusAndEnabledOnlyWhenTheyCanWork) {
     // The score window's menu bar has both, the bar without a document Program Preferences.
     HMENU shown = ::GetMenu(frame->m_hWnd);
@@ -141,7 +141,8 @@ TEST_F(PreferencesCommands, BothCommandsAreInTheMenusAndEnabledOnlyWhenTheyCanWo
     EXPECT_NE(ly::FindMenuWithCommand(empty.m_hMenu, kProgramPreferences), nullptr);
     EXPECT_EQ(lytest::CommandEnabled(*frame, kProgramPreferences), TRUE);
     EXPECT_EQ(lytest::CommandEnabled(*view, kDocumentPreferences), TRUE);
-    for (UINT other : {32851u, 32819u, 32939u, 35025u, 33212u, 149u, 32814u, 32815u})
+    EXPECT_EQ(lytest::CommandEnabled(*view, 32851), TRUE);
+    for (UINT other : {32819u, 32939u, 35025u, 33212u, 149u, 32814u, 32815u})
         EXPECT_EQ(lytest::CommandEnabled(*view, other), FALSE) << other;
     CLyrano4App bare;
     EXPECT_EQ(lytest::CommandEnabled(bare, kProgramPreferences), FALSE);
