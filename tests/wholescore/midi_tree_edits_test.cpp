@@ -14,6 +14,7 @@
 #include "midi/performance/score_renderer.h"
 #include "tests/midi/midi_tree_shape.h"
 #include "tests/wholescore/edited_score.h"
+#include "tests/wholescore/quiet_editor_host.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ TEST(MidiTreeEdits, TheWholeScoreBuildsOnePartPerPartAndOneTrackPerNormalStaff) 
         EXPECT_EQ(part->GetTrackCount(), 1 + grid->CountNormalStaves());
     }
     const std::string kept = miditest::Shape(w.midi);
-    EXPECT_EQ(w.Rebuilt(), kept);
+    EXPECT_EQ(miditest::ShapeDifferences(w.Rebuilt(), kept), "");
 }
 
 TEST(MidiTreeEdits, StructuralEditsUndoAndRedoKeepTheTreeAsAFreshBuildMakesIt) {
@@ -70,7 +71,7 @@ TEST(MidiTreeEdits, StructuralEditsUndoAndRedoKeepTheTreeAsAFreshBuildMakesIt) {
         {"ossia staff inserted",
          [](Edited& e) { e.Piano()->GetGrid()->InsertStaffAt(e.txn, CStaff::kOssiaAbove, 1); }, false},
         {"ossia staff deleted", [](Edited& e) { edited::DeleteStaff(e.txn, e.Staff(e.Piano(), 0)); }, false},
-        {"staff deleted", [](Edited& e) { edited::DeleteStaff(e.txn, e.Staff(e.Piano(), 2)); }},
+        {"staff deleted", [](Edited& e) { e.Staff(e.Piano(), 2)->Delete(e.txn); }},
         {"measures swapped in a bar",
          [](Edited& e) {
              e.txn.Add(std::make_unique<COpSwapMeasures>(e.Staff(e.Piano(), 1), e.Bar(e.Piano(), 3),
@@ -94,12 +95,144 @@ TEST(MidiTreeEdits, StructuralEditsUndoAndRedoKeepTheTreeAsAFreshBuildMakesIt) {
         const std::string after = miditest::Shape(w.midi);
         EXPECT_EQ(after != before, row.changesTree);
         ASSERT_TRUE(w.e.undo.Undo());
-        EXPECT_EQ(miditest::Shape(w.midi), before) << "after undo";
+        EXPECT_EQ(miditest::ShapeDifferences(before, miditest::Shape(w.midi)), "") << "after undo";
         ASSERT_TRUE(w.e.undo.Redo());
-        EXPECT_EQ(miditest::Shape(w.midi), after) << "after redo";
+        EXPECT_EQ(miditest::ShapeDifferences(after, miditest::Shape(w.midi)), "") << "after redo";
         // Last, as a fresh build replaces the kept tree.
-        EXPECT_EQ(w.Rebuilt(), after) << "the tree a fresh build makes";
+        EXPECT_EQ(miditest::ShapeDifferences(w.Rebuilt(), after), "") << "the tree a fresh build makes";
     }
+}
+
+// The linked whole score under a score editor that edits through the transaction of its history.
+struct EditorOnWhole : LinkedWhole {
+    CMeasure* Right(int bar) { return e.M(e.Piano(), 1, bar); }
+    CMeasure* Left(int bar) { return e.M(e.Piano(), 2, bar); }
+    // The first chunk of voice class T in the right hand's bar BAR.
+    template <class T>
+    T* InRight(int bar, int n = 0) {
+        for (CMeasureChunk* chunk : Right(bar)->GetChunks())
+            if (auto* slice = dynamic_cast<CVerticalEventChunk*>(chunk))
+                for (int v = 0; v < CStaff::kVoices; ++v)
+                    if (auto* t = dynamic_cast<T*>(slice->GetVoiceChunk(v)); t && n-- == 0) return t;
+        return nullptr;
+    }
+    // A time signature as the editor's tool sets it in bar BAR.
+    void Time(int bar, int numerator, int denominator) {
+        CSystem* system = e.Bar(e.Piano(), bar);
+        auto* time = dynamic_cast<CTimeSignatureChunk*>(system->GetTimeSignatureChunk());
+        if (!time || !system->OwnsTimeSignature())
+            time = InsertTimeSignatureChunk(e.txn, system, e.txn.NextObjectId());
+        time->Change(e.txn, numerator, denominator, true);
+        e.Piano()->GetGrid()->RecomputeAllTimes();
+    }
+    // A key signature as the editor's tool sets it in the right hand's bar BAR.
+    void Key(int bar, int count, int kind) {
+        CMeasure* measure = Right(bar);
+        auto* key = dynamic_cast<CKeySignatureChunk*>(measure->GetKeySignatureChunk());
+        if (!key || !key->IsFirstMeasure(measure))
+            key = InsertKeySignatureChunk(e.txn, e.txn.NextObjectId(), measure);
+        key->Change(e.txn, count, kind, true);
+        e.Staff(e.Piano(), 1)->RelinkKeySignatures();
+    }
+
+    edited::QuietHost host;
+    CScoreEditor editor{&e.Score(), &e.txn, &host};
+};
+
+// Every kind of edit the editor makes on notes, rests, voices, bars and signatures: after it, its
+// undo and its redo the kept tree plays what a fresh build of the score plays.
+TEST(MidiTreeEdits, EditorEditsUndoAndRedoKeepTheTreeAsAFreshBuildMakesIt) {
+    constexpr int kQuarter = CDurationChunk::kQuarter, kHalf = CDurationChunk::kHalf;
+    const struct {
+        const char* name;
+        std::function<void(EditorOnWhole&)> edit;
+    } table[] = {
+        {"note inserted at a new time",
+         [](EditorOnWhole& w) {
+             w.editor.InsertChordInSlice(w.editor.NewSlice(*w.Right(2), 0x2000), kQuarter, 0x88004, 0, false,
+                                         false);
+         }},
+        {"note inserted before the notes of a bar",
+         [](EditorOnWhole& w) {
+             w.editor.InsertChordInSlice(w.editor.NewSlice(*w.Right(0), 0), kQuarter, 0x88002, 0, false,
+                                         false);
+         }},
+        {"chord of a new voice beside a chord",
+         [](EditorOnWhole& w) {
+             w.editor.InsertChordInSlice(w.e.Slice(3), kQuarter, 0x88008, 1, false, false);
+         }},
+        {"head added to a chord",
+         [](EditorOnWhole& w) { w.editor.AddNoteHead(w.e.Voice<CStemChunk>(w.e.Slice(2), 0), 0x88009); }},
+        {"head deleted from a chord",
+         [](EditorOnWhole& w) {
+             w.editor.DeleteNoteHead(w.e.Voice<CStemChunk>(w.e.Slice(0), 0)->GetNotes()[1]);
+         }},
+        {"only head deleted, its chord with it",
+         [](EditorOnWhole& w) {
+             w.editor.DeleteNoteHead(w.e.Voice<CStemChunk>(w.e.Slice(3), 0)->GetNotes()[0]);
+         }},
+        {"chord deleted",
+         [](EditorOnWhole& w) { w.editor.DeleteChord(w.e.Voice<CStemChunk>(w.e.Slice(0), 0)); }},
+        {"grace chord deleted",
+         [](EditorOnWhole& w) { w.editor.DeleteChord(w.e.Voice<CStemChunk>(w.e.Slice(1), 0)); }},
+        {"chord of the left hand deleted",
+         [](EditorOnWhole& w) {
+             w.editor.DeleteChord(w.e.Voice<CStemChunk>(w.e.Nth<CVerticalEventChunk>(w.Left(2)), 0));
+         }},
+        {"chord made longer",
+         [](EditorOnWhole& w) {
+             w.editor.ApplyNoteToolToChord(w.e.Voice<CStemChunk>(w.e.Slice(2), 0), kHalf, 0x88005, 0, false,
+                                           false);
+         }},
+        {"dot added", [](EditorOnWhole& w) { w.editor.AddDots(w.e.Voice<CStemChunk>(w.e.Slice(2), 0), 1); }},
+        {"accidental",
+         [](EditorOnWhole& w) {
+             w.editor.SetAccidental(w.e.Voice<CStemChunk>(w.e.Slice(3), 0)->GetNotes()[0], 128);
+         }},
+        {"rest inserted",
+         [](EditorOnWhole& w) {
+             w.editor.InsertRestInSlice(w.editor.NewSlice(*w.Right(0), 0), kQuarter, 0x88004, 0, false);
+         }},
+        {"rest deleted", [](EditorOnWhole& w) { w.editor.DeleteRest(w.InRight<CRestChunk>(1)); }},
+        {"rest changed",
+         [](EditorOnWhole& w) { w.editor.ChangeRest(w.InRight<CRestChunk>(1), kQuarter, 1, false); }},
+        {"chord to another voice",
+         [](EditorOnWhole& w) {
+             CStemChunk* chord = w.e.Voice<CStemChunk>(w.e.Slice(3), 0);
+             chord->MoveToVoice(w.e.txn, 2);
+             chord->GetMeasure()->RefreshVerticals(w.e.txn, false, false);
+             w.e.Piano()->GetGrid()->RecomputeAllTimes();
+         }},
+        {"chord with a rest beside it to another voice",
+         [](EditorOnWhole& w) {
+             CStemChunk* chord = w.e.Voice<CStemChunk>(w.e.Slice(2), 0);
+             chord->MoveToVoice(w.e.txn, 3);
+             chord->GetMeasure()->RefreshVerticals(w.e.txn, false, false);
+             w.e.Piano()->GetGrid()->RecomputeAllTimes();
+         }},
+        {"bar inserted", [](EditorOnWhole& w) { w.e.Piano()->GetGrid()->InsertSystem(w.e.txn, 1, false); }},
+        {"bar deleted", [](EditorOnWhole& w) { w.e.Bar(w.e.Piano(), 1)->Delete(w.e.txn); }},
+        {"staff deleted", [](EditorOnWhole& w) { w.e.Staff(w.e.Piano(), 2)->Delete(w.e.txn); }},
+        {"time signature changed", [](EditorOnWhole& w) { w.Time(0, 2, 4); }},
+        {"time signature begun", [](EditorOnWhole& w) { w.Time(1, 5, 8); }},
+        {"key signature changed", [](EditorOnWhole& w) { w.Key(0, 1, CKeySignatureChunk::kSharps); }},
+        {"key signature begun", [](EditorOnWhole& w) { w.Key(1, 4, CKeySignatureChunk::kFlats); }},
+    };
+    for (const auto& row : table)
+        [&] {
+            SCOPED_TRACE(row.name);
+            EditorOnWhole w;
+            const std::string before = miditest::Shape(w.midi);
+            ASSERT_TRUE(edited::Record(w.e, [&](Edited&) { row.edit(w); }));
+            const std::string after = miditest::Shape(w.midi);
+            EXPECT_NE(after, before);
+            ASSERT_TRUE(w.e.undo.Undo());
+            EXPECT_EQ(miditest::ShapeDifferences(before, miditest::Shape(w.midi)), "") << "after undo";
+            ASSERT_TRUE(w.e.undo.Redo());
+            EXPECT_EQ(miditest::ShapeDifferences(after, miditest::Shape(w.midi)), "") << "after redo";
+            // Last, as a fresh build replaces the kept tree.
+            EXPECT_EQ(miditest::ShapeDifferences(w.Rebuilt(), after), "") << "the tree a fresh build makes";
+        }();
 }
 
 }  // namespace
@@ -439,12 +572,14 @@ TEST(MidiTreeEdits, MidiSideEditsReachTheScoreAsOneUndoStepBackToTheBytes) {
             const std::string tree = miditest::Shape(w.midi);
             ASSERT_TRUE(w.e.undo.Undo());
             EXPECT_EQ(edited::Differences(before, lytest::SaveScore(w.e.Score())), "") << "undo";
-            EXPECT_EQ(miditest::Shape(w.midi), treeBefore) << "after undo";
+            EXPECT_EQ(miditest::ShapeDifferences(treeBefore, miditest::Shape(w.midi)), "") << "after undo";
             ASSERT_TRUE(w.e.undo.Redo());
             EXPECT_EQ(edited::Differences(after, lytest::SaveScore(w.e.Score())), "") << "redo";
-            EXPECT_EQ(miditest::Shape(w.midi), tree) << "after redo";
+            EXPECT_EQ(miditest::ShapeDifferences(tree, miditest::Shape(w.midi)), "") << "after redo";
             // Last, as a fresh build replaces the kept tree.
-            if (row.rebuilt) EXPECT_EQ(w.Rebuilt(), tree) << "the tree a fresh build makes";
+            if (row.rebuilt)
+                EXPECT_EQ(miditest::ShapeDifferences(w.Rebuilt(), tree), "")
+                    << "the tree a fresh build makes";
         }();
 }
 
