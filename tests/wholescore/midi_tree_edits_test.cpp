@@ -2,10 +2,15 @@
 // the MIDI tree is the one a fresh build of the score makes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "drawing/line_staff.h"
+#include "drawing/score_line.h"
+#include "drawing/score_page.h"
+#include "layout/page_flow.h"
 #include "midi/model/channelevents.h"
 #include "midi/model/metaevents.h"
 #include "midi/model/midi.h"
@@ -116,33 +121,56 @@ struct EditorOnWhole : LinkedWhole {
                     if (auto* t = dynamic_cast<T*>(slice->GetVoiceChunk(v)); t && n-- == 0) return t;
         return nullptr;
     }
-    // A time signature as the editor's tool sets it in bar BAR.
-    void Time(int bar, int numerator, int denominator) {
-        CSystem* system = e.Bar(e.Piano(), bar);
-        auto* time = dynamic_cast<CTimeSignatureChunk*>(system->GetTimeSignatureChunk());
-        if (!time || !system->OwnsTimeSignature())
-            time = InsertTimeSignatureChunk(e.txn, system, e.txn.NextObjectId());
-        time->Change(e.txn, numerator, denominator, true);
-        e.Piano()->GetGrid()->RecomputeAllTimes();
-    }
-    // A key signature as the editor's tool sets it in the right hand's bar BAR.
-    void Key(int bar, int count, int kind) {
-        CMeasure* measure = Right(bar);
-        auto* key = dynamic_cast<CKeySignatureChunk*>(measure->GetKeySignatureChunk());
-        if (!key || !key->IsFirstMeasure(measure))
-            key = InsertKeySignatureChunk(e.txn, e.txn.NextObjectId(), measure);
-        key->Change(e.txn, count, kind, true);
-        e.Staff(e.Piano(), 1)->RelinkKeySignatures();
+    // The editor's cursor on the right hand's row that shows bar BAR, laid out; the page x of
+    // the middle of that bar.
+    std::int32_t PointAtRight(int bar) {
+        e.Score().Paginate(nullptr);
+        editor.SetScale(1.0);
+        const std::vector<ScorePage*>& pages = e.Score().GetPages();
+        for (std::size_t p = 0; p < pages.size(); ++p)
+            for (std::size_t l = 0; l < pages[p]->GetLines().size(); ++l) {
+                const auto& rows = pages[p]->GetLines()[l]->GetRows();
+                for (std::size_t r = 0; r < rows.size(); ++r) {
+                    const std::vector<CMeasure*>& shown = rows[r]->GetMeasures();
+                    if (std::find(shown.begin(), shown.end(), Right(bar)) == shown.end()) continue;
+                    editor.Put(int(p), int(l), int(r));
+                    LineStaff* row = editor.GetCurrentRow();
+                    if (!row) break;
+                    std::int32_t x = row->GetLeftX();
+                    for (CMeasure* m : row->GetMeasures()) {
+                        if (m == Right(bar)) return x + m->GetBarWidth() / 2;
+                        x += m->GetBarWidth();
+                    }
+                }
+            }
+        ADD_FAILURE() << "no row shows bar " << bar;
+        return 0;
     }
 
+    // A score editor whose cursor a test puts on a row.
+    struct Editor : CScoreEditor {
+        using CScoreEditor::CScoreEditor;
+        void Put(int page, int line, int row) {
+            m_nPageIndex = page;
+            m_nLineIndex = line;
+            m_nRowIndex = row;
+            m_nLayoutStamp = 0;
+            CheckLayoutStamp();
+        }
+    };
+
+    ly::ScopedService<ly::PartLayoutService> flow{&ly::LayoutPages};
     edited::QuietHost host;
-    CScoreEditor editor{&e.Score(), &e.txn, &host};
+    Editor editor{&e.Score(), &e.txn, &host};
 };
 
 // Every kind of edit the editor makes on notes, rests, voices, bars and signatures: after it, its
 // undo and its redo the kept tree plays what a fresh build of the score plays.
 TEST(MidiTreeEdits, EditorEditsUndoAndRedoKeepTheTreeAsAFreshBuildMakesIt) {
     constexpr int kQuarter = CDurationChunk::kQuarter, kHalf = CDurationChunk::kHalf;
+    // The palette's signature tools.
+    constexpr int kTwoFourTool = 16477, kCustomTimeTool = 16497, kTwoSharpsTool = 16484,
+                  kThreeFlatsTool = 16492;
     const struct {
         const char* name;
         std::function<void(EditorOnWhole&)> edit;
@@ -213,10 +241,16 @@ TEST(MidiTreeEdits, EditorEditsUndoAndRedoKeepTheTreeAsAFreshBuildMakesIt) {
         {"bar inserted", [](EditorOnWhole& w) { w.e.Piano()->GetGrid()->InsertSystem(w.e.txn, 1, false); }},
         {"bar deleted", [](EditorOnWhole& w) { w.e.Bar(w.e.Piano(), 1)->Delete(w.e.txn); }},
         {"staff deleted", [](EditorOnWhole& w) { w.e.Staff(w.e.Piano(), 2)->Delete(w.e.txn); }},
-        {"time signature changed", [](EditorOnWhole& w) { w.Time(0, 2, 4); }},
-        {"time signature begun", [](EditorOnWhole& w) { w.Time(1, 5, 8); }},
-        {"key signature changed", [](EditorOnWhole& w) { w.Key(0, 1, CKeySignatureChunk::kSharps); }},
-        {"key signature begun", [](EditorOnWhole& w) { w.Key(1, 4, CKeySignatureChunk::kFlats); }},
+        {"time signature changed",
+         [](EditorOnWhole& w) { w.editor.SetTimeSignature(w.PointAtRight(0), kTwoFourTool, 0, 0, false); }},
+        {"time signature begun",
+         [](EditorOnWhole& w) {
+             w.editor.SetTimeSignature(w.PointAtRight(1), kCustomTimeTool, 5, 8, false);
+         }},
+        {"key signature changed",
+         [](EditorOnWhole& w) { w.editor.SetKeySignature(w.PointAtRight(0), kTwoSharpsTool, false); }},
+        {"key signature begun",
+         [](EditorOnWhole& w) { w.editor.SetKeySignature(w.PointAtRight(1), kThreeFlatsTool, false); }},
     };
     for (const auto& row : table)
         [&] {
