@@ -240,6 +240,16 @@ TEST(MidiTreeEdits, EditorEditsUndoAndRedoKeepTheTreeAsAFreshBuildMakesIt) {
          }},
         {"bar inserted", [](EditorOnWhole& w) { w.e.Piano()->GetGrid()->InsertSystem(w.e.txn, 1, false); }},
         {"bar deleted", [](EditorOnWhole& w) { w.e.Bar(w.e.Piano(), 1)->Delete(w.e.txn); }},
+        {"line inserted below",
+         [](EditorOnWhole& w) {
+             w.PointAtRight(0);
+             w.editor.InsertSystemBelow();
+         }},
+        {"line removed",
+         [](EditorOnWhole& w) {
+             w.PointAtRight(0);
+             w.editor.RemoveSystem();
+         }},
         {"staff deleted", [](EditorOnWhole& w) { w.e.Staff(w.e.Piano(), 2)->Delete(w.e.txn); }},
         {"time signature changed",
          [](EditorOnWhole& w) { w.editor.SetTimeSignature(w.PointAtRight(0), kTwoFourTool, 0, 0, false); }},
