@@ -525,6 +525,8 @@ void CScoreMidiRenderer::RemoveMidiSystem(CSystem* bar) {
     CMidiSystem* next = column->GetNext();
     midiPart->RemoveSystem(column, true);
     delete column;
+    // The document's tempo event went with a first column: the new first one takes it.
+    if (CMidi* midi = midiPart->GetMidi()) midi->RebuildTempoEvent();
     // The column after it may now begin its bar's signature (the first column always does).
     if (auto* nextBar = next ? dynamic_cast<CSystem*>(next->GetSystemObject()) : nullptr)
         UpdateBarTimeSignature(*nextBar, *next);
