@@ -62,6 +62,23 @@ TEST(MidiTreeEdits, TheWholeScoreBuildsOnePartPerPartAndOneTrackPerNormalStaff) 
     EXPECT_EQ(miditest::ShapeDifferences(w.Rebuilt(), kept), "");
 }
 
+// The first chord's fermata stands where the metronome mark (a dotted quarter at 88: 132) and
+// "Allegro vivace" at 152 after it begin, on the score's default of 108: it holds at half of the
+// word's tempo and returns to it, whatever order the events came in.
+TEST(MidiTreeEdits, AFermataOnTempoMarksHoldsAgainstTheLastOfThem) {
+    LinkedWhole w;
+    ASSERT_EQ(w.e.Voice<CStemChunk>(w.e.Slice(0), 0)->GetFermataTempo(), 50);
+    // By tick: the hold at 76 a minute, then 152 again.
+    std::vector<std::pair<std::int32_t, std::int32_t>> held;
+    for (CMidiTrackEvent* e : w.midi.GetPart(0)->GetTrack(0)->GetFirstMeasure()->GetEvents())
+        if (auto* tempo = dynamic_cast<CMidiTempo*>(e); tempo && tempo->GetGroup())
+            held.emplace_back(tempo->GetTick(), tempo->GetMicroseconds());
+    std::sort(held.begin(), held.end());
+    ASSERT_EQ(held.size(), 2u);
+    EXPECT_EQ(held[0].second, 789473);
+    EXPECT_EQ(held[1].second, 394736);
+}
+
 TEST(MidiTreeEdits, StructuralEditsUndoAndRedoKeepTheTreeAsAFreshBuildMakesIt) {
     const struct {
         const char* name;
@@ -244,6 +261,11 @@ TEST(MidiTreeEdits, EditorEditsUndoAndRedoKeepTheTreeAsAFreshBuildMakesIt) {
          [](EditorOnWhole& w) {
              w.PointAtRight(0);
              w.editor.InsertSystemBelow();
+         }},
+        {"line inserted above",
+         [](EditorOnWhole& w) {
+             w.PointAtRight(0);
+             w.editor.InsertSystemAbove();
          }},
         {"line removed",
          [](EditorOnWhole& w) {
