@@ -153,12 +153,12 @@ TEST(PlayOrderPlayback, AnEditItsUndoAndItsRedoAreHeardAtOnce) {
         return Notes(rig.Sent(0), start);
     };
     const std::vector<Heard> whole = {
-        {true, 60, 0},     {false, 60, 500},  {true, 62, 500},   {false, 62, 1000}, {true, 64, 1000},
-        {false, 64, 1500}, {true, 65, 1500},  {false, 65, 2000}, {true, 67, 2000},  {false, 67, 4000},
+        {true, 60, 0},     {false, 60, 500}, {true, 62, 500},   {false, 62, 1000}, {true, 64, 1000},
+        {false, 64, 1500}, {true, 65, 1500}, {false, 65, 2000}, {true, 67, 2000},  {false, 67, 4000},
     };
     const std::vector<Heard> closedUp = {
-        {true, 62, 0},     {false, 62, 500}, {true, 64, 500},  {false, 64, 1000},
-        {true, 65, 1000},  {false, 65, 1500}, {true, 67, 2000}, {false, 67, 4000},
+        {true, 62, 0},    {false, 62, 500},  {true, 64, 500},  {false, 64, 1000},
+        {true, 65, 1000}, {false, 65, 1500}, {true, 67, 2000}, {false, 67, 4000},
     };
     std::vector<Heard> heard = play();
     ASSERT_EQ(heard, whole) << "heard:    " << Describe(heard);
