@@ -1,9 +1,10 @@
-// The overview of the large MIDI file (about 77,000 events on 16 tracks, 275 bars) in a window of
-// the screen's size: the repaint of the whole window at the overview's own zoom and with the
-// time axis zoomed out as far as it goes (a third of the piece on the screen), and the mapping of
-// a mouse point to the note under it (the hover search), on a note near the start and on one at
-// the end of the piece. Run it on a display (QT_QPA_PLATFORM=xcb under Xvfb) for a window of a
-// screen's size; without one the window is as small as the offscreen screen.
+// The overview and the piano roll of the large MIDI file (about 77,000 events on 16 tracks, 275
+// bars) in a window of the screen's size: the repaint of the whole window at the view's own zoom
+// and with the time axis zoomed out as far as it goes (a third of the piece on the screen), the
+// mapping of a mouse point to the note under it (the hover search), on a note near the start
+// and on one at the end of the piece, and the piano roll's rebuild of its track's rectangles
+// that every edit asks for. Run it on a display (QT_QPA_PLATFORM=xcb under Xvfb) for a window of
+// a screen's size; without one the window is as small as the offscreen screen.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -16,7 +17,9 @@
 #include "midi/model/midinote.h"
 #include "midi/model/midipart.h"
 #include "midi/model/miditrack.h"
+#include "midi/views/midi_frame.h"
 #include "midi/views/midi_overview.h"
+#include "midi/views/piano_roll.h"
 #include "platform/files.h"
 #include "platform/frame.h"
 #include "shell/lyrano_doc.h"
@@ -37,24 +40,58 @@ struct OverviewApp : bench::WindowApp {
         view = dynamic_cast<CMidiOverView*>(
             doc->OpenMidiView(CLyrano4Doc::kOverviewKind, doc->GetMidi()->GetPart(0), nullptr));
         if (!view) return;
-        if (auto* child = dynamic_cast<CMDIChildWnd*>(view->GetParentFrame())) child->MDIMaximize();
-        ly::PumpMessages();
-        view->UpdateWindow();
+        // The piano roll of the track with the most events.
+        CMidiPart* part = doc->GetMidi()->GetPart(0);
+        CMidiTrack* busiest = nullptr;
+        int most = -1;
+        for (int t = 1; t < part->GetTrackCount(); ++t) {
+            int events = 0;
+            for (CMidiMeasure* m = part->GetTrack(t)->GetFirstMeasure(); m; m = m->GetNext())
+                events += m->GetEventCount();
+            if (events > most) {
+                most = events;
+                busiest = part->GetTrack(t);
+            }
+        }
+        roll = dynamic_cast<CMidiPianoRoll*>(doc->OpenMidiView(CLyrano4Doc::kPianoRollKind, part, busiest));
+        rollEvents = most;
+        Show(view);
     }
     ~OverviewApp() { std::remove(path.c_str()); }
 
+    // VIEW's window fills the main window, on top.
+    static void Show(CView* view) {
+        if (!view) return;
+        if (auto* child = dynamic_cast<CMDIChildWnd*>(view->GetParentFrame())) {
+            child->MDIActivate();
+            child->MDIMaximize();
+        }
+        ly::PumpMessages();
+        view->UpdateWindow();
+    }
+
     CLyrano4Doc* doc = nullptr;
     CMidiOverView* view = nullptr;
+    CMidiPianoRoll* roll = nullptr;
+    int rollEvents = 0;
     std::string path;
 };
 
 CMidiOverView* View(benchmark::State& state) {
     CMidiOverView* view = bench::SharedWindowApp<OverviewApp>().view;
     if (!view) state.SkipWithError("the large file did not open in an overview");
+    OverviewApp::Show(view);
     return view;
 }
 
-void Counters(benchmark::State& state, CMidiOverView* view) {
+CMidiPianoRoll* Roll(benchmark::State& state) {
+    CMidiPianoRoll* roll = bench::SharedWindowApp<OverviewApp>().roll;
+    if (!roll || !roll->GetTrack()) state.SkipWithError("the large file did not open in a piano roll");
+    OverviewApp::Show(roll);
+    return roll;
+}
+
+void Counters(benchmark::State& state, CMidiViewBase* view) {
     CRect client;
     view->GetClientRect(&client);
     state.counters["width"] = client.Width();
@@ -117,6 +154,50 @@ BENCHMARK(BM_OverviewPointToNote)
     ->Arg(0)
     ->Arg(1)
     ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime()
+    ->Repetitions(7)
+    ->DisplayAggregatesOnly(true);
+
+// The piano roll painted again: the keyboard, the notes of the busiest track, the lane below.
+void BM_PianoRollRepaint(benchmark::State& state) {
+    CMidiPianoRoll* roll = Roll(state);
+    if (!roll) return;
+    // Arg 0: the piano roll's own time zoom; 1: time zoomed out as far as it goes.
+    roll->SetScales(state.range(0) == 0 ? 0.25 : 0.0, roll->GetScaleY());
+    roll->ScrollToPosition(0, roll->GetScrollPosition().y);
+    roll->UpdateWindow();
+    auto* frame = dynamic_cast<CMidiFrame*>(roll->GetParentFrame());
+    CWnd* lane = frame ? frame->GetSplitter().GetPane(1, 0) : nullptr;
+    for (auto _ : state) {
+        roll->Invalidate();
+        roll->UpdateWindow();
+        if (lane) {
+            lane->Invalidate();
+            lane->UpdateWindow();
+        }
+    }
+    Counters(state, roll);
+    state.counters["scale_x"] = roll->GetScaleX();
+    state.counters["track_events"] = bench::SharedWindowApp<OverviewApp>().rollEvents;
+}
+BENCHMARK(BM_PianoRollRepaint)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(7)
+    ->DisplayAggregatesOnly(true);
+
+// What every edit costs the piano roll: its track's rectangles built again (update code 0).
+void BM_PianoRollRebuild(benchmark::State& state) {
+    CMidiPianoRoll* roll = Roll(state);
+    if (!roll) return;
+    for (auto _ : state) roll->Update(nullptr, 0, nullptr);
+    Counters(state, roll);
+    state.counters["track_events"] = bench::SharedWindowApp<OverviewApp>().rollEvents;
+}
+BENCHMARK(BM_PianoRollRebuild)
+    ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Repetitions(7)
     ->DisplayAggregatesOnly(true);

@@ -6,6 +6,7 @@
 
 #include <dlfcn.h>
 
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
@@ -202,6 +203,13 @@ namespace ly {
 std::string LibraryFileName(std::string_view name) {
     std::string base = BaseName(name);
     return base.empty() ? std::string() : "lib" + base + ".so";
+}
+
+std::string ModuleFilePathOf(const void* address) {
+    Dl_info info{};
+    if (!dladdr(address, &info) || !info.dli_fname) return {};
+    char resolved[PATH_MAX];
+    return realpath(info.dli_fname, resolved) ? std::string(resolved) : std::string(info.dli_fname);
 }
 
 std::string GetModuleFilePath(HMODULE module) {

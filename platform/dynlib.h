@@ -47,6 +47,9 @@ std::string LibraryFileName(std::string_view name);
 // The file path of MODULE (the running program when null); empty for a bad handle.
 std::string GetModuleFilePath(HMODULE module);
 
+// The file path of the library (or program) whose code or data holds ADDRESS; empty when none.
+std::string ModuleFilePathOf(const void* address);
+
 // Why the last LoadLibrary of this thread failed ("" after a success).
 std::string GetLastLibraryError();
 

@@ -91,6 +91,7 @@ const ly::StringTableData& ly::BuiltInStringTable() {
 const std::vector<std::string>& ly::StringTableErrors() { return BuiltInStringTable().errors; }
 
 std::optional<std::string> ly::LoadStringById(UINT id) {
+    if (auto pushed = FindPushedString(id)) return pushed;
     const auto& texts = BuiltInStringTable().texts;
     const auto it = texts.find(id);
     if (it == texts.end()) return std::nullopt;

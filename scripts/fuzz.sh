@@ -22,16 +22,7 @@ if [ -z "$target" ] || [ ! -f "$root/fuzz/$target.cpp" ]; then
 fi
 
 # clang and its libFuzzer runtime (not needed by the normal build).
-missing=()
-for p in clang libclang-rt-14-dev; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then missing+=("$p"); fi
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  SUDO=()
-  if [ "$(id -u)" -ne 0 ]; then SUDO=(sudo -E); fi
-  export DEBIAN_FRONTEND=noninteractive
-  "${SUDO[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}"
-fi
+bash "$root/scripts/install-missing.sh" clang libclang-rt-14-dev
 
 build="$root/build/fuzz"
 export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1

@@ -14,7 +14,7 @@ PACKAGES=(
   libtiff-dev libtiff-tools libgs-dev ghostscript poppler-utils
   # MIDI and audio
   libasound2-dev jackd2 libjack-jackd2-dev librtmidi-dev libfluidsynth-dev fluidsynth timgm6mb-soundfont
-  libsndfile1-dev libmpg123-dev sox
+  libsndfile1-dev libmpg123-dev libsamplerate0-dev sox
   # other programs that read the MIDI and MusicXML files lyrano writes (tests, benchmark comparison)
   python3-mido midicsv libxml2-utils musescore3
   # scanning and CD writing

@@ -2,14 +2,15 @@
 
 #include <vector>
 
+#include "editing/child_frame.h"
 #include "midi/views/event_list.h"
 #include "midi/views/karaoke_view.h"
+#include "midi/views/midi_frame.h"
 #include "midi/views/midi_overview.h"
 #include "midi/views/piano_roll.h"
 #include "platform/files.h"
 #include "platform/frame.h"
 #include "score/midi_instrument.h"
-#include "shell/child_frame.h"
 #include "shell/emf_frame.h"
 #include "shell/image_doc.h"
 #include "shell/image_view.h"

@@ -2,8 +2,8 @@
 // The child frame of the score page view and its splitter: at most two panes of the view, one
 // above the other (the scanned pages above the score). Each view learns its row and the number
 // of rows.
+#include "editing/child_frame.h"
 #include "platform/splitter.h"
-#include "shell/child_frame.h"
 
 // Private message: split at the height in wParam when not split yet.
 constexpr UINT WM_SPLIT_AT = 0x800;

@@ -8,8 +8,8 @@
 #include "dialogs/threshold_dialog.h"
 #include "editing/palette_set.h"
 #include "editing/score_view_dialogs.h"
-#include "interchange/niff/niff_score_importer.h"
 #include "images/image_files.h"
+#include "interchange/niff/niff_score_importer.h"
 #include "layout/page_flow.h"
 #include "midi/model/clipboard.h"
 #include "midi/model/score_link.h"
@@ -105,6 +105,7 @@ CLyrano4App::CLyrano4App()
     MapCommand(kOpenImages, [this] { OnOpenWithFilter(3, false); });
     MapCommand(kOpenMidiAndConvert, [this] { OnOpenWithFilter(2, true); });
     MapCommand(kOpenRecentScore, [this] { OnOpenRecentScore(); });
+    MapCommand(ID_CD_WRITER, [this] { OnCdWriter(); });
     MapCommand(kRecognize, [this] { OnRecognize(); });
     MapUpdateUI(kRecognize, [this](CCmdUI* ui) { ui->Enable(m_pScoreTemplate != nullptr); });
     MapPreferenceCommands();
@@ -122,6 +123,7 @@ CLyrano4App::~CLyrano4App() {
         ly::SetService<ly::ProgramSettingsService>(nullptr);
         ly::SetService<ly::PasteOptionsPromptService>(nullptr);
         ly::SetService<ly::ScoreClipboardService>(nullptr);
+        ly::SetService<ly::MidiClipboardService>(nullptr);
         ly::SetService<ly::ScoreViewDialogsService>(nullptr);
         ly::SetService<ly::MidiViewHooksService>(nullptr);
         ly::SetService<ly::ScoreImporterService>(nullptr);
@@ -286,6 +288,7 @@ void CLyrano4App::CountStart() {
 
 void CLyrano4App::InstallClipboardServices() {
     ly::SetService<ly::ScoreClipboardService>(m_pScoreClipboard);
+    ly::SetService<ly::MidiClipboardService>(m_pMidiClipboard);
     ly::SetService<ly::PasteOptionsPromptService>(
         [this](CScoreClipboard& clipboard) { return AskPasteOptions(clipboard, m_pMainWnd); });
 }

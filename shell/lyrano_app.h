@@ -103,7 +103,12 @@ public:
     void OnOpenWithFilter(int filter, bool convert);
     // The task window's recent score (63529): opens the score saved last.
     static constexpr UINT kOpenRecentScore = 63529;
+    static constexpr UINT ID_CD_WRITER = 34103;
+    static constexpr UINT IDS_CD_WRITER_MISSING = 34104;
+    static constexpr UINT IDS_CD_WRITER_CORRUPTED = 34105;
     void OnOpenRecentScore();
+    // File > CD Writer: hands the open scores' paths to the CD writer plug-in and runs it.
+    void OnCdWriter();
     // File > Recognize: a new score document recognised from page images.
     void OnRecognize();
     // Edit > Program Preferences (35023): the preferences dialog on the program's preference set;
@@ -125,6 +130,8 @@ public:
     HMODULE m_hCursorLib = nullptr;
     CSplash m_splash;
     std::uint32_t m_dwAppFlags = 0;
+    // The CD writer plug-in's name (tests name another).
+    std::string m_cdWriterLibrary = "LYCD.dll";
     CDocTemplate* m_pScoreTemplate = nullptr;
     CDocTemplate* m_pOverviewTemplate = nullptr;
     CDocTemplate* m_pPianoRollTemplate = nullptr;

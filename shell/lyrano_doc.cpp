@@ -10,6 +10,7 @@
 #include "midi/model/midifilereader.h"
 #include "midi/performance/player.h"
 #include "midi/performance/swing.h"
+#include "midi/views/midi_per_track_view.h"
 #include "midi/views/midi_view.h"
 #include "operations/edit_transaction.h"
 #include "platform/commdlg.h"
@@ -189,11 +190,15 @@ void CLyrano4Doc::OnPlaybackPlay() {
     }
     DropRemovedRecordTracks();
     if (HasRecordView()) {
+        // The windows of the record views come to the top.
+        for (CMidiPerTrackView* target : {m_pSecondRecordView, m_pRecordView})
+            if (auto* view = dynamic_cast<CView*>(target))
+                if (CFrameWnd* frame = view->GetParentFrame()) frame->BringWindowToTop();
         if (m_bDrumKitRecording)
-            StartRecordingOne(m_pRecordTrack, kFirstFreeVoice);
+            StartRecordingOne(GetArmedTrack(false), GetArmedVoice(false));
         else
-            StartRecordingTracks(m_pRecordTrack, kFirstFreeVoice, m_pSecondRecordTrack, kFirstFreeVoice,
-                                 m_nSplitKey);
+            StartRecordingTracks(GetArmedTrack(false), GetArmedVoice(false), GetArmedTrack(true),
+                                 GetArmedVoice(true), m_nSplitKey);
         return;
     }
     // From the play start that a MIDI view set, unless a paused playback goes on.

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "midi/model/midi_services.h"
+#include "midi/views/midi_record_targets.h"
 #include "operations/properties.h"
 #include "operations/undo_list.h"
 #include "platform/docview.h"
@@ -40,7 +41,10 @@ enum ExportType : int {
     kExportNiffVariant = 7,
 };
 
-class CLyrano4Doc : public CDocument, public IPropertiesOwner, public ly::IMidiDocument {
+class CLyrano4Doc : public CDocument,
+                    public IPropertiesOwner,
+                    public ly::IMidiDocument,
+                    public IMidiRecordTargets {
     DECLARE_DYNCREATE(CLyrano4Doc)
 public:
     CLyrano4Doc();
@@ -178,6 +182,20 @@ public:
     // Views and armed tracks null, split key 0, the three recording bytes 0.
     void ResetRecording();
 
+    // ---- IMidiRecordTargets (record_commands.cpp)
+    CMidiPerTrackView* GetRecordView() const override { return m_pRecordView; }
+    CMidiPerTrackView* GetSecondRecordView() const override { return m_pSecondRecordView; }
+    bool IsDrumKitRecording() const override { return m_bDrumKitRecording != 0; }
+    // The targets change, the new-track flag goes, and the consoles hear of it.
+    void SetRecordTargets(CMidiPerTrackView* view, CMidiPerTrackView* second, bool drumKit) override;
+    void ForgetRecordView(CMidiPerTrackView* view) override;
+    bool CanRecordMidi() const override { return IsMidiAvailable(); }
+    bool HasMidiLibrary() const override { return IsMidiLibraryLoaded(); }
+    // The track (and voice) a recording goes into: the record view's, else the armed track's
+    // (SECOND: the right hand's).
+    CMidiTrack* GetArmedTrack(bool second) const;
+    int GetArmedVoice(bool second) const;
+
     std::uint8_t m_bBusy = 0;
     std::uint8_t m_bNeedsName = 0;
     std::uint8_t m_bReportShown = 0;
@@ -222,9 +240,13 @@ public:
     void StopRecording();
     // Arms TRACK and SECOND (null: none); both null disarms.
     void SetArmedTracks(CMidiTrack* track, CMidiTrack* second);
+    // Arms piano-roll track views of TRACK and SECOND (the second on the upper half of the
+    // windows' area, the first below it); the tracks themselves where no view can be opened.
+    // True when a view of TRACK was opened.
+    bool ArmTrackViews(CMidiTrack* track, CMidiTrack* second);
     // The voice a track view would record into; without views, the recorder's first free voice.
     static constexpr int kFirstFreeVoice = -1;
-    // The armed targets, kept as tracks while there are no track views to hold them.
+    // The armed targets of a recording without track views (a new MIDI input document).
     CMidiTrack* m_pRecordTrack = nullptr;
     CMidiTrack* m_pSecondRecordTrack = nullptr;
 
@@ -248,7 +270,8 @@ public:
     // A new frame of KIND's template on this document; its MIDI view pointed at PART and TRACK,
     // or null when the frame has none.
     CMidiView* OpenMidiView(int kind, CMidiPart* part, CMidiTrack* track);
-    // The New View chooser opening on KIND; on OK the chosen view at the chosen track.
+    // The New View chooser opening on KIND; on OK the chosen view at the chosen track. Without
+    // the chooser a piano roll opens on the first part.
     void OpenChosenMidiView(int kind);
     // The overview at once for a single part, else through the chooser.
     void OnOverview();

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "dialogs/tempo_dialog.h"
+#include "editing/child_frame.h"
 #include "midi/model/midi.h"
 #include "midi/performance/midi_library.h"
 #include "midi/views/midi_view.h"
@@ -12,7 +13,6 @@
 #include "score/score.h"
 #include "score/score_table_ops.h"
 #include "score/voicetable.h"
-#include "shell/child_frame.h"
 #include "shell/lyrano_app.h"
 #include "shell/lyrano_doc.h"
 #include "shell/main_frame.h"
@@ -131,8 +131,12 @@ void CLyrano4Doc::OpenChosenMidiView(int kind) {
     if (!m_pMidi) return;
     const auto dialogs = Dialogs();
     CMidiTrack* track = nullptr;
-    if (!dialogs || !dialogs->newMidiView || !dialogs->newMidiView(*this, AfxGetMainWnd(), kind, track))
+    if (!dialogs || !dialogs->newMidiView) {
+        // Until the chooser is there, the piano roll opens on the first part's music.
+        if (kind == kPianoRollKind) OpenMidiView(kind, nullptr, nullptr);
         return;
+    }
+    if (!dialogs->newMidiView(*this, AfxGetMainWnd(), kind, track)) return;
     OpenMidiView(kind, nullptr, track);
 }
 

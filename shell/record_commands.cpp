@@ -1,7 +1,6 @@
 // The recording commands of the score document: arming one or two tracks (or a new track, or
-// the virtual drum kit), starting the armed recording and turning a take into quantised MIDI
-// and notation. Until track views exist, the armed targets are kept as tracks here; the views
-// take over when they come.
+// the virtual drum kit) in piano-roll track views, starting the armed recording and turning a
+// take into quantised MIDI and notation.
 #include <algorithm>
 #include <vector>
 
@@ -17,6 +16,8 @@
 #include "midi/performance/player.h"
 #include "midi/performance/ports.h"
 #include "midi/performance/recorder.h"
+#include "midi/views/midi_per_track_view.h"
+#include "midi/views/midi_view.h"
 #include "operations/edit_transaction.h"
 #include "platform/stringtable.h"
 #include "score/score.h"
@@ -118,6 +119,77 @@ void CLyrano4Doc::SetArmedTracks(CMidiTrack* track, CMidiTrack* second) {
     m_pSecondRecordTrack = track ? second : nullptr;
 }
 
+void CLyrano4Doc::SetRecordTargets(CMidiPerTrackView* view, CMidiPerTrackView* second, bool drumKit) {
+    m_pRecordTrack = m_pSecondRecordTrack = nullptr;
+    m_pRecordView = view;
+    m_pSecondRecordView = view ? second : nullptr;
+    m_bDrumKitRecording = view && drumKit ? 1 : 0;
+    m_bNewTrackRecording = 0;
+    AnnounceArmedState();
+}
+
+void CLyrano4Doc::ForgetRecordView(CMidiPerTrackView* view) {
+    if (!view) return;
+    if (m_pMidi && m_pMidi->IsRecording() && (m_pRecordView == view || m_pSecondRecordView == view)) {
+        // A take under way goes on into the tracks, so that Stop still makes it notes.
+        CMidiTrack* track = GetArmedTrack(false);
+        CMidiTrack* second = GetArmedTrack(true);
+        if (m_pSecondRecordView == view && m_pRecordView != view) second = nullptr;
+        SetArmedTracks(track, second);
+        return;
+    }
+    if (m_pSecondRecordView == view) m_pSecondRecordView = nullptr;
+    if (m_pRecordView != view) return;
+    m_pRecordView = nullptr;
+    m_pSecondRecordView = nullptr;
+    m_bDrumKitRecording = m_bNewTrackRecording = 0;
+    AnnounceArmedState();
+}
+
+CMidiTrack* CLyrano4Doc::GetArmedTrack(bool second) const {
+    CMidiPerTrackView* view = second ? m_pSecondRecordView : m_pRecordView;
+    if (view) return view->GetTrack();
+    return second ? m_pSecondRecordTrack : m_pRecordTrack;
+}
+
+int CLyrano4Doc::GetArmedVoice(bool second) const {
+    CMidiPerTrackView* view = second ? m_pSecondRecordView : m_pRecordView;
+    return view ? view->GetVoice() : kFirstFreeVoice;
+}
+
+bool CLyrano4Doc::ArmTrackViews(CMidiTrack* track, CMidiTrack* second) {
+    auto open = [this](CMidiTrack* which) -> CMidiPerTrackView* {
+        if (!which) return nullptr;
+        return dynamic_cast<CMidiPerTrackView*>(OpenMidiView(kPianoRollKind, which->GetPart(), which));
+    };
+    CMidiPerTrackView* view = open(track);
+    CMidiPerTrackView* below = view ? open(second) : nullptr;
+    if (!view) {
+        // No window for it: the tracks themselves are armed.
+        SetArmedTracks(track, second);
+        return false;
+    }
+    SetArmedTracks(nullptr, nullptr);
+    m_pRecordView = view;
+    m_pSecondRecordView = below;
+    if (below) {
+        // The second hand's window above, the first's below it, each half of the windows' area.
+        CFrameWnd* lower = dynamic_cast<CView*>(view)->GetParentFrame();
+        CFrameWnd* upper = dynamic_cast<CView*>(below)->GetParentFrame();
+        CWnd* area = lower ? lower->GetParent() : nullptr;
+        if (area && upper) {
+            CRect client;
+            area->GetClientRect(&client);
+            const int half = client.Height() / 2;
+            upper->ShowWindow(SW_SHOWNORMAL);
+            lower->ShowWindow(SW_SHOWNORMAL);
+            upper->MoveWindow(0, 0, client.Width(), half);
+            lower->MoveWindow(0, half, client.Width(), half);
+        }
+    }
+    return true;
+}
+
 bool CLyrano4Doc::IsMidiAvailable() const {
     const CMidiPortManager* ports = CMidiPortManager::Instance();
     return IsMidiLibraryLoaded() && ports && ports->GetOutputPortCount() > 0;
@@ -131,7 +203,7 @@ void CLyrano4Doc::OnPlaybackRecord() {
         if (!HasOwnMidi() || !IsMidiAvailable() || IsPlaybackBusy()) return;
         TrackChoice choice;
         if (ChooseTrack(m_pMidi.get(), true, choice)) {
-            SetArmedTracks(choice.track, choice.right);
+            ArmTrackViews(choice.track, choice.right);
             m_nSplitKey = choice.splitKey;
             m_bDrumKitRecording = m_bNewTrackRecording = 0;
         }
@@ -154,7 +226,7 @@ void CLyrano4Doc::OnRecordNewTrack() {
     part->RelayoutScorePart();
     UpdateAllViews(nullptr);
     m_nSplitKey = 0;
-    SetArmedTracks(track, nullptr);
+    ArmTrackViews(track, nullptr);
     m_bDrumKitRecording = 0;
     m_bNewTrackRecording = 1;
     AnnounceArmedState();
@@ -175,8 +247,8 @@ void CLyrano4Doc::OnVirtualDrumKit() {
         if (!HasOwnMidi() || HasOwnScore() || !IsMidiLibraryLoaded()) return;
         TrackChoice choice;
         if (!ChooseTrack(m_pMidi.get(), false, choice)) return;
-        SetArmedTracks(choice.track, nullptr);
-        m_bDrumKitRecording = 1;
+        // Armed in a view, or (without a window for it) on the track itself.
+        m_bDrumKitRecording = ArmTrackViews(choice.track, nullptr) || m_pRecordTrack ? 1 : 0;
     }
     AnnounceArmedState();
 }
@@ -221,7 +293,10 @@ void CLyrano4Doc::StopRecording() {
     m_pMidi->Stop();
     const bool armed = HasRecordView();
     if (armed) {
-        const std::int32_t grid = std::max<std::int32_t>(m_pMidi->GetTicksPerQuarter(), 1);
+        // The record view's snap grid, else a quarter.
+        const auto* view = dynamic_cast<const CMidiView*>(m_pRecordView);
+        const std::int32_t grid =
+            std::max<std::int32_t>(view ? view->GetSnapTicks() : m_pMidi->GetTicksPerQuarter(), 1);
         const bool ownScore = HasOwnScore();
         CMidiQuantizer quantizer;
         quantizer.Init();

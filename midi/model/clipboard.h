@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/services.h"
+
 class CEditTransaction;
 class CMidi;
 class CMidiInstrument;
@@ -89,3 +91,11 @@ private:
     CEditTransaction* noteTransaction_ = nullptr;
     std::vector<CMidiMeasure*> changed_;
 };
+
+namespace ly {
+// The program's one MIDI clipboard (none: the MIDI views' clipboard commands do nothing).
+struct MidiClipboardService {
+    using Value = CMidiClipboard*;
+};
+inline CMidiClipboard* GetMidiClipboard() { return GetService<MidiClipboardService>(); }
+}  // namespace ly

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <map>
+#include <utility>
 #include <vector>
 
 #include "midi/model/channelevents.h"
@@ -751,6 +753,29 @@ void CMidiTrack::DeleteUndoable(CEditTransaction& transaction) {
     auto op = std::make_unique<COpMidiTrackDel>(this);
     if (CMidi* midi = GetMidi()) op->SetMidi(midi);
     transaction.Add(std::move(op));
+}
+
+void CMidiTrack::UpdateEventChannels(CEditTransaction& transaction) {
+    ly::EditScope scope(transaction, 44140);
+    std::map<std::pair<int, int>, CMidiInstrument*> table;
+    for (CMidiMeasure* m = measures_.First(); m; m = m->GetNext()) {
+        // A change of instrument may move nothing, but the list is copied all the same.
+        for (CMidiTrackEvent* e : MidiEventList(m->GetEvents())) {
+            auto* event = dynamic_cast<CMidiEvent*>(e);
+            CMidiInstrument* instrument = event ? event->GetInstrument() : nullptr;
+            if (!instrument) continue;
+            const std::pair<int, int> key{instrument->GetPort(), instrument->GetChannel()};
+            if (e->GetStatusField() == kStatusProgramChange) {
+                table[key] = instrument;
+                continue;
+            }
+            CMidiInstrument* found = nullptr;
+            if (auto it = table.find(key); it != table.end()) found = it->second;
+            if (!found && part_) found = part_->GetInstrumentForEvent(e, key.second, key.first);
+            if (!found) found = GetInstrumentAt(e->GetTick());
+            if (found && found != instrument) event->ChangeInstrument(transaction, found);
+        }
+    }
 }
 
 ly::IPathObject* CMidiTrack::FindPathChild(int level, ly::ObjectId id) {

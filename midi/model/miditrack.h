@@ -121,6 +121,9 @@ public:
     std::int32_t GetLowestKey() const { return lowestKey_; }
     std::int32_t GetHighestKey() const { return highestKey_; }
     void DeleteUndoable(CEditTransaction& transaction);
+    // Undoable: every channel event takes the instrument of the program change in force for its
+    // channel and port (of this track, else of the part, else the track's own at its tick).
+    void UpdateEventChannels(CEditTransaction& transaction);
 
     ly::IPathObject* FindPathChild(int level, ly::ObjectId id) override;
     ly::IPathObject* GetPathOwner(int level) override;

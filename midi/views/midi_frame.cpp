@@ -1,9 +1,11 @@
 #include "midi/views/midi_frame.h"
 
+#include "midi/views/controllers_view.h"
+#include "midi/views/midi_per_track_view.h"
 #include "midi/views/midi_view_base.h"
 #include "platform/splitter.h"
 
-IMPLEMENT_DYNCREATE(CMidiFrame, CMDIChildWnd)
+IMPLEMENT_DYNCREATE(CMidiFrame, CChildFrame)
 
 namespace {
 
@@ -20,6 +22,13 @@ private:
 };
 
 }  // namespace
+
+BOOL CMidiFrame::OnCreateClient(LPCREATESTRUCT, CCreateContext* context) {
+    m_splitter.m_pRowClass[0] = context ? context->m_pNewViewClass : nullptr;
+    m_splitter.m_pRowClass[1] = RUNTIME_CLASS(CMidiControllersView);
+    const DWORD style = WS_CHILD | WS_VISIBLE | WS_HSCROLL | WS_VSCROLL | SPLS_DYNAMIC_SPLIT;
+    return m_splitter.Create(this, 2, 1, CSize(10, 10), context, style, AFX_IDW_PANE_FIRST);
+}
 
 CMidiViewBase* CMidiFrame::GetOtherPane(CMidiViewBase* view) const {
     CSplitterWnd* splitter = view ? CView::GetParentSplitter(view, FALSE) : nullptr;
@@ -56,6 +65,9 @@ void CMidiFrame::SyncPanes(CMidiViewBase* view) {
     {
         SyncScope scope(m_bSynchronizing);
         other->SetPart(view->GetPart());
+        auto* from = dynamic_cast<CMidiPerTrackView*>(view);
+        auto* to = dynamic_cast<CMidiPerTrackView*>(other);
+        if (from && to) to->SetTrack(from->GetTrack());
     }
     SyncTimeMode(view);
     SyncScale(view);

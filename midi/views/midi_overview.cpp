@@ -12,22 +12,6 @@
 
 IMPLEMENT_DYNCREATE(CMidiOverView, CMidiViewBase)
 
-namespace {
-
-// The note before (after) NOTE in its tie chain; in written times a note that starts a chain
-// continues from the note the performance made before it.
-CMidiNote* PieceBefore(const CMidiNote* note, bool written) {
-    if (CMidiNote* tied = note->GetTiedPrev()) return tied;
-    return written ? note->GetChainPrev() : nullptr;
-}
-
-CMidiNote* PieceAfter(const CMidiNote* note, bool written) {
-    if (CMidiNote* tied = note->GetTiedNext()) return tied;
-    return written ? note->GetChainNext() : nullptr;
-}
-
-}  // namespace
-
 CMidiOverView::CMidiOverView() {
     m_dScaleX = 0.25;
     m_dScaleY = 0.25;
@@ -94,16 +78,7 @@ void CMidiOverView::OnRectBuilt(CMidiMeasureRect& rect, CMidiMeasure* measure, i
         // Notes of other bars of the column and notes without length get no bar here.
         if (u < 0 || u >= barLength || v <= 0) continue;
         auto item = std::make_unique<CMidiRect>(note);
-        for (CMidiNote* p = PieceBefore(note, written); p && p != note; p = PieceBefore(p, written))
-            if (CMidiRect* before = FindEventRectForView(p, this)) {
-                before->SetNextPiece(item.get());
-                break;
-            }
-        for (CMidiNote* n = PieceAfter(note, written); n && n != note; n = PieceAfter(n, written))
-            if (CMidiRect* after = FindEventRectForView(n, this)) {
-                after->SetPrevPiece(item.get());
-                break;
-            }
+        LinkTiePieces(item.get(), note, this, written);
         const int k = note->GetKey() - keys.low;
         int top = kRowUnits - static_cast<int>(std::floor((k + 1) * keys.scale));
         int bottom = kRowUnits - static_cast<int>(std::floor((k - 1) * keys.scale));

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "midi/model/midinote.h"
 #include "midi/views/midi_measure_rect.h"
 #include "platform/gdi.h"
 
@@ -14,6 +15,18 @@ CRect Absolute(const CMidiRect* rect) {
     CRect r(*rect);
     if (const CMidiMeasureRect* parent = rect->GetParent()) r.OffsetRect(parent->left, parent->top);
     return r;
+}
+
+// The note before (after) NOTE in its tie chain; in written times a note that starts a chain
+// continues from the note the performance made before it.
+CMidiNote* PieceBefore(const CMidiNote* note, bool written) {
+    if (CMidiNote* tied = note->GetTiedPrev()) return tied;
+    return written ? note->GetChainPrev() : nullptr;
+}
+
+CMidiNote* PieceAfter(const CMidiNote* note, bool written) {
+    if (CMidiNote* tied = note->GetTiedNext()) return tied;
+    return written ? note->GetChainNext() : nullptr;
 }
 
 }  // namespace
@@ -96,4 +109,17 @@ void CMidiRect::Draw(CDC* dc, double scaleX, double scaleY, bool outline) {
 
 CMidiRect* FindEventRectForView(const CMidiTrackEvent* event, const CMidiViewBase* view) {
     return event ? static_cast<CMidiRect*>(event->FindViewRect(view)) : nullptr;
+}
+
+void LinkTiePieces(CMidiRect* item, const CMidiNote* note, const CMidiViewBase* view, bool written) {
+    for (CMidiNote* p = PieceBefore(note, written); p && p != note; p = PieceBefore(p, written))
+        if (CMidiRect* before = FindEventRectForView(p, view)) {
+            before->SetNextPiece(item);
+            break;
+        }
+    for (CMidiNote* n = PieceAfter(note, written); n && n != note; n = PieceAfter(n, written))
+        if (CMidiRect* after = FindEventRectForView(n, view)) {
+            after->SetPrevPiece(item);
+            break;
+        }
 }

@@ -8,6 +8,7 @@
 
 class CDC;
 class CMidiMeasureRect;
+class CMidiNote;
 class CMidiViewBase;
 
 class CMidiRect : public CRect, public MidiViewRect {
@@ -57,3 +58,9 @@ private:
 
 // The rectangle of EVENT in VIEW's measure rectangles, or null.
 CMidiRect* FindEventRectForView(const CMidiTrackEvent* event, const CMidiViewBase* view);
+
+// Links ITEM, the new rectangle of NOTE in VIEW, to the rectangles of its tie neighbours drawn
+// there already: the nearest one before it (through the tie, and in WRITTEN times through the
+// chain the performance made) takes it as its next piece, the nearest one after it as its
+// previous piece.
+void LinkTiePieces(CMidiRect* item, const CMidiNote* note, const CMidiViewBase* view, bool written);

@@ -8,6 +8,7 @@
 #include "midi/model/miditrack.h"
 #include "midi/model/trackevent.h"
 #include "midi/views/midi_per_part_view.h"
+#include "midi/views/midi_per_track_view.h"
 #include "midi/views/midi_view_hooks.h"
 #include "operations/properties.h"
 #include "platform/cmdtarget.h"
@@ -28,6 +29,7 @@ void CMidiView::SetMidiViewPartTrack(CMidi* midi, CMidiPart* part, CMidiTrack* t
     m_pViewPart = part;
     m_pViewTrack = track;
     if (auto* perPart = dynamic_cast<CMidiPerPartView*>(this)) perPart->SetPart(part);
+    if (auto* perTrack = dynamic_cast<CMidiPerTrackView*>(this); perTrack && track) perTrack->SetTrack(track);
     Update(nullptr, 0, nullptr);
 }
 

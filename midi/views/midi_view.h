@@ -58,8 +58,8 @@ public:
     // Whether EVENT is shown in the view's time mode.
     bool ShowsEvent(const CMidiTrackEvent* event) const;
 
-    // Points the view at PART (by default TRACK's part, else MIDI's first part) and TRACK, then
-    // updates it with code 0.
+    // Points the view at PART (by default TRACK's part, else MIDI's first part) and TRACK (a
+    // track view shows it), then updates it with code 0.
     void SetMidiViewPartTrack(CMidi* midi, CMidiPart* part, CMidiTrack* track);
     virtual CMidiPart* GetViewPart() const { return m_pViewPart; }
     CMidiTrack* GetViewTrack() const { return m_pViewTrack; }

@@ -184,7 +184,7 @@ public:
     void OnUpdate(CView* sender, LPARAM hint, CObject* hintObject) override;
     // The hover search at client pixel P: the hovered rectangle, its edge code, the grabbed
     // ruler, header, row or bar edge, the tool tip and the cursor.
-    void HoverAt(CPoint p);
+    virtual void HoverAt(CPoint p);
 
 protected:
     int OnCreate(LPCREATESTRUCT cs) override;

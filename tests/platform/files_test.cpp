@@ -11,7 +11,7 @@
 #include "platform/paths.h"
 #include "tests/support/test_support.h"
 
-namespace {
+namespace files_test {
 
 std::string Slurp(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -228,4 +228,4 @@ TEST(Folders, SameFileByIdentityNotByName) {
     EXPECT_FALSE(ly::IsSameFile((dir / "new.enf").string(), (dir / "New.enf").string()));
 }
 
-}  // namespace
+}  // namespace files_test

@@ -7,10 +7,10 @@
 #include <iterator>
 #include <string>
 
+#include "editing/child_frame.h"
 #include "platform/interaction.h"
 #include "platform/messages.h"
 #include "platform/profile.h"
-#include "shell/child_frame.h"
 #include "shell/lyrano_app.h"
 #include "shell/main_frame.h"
 #include "tests/shell/score_app.h"

@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "editing/child_frame.h"
 #include "midi/views/event_list.h"
 #include "midi/views/karaoke_view.h"
+#include "midi/views/midi_frame.h"
 #include "midi/views/midi_overview.h"
 #include "midi/views/piano_roll.h"
 #include "platform/desktop.h"
@@ -16,7 +18,6 @@
 #include "platform/messages.h"
 #include "platform/profile.h"
 #include "score/midi_instrument.h"
-#include "shell/child_frame.h"
 #include "shell/doc_templates.h"
 #include "shell/emf_frame.h"
 #include "shell/image_doc.h"

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "editing/child_frame.h"
 #include "midi/model/midi.h"
 #include "midi/model/midipart.h"
 #include "midi/model/miditrack.h"
@@ -22,7 +23,6 @@
 #include "score/midi_instrument.h"
 #include "score/score.h"
 #include "score/voicetable.h"
-#include "shell/child_frame.h"
 #include "shell/midi_document_dialogs.h"
 #include "shell/startup_hooks.h"
 #include "tests/shell/score_app.h"

@@ -17,7 +17,10 @@
 #include "midi/performance/playback_settings.h"
 #include "midi/performance/player.h"
 #include "midi/performance/recorder.h"
+#include "midi/views/piano_roll.h"
 #include "platform/controls.h"
+#include "platform/desktop.h"
+#include "platform/messages.h"
 #include "score/measure.h"
 #include "score/part.h"
 #include "score/staff.h"
@@ -141,8 +144,30 @@ TEST_F(RecordCommands, TwoTracksRecordWithTheSplitKeyAndPlayStartsIt) {
                                          reinterpret_cast<LRESULT>(right));
                            })
                            .Press(IDOK));
-    Command(*doc, CLyrano4Doc::kPlaybackRecord);
+    // Playback > Record from the main window's menu.
+    frame->MoveWindow(0, 0, 1000, 760);
+    frame->SendMessage(WM_COMMAND, CLyrano4Doc::kPlaybackRecord, 0);
+    ly::PumpMessages();
     ASSERT_TRUE(doc->HasRecordView());
+    // A piano roll of each track: the second hand's on the upper half of the windows' area, the
+    // first's on the lower half.
+    auto* lower = dynamic_cast<CMidiPianoRoll*>(doc->GetRecordView());
+    auto* upper = dynamic_cast<CMidiPianoRoll*>(doc->GetSecondRecordView());
+    ASSERT_NE(lower, nullptr);
+    ASSERT_NE(upper, nullptr);
+    EXPECT_EQ(lower->GetTrack(), left);
+    EXPECT_EQ(upper->GetTrack(), right);
+    CRect area, top, bottom;
+    lower->GetParentFrame()->GetParent()->GetClientRect(&area);
+    upper->GetParentFrame()->GetWindowRect(&top);
+    lower->GetParentFrame()->GetWindowRect(&bottom);
+    EXPECT_EQ(top.Height(), area.Height() / 2);
+    EXPECT_EQ(bottom.top - top.top, area.Height() / 2);
+    EXPECT_EQ(top.Width(), area.Width());
+    EXPECT_TRUE(lytest::CommandMarked(*lower, CMidiPianoRoll::kRecord));
+    frame->UpdateWindow();
+    EXPECT_TRUE(
+        ly::SaveWindowPicture(frame->m_hWnd, (lytest::OutputDir() / "record-two-hands.png").string()));
 
     Command(*doc, CLyrano4Doc::kPlaybackPlay);
     EXPECT_TRUE(rig.window->IsRecording());
@@ -267,8 +292,9 @@ TEST_F(RecordCommands, StepTimeEndsWithItsRecording) {
     EXPECT_EQ(take(), kRecordRealTime);
 }
 
-// Closing a score while it records finishes the take as Stop does: "Save changes?" is asked, and
-// Yes saves the recorded note into the score.
+// Closing the piano roll that records leaves the take going into its track; closing the score
+// then finishes the take as Stop does: "Save changes?" is asked, and Yes saves the recorded note
+// into the score.
 TEST_F(RecordCommands, ClosingWhileRecordingKeepsTheTake) {
     SetLeadInMeasures(0);
     CLyrano4Doc* doc = OpenDoc(false);
@@ -279,6 +305,13 @@ TEST_F(RecordCommands, ClosingWhileRecordingKeepsTheTake) {
     Command(*doc, CLyrano4Doc::kPlaybackPlay);
     ASSERT_TRUE(rig.window->IsRecording());
     PlayLateShortG4();
+    auto* roll = dynamic_cast<CView*>(doc->GetRecordView());
+    ASSERT_NE(roll, nullptr);
+    roll->GetParentFrame()->SendMessage(WM_CLOSE);
+    ly::PumpMessages();
+    EXPECT_EQ(doc->GetRecordView(), nullptr);
+    EXPECT_TRUE(rig.window->IsRecording());
+    EXPECT_TRUE(doc->HasRecordView());
     CFrameWnd* child = FirstView(doc)->GetParentFrame();
     ASSERT_NE(child, nullptr);
     script.QueueMessageBox(IDYES);
@@ -303,7 +336,7 @@ TEST_F(RecordCommands, RecordNewTrackArmsANewLastTrack) {
     ASSERT_EQ(part->GetTrackCount(), tracks + 1);
     CMidiTrack* added = part->GetTrack(tracks);
     EXPECT_EQ(added->GetName(), "new track");
-    EXPECT_EQ(doc->m_pRecordTrack, added);
+    EXPECT_EQ(doc->GetArmedTrack(false), added);
     EXPECT_TRUE(lytest::CommandMarked(*doc, CLyrano4Doc::kRecordNewTrack));
     EXPECT_TRUE(lytest::CommandMarked(*doc, CLyrano4Doc::kPlaybackRecord));
 
@@ -327,8 +360,8 @@ TEST_F(RecordCommands, RecordNewTrackOnAScoreAddsANamedStaff) {
     ASSERT_EQ(grid->GetStaffCount(), staves + 1);
     CStaff* added = grid->GetStaff(staves);
     EXPECT_EQ(added->GetName(), "new track");
-    ASSERT_NE(doc->m_pRecordTrack, nullptr);
-    EXPECT_EQ(doc->m_pRecordTrack->GetStaffObject(), added);
+    ASSERT_NE(doc->GetArmedTrack(false), nullptr);
+    EXPECT_EQ(doc->GetArmedTrack(false)->GetStaffObject(), added);
     EXPECT_TRUE(lytest::CommandMarked(*doc, CLyrano4Doc::kPlaybackRecord));
     ASSERT_EQ(doc->GetUndoList()->UndoCount(), undoBefore + 1);
 

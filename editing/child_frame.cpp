@@ -1,4 +1,4 @@
-#include "shell/child_frame.h"
+#include "editing/child_frame.h"
 
 IMPLEMENT_DYNCREATE(CChildFrame, CMDIChildWnd)
 

@@ -1,7 +1,7 @@
 #pragma once
 // The child frame of the MIDI overview, event list and karaoke views, and the base of the score
-// and MIDI frames: its caption is the document's title, ":n" when the document has several
-// windows, and a suffix of the frame's own.
+// and piano-roll frames: its caption is the document's title, ":n" when the document has
+// several windows, and a suffix of the frame's own.
 #include "platform/frame.h"
 
 class CChildFrame : public CMDIChildWnd {

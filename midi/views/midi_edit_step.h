@@ -1,0 +1,30 @@
+#pragma once
+// One undoable step of a MIDI view's clipboard or scaling command: the step runs in the MIDI
+// document's transaction under its undo name, the notation (or the channels of events without
+// a staff) is brought up to date, and every view of the document is updated with code 0. A step
+// that fails is taken back.
+#include <cstdint>
+#include <functional>
+
+class CEditTransaction;
+class CMidi;
+class CWnd;
+
+constexpr std::int32_t kUndoVelocityDuration = 44200;
+
+// False without a MIDI document or transaction, or when STEP fails; with REFRESHONFAILURE the
+// views are updated even then.
+bool RunMidiEditStep(CMidi* midi, std::int32_t undoName, const std::function<bool(CEditTransaction&)>& step,
+                     const std::function<void(CEditTransaction&)>& notation, bool refreshOnFailure = false);
+
+// The main tempo event of MIDI, which the document keeps, leaves the selection (a cut or delete
+// of everything selected keeps it).
+void KeepMainTempoEvent(CMidi* midi);
+
+// "Velocity and Duration" (PARENT owns it); on OK with a percentage other than 100, SCALE runs
+// with both factors in one step. The notes of a LINKED part or track change in a transaction of
+// their own that nothing records: the notation NOTATION makes again from them is the undo step.
+// True when the step ran.
+bool RunVelocityDuration(CMidi* midi, bool linked, CWnd* parent,
+                         const std::function<bool(CEditTransaction&, double, double)>& scale,
+                         const std::function<void(CEditTransaction&)>& notation);

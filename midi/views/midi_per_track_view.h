@@ -1,0 +1,34 @@
+#pragma once
+// The side of a MIDI view that shows one track (the piano roll, the controllers view, the event
+// list): the track it shows, the voice it draws in, and the clipboard and scaling commands on
+// what is selected in the track. Each command that changes the track is one undo step; the
+// notation of a track with a staff follows and every view of the document is updated.
+#include <cstdint>
+
+class CMidiTrack;
+class CWnd;
+
+class CMidiPerTrackView {
+public:
+    CMidiPerTrackView() = default;
+    CMidiPerTrackView(const CMidiPerTrackView&) = delete;
+    CMidiPerTrackView& operator=(const CMidiPerTrackView&) = delete;
+    virtual ~CMidiPerTrackView() = default;
+
+    virtual CMidiTrack* GetTrack() const = 0;
+    virtual void SetTrack(CMidiTrack* track) = 0;
+    // The selected events of the track go to the MIDI clipboard.
+    virtual bool CopyTrack();
+    // The voice (a staff's 0..3) or channel (0..15) the view inserts into.
+    virtual int GetVoice() const { return 0; }
+
+    // Each answers true when its step ran.
+    bool PasteTrack(std::int32_t tick);
+    bool CutTrack();
+    bool DeleteTrack();
+    // "Velocity and Duration" for the track's selected notes; a track that cannot be edited
+    // changes nothing and answers true.
+    bool VelocityDurationTrack(CWnd* parent);
+    // "PASTE SPECIAL" opening on TICK, everything into this track.
+    bool PasteSpecialTrack(std::int32_t tick, CWnd* parent);
+};
