@@ -314,6 +314,13 @@ inline bool PreferenceBoolOr(const IPropertiesOwner* settings, std::int32_t id, 
     if (!set || !set->Find(id)) return fallback;
     return settings->GetPreferenceBool(id);
 }
+// An integer preference, FALLBACK when it cannot be read.
+inline std::int32_t PreferenceIntOr(const IPropertiesOwner* settings, std::int32_t id,
+                                    std::int32_t fallback) {
+    const CPropertySet* set = settings ? settings->GetPreferenceSet() : nullptr;
+    if (!set || !set->Find(id)) return fallback;
+    return settings->GetPreferenceInt(id);
+}
 // An integer of the program's second set (the users' defaults of the symbols, among others),
 // FALLBACK when it cannot be read.
 inline std::int32_t ProgramSettingIntOr(std::int32_t id, std::int32_t fallback) {
@@ -326,6 +333,17 @@ inline std::int32_t ProgramSettingIntOr(std::int32_t id, std::int32_t fallback) 
 // never a constant one).
 inline IPropertiesOwner* GetWritableProgramSettings() {
     return const_cast<IPropertiesOwner*>(GetService<ProgramSettingsService>());
+}
+// A program preference stored when the program's settings know it (else nothing).
+inline void StoreProgramPreferenceInt(std::int32_t id, std::int32_t value) {
+    IPropertiesOwner* program = GetWritableProgramSettings();
+    const CPropertySet* set = program ? program->GetPreferenceSet() : nullptr;
+    if (set && set->Find(id)) program->SetPreferenceInt(id, value);
+}
+inline void StoreProgramPreferenceBool(std::int32_t id, bool value) {
+    IPropertiesOwner* program = GetWritableProgramSettings();
+    const CPropertySet* set = program ? program->GetPreferenceSet() : nullptr;
+    if (set && set->Find(id)) program->SetPreferenceBool(id, value);
 }
 
 }  // namespace ly

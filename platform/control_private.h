@@ -9,6 +9,7 @@
 // does with the event only when nobody swallowed the message. A key that types a character is
 // handed back with its WM_CHAR instead of its WM_KEYDOWN, so a subclass that filters characters
 // in OnChar keeps them out.
+#include <QColor>
 #include <QFont>
 #include <QImage>
 #include <QWidget>
@@ -69,6 +70,11 @@ int CharToBytePos(const QString& text, int chars);
 bool PaintThroughWindow(HWND hwnd, QWidget* widget, QPaintEvent* e);
 void ControlPaintNative(HWND hwnd);
 
+// The parent's colours for CONTROL (MESSAGE: WM_CTLCOLORSTATIC, WM_CTLCOLORLISTBOX ...): TEXT
+// starts as the control's text colour and takes the one the parent chose; the background the
+// parent's brush gives, invalid when it gives DEFAULTBACKGROUND's colour or no solid brush.
+QColor ParentBackground(HWND control, UINT message, int defaultBackground, COLORREF& text);
+
 // Copies TEXT into the WM_GETTEXT buffer (WPARAM size, LPARAM buffer); the length copied.
 LRESULT CopyText(const std::string& text, WPARAM size, LPARAM buffer);
 
@@ -94,12 +100,16 @@ void RegisterDialogClass();
 // notifications the control sends for its user). False when the control cannot take it.
 bool UserSetText(HWND control, const std::string& text);
 bool UserClick(HWND control);
+// A left click at POINT of the control's client area, through the window system's input.
+bool UserClickAt(HWND control, POINT point);
 bool UserSelect(HWND control, int index);
 bool UserSelectItems(HWND control, const std::vector<int>& items);
 bool UserSetPos(HWND control, int pos);
 bool UserSpin(HWND control, int clicks);
 bool ComboSetTextAsUser(HWND control, const std::string& text);
 bool ListSelectAsUser(HWND control, int index);
+// Drags the list's scroll bar until entry TOP is the top entry; false when it cannot be.
+bool ListScrollAsUser(HWND control, int top);
 bool ListSelectItemsAsUser(HWND control, const std::vector<int>& items);
 
 // Set by the base DrawItem / MeasureItem of the control classes: a reflected WM_DRAWITEM or

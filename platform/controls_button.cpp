@@ -387,21 +387,8 @@ protected:
         }
         // The parent may choose the colours (WM_CTLCOLORSTATIC).
         COLORREF textColour = GetSysColor(isEnabled() ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT);
-        QColor back;
-        if (HWND parent = r->parent) {
-            CDC dc;
-            CreateMemoryDC(dc, 1, 1);
-            dc.SetTextColor(textColour);
-            auto brush = reinterpret_cast<HBRUSH>(::SendMessage(parent, WM_CTLCOLORSTATIC,
-                                                                reinterpret_cast<WPARAM>(dc.m_hDC),
-                                                                reinterpret_cast<LPARAM>(hwnd_)));
-            textColour = dc.GetTextColor();
-            CGdiObject* obj = brush ? CGdiObject::FromHandle(brush) : nullptr;
-            auto data = obj ? std::dynamic_pointer_cast<BrushData>(obj->Data()) : nullptr;
-            if (data && data->style == BS_SOLID && data->colour != GetSysColor(COLOR_BTNFACE))
-                back = ToQColor(data->colour);
-            if (!Record(hwnd_)) return;
-        }
+        const QColor back = ParentBackground(hwnd_, WM_CTLCOLORSTATIC, COLOR_BTNFACE, textColour);
+        if (!Record(hwnd_)) return;
         if (back.isValid()) p.fillRect(rc, back);
         if (r->style & SS_SUNKEN) DrawSunkenEdge(p, rc);
         const QColor dark = ToQColor(GetSysColor(COLOR_BTNSHADOW));

@@ -1211,6 +1211,7 @@ bool UserSetPos(HWND control, int pos) {
         const int now = CurrentPos(r);
         return UserSpin(control, pos - now);
     }
+    if (r->className == "LISTBOX") return ListScrollAsUser(control, pos);
     return false;
 }
 

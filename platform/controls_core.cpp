@@ -5,6 +5,7 @@
 #include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
@@ -168,6 +169,22 @@ bool ForwardInput(HWND hwnd, UINT message) {
 }
 
 bool HasNativeInput(HWND hwnd) { return Current(hwnd) != nullptr; }
+
+bool UserClickAt(HWND control, POINT point) {
+    WindowRecord* r = Record(control);
+    if (!r || !::IsWindowEnabled(control) || !::IsWindowVisible(control)) return false;
+    QPointer<QWidget> w = r->client ? r->client.data() : r->outer.data();
+    if (!w) return false;
+    const QPointF local(point.x, point.y);
+    const QPointF global = w->mapToGlobal(local);
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        if (!w || !Record(control)) break;
+        QMouseEvent e(type, local, global, Qt::LeftButton,
+                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(w, &e);
+    }
+    return true;
+}
 
 namespace {
 
@@ -462,6 +479,23 @@ int OwnerMeasure(HWND control, UINT ctlType, int item, ULONG_PTR data, int defau
     mis.itemData = data;
     ::SendMessage(parent, WM_MEASUREITEM, r->id, reinterpret_cast<LPARAM>(&mis));
     return static_cast<int>(mis.itemHeight);
+}
+
+QColor ParentBackground(HWND control, UINT message, int defaultBackground, COLORREF& text) {
+    WindowRecord* r = Record(control);
+    HWND parent = r ? r->parent : nullptr;
+    if (!parent) return QColor();
+    CDC dc;
+    CreateMemoryDC(dc, 1, 1);
+    dc.SetTextColor(text);
+    auto brush = reinterpret_cast<HBRUSH>(::SendMessage(parent, message, reinterpret_cast<WPARAM>(dc.m_hDC),
+                                                        reinterpret_cast<LPARAM>(control)));
+    text = dc.GetTextColor();
+    CGdiObject* obj = brush ? CGdiObject::FromHandle(brush) : nullptr;
+    auto data = obj ? std::dynamic_pointer_cast<BrushData>(obj->Data()) : nullptr;
+    if (data && data->style == BS_SOLID && data->colour != GetSysColor(defaultBackground))
+        return ToQColor(data->colour);
+    return QColor();
 }
 
 // ---------------------------------------------------------------- painting through the window

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyleOptionComboBox>
@@ -17,6 +18,7 @@
 #include <cstring>
 
 #include "platform/control_private.h"
+#include "platform/desktop.h"
 
 namespace ly {
 namespace {
@@ -599,6 +601,20 @@ public:
     EntryDelegate* delegate = nullptr;
     void ViewportEvent(QEvent* e) { viewportEvent(e); }
 
+protected:
+    // The background below the entries in the parent's colour (WM_CTLCOLORLISTBOX).
+    bool viewportEvent(QEvent* e) override {
+        if (e->type() == QEvent::Paint && isEnabled()) {
+            COLORREF text = GetSysColor(COLOR_WINDOWTEXT);
+            const QColor back = ParentBackground(hwnd_, WM_CTLCOLORLISTBOX, COLOR_WINDOW, text);
+            if (back.isValid()) {
+                QPainter p(viewport());
+                p.fillRect(static_cast<QPaintEvent*>(e)->rect(), back);
+            }
+        }
+        return QListWidget::viewportEvent(e);
+    }
+
 private:
     HWND hwnd_;
 };
@@ -664,6 +680,13 @@ void BuildList(WindowRecord& rec, const CREATESTRUCT& cs) {
         if (!r || !(r->style & LBS_NOTIFY)) return;
         WindowEventScope scope;
         NotifyCommand(h, LBN_SELCHANGE);
+    });
+    // The user's scrolling reaches the list's window as WM_VSCROLL (the new top entry), so that a
+    // subclass sees it; the list's own scrolling by the program does not.
+    QObject::connect(l->verticalScrollBar(), &QScrollBar::valueChanged, l, [h, l](int value) {
+        if (l->state.setting || !Record(h)) return;
+        WindowEventScope scope;
+        ::SendMessage(h, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, static_cast<WORD>(std::max(0, value))), 0);
     });
     QObject::connect(l, &QListWidget::itemDoubleClicked, l, [h](QListWidgetItem*) {
         WindowRecord* r = Record(h);
@@ -850,10 +873,48 @@ LRESULT ListProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
             const QModelIndex top = l->indexAt(QPoint(1, 1));
             return top.isValid() ? top.row() : 0;
         }
-        case LB_SETTOPINDEX:
+        case LB_SETTOPINDEX: {
             if (!valid(idx)) return LB_ERR;
+            Guard g(l->state);
             l->scrollToItem(l->item(idx), QAbstractItemView::PositionAtTop);
             return 0;
+        }
+        case WM_VSCROLL: {
+            // Entries scroll one at a time: the scroll bar's value is the top entry.
+            QScrollBar* bar = l->verticalScrollBar();
+            const int top = bar->value();
+            const int page = std::max(1, bar->pageStep());
+            int target = top;
+            switch (LOWORD(static_cast<DWORD>(wp))) {
+                case SB_LINEUP:
+                    target = top - 1;
+                    break;
+                case SB_LINEDOWN:
+                    target = top + 1;
+                    break;
+                case SB_PAGEUP:
+                    target = top - page;
+                    break;
+                case SB_PAGEDOWN:
+                    target = top + page;
+                    break;
+                case SB_TOP:
+                    target = 0;
+                    break;
+                case SB_BOTTOM:
+                    target = bar->maximum();
+                    break;
+                case SB_THUMBPOSITION:
+                case SB_THUMBTRACK:
+                    target = HIWORD(static_cast<DWORD>(wp));
+                    break;
+                default:
+                    return 0;
+            }
+            Guard g(l->state);
+            bar->setValue(std::clamp(target, bar->minimum(), bar->maximum()));
+            return 0;
+        }
         case LB_GETCARETINDEX:
             return l->currentRow() < 0 ? 0 : l->currentRow();
         case LB_SETCARETINDEX: {
@@ -980,6 +1041,16 @@ bool ListSelectAsUser(HWND control, int index) {
         return true;
     }
     return false;
+}
+
+bool ListScrollAsUser(HWND control, int top) {
+    WindowRecord* r = Record(control);
+    ListWidget* l = ListOf(r);
+    if (!l || !::IsWindowEnabled(control)) return false;
+    QScrollBar* bar = l->verticalScrollBar();
+    if (top < bar->minimum() || top > bar->maximum()) return false;
+    bar->setValue(top);
+    return true;
 }
 
 bool ListSelectItemsAsUser(HWND control, const std::vector<int>& items) {

@@ -435,6 +435,13 @@ std::string RunDialogSteps(HWND dialog, const DialogAnswer& answer, const std::f
                     note(s, "no such control");
                 }
                 break;
+            case K::ClickAt: {
+                const POINT at = s.at                  ? s.at(c)
+                                 : s.items.size() == 2 ? POINT{s.items[0], s.items[1]}
+                                                       : POINT{-1, -1};
+                if (!UserClickAt(c, at)) note(s, "cannot click it there");
+                break;
+            }
             case K::Key:
                 PressKey(dialog, static_cast<UINT>(s.value));
                 break;

@@ -232,6 +232,24 @@ DialogAnswer& DialogAnswer::Press(int control) {
     return *this;
 }
 
+DialogAnswer& DialogAnswer::ClickAt(int control, int x, int y) {
+    DialogStep s;
+    s.kind = DialogStep::Kind::ClickAt;
+    s.control = control;
+    s.items = {x, y};
+    steps.push_back(std::move(s));
+    return *this;
+}
+
+DialogAnswer& DialogAnswer::ClickAt(int control, std::function<POINT(HWND)> at) {
+    DialogStep s;
+    s.kind = DialogStep::Kind::ClickAt;
+    s.control = control;
+    s.at = std::move(at);
+    steps.push_back(std::move(s));
+    return *this;
+}
+
 DialogAnswer& DialogAnswer::Key(UINT virtualKey) {
     DialogStep s;
     s.kind = DialogStep::Kind::Key;

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/geometry.h"
 #include "platform/messages.h"
 #include "platform/wintypes.h"
 
@@ -94,13 +95,15 @@ struct Interaction {
 // One thing a test script does in a dialog, the way the user does it (with the focus changes
 // and notifications the user's input brings).
 struct DialogStep {
-    enum class Kind { SetText, Check, Select, SelectItems, SetPos, Spin, Press, Key, Run };
+    enum class Kind { SetText, Check, Select, SelectItems, SetPos, Spin, Press, ClickAt, Key, Run };
     Kind kind = Kind::Press;
     int control = 0;
     std::string text;
     int value = 0;
     std::vector<int> items;
     std::function<void(HWND dialog)> run;
+    // Where ClickAt clicks, found when the step runs (in the control's client area).
+    std::function<POINT(HWND control)> at;
 };
 
 // The answer to one dialog: the dialog's name and the steps taken in it. A dialog made from a
@@ -127,12 +130,17 @@ struct DialogAnswer {
     DialogAnswer& Select(int control, int index);
     // Selects exactly these entries of a multiple-selection list box or list view.
     DialogAnswer& SelectItems(int control, std::vector<int> items);
-    // Drags a trackbar or scroll bar to POS; an up-down control is clicked until it shows POS.
+    // Drags a trackbar or scroll bar to POS; an up-down control is clicked until it shows POS; a
+    // list box's scroll bar is dragged until entry POS is its top entry.
     DialogAnswer& SetPos(int control, int pos);
     // Clicks an up-down control's up arrow CLICKS times (its down arrow when negative).
     DialogAnswer& Spin(int control, int clicks);
     // Clicks a button (IDOK and IDCANCEL work also without a button: Enter and Esc).
     DialogAnswer& Press(int control);
+    // Clicks the left button at (X, Y) of the control's client area (a list box: of its entries),
+    // or at the point AT finds in the control when the step runs.
+    DialogAnswer& ClickAt(int control, int x, int y);
+    DialogAnswer& ClickAt(int control, std::function<POINT(HWND control)> at);
     // Presses and releases a key (VK_RETURN, VK_ESCAPE, VK_TAB ...) in the focused control.
     DialogAnswer& Key(UINT virtualKey);
     // Anything else, with the dialog's window.

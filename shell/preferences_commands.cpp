@@ -5,6 +5,7 @@
 
 #include "dialogs/image_info_dialog.h"
 #include "dialogs/preferences_dialog.h"
+#include "dialogs/staff_list_commands.h"
 #include "dialogs/transpose_command.h"
 #include "editing/score_editor.h"
 #include "editing/score_view_dialogs.h"
@@ -15,6 +16,7 @@
 #include "shell/lyrano_doc.h"
 #include "shell/lyrano_view.h"
 #include "shell/main_frame.h"
+#include "shell/midi_document_dialogs.h"
 
 namespace {
 
@@ -38,6 +40,16 @@ void RefreshActiveScore() {
     }
 }
 
+// The System Manager, with the instrument templates dialog when the application has one.
+std::unique_ptr<ly::ISystemManagerDialog> SystemManager(CScoreEditor& editor) {
+    ly::InstrumentTemplatesRun templates;
+    if (const auto midi = ly::GetService<ly::MidiDocumentDialogsService>(); midi && midi->instrumentTemplates)
+        templates = [midi](VoiceTable& voices, std::string*) {
+            return midi->instrumentTemplates(voices, AfxGetMainWnd());
+        };
+    return ly::MakeSystemManager(editor, std::move(templates));
+}
+
 int EditPreferences(IPropertiesOwner& settings, CWnd* owner) {
     CPropertySet* set = settings.GetPreferenceSet();
     return set ? static_cast<int>(EditInDialog(*set, owner, &RefreshActiveScore)) : IDCANCEL;
@@ -58,6 +70,9 @@ void CLyrano4App::InstallScoreViewDialogs() {
     dialogs->transposeSheet = &ly::RunTransposeSheet;
     dialogs->saveTransposeSettings = &ly::SaveTransposeChoice;
     dialogs->makeTransposer = &ly::MakeTransposer;
+    dialogs->systemManager = &SystemManager;
+    dialogs->partLinking = &ly::RunPartLinking;
+    dialogs->staffSpacing = &ly::RunStaffSpacing;
     dialogs->showImageInfo = &ShowImageInfo;
     ly::SetService<ly::ScoreViewDialogsService>(std::move(dialogs));
 }

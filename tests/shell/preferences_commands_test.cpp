@@ -129,7 +129,8 @@ TEST_F(PreferencesCommands, EveryGroupPageScreenshot) {
 }
 
 // Both commands come from the menus; Program Preferences needs the program's preference set, and
-// of the other dialogs of the score view the installed hooks open Transpose only.
+// of the other dialogs of the score view the installed hooks open Transpose and the staff-list
+// dialogs only.
 TEST_F(PreferencesCommands, BothCommandsAreInTheMenusAndEnabledOnlyWhenTheyCanWork) {
     // The score window's menu bar has both, the bar without a document Program Preferences.
     HMENU shown = ::GetMenu(frame->m_hWnd);
@@ -142,12 +143,54 @@ TEST_F(PreferencesCommands, BothCommandsAreInTheMenusAndEnabledOnlyWhenTheyCanWo
     EXPECT_EQ(lytest::CommandEnabled(*frame, kProgramPreferences), TRUE);
     EXPECT_EQ(lytest::CommandEnabled(*view, kDocumentPreferences), TRUE);
     EXPECT_EQ(lytest::CommandEnabled(*view, 32851), TRUE);
-    for (UINT other : {32819u, 32939u, 35025u, 33212u, 149u, 32814u, 32815u})
+    for (UINT staffLists : {32819u, 32939u, 35025u})
+        EXPECT_EQ(lytest::CommandEnabled(*view, staffLists), TRUE);
+    for (UINT other : {33212u, 149u, 32814u, 32815u})
         EXPECT_EQ(lytest::CommandEnabled(*view, other), FALSE) << other;
     CLyrano4App bare;
     EXPECT_EQ(lytest::CommandEnabled(bare, kProgramPreferences), FALSE);
     EXPECT_EQ(bare.OnProgramPreferences(), IDCANCEL);
     EXPECT_TRUE(script.Records("Dialog").empty());
+}
+
+// Edit > System Manager, Part Linking and Staff Spacing open their dialogs on the active score (a
+// two-staff piano score of chords).
+TEST_F(PreferencesCommands, TheStaffListDialogsOpenFromTheEditMenuScreenshot) {
+    const std::string path = (dir / "chords.enf").string();
+    {
+        lytest::ChordDoc made;
+        ASSERT_TRUE(made.Prepare() && made.WriteScoreFile(path));
+    }
+    ASSERT_NE(OpenScore(path), nullptr);
+    const struct {
+        UINT command;
+        UINT dialog;
+        const char* caption;
+        const char* picture;
+    } cases[] = {{32819, 141, "System Manager", "system_manager_in_program.png"},
+                 {32939, 183, "Re-link parts", "relink_in_program.png"},
+                 {35025, 312, "Spacing", "spacing_in_program.png"}};
+    HMENU shown = ::GetMenu(frame->m_hWnd);
+    ASSERT_NE(shown, nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.caption);
+        EXPECT_NE(ly::FindMenuWithCommand(shown, c.command), nullptr);
+        std::size_t rows = 0;
+        const std::string picture = c.picture;
+        script.QueueDialog(ly::DialogAnswer(c.dialog)
+                               .Run([&rows, picture](HWND h) {
+                                   rows = dlgprobe::ListTexts(h, 1120).size();
+                                   EXPECT_TRUE(
+                                       ly::SaveWindowPicture(h, (lytest::OutputDir() / picture).string()));
+                               })
+                               .Press(IDCANCEL));
+        Menu(c.command);
+        EXPECT_EQ(rows, 2u);
+        const auto dialogs = script.Records("Dialog");
+        ASSERT_FALSE(dialogs.empty());
+        EXPECT_EQ(dialogs.back().caption, c.caption);
+        EXPECT_EQ(dialogs.back().error, "");
+    }
 }
 
 // Display units: the calibration length follows the unit, written with two decimals.
