@@ -30,4 +30,9 @@ bool ApplyOperation(COperation& operation, IPathObject* documentScore) {
     return done;
 }
 
+void FinishEditStep(IEditDocument* document) {
+    if (auto* midi = document ? dynamic_cast<IDeferredEditWork*>(document->GetEditMidi()) : nullptr)
+        midi->FinishEditStep();
+}
+
 }  // namespace ly

@@ -42,6 +42,7 @@ void CEditTransaction::End() {
         m_undoList->Push(std::move(group));
     }
     // Otherwise the group is dropped; its operations stay applied.
+    ly::FinishEditStep(m_document);
 }
 
 void CEditTransaction::Checkpoint() {
@@ -55,6 +56,7 @@ void CEditTransaction::Abort() {
     m_nesting = 0;
     if (std::unique_ptr<COperation> inverse = group->CreateInverse())
         ly::ApplyOperation(*inverse, DocumentScore());
+    ly::FinishEditStep(m_document);
 }
 
 std::uint32_t CEditTransaction::NextObjectId() { return ++*m_idCounter; }

@@ -23,6 +23,7 @@ bool CUndoList::Undo() {
     ly::ApplyOperation(*inverse, OwnerScore());
     inverse.reset();
     --m_cursor;
+    ly::FinishEditStep(m_owner);
     return true;
 }
 
@@ -33,6 +34,7 @@ bool CUndoList::Redo() {
     CMultiOperation* group = m_groups[m_cursor - 1].get();
     if (!group) return false;
     ly::ApplyOperation(*group, OwnerScore());
+    ly::FinishEditStep(m_owner);
     return true;
 }
 

@@ -194,6 +194,8 @@ void CDurationChunk::SetParam(int index, std::int32_t value) {
             if (slice_) slice_->RecomputeStemExtents();
             if (CDurationChunk* partner = GetTremoloPartner(); partner && partner->durationType_ != value)
                 partner->SetParam(kParamType, value);
+            // The slices after it move, as they do for a dot.
+            if (CMeasure* measure = GetMeasure()) measure->RecomputeTimes();
             return;
         case kParamFermata:
             fermata_ = std::int8_t(value);

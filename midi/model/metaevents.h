@@ -270,6 +270,7 @@ public:
     void ChangeTime(CEditTransaction& transaction, std::int32_t tick) override;
     // The document whose starting tempo this is (it is forgotten there on destruction).
     void SetOwnerMidi(CMidi* midi) { ownerMidi_ = midi; }
+    CMidi* GetOwnerMidi() const { return ownerMidi_; }
 
 protected:
     std::vector<std::uint8_t> DataBytes() const override;

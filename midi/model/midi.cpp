@@ -317,8 +317,8 @@ void CMidi::RebuildTempoEvent() {
     if (!tempo_) {
         tempo_ = new CMidiTempo(NextObjectId());
         tempo_->SetOwnerMidi(this);
-        // The score's default tempo comes with the score root; until then a quarter at 120.
-        tempo_->SetBpm(120);
+        // The score's default tempo, once there is a score; until then a quarter at 120.
+        tempo_->SetBpm(GetScore() ? GetScore()->GetDefaultQuarterBpm() : 120);
     }
     if (!GetScore()) return;
     CMidiTrack* track = GetFirstTrack();

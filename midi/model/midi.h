@@ -10,6 +10,7 @@
 
 #include "midi/model/midi_services.h"
 #include "midi/model/midibase.h"
+#include "operations/change_recorder.h"
 
 class CEditTransaction;
 class CMidiInstrument;
@@ -25,7 +26,7 @@ constexpr std::int32_t kDefaultTicksPerQuarter = 120;
 constexpr std::int32_t kScoreUnitsPerQuarter = 43008;
 constexpr std::int32_t kDefaultTempoMicroseconds = 500000;
 
-class CMidi : public CMidiRangeSelectionObject {
+class CMidi : public CMidiRangeSelectionObject, public ly::IDeferredEditWork {
 public:
     static constexpr int kPortCount = 32;
     static constexpr std::uint32_t kDefaultPortLevel = 0xCCCC;
@@ -104,6 +105,8 @@ public:
     void RemoveAllParts();
     CMidiTrack* SetDrumTrackPart(CMidiPart* part);
     void FlushAllUpdates(bool reapplyGroups);
+    // An edit step is over: every part renders its changed measures again, groups re-applied.
+    void FinishEditStep() override { FlushAllUpdates(true); }
     void SortEvents(int mode);
     void SplitFormat0ByChannel(bool byChannel);
     // Recomputes the first global track of every part from part 0.

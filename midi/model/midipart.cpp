@@ -771,6 +771,9 @@ void CMidiSystem::RecomputeStartTicks() {
                              : 0;
     }
     if (index_ >= 0 && part_ && part_->GetDrumTrack()) part_->GetDrumTrack()->RefillDrumTrack(this);
+    // In a part linked to a score each track ends where its last column now ends.
+    if (part_ && part_->GetPart())
+        for (int t = 0; t < part_->GetTrackCount(); ++t) part_->GetTrack(t)->PlaceEndOfTrackAtLastColumn();
 }
 
 CMidiMeasure* CMidiSystem::GetMeasure(const CMidiTrack* track) const {

@@ -369,6 +369,12 @@ void CScoreMidiRenderer::UpdateBarTimeSignature(CSystem& system, CMidiSystem& co
 void CScoreMidiRenderer::UpdateMidiKeySignature(CMeasure& measure, CMidiMeasure& midiMeasure) {
     if (auto* key = dynamic_cast<IKeySignatureChunk*>(measure.GetKeySignatureChunk()))
         midiMeasure.SetKeySignature(SignedKey(*key), 0);
+    // The next measure's own event may now repeat this key (a fresh build makes none there).
+    CMidiMeasure* next = midiMeasure.GetNext();
+    auto* nextMeasure = next ? dynamic_cast<CMeasure*>(next->GetPeer()) : nullptr;
+    if (auto* key =
+            nextMeasure ? dynamic_cast<IKeySignatureChunk*>(nextMeasure->GetKeySignatureChunk()) : nullptr)
+        next->SetKeySignature(SignedKey(*key), 0);
 }
 
 bool CScoreMidiRenderer::IsControllerTag(std::uint32_t tag) {
@@ -516,8 +522,14 @@ void CScoreMidiRenderer::RemoveMidiSystem(CSystem* bar) {
     if (!midiPart) return;
     for (int t = 0; t < midiPart->GetTrackCount(); ++t)
         if (CMidiMeasure* m = column->GetMeasure(midiPart->GetTrack(t))) HandOverProgramChanges(*m);
+    CMidiSystem* next = column->GetNext();
     midiPart->RemoveSystem(column, true);
     delete column;
+    // The document's tempo event went with a first column: the new first one takes it.
+    if (CMidi* midi = midiPart->GetMidi()) midi->RebuildTempoEvent();
+    // The column after it may now begin its bar's signature (the first column always does).
+    if (auto* nextBar = next ? dynamic_cast<CSystem*>(next->GetSystemObject()) : nullptr)
+        UpdateBarTimeSignature(*nextBar, *next);
 }
 
 // ---------------------------------------------------------------- installation

@@ -27,8 +27,23 @@ CMidiMeasure* ConductorOf(const CMidiMeasure& measure) {
     return column ? column->GetFirstMeasure() : nullptr;
 }
 
+// Of two tempo events at one tick, A holds over B: the document's default tempo never does; a
+// group's event does over a mark's (it is placed to); of two marks in one measure the later in
+// it; otherwise the later in the list.
+bool HoldsOver(const CMidiTempo& a, const CMidiTempo& b) {
+    if (a.GetOwnerMidi()) return false;
+    if (b.GetOwnerMidi()) return true;
+    if ((a.GetGroup() != nullptr) != (b.GetGroup() != nullptr)) return a.GetGroup() != nullptr;
+    auto* ca = dynamic_cast<const CMeasureChunk*>(a.GetPeer());
+    auto* cb = dynamic_cast<const CMeasureChunk*>(b.GetPeer());
+    CMeasure* measure = ca ? ca->GetMeasure() : nullptr;
+    if (!measure || !cb || cb->GetMeasure() != measure) return true;
+    if (ca->GetPosition() != cb->GetPosition()) return ca->GetPosition() > cb->GetPosition();
+    return measure->IndexOf(ca) > measure->IndexOf(cb);
+}
+
 // The last tempo event of the track of CONDUCTOR at or before absolute tick T that SKIP does not
-// pass over (at equal ticks the later in list order); null when there is none.
+// pass over (at equal ticks the one that holds over the others); null when there is none.
 template <class Skip>
 CMidiTempo* LastTempoAtOrBefore(const CMidiMeasure& conductor, std::int32_t t, Skip skip) {
     CMidiTrack* track = conductor.GetTrack();
@@ -40,7 +55,8 @@ CMidiTempo* LastTempoAtOrBefore(const CMidiMeasure& conductor, std::int32_t t, S
             auto* tempo = dynamic_cast<CMidiTempo*>(e);
             if (!tempo || skip(*tempo)) continue;
             const std::int32_t tick = tempo->GetTick();
-            if (tick <= t && (!found || tick >= foundTick)) {
+            if (tick <= t &&
+                (!found || tick > foundTick || (tick == foundTick && HoldsOver(*tempo, *found)))) {
                 found = tempo;
                 foundTick = tick;
             }

@@ -1,6 +1,7 @@
 #pragma once
 // The MIDI tree of a score as text, to compare the tree kept in step by edits with a fresh build.
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -34,25 +35,35 @@ inline std::uint32_t PeerId(const CMidiSyncObject* object) {
     return peer ? peer->GetObjectId() : 0;
 }
 
-// When the notes of a measure sound: each note's performed offset and length, sorted as text (the
-// order of notes that start together does not count).
-inline std::string Timing(const CMidiMeasure& m) {
-    std::vector<std::string> notes;
-    for (CMidiTrackEvent* e : m.GetEvents())
-        if (auto* note = dynamic_cast<CMidiNote*>(e); note && e->GetStatusField() == kStatusNoteOn)
-            notes.push_back(std::to_string(note->GetOffset()) + "+" + std::to_string(note->GetDuration()));
-    if (notes.empty()) return "";
-    std::sort(notes.begin(), notes.end());
+// What a measure plays: each event's messages, performed and written offsets and (for notes and
+// other events with an end) performed and written lengths, sorted as text (the order of events at
+// one time does not count).
+inline std::string Events(const CMidiMeasure& m) {
+    std::vector<std::string> events;
+    for (CMidiTrackEvent* e : m.GetEvents()) {
+        char text[48];
+        std::string event;
+        for (int n = 0; n < e->GetMessageCount(); ++n) {
+            std::snprintf(text, sizeof text, "%s%06X", n ? "," : "", unsigned(e->GetMessage(n)));
+            event += text;
+        }
+        event += "@" + std::to_string(e->GetOffset()) + "/" + std::to_string(e->GetWrittenOffset());
+        if (auto* lasting = dynamic_cast<CMidiDurationEvent*>(e))
+            event += "+" + std::to_string(lasting->GetDuration()) + "/" +
+                     std::to_string(lasting->GetWrittenDuration());
+        events.push_back(event);
+    }
+    if (events.empty()) return "";
+    std::sort(events.begin(), events.end());
     std::string out = "(";
-    for (const std::string& n : notes) out += (out.size() > 1 ? " " : "") + n;
+    for (const std::string& e : events) out += (out.size() > 1 ? " " : "") + e;
     return out + ")";
 }
 
 // The tree as text: per part its score part, per column its start, length, bar count, own-length
-// mark and bar,
-// per track its staff (0 for the conductor) and per measure its column, score measure, number
-// of events and (with TIMING) when its notes sound.
-inline std::string Shape(const CMidi& midi, bool timing = true) {
+// mark and bar, per track its staff (0 for the conductor) and per measure its column, score
+// measure, number of events and what they play.
+inline std::string Shape(const CMidi& midi) {
     std::string out;
     for (int p = 0; p < midi.GetPartCount(); ++p) {
         CMidiPart* part = midi.GetPart(p);
@@ -66,10 +77,37 @@ inline std::string Shape(const CMidi& midi, bool timing = true) {
             out += "\n track " + std::to_string(PeerId(track)) + ":";
             for (CMidiMeasure* m = track->GetFirstMeasure(); m; m = m->GetNext())
                 out += " " + std::to_string(m->GetSystem() ? m->GetSystem()->GetIndex() : -1) + "/" +
-                       std::to_string(PeerId(m)) + "#" + std::to_string(m->GetEventCount()) +
-                       (timing ? Timing(*m) : "");
+                       std::to_string(PeerId(m)) + "#" + std::to_string(m->GetEventCount()) + Events(*m);
         }
         out += "\n";
+    }
+    return out;
+}
+
+// Where two shapes differ: per line that differs, the line's head and the words of each shape
+// that the other lacks; empty when they are equal.
+inline std::string ShapeDifferences(const std::string& expected, const std::string& actual) {
+    auto split = [](const std::string& text, char by) {
+        std::vector<std::string> parts;
+        std::size_t start = 0;
+        for (std::size_t at; (at = text.find(by, start)) != std::string::npos; start = at + 1)
+            parts.push_back(text.substr(start, at - start));
+        parts.push_back(text.substr(start));
+        return parts;
+    };
+    const std::vector<std::string> a = split(expected, '\n'), b = split(actual, '\n');
+    std::string out;
+    if (a.size() != b.size())
+        out += "lines " + std::to_string(a.size()) + " / " + std::to_string(b.size()) + "\n";
+    for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
+        if (a[i] == b[i]) continue;
+        std::vector<std::string> wa = split(a[i], ' '), wb = split(b[i], ' ');
+        std::string only;
+        for (const std::string& w : wa)
+            if (std::find(wb.begin(), wb.end(), w) == wb.end()) only += " -" + w;
+        for (const std::string& w : wb)
+            if (std::find(wa.begin(), wa.end(), w) == wa.end()) only += " +" + w;
+        out += "line " + std::to_string(i) + " (" + a[i].substr(0, a[i].find(':')) + "):" + only + "\n";
     }
     return out;
 }
@@ -92,9 +130,9 @@ struct MidiSideOf : ly::IMidiDocument {
 };
 
 // The tree that a fresh build of SCORE makes in MIDI, its linked MIDI document.
-inline std::string RebuiltShape(CScore& score, CMidi& midi, bool timing = true) {
+inline std::string RebuiltShape(CScore& score, CMidi& midi) {
     if (!ly::GetScoreMidiRenderer().BuildMidiTree(score, midi)) return "no tree";
-    return Shape(midi, timing);
+    return Shape(midi);
 }
 
 }  // namespace miditest

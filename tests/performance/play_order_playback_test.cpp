@@ -1,6 +1,7 @@
 // Playing a score through the real timer library on its virtual clock: the notes that reach the
 // output device are the notes of the play order (a repeat with first and second endings, then
-// D.S. al Coda), each at its time, and a tie cut by the repeat is ended at the jump.
+// D.S. al Coda), each at its time, and a tie cut by the repeat is ended at the jump; an edit, its
+// undo and its redo just before playing are heard as the score then stands.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -27,6 +28,7 @@ using perftest::LinkedScore;
 
 constexpr int kWhole = CDurationChunk::kWhole;
 constexpr int kHalf = CDurationChunk::kHalf;
+constexpr int kQuarter = CDurationChunk::kQuarter;
 
 // Steps of a staff without a clef: the bottom line sounds E4 (64), each step a white key.
 constexpr std::int32_t Step(std::int32_t position) { return 0x88000 + position; }
@@ -46,14 +48,15 @@ std::string Describe(const std::vector<Heard>& heard) {
     return out;
 }
 
-// The note-ons and note-offs among the messages sent, in the order they went out.
-std::vector<Heard> Notes(const std::vector<ly5SentMessage>& sent) {
+// The note-ons and note-offs among the messages sent, in the order they went out, timed from
+// STARTUS on the clock.
+std::vector<Heard> Notes(const std::vector<ly5SentMessage>& sent, std::int64_t startUs = 0) {
     std::vector<Heard> heard;
     for (const ly5SentMessage& m : sent) {
         const DWORD status = m.message & 0xF0, key = (m.message >> 8) & 0x7F,
                     velocity = (m.message >> 16) & 0x7F;
         if (status != 0x90 && status != 0x80) continue;
-        heard.push_back({status == 0x90 && velocity > 0, static_cast<int>(key), m.dueUs / 1000});
+        heard.push_back({status == 0x90 && velocity > 0, static_cast<int>(key), (m.dueUs - startUs) / 1000});
     }
     return heard;
 }
@@ -123,6 +126,55 @@ TEST(PlayOrderPlayback, TheDeviceHearsThePlayOrderWithRepeatsEndingsAndDalSegnoA
     };
     const std::vector<Heard> heard = Notes(rig.Sent(0));
     EXPECT_EQ(heard, expected) << "heard:    " << Describe(heard) << "\nexpected: " << Describe(expected);
+}
+
+// C4 D4 E4 F4 | G4 in 4/4 at a quarter of 500000 microseconds. The first chord is deleted, the
+// deletion undone and redone, each as the last thing before Play: the device hears the bar as it
+// then stands (without C4 the quarters close up to the start of the bar).
+TEST(PlayOrderPlayback, AnEditItsUndoAndItsRedoAreHeardAtOnce) {
+    playtest::PlaybackRig rig;
+    ASSERT_TRUE(rig.Load(1, 0)) << rig.error;
+
+    LinkedScore s(1, 2);
+    s.AddTime(0, 4, 4);
+    CStemChunk* first = s.AddChord(0, 0, 0x0000, kQuarter, {Step(-2)});
+    ASSERT_NE(first, nullptr);
+    for (int i = 1; i < 4; ++i) ASSERT_NE(s.AddChord(0, 0, i * 0x2000, kQuarter, {Step(i - 2)}), nullptr);
+    ASSERT_NE(s.AddChord(0, 1, 0x0000, kWhole, {Step(2)}), nullptr);
+    for (int bar = 0; bar < 2; ++bar) s.Measure(0, bar)->RecomputeTimes();
+    s.Link();
+
+    auto play = [&] {
+        const std::int64_t start = rig.test->ClockNow();
+        s.midi.Play();
+        EXPECT_TRUE(s.midi.IsPlaying());
+        rig.Run(4500);
+        EXPECT_FALSE(s.midi.IsPlaying());
+        return Notes(rig.Sent(0), start);
+    };
+    const std::vector<Heard> whole = {
+        {true, 60, 0},     {false, 60, 500}, {true, 62, 500},   {false, 62, 1000}, {true, 64, 1000},
+        {false, 64, 1500}, {true, 65, 1500}, {false, 65, 2000}, {true, 67, 2000},  {false, 67, 4000},
+    };
+    const std::vector<Heard> closedUp = {
+        {true, 62, 0},    {false, 62, 500},  {true, 64, 500},  {false, 64, 1000},
+        {true, 65, 1000}, {false, 65, 1500}, {true, 67, 2000}, {false, 67, 4000},
+    };
+    std::vector<Heard> heard = play();
+    ASSERT_EQ(heard, whole) << "heard:    " << Describe(heard);
+
+    CEditTransaction& transaction = s.Transaction();
+    transaction.Begin(0);
+    first->Delete(transaction);
+    transaction.End();
+    heard = play();
+    EXPECT_EQ(heard, closedUp) << "deleted: " << Describe(heard);
+    ASSERT_TRUE(s.grid.doc.undo.Undo());
+    heard = play();
+    EXPECT_EQ(heard, whole) << "undone:  " << Describe(heard);
+    ASSERT_TRUE(s.grid.doc.undo.Redo());
+    heard = play();
+    EXPECT_EQ(heard, closedUp) << "redone:  " << Describe(heard);
 }
 
 // A document read from a MIDI file (no score, so no play order) plays its columns as they stand:

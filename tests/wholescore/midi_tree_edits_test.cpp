@@ -2,10 +2,15 @@
 // the MIDI tree is the one a fresh build of the score makes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "drawing/line_staff.h"
+#include "drawing/score_line.h"
+#include "drawing/score_page.h"
+#include "layout/page_flow.h"
 #include "midi/model/channelevents.h"
 #include "midi/model/metaevents.h"
 #include "midi/model/midi.h"
@@ -14,6 +19,7 @@
 #include "midi/performance/score_renderer.h"
 #include "tests/midi/midi_tree_shape.h"
 #include "tests/wholescore/edited_score.h"
+#include "tests/wholescore/quiet_editor_host.h"
 
 namespace {
 
@@ -21,6 +27,8 @@ using edited::Edited;
 
 struct LinkedWhole {
     LinkedWhole() {
+        // The document's own undo history, as the program keeps it.
+        e.undo.SetOwner(&e.grid.doc);
         e.grid.doc.midi = &midi;
         midi.SetScore(&e.Score());
         midi.SetDocument(&side);
@@ -30,7 +38,7 @@ struct LinkedWhole {
         midi.SetScore(nullptr);
         midi.RemoveAllParts();
     }
-    std::string Rebuilt(bool timing = true) { return miditest::RebuiltShape(e.Score(), midi, timing); }
+    std::string Rebuilt() { return miditest::RebuiltShape(e.Score(), midi); }
 
     miditest::InstalledRenderer installed;
     ly::CScoreMidiRenderer& renderer = installed.renderer;
@@ -51,7 +59,24 @@ TEST(MidiTreeEdits, TheWholeScoreBuildsOnePartPerPartAndOneTrackPerNormalStaff) 
         EXPECT_EQ(part->GetTrackCount(), 1 + grid->CountNormalStaves());
     }
     const std::string kept = miditest::Shape(w.midi);
-    EXPECT_EQ(w.Rebuilt(), kept);
+    EXPECT_EQ(miditest::ShapeDifferences(w.Rebuilt(), kept), "");
+}
+
+// The first chord's fermata stands where the metronome mark (a dotted quarter at 88: 132) and
+// "Allegro vivace" at 152 after it begin, on the score's default of 108: it holds at half of the
+// word's tempo and returns to it, whatever order the events came in.
+TEST(MidiTreeEdits, AFermataOnTempoMarksHoldsAgainstTheLastOfThem) {
+    LinkedWhole w;
+    ASSERT_EQ(w.e.Voice<CStemChunk>(w.e.Slice(0), 0)->GetFermataTempo(), 50);
+    // By tick: the hold at 76 a minute, then 152 again.
+    std::vector<std::pair<std::int32_t, std::int32_t>> held;
+    for (CMidiTrackEvent* e : w.midi.GetPart(0)->GetTrack(0)->GetFirstMeasure()->GetEvents())
+        if (auto* tempo = dynamic_cast<CMidiTempo*>(e); tempo && tempo->GetGroup())
+            held.emplace_back(tempo->GetTick(), tempo->GetMicroseconds());
+    std::sort(held.begin(), held.end());
+    ASSERT_EQ(held.size(), 2u);
+    EXPECT_EQ(held[0].second, 789473);
+    EXPECT_EQ(held[1].second, 394736);
 }
 
 TEST(MidiTreeEdits, StructuralEditsUndoAndRedoKeepTheTreeAsAFreshBuildMakesIt) {
@@ -59,7 +84,6 @@ TEST(MidiTreeEdits, StructuralEditsUndoAndRedoKeepTheTreeAsAFreshBuildMakesIt) {
         const char* name;
         void (*edit)(Edited&);
         bool changesTree = true;  // an ossia staff has no track
-        bool timed = true;        // false: the kept notes' times lag behind the edit; counts only
     } table[] = {
         {"bar inserted", [](Edited& e) { e.Piano()->GetGrid()->InsertSystem(e.txn, 2, true); }},
         {"bar inserted after its neighbour",
@@ -69,7 +93,7 @@ TEST(MidiTreeEdits, StructuralEditsUndoAndRedoKeepTheTreeAsAFreshBuildMakesIt) {
         {"ossia staff inserted",
          [](Edited& e) { e.Piano()->GetGrid()->InsertStaffAt(e.txn, CStaff::kOssiaAbove, 1); }, false},
         {"ossia staff deleted", [](Edited& e) { edited::DeleteStaff(e.txn, e.Staff(e.Piano(), 0)); }, false},
-        {"staff deleted", [](Edited& e) { edited::DeleteStaff(e.txn, e.Staff(e.Piano(), 2)); }},
+        {"staff deleted", [](Edited& e) { e.Staff(e.Piano(), 2)->Delete(e.txn); }},
         {"measures swapped in a bar",
          [](Edited& e) {
              e.txn.Add(std::make_unique<COpSwapMeasures>(e.Staff(e.Piano(), 1), e.Bar(e.Piano(), 3),
@@ -78,7 +102,7 @@ TEST(MidiTreeEdits, StructuralEditsUndoAndRedoKeepTheTreeAsAFreshBuildMakesIt) {
         {"bar MIDI flag", [](Edited& e) { e.Bar(e.Piano(), 0)->SetFavSysParam(e.txn, 5, 0); }},
         {"controller deleted",
          [](Edited& e) { e.Nth<CControlEvChunk>(e.M(e.Piano(), 1, 1))->Delete(e.txn); }},
-        {"chord deleted", [](Edited& e) { e.Voice<CStemChunk>(e.Slice(0), 0)->Delete(e.txn); }, true, false},
+        {"chord deleted", [](Edited& e) { e.Voice<CStemChunk>(e.Slice(0), 0)->Delete(e.txn); }},
         {"measure cleared", [](Edited& e) { e.M(e.Piano(), 1, 1)->Clear(e.txn, false); }},
         {"part inserted", [](Edited& e) { e.Score().InsertPart(e.txn, 1); }},
         {"part removed", [](Edited& e) { e.Score().RemovePart(e.Flute(), e.txn); }},
@@ -88,16 +112,193 @@ TEST(MidiTreeEdits, StructuralEditsUndoAndRedoKeepTheTreeAsAFreshBuildMakesIt) {
     for (const auto& row : table) {
         SCOPED_TRACE(row.name);
         LinkedWhole w;
-        const std::string before = miditest::Shape(w.midi, row.timed);
+        const std::string before = miditest::Shape(w.midi);
         ASSERT_TRUE(edited::Record(w.e, row.edit));
-        const std::string after = miditest::Shape(w.midi, row.timed);
+        const std::string after = miditest::Shape(w.midi);
         EXPECT_EQ(after != before, row.changesTree);
-        EXPECT_EQ(w.Rebuilt(row.timed), after) << "after the edit";
         ASSERT_TRUE(w.e.undo.Undo());
-        EXPECT_EQ(miditest::Shape(w.midi, row.timed), before) << "after undo";
+        EXPECT_EQ(miditest::ShapeDifferences(before, miditest::Shape(w.midi)), "") << "after undo";
         ASSERT_TRUE(w.e.undo.Redo());
-        EXPECT_EQ(miditest::Shape(w.midi, row.timed), after) << "after redo";
+        EXPECT_EQ(miditest::ShapeDifferences(after, miditest::Shape(w.midi)), "") << "after redo";
+        // Last, as a fresh build replaces the kept tree.
+        EXPECT_EQ(miditest::ShapeDifferences(w.Rebuilt(), after), "") << "the tree a fresh build makes";
     }
+}
+
+// The linked whole score under a score editor that edits through the transaction of its history.
+struct EditorOnWhole : LinkedWhole {
+    CMeasure* Right(int bar) { return e.M(e.Piano(), 1, bar); }
+    CMeasure* Left(int bar) { return e.M(e.Piano(), 2, bar); }
+    // The first chunk of voice class T in the right hand's bar BAR.
+    template <class T>
+    T* InRight(int bar, int n = 0) {
+        for (CMeasureChunk* chunk : Right(bar)->GetChunks())
+            if (auto* slice = dynamic_cast<CVerticalEventChunk*>(chunk))
+                for (int v = 0; v < CStaff::kVoices; ++v)
+                    if (auto* t = dynamic_cast<T*>(slice->GetVoiceChunk(v)); t && n-- == 0) return t;
+        return nullptr;
+    }
+    // The editor's cursor on the right hand's row that shows bar BAR, laid out; the page x of
+    // the middle of that bar.
+    std::int32_t PointAtRight(int bar) {
+        e.Score().Paginate(nullptr);
+        editor.SetScale(1.0);
+        const std::vector<ScorePage*>& pages = e.Score().GetPages();
+        for (std::size_t p = 0; p < pages.size(); ++p)
+            for (std::size_t l = 0; l < pages[p]->GetLines().size(); ++l) {
+                const auto& rows = pages[p]->GetLines()[l]->GetRows();
+                for (std::size_t r = 0; r < rows.size(); ++r) {
+                    const std::vector<CMeasure*>& shown = rows[r]->GetMeasures();
+                    if (std::find(shown.begin(), shown.end(), Right(bar)) == shown.end()) continue;
+                    editor.Put(int(p), int(l), int(r));
+                    LineStaff* row = editor.GetCurrentRow();
+                    if (!row) break;
+                    std::int32_t x = row->GetLeftX();
+                    for (CMeasure* m : row->GetMeasures()) {
+                        if (m == Right(bar)) return x + m->GetBarWidth() / 2;
+                        x += m->GetBarWidth();
+                    }
+                }
+            }
+        ADD_FAILURE() << "no row shows bar " << bar;
+        return 0;
+    }
+
+    // A score editor whose cursor a test puts on a row.
+    struct Editor : CScoreEditor {
+        using CScoreEditor::CScoreEditor;
+        void Put(int page, int line, int row) {
+            m_nPageIndex = page;
+            m_nLineIndex = line;
+            m_nRowIndex = row;
+            m_nLayoutStamp = 0;
+            CheckLayoutStamp();
+        }
+    };
+
+    ly::ScopedService<ly::PartLayoutService> flow{&ly::LayoutPages};
+    edited::QuietHost host;
+    Editor editor{&e.Score(), &e.txn, &host};
+};
+
+// Every kind of edit the editor makes on notes, rests, voices, bars and signatures: after it, its
+// undo and its redo the kept tree plays what a fresh build of the score plays.
+TEST(MidiTreeEdits, EditorEditsUndoAndRedoKeepTheTreeAsAFreshBuildMakesIt) {
+    constexpr int kQuarter = CDurationChunk::kQuarter, kHalf = CDurationChunk::kHalf;
+    // The palette's signature tools.
+    constexpr int kTwoFourTool = 16477, kCustomTimeTool = 16497, kTwoSharpsTool = 16484,
+                  kThreeFlatsTool = 16492;
+    const struct {
+        const char* name;
+        std::function<void(EditorOnWhole&)> edit;
+    } table[] = {
+        {"note inserted at a new time",
+         [](EditorOnWhole& w) {
+             w.editor.InsertChordInSlice(w.editor.NewSlice(*w.Right(2), 0x2000), kQuarter, 0x88004, 0, false,
+                                         false);
+         }},
+        {"note inserted before the notes of a bar",
+         [](EditorOnWhole& w) {
+             w.editor.InsertChordInSlice(w.editor.NewSlice(*w.Right(0), 0), kQuarter, 0x88002, 0, false,
+                                         false);
+         }},
+        {"chord of a new voice beside a chord",
+         [](EditorOnWhole& w) {
+             w.editor.InsertChordInSlice(w.e.Slice(3), kQuarter, 0x88008, 1, false, false);
+         }},
+        {"head added to a chord",
+         [](EditorOnWhole& w) { w.editor.AddNoteHead(w.e.Voice<CStemChunk>(w.e.Slice(2), 0), 0x88009); }},
+        {"head deleted from a chord",
+         [](EditorOnWhole& w) {
+             w.editor.DeleteNoteHead(w.e.Voice<CStemChunk>(w.e.Slice(0), 0)->GetNotes()[1]);
+         }},
+        {"only head deleted, its chord with it",
+         [](EditorOnWhole& w) {
+             w.editor.DeleteNoteHead(w.e.Voice<CStemChunk>(w.e.Slice(3), 0)->GetNotes()[0]);
+         }},
+        {"chord deleted",
+         [](EditorOnWhole& w) { w.editor.DeleteChord(w.e.Voice<CStemChunk>(w.e.Slice(0), 0)); }},
+        {"grace chord deleted",
+         [](EditorOnWhole& w) { w.editor.DeleteChord(w.e.Voice<CStemChunk>(w.e.Slice(1), 0)); }},
+        {"chord of the left hand deleted",
+         [](EditorOnWhole& w) {
+             w.editor.DeleteChord(w.e.Voice<CStemChunk>(w.e.Nth<CVerticalEventChunk>(w.Left(2)), 0));
+         }},
+        {"chord made longer",
+         [](EditorOnWhole& w) {
+             w.editor.ApplyNoteToolToChord(w.e.Voice<CStemChunk>(w.e.Slice(2), 0), kHalf, 0x88005, 0, false,
+                                           false);
+         }},
+        {"dot added", [](EditorOnWhole& w) { w.editor.AddDots(w.e.Voice<CStemChunk>(w.e.Slice(2), 0), 1); }},
+        {"accidental",
+         [](EditorOnWhole& w) {
+             w.editor.SetAccidental(w.e.Voice<CStemChunk>(w.e.Slice(3), 0)->GetNotes()[0], 128);
+         }},
+        {"rest inserted",
+         [](EditorOnWhole& w) {
+             w.editor.InsertRestInSlice(w.editor.NewSlice(*w.Right(0), 0), kQuarter, 0x88004, 0, false);
+         }},
+        {"rest deleted", [](EditorOnWhole& w) { w.editor.DeleteRest(w.InRight<CRestChunk>(1)); }},
+        {"rest changed",
+         [](EditorOnWhole& w) { w.editor.ChangeRest(w.InRight<CRestChunk>(1), kQuarter, 1, false); }},
+        {"chord to another voice",
+         [](EditorOnWhole& w) {
+             CStemChunk* chord = w.e.Voice<CStemChunk>(w.e.Slice(3), 0);
+             chord->MoveToVoice(w.e.txn, 2);
+             chord->GetMeasure()->RefreshVerticals(w.e.txn, false, false);
+             w.e.Piano()->GetGrid()->RecomputeAllTimes();
+         }},
+        {"chord with a rest beside it to another voice",
+         [](EditorOnWhole& w) {
+             CStemChunk* chord = w.e.Voice<CStemChunk>(w.e.Slice(2), 0);
+             chord->MoveToVoice(w.e.txn, 3);
+             chord->GetMeasure()->RefreshVerticals(w.e.txn, false, false);
+             w.e.Piano()->GetGrid()->RecomputeAllTimes();
+         }},
+        {"bar inserted", [](EditorOnWhole& w) { w.e.Piano()->GetGrid()->InsertSystem(w.e.txn, 1, false); }},
+        {"bar deleted", [](EditorOnWhole& w) { w.e.Bar(w.e.Piano(), 1)->Delete(w.e.txn); }},
+        {"line inserted below",
+         [](EditorOnWhole& w) {
+             w.PointAtRight(0);
+             w.editor.InsertSystemBelow();
+         }},
+        {"line inserted above",
+         [](EditorOnWhole& w) {
+             w.PointAtRight(0);
+             w.editor.InsertSystemAbove();
+         }},
+        {"line removed",
+         [](EditorOnWhole& w) {
+             w.PointAtRight(0);
+             w.editor.RemoveSystem();
+         }},
+        {"staff deleted", [](EditorOnWhole& w) { w.e.Staff(w.e.Piano(), 2)->Delete(w.e.txn); }},
+        {"time signature changed",
+         [](EditorOnWhole& w) { w.editor.SetTimeSignature(w.PointAtRight(0), kTwoFourTool, 0, 0, false); }},
+        {"time signature begun",
+         [](EditorOnWhole& w) {
+             w.editor.SetTimeSignature(w.PointAtRight(1), kCustomTimeTool, 5, 8, false);
+         }},
+        {"key signature changed",
+         [](EditorOnWhole& w) { w.editor.SetKeySignature(w.PointAtRight(0), kTwoSharpsTool, false); }},
+        {"key signature begun",
+         [](EditorOnWhole& w) { w.editor.SetKeySignature(w.PointAtRight(1), kThreeFlatsTool, false); }},
+    };
+    for (const auto& row : table)
+        [&] {
+            SCOPED_TRACE(row.name);
+            EditorOnWhole w;
+            const std::string before = miditest::Shape(w.midi);
+            ASSERT_TRUE(edited::Record(w.e, [&](Edited&) { row.edit(w); }));
+            const std::string after = miditest::Shape(w.midi);
+            EXPECT_NE(after, before);
+            ASSERT_TRUE(w.e.undo.Undo());
+            EXPECT_EQ(miditest::ShapeDifferences(before, miditest::Shape(w.midi)), "") << "after undo";
+            ASSERT_TRUE(w.e.undo.Redo());
+            EXPECT_EQ(miditest::ShapeDifferences(after, miditest::Shape(w.midi)), "") << "after redo";
+            // Last, as a fresh build replaces the kept tree.
+            EXPECT_EQ(miditest::ShapeDifferences(w.Rebuilt(), after), "") << "the tree a fresh build makes";
+        }();
 }
 
 }  // namespace
@@ -135,7 +336,6 @@ struct MidiSideEdit {
     std::function<void(LinkedWhole&)> edit;
     std::function<void(LinkedWhole&)> check;
     bool rebuilt = true;  // false: the edit leaves MIDI data that only the MIDI side holds
-    bool timed = true;    // false: the kept notes' times lag behind the edit; counts only
 };
 
 TEST(MidiTreeEdits, MidiSideEditsReachTheScoreAsOneUndoStepBackToTheBytes) {
@@ -389,8 +589,7 @@ TEST(MidiTreeEdits, MidiSideEditsReachTheScoreAsOneUndoStepBackToTheBytes) {
              EXPECT_EQ(own->GetNotes().size(), 1u);
              EXPECT_EQ(own->GetDurationType(), 4);
              EXPECT_EQ(own->GetDots(), 1);
-         },
-         true, false},
+         }},
         {"a note's voice: the only head moves with its chord", 0,
          [](LinkedWhole& w) {
              CVerticalEventChunk* slice = w.e.Nth<CVerticalEventChunk>(w.e.M(w.e.Piano(), 1, 0), 3);
@@ -404,8 +603,7 @@ TEST(MidiTreeEdits, MidiSideEditsReachTheScoreAsOneUndoStepBackToTheBytes) {
              CStemChunk* moved = w.e.Voice<CStemChunk>(slice, 2);
              ASSERT_NE(moved, nullptr);
              EXPECT_EQ(moved->GetPermanentVoice(), 2);
-         },
-         true, false},
+         }},
         {"a controller's voice", 0,
          [](LinkedWhole& w) {
              auto* control = dynamic_cast<CMidiControlEvent*>(
@@ -423,7 +621,7 @@ TEST(MidiTreeEdits, MidiSideEditsReachTheScoreAsOneUndoStepBackToTheBytes) {
             SCOPED_TRACE(row.name);
             LinkedWhole w;
             const Bytes before = lytest::SaveScore(w.e.Score());
-            const std::string treeBefore = miditest::Shape(w.midi, row.timed);
+            const std::string treeBefore = miditest::Shape(w.midi);
             const std::size_t groups = w.e.undo.GetGroupCount();
             if (row.stepName == 0) {
                 w.e.txn.Begin(1);
@@ -437,14 +635,17 @@ TEST(MidiTreeEdits, MidiSideEditsReachTheScoreAsOneUndoStepBackToTheBytes) {
             row.check(w);
             const Bytes after = lytest::SaveScore(w.e.Score());
             EXPECT_NE(after, before);
-            const std::string tree = miditest::Shape(w.midi, row.timed);
-            if (row.rebuilt) EXPECT_EQ(w.Rebuilt(row.timed), tree) << "the tree a fresh build makes";
+            const std::string tree = miditest::Shape(w.midi);
             ASSERT_TRUE(w.e.undo.Undo());
             EXPECT_EQ(edited::Differences(before, lytest::SaveScore(w.e.Score())), "") << "undo";
-            EXPECT_EQ(miditest::Shape(w.midi, row.timed), treeBefore) << "after undo";
+            EXPECT_EQ(miditest::ShapeDifferences(treeBefore, miditest::Shape(w.midi)), "") << "after undo";
             ASSERT_TRUE(w.e.undo.Redo());
             EXPECT_EQ(edited::Differences(after, lytest::SaveScore(w.e.Score())), "") << "redo";
-            EXPECT_EQ(miditest::Shape(w.midi, row.timed), tree) << "after redo";
+            EXPECT_EQ(miditest::ShapeDifferences(tree, miditest::Shape(w.midi)), "") << "after redo";
+            // Last, as a fresh build replaces the kept tree.
+            if (row.rebuilt)
+                EXPECT_EQ(miditest::ShapeDifferences(w.Rebuilt(), tree), "")
+                    << "the tree a fresh build makes";
         }();
 }
 

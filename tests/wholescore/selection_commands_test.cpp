@@ -16,21 +16,11 @@
 #include "layout/page_flow.h"
 #include "score/score_clipboard.h"
 #include "tests/wholescore/edited_score.h"
+#include "tests/wholescore/quiet_editor_host.h"
 
 namespace selection_commands_test {
 
 using namespace edited;
-
-// The editor's view: nothing to show.
-struct QuietHost : ly::IScoreEditorHost {
-    CScrollZoomView* GetScrollView() override { return nullptr; }
-    bool IsUpperPane() const override { return false; }
-    bool IsSplitPane() const override { return false; }
-    bool IsFullPageView() const override { return false; }
-    CDC* GetEditDC() override { return nullptr; }
-    void ReleaseEditDC(CDC*) override {}
-    void UpdateAllViews(std::intptr_t) override {}
-};
 
 // The whole score with its spanning symbols, laid out, under an editor with a score clipboard
 // that pastes without asking.
