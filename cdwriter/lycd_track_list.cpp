@@ -1,0 +1,3 @@
+#include "cdwriter/lycd_track_list.h"
+
+void CLYCDTrackList::Setup() { SetExtendedStyle(GetExtendedStyle() | LVS_EX_FULLROWSELECT); }
