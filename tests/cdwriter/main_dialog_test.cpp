@@ -204,7 +204,7 @@ TEST(CdMainDialog, MidiAndScoresBecomeWaveTracks) {
         const std::string midi = WriteMidi(rig.dir / "tune.mid", 2);
         const std::string wave = (rig.dir / "tune.wav").string();
         rig.script.QueueDialog(ly::DialogAnswer(CLYCDMsgDlg::kTemplate).Press(CLYCDMsgDlg::kContinue));
-        rig.script.Queue("FileSave", IDOK, wave);
+        rig.script.QueueDialog(ly::DialogAnswer("FileSave").SetText(1152, wave).Press(IDOK));
         EXPECT_EQ(d.AddFile(midi, true), 1);
         ASSERT_EQ(d.TrackCount(), 1);
         EXPECT_EQ(d.Track(0)->path, wave);
@@ -220,7 +220,8 @@ TEST(CdMainDialog, MidiAndScoresBecomeWaveTracks) {
         LycdApp().ShowQuestionENFtoWAV = 0;
         const std::string score = (rig.dir / "Song.enf").string();
         std::ofstream(score) << "score";
-        rig.script.Queue("FileSave", IDOK, (rig.dir / "Song.wav").string());
+        rig.script.QueueDialog(
+            ly::DialogAnswer("FileSave").SetText(1152, (rig.dir / "Song.wav").string()).Press(IDOK));
         EXPECT_EQ(d.AddFile(score, true), 1);
         EXPECT_EQ(d.Track(1)->GetFileName(), "Song.wav");
         EXPECT_FALSE(g_midiGiven.empty());
@@ -228,7 +229,8 @@ TEST(CdMainDialog, MidiAndScoresBecomeWaveTracks) {
 
         // The host failing: its message, nothing added, no file left.
         g_hostAnswer = 0;
-        rig.script.Queue("FileSave", IDOK, (rig.dir / "Other.wav").string());
+        rig.script.QueueDialog(
+            ly::DialogAnswer("FileSave").SetText(1152, (rig.dir / "Other.wav").string()).Press(IDOK));
         const std::string other = (rig.dir / "Other.enf").string();
         std::ofstream(other) << "score";
         EXPECT_EQ(d.AddFile(other, true), 0);
@@ -242,7 +244,8 @@ TEST(CdMainDialog, MidiAndScoresBecomeWaveTracks) {
         const fs::path broken = rig.dir / "broken.mid";
         std::ofstream(broken, std::ios::binary)
             << std::string("MThd\x00\x00\x00\x06\x00\x00\x00\x01\x01\xe0MTrk\x00\x00\x10\x00", 22);
-        rig.script.Queue("FileSave", IDOK, (rig.dir / "broken.wav").string());
+        rig.script.QueueDialog(
+            ly::DialogAnswer("FileSave").SetText(1152, (rig.dir / "broken.wav").string()).Press(IDOK));
         EXPECT_EQ(d.AddFile(broken.string(), true), 0);
         EXPECT_EQ(
             rig.script.Records("MessageBox").back().text,
@@ -415,6 +418,45 @@ TEST(CdMainDialog, BreakAbortsABurnAndAnEraseEnds) {
         EXPECT_EQ(d.state, CLYCDMainDlg::kIdle);
         EXPECT_EQ(rig.script.Records("MessageBox").back().text, "Erase Complete!");
     });
+}
+
+}  // namespace main_dialog_test
+
+namespace main_dialog_test {
+
+// The converter itself: the WAVE file has the music's length; a broken MIDI file or a target
+// that cannot be written leaves no file.
+TEST(CdMidiToWave, RendersTheMusicsLengthAndFailsCleanly) {
+    if (GetDirectXVersion() < 0x800) GTEST_SKIP() << "no synth here";
+    HMODULE lib = ::LoadLibrary("LYCD_M2W.dll");
+    ASSERT_NE(lib, nullptr);
+    auto convert = reinterpret_cast<Midi2WaveProc>(::GetProcAddress(lib, "Midi2Wave"));
+    ASSERT_NE(convert, nullptr);
+    const fs::path dir = lytest::OutputDir() / "cd_m2w";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string midi = WriteMidi(dir / "three.mid", 3), wave = (dir / "three.wav").string();
+    ASSERT_EQ(convert(midi.c_str(), wave.c_str(), midi.c_str()), 0);
+    CLYCDTrack track(wave.c_str());
+    CNCTAudioFile file;
+    CNCTAudioInformation info;
+    ASSERT_TRUE(track.Load(file, info, false));
+    EXPECT_NEAR(track.duration, 3000, 5);
+    EXPECT_EQ(track.frequency, 44100);
+    EXPECT_EQ(track.channels, 2);
+
+    EXPECT_EQ(convert((dir / "none.mid").c_str(), (dir / "none.wav").c_str(), ""), 1);
+    std::ofstream(dir / "cut.mid", std::ios::binary)
+        << std::string("MThd\x00\x00\x00\x06\x00\x00\x00\x01\x01\xe0MTrk\x00\x00\x00\x09\x00\x90\x3c", 25);
+    EXPECT_EQ(convert((dir / "cut.mid").c_str(), (dir / "cut.wav").c_str(), ""), 2);
+    // A folder that is not there (permissions would not stop the tests' root user).
+    const fs::path target = dir / "gone" / "x.wav";
+    const int unwritable = convert(midi.c_str(), target.c_str(), "");
+    EXPECT_TRUE(unwritable == 4 || unwritable == 5) << unwritable;
+    EXPECT_FALSE(fs::exists(target));
+    EXPECT_FALSE(fs::exists(dir / "none.wav"));
+    EXPECT_FALSE(fs::exists(dir / "cut.wav"));
+    ::FreeLibrary(lib);
 }
 
 }  // namespace main_dialog_test
