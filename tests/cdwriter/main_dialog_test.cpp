@@ -16,8 +16,10 @@
 #include "cdwriter/lycd_track.h"
 #include "platform/cdkit/fake_burner.h"
 #include "platform/controls.h"
+#include "platform/desktop.h"
 #include "platform/input.h"
 #include "platform/interaction.h"
+#include "platform/propsheet.h"
 #include "tests/support/test_support.h"
 
 namespace main_dialog_test {
@@ -183,6 +185,56 @@ TEST(CdMainDialog, TheHostsScoresAreAddedInOrder) {
         EXPECT_EQ(Names(d), (std::vector<std::string>{"1 one.wav", "2 two.wav"}));
         EXPECT_TRUE(Enabled(d, CLYCDMainDlg::kBurnNew));
     });
+}
+
+// The sheet shows the pages the record can fill, Cancel hidden.
+TEST(CdMainDialog, PropertiesShowWhatIsKnown) {
+    const struct {
+        const char* file;
+        int pages;
+        const char* size;
+    } table[] = {{"tagged.wav", 3, "189 KB   [194218 B]"}};
+    for (const auto& row : table) {
+        Rig rig;
+        int pages = 0;
+        std::string size, channels;
+        rig.Open([&](CLYCDMainDlg& d) {
+            ASSERT_EQ(d.AddFile(Data(row.file), true), 1);
+            Select(d, {0});
+            ASSERT_TRUE(Enabled(d, CLYCDMainDlg::kProperties));
+            const auto shot =
+                lytest::OutputDir() / (std::string("cd_writer_properties_") + row.file + ".png");
+            rig.script.QueueDialog(ly::DialogAnswer("PropertySheet")
+                                       .Run([&](HWND h) {
+                                           auto* sheet = static_cast<CPropertySheet*>(CWnd::FromHandle(h));
+                                           pages = sheet->GetPageCount();
+                                           char text[256] = {};
+                                           GetWindowText(sheet->GetPage(0)->GetDlgItem(1036)->GetSafeHwnd(),
+                                                         text, sizeof text);
+                                           size = text;
+                                           EXPECT_FALSE(IsWindowVisible(GetDlgItem(h, IDCANCEL)));
+                                           ly::SaveWindowPicture(h, shot.string());
+                                       })
+                                       .Press(IDOK));
+            d.OnProperties();
+        });
+        EXPECT_EQ(pages, row.pages) << row.file;
+        if (row.size) EXPECT_EQ(size, row.size);
+    }
+}
+
+TEST(CdMainDialog, Screenshot) {
+    Rig rig(2);
+    const auto shot = lytest::OutputDir() / "cd_writer_main.png";
+    std::filesystem::remove(shot);
+    rig.Open([&](CLYCDMainDlg& d) {
+        d.AddFile(Data("tagged.wav"), true);
+        d.AddFile(Data("tagged.mp3"), true);
+        d.AddFile(rig.Wave("A rather long file name for the second movement of the suite.wav"), true);
+        Select(d, {1});
+        EXPECT_TRUE(ly::SaveWindowPicture(d.GetSafeHwnd(), shot.string()));
+    });
+    EXPECT_GT(std::filesystem::file_size(shot), 1000u);
 }
 
 // ---- conversion
