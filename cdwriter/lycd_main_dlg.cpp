@@ -92,6 +92,11 @@ void SplitPath(const CString& path, CString& folder, CString& title, CString& ex
     if (d <= 0) title = s.substr(b < 0 ? 0 : static_cast<std::size_t>(b) + 1).c_str();
 }
 
+BurnerFactory& BurnerFactoryOverride() {
+    static BurnerFactory factory;
+    return factory;
+}
+
 CString MakeTempFileName() { return CString(ly::CreateTempFile("LY_").c_str()); }
 
 CString MegabyteText(long bytes) {
@@ -133,7 +138,7 @@ BOOL CLYCDMainDlg::OnInitDialog() {
         SetIcon(icon, FALSE);
     }
     if (!burner) {
-        auto factory = ly::GetService<BurnerFactoryService>();
+        const BurnerFactory& factory = BurnerFactoryOverride();
         burner = factory ? factory() : MakeAudioBurner();
     }
     burner->SetEvents({[this](short percent) { OnBurnerProgress(percent); },

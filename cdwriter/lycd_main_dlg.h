@@ -5,6 +5,7 @@
 // The list's rows own their track records. Files are added through AddFile (scores and MIDI
 // files are rendered to WAVE first), the drive and the disc are read from the burner, and the
 // burner's events end a burn or an erase.
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -14,7 +15,6 @@
 #include "platform/cdkit/nct_audio_information.h"
 #include "platform/dialog.h"
 #include "platform/dynlib.h"
-#include "platform/services.h"
 
 class CLYCDTrack;
 
@@ -23,10 +23,10 @@ class CLYCDTrack;
 // written; 6 stopped.
 using Midi2WaveProc = int (*)(const char* midiPath, const char* wavePath, const char* sourcePath);
 
-// Tests give the dialog a burner of their own (CFakeBurner) through this service.
-struct BurnerFactoryService {
-    using Value = std::function<std::unique_ptr<CNCTAudioBurner>()>;
-};
+// Tests give the dialog a burner of their own (CFakeBurner) through this; empty: libburn's.
+// The plug-in's own hook (see SynthStackOverride).
+using BurnerFactory = std::function<std::unique_ptr<CNCTAudioBurner>()>;
+BurnerFactory& BurnerFactoryOverride();
 
 class CLYCDMainDlg : public CDialog {
 public:

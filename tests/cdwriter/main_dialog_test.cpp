@@ -49,20 +49,19 @@ std::string WriteMidi(const fs::path& path, int seconds) {
 struct Rig {
     ly::ScriptedInteractions script;
     CFakeBurner* fake = nullptr;
-    ly::ScopedService<BurnerFactoryService> factory;
     fs::path dir;
 
-    explicit Rig(int drives = 1)
-        : factory([this, drives] {
-              auto burner = std::make_unique<CFakeBurner>();
-              for (int i = 0; i < drives; ++i) {
-                  burner->drives.emplace_back();
-                  burner->drives.back().product = "Writer " + std::to_string(i + 1);
-              }
-              fake = burner.get();
-              return std::unique_ptr<CNCTAudioBurner>(std::move(burner));
-          }),
-          dir(lytest::OutputDir() / "cd_main") {
+    ~Rig() { BurnerFactoryOverride() = nullptr; }
+    explicit Rig(int drives = 1) : dir(lytest::OutputDir() / "cd_main") {
+        BurnerFactoryOverride() = [this, drives] {
+            auto burner = std::make_unique<CFakeBurner>();
+            for (int i = 0; i < drives; ++i) {
+                burner->drives.emplace_back();
+                burner->drives.back().product = "Writer " + std::to_string(i + 1);
+            }
+            fake = burner.get();
+            return std::unique_ptr<CNCTAudioBurner>(std::move(burner));
+        };
         fs::remove_all(dir);
         fs::create_directories(dir);
         CLYCDApp& app = LycdApp();
