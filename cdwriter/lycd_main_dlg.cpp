@@ -7,6 +7,7 @@
 #include "cdwriter/directx_probe.h"
 #include "cdwriter/lycd_app.h"
 #include "cdwriter/lycd_hints.h"
+#include "cdwriter/lycd_initializing_dlg.h"
 #include "cdwriter/lycd_properties_dlg.h"
 #include "cdwriter/lycd_resources.h"
 #include "cdwriter/lycd_speed_dlg.h"
@@ -137,6 +138,8 @@ BOOL CLYCDMainDlg::OnInitDialog() {
         SetIcon(icon, TRUE);
         SetIcon(icon, FALSE);
     }
+    CLYCDInitializingDlg initializing;
+    initializing.Open();
     if (!burner) {
         const BurnerFactory& factory = BurnerFactoryOverride();
         burner = factory ? factory() : MakeAudioBurner();
@@ -151,6 +154,7 @@ BOOL CLYCDMainDlg::OnInitDialog() {
     SendDlgItemMessage(kProgressBar, PBM_SETRANGE, 0, MAKELPARAM(0, 100));
     SendDlgItemMessage(kProgressBar, PBM_SETPOS, 0, 0);
     UpdateControls();
+    if (initializing.GetSafeHwnd()) initializing.DestroyWindow();
     LoadConverter();
     if (paths) SetTimer(kAddPathsTimer, 100, nullptr);
     return TRUE;
