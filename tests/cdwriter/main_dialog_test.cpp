@@ -355,6 +355,30 @@ TEST(CdMainDialog, AFolderScanTakesMusicFilesAndSurvivesALinkCycle) {
     });
 }
 
+// "Add folder": the chosen folder is scanned (subfolders as the box says) and becomes the
+// folder of the next choice; the window is idle again afterwards.
+TEST(CdMainDialog, AddFolderScansTheChosenFolder) {
+    Rig rig;
+    const fs::path top = rig.dir / "chosen";
+    fs::create_directories(top / "sub");
+    fs::copy_file(Data("small.wav"), top / "one.wav");
+    fs::copy_file(Data("tagged.mp3"), top / "sub" / "two.mp3");
+    rig.Open([&](CLYCDMainDlg& d) {
+        rig.script.QueueDialog(ly::DialogAnswer("BrowseForFolder").SetText(14148, top.string()).Press(IDOK));
+        d.OnAddFolder();
+        EXPECT_EQ(d.TrackCount(), 2);
+        EXPECT_EQ(d.state, CLYCDMainDlg::kIdle);
+        EXPECT_EQ(LycdApp().Directory, top.string());
+        EXPECT_TRUE(Enabled(d, IDCANCEL));
+        d.OnRemoveAll();
+        d.withSubfolders = 0;
+        d.UpdateData(FALSE);
+        rig.script.QueueDialog(ly::DialogAnswer("BrowseForFolder").SetText(14148, top.string()).Press(IDOK));
+        d.OnAddFolder();
+        EXPECT_EQ(d.TrackCount(), 1);
+    });
+}
+
 // ---- drives, burning, erasing
 
 TEST(CdMainDialog, TwoWritersAreListedAndTheSecondIsTaken) {
