@@ -52,13 +52,6 @@ CString Formatted(UINT id, const CString& argument) {
     return text;
 }
 
-CString Upper(CString text) {
-    std::string s = text.str();
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return CString(s.c_str());
-}
-
 // The wait cursor while a scope runs.
 class WaitCursor {
 public:
@@ -499,7 +492,7 @@ int CLYCDMainDlg::AddFile(const CString& path, bool report) {
     }
     CString folder, title, ext;
     SplitPath(path, folder, title, ext);
-    ext = Upper(ext);
+    ext.MakeUpper();
     CString file = path;
     if (ext == "MIDI" || ext == "MID" || ext == "RMI" || ext == "ENF") {
         if (!midi2Wave) {
@@ -662,7 +655,7 @@ int CLYCDMainDlg::AddFolderOnce(const CString& folder, bool recurse, int depth,
         } else {
             CString f, t, ext;
             SplitPath(full, f, t, ext);
-            ext = Upper(ext);
+            ext.MakeUpper();
             if (ext == "MIDI" || ext == "MID" || ext == "RMI" || ext == "WAVE" || ext == "WAV" ||
                 ext == "WMA" || ext == "ENF" || ext == "AVI" || ext.str().rfind("MP", 0) == 0)
                 added += AddFile(full, false);

@@ -303,6 +303,21 @@ TEST(CdMainDialog, MidiAndScoresBecomeWaveTracks) {
             "Error during reading MIDI file:\n  " + broken.string() + "\nFile is missing or corrupted.");
         EXPECT_FALSE(fs::exists(rig.dir / "broken.wav"));
 
+        // The file being converted is never its own target, even when the user agrees to
+        // replace it: the chooser comes again.
+        const std::string own = WriteMidi(rig.dir / "own.mid", 1);
+        LycdApp().ShowQuestionENFtoWAV = 0;
+        rig.script.QueueMessageBox(IDYES);
+        rig.script.QueueDialog(ly::DialogAnswer("FileSave").SetText(1152, own).Press(IDOK));
+        rig.script.QueueDialog(ly::DialogAnswer("FileSave").Press(IDCANCEL));
+        const std::size_t boxesBefore = rig.script.Records("MessageBox").size();
+        EXPECT_EQ(d.AddFile(own, true), 0);
+        EXPECT_EQ(rig.script.Records("FileSave").size(), 6u);
+        const auto after = rig.script.Records("MessageBox");
+        ASSERT_GT(after.size(), boxesBefore);
+        EXPECT_NE(after.back().text.find("is the file being converted"), std::string::npos);
+        EXPECT_GT(fs::file_size(own), 14u);
+
         // Cancel on the question leaves the question on.
         LycdApp().ShowQuestionENFtoWAV = 1;
         rig.script.QueueDialog(
