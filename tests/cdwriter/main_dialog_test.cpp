@@ -370,6 +370,22 @@ TEST(CdMainDialog, AFolderScanTakesMusicFilesAndSurvivesALinkCycle) {
     });
 }
 
+// Break during a scan ends it after the entry at hand.
+TEST(CdMainDialog, BreakEndsAFolderScan) {
+    Rig rig;
+    const fs::path top = rig.dir / "many";
+    fs::create_directories(top);
+    for (int i = 0; i < 45; ++i) fs::copy_file(Data("small.wav"), top / ("t" + std::to_string(i) + ".wav"));
+    rig.Open([&](CLYCDMainDlg& d) {
+        d.state = CLYCDMainDlg::kScanning;
+        d.stopRequested = 1;
+        EXPECT_EQ(d.AddFolder(top.string().c_str(), true, 0), 1);
+        d.stopRequested = 0;
+        d.state = CLYCDMainDlg::kIdle;
+        EXPECT_EQ(d.AddFolder(top.string().c_str(), true, 0), 44);
+    });
+}
+
 // "Add folder": the chosen folder is scanned (subfolders as the box says) and becomes the
 // folder of the next choice; the window is idle again afterwards.
 TEST(CdMainDialog, AddFolderScansTheChosenFolder) {

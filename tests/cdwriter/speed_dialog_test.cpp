@@ -6,7 +6,9 @@
 #include "cdwriter/lycd_speed_dlg.h"
 #include "platform/cdkit/fake_burner.h"
 #include "platform/controls.h"
+#include "platform/desktop.h"
 #include "platform/interaction.h"
+#include "tests/support/test_support.h"
 
 namespace speed_dialog_test {
 
@@ -55,7 +57,12 @@ TEST(CdSpeedDialog, ListsAllSpeedsOrWhatTheDriveKeeps) {
         Seen seen;
         ly::DialogAnswer answer(CLYCDSpeedDlg::kTemplate);
         if (row.optimals) answer.Press(CLYCDSpeedDlg::kOptimals);
-        answer.Run([&](HWND h) { seen = Look(h); }).Press(IDOK);
+        answer
+            .Run([&](HWND h) {
+                seen = Look(h);
+                ly::SaveWindowPicture(h, (lytest::OutputDir() / "cd_writer_speed.png").string());
+            })
+            .Press(IDOK);
         script.QueueDialog(answer);
         CLYCDSpeedDlg dialog(nullptr, burner, row.start);
         EXPECT_EQ(dialog.DoModal(), IDOK);
