@@ -345,9 +345,9 @@ void CLYCDMainDlg::InitTrackList() {
     trackList.Setup();
     CRect r;
     trackList.GetClientRect(&r);
-    trackList.InsertColumn(0, LycdString(IDS_NO).c_str(), LVCFMT_RIGHT, 25);
-    trackList.InsertColumn(1, LycdString(IDS_FILE).c_str(), LVCFMT_LEFT, r.Width() - 90);
-    trackList.InsertColumn(2, LycdString(IDS_TIME).c_str(), LVCFMT_RIGHT, 45);
+    trackList.AddColumn(0, LycdString(IDS_NO), LVCFMT_RIGHT, 25);
+    trackList.AddColumn(1, LycdString(IDS_FILE), LVCFMT_LEFT, r.Width() - 90);
+    trackList.AddColumn(2, LycdString(IDS_TIME), LVCFMT_RIGHT, 45);
 }
 
 int CLYCDMainDlg::TrackCount() const { return trackList.GetSafeHwnd() ? trackList.GetItemCount() : 0; }

@@ -17,6 +17,7 @@
 #include "platform/cdkit/fake_burner.h"
 #include "platform/controls.h"
 #include "platform/desktop.h"
+#include "platform/gdi.h"
 #include "platform/input.h"
 #include "platform/interaction.h"
 #include "platform/propsheet.h"
@@ -232,6 +233,15 @@ TEST(CdMainDialog, Screenshot) {
         d.AddFile(rig.Wave("A rather long file name for the second movement of the suite.wav"), true);
         Select(d, {1});
         EXPECT_TRUE(ly::SaveWindowPicture(d.GetSafeHwnd(), shot.string()));
+        // A name wider than its column loses characters from its end and ends in "...".
+        CClientDC dc(&d.trackList);
+        dc.SelectObject(d.trackList.GetFont());
+        EXPECT_EQ(CLYCDTrackList::FitText(dc, "short.wav", 1000), "short.wav");
+        const CString cut =
+            CLYCDTrackList::FitText(dc, "A rather long file name for the second movement.wav", 120);
+        EXPECT_TRUE(cut.str().ends_with("...")) << cut.str();
+        EXPECT_LE(dc.GetTextExtent(cut).cx, 120);
+        EXPECT_EQ(cut.str().rfind("A rather", 0), 0u);
     });
     EXPECT_GT(std::filesystem::file_size(shot), 1000u);
 }
