@@ -15,6 +15,7 @@
 #include "cdwriter/lycd_resources.h"
 #include "cdwriter/lycd_track.h"
 #include "platform/cdkit/fake_burner.h"
+#include "platform/cdkit/midi_length.h"
 #include "platform/controls.h"
 #include "platform/desktop.h"
 #include "platform/gdi.h"
@@ -573,6 +574,30 @@ TEST(CdMidiToWave, RendersTheMusicsLengthAndFailsCleanly) {
     EXPECT_FALSE(fs::exists(dir / "none.wav"));
     EXPECT_FALSE(fs::exists(dir / "cut.wav"));
     ::FreeLibrary(lib);
+}
+
+}  // namespace main_dialog_test
+
+namespace main_dialog_test {
+
+// The music's length: the last event of any track, through the tempo map or by SMPTE frames.
+TEST(CdMidiToWave, TheLengthFollowsTheTempoMap) {
+    const struct {
+        const char* seed;
+        double seconds;
+    } table[] = {
+        {"seed-one-note.mid", 1.0}, {"seed-tempo-running-status.mid", 1.25}, {"seed-smpte.mid", 0.128}};
+    for (const auto& row : table) {
+        std::ifstream in(std::string(LYRANO_SOURCE_DIR) + "/fuzz/corpus/midi_length/" + row.seed,
+                         std::ios::binary);
+        const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
+                                               std::istreambuf_iterator<char>());
+        double seconds = -1;
+        ASSERT_TRUE(ReadMidiLength(bytes, seconds)) << row.seed;
+        EXPECT_NEAR(seconds, row.seconds, 1e-9) << row.seed;
+        // Cut anywhere inside the last track, the file is refused.
+        EXPECT_FALSE(ReadMidiLength(std::span(bytes).first(bytes.size() - 2), seconds)) << row.seed;
+    }
 }
 
 }  // namespace main_dialog_test
