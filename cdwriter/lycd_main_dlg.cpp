@@ -598,6 +598,10 @@ void CLYCDMainDlg::OnAddFiles() {
                        filter.c_str(), this);
     const CString start = app.Directory + "/";
     dialog.m_ofn.lpstrInitialDir = start.c_str();
+    // Room for many chosen files.
+    std::vector<char> names(64 * 1024, '\0');
+    dialog.m_ofn.lpstrFile = names.data();
+    dialog.m_ofn.nMaxFile = static_cast<DWORD>(names.size());
     if (dialog.DoModal() != IDOK) return;
     WaitCursor wait(this);
     CString last;

@@ -381,6 +381,20 @@ TEST(CdMainDialog, AFolderScanTakesMusicFilesAndSurvivesALinkCycle) {
     });
 }
 
+// "Add files": every chosen file in order; their folder is the next start.
+TEST(CdMainDialog, AddFilesTakesEveryChosenFile) {
+    Rig rig;
+    rig.Wave("b.wav");
+    rig.Wave("a.wav");
+    LycdApp().Directory = rig.dir.string().c_str();
+    rig.Open([&](CLYCDMainDlg& d) {
+        rig.script.QueueDialog(ly::DialogAnswer("FileOpen").SetText(1152, "\"b.wav\" \"a.wav\"").Press(IDOK));
+        d.OnAddFiles();
+        EXPECT_EQ(Names(d), (std::vector<std::string>{"1 b.wav", "2 a.wav"}));
+        EXPECT_EQ(LycdApp().Directory, rig.dir.string());
+    });
+}
+
 // Break during a scan ends it after the entry at hand.
 TEST(CdMainDialog, BreakEndsAFolderScan) {
     Rig rig;
