@@ -245,6 +245,15 @@ TEST(CdMainDialog, Screenshot) {
         EXPECT_EQ(cut.str().rfind("A rather", 0), 0u);
     });
     EXPECT_GT(std::filesystem::file_size(shot), 1000u);
+    // In German.
+    lytest::ScopedEnv german("LC_ALL", "de_DE.UTF-8");
+    const auto shotDe = lytest::OutputDir() / "cd_writer_main_de.png";
+    rig.Open([&](CLYCDMainDlg& d) {
+        d.AddFile(Data("tagged.wav"), true);
+        EXPECT_EQ(d.driveTypeText, "CD-RW");
+        EXPECT_EQ(d.statusText, "Leer");
+        EXPECT_TRUE(ly::SaveWindowPicture(d.GetSafeHwnd(), shotDe.string()));
+    });
 }
 
 // ---- conversion
