@@ -5,11 +5,10 @@
 #include <memory>
 
 #include "platform/cdkit/synth_probe.h"
-#include "platform/services.h"
 
-// Tests answer the probe's questions through this service.
-struct SynthStackService {
-    using Value = std::shared_ptr<SynthStackAccess>;
-};
+// Tests answer the probe's questions through this (null: the system's own). A hook of the
+// plug-in's own, not an application service: the program's service table must never hold a
+// type of a library that is unloaded again.
+std::shared_ptr<SynthStackAccess>& SynthStackOverride();
 
 unsigned GetDirectXVersion();

@@ -1,4 +1,6 @@
 // File > CD Writer: the open scores go to the CD writer plug-in, loaded for the command only.
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -52,8 +54,34 @@ void CLyrano4App::OnCdWriter() {
         AfxMessageBox(IDS_CD_WRITER_CORRUPTED, MB_OK | MB_ICONERROR);
     } else {
         HWND parent = m_pMainWnd ? m_pMainWnd->GetSafeHwnd() : nullptr;
-        // The callback that writes a score as MIDI for the plug-in comes with the conversion.
-        run(parent, nullptr, paths.empty() ? nullptr : paths.data());
+        run(parent, &CLyrano4App::CdWriterExportCallback, paths.empty() ? nullptr : paths.data());
     }
     ::FreeLibrary(library);
+}
+
+int CLyrano4App::CdWriterExportCallback(const char* scorePath, const char* midiPath) {
+    CLyrano4App* app = g_pApp;
+    if (!app || !scorePath || !midiPath || !app->m_pScoreTemplate) return 0;
+    app->m_dwAppFlags |= APPF_CD_EXPORT;
+    int result = 0;
+    bool matched = false;
+    std::vector<CDocument*> before;
+    for (POSITION pos = app->m_pScoreTemplate->GetFirstDocPosition(); pos;) {
+        CDocument* doc = app->m_pScoreTemplate->GetNextDoc(pos);
+        before.push_back(doc);
+        if (!doc || std::strcmp(doc->GetPathName().c_str(), scorePath) != 0) continue;
+        matched = true;
+        if (auto* score = dynamic_cast<CLyrano4Doc*>(doc); score && score->ExportMidiForCd(midiPath))
+            result = 1;
+    }
+    if (!matched) {
+        if (CDocument* doc = app->OpenDocumentFile(scorePath)) {
+            if (auto* score = dynamic_cast<CLyrano4Doc*>(doc); score && score->ExportMidiForCd(midiPath))
+                result = 1;
+            // A score opened only for this is closed again; one the user had open stays.
+            if (std::find(before.begin(), before.end(), doc) == before.end()) doc->OnCloseDocument();
+        }
+    }
+    app->m_dwAppFlags &= ~APPF_CD_EXPORT;
+    return result;
 }

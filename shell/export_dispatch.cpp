@@ -164,8 +164,7 @@ bool CLyrano4Doc::ExportAs(const std::string& path, int type, bool quiet) {
 }
 
 int CLyrano4Doc::ExportMidiForCd(const std::string& path) {
-    ExportAs(path, kExportMidi1, true);
-    return 1;
+    return ExportAs(path, kExportMidi1, true) ? 1 : 0;
 }
 
 bool CLyrano4Doc::ExportMusicXml(const std::string& path) { return ExportMusicXmlFiles(*this, path, false); }

@@ -109,6 +109,9 @@ public:
     void OnOpenRecentScore();
     // File > CD Writer: hands the open scores' paths to the CD writer plug-in and runs it.
     void OnCdWriter();
+    // The plug-in's callback: writes the score at SCOREPATH (an open one, or opened for this and
+    // closed again) as a format 1 MIDI file at MIDIPATH; 1 when the file was written.
+    static int CdWriterExportCallback(const char* scorePath, const char* midiPath);
     // File > Recognize: a new score document recognised from page images.
     void OnRecognize();
     // Edit > Program Preferences (35023): the preferences dialog on the program's preference set;

@@ -141,7 +141,7 @@ public:
     // Writes the document to PATH as TYPE; QUIET asks nothing and reports nothing. True when
     // the file was written.
     bool ExportAs(const std::string& path, int type, bool quiet);
-    // A format 1 MIDI file of performed times for the CD writer; 1.
+    // A format 1 MIDI file of performed times for the CD writer; 1 when it was written.
     int ExportMidiForCd(const std::string& path);
     bool ExportMusicXml(const std::string& path);
     bool ExportNiffOrFfin(const std::string& path, int type);

@@ -3,6 +3,7 @@
 // thread asks it how far it got and turns the answers into the kit's events.
 #include <libburn/libburn.h>
 
+#include <dlfcn.h>
 #include <unistd.h>
 #include <algorithm>
 #include <cmath>
@@ -59,6 +60,10 @@ std::map<UINT_PTR, BurnKitBurner*>& Pollers() {
 class BurnKitBurner : public CNCTAudioBurner {
 public:
     BurnKitBurner() {
+        // libburn stays in memory once used (its threads and handlers must outlive a plug-in
+        // that is unloaded and loaded again).
+        static void* const pinned = dlopen("libburn.so.4", RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+        (void)pinned;
         initialized_ = burn_initialize() == 1;
         if (initialized_)
             burn_msgs_set_severities(const_cast<char*>("NEVER"), const_cast<char*>("NEVER"),

@@ -76,7 +76,10 @@ TEST(CdProbe, EachStepGivesItsAnswer) {
         SCOPED_TRACE(row.what);
         FakeSynth synth;
         row.make(synth);
-        ly::ScopedService<SynthStackService> guard(std::make_shared<SynthStackAccess>(Access(synth)));
+        SynthStackOverride() = std::make_shared<SynthStackAccess>(Access(synth));
+        struct Reset {
+            ~Reset() { SynthStackOverride().reset(); }
+        } reset;
         const unsigned version = GetDirectXVersion();
         EXPECT_EQ(version, row.version);
         EXPECT_EQ(version >= 0x800, row.version == 0x801);

@@ -124,7 +124,7 @@ TEST_F(CdWriterCommand, TheSavedScoresPathsGoInANullTerminatedArray) {
     EXPECT_FALSE(g_calls[1].nullArray);
     EXPECT_EQ(g_calls[1].paths, (std::vector<std::string>{"/scores/one.enf", "/scores/two.enf"}));
     EXPECT_EQ(g_calls[1].slots, 4);
-    EXPECT_FALSE(g_calls[1].callback);
+    EXPECT_TRUE(g_calls[1].callback);
 }
 
 }  // namespace cd_writer_command_test

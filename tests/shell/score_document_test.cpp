@@ -473,3 +473,40 @@ TEST_F(ScoreDocuments, HostileFilesNeverTakeTheOpenScore) {
 }
 
 }  // namespace score_document_test
+
+namespace score_document_test {
+
+// The CD writer's callback: a score the plug-in names is written as a format 1 MIDI file; one
+// that is not open is opened for it and closed again, and never enters the recent files; one
+// the user has open stays open; a failed write answers 0.
+TEST_F(ScoreDocuments, TheCdWriterGetsScoresAsMidi) {
+    const std::string score = MakeScore("etude.enf");
+    const std::string midi = Path("out.mid");
+    auto recentNames = [&] {
+        std::vector<std::string> names;
+        for (int i = 0; app.m_pRecentFileList && i < app.m_pRecentFileList->GetSize(); ++i)
+            names.push_back((*app.m_pRecentFileList)[i]);
+        return names;
+    };
+    const auto namesBefore = recentNames();
+    EXPECT_EQ(CLyrano4App::CdWriterExportCallback(score.c_str(), midi.c_str()), 1);
+    const Bytes written = Read(midi);
+    ASSERT_GE(written.size(), 14u);
+    EXPECT_EQ(std::string(written.begin(), written.begin() + 4), "MThd");
+    EXPECT_EQ(written[9], 1);
+    EXPECT_EQ(OpenDocuments(), 0);
+    EXPECT_EQ(recentNames(), namesBefore);
+    EXPECT_EQ(app.m_dwAppFlags & APPF_CD_EXPORT, 0u);
+
+    CLyrano4Doc* doc = Open(score);
+    ASSERT_NE(doc, nullptr);
+    fs::remove(midi);
+    EXPECT_EQ(CLyrano4App::CdWriterExportCallback(score.c_str(), midi.c_str()), 1);
+    EXPECT_TRUE(fs::exists(midi));
+    EXPECT_EQ(OpenDocuments(), 1);
+
+    EXPECT_EQ(CLyrano4App::CdWriterExportCallback(score.c_str(), Path("gone/out.mid").c_str()), 0);
+    EXPECT_EQ(CLyrano4App::CdWriterExportCallback(Path("none.enf").c_str(), midi.c_str()), 0);
+}
+
+}  // namespace score_document_test
