@@ -33,6 +33,7 @@
 #include "shell/autosave.h"
 #include "shell/doc_templates.h"
 #include "shell/main_frame.h"
+#include "shell/midi_document_dialogs.h"
 #include "shell/startup_hooks.h"
 #include "symbols/register.h"
 
@@ -60,7 +61,6 @@ constexpr UINT IDS_CONGRATULATIONS = 57349;
 constexpr UINT ID_APP_ABOUT_BOX = 57664;
 constexpr UINT ID_SHOW_TASK_WINDOW = 32899;
 constexpr std::int32_t kStartCounterSetting = 146;
-constexpr std::int32_t kInstrumentNamesSetting = 147;
 constexpr std::int32_t kTaskWindowAtStartPreference = 67;
 constexpr int kCurrentMusicFont = 11;
 constexpr int kStartsPerCongratulation = 1000;
@@ -116,6 +116,7 @@ CLyrano4App::~CLyrano4App() {
         ly::SetService<ly::PasteOptionsPromptService>(nullptr);
         ly::SetService<ly::ScoreClipboardService>(nullptr);
         ly::SetService<ly::ScoreViewDialogsService>(nullptr);
+        ly::SetService<ly::MidiDocumentDialogsService>(nullptr);
         ly::SetService<ly::MidiViewHooksService>(nullptr);
     }
 }
@@ -184,7 +185,7 @@ BOOL CLyrano4App::InitInstance() {
     // loaded has been reported and start-up goes on without playback.
     if (CMidiPlayback* playback = GetMidiPlayback())
         playback->LoadMidiLibrary(m_environment.midiLibrary.c_str());
-    if (!LoadCustomInstrumentNames(GetSettingString(kInstrumentNamesSetting))) ResetCustomNames();
+    LoadStartupCustomNames();
     ly::SetService<MidiDevicesDialogService>(&CMidiDeviceDialog::Run);
     SetStepKeypadFactory(&MakeStepKeypad);
     InstallClipboardServices();

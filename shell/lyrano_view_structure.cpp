@@ -68,7 +68,7 @@ void CLyrano4View::MapStructureCommands() {
         });
     }
 
-    // Bracketing, Drum Set and Automatic Drum Track wait for their dialogs.
+    // Bracketing waits for its dialog; Drum Set and Automatic Drum Track need theirs too.
     using Hook = bool (*)(const ly::ScoreViewDialogs&);
     const std::pair<UINT, Hook> withDialogs[] = {
         {kBracketing, [](const ly::ScoreViewDialogs& h) { return bool(h.bracketing); }},

@@ -10,6 +10,7 @@
 #include "platform/cmdtarget.h"
 #include "platform/interaction.h"
 #include "score/score.h"
+#include "shell/drum_dialogs.h"
 #include "shell/lyrano_app.h"
 #include "shell/lyrano_doc.h"
 #include "shell/lyrano_view.h"
@@ -57,5 +58,7 @@ void CLyrano4App::InstallScoreViewDialogs() {
     dialogs->transposeSheet = &ly::RunTransposeSheet;
     dialogs->saveTransposeSettings = &ly::SaveTransposeChoice;
     dialogs->makeTransposer = &ly::MakeTransposer;
+    InstallDrumDialogs(*dialogs);
     ly::SetService<ly::ScoreViewDialogsService>(std::move(dialogs));
+    InstallMidiDocumentDialogs();
 }
