@@ -81,8 +81,8 @@ void HitRect::ShowChunk() {
     if (chunk) chunk->Show();
 }
 
-bool HitRect::ChunkAcceptsTool(std::uint32_t f, std::uint32_t mode, int tool) const {
-    return chunk && chunk->AcceptsTool(f, mode, tool);
+bool HitRect::ChunkAcceptsTool(std::uint32_t extra, std::uint32_t mode, int tool) const {
+    return chunk && chunk->AcceptsTool(extra, mode, tool);
 }
 
 bool HitRect::Overlaps(const RECT& box) const {

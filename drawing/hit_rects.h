@@ -149,7 +149,7 @@ public:
     void DrawChunkRects(CScoreDrawContext& context, LineStaff* row, std::uint32_t flags, std::int32_t extra);
     void HideChunk();
     void ShowChunk();
-    bool ChunkAcceptsTool(std::uint32_t flags, std::uint32_t mode, int tool) const;
+    bool ChunkAcceptsTool(std::uint32_t extra, std::uint32_t mode, int tool) const;
     bool CentreBelow(std::int32_t y) const { return (std::int64_t(top) + bottom) / 2 < y; }
     bool Contains(std::int32_t x, std::int32_t y) const {
         return x >= left && x <= right && y >= top && y <= bottom;

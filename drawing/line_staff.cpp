@@ -252,7 +252,7 @@ void LineStaff::BuildHitRects(const std::vector<LineBarEntry>& bars, bool keepMa
     if (!keepMain) hitsBuilt_ = true;
 }
 
-bool LineStaff::HitTest(std::int32_t x, std::int32_t y, std::uint32_t flags, std::uint32_t mode, int tool,
+bool LineStaff::HitTest(std::int32_t x, std::int32_t y, std::uint32_t extra, std::uint32_t mode, int tool,
                         HitRect*& rect) {
     const std::int32_t rx = x - leftX_;
     const std::int32_t ry = std::int32_t((std::uint32_t(y) & 0xFFFFFFu) << 8);
@@ -260,7 +260,7 @@ bool LineStaff::HitTest(std::int32_t x, std::int32_t y, std::uint32_t flags, std
     for (const std::vector<std::int32_t>* list : {&mainHits_, &secondaryHits_}) {
         for (std::int32_t i : *list) {
             HitRect& r = pool[i];
-            if (r.Contains(rx, ry) && r.ChunkAcceptsTool(flags, mode, tool)) {
+            if (r.Contains(rx, ry) && r.ChunkAcceptsTool(extra, mode, tool)) {
                 rect = &r;
                 return true;
             }
@@ -281,12 +281,12 @@ RECT LineStaff::BandInRow(CScoreDrawContext& context, const RECT& band) {
 }
 
 void LineStaff::CollectInBand(std::vector<HitRect*>* selection, CScoreDrawContext& context, const RECT& band,
-                              std::uint32_t flags, std::uint32_t mode, int tool) {
+                              std::uint32_t extra, std::uint32_t mode, int tool) {
     if (!selection) return;
     const RECT box = BandInRow(context, band);
     HitRectPool& pool = pools_->hitRects;
     for (std::int32_t i : mainHits_)
-        if (pool[i].ChunkAcceptsTool(flags, mode, tool) && pool[i].Overlaps(box))
+        if (pool[i].ChunkAcceptsTool(extra, mode, tool) && pool[i].Overlaps(box))
             selection->push_back(&pool[i]);
 }
 

@@ -132,12 +132,12 @@ public:
     void RemoveHitRect(std::int32_t index);
     // The smallest rectangle under (X in line coordinates, Y a staff step) whose chunk accepts
     // the tool; false when none.
-    bool HitTest(std::int32_t x, std::int32_t y, std::uint32_t flags, std::uint32_t mode, int tool,
+    bool HitTest(std::int32_t x, std::int32_t y, std::uint32_t extra, std::uint32_t mode, int tool,
                  HitRect*& rect);
     // Main-list rectangles that overlap BAND (x in line coordinates, y in device pixels) and
     // accept the tool, appended to SELECTION (nothing without one).
     void CollectInBand(std::vector<HitRect*>* selection, CScoreDrawContext& context, const RECT& band,
-                       std::uint32_t flags, std::uint32_t mode, int tool);
+                       std::uint32_t extra, std::uint32_t mode, int tool);
     // Measures whose box overlaps BAND.
     void CollectMeasuresInBand(std::vector<CMeasure*>* selection, CScoreDrawContext& context,
                                const RECT& band);

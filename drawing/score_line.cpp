@@ -310,8 +310,8 @@ double ScoreLine::DistanceTo(POINT point, CScoreDrawContext& context, LineStaff*
 }
 
 void ScoreLine::CollectInBand(std::vector<HitRect*>* selection, CScoreDrawContext& context, const RECT& band,
-                              std::uint32_t flags, std::uint32_t mode, int tool) const {
-    for (const auto& r : rows_) r->CollectInBand(selection, context, band, flags, mode, tool);
+                              std::uint32_t extra, std::uint32_t mode, int tool) const {
+    for (const auto& r : rows_) r->CollectInBand(selection, context, band, extra, mode, tool);
 }
 
 void ScoreLine::CollectMeasuresInBand(std::vector<CMeasure*>* selection, CScoreDrawContext& context,

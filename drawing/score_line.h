@@ -182,7 +182,7 @@ public:
     // squares pass 64 bits.
     double DistanceTo(POINT point, CScoreDrawContext& context, LineStaff*& row) const;
     void CollectInBand(std::vector<HitRect*>* selection, CScoreDrawContext& context, const RECT& band,
-                       std::uint32_t flags, std::uint32_t mode, int tool) const;
+                       std::uint32_t extra, std::uint32_t mode, int tool) const;
     void CollectMeasuresInBand(std::vector<CMeasure*>* selection, CScoreDrawContext& context,
                                const RECT& band) const;
 

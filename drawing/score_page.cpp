@@ -127,8 +127,8 @@ bool ScorePage::FindNearestRow(POINT point, CScoreDrawContext& context, LineStaf
 }
 
 void ScorePage::CollectInBand(std::vector<HitRect*>* selection, CScoreDrawContext& context, const RECT& band,
-                              std::uint32_t flags, std::uint32_t mode, int tool) const {
-    for (const auto& l : lines_) l->CollectInBand(selection, context, band, flags, mode, tool);
+                              std::uint32_t extra, std::uint32_t mode, int tool) const {
+    for (const auto& l : lines_) l->CollectInBand(selection, context, band, extra, mode, tool);
 }
 
 void ScorePage::CollectMeasuresInBand(std::vector<CMeasure*>* selection, CScoreDrawContext& context,

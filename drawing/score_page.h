@@ -73,7 +73,7 @@ public:
     // The nearest line and row (the earlier on ties); false on a page without lines.
     bool FindNearestRow(POINT point, CScoreDrawContext& context, LineStaff*& row, ScoreLine*& line) const;
     void CollectInBand(std::vector<HitRect*>* selection, CScoreDrawContext& context, const RECT& band,
-                       std::uint32_t flags, std::uint32_t mode, int tool) const;
+                       std::uint32_t extra, std::uint32_t mode, int tool) const;
     void CollectMeasuresInBand(std::vector<CMeasure*>* selection, CScoreDrawContext& context,
                                const RECT& band) const;
 

@@ -418,7 +418,7 @@ bool CPaletteSet::IsPaletteVisible(int index) const {
 }
 
 void CPaletteSet::ShowPalette(UINT paletteId, int tool) {
-    if (paletteId < kFirstPaletteId || paletteId >= kFirstPaletteId + kPaletteCount) return;
+    if (m_bSuppressed || paletteId < kFirstPaletteId || paletteId >= kFirstPaletteId + kPaletteCount) return;
     const int index = static_cast<int>(paletteId - kFirstPaletteId);
     CPaletteBar& bar = m_palettes[index];
     if (!bar.m_hWnd || !m_pMainFrame) return;
@@ -481,7 +481,7 @@ CPoint CPaletteSet::ClampToWorkArea(const CRect& frame, const CRect& area) {
 }
 
 void CPaletteSet::PlacePalettes(bool store) {
-    if (!m_pMainFrame) return;
+    if (!m_pMainFrame || m_bSuppressed) return;
     if (store) {
         for (int i = 0; i < kPaletteCount; ++i) {
             CWnd* frame = PaletteFrame(i);
@@ -551,9 +551,14 @@ void CPaletteSet::LoadPalettePositions(bool save) {
 }
 
 void CPaletteSet::ShowAllPalettes(bool show) {
-    if (!m_pMainFrame) return;
+    if (!m_pMainFrame || (show && m_bSuppressed)) return;
     for (CPaletteBar& bar : m_palettes)
         if (bar.m_hWnd) m_pMainFrame->ShowControlBar(&bar, show ? TRUE : FALSE, FALSE);
+}
+
+void CPaletteSet::SuppressPalettes(bool suppress) {
+    if (suppress) ShowAllPalettes(false);
+    m_bSuppressed = suppress;
 }
 
 void CPaletteSet::CloseFlyOuts() {

@@ -110,6 +110,9 @@ public:
     void LoadPalettePositions(bool save);
     void LoadDefaultPositions();
     void ShowAllPalettes(bool show);
+    // While the program prints from its command line and ends, the palettes are hidden: none
+    // shows and nothing of their places or visibility is stored.
+    void SuppressPalettes(bool suppress);
     void CloseFlyOuts();
     void SetRehearsalStyle();
     void SetRehearsalLetters(bool letters);
@@ -155,6 +158,7 @@ public:
     } m_saved;
     int m_nLastNoteOrRest = 16403;
     UINT m_nOpenNextTo = 0;
+    bool m_bSuppressed = false;
 
 private:
     // Step 5 of SelectTool: which beam tools and Grace Note may be chosen now.

@@ -471,6 +471,9 @@ bool CScoreEditor::IsActiveRow(const LineStaff* row) const {
     if (g_paletteSet.GetCurrentTool() != 0 && row != m_pRow) return false;
     if (!ShowActiveStaff()) return true;
     if (m_lineDialogFlags[0]) return row && row->GetLine() == m_pLine;
-    if ((GetEditMode() & (ly::kEditModeZoom | ly::kEditModeHand)) == 0 && row != m_pRow) return false;
+    // While the score plays every row is drawn active.
+    const bool playing = m_pView && m_pView->IsScorePlaying();
+    if ((GetEditMode() & (ly::kEditModeZoom | ly::kEditModeHand)) == 0 && !playing && row != m_pRow)
+        return false;
     return true;
 }

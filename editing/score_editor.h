@@ -58,6 +58,8 @@ public:
     virtual bool IsSplitPane() const = 0;
     // The full-page view is on.
     virtual bool IsFullPageView() const = 0;
+    // The document's score plays.
+    virtual bool IsScorePlaying() const { return false; }
     // A window device context of the view prepared for drawing in scrolled coordinates, its
     // rulers clipped away; give it back with ReleaseEditDC.
     virtual CDC* GetEditDC() = 0;
@@ -485,8 +487,12 @@ public:
     void SetCursorFromHit(HitRect* hit);
     // The page under PIXEL (scrolled pixels) becomes current; true when the page changed.
     bool SetPageFromPoint(CPoint pixel);
-    // The row and the symbol under POINT; true when the current row changed.
+    // The row and the symbol under POINT; true when the current row changed. PASSTHROUGH goes to
+    // the symbols' tool test as its own bits (the Ctrl toggle's "any tool").
     bool TrackPoint(const ScaledSize& point, bool secondFinder, std::uint32_t passThrough);
+    // POINT lies beside the current row (within its left and right ends) and, unless a graphical
+    // controller is edited, inside the current page's margins.
+    bool InRowArea(const ScaledSize& point) const;
     void UpdateStemCursor(std::int32_t pixelY);
     void RebuildPageRows();
     void NextPageIndex();
@@ -1027,6 +1033,9 @@ protected:
     ScorePage* m_pPage = nullptr;
     ScoreLine* m_pLine = nullptr;
     LineStaff* m_pRow = nullptr;
+    // The last tracked point lay on a staff row: a point where no row lies keeps the current row,
+    // which a press there must not act on.
+    bool m_bRowAtPoint = false;
     HitRect* m_pHover = nullptr;
     std::vector<ly::PageBitmapCache> m_pageImageCache;
     CScoreDrawContext m_context;

@@ -228,6 +228,8 @@ CNoteChunk* CScoreEditor::AddNoteHead(CStemChunk* chord, std::int32_t step) {
         (head->GetStep() == chord->GetHighestStep() || head->GetStep() == chord->GetLowestStep()))
         beam->AutoPosition(*m_pTransaction);
     Respace(*m_pTransaction, chord->GetMeasure());
+    // The new head sounds as it is placed.
+    if (head) head->PreviewNote();
     return head;
 }
 

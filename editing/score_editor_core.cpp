@@ -79,7 +79,7 @@ bool CScoreEditor::OnPropertiesClick(const ScaledSize& point) {
         }
     } else if (CChunk* chunk = m_pHover->chunk) {
         const std::uint32_t mode = GetEditMode() & MODE_EXCLUSIVE;
-        if (m_pHover->ChunkAcceptsTool(mode, mode, g_paletteSet.GetCurrentTool())) {
+        if (m_pHover->ChunkAcceptsTool(0, mode, g_paletteSet.GetCurrentTool())) {
             const TypeTag tag = chunk->GetTypeTag();
             if (const PropertiesEntry* entry = FindPropertiesEntry(tag)) {
                 // A registered handler comes first; otherwise the editor's own dialog.

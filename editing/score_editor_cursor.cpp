@@ -6,6 +6,7 @@
 #include "editing/palette_set.h"
 #include "editing/score_editor.h"
 #include "editing/score_selection.h"
+#include "score/page_template.h"
 #include "score/part.h"
 #include "score/score.h"
 
@@ -48,12 +49,29 @@ bool CScoreEditor::SetPageFromPoint(CPoint pixel) {
     return m_pPage != before;
 }
 
+bool CScoreEditor::InRowArea(const ScaledSize& point) const {
+    if (!m_pRow || !m_pPage || point.pageX < m_pRow->GetLeftX() || point.pageX > m_pRow->GetRightX())
+        return false;
+    // A graphical controller draws its graph over the row's room, into the margins too.
+    if (IsControllerEditing()) return true;
+    const int page = m_context.FindPage(m_pPage);
+    if (page < 0) return false;
+    // In page units: the paper's top from the page's origin, the point from its pixel y.
+    const PageTemplate& sheet = m_pPage->GetTemplate();
+    const std::int64_t top = m_context.GetPageOriginUnits(page).y;
+    const std::int64_t y = m_context.ToPageUnits(point.y);
+    return y >= top + sheet.topMargin && y < top + sheet.paperHeight - sheet.bottomMargin;
+}
+
 bool CScoreEditor::TrackPoint(const ScaledSize& point, bool secondFinder, std::uint32_t passThrough) {
     if (m_pView && m_pView->IsUpperPane()) return false;
     CheckLayoutStamp();
     LineStaff* const before = m_pRow;
 
-    if (m_pPage && !g_paletteSet.IsTemporaryModeHeld()) {
+    // While a temporary mode is held the row stays the one the mode began on.
+    const bool held = g_paletteSet.IsTemporaryModeHeld();
+    m_bRowAtPoint = held && m_pRow;
+    if (m_pPage && !held) {
         // Rows are found by the page-unit x of the layout and the pixel y of the drawing.
         const POINT at{point.pageX, point.y};
         LineStaff* row = nullptr;
@@ -65,6 +83,11 @@ bool CScoreEditor::TrackPoint(const ScaledSize& point, bool secondFinder, std::u
             m_pRow = row;
             m_nLineIndex = m_pPage->IndexOfLine(line);
             m_nRowIndex = line->IndexOfStaffRow(row);
+            m_bRowAtPoint = true;
+        } else {
+            // Off the staff lines the row the mouse crossed last stays (notes on ledger lines,
+            // marks below the staff), but not in the page's margins or beside the row.
+            m_bRowAtPoint = m_pRow && InRowArea(point);
         }
     }
 
@@ -78,11 +101,9 @@ bool CScoreEditor::TrackPoint(const ScaledSize& point, bool secondFinder, std::u
     if (m_pRow) {
         m_context.SelectStaff(m_pRow);
         const std::int32_t step = m_context.YToStaffStep(point.y, false, 0);
-        // Symbols read the edit-mode word from either argument of their tool test, so both
-        // carry it; the passed-through flags ride with the first.
         const std::uint32_t mode = GetEditMode() & kHitModeMask;
         if (!IsControllerEditing())
-            m_pRow->HitTest(point.pageX, step, mode | passThrough, mode, g_paletteSet.GetCurrentTool(), hit);
+            m_pRow->HitTest(point.pageX, step, passThrough, mode, g_paletteSet.GetCurrentTool(), hit);
     }
     if (hit) {
         if (hit != m_pHover) {

@@ -12,6 +12,7 @@
 #include "editing/scroll_views.h"
 #include "operations/edit_transaction.h"
 #include "platform/wnd.h"
+#include "score/chunk.h"
 #include "score/measure.h"
 #include "score/part.h"
 #include "score/system.h"
@@ -34,9 +35,6 @@ constexpr double kZoomOutFactor = 0.7071067811865475;
 // The feedback record's button state.
 constexpr int kButtonPressed = 1;
 constexpr int kButtonReleased = 3;
-
-// The hit test takes any symbol whatever the tool (the Ctrl toggle).
-constexpr std::uint32_t kAnyTool = 0x01;
 
 // The staff bits of a placement word; exactly one of these names a neighbouring staff.
 constexpr std::uint32_t kPlacementStaffBits = 0x2F000000;
@@ -93,8 +91,11 @@ bool CScoreEditor::OnLButtonDown(const ScaledSize& point, std::uint32_t flags) {
     const bool ctrlToggle = (flags & MK_CONTROL) != 0 && !IsFullPageView();
     if (m_pView) m_pView->ShowCursorPosition(point);
     SetPageFromPoint(CPoint(point.x, point.y));
-    TrackPoint(point, false, ctrlToggle ? kAnyTool : 0u);
+    TrackPoint(point, false, ctrlToggle ? ly::kToolForce : 0u);
     if (!m_pRow) return true;
+    // What acts on the row under the press does nothing where no row lies (a page margin); bands
+    // and zoom start anywhere.
+    const bool onRow = m_bRowAtPoint;
 
     m_nDragKind = kDragNone;
     SetFeedbackButtonState(kButtonPressed);
@@ -134,11 +135,11 @@ bool CScoreEditor::OnLButtonDown(const ScaledSize& point, std::uint32_t flags) {
         return true;
     }
 
-    if (mode & MODE_INSERT) ApplyTool(point, true);
+    if ((mode & MODE_INSERT) && onRow) ApplyTool(point, true);
     // A spanning tool started its band: the symbol under the mouse is where the span begins, not
     // a symbol to hide or show.
     const bool spanStarted = m_nDragKind == kDragSpan;
-    if (mode & MODE_DELETE_BY_GROUP) DeleteByGroup(point);
+    if ((mode & MODE_DELETE_BY_GROUP) && onRow) DeleteByGroup(point);
     if (mode & MODE_NUDGE) {
         CheckLayoutStamp();
         LayoutRecord* record = m_pRow ? m_pRow->FindLayoutRecordNear(POINT{point.x, point.y}) : nullptr;
@@ -159,7 +160,7 @@ bool CScoreEditor::OnLButtonDown(const ScaledSize& point, std::uint32_t flags) {
             UpdateAllViews();
         }
     }
-    if (mode & MODE_VOICE) ChangeSymbolVoice(point);
+    if ((mode & MODE_VOICE) && onRow) ChangeSymbolVoice(point);
     if ((mode & MODE_SELECT) && !IsFullPageView()) {
         m_nDragKind = kDragBandLeft;
         if ((flags & MK_CONTROL) == 0) ClearSelection();
@@ -170,7 +171,7 @@ bool CScoreEditor::OnLButtonDown(const ScaledSize& point, std::uint32_t flags) {
         m_pBand->Init(point);
         m_dragPoint = CPoint(point.x, point.y);
     }
-    if (mode & (MODE_PASTE | MODE_PASTE_REPLACE)) {
+    if ((mode & (MODE_PASTE | MODE_PASTE_REPLACE)) && onRow) {
         for (const bool replace : {false, true}) {
             if ((mode & (replace ? MODE_PASTE_REPLACE : MODE_PASTE)) == 0) continue;
             CheckLayoutStamp();
@@ -189,6 +190,7 @@ bool CScoreEditor::OnLButtonDown(const ScaledSize& point, std::uint32_t flags) {
         CheckLayoutStamp();
         if (m_pPart) m_pPart->UpdateAllBars();
     }
+    if (!onRow) return true;
     const bool hidden = (mode & MODE_HIDDEN_SYMBOLS) != 0;
     if ((mode & MODE_PROPERTIES) && hidden && OnPropertiesClick(point)) return true;
     if ((mode & MODE_INSERT) && hidden && !spanStarted) {
@@ -219,7 +221,7 @@ bool CScoreEditor::OnMouseMove(const ScaledSize& point, std::uint32_t flags) {
             m_dragStart[2] = point.pageX;
             m_dragStart[3] = point.pageY;
             const bool pageChanged = SetPageFromPoint(CPoint(point.x, point.y));
-            const bool rowChanged = TrackPoint(point, false, ctrlToggle ? kAnyTool : 0u);
+            const bool rowChanged = TrackPoint(point, false, ctrlToggle ? ly::kToolForce : 0u);
             UpdateStemCursor(point.y);
             return pageChanged || rowChanged;
         }
@@ -491,7 +493,7 @@ void CScoreEditor::OnRButtonDown(const ScaledSize& point, std::uint32_t flags) {
     m_nDragKind = kDragNone;
     SetFeedbackButtonState(kButtonPressed);
     const std::uint32_t mode = GetEditMode();
-    if (mode & MODE_INSERT) ApplyTool(point, false);
+    if ((mode & MODE_INSERT) && m_bRowAtPoint) ApplyTool(point, false);
     if (mode & MODE_ZOOM) m_nDragKind = kDragZoomRight;
     if ((mode & MODE_SELECT) && !IsFullPageView()) {
         m_nDragKind = kDragBandRight;

@@ -20,6 +20,7 @@
 #include "symbols/mark_ops.h"
 #include "symbols/marks.h"
 #include "symbols/note.h"
+#include "symbols/pedal_line.h"
 #include "symbols/pitch.h"
 #include "symbols/stem.h"
 #include "symbols/tempo_marks.h"
@@ -33,6 +34,7 @@ constexpr std::int32_t kDeleteFermataName = 44161;
 constexpr std::int32_t kInsertFermataName = 44162;
 constexpr std::int32_t kInsertTremoloName = 44192;
 constexpr std::int32_t kDeleteTremoloName = 44193;
+constexpr std::int32_t kInsertPedalName = 44131;
 
 // The bar spaced again with Auto-Spacing.
 void RespaceBar(CEditTransaction& transaction, CMeasure* measure) {
@@ -249,8 +251,20 @@ void CScoreEditor::InsertMeasureSymbol(int tool, std::int32_t pageX, std::int32_
     if (old) old->Delete(*m_pTransaction);
 }
 
-// Pedal steps belong to pedal lines, which come with the spanning symbols.
-void CScoreEditor::InsertPedalStep(HitRect*, std::int32_t) {}
+void CScoreEditor::InsertPedalStep(HitRect* hit, std::int32_t pageX) {
+    auto* piece = hit ? dynamic_cast<CLongPedalChunk*>(hit->chunk) : nullptr;
+    CLongPedalChunkData* line = piece ? piece->GetPedal() : nullptr;
+    if (!m_pTransaction || !line) return;
+    std::int32_t at = 0;
+    CMeasure* measure = MeasureAndPositionAt(pageX, true, at);
+    if (!measure) return;
+    {
+        ly::EditScope scope(*m_pTransaction, kInsertPedalName);
+        ::InsertPedalStep(*m_pTransaction, measure, at, line);
+    }
+    if (m_pPart) m_pPart->Reformat();
+    CheckLayoutStamp();
+}
 
 void CScoreEditor::AddTempoPoint(std::int32_t pageX, std::int32_t position) {
     if (!CheckLayoutStamp()) return;

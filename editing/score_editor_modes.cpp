@@ -81,7 +81,7 @@ void CScoreEditor::ToggleSymbolHidden(HitRect* hit) {
     CheckLayoutStamp();
     if (IsFullPageView() || !hit || !m_pTransaction) return;
     const std::uint32_t mode = g_paletteSet.GetModeFlags() & kHiddenToggleMask;
-    if (!hit->ChunkAcceptsTool(mode, mode, g_paletteSet.GetCurrentTool()) || !hit->chunk) return;
+    if (!hit->ChunkAcceptsTool(0, mode, g_paletteSet.GetCurrentTool()) || !hit->chunk) return;
     CChunk* chunk = hit->chunk;
     const TypeTag tag = chunk->GetTypeTag();
     if (HidesAsChunk(tag)) {
@@ -170,7 +170,7 @@ void CScoreEditor::ChangeSymbolVoice(const ScaledSize& point) {
     CheckLayoutStamp();
     if (IsFullPageView() || !m_pHover || !m_pTransaction) return;
     const std::uint32_t mode = g_paletteSet.GetModeFlags() & kVoiceChangeMask;
-    if (!m_pHover->ChunkAcceptsTool(mode, mode, g_paletteSet.GetCurrentTool()) || !m_pHover->chunk) return;
+    if (!m_pHover->ChunkAcceptsTool(0, mode, g_paletteSet.GetCurrentTool()) || !m_pHover->chunk) return;
     auto* voice = dynamic_cast<CDurationChunk*>(m_pHover->chunk);
     {
         ly::EditScope scope(*m_pTransaction, kChangeVoiceName);

@@ -19,6 +19,7 @@
 #include "platform/services.h"
 #include "platform/winapp.h"
 #include "platform/wnd.h"
+#include "score/chunk.h"
 #include "score/measure.h"
 #include "score/part.h"
 #include "score/score.h"
@@ -30,9 +31,6 @@ namespace {
 
 // The feedback record's button state after a drag ends normally.
 constexpr int kButtonPressed = 1;
-
-// The hit test takes any symbol whatever the tool (the Ctrl toggle).
-constexpr std::uint32_t kAnyTool = 0x01;
 
 // Nothing of SCORE stays selected or marked.
 void DeselectScore(CScore& score) {
@@ -240,7 +238,7 @@ bool CScoreEditor::AddSymbolsInBand(CScoreSelection* selection, std::uint32_t mo
     std::vector<HitRect*> hits;
     for (int p = 0; p < m_pPart->GetPageCount(); ++p)
         if (ScorePage* page = m_pPart->GetPage(p))
-            page->CollectInBand(&hits, m_context, band, mode | (ctrlToggle ? kAnyTool : 0u), mode, tool);
+            page->CollectInBand(&hits, m_context, band, ctrlToggle ? ly::kToolForce : 0u, mode, tool);
     for (HitRect* hit : hits) selection->AddHitRect(hit);
     return false;
 }
@@ -250,7 +248,7 @@ bool CScoreEditor::AddRowSymbolsInBand(CScoreSelection* selection, std::uint32_t
     if (!selection || !m_pBand || !m_pRow) return false;
     std::vector<HitRect*> hits;
     // The row takes the band's x from its left edge and its y as staff positions.
-    m_pRow->CollectInBand(&hits, m_context, BandRect(*m_pBand), mode, mode, tool);
+    m_pRow->CollectInBand(&hits, m_context, BandRect(*m_pBand), 0, mode, tool);
     for (HitRect* hit : hits) selection->AddHitRect(hit);
     return false;
 }

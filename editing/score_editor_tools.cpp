@@ -120,7 +120,7 @@ void CScoreEditor::ApplyTool(const ScaledSize& point, bool primary) {
     bool bandStarted = false;
 
     auto accepting = [&]() {
-        return m_pHover && m_pHover->chunk && m_pHover->ChunkAcceptsTool(mode, mode, tool);
+        return m_pHover && m_pHover->chunk && m_pHover->ChunkAcceptsTool(0, mode, tool);
     };
     auto hoverIs = [&](TypeTag tag) { return accepting() && m_pHover->chunk->GetTypeTag() == tag; };
     auto hoverBarline = [&]() { return m_pHover ? dynamic_cast<CBarlineChunk*>(m_pHover->chunk) : nullptr; };
@@ -331,7 +331,7 @@ void CScoreEditor::DeleteByGroup(const ScaledSize& point) {
     const std::uint32_t mode = g_paletteSet.GetModeFlags() & MODE_EXCLUSIVE;
     const int tool = g_paletteSet.GetCurrentTool();
 
-    if (m_pHover && m_pHover->chunk && m_pHover->ChunkAcceptsTool(mode, mode, tool)) {
+    if (m_pHover && m_pHover->chunk && m_pHover->ChunkAcceptsTool(0, mode, tool)) {
         CChunk* chunk = m_pHover->chunk;
         const TypeTag tag = chunk->GetTypeTag();
         const bool zone = (ly::GetHitPart(*m_pHover) & kHitZones) != 0;

@@ -148,7 +148,7 @@ void CScoreSelection::CollectObjectsForTool(const CPaletteSet& palettes) {
     for (HitRect* hit : m_hits) {
         // Chunks read the edit-mode word from either of the first two words; the masked word never
         // holds the force bit.
-        if (hit && hit->chunk && hit->ChunkAcceptsTool(mode, mode, tool)) m_objects.push_back(hit->chunk);
+        if (hit && hit->chunk && hit->ChunkAcceptsTool(0, mode, tool)) m_objects.push_back(hit->chunk);
     }
 }
 

@@ -1,25 +1,16 @@
 // Packed device-independent bitmaps from outside: the header and colour table are checked
 // against the bytes at hand, then the pixels are drawn and copied the ways the program does.
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "fuzz/fuzz_target.h"
-#include "platform/app.h"
+#include "fuzz/window_system.h"
 #include "platform/gdi.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     // Device contexts need the window system (headless) for their stock font.
-    static int argc = 1;
-    static char name[] = "fuzz_dib_header";
-    static char* argv[] = {name, nullptr};
-    ly::InitTestApplication(argc, argv);
-    {
-        CDC warm;  // makes the font caches now, so that the window system ends before them
-        ly::CreateMemoryDC(warm, 1, 1);
-    }
-    std::atexit(ly::ShutdownApplication);
+    lyfuzz::StartWindowSystem(*argc, *argv);
     return 0;
 }
 

@@ -8,6 +8,7 @@
 #include "drawing/score_page.h"
 #include "fuzz/fuzz_target.h"
 #include "fuzz/score_setup.h"
+#include "fuzz/window_system.h"
 #include "layout/page_flow.h"
 #include "layout/page_output.h"
 #include "platform/app.h"
@@ -51,12 +52,7 @@ void DrawFirstPages(CPart& part, CDC& dc) {
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     ly::SetInteractiveUi(false);
     ly::SetProfileStore(std::make_shared<ly::MemoryProfileStore>());
-    ly::InitTestApplication(*argc, *argv);
-    // The windowing system ends before the font caches that the first text brings along: the
-    // caches come first, the end is registered after them.
-    CDC dc;
-    if (ly::CreateMemoryDC(dc, 8, 8)) dc.TextOut(0, 0, "a", 1);
-    std::atexit(ly::ShutdownApplication);
+    lyfuzz::StartWindowSystem(*argc, *argv);
     ly::RegisterSymbolClasses();
     ly::InstallPageLayout();
     // Loads run here as on the loading thread of a document.

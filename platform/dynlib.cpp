@@ -2,6 +2,7 @@
 
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "platform/services.h"
 
 #include <dlfcn.h>
 
@@ -75,36 +76,22 @@ HMODULE Fail(const std::string& why) {
     return nullptr;
 }
 
-}  // namespace
-
-HMODULE LoadLibrary(LPCSTR name) {
-    std::string base = BaseName(name ? std::string_view(name) : std::string_view());
-    if (base.empty()) return Fail(std::string("Refused library name \"") + (name ? name : "") + "\"");
-    const std::string fileName = "lib" + base + ".so";
-    const std::string folder = ly::GetProgramFolder();
-
-    std::lock_guard<std::mutex> lock(g_mutex);
+// An in-process stand-in registered under BASE, or null (with the lock held).
+HMODULE LoadInProcessLocked(const std::string& base, const std::string& path) {
     auto inProcess = g_inProcess.find(Lower(base));
-    if (inProcess != g_inProcess.end()) {
-        std::string key = "in-process:" + inProcess->first;
-        if (HMODULE h = FindByKeyLocked(key)) return t_lastError.clear(), h;
-        Module m;
-        m.path = folder + fileName;
-        m.key = key;
-        m.inProcess = &inProcess->second;
-        t_lastError.clear();
-        return AddLocked(std::move(m));
-    }
+    if (inProcess == g_inProcess.end()) return nullptr;
+    std::string key = "in-process:" + inProcess->first;
+    t_lastError.clear();
+    if (HMODULE h = FindByKeyLocked(key)) return h;
+    Module m;
+    m.path = path;
+    m.key = key;
+    m.inProcess = &inProcess->second;
+    return AddLocked(std::move(m));
+}
 
-    std::string path = folder + fileName;
-    if (!ly::FileExists(path)) {
-        for (const ly::FolderEntry& e : ly::ListFolder(folder, fileName))
-            if (!e.isFolder) {
-                path = folder + e.name;
-                break;
-            }
-    }
-    if (!ly::FileExists(path)) return Fail("Library not found: " + folder + fileName);
+// Loads the library file PATH (with the lock held).
+HMODULE LoadFileLocked(const std::string& path) {
     if (HMODULE h = FindByKeyLocked(path)) return t_lastError.clear(), h;
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
@@ -117,6 +104,49 @@ HMODULE LoadLibrary(LPCSTR name) {
     m.handle = handle;
     t_lastError.clear();
     return AddLocked(std::move(m));
+}
+
+// "X" of a system library's file name "libX.so" or "libX.so.N[.M...]"; empty when refused.
+std::string SystemLibraryBase(std::string_view name) {
+    if (name.size() < 7 || name.substr(0, 3) != "lib" ||
+        name.find_first_of("/\\*?") != std::string_view::npos || name.find('\0') != std::string_view::npos)
+        return {};
+    const std::size_t so = name.find(".so");
+    if (so == std::string_view::npos || so <= 3) return {};
+    std::string_view version = name.substr(so + 3);
+    while (!version.empty()) {
+        if (version[0] != '.' || version.size() < 2) return {};
+        std::size_t digits = 1;
+        while (digits < version.size() && version[digits] >= '0' && version[digits] <= '9') ++digits;
+        if (digits == 1) return {};
+        version.remove_prefix(digits);
+    }
+    const std::string_view base = name.substr(3, so - 3);
+    if (base.find('.') != std::string_view::npos) return {};
+    return std::string(base);
+}
+
+}  // namespace
+
+HMODULE LoadLibrary(LPCSTR name) {
+    std::string base = BaseName(name ? std::string_view(name) : std::string_view());
+    if (base.empty()) return Fail(std::string("Refused library name \"") + (name ? name : "") + "\"");
+    const std::string fileName = "lib" + base + ".so";
+    const std::string folder = ly::GetProgramFolder();
+
+    std::lock_guard<std::mutex> lock(g_mutex);
+    if (HMODULE h = LoadInProcessLocked(base, folder + fileName)) return h;
+
+    std::string path = folder + fileName;
+    if (!ly::FileExists(path)) {
+        for (const ly::FolderEntry& e : ly::ListFolder(folder, fileName))
+            if (!e.isFolder) {
+                path = folder + e.name;
+                break;
+            }
+    }
+    if (!ly::FileExists(path)) return Fail("Library not found: " + folder + fileName);
+    return LoadFileLocked(path);
 }
 
 FARPROC GetProcAddress(HMODULE module, LPCSTR procName) {
@@ -226,6 +256,37 @@ int GetLibraryLoadCount(HMODULE module) {
     std::lock_guard<std::mutex> lock(g_mutex);
     Module* m = FindLocked(module);
     return m ? m->loadCount : 0;
+}
+
+std::vector<std::string> SystemLibraryFolders() {
+    if (auto folders = GetService<SystemLibraryFoldersService>()) return *folders;
+    std::vector<std::string> folders;
+#ifdef LY_LIBRARY_ARCHITECTURE
+    if (sizeof(LY_LIBRARY_ARCHITECTURE) > 1) {
+        folders.push_back("/usr/lib/" LY_LIBRARY_ARCHITECTURE "/");
+        folders.push_back("/lib/" LY_LIBRARY_ARCHITECTURE "/");
+    }
+#endif
+    folders.push_back("/usr/lib/");
+    folders.push_back("/lib/");
+    return folders;
+}
+
+HMODULE LoadSystemLibrary(std::string_view fileName) {
+    const std::string base = SystemLibraryBase(fileName);
+    if (base.empty()) return Fail("Refused library name \"" + std::string(fileName) + "\"");
+    const std::vector<std::string> folders = SystemLibraryFolders();
+    std::lock_guard<std::mutex> lock(g_mutex);
+    if (HMODULE h = LoadInProcessLocked(
+            base, (folders.empty() ? std::string() : folders.front()) + std::string(fileName)))
+        return h;
+    for (std::string folder : folders) {
+        if (folder.empty() || folder.front() != '/') continue;
+        if (folder.back() != '/') folder += '/';
+        const std::string path = folder + std::string(fileName);
+        if (ly::FileExists(path)) return LoadFileLocked(path);
+    }
+    return Fail("Library not found in the system's library folders: " + std::string(fileName));
 }
 
 }  // namespace ly

@@ -11,8 +11,10 @@
 // libraries: LoadLibrary of their name then gives a module whose procedures are the registered
 // addresses.
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/wintypes.h"
 
@@ -62,5 +64,20 @@ std::string ModuleResourceFolder(HMODULE module);
 
 // The load count of MODULE; 0 for a bad handle.
 int GetLibraryLoadCount(HMODULE module);
+
+// A library the system provides (a distribution package), by its file name "libX.so" or
+// "libX.so.N...": loaded by absolute path from the system's library folders, in their order,
+// never through the search path (LD_LIBRARY_PATH, the current folder). An in-process library
+// registered under "X" stands in for it. Null when the name is refused or no folder holds the
+// library (GetLastLibraryError says why). The module works with GetProcAddress, FreeLibrary and
+// GetModuleFileName like any other.
+HMODULE LoadSystemLibrary(std::string_view fileName);
+
+// The folders LoadSystemLibrary searches: those of the service below when it is set, else the
+// system's own ("/usr/lib/<architecture>/", "/lib/<architecture>/", "/usr/lib/", "/lib/").
+std::vector<std::string> SystemLibraryFolders();
+struct SystemLibraryFoldersService {
+    using Value = std::optional<std::vector<std::string>>;
+};
 
 }  // namespace ly

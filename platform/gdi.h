@@ -330,6 +330,11 @@ struct RGBQUAD {
     BYTE rgbRed;
     BYTE rgbReserved;
 };
+struct RGBTRIPLE {
+    BYTE rgbtBlue;
+    BYTE rgbtGreen;
+    BYTE rgbtRed;
+};
 struct BITMAPINFO {
     BITMAPINFOHEADER bmiHeader;
     RGBQUAD bmiColors[1];

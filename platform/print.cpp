@@ -15,6 +15,7 @@
 #include "platform/gdi_private.h"
 #include "platform/interaction.h"
 #include "platform/services.h"
+#include "platform/winapp.h"
 #include "platform/window_private.h"
 
 namespace {
@@ -264,6 +265,8 @@ BOOL CView::DoPreparePrinting(CPrintInfo* info) {
 }
 
 void CView::OnFilePrint() {
+    CWinApp* app = AfxGetApp();
+    if (app) app->m_bLastPrintSucceeded = FALSE;
     CPrintInfo info;
     const MSG* cur = GetCurrentMessage();
     if (cur && cur->message == WM_COMMAND && LOWORD(cur->wParam) == ID_FILE_PRINT_DIRECT)
@@ -300,8 +303,9 @@ void CView::OnFilePrint() {
         if (info.m_nCurPage == 0xFFFF) break;
     }
     if (!error)
-        dc->EndDoc();
+        error = dc->EndDoc() <= 0;
     else
         dc->AbortDoc();
     OnEndPrinting(dc, &info);
+    if (app && !error) app->m_bLastPrintSucceeded = TRUE;
 }

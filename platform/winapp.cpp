@@ -299,8 +299,10 @@ BOOL CWinApp::ProcessShellCommand(CCommandLineInfo& info) {
             CString savedPrinter = m_strPrinterName;
             if (info.m_nShellCommand == CCommandLineInfo::FilePrintTo)
                 m_strPrinterName = info.m_strPrinterName;
+            m_bLastPrintSucceeded = FALSE;
             CDocument* doc = OpenDocumentFile(info.m_strFileName.c_str());
             if (doc && m_pMainWnd) m_pMainWnd->SendMessage(WM_COMMAND, ID_FILE_PRINT_DIRECT, 0);
+            m_nStartupExitCode = doc && m_bLastPrintSucceeded ? 0 : 1;
             m_strPrinterName = savedPrinter;
             if (m_pMainWnd && ::IsWindow(m_pMainWnd->m_hWnd)) m_pMainWnd->SendMessage(WM_CLOSE);
             return FALSE;  // the program ends after printing
@@ -588,7 +590,7 @@ int AfxWinMain(int argc, char** argv) {
         if (!app->InitApplication() || !app->InitInstance()) {
             if (app->m_pMainWnd && ::IsWindow(app->m_pMainWnd->m_hWnd)) app->m_pMainWnd->DestroyWindow();
             rc = app->ExitInstance();
-            if (rc == 0) rc = 1;
+            if (rc == 0) rc = app->m_nStartupExitCode;
         } else {
             rc = app->Run();
         }

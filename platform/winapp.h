@@ -100,6 +100,11 @@ public:
     CRecentFileList* m_pRecentFileList = nullptr;
     // The printer chosen with Print Setup (empty: the system's default printer).
     CString m_strPrinterName;
+    // Whether the last print job the framework ran (CView::OnFilePrint) printed every page.
+    BOOL m_bLastPrintSucceeded = FALSE;
+    // The program's exit status when InitInstance ends it: 1 (start-up failed), or the result of
+    // a command of the command line that ends the program (printing: 0 when it printed).
+    int m_nStartupExitCode = 1;
 
     virtual BOOL InitApplication();
     virtual BOOL InitInstance();

@@ -1332,6 +1332,13 @@ int ReleaseDC(HWND hwnd, HDC hdc) {
     return 0;
 }
 
+HWND WindowFromDC(HDC hdc) {
+    if (!hdc) return nullptr;
+    for (const auto& s : ly::SurfaceDCs())
+        if (s.dc->m_hDC == hdc) return s.hwnd;
+    return nullptr;
+}
+
 namespace ly {
 void FlushSurface(HWND hwnd) { FlushSurfaceDCs(hwnd); }
 }  // namespace ly

@@ -589,6 +589,9 @@ BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* paint);
 // ReleaseDC. What it draws stays until the window repaints that part.
 HDC GetDC(HWND hwnd);
 int ReleaseDC(HWND hwnd, HDC dc);
+// The window whose client area DC draws on (a paint, GetDC, CClientDC); null for memory,
+// printer and recording device contexts.
+HWND WindowFromDC(HDC dc);
 BOOL ScrollWindow(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* clip);
 int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* clip, HRGN update,
                    LPRECT updateRect, UINT flags);

@@ -1,7 +1,7 @@
 #pragma once
-// What a new score document asks of the recognition engine: the dialogs that choose the pages
-// and the options, and the run that recognises the pages into a score. The engine installs
-// itself as a service; without one nothing can be recognised.
+// What a new score document asks of the recognition engine: the run that recognises the pages
+// the recognition dialog chose into a score. The engine installs itself as a service; without
+// one nothing can be recognised.
 #include <cstdint>
 
 #include "platform/services.h"
@@ -9,7 +9,6 @@
 class CMultithreadProgressJob;
 class CRecogList;
 class CScore;
-class CWnd;
 
 // What a recognition run sums up for its document.
 struct RecognitionStatistics {
@@ -23,10 +22,6 @@ namespace ly {
 class IRecognitionEngine {
 public:
     virtual ~IRecognitionEngine() = default;
-    // The recognition options for pages already listed; true on OK.
-    virtual bool AskOptions(CWnd* parent) = 0;
-    // The recognition dialog fills JOBS with score parts and their pages; true on OK.
-    virtual bool AskPages(CRecogList& jobs, CWnd* parent) = 0;
     // Recognises the pages of JOBS into SCORE on the threads of JOB (one progress line each),
     // counting finished pages into JOB; on success adds the run's figures to STATISTICS.
     // Non-zero on success.

@@ -2,6 +2,8 @@
 // How the recognition engine reaches the user: it never touches a window itself. The program
 // installs an implementation that asks on the user-interface thread; without one nothing is
 // shown (the failure still fails the page). Tests install one that records what was asked.
+#include <string>
+
 #include "platform/services.h"
 #include "platform/wintypes.h"
 
@@ -10,15 +12,19 @@ namespace ly {
 class IRecognitionUi {
 public:
     virtual ~IRecognitionUi() = default;
-    // An error box of the engine: the texts are string-table ids, STYLE the MB_ flags.
+    // An error box of the engine: the texts are string-table ids (caption 0: none), STYLE the
+    // MB_ flags.
     virtual void NotifyError(UINT textId, UINT captionId, UINT style) = 0;
+    // A box whose text the engine made (a string-table text with its numbers filled in).
+    virtual void NotifyText(const std::string& text, UINT captionId, UINT style) = 0;
 };
 
 struct RecognitionUiService {
     using Value = IRecognitionUi*;
 };
 
-// Hands the error box to the installed interface, if any.
+// Hands the box to the installed interface, if any.
 void NotifyRecognitionError(UINT textId, UINT captionId, UINT style);
+void NotifyRecognitionText(const std::string& text, UINT captionId, UINT style);
 
 }  // namespace ly

@@ -12,8 +12,7 @@
 
 namespace {
 
-// The tool-test flag that accepts any tool, and the edit-mode bits the tool tests read.
-constexpr std::uint32_t kToolForced = 0x01;
+// The edit-mode bits the tool tests read.
 constexpr std::uint32_t kModeInsert = 0x10;
 constexpr std::uint32_t kModeDeleteGroup = 0x40;
 constexpr std::uint32_t kModePaste = 0x1000;
@@ -87,8 +86,8 @@ int CJumpChunk::KindOfTool(int tool) {
     return kDaCapoAlCoda;
 }
 
-bool CJumpChunk::AcceptsTool(std::uint32_t flags, std::uint32_t mode, int tool) const {
-    if (flags & kToolForced) return true;
+bool CJumpChunk::AcceptsTool(std::uint32_t extra, std::uint32_t mode, int tool) const {
+    if (extra & ly::kToolForce) return true;
     const bool jumpTool = (tool >= 16462 && tool <= 16467) || (tool >= 16470 && tool <= 16472) ||
                           tool == 16559 || tool == 16560;
     if ((mode & kModeDeleteGroup) && (tool == 0 || jumpTool)) return true;
@@ -209,8 +208,8 @@ CBarlineChunk::~CBarlineChunk() {
 
 int CBarlineChunk::GetToolId() const { return BarlineToolId(kind_); }
 
-bool CBarlineChunk::AcceptsTool(std::uint32_t flags, std::uint32_t mode, int tool) const {
-    if (flags & kToolForced) return true;
+bool CBarlineChunk::AcceptsTool(std::uint32_t extra, std::uint32_t mode, int tool) const {
+    if (extra & ly::kToolForce) return true;
     if (mode & kModeDeleteGroup) {
         if (tool == 0 || (tool >= 16456 && tool <= 16461)) return HasBarsOnBothSides();
         if (tool == 16468) return endingNumbers_ != 0;

@@ -48,7 +48,7 @@ public:
     ~CJumpChunk() override;
 
     int GetToolId() const override;
-    bool AcceptsTool(std::uint32_t flags, std::uint32_t mode, int tool) const override;
+    bool AcceptsTool(std::uint32_t extra, std::uint32_t mode, int tool) const override;
     // Drawing, handles and drags go through the installed chunk painter.
     void Draw(CScoreDrawContext& context, HitRect& rect, std::uint32_t flags, std::int32_t extra) override;
     void AddToLayout(LayoutRecordPool& pool, std::vector<std::int32_t>& list, HitRect& rect) override;
@@ -135,7 +135,7 @@ public:
     // The records of the attached jumps.
     void SaveChildren(RecordWriter& writer, bool selection) override;
     CScoreObject* FindChild(std::uint32_t id) override;
-    bool AcceptsTool(std::uint32_t flags, std::uint32_t mode, int tool) const override;
+    bool AcceptsTool(std::uint32_t extra, std::uint32_t mode, int tool) const override;
     // Drawing, handles and drags go through the installed chunk painter.
     void Draw(CScoreDrawContext& context, HitRect& rect, std::uint32_t flags, std::int32_t extra) override;
     void AddToLayout(LayoutRecordPool& pool, std::vector<std::int32_t>& list, HitRect& rect) override;

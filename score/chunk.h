@@ -34,6 +34,9 @@ public:
     virtual void FreeRecord(std::int32_t index) = 0;
 };
 
+// The tool test's own bit: any tool is accepted (the Ctrl toggle's search for a symbol).
+inline constexpr std::uint32_t kToolForce = 0x01;
+
 }  // namespace ly
 
 namespace ly {
@@ -112,9 +115,10 @@ public:
     virtual void SetVoice(int voice) {}
     virtual int GetVoice() const { return -1; }
     virtual CScoreObject* FindChild(std::uint32_t id) { return nullptr; }
-    // Whether the palette tool TOOL applies to the chunk, with the tool-test flags and the
-    // edit-mode word.
-    virtual bool AcceptsTool(std::uint32_t flags, std::uint32_t mode, int tool) const { return false; }
+    // Whether the palette tool TOOL applies to the chunk in the edit-mode word MODE (insert
+    // 0x10, delete by group 0x40, select 0x100, ...). EXTRA holds only the tool test's own bits
+    // (ly::kToolForce); no mode bit is ever read from it.
+    virtual bool AcceptsTool(std::uint32_t extra, std::uint32_t mode, int tool) const { return false; }
     virtual int GetToolId() const = 0;
     virtual int GetModifierToolId1() const { return 0; }
     virtual int GetModifierToolId2() const { return 0; }

@@ -853,6 +853,14 @@ std::int32_t CMeasure::GetContentWidth() const {
     return bar_ ? bar_->GetBarWidth() - bar_->GetRightInset() - bar_->GetLeftInset() : 0;
 }
 std::int32_t CMeasure::GetBarNominalWidth() const { return bar_ ? bar_->GetNominalWidth() : 0; }
+std::int32_t CMeasure::XToFraction(std::int32_t x) const {
+    const std::int32_t start = GetContentLeft();
+    const std::int64_t room = std::int64_t(GetBarNominalWidth()) - start;
+    if (room <= 0) return 0;
+    const double f = std::trunc(double(std::int64_t(x) - start) * 32768.0 / double(room));
+    return std::int32_t(std::clamp(f, double(INT32_MIN), double(INT32_MAX)));
+}
+
 std::int32_t CMeasure::PositionFromX(std::int32_t offset) const {
     return CMeasureChunk::PositionFromX(offset, GetContentLeft(), GetContentWidth());
 }

@@ -203,6 +203,10 @@ public:
     // The position in the bar (0 to 0x8000) of OFFSET, an x from the bar's left edge.
     std::int32_t PositionFromX(std::int32_t offset) const;
     std::int32_t GetBarNominalWidth() const;
+    // The position in the bar of X, a length from the bar's start: 0 at the content's left edge,
+    // 32768 at the bar's nominal end, truncated toward zero (outside that range as it comes); 0
+    // when the bar leaves no room right of its content's left edge.
+    std::int32_t XToFraction(std::int32_t x) const;
     std::int32_t GetMinSliceGapPos() const;
     std::int32_t GetMinSpacePos() const;
 

@@ -5,8 +5,11 @@
 #include "dialogs/midi_devices_dialog.h"
 #include "dialogs/paste_dialog.h"
 #include "dialogs/step_keypad.h"
+#include "dialogs/threshold_dialog.h"
 #include "editing/palette_set.h"
 #include "editing/score_view_dialogs.h"
+#include "interchange/niff/niff_score_importer.h"
+#include "images/image_files.h"
 #include "layout/page_flow.h"
 #include "midi/model/clipboard.h"
 #include "midi/model/score_link.h"
@@ -60,6 +63,7 @@ constexpr UINT IDS_CRITICAL_ERROR = 1176;
 constexpr UINT IDS_CONGRATULATIONS = 57349;
 constexpr UINT ID_APP_ABOUT_BOX = 57664;
 constexpr UINT ID_SHOW_TASK_WINDOW = 32899;
+constexpr UINT kRecognize = 32863;
 constexpr std::int32_t kStartCounterSetting = 146;
 constexpr std::int32_t kTaskWindowAtStartPreference = 67;
 constexpr int kCurrentMusicFont = 11;
@@ -94,12 +98,15 @@ CLyrano4App::CLyrano4App()
     MapCommand(ID_APP_ABOUT_BOX, [this] { OnAppAbout(); });
     MapCommand(ID_FILE_NEW, [this] { OnFileNew(); });
     MapCommand(ID_FILE_OPEN, [this] { OnFileOpen(); });
+    MapCommand(ID_FILE_PRINT_SETUP, [this] { OnFilePrintSetup(); });
     MapCommand(kNewMidi, [this] { OnNewMidi(false); });
     MapCommand(kMidiInput, [this] { OnNewMidi(true); });
     MapCommand(kOpenScores, [this] { OnOpenWithFilter(1, false); });
     MapCommand(kOpenImages, [this] { OnOpenWithFilter(3, false); });
     MapCommand(kOpenMidiAndConvert, [this] { OnOpenWithFilter(2, true); });
     MapCommand(kOpenRecentScore, [this] { OnOpenRecentScore(); });
+    MapCommand(kRecognize, [this] { OnRecognize(); });
+    MapUpdateUI(kRecognize, [this](CCmdUI* ui) { ui->Enable(m_pScoreTemplate != nullptr); });
     MapPreferenceCommands();
 }
 
@@ -118,6 +125,8 @@ CLyrano4App::~CLyrano4App() {
         ly::SetService<ly::ScoreViewDialogsService>(nullptr);
         ly::SetService<ly::MidiDocumentDialogsService>(nullptr);
         ly::SetService<ly::MidiViewHooksService>(nullptr);
+        ly::SetService<ly::ScoreImporterService>(nullptr);
+        ly::SetAskThresholdLevelHandler(nullptr);
     }
 }
 
@@ -137,6 +146,7 @@ BOOL CLyrano4App::InitInstance() {
     ly::InstallPageLayout();
     ly::InstallScoreMidiLink();
     ly::InstallScoreMidiRenderer();
+    ly::SetService<ly::ScoreImporterService>(&NiffScoreImporter::Instance());
 
     Step(2);
     g_strProgramFolder = ::GetFolderOfPath(ly::GetModuleFilePath(), false);
@@ -191,6 +201,8 @@ BOOL CLyrano4App::InitInstance() {
     InstallClipboardServices();
     InstallScoreViewDialogs();
     InstallMidiViewHooks();
+    // Grey pages loaded for black-and-white work ask for their level.
+    ly::SetAskThresholdLevelHandler(&AskThresholdLevel);
     GetMidiPortManager();
     StartEchoIfEnabled();
 
@@ -245,7 +257,13 @@ BOOL CLyrano4App::HandleCommandLine() {
     if (m_lpCmdLine.IsEmpty()) return TRUE;
     CCommandLineInfo info;
     ParseCommandLine(info);
-    return ProcessShellCommand(info);
+    // Printing from the command line shows no window of the program's own and then ends it.
+    const bool printing = info.m_nShellCommand == CCommandLineInfo::FilePrint ||
+                          info.m_nShellCommand == CCommandLineInfo::FilePrintTo;
+    if (printing) g_paletteSet.SuppressPalettes(true);
+    const BOOL result = ProcessShellCommand(info);
+    if (printing) g_paletteSet.SuppressPalettes(false);
+    return result;
 }
 
 void CLyrano4App::CountStart() {
@@ -338,6 +356,14 @@ void CLyrano4App::OnNewMidi(bool input) {
     m_pOverviewTemplate->OpenDocumentFile(nullptr);
     // A document that failed before it saw the flags must not leave them for the next one.
     m_dwAppFlags &= ~(APPF_NEW_MIDI | APPF_MIDI_INPUT);
+}
+
+void CLyrano4App::OnRecognize() {
+    if (!m_pScoreTemplate) return;
+    m_dwAppFlags |= APPF_FROM_RECOGNITION;
+    m_pScoreTemplate->OpenDocumentFile(nullptr);
+    // A document that failed before it saw the flag must not leave it for the next one.
+    m_dwAppFlags &= ~APPF_FROM_RECOGNITION;
 }
 
 void CLyrano4App::OnOpenWithFilter(int filter, bool convert) {

@@ -104,6 +104,8 @@ public:
     // The task window's recent score (63529): opens the score saved last.
     static constexpr UINT kOpenRecentScore = 63529;
     void OnOpenRecentScore();
+    // File > Recognize: a new score document recognised from page images.
+    void OnRecognize();
     // Edit > Program Preferences (35023): the preferences dialog on the program's preference set;
     // its answer (IDCANCEL without the set).
     static constexpr UINT kProgramPreferences = 35023;
@@ -135,6 +137,9 @@ public:
     CScoreClipboard* m_pScoreClipboard = nullptr;
     CMidiClipboard* m_pMidiClipboard = nullptr;
     CString m_strRecognitionJob;
+    // The image file the image view's Recognize command hands to the recognition dialog, which
+    // lists it when it opens; empty otherwise.
+    CString m_strRecognizeImagePath;
     int m_nMainThreadResult = 0;
     std::atomic<std::int32_t> m_bMainThreadDone{0};
 

@@ -537,10 +537,15 @@ BOOL CLyrano4Doc::OnSaveDocument(LPCTSTR path) {
 
 // ---------------------------------------------------------------- closing
 
+BOOL CLyrano4Doc::SaveModified() {
+    if (m_pMidi && m_pMidi->IsRecording()) StopRecording();
+    return CDocument::SaveModified();
+}
+
 void CLyrano4Doc::OnCloseDocument() {
     if (m_pMidi) {
-        // Stopping a recording keeps what was recorded.
-        m_pMidi->Stop();
+        // A running recording is finished as Stop finishes it, which keeps the take.
+        OnPlaybackStop();
         m_pMidi->SetPlayStartTick(-1);
         UpdateMidiViews(nullptr, kMidiUpdateRewind, nullptr);
     }

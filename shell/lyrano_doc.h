@@ -98,6 +98,9 @@ public:
     BOOL OnNewDocument() override;
     BOOL OnOpenDocument(LPCTSTR path) override;
     BOOL OnSaveDocument(LPCTSTR path) override;
+    // A running take is finished (and turned into notes) before "Save changes?" is asked, so
+    // that it can be kept.
+    BOOL SaveModified() override;
     void OnCloseDocument() override;
     void OnChangedViewList() override;
     void OnFileSave() override;

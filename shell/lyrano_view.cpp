@@ -336,6 +336,15 @@ void CLyrano4View::OnUpdate(CView*, LPARAM hint, CObject* hintObject) {
         OnPlayHighlight(hintObject);
         return;
     }
+    if (hint == kHintPlayTime) {
+        // Playback starting or ending changes the colours of the rows.
+        const auto* time = dynamic_cast<const CPlayTimeHint*>(hintObject);
+        if (time && time->IsPlaying() != m_bScorePlaying) {
+            m_bScorePlaying = time->IsPlaying();
+            Invalidate(FALSE);
+        }
+        return;
+    }
     if (hint != kHintAll) return;
     if (CScore* score = GetScore()) m_nShownSerial = score->GetLayoutSerial();
     const CSize extent = m_pEditor->GetScoreExtent();

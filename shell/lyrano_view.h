@@ -46,6 +46,8 @@ public:
     // View update hints.
     static constexpr LPARAM kHintAll = 0;
     static constexpr LPARAM kHintPlayHighlight = 1;
+    // Where playback stands (CPlayTimeHint).
+    static constexpr LPARAM kHintPlayTime = 2;
     static constexpr LPARAM kHintPageImages = 3;
     // The hint object (CLayoutDamageHint) names the areas of the pages a layout changed.
     static constexpr LPARAM kHintLayoutDamage = 4;
@@ -99,6 +101,7 @@ public:
     // ---- ly::IScoreEditorHost
     CScrollZoomView* GetScrollView() override { return this; }
     bool IsFullPageView() const override { return m_pFullPage != nullptr; }
+    bool IsScorePlaying() const override { return m_bScorePlaying; }
     CDC* GetEditDC() override;
     void ReleaseEditDC(CDC* dc) override;
     void UpdateAllViews(std::intptr_t hint) override;
@@ -121,6 +124,10 @@ public:
     // Entering and leaving the full-page view (34109, 33199).
     void OnFullPageView();
     void OnMainView();
+    // Posted to the view after the split of the Main View: the saved scroll position (wParam x,
+    // lParam y) is taken again once the panes have their sizes.
+    static constexpr UINT kScrollBackMessage = 0x0805;
+    BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 
     // Every note of NOTE's tie chain that has a hit rectangle, from the first to the last, is
     // highlighted (ON) or not.
@@ -342,6 +349,8 @@ protected:
     bool InvalidateDamage(const ly::LayoutDamage& damage);
     // The layout serial of what the view shows once its invalid areas are painted.
     std::int32_t m_nShownSerial = 0;
+    // The score plays, as the last play-time hint told (every row is drawn active then).
+    bool m_bScorePlaying = false;
 
     // ---- input fields
     // ---- end input fields

@@ -8,6 +8,7 @@
 
 #include "editing/palette_set.h"
 #include "midi/model/midi.h"
+#include "midi/performance/player.h"
 #include "operations/edit_transaction.h"
 #include "platform/cursor.h"
 #include "platform/desktop.h"
@@ -321,12 +322,11 @@ void CLyrano4View::DropBand(bool dropSelection) {
 }
 
 bool CLyrano4View::MovePlaybackByMeasures(int measures) {
-    (void)measures;
     CLyrano4Doc* doc = GetDocument();
     CMidi* midi = doc ? doc->GetMidi() : nullptr;
     if (!midi || !midi->IsPlaying() || midi->IsRecording()) return false;
-    // The player cannot step by measures yet; the view scrolls instead.
-    return false;
+    if (auto* player = dynamic_cast<CMidiPlayer*>(midi->PeekPlayer())) player->MoveByMeasures(measures);
+    return true;
 }
 
 void CLyrano4View::EditSelectedShapes(int steps) {

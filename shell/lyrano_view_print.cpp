@@ -100,6 +100,10 @@ void CLyrano4View::OnFullPageView() {
         return;
     }
     if (!m_pFullPage) m_pFullPage = std::make_unique<FullPageViewState>();
+    // Where the pane stands is taken before the upper row goes: the pane's new size moves it.
+    const CPoint scroll = GetScrollPosition();
+    m_pFullPage->scrollX = scroll.x;
+    m_pFullPage->scrollY = scroll.y;
     if (IsSplitPane())
         if (CSplitterWnd* splitter = GetParentSplitter(this, FALSE)) {
             int height = 0;
@@ -113,9 +117,6 @@ void CLyrano4View::OnFullPageView() {
     m_pFullPage->layoutMode = score ? score->GetLayoutMode() : 0;
     m_pFullPage->editMode = g_paletteSet.GetModeFlags();
     m_pFullPage->tool = g_paletteSet.GetCurrentTool();
-    const CPoint scroll = GetScrollPosition();
-    m_pFullPage->scrollX = scroll.x;
-    m_pFullPage->scrollY = scroll.y;
     m_pFullPage->showScanWindow = 0;
 
     if (CMainFrame* frame = GetMainFrame()) frame->SetLayout(CMainFrame::kLayoutPreview, false);
@@ -143,7 +144,17 @@ void CLyrano4View::OnMainView() {
         g_paletteSet.SetModeFlags(0xFFFFFFFF, m_pFullPage->editMode);
         g_paletteSet.RefreshToolCursor();
         ScrollToPosition(m_pFullPage->scrollX, m_pFullPage->scrollY);
+        // The split comes later (posted): the pane is scrolled there again once it is made.
+        PostMessage(kScrollBackMessage, static_cast<WPARAM>(m_pFullPage->scrollX),
+                    static_cast<LPARAM>(m_pFullPage->scrollY));
     }
     m_pFullPage.reset();
     OnActivateView(TRUE, this, nullptr);
+}
+
+BOOL CLyrano4View::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+    if (message != kScrollBackMessage) return CScrollZoomView::OnWndMsg(message, wParam, lParam, result);
+    ScrollToPosition(static_cast<int>(wParam), static_cast<int>(lParam));
+    if (result) *result = 0;
+    return TRUE;
 }

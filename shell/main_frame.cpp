@@ -370,7 +370,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT cs) {
     DockControlBar(&m_wndEnfBar);
     m_pVoiceVisibilityButton = dynamic_cast<CLYToolBoxBtn*>(m_wndEnfBar.FindButton(ID_VOICE_VISIBILITY));
     m_pVoiceColorButton = dynamic_cast<CLYToolBoxBtn*>(m_wndEnfBar.FindButton(ID_VOICE_COLOR));
-    const std::int32_t voiceState = g_pApp ? g_pApp->GetSettingInt(kVoiceStateSetting) : 0;
+    const std::uint32_t voiceState = g_pApp ? g_pApp->GetSettingDword(kVoiceStateSetting) : 0;
     SetVoiceButtons(1, (voiceState & 3) ? 1 : 0);
     RecalcLayout();
 

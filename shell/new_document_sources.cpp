@@ -10,14 +10,19 @@
 #include "midi/model/midi.h"
 #include "midi/model/midipart.h"
 #include "midi/model/miditrack.h"
+#include "platform/interaction.h"
 #include "platform/progress.h"
 #include "platform/units.h"
 #include "recognition/recog_jobs.h"
+#include "recognition/recognition_engine.h"
 #include "score/score.h"
 #include "shell/lyrano_app.h"
 #include "shell/lyrano_doc.h"
+#include "shell/recognition_dialog.h"
 
 namespace {
+
+constexpr UINT kNoRecognitionEngine = 63047;
 
 // Pages outside these resolutions (dots per inch) do not count towards the largest page size.
 constexpr int kLowestDpi = 100;
@@ -57,7 +62,6 @@ std::string RecognitionJobName(const std::string& path) {
 
 CRecogList* BuildRecognitionJobs() {
     auto jobs = std::make_unique<CRecogList>();
-    ly::IRecognitionEngine* engine = ly::GetService<ly::RecognitionEngineService>();
     const std::string job = g_pApp ? g_pApp->m_strRecognitionJob.str() : std::string();
     if (!job.empty()) {
         auto* group = new CRecogItem(RecognitionJobName(job), 0, jobs.get());
@@ -66,9 +70,11 @@ CRecogList* BuildRecognitionJobs() {
         if (ly::GetImagePageCount(job, &pages) == 0)
             for (int page = 1; page <= pages; ++page) new CRecogItem(job, page, jobs.get());
         g_pApp->m_strRecognitionJob.Empty();
-        if (!engine || !engine->AskOptions(AfxGetMainWnd())) return nullptr;
-    } else if (!engine || !engine->AskPages(*jobs, AfxGetMainWnd())) {
-        return nullptr;
+        CRecogOpt options(AfxGetMainWnd());
+        if (options.DoModal() != IDOK) return nullptr;
+    } else {
+        CRecognitionDlg pages(*jobs, AfxGetMainWnd());
+        if (pages.DoModal() != IDOK) return nullptr;
     }
     // Without a score part first there is nothing to name the document after.
     CRecogItem* first = jobs->GetFirst();
@@ -80,6 +86,11 @@ CRecogList* BuildRecognitionJobs() {
 
 BOOL CLyrano4Doc::NewFromRecognition() {
     std::unique_ptr<CRecogList> jobs(BuildRecognitionJobs());
+    // Until a recognition engine is installed the chosen pages cannot be recognised.
+    if (jobs && !ly::GetService<ly::RecognitionEngineService>()) {
+        AfxMessageBox(kNoRecognitionEngine, MB_OK | MB_ICONINFORMATION);
+        jobs.reset();
+    }
     if (!jobs) {
         if (g_pApp) g_pApp->m_dwAppFlags &= ~kCancelledRecognitionFlags;
         return FALSE;

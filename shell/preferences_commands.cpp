@@ -3,6 +3,7 @@
 // settings.
 #include <memory>
 
+#include "dialogs/image_info_dialog.h"
 #include "dialogs/preferences_dialog.h"
 #include "dialogs/transpose_command.h"
 #include "editing/score_editor.h"
@@ -58,6 +59,7 @@ void CLyrano4App::InstallScoreViewDialogs() {
     dialogs->transposeSheet = &ly::RunTransposeSheet;
     dialogs->saveTransposeSettings = &ly::SaveTransposeChoice;
     dialogs->makeTransposer = &ly::MakeTransposer;
+    dialogs->showImageInfo = &ShowImageInfo;
     InstallDrumDialogs(*dialogs);
     ly::SetService<ly::ScoreViewDialogsService>(std::move(dialogs));
     InstallMidiDocumentDialogs();

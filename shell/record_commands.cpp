@@ -95,7 +95,7 @@ void CLyrano4Doc::MapRecordCommands() {
     });
     MapUpdateUI(kStepTimeRecord, [this](CCmdUI* ui) {
         ui->Enable(HasOwnMidi() && IsMidiAvailable() && !m_bDrumKitRecording);
-        ui->SetCheck(m_bStepTimeRecording ? 1 : 0);
+        ui->SetCheck(HasRecordView() && m_bStepTimeRecording ? 1 : 0);
     });
     MapUpdateUI(kVirtualDrumKit, [this](CCmdUI* ui) {
         ui->Enable(HasOwnMidi() && !HasOwnScore() && IsMidiLibraryLoaded());
@@ -126,7 +126,7 @@ bool CLyrano4Doc::IsMidiAvailable() const {
 void CLyrano4Doc::OnPlaybackRecord() {
     if (HasRecordView()) {
         SetArmedTracks(nullptr, nullptr);
-        m_bNewTrackRecording = 0;
+        m_bNewTrackRecording = m_bStepTimeRecording = 0;
     } else {
         if (!HasOwnMidi() || !IsMidiAvailable() || IsPlaybackBusy()) return;
         TrackChoice choice;
@@ -248,7 +248,8 @@ void CLyrano4Doc::StopRecording() {
         UpdateAllViews(nullptr);
     }
     SetArmedTracks(nullptr, nullptr);
-    m_bDrumKitRecording = 0;
+    // A finished take leaves nothing armed: the next Record records in real time again.
+    m_bDrumKitRecording = m_bStepTimeRecording = 0;
     m_nSplitKey = 0;
     if (armed) AnnounceArmedState();
 }

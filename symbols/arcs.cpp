@@ -148,10 +148,10 @@ CSlurChunk::~CSlurChunk() {
     if (CSlurChunkData* slur = GetSlur()) slur->RemovePiece(this);
 }
 
-bool CSlurChunk::AcceptsTool(std::uint32_t flags, std::uint32_t mode, int tool) const {
+bool CSlurChunk::AcceptsTool(std::uint32_t extra, std::uint32_t mode, int tool) const {
     // As the other lines with a voice: any tool when asked, deleting with no tool or its own,
     // selecting, properties, inserting with no tool, and voice changes.
-    if (flags & 1) return true;
+    if (extra & 1) return true;
     if ((mode & 0x40) && (tool == 0 || tool == kToolId)) return true;
     if (mode & (0x100 | 0x100000 | 0x400)) return true;
     return (mode & 0x10) && (mode & 0x10000) && tool == 0;

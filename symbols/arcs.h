@@ -61,7 +61,7 @@ public:
     CSlurChunkData* GetSlur() const;
 
     std::int32_t GetBasePitch() const override { return 0; }
-    bool AcceptsTool(std::uint32_t flags, std::uint32_t mode, int tool) const override;
+    bool AcceptsTool(std::uint32_t extra, std::uint32_t mode, int tool) const override;
     int GetToolId() const override { return kToolId; }
     void BuildHitRects(HitRectPool& pool, std::int32_t x, std::int32_t unit,
                        std::vector<std::int32_t>& list) override;

@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr std::uint32_t kAnyTool = 1;
 constexpr std::uint32_t kModeDelete = 0x40;
 constexpr std::uint32_t kModeSelect = 0x100;
 constexpr std::uint32_t kModeProperties = 0x100000;
@@ -407,8 +406,8 @@ bool CArpeggioChunk::Delete(CEditTransaction& transaction) {
     return transaction.Add(std::make_unique<COpArpeggioDel>(this));
 }
 
-bool CArpeggioChunk::AcceptsTool(std::uint32_t flags, std::uint32_t mode, int tool) const {
-    if (flags & kAnyTool) return true;
+bool CArpeggioChunk::AcceptsTool(std::uint32_t extra, std::uint32_t mode, int tool) const {
+    if (extra & ly::kToolForce) return true;
     if ((mode & kModeDelete) && (tool == 0 || tool == kToolId)) return true;
     if (mode & (kModeSelect | kModeProperties)) return true;
     return (mode & kModeInsert) && (mode & kModeInsertPlain) && tool == 0;

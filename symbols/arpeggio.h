@@ -104,7 +104,7 @@ public:
     void Draw(CScoreDrawContext& context, HitRect& rect, std::uint32_t flags, std::int32_t extra) override;
     // The whole chain goes.
     bool Delete(CEditTransaction& transaction) override;
-    bool AcceptsTool(std::uint32_t flags, std::uint32_t mode, int tool) const override;
+    bool AcceptsTool(std::uint32_t extra, std::uint32_t mode, int tool) const override;
     int GetToolId() const override { return kToolId; }
 
     // ---------------------------------------------------------------- records

@@ -33,7 +33,7 @@ public:
     bool IsLastPiece() const override;
     std::int32_t GetBasePitch() const override { return 0; }
     int GetVoice() const override { return -1; }
-    bool AcceptsTool(std::uint32_t flags, std::uint32_t mode, int tool) const override { return false; }
+    bool AcceptsTool(std::uint32_t extra, std::uint32_t mode, int tool) const override { return false; }
     int GetToolId() const override { return 0; }
     // Handle side 0 moves the start height, side 1 the end height.
     void DragTo(const ChunkDrag& drag, std::int32_t x, std::int32_t value,

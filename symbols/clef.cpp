@@ -99,12 +99,12 @@ void CClefChunk::RemoveSlice(CVeBaseChunk* slice) {
 
 // ---------------------------------------------------------------- chunk
 
-bool CClefChunk::AcceptsTool(std::uint32_t flags, std::uint32_t mode, int tool) const {
+bool CClefChunk::AcceptsTool(std::uint32_t extra, std::uint32_t mode, int tool) const {
     const bool clefTool = tool >= kFirstTool && tool <= kFirstTool + 8;
-    if (flags & 0x100) return true;
-    if ((flags & 0x10) && (flags & 0x10000) && tool == 0) return true;
-    if (flags & 0x10) return clefTool;
-    if (flags & 0x40) return tool == 0 || clefTool;
+    if ((extra & ly::kToolForce) || (mode & 0x100)) return true;
+    if ((mode & 0x10) && (mode & 0x10000) && tool == 0) return true;
+    if (mode & 0x10) return clefTool;
+    if (mode & 0x40) return tool == 0 || clefTool;
     return false;
 }
 

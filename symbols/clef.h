@@ -66,7 +66,7 @@ public:
     // ---------------------------------------------------------------- chunk
     void RememberSelection() override { SetMarked(true); }
     int GetToolId() const override { return ToolOf(kind_); }
-    bool AcceptsTool(std::uint32_t flags, std::uint32_t mode, int tool) const override;
+    bool AcceptsTool(std::uint32_t extra, std::uint32_t mode, int tool) const override;
     bool AttachToMeasure(CMeasure* measure) override;
     void BuildHitRects(HitRectPool& pool, std::int32_t x, std::int32_t unit,
                        std::vector<std::int32_t>& list) override;

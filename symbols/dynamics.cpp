@@ -114,8 +114,8 @@ bool CDynaSymbolChunk::Delete(CEditTransaction& transaction) {
     return true;
 }
 
-bool CDynaSymbolChunk::AcceptsTool(std::uint32_t flags, std::uint32_t mode, int tool) const {
-    if (flags & ly::kToolForce) return true;
+bool CDynaSymbolChunk::AcceptsTool(std::uint32_t extra, std::uint32_t mode, int tool) const {
+    if (extra & ly::kToolForce) return true;
     const bool own = tool == 0 || IsDynamicsTool(tool);
     if ((mode & (ly::kEditModeDeleteGroup | ly::kEditModeInsert)) && own) return true;
     return (mode & (ly::kEditModeSelect | ly::kEditModeProperties)) != 0;

@@ -26,7 +26,7 @@ public:
     // Records placement, visibility, volume and text (so that undo restores them), then the
     // deletion.
     bool Delete(CEditTransaction& transaction) override;
-    bool AcceptsTool(std::uint32_t flags, std::uint32_t mode, int tool) const override;
+    bool AcceptsTool(std::uint32_t extra, std::uint32_t mode, int tool) const override;
     int GetToolId() const override;
     // The custom text; the width follows it.
     void SetText(const std::string& text) override;

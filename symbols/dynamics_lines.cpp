@@ -177,9 +177,9 @@ std::int32_t CCrescendoChunk::GetBasePitch() const {
     return line ? line->GetBasePitch() : 0;
 }
 
-bool CCrescendoChunk::AcceptsTool(std::uint32_t flags, std::uint32_t mode, int tool) const {
+bool CCrescendoChunk::AcceptsTool(std::uint32_t extra, std::uint32_t mode, int tool) const {
     if (mode & kModeVoice) return true;
-    return ly::AcceptsLineTool(flags, mode, tool, tool == kToolCrescendo || tool == kToolDecrescendo);
+    return ly::AcceptsLineTool(extra, mode, tool, tool == kToolCrescendo || tool == kToolDecrescendo);
 }
 
 int CCrescendoChunk::GetToolId() const {
@@ -277,9 +277,9 @@ std::int32_t CHarpinChunk::GetBasePitch() const {
     return hairpin ? hairpin->GetBasePitch() : 0;
 }
 
-bool CHarpinChunk::AcceptsTool(std::uint32_t flags, std::uint32_t mode, int tool) const {
+bool CHarpinChunk::AcceptsTool(std::uint32_t extra, std::uint32_t mode, int tool) const {
     if (mode & kModeVoice) return true;
-    return ly::AcceptsLineTool(flags, mode, tool, tool == kToolCrescendo || tool == kToolDecrescendo);
+    return ly::AcceptsLineTool(extra, mode, tool, tool == kToolCrescendo || tool == kToolDecrescendo);
 }
 
 int CHarpinChunk::GetToolId() const {

@@ -114,7 +114,7 @@ public:
     CCrescendoChunkData* GetLine() const;
 
     std::int32_t GetBasePitch() const override;
-    bool AcceptsTool(std::uint32_t flags, std::uint32_t mode, int tool) const override;
+    bool AcceptsTool(std::uint32_t extra, std::uint32_t mode, int tool) const override;
     int GetToolId() const override;
     void BuildHitRects(HitRectPool& pool, std::int32_t x, std::int32_t unit,
                        std::vector<std::int32_t>& list) override;
@@ -161,7 +161,7 @@ public:
     CHairpinChunkData* GetHairpin() const;
 
     std::int32_t GetBasePitch() const override;
-    bool AcceptsTool(std::uint32_t flags, std::uint32_t mode, int tool) const override;
+    bool AcceptsTool(std::uint32_t extra, std::uint32_t mode, int tool) const override;
     int GetToolId() const override;
     void BuildHitRects(HitRectPool& pool, std::int32_t x, std::int32_t unit,
                        std::vector<std::int32_t>& list) override;

@@ -338,8 +338,8 @@ bool CGuitarChordChunk::Delete(CEditTransaction& transaction) {
     return true;
 }
 
-bool CGuitarChordChunk::AcceptsTool(std::uint32_t flags, std::uint32_t mode, int tool) const {
-    return ly::AcceptsMarkTool(flags, mode, tool, tool == kTool, true, true);
+bool CGuitarChordChunk::AcceptsTool(std::uint32_t extra, std::uint32_t mode, int tool) const {
+    return ly::AcceptsMarkTool(extra, mode, tool, tool == kTool, true, true);
 }
 
 CMeasureChunk* CGuitarChordChunk::PasteInto(CMeasure& target, CEditTransaction& transaction,

@@ -45,7 +45,7 @@ public:
     void Draw(CScoreDrawContext& context, HitRect& rect, std::uint32_t flags, std::int32_t extra) override;
     // Records a cleared record and placement 0 (so that undo restores them), then the deletion.
     bool Delete(CEditTransaction& transaction) override;
-    bool AcceptsTool(std::uint32_t flags, std::uint32_t mode, int tool) const override;
+    bool AcceptsTool(std::uint32_t extra, std::uint32_t mode, int tool) const override;
     int GetToolId() const override { return kTool; }
     void BuildHitRects(HitRectPool& pool, std::int32_t x, std::int32_t unit,
                        std::vector<std::int32_t>& list) override;

@@ -28,9 +28,9 @@ using ly::ClampToInt32;
 
 namespace ly {
 
-bool AcceptsMarkTool(std::uint32_t flags, std::uint32_t mode, int tool, bool own, bool insertOwn,
+bool AcceptsMarkTool(std::uint32_t extra, std::uint32_t mode, int tool, bool own, bool insertOwn,
                      bool properties) {
-    if (flags & kToolForce) return true;
+    if (extra & ly::kToolForce) return true;
     if ((mode & kEditModeDeleteGroup) && (tool == 0 || own)) return true;
     if ((mode & kEditModeInsert) && insertOwn && own) return true;
     if (mode & kEditModeSelect) return true;
@@ -209,8 +209,8 @@ void CBreathChunk::SaveBody(RecordWriter& writer, bool selection) {
     writer.WriteBE(0, 2);
 }
 
-bool CBreathChunk::AcceptsTool(std::uint32_t flags, std::uint32_t mode, int tool) const {
-    return ly::AcceptsMarkTool(flags, mode, tool, tool == kTool, false, false);
+bool CBreathChunk::AcceptsTool(std::uint32_t extra, std::uint32_t mode, int tool) const {
+    return ly::AcceptsMarkTool(extra, mode, tool, tool == kTool, false, false);
 }
 
 // ---------------------------------------------------------------- pedal
@@ -233,8 +233,8 @@ void CPedalChunk::Draw(CScoreDrawContext& context, HitRect& rect, std::uint32_t 
     context.EndChunk(1);
 }
 
-bool CPedalChunk::AcceptsTool(std::uint32_t flags, std::uint32_t mode, int tool) const {
-    return ly::AcceptsMarkTool(flags, mode, tool, tool == kToolDown || tool == kToolUp, false, false);
+bool CPedalChunk::AcceptsTool(std::uint32_t extra, std::uint32_t mode, int tool) const {
+    return ly::AcceptsMarkTool(extra, mode, tool, tool == kToolDown || tool == kToolUp, false, false);
 }
 
 // ---------------------------------------------------------------- rehearsal mark
@@ -263,8 +263,8 @@ void CRehearsalChunk::Draw(CScoreDrawContext& context, HitRect& rect, std::uint3
     context.EndChunk(1);
 }
 
-bool CRehearsalChunk::AcceptsTool(std::uint32_t flags, std::uint32_t mode, int tool) const {
-    return ly::AcceptsMarkTool(flags, mode, tool, tool >= kFirstTool && tool <= kFirstTool + 9, false, false);
+bool CRehearsalChunk::AcceptsTool(std::uint32_t extra, std::uint32_t mode, int tool) const {
+    return ly::AcceptsMarkTool(extra, mode, tool, tool >= kFirstTool && tool <= kFirstTool + 9, false, false);
 }
 
 // ---------------------------------------------------------------- expression
@@ -305,8 +305,8 @@ bool CExpressionChunk::Delete(CEditTransaction& transaction) {
     return true;
 }
 
-bool CExpressionChunk::AcceptsTool(std::uint32_t flags, std::uint32_t mode, int tool) const {
-    return ly::AcceptsMarkTool(flags, mode, tool, tool == kTool, true, true);
+bool CExpressionChunk::AcceptsTool(std::uint32_t extra, std::uint32_t mode, int tool) const {
+    return ly::AcceptsMarkTool(extra, mode, tool, tool == kTool, true, true);
 }
 
 CMeasureChunk* CExpressionChunk::PasteInto(CMeasure& target, CEditTransaction& transaction,

@@ -33,12 +33,9 @@ inline constexpr std::int32_t kPlacementStep = 256;
 inline constexpr std::int32_t kMarkHandleKind = 3;
 inline constexpr std::int32_t kMarkHandleSide = 7;
 
-// Bit 0 of the tool-test flags accepts any tool.
-inline constexpr std::uint32_t kToolForce = 0x01;
-
 // How a mark answers a tool: OWN tells its own tools; INSERTOWN accepts them in insert mode;
 // PROPERTIES accepts properties mode.
-bool AcceptsMarkTool(std::uint32_t flags, std::uint32_t mode, int tool, bool own, bool insertOwn,
+bool AcceptsMarkTool(std::uint32_t extra, std::uint32_t mode, int tool, bool own, bool insertOwn,
                      bool properties);
 
 // The mark follows its MIDI event, moved to TIME in the MIDI bar MIDISYSTEM: into the measure of
@@ -124,7 +121,7 @@ public:
     explicit CBreathChunk(std::uint32_t id);
     void SaveBody(RecordWriter& writer, bool selection) override;
     void Draw(CScoreDrawContext& context, HitRect& rect, std::uint32_t flags, std::int32_t extra) override;
-    bool AcceptsTool(std::uint32_t flags, std::uint32_t mode, int tool) const override;
+    bool AcceptsTool(std::uint32_t extra, std::uint32_t mode, int tool) const override;
     int GetToolId() const override { return kTool; }
     void UpdateTextLength() override {}
 };
@@ -138,7 +135,7 @@ public:
     static constexpr int kController = 64;
     CPedalChunk(std::uint32_t id, std::int32_t kind);
     void Draw(CScoreDrawContext& context, HitRect& rect, std::uint32_t flags, std::int32_t extra) override;
-    bool AcceptsTool(std::uint32_t flags, std::uint32_t mode, int tool) const override;
+    bool AcceptsTool(std::uint32_t extra, std::uint32_t mode, int tool) const override;
     int GetToolId() const override { return GetKind() == 1 ? kToolDown : kToolUp; }
     void UpdateTextLength() override;
 
@@ -165,7 +162,7 @@ public:
     void LoadBody(RecordReader& reader) override;
     void SaveBody(RecordWriter& writer, bool selection) override;
     void Draw(CScoreDrawContext& context, HitRect& rect, std::uint32_t flags, std::int32_t extra) override;
-    bool AcceptsTool(std::uint32_t flags, std::uint32_t mode, int tool) const override;
+    bool AcceptsTool(std::uint32_t extra, std::uint32_t mode, int tool) const override;
     int GetToolId() const override { return kFirstTool + GetKind(); }
     std::int32_t GetExtentAbove() const override { return 3; }
     void UpdateTextLength() override {}
@@ -182,7 +179,7 @@ public:
     void Draw(CScoreDrawContext& context, HitRect& rect, std::uint32_t flags, std::int32_t extra) override;
     // Records the text's removal (so that undo restores it), then the symbol's deletion.
     bool Delete(CEditTransaction& transaction) override;
-    bool AcceptsTool(std::uint32_t flags, std::uint32_t mode, int tool) const override;
+    bool AcceptsTool(std::uint32_t extra, std::uint32_t mode, int tool) const override;
     int GetToolId() const override { return kTool; }
     // The width follows the text.
     void SetText(const std::string& text) override {

@@ -577,22 +577,24 @@ int CNoteChunk::GetVoice() const { return stem_ ? stem_->GetVoice() : -1; }
 
 int CNoteChunk::GetToolId() const { return 16409; }
 
-bool CNoteChunk::AcceptsTool(std::uint32_t flags, std::uint32_t mode, int tool) const {
+bool CNoteChunk::AcceptsTool(std::uint32_t extra, std::uint32_t mode, int tool) const {
+    // The Ctrl toggle's search passes over heads to their chord, which gives the note's tools.
+    if (extra & ly::kToolForce) return false;
     const bool accidentalTool = tool >= 16416 && tool <= 16420;
-    if (flags & 0x10) {
+    if (mode & 0x10) {
         if (accidentalTool) return true;
         if (tool == kTieTool) return HasTieCandidate();
         if (tool == kGlissandoTool) return HasGlissandoCandidate();
         if (tool == kArpeggioTool) return GetSlice() && !GetSlice()->GetArpeggio();
         return false;
     }
-    if (flags & 0x40) {
+    if (mode & 0x40) {
         if (tool == 16409 || accidentalTool) return true;
         if (tool == kTieTool) return tieOut_ != nullptr;
         if (tool == kGlissandoTool) return glissandoOut_ != nullptr;
     }
     // Properties mode opens the dialog of the head's chord.
-    return (flags & ly::kEditModeProperties) != 0;
+    return (mode & ly::kEditModeProperties) != 0;
 }
 
 void CNoteChunk::DragTo(const ChunkDrag& drag, std::int32_t x, std::int32_t value,
@@ -607,7 +609,13 @@ void CNoteChunk::DragTo(const ChunkDrag& drag, std::int32_t x, std::int32_t valu
     ly::IScoreMidiPerformance* performance = ly::GetScoreMidiPerformance();
     if (!performance) return;
     if (measure && measure->GetMidiMeasure()) performance->FlushUpdates(measure->GetMidiMeasure());
-    if (moved) performance->PreviewNote(std::clamp(GetPitch(false), 0, 127), stem_->GetDuration(true) / 2, 0);
+    if (moved) PreviewNote();
+}
+
+void CNoteChunk::PreviewNote() const {
+    ly::IScoreMidiPerformance* performance = ly::GetScoreMidiPerformance();
+    if (performance && stem_)
+        performance->PreviewNote(std::clamp(GetPitch(false), 0, 127), stem_->GetDuration(true) / 2, 0);
 }
 
 // ---------------------------------------------------------------- records

@@ -111,6 +111,8 @@ public:
     void RestorePitch(CEditTransaction& transaction);
     void RefreshDiatonicIndex();
     void RefreshKeyAlteration();
+    // Sounds the head's pitch for half its chord's written value (a placed or moved head).
+    void PreviewNote() const;
     // The diatonic step (0 = C of octave -1) and the alteration in force (-2..2), worked out from
     // the staff position, the clef, the key and the accidentals now; nothing is stored.
     std::int32_t ComputeStep() const;
@@ -178,7 +180,7 @@ public:
     int GetToolId() const override;
     // Insert mode: accidentals, a tie or glissando to a target, an arpeggio on a slice without one;
     // delete mode: the head, accidentals, and an outgoing tie or glissando.
-    bool AcceptsTool(std::uint32_t flags, std::uint32_t mode, int tool) const override;
+    bool AcceptsTool(std::uint32_t extra, std::uint32_t mode, int tool) const override;
     // A vertical drag of an unselected head changes its step (on a staff above or below the slice
     // gets a visiting slice there) and sounds the head when it moved.
     void DragTo(const ChunkDrag& drag, std::int32_t x, std::int32_t value,

@@ -19,7 +19,6 @@ namespace {
 using ly::ClampToInt32;
 
 // Edit-mode bits the line answers to.
-constexpr std::uint32_t kAnyTool = 0x1;
 constexpr std::uint32_t kModeDelete = 0x40;
 constexpr std::uint32_t kModeInsert = 0x10;
 constexpr std::uint32_t kModeInsertPlain = 0x10000;
@@ -46,8 +45,8 @@ std::int32_t CAll8Chunk::GetBasePitch() const {
     return line ? line->GetBasePitch() : 0;
 }
 
-bool CAll8Chunk::AcceptsTool(std::uint32_t flags, std::uint32_t mode, int tool) const {
-    if (flags & kAnyTool) return true;
+bool CAll8Chunk::AcceptsTool(std::uint32_t extra, std::uint32_t mode, int tool) const {
+    if (extra & ly::kToolForce) return true;
     if ((mode & kModeDelete) && (tool == 0 || tool == kAltaTool || tool == kBassaTool)) return true;
     if (mode & (kModeSelect | kModeVoice | kModeProperties)) return true;
     return (mode & kModeInsert) && (mode & kModeInsertPlain) && tool == 0;

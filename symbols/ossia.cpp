@@ -11,8 +11,7 @@
 
 namespace {
 
-// Bit 0 of the tool-test flags accepts any tool; edit-mode bit 8 selects symbols like the ossia.
-constexpr std::uint32_t kAnyTool = 0x1;
+// Edit-mode bit 8 selects symbols like the ossia.
 constexpr std::uint32_t kOssiaEditMode = 0x100;
 
 using ly::ClampToInt32;
@@ -32,8 +31,8 @@ COssiaChunkData* COssiaChunk::GetOssia() const { return static_cast<COssiaChunkD
 
 std::int32_t COssiaChunk::GetBasePitch() const { return COssiaChunkData::kBasePitch; }
 
-bool COssiaChunk::AcceptsTool(std::uint32_t flags, std::uint32_t mode, int tool) const {
-    if (flags & kAnyTool) return false;
+bool COssiaChunk::AcceptsTool(std::uint32_t extra, std::uint32_t mode, int tool) const {
+    if (extra & ly::kToolForce) return false;
     return (mode & kOssiaEditMode) != 0;
 }
 

@@ -19,8 +19,7 @@ namespace {
 
 using ly::ClampToInt32;
 
-// Tool-test bit 0 accepts any tool; the edit-mode bits the line answers.
-constexpr std::uint32_t kAnyTool = 0x1;
+// The edit-mode bits the line answers.
 constexpr std::uint32_t kModeInsert = 0x10;
 constexpr std::uint32_t kModeDelete = 0x40;
 constexpr std::uint32_t kModeSelect = 0x100;
@@ -214,8 +213,8 @@ int CLongPedalChunk::GetToolId() const {
     return line && line->GetKind() == CLongPedalChunkData::kPlainKind ? kToolLine : kToolSteps;
 }
 
-bool CLongPedalChunk::AcceptsTool(std::uint32_t flags, std::uint32_t mode, int tool) const {
-    if (flags & kAnyTool) return true;
+bool CLongPedalChunk::AcceptsTool(std::uint32_t extra, std::uint32_t mode, int tool) const {
+    if (extra & ly::kToolForce) return true;
     if ((mode & kModeDelete) && (tool == kToolSteps || tool == kToolLine || tool == 0)) return true;
     if ((mode & kModeInsert) && tool == kToolSteps) {
         const CLongPedalChunkData* line = GetPedal();

@@ -59,18 +59,18 @@ int CRestChunk::GetModifierToolId1() const {
     return dots_ > 0 ? 16432 : 0;
 }
 
-bool CRestChunk::AcceptsTool(std::uint32_t flags, std::uint32_t mode, int tool) const {
+bool CRestChunk::AcceptsTool(std::uint32_t extra, std::uint32_t mode, int tool) const {
     const bool restTool = tool >= 16422 && tool <= 16430;
     const bool dotTool = tool == 16432 || tool == 16433;
-    if (flags & (0x100 | 0x400 | 0x100000)) return true;
-    if (flags & 0x10) {
-        if (tool == 0 && (flags & 0x10000)) return true;
+    if ((extra & ly::kToolForce) || (mode & (0x100 | 0x400 | 0x100000))) return true;
+    if (mode & 0x10) {
+        if (tool == 0 && (mode & 0x10000)) return true;
         if (restTool) return tool != GetToolId();
         if (dotTool) return dots_ < kMaxDots;
         if (tool == 16439) return true;
         return (tool >= 16498 && tool <= 16503) || tool == 16561;
     }
-    if (flags & 0x40) {
+    if (mode & 0x40) {
         if (restTool || tool == 0) return true;
         if (dotTool) return dots_ > 0;
         if (tool == 16439) return GetFermata() != 0;

@@ -53,7 +53,7 @@ public:
     // ---------------------------------------------------------------- chunk
     int GetToolId() const override;
     int GetModifierToolId1() const override;
-    bool AcceptsTool(std::uint32_t flags, std::uint32_t mode, int tool) const override;
+    bool AcceptsTool(std::uint32_t extra, std::uint32_t mode, int tool) const override;
     void Draw(CScoreDrawContext& context, HitRect& rect, std::uint32_t flags, std::int32_t extra) override;
     void AddToLayout(LayoutRecordPool& pool, std::vector<std::int32_t>& list, HitRect& rect) override;
     void DragTo(const ChunkDrag& drag, std::int32_t x, std::int32_t value,

@@ -66,15 +66,17 @@ int ClefGroup(int clefKind) {
     }
 }
 
-// Flag values of the tool tests.
+// Edit-mode bits of the tool tests: select and properties accept any tool, as does insert with
+// hidden symbols usable and no tool.
 constexpr std::uint32_t kInsertMode = 0x10;
 constexpr std::uint32_t kDeleteMode = 0x40;
-constexpr std::uint32_t kAnyTool = 0x100;
-constexpr std::uint32_t kAnyTool2 = 0x100000;
+constexpr std::uint32_t kSelectMode = 0x100;
+constexpr std::uint32_t kPropertiesMode = 0x100000;
 constexpr std::uint32_t kEmptyTool = 0x10000;
 
-bool AcceptsAny(std::uint32_t flags, int tool) {
-    return (flags & (kAnyTool | kAnyTool2)) || ((flags & kInsertMode) && (flags & kEmptyTool) && tool == 0);
+bool AcceptsAny(std::uint32_t extra, std::uint32_t mode, int tool) {
+    return (extra & ly::kToolForce) || (mode & (kSelectMode | kPropertiesMode)) ||
+           ((mode & kInsertMode) && (mode & kEmptyTool) && tool == 0);
 }
 
 }  // namespace
@@ -186,11 +188,11 @@ int CKeySignatureChunk::GetToolId() const {
     return (IsSharps() ? kFirstSharpTool : kFirstFlatTool) + count_ - 1;
 }
 
-bool CKeySignatureChunk::AcceptsTool(std::uint32_t flags, std::uint32_t mode, int tool) const {
+bool CKeySignatureChunk::AcceptsTool(std::uint32_t extra, std::uint32_t mode, int tool) const {
     const bool keyTool = tool >= kNoKeyTool && tool <= kFirstFlatTool + 6;
-    if (AcceptsAny(flags, tool)) return true;
-    if (flags & kInsertMode) return keyTool;
-    if (flags & kDeleteMode) return tool == 0 || keyTool;
+    if (AcceptsAny(extra, mode, tool)) return true;
+    if (mode & kInsertMode) return keyTool;
+    if (mode & kDeleteMode) return tool == 0 || keyTool;
     return false;
 }
 
@@ -296,11 +298,11 @@ int CTimeSignatureChunk::GetToolId() const {
     return kOtherTool;
 }
 
-bool CTimeSignatureChunk::AcceptsTool(std::uint32_t flags, std::uint32_t mode, int tool) const {
+bool CTimeSignatureChunk::AcceptsTool(std::uint32_t extra, std::uint32_t mode, int tool) const {
     const bool timeTool = (tool >= 16474 && tool <= 16481) || tool == kOtherTool;
-    if (AcceptsAny(flags, tool)) return true;
-    if (flags & kInsertMode) return timeTool;
-    if (flags & kDeleteMode) return tool == 0 || timeTool;
+    if (AcceptsAny(extra, mode, tool)) return true;
+    if (mode & kInsertMode) return timeTool;
+    if (mode & kDeleteMode) return tool == 0 || timeTool;
     return false;
 }
 

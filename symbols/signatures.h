@@ -68,7 +68,7 @@ public:
 
     // ---------------------------------------------------------------- chunk
     int GetToolId() const override;
-    bool AcceptsTool(std::uint32_t flags, std::uint32_t mode, int tool) const override;
+    bool AcceptsTool(std::uint32_t extra, std::uint32_t mode, int tool) const override;
     void AfterLoad() override;
     // The rectangle at X with the clef kind in force (which Draw reads).
     void BuildHitRects(HitRectPool& pool, std::int32_t x, std::int32_t unit, std::vector<std::int32_t>& list,
@@ -134,7 +134,7 @@ public:
 
     // ---------------------------------------------------------------- chunk
     int GetToolId() const override;
-    bool AcceptsTool(std::uint32_t flags, std::uint32_t mode, int tool) const override;
+    bool AcceptsTool(std::uint32_t extra, std::uint32_t mode, int tool) const override;
     void AfterLoad() override;
     void BuildHitRects(HitRectPool& pool, std::int32_t x, std::int32_t unit, std::vector<std::int32_t>& list,
                        std::uint32_t part);

@@ -185,7 +185,7 @@ public:
     // The markers of the tempo lines and of the voices' spanning symbols stay in order around the
     // slice's position.
     void UpdateNeighbourSlices(CEditTransaction& transaction) override;
-    bool AcceptsTool(std::uint32_t flags, std::uint32_t mode, int tool) const override;
+    bool AcceptsTool(std::uint32_t extra, std::uint32_t mode, int tool) const override;
 
     // ---------------------------------------------------------------- tempo lines
     // The tempo lines covering the slice; the line's list of slices follows.

@@ -241,9 +241,11 @@ void CVerticalEventChunk::SetVelocity(CEditTransaction& transaction, int velocit
                 head->ChangeVelocity(transaction, velocity);
 }
 
-bool CVerticalEventChunk::AcceptsTool(std::uint32_t flags, std::uint32_t mode, int tool) const {
+bool CVerticalEventChunk::AcceptsTool(std::uint32_t extra, std::uint32_t mode, int tool) const {
     constexpr int kRitenuto = 16526, kAccelerando = 16527, kDecel = 16552, kLyric = 16530;
-    if (flags & 0x10) {
+    // The Ctrl toggle's search for a symbol passes over slices.
+    if (extra & ly::kToolForce) return false;
+    if (mode & 0x10) {
         if (tool == kRitenuto || tool == kAccelerando || tool == kDecel) return true;
         if (tool == kLyric) return !grace_ && !(GetMeasure() && GetMeasure()->IsOnOssiaStaff());
         const bool free = FirstFreeVoiceSlot() >= 0;
@@ -251,7 +253,7 @@ bool CVerticalEventChunk::AcceptsTool(std::uint32_t flags, std::uint32_t mode, i
         // A refusal stated for rests is final.
         if (tool >= 16422 && tool <= 16430) return !grace_ && free;
     }
-    return (flags & 0x1000) ? true : (flags & 0x2000) != 0;
+    return (mode & 0x1000) ? true : (mode & 0x2000) != 0;
 }
 
 void CVerticalEventChunk::ChangeLyric(CEditTransaction& transaction, int verse,

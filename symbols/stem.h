@@ -304,7 +304,7 @@ public:
     // head can be tied, a dot below six dots, a tremolo tool on a tremolo. Delete by group: no
     // tool, the note tools, Multiple Tie on tied heads, a dot on a dotted chord, the fermata and
     // tremolo tools on their marks. Select and voice modes take any tool.
-    bool AcceptsTool(std::uint32_t flags, std::uint32_t mode, int tool) const override;
+    bool AcceptsTool(std::uint32_t extra, std::uint32_t mode, int tool) const override;
     void Draw(CScoreDrawContext& context, HitRect& rect, std::uint32_t flags, std::int32_t extra) override;
     void AddToLayout(LayoutRecordPool& pool, std::vector<std::int32_t>& list, HitRect& rect) override;
     // The stem-tip handle (kind 5): a tip dragged beyond the heads sets the stem length.

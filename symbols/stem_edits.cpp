@@ -333,14 +333,13 @@ int CStemChunk::GetModifierToolIdAt(int n, std::uint32_t part) const {
     }
 }
 
-bool CStemChunk::AcceptsTool(std::uint32_t flags, std::uint32_t mode, int tool) const {
-    (void)mode;
+bool CStemChunk::AcceptsTool(std::uint32_t extra, std::uint32_t mode, int tool) const {
     const auto in = [tool](int low, int high) { return tool >= low && tool <= high; };
     const bool dotTool = tool == 16432 || tool == 16433;
     const bool tremoloTool = in(16564, 16567);
-    if (flags & (0x100 | 0x400)) return true;
-    if (flags & 0x10) {
-        if (tool == 0 && (flags & 0x10000)) return true;
+    if ((extra & ly::kToolForce) || (mode & (0x100 | 0x400))) return true;
+    if (mode & 0x10) {
+        if (tool == 0 && (mode & 0x10000)) return true;
         if (in(16400, 16409) || in(16434, 16446) || in(16498, 16507) || tool == 16516 || tool == 16517 ||
             in(16546, 16550) || tool == 16561)
             return true;
@@ -348,7 +347,7 @@ bool CStemChunk::AcceptsTool(std::uint32_t flags, std::uint32_t mode, int tool) 
         if (dotTool) return dots_ < kMaxDots;
         return tremoloTool && (IsInTremolo() || FindTremoloPartnerCandidate());
     }
-    if (flags & 0x40) {
+    if (mode & 0x40) {
         if (tool == 0 || in(16400, 16408)) return true;
         if (tool == kMultipleTieTool) return HasOutgoingTie();
         if (dotTool) return dots_ > 0;

@@ -183,8 +183,8 @@ constexpr std::uint32_t kModeProperties = 0x100000;
 
 }  // namespace
 
-bool ly::AcceptsLineTool(std::uint32_t flags, std::uint32_t mode, int tool, bool ownTool) {
-    if (flags & 1) return true;
+bool ly::AcceptsLineTool(std::uint32_t extra, std::uint32_t mode, int tool, bool ownTool) {
+    if (extra & 1) return true;
     if ((mode & kModeDelete) && (tool == 0 || ownTool)) return true;
     if (mode & (kModeSelect | kModeProperties)) return true;
     return (mode & kModeInsert) && (mode & kModeInsertNoTool) && tool == 0;
@@ -202,11 +202,11 @@ std::int32_t CAccelerandoChunk::GetBasePitch() const {
     return line ? line->GetBasePitch() : 0;
 }
 
-bool CAccelerandoChunk::AcceptsTool(std::uint32_t flags, std::uint32_t mode, int tool) const {
+bool CAccelerandoChunk::AcceptsTool(std::uint32_t extra, std::uint32_t mode, int tool) const {
     const bool own = tool == CAccelerandoChunkData::kToolAccelerando ||
                      tool == CAccelerandoChunkData::kToolRitenuto ||
                      tool == CAccelerandoChunkData::kToolDecelerando;
-    return ly::AcceptsLineTool(flags, mode, tool, own);
+    return ly::AcceptsLineTool(extra, mode, tool, own);
 }
 
 int CAccelerandoChunk::GetToolId() const {

@@ -97,7 +97,7 @@ public:
 
     std::int32_t GetBasePitch() const override;
     int GetVoice() const override { return -1; }
-    bool AcceptsTool(std::uint32_t flags, std::uint32_t mode, int tool) const override;
+    bool AcceptsTool(std::uint32_t extra, std::uint32_t mode, int tool) const override;
     int GetToolId() const override;
     void BuildHitRects(HitRectPool& pool, std::int32_t x, std::int32_t unit,
                        std::vector<std::int32_t>& list) override;
@@ -159,6 +159,6 @@ namespace ly {
 
 // The tools a tempo or dynamics line piece takes: any tool when FLAGS has bit 0; deleting with no
 // tool or one of the symbol's own (OWNTOOL); selecting and properties; inserting with no tool.
-bool AcceptsLineTool(std::uint32_t flags, std::uint32_t mode, int tool, bool ownTool);
+bool AcceptsLineTool(std::uint32_t extra, std::uint32_t mode, int tool, bool ownTool);
 
 }  // namespace ly

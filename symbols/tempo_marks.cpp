@@ -156,8 +156,8 @@ CMeasureChunk* CTempoMarkChunk::PasteInto(CMeasure& target, CEditTransaction& tr
     return copy;
 }
 
-bool CTempoMarkChunk::AcceptsTool(std::uint32_t flags, std::uint32_t mode, int tool) const {
-    return ly::AcceptsMarkTool(flags, mode, tool, IsTempoTool(tool, kTool), false, true);
+bool CTempoMarkChunk::AcceptsTool(std::uint32_t extra, std::uint32_t mode, int tool) const {
+    return ly::AcceptsMarkTool(extra, mode, tool, IsTempoTool(tool, kTool), false, true);
 }
 
 CTempoMarkChunk* InsertTempoMarkChunk(CEditTransaction& transaction, CMeasure& measure, std::int32_t position,
@@ -254,8 +254,8 @@ bool CTempoSymbolChunk::Delete(CEditTransaction& transaction) {
     return true;
 }
 
-bool CTempoSymbolChunk::AcceptsTool(std::uint32_t flags, std::uint32_t mode, int tool) const {
-    return ly::AcceptsMarkTool(flags, mode, tool, IsTempoTool(tool, kFirstTool + 7), false, true);
+bool CTempoSymbolChunk::AcceptsTool(std::uint32_t extra, std::uint32_t mode, int tool) const {
+    return ly::AcceptsMarkTool(extra, mode, tool, IsTempoTool(tool, kFirstTool + 7), false, true);
 }
 
 CMeasureChunk* CTempoSymbolChunk::PasteInto(CMeasure& target, CEditTransaction& transaction,

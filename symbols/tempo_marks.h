@@ -30,7 +30,7 @@ public:
     void Draw(CScoreDrawContext& context, HitRect& rect, std::uint32_t flags, std::int32_t extra) override;
     // Records the values and the shown state (so that undo restores them), then the deletion.
     bool Delete(CEditTransaction& transaction) override;
-    bool AcceptsTool(std::uint32_t flags, std::uint32_t mode, int tool) const override;
+    bool AcceptsTool(std::uint32_t extra, std::uint32_t mode, int tool) const override;
     int GetToolId() const override { return kTool; }
     // None for a mark that is not shown; else one from half a unit left of the mark to eight
     // units right of it, from the placement six steps upward.
@@ -86,7 +86,7 @@ public:
     // Records placement, tempo, text and the shown state (so that undo restores them), then the
     // deletion.
     bool Delete(CEditTransaction& transaction) override;
-    bool AcceptsTool(std::uint32_t flags, std::uint32_t mode, int tool) const override;
+    bool AcceptsTool(std::uint32_t extra, std::uint32_t mode, int tool) const override;
     int GetToolId() const override;
     // The custom text; the width follows it.
     void SetText(const std::string& text) override;

@@ -109,8 +109,8 @@ bool CTextChunk::Delete(CEditTransaction& transaction) {
     return true;
 }
 
-bool CTextChunk::AcceptsTool(std::uint32_t flags, std::uint32_t mode, int tool) const {
-    if (flags & ly::kToolForce) return true;
+bool CTextChunk::AcceptsTool(std::uint32_t extra, std::uint32_t mode, int tool) const {
+    if (extra & ly::kToolForce) return true;
     if ((mode & ly::kEditModeInsert) && tool == kTool) return true;
     if (mode & ly::kEditModeSelect) return true;
     return (mode & ly::kEditModeDeleteGroup) && (tool == kTool || tool == 0);

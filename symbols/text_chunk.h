@@ -24,7 +24,7 @@ public:
     void Draw(CScoreDrawContext& context, HitRect& rect, std::uint32_t flags, std::int32_t extra) override;
     // Records the text (so that undo restores it), then the deletion.
     bool Delete(CEditTransaction& transaction) override;
-    bool AcceptsTool(std::uint32_t flags, std::uint32_t mode, int tool) const override;
+    bool AcceptsTool(std::uint32_t extra, std::uint32_t mode, int tool) const override;
     int GetToolId() const override { return kTool; }
     // From the mark's x to its measured width right of it, from the placement down by the
     // measured height.

@@ -23,7 +23,6 @@ namespace {
 using ly::ClampToInt32;
 
 // Edit-mode bits the trill answers to.
-constexpr std::uint32_t kAnyTool = 0x1;
 constexpr std::uint32_t kModeInsert = 0x10;
 constexpr std::uint32_t kModeDelete = 0x40;
 constexpr std::uint32_t kModeSelect = 0x100;
@@ -54,8 +53,8 @@ std::int32_t CTrillChunk::GetBasePitch() const {
     return trill ? trill->GetBasePitch() : 0;
 }
 
-bool CTrillChunk::AcceptsTool(std::uint32_t flags, std::uint32_t mode, int tool) const {
-    if (flags & kAnyTool) return true;
+bool CTrillChunk::AcceptsTool(std::uint32_t extra, std::uint32_t mode, int tool) const {
+    if (extra & ly::kToolForce) return true;
     if ((mode & kModeInsert) && IsAccidentalTool(tool)) return true;
     if ((mode & kModeDelete) && (tool == 0 || tool == kTrillTool || IsAccidentalTool(tool))) return true;
     if (mode & (kModeSelect | kModeVoice | kModeProperties)) return true;

@@ -27,7 +27,7 @@ public:
     CTrillChunkData* GetTrill() const;
 
     std::int32_t GetBasePitch() const override;
-    bool AcceptsTool(std::uint32_t flags, std::uint32_t mode, int tool) const override;
+    bool AcceptsTool(std::uint32_t extra, std::uint32_t mode, int tool) const override;
     int GetToolId() const override { return kTrillTool; }
     void BuildHitRects(HitRectPool& pool, std::int32_t x, std::int32_t unit,
                        std::vector<std::int32_t>& list) override;

@@ -50,10 +50,10 @@ CTupletChunk::~CTupletChunk() {
     if (CTupletChunkData* tuplet = GetTuplet()) tuplet->RemovePiece(this);
 }
 
-bool CTupletChunk::AcceptsTool(std::uint32_t flags, std::uint32_t mode, int tool) const {
+bool CTupletChunk::AcceptsTool(std::uint32_t extra, std::uint32_t mode, int tool) const {
     // Any tool when asked; deleting or inserting with no tool or a tuplet tool; selecting,
     // properties and voice changes; inserting with no tool.
-    if (flags & 1) return true;
+    if (extra & 1) return true;
     if ((mode & 0x40) && (tool == 0 || IsTupletTool(tool))) return true;
     if (mode & (0x100 | 0x400 | 0x100000)) return true;
     return (mode & 0x10) && (mode & 0x10000) && tool == 0;

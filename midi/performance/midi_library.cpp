@@ -1,11 +1,20 @@
 #include "midi/performance/midi_library.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/cstring.h"
+#include "platform/desktop.h"
+#include "platform/files.h"
 #include "platform/interaction.h"
 #include "platform/mididevices.h"
+#include "platform/resources.h"
+#include "platform/wave_sound.h"
 
 static_assert(LY5_TECH_MIDIPORT == MOD_MIDIPORT && LY5_TECH_SOFTWARE_SYNTH == MOD_SWSYNTH);
 static_assert(LY5_SUPPORT_VOLUME == MIDICAPS_VOLUME && LY5_SUPPORT_LR_VOLUME == MIDICAPS_LRVOLUME);
@@ -19,13 +28,35 @@ struct MidiLibrary {
     LY5TIMER_ENTRY_POINTS(LY_ENTRY_POINTER)
 #undef LY_ENTRY_POINTER
     PFN_ly5TimerDevices ly5TimerDevices = nullptr;
+    PFN_ly5TimerRescanDevices ly5TimerRescanDevices = nullptr;
+    PFN_ly5TimerPlaySound ly5TimerPlaySound = nullptr;
 };
 
 MidiLibrary g_library;
 
-// The device source in place before the library's own, while that one is installed.
-bool g_sourceInstalled = false;
-ly::MidiDeviceSourceService::Value g_formerSource;
+// A service of the library's own while it is held, and the one in place before it.
+template <class Service>
+class LibraryService {
+public:
+    void Install(typename Service::Value value) {
+        if (installed_) return;
+        former_ = ly::SetService<Service>(std::move(value));
+        installed_ = true;
+    }
+    void Remove() {
+        if (!installed_) return;
+        ly::SetService<Service>(std::move(former_));
+        former_ = {};
+        installed_ = false;
+    }
+
+private:
+    bool installed_ = false;
+    typename Service::Value former_{};
+};
+
+LibraryService<ly::MidiDeviceSourceService> g_deviceSource;
+LibraryService<ly::SoundService> g_sound;
 
 // The library's devices, read from its table on every call (none once it is freed).
 class TimerLibraryDevices : public ly::IMidiDeviceSource {
@@ -54,17 +85,30 @@ private:
     }
 };
 
-void InstallDeviceSource() {
-    if (!g_library.ly5TimerDevices || g_sourceInstalled) return;
-    g_formerSource = ly::SetService<ly::MidiDeviceSourceService>(std::make_shared<TimerLibraryDevices>());
-    g_sourceInstalled = true;
-}
+// The largest sound file read (a minute of 48 kHz 32-bit stereo is about 23 MB).
+constexpr std::size_t kMaxSoundFileBytes = 64u << 20;
+constexpr char kResourcePrefix[] = "resource:";
 
-void RemoveDeviceSource() {
-    if (!g_sourceInstalled) return;
-    ly::SetService<ly::MidiDeviceSourceService>(std::move(g_formerSource));
-    g_formerSource = nullptr;
-    g_sourceInstalled = false;
+// PlaySound through the library: a sound resource ("resource:<id>", the file sounds/<id>.wav) or
+// a WAV file, decoded here and played there; "" stops the sound.
+BOOL PlayThroughLibrary(const std::string& sound, DWORD flags) {
+    if (!g_library.ly5TimerPlaySound) return FALSE;
+    if (sound.empty()) return g_library.ly5TimerPlaySound(nullptr, 0, 0, 0) ? TRUE : FALSE;
+    std::vector<std::uint8_t> bytes;
+    if (sound.rfind(kResourcePrefix, 0) == 0) {
+        const auto data = ly::FindResource("sounds/" + sound.substr(std::strlen(kResourcePrefix)) + ".wav");
+        if (!data) return FALSE;
+        bytes.assign(data->begin(), data->end());
+    } else if (auto file = ly::ReadFileBytes(sound, kMaxSoundFileBytes)) {
+        bytes = std::move(*file);
+    } else {
+        return FALSE;
+    }
+    ly::WaveSound wave;
+    if (!ly::DecodeWave(bytes, wave) || wave.FrameCount() == 0) return FALSE;
+    const int frames = static_cast<int>(std::min<std::size_t>(wave.FrameCount(), INT_MAX / 2));
+    const int wait = (flags & SND_ASYNC) ? 0 : 1;
+    return g_library.ly5TimerPlaySound(wave.frames.data(), frames, wave.sampleRate, wait) ? TRUE : FALSE;
 }
 
 }  // namespace
@@ -91,7 +135,8 @@ bool LoadMidiLibrary(HWND window, const char* library) {
         g_library = {};
         return false;
     }
-    InstallDeviceSource();
+    if (g_library.ly5TimerDevices) g_deviceSource.Install(std::make_shared<TimerLibraryDevices>());
+    if (g_library.ly5TimerPlaySound) g_sound.Install(&PlayThroughLibrary);
     return true;
 }
 
@@ -105,13 +150,20 @@ void BindMidiLibrary() {
 #undef LY_BIND
     g_library.ly5TimerDevices =
         reinterpret_cast<PFN_ly5TimerDevices>(GetProcAddress(module, "ly5TimerDevices"));
+    g_library.ly5TimerRescanDevices =
+        reinterpret_cast<PFN_ly5TimerRescanDevices>(GetProcAddress(module, "ly5TimerRescanDevices"));
+    g_library.ly5TimerPlaySound =
+        reinterpret_cast<PFN_ly5TimerPlaySound>(GetProcAddress(module, "ly5TimerPlaySound"));
 }
+
+bool RescanMidiDevices() { return g_library.ly5TimerRescanDevices && g_library.ly5TimerRescanDevices() == 1; }
 
 bool IsMidiLibraryLoaded() { return g_library.module != nullptr; }
 
 void FreeMidiLibrary() {
     if (!g_library.module) return;
-    RemoveDeviceSource();
+    g_deviceSource.Remove();
+    g_sound.Remove();
     if (g_library.BeforeFreeDll) g_library.BeforeFreeDll();
     HMODULE module = g_library.module;
     g_library = {};

@@ -15,11 +15,15 @@ inline constexpr UINT IDS_MIDI_LIBRARY_FAILED = 44178;
 // with WINDOW (the playback window). A library that cannot be loaded is reported with message
 // 44178 and start-up goes on; one whose InitializeDll does not answer 1 is unloaded without a
 // word. True when the library is held. A library that lists its devices becomes the source of
-// the MIDI device list (platform/mididevices.h) while it is held.
+// the MIDI device list (platform/mididevices.h) while it is held; one that plays sounds becomes
+// the sound service of PlaySound (platform/desktop.h).
 bool LoadMidiLibrary(HWND window, const char* library = kMidiLibraryName);
 // Looks up the entry points of the loaded library; missing ones stay unbound.
 void BindMidiLibrary();
 bool IsMidiLibraryLoaded();
+// The library lists the MIDI system's devices again (a device plugged in since the start); true
+// when its list is current. Not while it plays, records or passes input through.
+bool RescanMidiDevices();
 // At exit: the former device source is put back, BeforeFreeDll is called, then the library
 // is freed and every entry forgotten, so that later calls (a playback window stopping on its
 // way out) do nothing.

@@ -157,16 +157,67 @@ CMidiPortManager* CMidiPortManager::Instance() { return g_portManager; }
 bool CMidiPortManager::ShowDevicesDialog(CWnd* parent) {
     MidiDevicesDialogRunner run = ly::GetService<MidiDevicesDialogService>();
     if (!run) return false;
+    // Thru holds its inputs open: it stops while the devices are listed and chosen, and runs again
+    // on the devices chosen.
+    const bool thru = timerlib::StopEcho() != 0;
+    RefreshDevices();
     const MidiOutPortList outputs = m_ports;
     const MidiInDeviceList inputs = m_inputs;
     DWORD outputMask = m_dwOutputMask;
     DWORD inputMask = m_dwInputMask;
-    if (!run(parent, outputs, inputs, outputMask, inputMask)) return false;
-    m_dwOutputMask = outputMask;
-    m_dwInputMask = inputMask;
-    // Thru runs on the devices chosen when it started.
-    if (timerlib::StopEcho()) StartEchoIfEnabled();
-    return true;
+    const bool ok = run(parent, outputs, inputs, outputMask, inputMask);
+    if (ok) {
+        m_dwOutputMask = outputMask;
+        m_dwInputMask = inputMask;
+    }
+    if (thru) StartEchoIfEnabled();
+    return ok;
+}
+
+void CMidiPortManager::RefreshDevices() {
+    const CMidiPlayback* playback = CMidiPlayback::Instance();
+    if (playback && (playback->IsPlaying() || playback->IsRecording())) return;
+    RescanMidiDevices();
+    std::vector<std::string> chosenOutputs, chosenInputs;
+    for (const CMidiOutPort& port : m_ports)
+        if (port.GetDeviceId() >= 0 && PortMaskHas(port.GetDeviceId(), m_dwOutputMask))
+            chosenOutputs.push_back(port.GetName());
+    for (const CMidiInDevice& device : m_inputs)
+        if (PortMaskHas(device.GetDeviceId(), m_dwInputMask)) chosenInputs.push_back(device.GetName());
+    const bool mapper = PortMaskHas(-1, m_dwOutputMask);
+
+    MidiOutPortList ports = EnumerateMidiOutDevices();
+    std::vector<bool> taken(m_ports.size(), false);
+    for (CMidiOutPort& port : ports) {
+        for (std::size_t i = 0; i < m_ports.size(); ++i) {
+            const CMidiOutPort& old = m_ports[i];
+            if (taken[i] || (old.GetDeviceId() < 0) != (port.GetDeviceId() < 0) ||
+                old.GetName() != port.GetName())
+                continue;
+            taken[i] = true;
+            port.m_wLevelA = old.m_wLevelA;
+            port.m_wLevelB = old.m_wLevelB;
+            port.m_groups = old.m_groups;
+            port.m_slots = old.m_slots;
+            break;
+        }
+    }
+    // The first device of each chosen name.
+    auto maskOf = [](const auto& devices, const std::vector<std::string>& names) {
+        DWORD mask = 0;
+        for (const std::string& name : names)
+            for (const auto& device : devices)
+                if (device.GetDeviceId() >= 0 && device.GetName() == name) {
+                    mask |= PortMaskBit(device.GetDeviceId());
+                    break;
+                }
+        return mask;
+    };
+    m_ports = std::move(ports);
+    m_dwOutputMask = mapper ? PortMaskBit(-1) : maskOf(m_ports, chosenOutputs);
+    if (m_dwOutputMask == 0) m_dwOutputMask = PortMaskBit(-1);
+    m_inputs = EnumerateMidiInDevices();
+    m_dwInputMask = maskOf(m_inputs, chosenInputs);
 }
 
 bool CMidiPortManager::ShowInstrumentSettings(CWnd* parent) {

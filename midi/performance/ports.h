@@ -125,8 +125,13 @@ public:
     DWORD GetOutputMask() const { return m_dwOutputMask; }
     DWORD GetInputMask() const { return m_dwInputMask; }
     DWORD GetInputDeviceMask() const { return m_dwInputMask; }
-    // Runs the devices dialog; on OK takes both masks over and restarts thru when it ran.
+    // Reads the devices afresh (a device plugged in since is offered), then runs the devices
+    // dialog; on OK takes both masks over. Thru, stopped meanwhile, runs again after either answer.
     bool ShowDevicesDialog(CWnd* parent);
+    // The device lists read again from the MIDI system. The chosen devices stay chosen by name
+    // (a mapper choice stays; a chosen output that is gone leaves the mapper) and a port still
+    // there keeps its channels and levels. Not while thru runs or anything plays or records.
+    void RefreshDevices();
     // Runs the instrument settings on a copy of the ports; on OK copies the channel groups back.
     bool ShowInstrumentSettings(CWnd* parent);
     // SendPortLevels of every selected port.

@@ -130,6 +130,13 @@ bool SynthRenderToFile(OutputDevice* synth, const std::string& path, Nanos now, 
 // Whether a JACK server runs (never starts one).
 bool JackServerRuns();
 
+// The FluidSynth audio drivers of the sound systems that are there, in the order to try them:
+// PulseAudio (or PipeWire's server for it), a running JACK server, ALSA devices. Empty on a
+// machine without sound.
+std::vector<const char*> AudioDrivers();
+// FluidSynth logs nothing.
+void QuietFluidSynth();
+
 // The ports of the running MIDI system (ALSA sequencer, else a running JACK server); none when
 // neither is there.
 void ListMidiSystemDevices(std::vector<std::unique_ptr<OutputDevice>>& outputs,

@@ -1268,6 +1268,103 @@ int Engine::DeviceName(bool outputs, int device, char* buffer, int size) {
     return 1;
 }
 
+namespace {
+
+// Takes from HELD the device named NAME, or null when none is.
+template <class Device>
+std::unique_ptr<Device> TakeNamed(std::vector<std::unique_ptr<Device>>& held, const std::string& name) {
+    for (auto& device : held)
+        if (device && device->Name() == name) return std::move(device);
+    return nullptr;
+}
+
+// The new list: the devices outside the MIDI system first, as they were, then the MIDI system's
+// ports in LISTED's order, each the device already held under its name when there is one. What
+// is left in HELD is no longer listed.
+template <class Device>
+std::vector<std::unique_ptr<Device>> MergeListed(std::vector<std::unique_ptr<Device>>& held,
+                                                 std::vector<std::unique_ptr<Device>>& listed) {
+    std::vector<std::unique_ptr<Device>> merged;
+    for (auto& device : held)
+        if (device && !device->InMidiSystem()) merged.push_back(std::move(device));
+    for (auto& fresh : listed) {
+        std::unique_ptr<Device> kept = TakeNamed(held, fresh->Name());
+        merged.push_back(kept ? std::move(kept) : std::move(fresh));
+    }
+    return merged;
+}
+
+}  // namespace
+
+int Engine::RescanDevices() {
+    {
+        std::lock_guard lock(mutex_);
+        if (state_ != ClockState::Stopped || recording_ || echo_) return 0;
+    }
+    {
+        std::lock_guard devices(devicesMutex_);
+        if (FakeDevicesLocked()) return 1;
+    }
+    std::vector<std::unique_ptr<OutputDevice>> listedOutputs;
+    std::vector<std::unique_ptr<InputDevice>> listedInputs;
+    ListMidiSystemDevices(listedOutputs, listedInputs);
+    std::vector<std::unique_ptr<OutputDevice>> goneOutputs;
+    std::vector<std::unique_ptr<InputDevice>> goneInputs;
+    {
+        std::lock_guard devices(devicesMutex_);
+        std::vector<std::unique_ptr<OutputDevice>> outputs = MergeListed(outputs_, listedOutputs);
+        std::vector<std::unique_ptr<InputDevice>> inputs = MergeListed(inputs_, listedInputs);
+        std::lock_guard lock(mutex_);
+        outputs_.swap(outputs);
+        inputs_.swap(inputs);
+        goneOutputs = std::move(outputs);
+        goneInputs = std::move(inputs);
+        sounding_.clear();
+        clickSounding_ = false;
+    }
+    // The ports gone from the list close outside the lock: their threads may be waiting for it.
+    for (auto& input : goneInputs)
+        if (input) input->Close();
+    for (auto& output : goneOutputs)
+        if (output) output->Close();
+    return 1;
+}
+
+bool Engine::FakeDevicesLocked() const {
+    for (const auto& device : outputs_)
+        if (dynamic_cast<const FakeOutput*>(device.get())) return true;
+    for (const auto& device : inputs_)
+        if (dynamic_cast<const FakeInput*>(device.get())) return true;
+    return false;
+}
+
+int Engine::PlaySound(const float* frames, int count, int rate, bool wait) {
+    if (!frames || count <= 0) {
+        sound_.Stop();
+        return 1;
+    }
+    if (rate <= 0) return 0;
+    {
+        std::lock_guard devices(devicesMutex_);
+        if (FakeDevicesLocked()) {
+            ++soundsTaken_;
+            lastSoundFrames_ = count;
+            lastSoundRate_ = rate;
+            return 1;
+        }
+    }
+    return sound_.Play(std::vector<float>(frames, frames + 2 * static_cast<std::size_t>(count)), rate, wait)
+               ? 1
+               : 0;
+}
+
+int Engine::TakeSounds(int* frames, int* rate) {
+    std::lock_guard devices(devicesMutex_);
+    if (frames) *frames = lastSoundFrames_;
+    if (rate) *rate = lastSoundRate_;
+    return std::exchange(soundsTaken_, 0);
+}
+
 const ly5DeviceList* Engine::Devices() {
     std::lock_guard devices(devicesMutex_);
     ly5DeviceList& list = deviceList_;

@@ -15,6 +15,7 @@
 
 #include "platform/ly5timer/devices.h"
 #include "platform/ly5timer/ly5timer.h"
+#include "platform/ly5timer/sound_output.h"
 
 class CWinThread;
 
@@ -106,6 +107,15 @@ public:
 
     // The devices' table of ly5TimerDevices.
     const ly5DeviceList* Devices();
+    // Lists the MIDI system's ports again (ly5TimerRescanDevices): the devices still there keep
+    // their objects, the others go. Only while nothing plays, records or passes input through;
+    // fake devices stay as they are.
+    int RescanDevices();
+    // Plays COUNT stereo frames at RATE through the audio output (ly5TimerPlaySound); null FRAMES
+    // stop the sound playing. With fake devices nothing sounds: the sound is counted for
+    // TakeSounds instead.
+    int PlaySound(const float* frames, int count, int rate, bool wait);
+    int TakeSounds(int* frames, int* rate);
 
 private:
     enum class ClockState { Stopped, Frozen, WaitingForInput, Running };
@@ -179,6 +189,8 @@ private:
     DWORD UpdateInputs();
     void ReplaceDevices(std::vector<std::unique_ptr<OutputDevice>> outputs,
                         std::vector<std::unique_ptr<InputDevice>> inputs);
+    // Fake devices stand in for the real ones (under devicesMutex_).
+    bool FakeDevicesLocked() const;
 
     int SetDirectionLocked(Buffer* buffer, int direction);
     Buffer* FindLocked(LY5BUFFER buffer) const;
@@ -260,6 +272,13 @@ private:
     std::vector<std::unique_ptr<InputDevice>> inputs_;
     bool scanned_ = false;
     ly5DeviceList deviceList_{};
+
+    // The program's sounds, and those taken while fake devices stand in (count, last one's length
+    // and rate), under devicesMutex_.
+    SoundOutput sound_;
+    int soundsTaken_ = 0;
+    int lastSoundFrames_ = 0;
+    int lastSoundRate_ = 0;
 
     // The watcher's thread and its own lock.
     CWinThread* watchThread_ = nullptr;

@@ -100,6 +100,10 @@ LY5_EXPORT int IsPending_WM_INPUTEVENT(LY5BUFFER b) {
 // ---- The device list
 
 LY5_EXPORT const ly5DeviceList* ly5TimerDevices() { return E() ? E()->Devices() : nullptr; }
+LY5_EXPORT int ly5TimerRescanDevices() { return E() ? E()->RescanDevices() : 0; }
+LY5_EXPORT int ly5TimerPlaySound(const float* frames, int frameCount, int sampleRate, int wait) {
+    return E() ? E()->PlaySound(frames, frameCount, sampleRate, wait != 0) : 0;
+}
 
 // ---- Test control
 
@@ -120,6 +124,7 @@ const ly5TestControl kTestControl = {
     [](int device, char* buffer, int size) { return E() ? E()->DeviceName(false, device, buffer, size) : 0; },
     []() { return E() ? E()->UseFakeDevices(0, 0) : 0; },
     [](const char* path, int tailMs) { return E() ? E()->RenderSynthToFile(path, tailMs) : 0; },
+    [](int* frames, int* rate) { return E() ? E()->TakeSounds(frames, rate) : 0; },
 };
 
 }  // namespace

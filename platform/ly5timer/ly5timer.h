@@ -190,6 +190,24 @@ extern "C" {
 typedef const ly5DeviceList* (*PFN_ly5TimerDevices)();
 }
 
+// "ly5TimerRescanDevices" (looked up on its own) lists the MIDI system's devices again, so that a
+// device plugged in since is offered: the devices still there keep their numbers' order among
+// themselves and their open state; the software synth stays first. It does nothing and answers
+// 0 while a timer runs, a recording is on or input passes through; 1 when the list is current.
+extern "C" {
+typedef int (*PFN_ly5TimerRescanDevices)();
+}
+
+// ---- Sounds
+//
+// "ly5TimerPlaySound" (looked up on its own) plays FRAMECOUNT frames of FRAMES (left and right
+// sample of each, -1..1) at SAMPLERATE frames a second through the audio output the software synth
+// uses, in place of a sound still playing; with WAIT it returns once the sound has played. Null
+// FRAMES stop the sound. Answers 0 when there is no sound system (nothing sounds), else 1.
+extern "C" {
+typedef int (*PFN_ly5TimerPlaySound)(const float* frames, int frameCount, int sampleRate, int wait);
+}
+
 // ---- Test control (not part of the program's interface)
 //
 // "ly5TimerTestControl" returns this table. Tests run the scheduler on a virtual clock that
@@ -229,6 +247,9 @@ struct ly5TestControl {
     // The software synth renders into the WAV file PATH along the clock instead of playing
     // through an audio device (null: stop and finish the file after TAILMS more milliseconds).
     int (*SynthRenderToFile)(const char* path, int tailMs);
+    // While fake devices stand in, sounds are not played but counted: the number taken since the
+    // last call, with the last one's frame count and rate.
+    int (*TakeSounds)(int* frames, int* rate);
 };
 
 extern "C" {

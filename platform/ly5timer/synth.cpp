@@ -52,6 +52,25 @@ void QuietFluid(int, const char*, void*) {}
 // messages that open it come in bursts (an opened document sets up every instrument).
 constexpr auto kDriverRetryDelay = std::chrono::seconds(2);
 
+}  // namespace
+
+void QuietFluidSynth() {
+    for (int level = FLUID_PANIC; level <= FLUID_DBG; ++level)
+        fluid_set_log_function(level, &QuietFluid, nullptr);
+}
+
+std::vector<const char*> AudioDrivers() {
+    std::vector<const char*> drivers;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (std::getenv("PULSE_SERVER") || (runtime && IsFile(std::string(runtime) + "/pulse/native")))
+        drivers.push_back("pulseaudio");
+    if (JackServerRuns()) drivers.push_back("jack");
+    if (IsDirectory("/dev/snd")) drivers.push_back("alsa");
+    return drivers;
+}
+
+namespace {
+
 void PutLe(std::vector<unsigned char>& out, std::uint32_t v, int bytes) {
     for (int i = 0; i < bytes; ++i) out.push_back(static_cast<unsigned char>(v >> (8 * i)));
 }
@@ -242,8 +261,7 @@ private:
     }
 
     bool CreateSynth() {
-        for (int level = FLUID_PANIC; level <= FLUID_DBG; ++level)
-            fluid_set_log_function(level, &QuietFluid, nullptr);
+        QuietFluidSynth();
         settings_ = new_fluid_settings();
         if (!settings_) return false;
         fluid_settings_setnum(settings_, "synth.sample-rate", kSampleRate);
@@ -279,13 +297,7 @@ private:
     // An audio driver on the first sound system that is there: PulseAudio (or PipeWire's
     // server for it), a running JACK server, ALSA devices.
     fluid_audio_driver_t* CreateDriver() {
-        std::vector<const char*> drivers;
-        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-        if (std::getenv("PULSE_SERVER") || (runtime && IsFile(std::string(runtime) + "/pulse/native")))
-            drivers.push_back("pulseaudio");
-        if (JackServerRuns()) drivers.push_back("jack");
-        if (IsDirectory("/dev/snd")) drivers.push_back("alsa");
-        for (const char* name : drivers) {
+        for (const char* name : AudioDrivers()) {
             fluid_settings_setstr(settings_, "audio.driver", name);
             if (fluid_audio_driver_t* d = new_fluid_audio_driver2(settings_, &SynthDevice::Render, this))
                 return d;

@@ -8,6 +8,7 @@
 #include "drawing/line_staff.h"
 #include "editing/palette_set.h"
 #include "editing/score_editor.h"
+#include "score/performance_seams.h"
 #include "symbols/arcs.h"
 #include "symbols/beam.h"
 #include "symbols/hit_parts.h"
@@ -294,6 +295,35 @@ TEST(EditorChordTools, WithAutoBeamingTwoEighthsOfABeatAreBeamedAsTheyAreEntered
     ASSERT_EQ(chords.size(), 2u);
     ASSERT_TRUE(chords[0]->IsBeamed());
     EXPECT_EQ(chords[0]->GetBeam(), chords[1]->GetBeam());
+}
+
+// A note entered with a note tool sounds its pitch for half its value; so does a head added to
+// a chord.
+TEST(EditorChordTools, APlacedNoteSoundsForHalfItsValue) {
+    struct Previews : ly::IScoreMidiPerformance {
+        struct Note {
+            int key;
+            std::int32_t duration;
+            bool operator==(const Note&) const = default;
+        };
+        void PreviewNote(int key, std::int32_t duration, int) override { notes.push_back({key, duration}); }
+        std::vector<Note> notes;
+    } previews;
+    ly::ScopedService<ly::ScoreMidiPerformanceService> performance(&previews);
+    PaletteScope palette(MODE_INSERT);
+    PaletteScope::Check(kEighth);
+    Staff s;
+    ASSERT_TRUE(s.editor.SyncCursor());
+    const std::int32_t left = s.BarLeft(1) + s.Measure(1)->GetContentLeft();
+    s.Click(s.At(left + s.Measure(1)->GetContentWidth() / 4, Staff::kSecondLine));
+    ASSERT_EQ(s.Chords(1).size(), 1u);
+    // G4 for half an eighth (a whole note is 172032 units).
+    using Note = Previews::Note;
+    EXPECT_EQ(previews.notes, (std::vector<Note>{Note{67, 172032 / 8 / 2}}));
+    // B4 added to the first bar's quarter.
+    previews.notes.clear();
+    s.editor.AddNoteHead(s.first, 0x88004);
+    EXPECT_EQ(previews.notes, (std::vector<Note>{Note{71, 172032 / 4 / 2}}));
 }
 
 }  // namespace editor_chord_tools_test

@@ -47,6 +47,7 @@ struct RecordingHost : ly::IScoreEditorHost {
     bool IsUpperPane() const override { return upper; }
     bool IsSplitPane() const override { return upper; }
     bool IsFullPageView() const override { return fullPage; }
+    bool IsScorePlaying() const override { return playing; }
     CDC* GetEditDC() override { return nullptr; }
     void ReleaseEditDC(CDC*) override {}
     void UpdateAllViews(std::intptr_t hint) override { hints.push_back(hint); }
@@ -66,6 +67,7 @@ struct RecordingHost : ly::IScoreEditorHost {
     RecordingView view;
     bool upper = false;
     bool fullPage = false;
+    bool playing = false;
     std::vector<std::intptr_t> hints;
     std::vector<ly::LayoutDamage> damaged;
     int redraws = 0;

@@ -16,6 +16,8 @@
 #include "operations/edit_transaction.h"
 #include "platform/desktop.h"
 #include "platform/wnd.h"
+#include "records/typetags.h"
+#include "score/measure.h"
 #include "symbols/marks.h"
 #include "symbols/slice.h"
 #include "symbols/stem.h"
@@ -103,6 +105,50 @@ struct Input : layouttest::LaidOut {
 constexpr std::int32_t kMiddleLine = 0x88004;
 constexpr std::int32_t kTopLine = 0x88008;
 constexpr std::int32_t kBelowStaff = 0x87FFC;
+
+// A press acts on the staff row under it, also off the staff lines (below the staff), but not in
+// the page's margins: there the row the mouse crossed last is left alone.
+TEST(EditorInput, APressInThePageMarginActsOnNoRow) {
+    PaletteScope palette(MODE_INSERT);
+    PaletteScope::Check(16510);  // p
+    Input s(1, 4);
+    LineStaff* row = s.FirstLine()->GetFirstStaff();
+    auto dynamics = [&] {
+        int count = 0;
+        for (int bar = 0; bar < 4; ++bar)
+            for (CMeasureChunk* chunk : s.Bar(bar)->GetMeasure(0)->GetChunks())
+                count += chunk->GetTypeTag() == tags::kDynamics;
+        return count;
+    };
+    CScoreDrawContext& context = *s.editor.GetDrawContext();
+    s.editor.CheckLayoutStamp();
+    const CPoint paper = context.GetPageOriginUnits(context.FindPage(s.Page(0)));
+    const ScaledSize onStaff = s.At(row, Input::Free(row), kMiddleLine);
+    // Half a margin from the paper's left and bottom edges (100 page units a pixel).
+    ScaledSize leftMargin = onStaff;
+    leftMargin.pageX = paper.x + 2286;
+    leftMargin.x = leftMargin.pageX / 100;
+    ScaledSize bottomMargin = onStaff;
+    bottomMargin.y = (paper.y + s.Page(0)->GetPaperSize().cy - 2286) / 100;
+    bottomMargin.pageY = bottomMargin.y * 100;
+    struct Case {
+        const char* where;
+        ScaledSize point;
+        int dynamics;
+    };
+    const Case cases[] = {
+        {"on the staff", onStaff, 1},
+        {"below the staff", s.At(row, Input::Free(row) / 2, kBelowStaff - 4), 2},
+        {"in the left margin", leftMargin, 2},
+        {"in the bottom margin", bottomMargin, 2},
+    };
+    for (const Case& c : cases) {
+        s.editor.OnLButtonDown(c.point, MK_LBUTTON);
+        s.editor.OnLButtonUp();
+        EXPECT_EQ(dynamics(), c.dynamics) << c.where;
+        EXPECT_EQ(s.edits.undo.UndoCount(), std::size_t(c.dynamics)) << c.where;
+    }
+}
 
 TEST(EditorInput, ReleaseClosesEveryOpenStepEvenWhenTheNudgedObjectIsGone) {
     PaletteScope palette;

@@ -396,6 +396,48 @@ TEST(EditorSpans, APedalToolClickedWithoutDraggingCreatesNothing) {
     EXPECT_EQ(s.Steps(), 0u);
 }
 
+// The pedal tool clicked on a line of pedal steps adds a step where it was clicked, one undo step.
+TEST(EditorSpans, ThePedalToolOnAPedalLineAddsAStepThere) {
+    PaletteScope palette(MODE_INSERT);
+    PaletteScope::Check(16534);
+    Staves s;
+    s.Ready();
+    CSelectionRect band;
+    band.Init(s.At(s.BarMiddle(0), 0x87FFC));
+    band.MoveTo(s.At(s.BarMiddle(2), 0x87FF8));
+    s.editor.CompletePedalLine(&band, 16534, false);
+    const auto spans = s.Spans(0, tags::kPedalLineData);
+    ASSERT_EQ(spans.size(), 1u);
+    auto* line = static_cast<CLongPedalChunkData*>(spans[0]);
+    s.Ready();
+    // The line's piece in the second bar.
+    LineStaff* row = s.editor.GetCurrentRow();
+    HitRect* piece = nullptr;
+    for (std::int32_t index : row->GetMainHits())
+        if (HitRect* r = row->GetHitPool()->Get(index))
+            if (auto* chunk = dynamic_cast<CLongPedalChunk*>(r->chunk);
+                chunk && chunk->GetMeasure() == s.Measure(0, 1))
+                piece = r;
+    ASSERT_NE(piece, nullptr);
+    const std::int32_t x = s.BarMiddle(1);
+    const ScaledSize point = s.At(x, ((piece->top + piece->bottom) / 2) >> 8);
+    lytest::UndoBytes bytes(s.score);
+    s.editor.TrackPoint(point, false, 0);
+    ASSERT_NE(s.editor.GetHover(), nullptr);
+    s.editor.ApplyTool(point, true);
+    ASSERT_EQ(line->GetSteps().size(), 3u);
+    const CLongPedalStepChunk* middle = line->GetSteps()[1];
+    EXPECT_EQ(middle->GetMeasure(), s.Measure(0, 1));
+    // The middle of the bar's content.
+    EXPECT_NEAR(middle->GetPosition(), 0x4000, 2);
+    EXPECT_EQ(s.Steps(), 2u);
+    EXPECT_EQ(s.LastStepName(), 44131);
+    ASSERT_TRUE(bytes.Edited());
+    ASSERT_TRUE(s.undoable.undo.Undo());
+    EXPECT_TRUE(bytes.Undone());
+    EXPECT_EQ(line->GetSteps().size(), 2u);
+}
+
 // ---------------------------------------------------------------- undo and the file
 
 TEST(EditorSpans, EachCompletionIsOneUndoStepAndItsSymbolSurvivesTheFile) {

@@ -250,7 +250,7 @@ TEST(ScoreEditor, ScrollingToALineLeavesASixthOfTheSpareRoomAboveIt) {
         EXPECT_EQ(s.host.view.scrolls[i].y, around.top);
 }
 
-TEST(ScoreEditor, ActiveRowsFollowTheToolAndTheShowActiveStaffPreference) {
+TEST(ScoreEditor, ActiveRowsFollowTheToolTheShowActiveStaffPreferenceAndPlayback) {
     TwoLines s;
     ASSERT_TRUE(s.editor.SyncCursor());
     const LineStaff* current = s.editor.GetCurrentRow();
@@ -264,18 +264,26 @@ TEST(ScoreEditor, ActiveRowsFollowTheToolAndTheShowActiveStaffPreference) {
     const struct {
         bool showActive;
         bool toolChecked;
+        bool playing;
         bool currentActive, otherActive;
     } table[] = {
-        {false, false, true, true},
-        {false, true, true, false},
-        {true, false, true, false},
+        {false, false, false, true, true},
+        {false, true, false, true, false},
+        {true, false, false, true, false},
+        // While the score plays every row is active, unless a tool is checked.
+        {true, false, true, true, true},
+        {true, true, true, true, false},
     };
     for (const auto& row : table) {
         show->SetValue(row.showActive ? 1 : 0);
         g_paletteSet.SetToolState(16403, row.toolChecked ? TOOL_PALETTE | TOOL_CHECKED : 0);
-        EXPECT_EQ(s.editor.IsActiveRow(current), row.currentActive) << row.showActive << row.toolChecked;
-        EXPECT_EQ(s.editor.IsActiveRow(other), row.otherActive) << row.showActive << row.toolChecked;
+        s.host.playing = row.playing;
+        EXPECT_EQ(s.editor.IsActiveRow(current), row.currentActive)
+            << row.showActive << row.toolChecked << row.playing;
+        EXPECT_EQ(s.editor.IsActiveRow(other), row.otherActive)
+            << row.showActive << row.toolChecked << row.playing;
     }
+    s.host.playing = false;
     g_paletteSet.SetToolState(16403, 0);
     g_paletteSet.SetModeFlags(0xFFFFFFFF, mode);
     // The full-page view draws every row as it prints.

@@ -12,6 +12,7 @@
 #include "score/score.h"
 #include "score/textstyle.h"
 #include "score/voicetable.h"
+#include "tests/interchange/niff_builder.h"
 #include "tests/interchange/niff_file.h"
 #include "tests/score/grid_fixture.h"
 
@@ -44,25 +45,7 @@ Bytes List(const std::string& type, const Bytes& children) {
 Bytes Zeroed(const std::string& s) { return Cat({Text(s), Bytes{0}}); }
 
 // The chunk length table, short (6a, FFIN) or long (6b), in its order.
-Bytes LengthTable(bool longForm) {
-    const struct {
-        const char* id;
-        int s, l;
-    } rows[] = {
-        {"acdl", 1, 1}, {"altg", 3, 5}, {"arpg", 1, 1},   {"artc", 2, 2},   {"augd", 0, 0},
-        {"barl", 4, 4}, {"beam", 2, 2}, {"chrd", 2, 4},   {"clef", 3, 3},   {"clt ", -1, -1},
-        {"dynm", 1, 1}, {"fing", 1, 1}, {"fntd", 9, 11},  {"glis", 0, 0},   {"gtgr", 4, 6},
-        {"hrpn", 1, 1}, {"keys", 1, 1}, {"lyrc", 3, 5},   {"nnfo", 14, 14}, {"note", 6, 6},
-        {"octv", 5, 7}, {"ornm", 2, 2}, {"part", 10, 14}, {"pghd", 0, 0},   {"pren", 1, 1},
-        {"pdlp", 1, 1}, {"rept", 3, 3}, {"rest", 6, 6},   {"slur", 0, 0},   {"stbl", -1, -1},
-        {"stem", 0, 0}, {"sthd", 0, 0}, {"stfg", 5, 5},   {"syhd", 0, 0},   {"text", 2, 4},
-        {"tie ", 0, 0}, {"time", 2, 2}, {"tmlo", 2, 2},   {"tmpo", 8, 10},  {"tmsl", 5, 5},
-        {"tupl", 0, 0},
-    };
-    Bytes out;
-    for (const auto& r : rows) out = Cat({out, Text(r.id), Be(std::uint32_t(longForm ? r.l : r.s), 4)});
-    return Chunk("clt ", out);
-}
+Bytes LengthTable(bool longForm) { return niffbuild::LengthTable(longForm); }
 
 Bytes Info(const std::string& version, const Bytes& tags) {
     Bytes body = Text(version);

@@ -327,13 +327,14 @@ TEST(MidiPorts, DevicesDialog) {
     Manager manager;
     EXPECT_FALSE(manager.ShowDevicesDialog(nullptr)) << "no dialog installed";
     ly::ScopedService<MidiDevicesDialogService> runner(&dialog::Run);
+    // Thru stops while the dialog runs and starts again on the devices then chosen.
     const struct {
         bool ok;
         int echoRunning;
         DWORD outputMask, inputMask;
         std::size_t echoStarts;
     } table[] = {
-        {false, 1, 0x2, 0x2, 0},
+        {false, 1, 0x2, 0x2, 1},
         {true, 0, 0x4, 0x0, 0},
         {true, 1, 0x4, 0x0, 1},
     };
@@ -352,8 +353,35 @@ TEST(MidiPorts, DevicesDialog) {
         EXPECT_EQ(manager.GetOutputMask(), row.outputMask);
         EXPECT_EQ(manager.GetInputMask(), row.inputMask);
         ASSERT_EQ(Library::echoStarts.size(), row.echoStarts);
-        if (row.echoStarts) EXPECT_EQ(Library::echoStarts[0].second, 0x4u);
+        if (row.echoStarts) EXPECT_EQ(Library::echoStarts[0].second, row.outputMask);
     }
+}
+
+// The dialog reads the devices afresh: a device plugged in since the start is offered, and the
+// chosen devices stay chosen by name though their numbers changed.
+TEST(MidiPorts, TheDevicesDialogListsDevicesPluggedInSinceTheStart) {
+    Devices devices;
+    Manager manager;
+    manager.m_dwOutputMask = PortMaskBit(1);  // Synth B
+    manager.m_dwInputMask = PortMaskBit(0);   // Keys
+    manager.Port(2).m_wLevelA = 0x1234;
+    ly::ScopedService<ly::MidiDeviceSourceService> plugged(std::make_shared<ly::FixedMidiDevices>(
+        std::vector<ly::MidiDeviceInfo>{Device("Synth A"), Device("New Synth"), Device("Synth B")},
+        std::vector<ly::MidiDeviceInfo>{Device("New Keys"), Device("Keys")}));
+    ly::ScopedService<MidiDevicesDialogService> runner(&dialog::Run);
+    dialog::answer = false;
+    EXPECT_FALSE(manager.ShowDevicesDialog(nullptr));
+    EXPECT_EQ(dialog::seen.outputs,
+              (std::vector<std::string>{"MIDI Mapper", "Synth A", "New Synth", "Synth B"}));
+    EXPECT_EQ(dialog::seen.inputs, (std::vector<std::string>{"New Keys", "Keys"}));
+    EXPECT_EQ(dialog::seen.outputMask, PortMaskBit(2));
+    EXPECT_EQ(dialog::seen.inputMask, PortMaskBit(1));
+    // Synth B keeps its levels on its new port.
+    ASSERT_EQ(manager.GetOutputPortCount(), 4);
+    EXPECT_EQ(manager.Port(3).GetName(), "Synth B");
+    EXPECT_EQ(manager.Port(3).m_wLevelA, 0x1234);
+    EXPECT_EQ(manager.Port(2).m_wLevelA, CMidiOutPort::kInitialLevel);
+    dialog::answer = true;
 }
 
 namespace settingsdialog {

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "platform/dynlib.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "platform/services.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -96,6 +100,54 @@ TEST(DynamicLoading, InProcessLibrariesStandIn) {
     EXPECT_FALSE(FreeLibrary(h));
     ly::UnregisterInProcessLibrary("TWAIN_32.DLL");
     EXPECT_EQ(LoadLibrary("TWAIN_32.DLL"), nullptr);
+}
+
+TEST(DynamicLoading, SystemLibrariesComeOnlyFromTheSystemFolders) {
+    const char* refused[] = {
+        "",           "libgs.so.10/x", "/usr/lib/libgs.so.10", "gs.dll",  "libgs", "libgs.so.",
+        "libgs.so.a", "lib.so",        "libgs.so..10",         "libg?.so"};
+    for (const char* name : refused) {
+        EXPECT_EQ(ly::LoadSystemLibrary(name), nullptr) << name;
+        EXPECT_NE(ly::GetLastLibraryError().find("Refused"), std::string::npos) << name;
+    }
+    // The test plugin as a system library in the second of two folders: found there by its
+    // whole path, and nowhere else (the first folder and relative folders are passed over).
+    lytest::TempDir empty, system;
+    std::filesystem::copy_file(ly::GetProgramFolder() + "libLyTestPlugin.so",
+                               system / "libLyTestPlugin.so.1");
+    {
+        ly::ScopedService<ly::SystemLibraryFoldersService> folders(
+            std::vector<std::string>{empty.path().string(), "relative/", system.path().string()});
+        HMODULE h = ly::LoadSystemLibrary("libLyTestPlugin.so.1");
+        ASSERT_NE(h, nullptr) << ly::GetLastLibraryError();
+        auto add = reinterpret_cast<int (*)(int, int)>(GetProcAddress(h, "LyTestPlugin_Add"));
+        ASSERT_NE(add, nullptr);
+        EXPECT_EQ(add(4, 5), 9);
+        EXPECT_EQ(ly::GetModuleFilePath(h), (system / "libLyTestPlugin.so.1").string());
+        EXPECT_TRUE(FreeLibrary(h));
+        EXPECT_EQ(ly::LoadSystemLibrary("libLyTestPlugin.so.2"), nullptr);
+        EXPECT_NE(ly::GetLastLibraryError().find("not found"), std::string::npos);
+    }
+    {
+        // Without system folders nothing is found, however the library is named.
+        ly::ScopedService<ly::SystemLibraryFoldersService> none(std::vector<std::string>{});
+        EXPECT_EQ(ly::LoadSystemLibrary("libz.so.1"), nullptr);
+    }
+    // An in-process stand-in takes the place of a system library of its name.
+    ly::RegisterInProcessLibrary("gsfake", {{"entry", reinterpret_cast<void*>(&FakeEntry)}});
+    HMODULE fake = ly::LoadSystemLibrary("libgsfake.so.10");
+    ASSERT_NE(fake, nullptr);
+    EXPECT_NE(GetProcAddress(fake, "entry"), nullptr);
+    EXPECT_TRUE(FreeLibrary(fake));
+    ly::UnregisterInProcessLibrary("gsfake");
+    // The system's own folders hold the compression library every Debian system has.
+    const std::vector<std::string> folders = ly::SystemLibraryFolders();
+    ASSERT_FALSE(folders.empty());
+    EXPECT_EQ(folders.front().front(), '/');
+    HMODULE z = ly::LoadSystemLibrary("libz.so.1");
+    ASSERT_NE(z, nullptr) << ly::GetLastLibraryError();
+    EXPECT_NE(GetProcAddress(z, "zlibVersion"), nullptr);
+    EXPECT_TRUE(FreeLibrary(z));
 }
 
 }  // namespace

@@ -207,6 +207,10 @@ TEST_F(Windows, DrawingOutsidePaintShowsAndScrollingMovesPixels) {
     {
         CClientDC dc(&w);
         dc.FillSolidRect(0, 0, 10, 10, RGB(0, 128, 0));
+        EXPECT_EQ(WindowFromDC(dc.m_hDC), w.m_hWnd);
+        CDC memory;
+        ASSERT_TRUE(memory.CreateCompatibleDC(&dc));
+        EXPECT_EQ(WindowFromDC(memory.m_hDC), nullptr);
     }
     QImage img = lytest::Grab(w.m_hWnd);
     EXPECT_EQ(img.pixel(5, 5), qRgb(0, 128, 0));

@@ -12,6 +12,7 @@
 #include "recognition/driver/rle_image.h"
 #include "recognition/recognition_ui.h"
 #include "tests/images/image_test_util.h"
+#include "tests/recognition/recording_ui.h"
 #include "tests/recognition/run_list_check.h"
 
 namespace rle_image_test {
@@ -33,16 +34,6 @@ ImagePtr RandomPage(int width, int height, double density, unsigned seed) {
         return on ? 1 : 0;
     });
 }
-
-class RecordingUi : public ly::IRecognitionUi {
-public:
-    void NotifyError(UINT textId, UINT captionId, UINT style) override {
-        texts.push_back(textId);
-        captions.push_back(captionId);
-        styles.push_back(style);
-    }
-    std::vector<UINT> texts, captions, styles;
-};
 
 struct PageSize {
     int width, height;
@@ -195,7 +186,7 @@ TEST(RleImage, AListThatCannotGrowFailsThePageWithOneErrorBox) {
     ASSERT_EQ(ToRecognitionPage(page.get()), 0);
     PageImageDesc desc;
     ASSERT_TRUE(DescribeRecognitionPage(page.get(), &desc));
-    RecordingUi ui;
+    lytest::RecordingUi ui;
     ly::ScopedService<ly::RecognitionUiService> installed(&ui);
     const std::int16_t sixth = 50, unit = 4;
     const std::size_t blocks = ly::GlobalBlockCount();

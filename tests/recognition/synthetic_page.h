@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "images/raster_image.h"
+#include "tests/recognition/engraved_staves.h"
+#include "tests/recognition/page_variants.h"
 
 namespace lytest {
 
@@ -113,18 +115,28 @@ public:
     void FillRect(double left, double top, double right, double bottom) {
         FillPolygon({{left, top}, {right, top}, {right, bottom}, {left, bottom}});
     }
+    // The same rectangle made paper again.
+    void EraseRect(double left, double top, double right, double bottom) {
+        ink_ = 0;
+        FillRect(left, top, right, bottom);
+        ink_ = 1;
+    }
+
+    // The staves drawn, as engraved truth (turned with the page).
+    std::vector<EngravedStave> Engraved() const {
+        std::vector<EngravedStave> out;
+        for (const Stave& s : staves_) {
+            EngravedStave e;
+            e.left = s.left;
+            e.right = s.right;
+            for (int k = 0; k < 5; ++k) e.y[k] = s.LineY(k);
+            out.push_back(e);
+        }
+        return Turned(out, angle_ * 180 / M_PI, width_, height_);
+    }
 
     // Flips about FRACTION of the pixels, chosen at random (speckle on paper and ink).
-    void AddSpeckle(double fraction, unsigned seed) {
-        std::mt19937 random(seed);
-        std::uniform_int_distribution<int> xs(0, width_ - 1), ys(0, height_ - 1);
-        const long flips = static_cast<long>(fraction * width_ * height_);
-        for (long i = 0; i < flips; ++i) {
-            const int x = xs(random), y = ys(random);
-            std::uint8_t* row = ly::GetImageRow(image_.get(), y);
-            row[x >> 3] = static_cast<std::uint8_t>(row[x >> 3] ^ (0x80 >> (x & 7)));
-        }
-    }
+    void AddSpeckle(double fraction, unsigned seed) { SpecklePage(image_.get(), fraction, seed); }
 
     // A page of K staves of music across the page: staves with barlines, notes on every line and
     // space with stems both ways, beamed groups, dots. About what a dense printed page holds.
@@ -181,7 +193,7 @@ private:
         // pixels whose centres lie inside [x0, x1)
         const int a = std::max(0, static_cast<int>(std::ceil(x0 - 0.5)));
         const int b = std::min(width_, static_cast<int>(std::ceil(x1 - 0.5)));
-        if (b > a) ly::FillBilevelRect(image_.get(), a, y, b - a, 1, 1);
+        if (b > a) ly::FillBilevelRect(image_.get(), a, y, b - a, 1, ink_);
     }
 
     // A convex polygon (page coordinates before turning).
@@ -251,6 +263,7 @@ private:
     int width_;
     int height_;
     double angle_ = 0;
+    int ink_ = 1;
     std::vector<Stave> staves_;
 };
 

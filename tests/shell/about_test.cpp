@@ -13,6 +13,7 @@
 #include "platform/stringtable.h"
 #include "shell/about_dlg.h"
 #include "shell/splash.h"
+#include "tests/performance/playback_rig.h"
 #include "tests/support/test_support.h"
 
 namespace about_test {
@@ -122,6 +123,22 @@ TEST(AboutBox, ShiftKeepsItSilentAndOkWithShiftReplays) {
     EXPECT_TRUE(beforeOk.empty());
     EXPECT_TRUE(openAfterShiftOk);
     EXPECT_EQ(sounds.played, (std::vector<std::string>{kPlay, kStop}));
+}
+
+// The chime goes to the audio output of the timer library (where fake devices stand in for the
+// machine's, it is counted instead of sounding): the whole sound resource at its own rate.
+TEST(AboutBox, TheChimePlaysThroughTheTimerLibrary) {
+    playtest::PlaybackRig rig;
+    ASSERT_TRUE(rig.Load(1, 0)) << rig.error;
+    ly::ScriptedInteractions script;
+    script.QueueDialog(ly::DialogAnswer(CAboutDlg::kTemplate).Press(IDOK));
+    CAboutDlg about(FALSE);
+    EXPECT_EQ(about.DoModal(), IDOK);
+    int frames = 0, rate = 0;
+    EXPECT_EQ(rig.test->TakeSounds(&frames, &rate), 1);
+    // resources/sounds/200.wav: 9920 frames of 16-bit mono at 16 kHz.
+    EXPECT_EQ(frames, 9920);
+    EXPECT_EQ(rate, 16000);
 }
 
 TEST(AboutBox, ASoundThatFailsIsAskedOnceMore) {

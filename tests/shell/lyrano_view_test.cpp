@@ -292,4 +292,31 @@ TEST_F(ScoreView, TheFullPageViewAndBackLeaveAnUnsplitFrameUnsplit) {
     g_paletteSet.SetModeFlags(0xFFFFFFFF, mode);
 }
 
+// In a split frame, full pages and back split the frame again and bring the score pane back to
+// where it was scrolled.
+TEST_F(ScoreView, TheMainViewAfterFullPagesRestoresTheScrollPositionInASplitFrame) {
+    const std::uint32_t mode = g_paletteSet.GetModeFlags();
+    if (CFrameWnd* child = view->GetParentFrame()) child->MoveWindow(0, 0, 500, 700);
+    CSplitterWnd* splitter = CView::GetParentSplitter(view, FALSE);
+    ASSERT_NE(splitter, nullptr);
+    splitter->SendMessage(WM_SPLIT_AT, 200);
+    ly::PumpMessages();
+    ASSERT_EQ(splitter->GetRowCount(), 2);
+    ASSERT_EQ(view->GetLowerPane(), view);
+    view->ScrollToPosition(150, 300);
+    const CPoint scrolled = view->GetScrollPosition();
+    ASSERT_NE(scrolled, CPoint(0, 0));
+
+    EXPECT_TRUE(Command(34109));
+    ly::PumpMessages();
+    ASSERT_EQ(splitter->GetRowCount(), 1);
+    EXPECT_TRUE(Command(33199));
+    ly::PumpMessages();
+    EXPECT_EQ(splitter->GetRowCount(), 2);
+    CLyrano4View* lower = view->GetLowerPane();
+    ASSERT_NE(lower, nullptr);
+    EXPECT_EQ(lower->GetScrollPosition(), scrolled);
+    g_paletteSet.SetModeFlags(0xFFFFFFFF, mode);
+}
+
 }  // namespace lyrano_view_test

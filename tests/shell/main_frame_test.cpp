@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "editing/palette_set.h"
+#include "editing/tool_box.h"
 #include "layout/page_flow.h"
 #include "midi/model/score_link.h"
 #include "platform/app_utils.h"
@@ -255,6 +256,28 @@ TEST_F(MainFrame, TheWindowAndThePalettesComeBackAfterARestart) {
     again->GetWindowRect(&rect);
     EXPECT_EQ(rect, CRect(area.left + 10, area.top + 20, area.left + 610, area.top + 420));
     EXPECT_EQ(g_paletteSet.m_positions, positions);
+}
+
+// The Voice Visibility button shows the voices' colouring of setting 160 (a dword) when the frame
+// is made: coloured voices (1, 2) show its "visible" picture, black voices (0) the other.
+TEST_F(MainFrame, TheVoiceVisibilityButtonShowsTheStoredColouring) {
+    CMainFrame* frame = Start();
+    ASSERT_NE(frame, nullptr);
+    frame->SendMessage(WM_CLOSE, 0, 0);
+    ly::PumpMessages();
+    for (std::uint32_t colouring : {0u, 1u, 2u}) {
+        app.SetSettingDword(160, colouring);
+        auto* again = new CMainFrame;
+        ASSERT_TRUE(again->LoadFrame(128));
+        app.m_pMainWnd = again;
+        CLYToolBox* bar = again->GetBar(CMainFrame::kEnfBar);
+        ASSERT_NE(bar, nullptr);
+        auto* button = dynamic_cast<CLYToolBoxBtn*>(bar->FindButton(33189));
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->GetBitmapId(0), colouring ? 645u : 649u) << colouring;
+        again->SendMessage(WM_CLOSE, 0, 0);
+        ly::PumpMessages();
+    }
 }
 
 // ---- a second start of the program

@@ -335,6 +335,14 @@ TEST_F(MusicianSession, FromStartToPrintAndSound) {
     EXPECT_TRUE(nifftest::WalksClean({nif, fin}, dir, walked)) << walked;
     for (const std::string& file : {nif, fin})
         EXPECT_EQ(nifftest::ReadFile(file).Count("note"), int(entered.size()));
+    // The NIFF file opened (File > Open): a new score of the same notes.
+    CLyrano4Doc* niffDoc = Open(nif);
+    ASSERT_NE(niffDoc, nullptr);
+    ASSERT_TRUE(niffDoc->HasOwnScore());
+    EXPECT_EQ(ScoreKeys(*niffDoc), entered);
+    Shot("niff-opened");
+    Command(kFileClose);
+    EXPECT_EQ(Documents().size(), 1u);
     if (const std::string missing = lytest::MissingReaders(); !missing.empty()) {
         std::cout << "Outside readers skipped: " << missing << "\n";
     } else {

@@ -33,13 +33,10 @@ constexpr UINT kFileNew = 57600;
 constexpr UINT_PTR kStartupTimer = 5;
 constexpr std::int32_t kUnifyScoreStep = 44157;
 
-// A recognition engine that answers the dialogs as told, notes what it was given and fills the
-// score with a one-staff piano part.
+// A recognition engine that notes what it was given and fills the score with a one-staff piano
+// part.
 struct FakeEngine : ly::IRecognitionEngine {
-    bool answer = true;
     bool succeed = true;
-    int optionsAsked = 0;
-    int pagesAsked = 0;
     struct Entry {
         std::string path;
         int page;
@@ -49,18 +46,6 @@ struct FakeEngine : ly::IRecognitionEngine {
     double width = 0, height = 0;
     int total = -1, lines = -1;
 
-    bool AskOptions(CWnd*) override {
-        ++optionsAsked;
-        return answer;
-    }
-    bool AskPages(CRecogList& jobs, CWnd*) override {
-        ++pagesAsked;
-        if (!answer) return false;
-        auto* group = new CRecogItem("Sonata", 0, &jobs);
-        group->SetMembers(std::make_unique<CRecogList>());
-        new CRecogItem(scan, 1, &jobs);
-        return true;
-    }
     int Recognize(CScore& score, CRecogList& jobs, CMultithreadProgressJob& job,
                   RecognitionStatistics& statistics) override {
         total = job.GetTotal();
@@ -78,10 +63,13 @@ struct FakeEngine : ly::IRecognitionEngine {
         if (recognised) recognised(score);
         return 1;
     }
-    std::string scan;
     // What the recognition read besides the empty part.
     std::function<void(CScore&)> recognised;
 };
+
+constexpr UINT kOptionsDialog = 20783;
+constexpr UINT kPagesDialog = 11007;
+constexpr int kAddFiles = 1024;
 
 struct NewDocumentSources : lytest::FramedApp {
     FakeEngine engine;
@@ -110,6 +98,16 @@ struct NewDocumentSources : lytest::FramedApp {
     void Command(UINT id) {
         frame->SendMessage(WM_COMMAND, id, 0);
         ly::PumpMessages();
+    }
+    // The recognition dialog lists the file PATH through Add Files and begins.
+    void QueueBegin(const std::string& path) {
+        script.QueueDialog(ly::DialogAnswer(kPagesDialog).Press(kAddFiles).Press(IDOK));
+        script.QueueDialog(ly::DialogAnswer("FileOpen").SetText(1152, path).Press(IDOK));
+    }
+    int DialogsShown(UINT id) const {
+        int n = 0;
+        for (const ly::Interaction& shown : script.Records("Dialog")) n += shown.text == std::to_string(id);
+        return n;
     }
     // A TIFF file of one bilevel page of 2550 by 3300 dots per entry of DPIS, at that resolution.
     std::string WriteScan(const std::string& name, const std::vector<int>& dpis) {
@@ -181,12 +179,13 @@ TEST_F(NewDocumentSources, RecognisedPagesMakeAScoreNamedAfterTheirFile) {
     g_paletteSet.SetModeFlags(MODE_AUTO_BEAMING | MODE_AUTO_SPACING, MODE_AUTO_BEAMING | MODE_AUTO_SPACING);
     app.m_strRecognitionJob = scan.c_str();
     app.m_dwAppFlags |= APPF_FROM_RECOGNITION;
+    script.QueueDialog(ly::DialogAnswer(kOptionsDialog).Press(IDOK));
     Command(kFileNew);
 
     CLyrano4Doc* doc = OnlyDocument();
     ASSERT_NE(doc, nullptr);
-    EXPECT_EQ(engine.optionsAsked, 1);
-    EXPECT_EQ(engine.pagesAsked, 0);
+    EXPECT_EQ(DialogsShown(kOptionsDialog), 1);
+    EXPECT_EQ(DialogsShown(kPagesDialog), 0);
     ASSERT_EQ(engine.entries.size(), 4u);
     EXPECT_EQ(engine.entries[0].path, "Etude");
     EXPECT_EQ(engine.entries[0].page, 0);
@@ -228,9 +227,10 @@ TEST_F(NewDocumentSources, APageCountsAtItsResolutionInWholeDotsPerInch) {
     };
     for (const auto& row : table) {
         SCOPED_TRACE(row.perMetre);
-        engine.scan = WriteBmpPage("page.bmp", row.width, row.height, row.perMetre);
-        ASSERT_FALSE(engine.scan.empty());
+        const std::string scan = WriteBmpPage("page.bmp", row.width, row.height, row.perMetre);
+        ASSERT_FALSE(scan.empty());
         engine.width = engine.height = -1;
+        app.m_strRecognitionJob = scan.c_str();
         app.m_dwAppFlags |= APPF_FROM_RECOGNITION;
         Command(kFileNew);
         ASSERT_NE(OnlyDocument(), nullptr);
@@ -244,7 +244,8 @@ TEST_F(NewDocumentSources, APageCountsAtItsResolutionInWholeDotsPerInch) {
 // recognised score when its view starts, and its changes are one undo step; with it off nothing
 // is asked or changed.
 TEST_F(NewDocumentSources, UnifyScoreRunsAfterRecognitionWhenItsPreferenceIsOn) {
-    engine.scan = WriteScan("page.tif", {300});
+    const std::string scan = WriteScan("page.tif", {300});
+    ASSERT_FALSE(scan.empty());
     // The recognition read the treble clef again in the second bar.
     engine.recognised = [](CScore& score) {
         CSystemManager* grid = score.GetPart(0)->GetGrid();
@@ -258,6 +259,7 @@ TEST_F(NewDocumentSources, UnifyScoreRunsAfterRecognitionWhenItsPreferenceIsOn) 
     for (const bool unify : {true, false}) {
         SCOPED_TRACE(unify);
         app.SetPreferenceBool(530, unify);
+        app.m_strRecognitionJob = scan.c_str();
         app.m_dwAppFlags |= APPF_FROM_RECOGNITION;
         Command(kFileNew);
         CLyrano4Doc* doc = OnlyDocument();
@@ -279,37 +281,45 @@ TEST_F(NewDocumentSources, UnifyScoreRunsAfterRecognitionWhenItsPreferenceIsOn) 
 }
 
 // Without a job the recognition dialog lists the pages. Cancelling it, or a run that fails,
-// leaves no document; a cancel clears the one-shot source flags.
+// leaves no document; a cancel clears the one-shot source flags. Without a recognition engine
+// Begin says so and makes no document.
 TEST_F(NewDocumentSources, CancelledOrFailedRecognitionLeavesNoDocument) {
-    engine.scan = WriteScan("page.tif", {300});
-    engine.answer = false;
+    const std::string scan = WriteScan("page.tif", {300});
+    script.QueueDialog(ly::DialogAnswer(kPagesDialog).Press(IDCANCEL));
     app.m_dwAppFlags |= APPF_FROM_RECOGNITION | APPF_FROM_MIDI_CONVERSION | APPF_SYSTEM_EDIT | 0x20 | 0x8000;
     Command(kFileNew);
     EXPECT_TRUE(Documents().empty());
-    EXPECT_EQ(engine.pagesAsked, 1);
+    EXPECT_EQ(DialogsShown(kPagesDialog), 1);
     EXPECT_EQ(app.m_dwAppFlags & (0x1u | 0x2u | 0x10u | 0x20u | 0x2000u | 0x8000u), 0u);
 
-    engine.answer = true;
     engine.succeed = false;
+    QueueBegin(scan);
     app.m_dwAppFlags |= APPF_FROM_RECOGNITION;
     Command(kFileNew);
     EXPECT_TRUE(Documents().empty());
     ASSERT_EQ(engine.entries.size(), 2u);
-    EXPECT_EQ(engine.entries[0].path, "Sonata");
+    EXPECT_EQ(engine.entries[0].path, "page");
+    EXPECT_EQ(engine.entries[0].page, 0);
+    EXPECT_EQ(engine.entries[1].path, scan);
+    EXPECT_EQ(engine.entries[1].page, 1);
     EXPECT_EQ(engine.total, 1);
     EXPECT_EQ(app.m_dwAppFlags & APPF_FROM_RECOGNITION, 0u);
 
-    // No engine at all: nothing can be recognised.
     ly::SetService<ly::RecognitionEngineService>(nullptr);
+    QueueBegin(scan);
     app.m_dwAppFlags |= APPF_FROM_RECOGNITION;
     Command(kFileNew);
     EXPECT_TRUE(Documents().empty());
+    const auto boxes = script.Records("MessageBox");
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.back().text,
+              "Recognition is not available yet: this version of Lyrano has no recognition engine.");
 }
 
 // The first source in the order recognition, structure, conversion, recovery, new MIDI wins,
 // even when it then fails.
 TEST_F(NewDocumentSources, TheFirstSourceInOrderWins) {
-    engine.scan = WriteScan("page.tif", {300});
+    QueueBegin(WriteScan("page.tif", {300}));
     const struct {
         std::uint32_t flags;
         const char* made;  // "score", "midi" or "" for no document

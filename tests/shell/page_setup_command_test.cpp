@@ -102,4 +102,22 @@ TEST_F(PageSetupCommand, CancelLeavesTheScoreAsItWas) {
     EXPECT_FALSE(doc->GetUndoList()->CanUndo());
 }
 
+// File > Print Setup, from the main window without a document, chooses the printer of later jobs.
+TEST_F(PageSetupCommand, PrintSetupChoosesThePrinter) {
+    const CString before = app.m_strPrinterName;
+    script.Queue("PrintDialog", IDOK, "Elsewhere");
+    // The menu item is enabled: a handler takes the command.
+    struct StateUI : CCmdUI {
+        BOOL enabled = -1;
+        void Enable(BOOL on) override { enabled = on; }
+    } ui;
+    ui.m_nID = ID_FILE_PRINT_SETUP;
+    ui.DoUpdate(frame, TRUE);
+    EXPECT_EQ(ui.enabled, TRUE);
+    frame->SendMessage(WM_COMMAND, ID_FILE_PRINT_SETUP, 0);
+    EXPECT_EQ(script.Records("PrintDialog").size(), 1u);
+    EXPECT_EQ(app.m_strPrinterName, "Elsewhere");
+    app.m_strPrinterName = before;
+}
+
 }  // namespace page_setup_command_test

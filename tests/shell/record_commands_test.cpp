@@ -93,6 +93,15 @@ struct RecordCommands : lytest::FramedApp {
     // A MIDI file of format 1 at 120 ticks per quarter: a conductor track in 4/4 and a piano
     // track with a C4 and an E4.
     CLyrano4Doc* OpenMidi() { return OpenMidiBytes(lytest::TwoNoteSong()); }
+    // At 120 beats per minute (a quarter lasts 500 ms): a G4 played a little late on the third
+    // beat and held a little less than a quarter, into the fake input.
+    void PlayLateShortG4() {
+        rig.Run(1020);
+        rig.test->InjectInput(0, 0x90 | 67 << 8 | 100 << 16);
+        rig.Run(450);
+        rig.test->InjectInput(0, 0x80 | 67 << 8);
+        rig.Run(100);
+    }
 };
 
 TEST_F(RecordCommands, RecordArmsThroughTheDialogAndDisarmsTheSecondTime) {
@@ -164,14 +173,9 @@ TEST_F(RecordCommands, StopQuantisesTheTakeIntoNotationInOneUndoStep) {
     EXPECT_TRUE(ScoreKeys(*doc).empty());
     const std::size_t undoBefore = doc->GetUndoList()->UndoCount();
 
-    // 120 beats per minute: a quarter lasts 500 ms.
     Command(*doc, CLyrano4Doc::kPlaybackPlay);
     ASSERT_TRUE(rig.window->IsRecording());
-    rig.Run(1020);
-    rig.test->InjectInput(0, 0x90 | 67 << 8 | 100 << 16);
-    rig.Run(450);
-    rig.test->InjectInput(0, 0x80 | 67 << 8);
-    rig.Run(100);
+    PlayLateShortG4();
     EXPECT_TRUE(ScoreKeys(*doc).empty()) << "notation before the take ends";
     Command(*doc, CLyrano4Doc::kPlaybackPlay);
     EXPECT_FALSE(rig.window->IsRecording());
@@ -226,6 +230,66 @@ TEST_F(RecordCommands, StepTimeIsAModeOfTheArmedRecording) {
     EXPECT_EQ(RecorderOf(*doc)->GetType(), kRecordStepTime);
     Command(*doc, CLyrano4Doc::kPlaybackStop);
     EXPECT_FALSE(rig.window->IsRecording());
+}
+
+// Step time ends with its recording: disarming with Record, or a finished step-time take, leaves
+// 22459 unchecked, and the next plain Record records in real time.
+TEST_F(RecordCommands, StepTimeEndsWithItsRecording) {
+    CLyrano4Doc* doc = OpenDoc(false);
+    ASSERT_NE(doc, nullptr);
+    auto arm = [&](UINT command) {
+        script.QueueDialog(ly::DialogAnswer(kTrackDialog).Press(IDOK));
+        Command(*doc, command);
+        ASSERT_TRUE(doc->HasRecordView());
+    };
+    auto take = [&]() {
+        Command(*doc, CLyrano4Doc::kPlaybackPlay);
+        EXPECT_TRUE(rig.window->IsRecording());
+        const int type = RecorderOf(*doc) ? RecorderOf(*doc)->GetType() : -1;
+        Command(*doc, CLyrano4Doc::kPlaybackStop);
+        EXPECT_FALSE(rig.window->IsRecording());
+        return type;
+    };
+    // Armed for step time, then disarmed with Record.
+    arm(CLyrano4Doc::kStepTimeRecord);
+    EXPECT_TRUE(lytest::CommandMarked(*doc, CLyrano4Doc::kStepTimeRecord));
+    Command(*doc, CLyrano4Doc::kPlaybackRecord);
+    EXPECT_FALSE(doc->HasRecordView());
+    EXPECT_FALSE(lytest::CommandMarked(*doc, CLyrano4Doc::kStepTimeRecord));
+    arm(CLyrano4Doc::kPlaybackRecord);
+    EXPECT_EQ(take(), kRecordRealTime);
+    // A step-time take recorded to its end.
+    arm(CLyrano4Doc::kStepTimeRecord);
+    EXPECT_EQ(take(), kRecordStepTime);
+    EXPECT_FALSE(lytest::CommandMarked(*doc, CLyrano4Doc::kStepTimeRecord));
+    arm(CLyrano4Doc::kPlaybackRecord);
+    EXPECT_FALSE(lytest::CommandMarked(*doc, CLyrano4Doc::kStepTimeRecord));
+    EXPECT_EQ(take(), kRecordRealTime);
+}
+
+// Closing a score while it records finishes the take as Stop does: "Save changes?" is asked, and
+// Yes saves the recorded note into the score.
+TEST_F(RecordCommands, ClosingWhileRecordingKeepsTheTake) {
+    SetLeadInMeasures(0);
+    CLyrano4Doc* doc = OpenDoc(false);
+    ASSERT_NE(doc, nullptr);
+    const std::string path = doc->GetPathName();
+    script.QueueDialog(ly::DialogAnswer(kTrackDialog).Press(IDOK));
+    Command(*doc, CLyrano4Doc::kPlaybackRecord);
+    Command(*doc, CLyrano4Doc::kPlaybackPlay);
+    ASSERT_TRUE(rig.window->IsRecording());
+    PlayLateShortG4();
+    CFrameWnd* child = FirstView(doc)->GetParentFrame();
+    ASSERT_NE(child, nullptr);
+    script.QueueMessageBox(IDYES);
+    child->SendMessage(WM_CLOSE);
+    ly::PumpMessages();
+    EXPECT_FALSE(rig.window->IsRecording());
+    EXPECT_EQ(script.Pending("MessageBox"), 0) << "Save changes? was not asked";
+
+    CLyrano4Doc* reopened = OpenScore(path);
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(ScoreKeys(*reopened), (std::vector<int>{67}));
 }
 
 // Record New Track adds "new track" at the end of the first part of a MIDI document and arms it;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "interchange/niff/niff_score_importer.h"
 #include "layout/page_flow.h"
 #include "midi/model/midi.h"
 #include "midi/model/midipart.h"
@@ -27,6 +28,7 @@
 #include "shell/lyrano_doc.h"
 #include "shell/main_frame.h"
 #include "symbols/register.h"
+#include "tests/interchange/niff_builder.h"
 #include "tests/support/page_image_file.h"
 #include "tests/support/test_support.h"
 
@@ -160,6 +162,28 @@ TEST_F(ScoreDocuments, AnOpenedScoreBuildsItsMidiPeer) {
 
 // A score whose page images are gone opens with a warning and stays open; opened for the CD
 // writer it warns of nothing and is not the score saved last.
+// A NIFF file opens as a score of its own: its notes and its staves' names come with it.
+TEST_F(ScoreDocuments, ANiffFileOpensAsAScore) {
+    ly::ScopedService<ly::ScoreImporterService> niff{&NiffScoreImporter::Instance()};
+    using namespace niffbuild;
+    Niff n;
+    n.parts.push_back(n.Part(0, "Piano", "Pno."));
+    const int name = n.strings.Add("Right hand");
+    n.pages.push_back(Page(2550, 3300,
+                           {System({Staff(300, 300, 1800, 80,
+                                          {Chunk("text", n.Offset(name), {StaffName()}), Slice(1, 0, 80),
+                                           Slice(2, 200, 80), Stem(), Note(4, 2)},
+                                          0)})}));
+    n.Write(dir / "hand.nif");
+    CLyrano4Doc* doc = Open(Path("hand.nif"));
+    ASSERT_NE(doc, nullptr);
+    EXPECT_TRUE(Boxes().empty());
+    ASSERT_EQ(doc->GetScore()->GetPartCount(), 1);
+    EXPECT_EQ(doc->GetScore()->GetPart(0)->GetGrid()->GetStaff(0)->GetName(), "Right hand");
+    EXPECT_NE(doc->GetMidi(), nullptr);
+    EXPECT_FALSE(doc->IsModified());
+}
+
 TEST_F(ScoreDocuments, MissingPageImagesWarnUnlessTheCdWriterOpens) {
     lytest::SaveTestPage(dir / "scan.tif");
     {
@@ -209,6 +233,7 @@ TEST_F(ScoreDocuments, ACopyOfAScoreTakesItsSettings) {
 // What cannot be read says so once, names the file where the framework does not, and leaves no
 // document behind.
 TEST_F(ScoreDocuments, FilesThatCannotBeReadSaySoOnce) {
+    ly::ScopedService<ly::ScoreImporterService> niff{&NiffScoreImporter::Instance()};
     Write(dir / "notes.txt", {'h', 'i'});
     Write(dir / "letter.enf", {'D', 'e', 'a', 'r', ' ', 'J', 'o', 'h', 'n', ',', '\n'});
     Bytes midi = SmallMidi();
@@ -225,8 +250,7 @@ TEST_F(ScoreDocuments, FilesThatCannotBeReadSaySoOnce) {
          Path("notes.txt") + "\ncannot be opened: files of this type are not read by this program.", ""},
         {"letter.enf", Path("letter.enf") + "\nis not a score file.", ""},
         {"broken.mid", "Wrong MIDI track header at position E", "MIDI file"},
-        {"part.nif",
-         Path("part.nif") + "\ncannot be opened: reading NIFF files is not available in this version.", ""},
+        {"part.nif", "\"\"" + Path("part.nif") + "\"\" is not a valid NIFF file !", ""},
         {"missing.enf", "Failed to open document.", ""},
     };
     for (const Case& c : cases) {

@@ -362,6 +362,22 @@ TEST_F(ViewInput, WhileTextIsTypedOnlyTheClipboardAcceleratorsFire) {
     ::DestroyAcceleratorTable(accelerators);
 }
 
+// The score window's own accelerators make the space bar Play (32922); while a text is typed
+// the space goes to the text.
+TEST_F(ViewInput, TheSpaceBarPlaysUnlessATextIsTyped) {
+    ly::SetKeyStateForTest(VK_CONTROL, false);
+    ly::SetKeyStateForTest(VK_SHIFT, false);
+    for (bool typing : {false, true}) {
+        view->typing = typing;
+        view->commands.clear();
+        view->keys.clear();
+        MSG msg{view->m_hWnd, WM_KEYDOWN, VK_SPACE, 1};
+        EXPECT_TRUE(app.PreTranslateMessage(&msg)) << typing;
+        EXPECT_EQ(view->commands, typing ? std::vector<UINT>{} : std::vector<UINT>{32922}) << typing;
+        EXPECT_EQ(view->keys, typing ? std::vector<UINT>{VK_SPACE} : std::vector<UINT>{}) << typing;
+    }
+}
+
 // The text-style menu lists the score's styles by name; the chosen one's index comes back, -1 when
 // the menu is dismissed.
 TEST_F(ViewInput, TheTextStyleMenuAnswersTheChosenStyleIndex) {

@@ -3,7 +3,9 @@
 
 #include <cstdint>
 
+#include "score/chunk.h"
 #include "symbols/stem.h"
+#include "tests/symbols/symbol_fixture.h"
 
 namespace {
 
@@ -27,7 +29,7 @@ TEST(ChordTools, AChordTakesTheToolsOfItsModeAndOnlyDotsItCanStillTakeOrLose) {
     };
     for (const Case& c : cases) {
         CStemChunk chord(1, 4, c.dots);
-        EXPECT_EQ(chord.AcceptsTool(c.flags, c.flags, c.tool), c.accepted)
+        EXPECT_EQ(chord.AcceptsTool(0, c.flags, c.tool), c.accepted)
             << std::hex << c.flags << std::dec << " " << c.tool << " " << c.dots;
     }
 }
@@ -65,6 +67,42 @@ TEST(ChordTools, InDeleteModeAChordTakesAnArticulationToolOnlyWhileItCarriesThat
         if (c.field >= 0) block.bytes[std::size_t(c.field)] = c.value;
         chord.SetArticulations(block);
         EXPECT_EQ(chord.AcceptsTool(kDelete, kDelete, c.tool), c.accepted) << c.tool << " " << c.field;
+    }
+}
+
+// One convention for every symbol's tool test: the edit-mode word comes as MODE, and EXTRA holds
+// only the tool test's own force bit. A mode word given as EXTRA is not read as a mode; the force
+// bit finds chords, rests, clefs and signatures, but passes over note heads and slices.
+TEST(ChordTools, EverySymbolReadsTheModeFromTheModeWordAndOnlyTheForceFromExtra) {
+    constexpr std::uint32_t kInsert = 0x10, kDelete = 0x40;
+    symtest::Score s;
+    CVerticalEventChunk* slice = s.AddSlice(s.Measure(0, 0), 0x1000);
+    CStemChunk* chord = s.AddChord(slice, 4, {symtest::Own(2)});
+    CRestChunk* rest = s.AddRest(s.AddSlice(s.Measure(0, 0), 0x4000), 4);
+    CClefChunk* clef = s.AddClef(s.Measure(0, 1), 0, 1);
+    CKeySignatureChunk* key = s.AddKey(s.Measure(0, 1), 2, 128);
+    CTimeSignatureChunk* time = s.AddTime(1, 3, 4);
+    ASSERT_TRUE(chord && rest && clef && key && time);
+    struct Case {
+        const char* name;
+        const CChunk* chunk;
+        std::uint32_t mode;
+        int tool;
+        bool forced;
+    };
+    const Case cases[] = {
+        {"chord", chord, kInsert, 16403, true},
+        {"rest", rest, kInsert, 16423, true},
+        {"head", chord->GetNotes()[0], kInsert, 16416, false},
+        {"slice", s.AddSlice(s.Measure(0, 0), 0x6000), kInsert, 16403, false},
+        {"clef", clef, kDelete, 16448, true},
+        {"key", key, kInsert, 16485, true},
+        {"time", time, kDelete, 16475, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_TRUE(c.chunk->AcceptsTool(0, c.mode, c.tool)) << c.name;
+        EXPECT_FALSE(c.chunk->AcceptsTool(c.mode, 0, c.tool)) << c.name;
+        EXPECT_EQ(c.chunk->AcceptsTool(ly::kToolForce, 0, 0), c.forced) << c.name;
     }
 }
 

@@ -291,19 +291,19 @@ TEST(NoteTools, InsertAndDeleteModes) {
     symtest::Score s;
     CNoteChunk* head = Head(s, 0, 0x1000, Own(4));
     constexpr std::uint32_t kInsert = 0x10, kDelete = 0x40;
-    EXPECT_TRUE(head->AcceptsTool(kInsert, 0, 16416));
-    EXPECT_TRUE(head->AcceptsTool(kInsert, 0, CNoteChunk::kArpeggioTool));
-    EXPECT_FALSE(head->AcceptsTool(kInsert, 0, 16409));
-    EXPECT_FALSE(head->AcceptsTool(kInsert, 0, CNoteChunk::kTieTool));
-    EXPECT_TRUE(head->AcceptsTool(kDelete, 0, 16409));
-    EXPECT_FALSE(head->AcceptsTool(kDelete, 0, CNoteChunk::kTieTool));
+    EXPECT_TRUE(head->AcceptsTool(0, kInsert, 16416));
+    EXPECT_TRUE(head->AcceptsTool(0, kInsert, CNoteChunk::kArpeggioTool));
+    EXPECT_FALSE(head->AcceptsTool(0, kInsert, 16409));
+    EXPECT_FALSE(head->AcceptsTool(0, kInsert, CNoteChunk::kTieTool));
+    EXPECT_TRUE(head->AcceptsTool(0, kDelete, 16409));
+    EXPECT_FALSE(head->AcceptsTool(0, kDelete, CNoteChunk::kTieTool));
     CNoteChunk* next = Head(s, 0, 0x3000, Own(4));
-    EXPECT_TRUE(head->AcceptsTool(kInsert, 0, CNoteChunk::kTieTool));
-    EXPECT_TRUE(head->AcceptsTool(kInsert, 0, CNoteChunk::kGlissandoTool));
+    EXPECT_TRUE(head->AcceptsTool(0, kInsert, CNoteChunk::kTieTool));
+    EXPECT_TRUE(head->AcceptsTool(0, kInsert, CNoteChunk::kGlissandoTool));
     symtest::FakeTie tie(head, next);
-    EXPECT_FALSE(head->AcceptsTool(kInsert, 0, CNoteChunk::kTieTool));
-    EXPECT_TRUE(head->AcceptsTool(kDelete, 0, CNoteChunk::kTieTool));
-    EXPECT_FALSE(head->AcceptsTool(kDelete, 0, CNoteChunk::kGlissandoTool));
+    EXPECT_FALSE(head->AcceptsTool(0, kInsert, CNoteChunk::kTieTool));
+    EXPECT_TRUE(head->AcceptsTool(0, kDelete, CNoteChunk::kTieTool));
+    EXPECT_FALSE(head->AcceptsTool(0, kDelete, CNoteChunk::kGlissandoTool));
 }
 
 // A dragged head takes the step under the handle and its tie partner follows; a selected head

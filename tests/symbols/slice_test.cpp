@@ -301,15 +301,15 @@ TEST(SliceTools, GraceSlicesTakeOnlyShortNotes) {
     CVerticalEventChunk* grace = s.AddSlice(s.Measure(0, 0), 0x1000, true);
     CVerticalEventChunk* normal = s.AddSlice(s.Measure(0, 0), 0x2000);
     constexpr std::uint32_t kInsert = 0x10, kAnyOther = 0x1000;
-    EXPECT_FALSE(grace->AcceptsTool(kInsert | kAnyOther, 0, 16530));
-    EXPECT_TRUE(normal->AcceptsTool(kInsert, 0, 16530));
+    EXPECT_FALSE(grace->AcceptsTool(0, kInsert | kAnyOther, 16530));
+    EXPECT_TRUE(normal->AcceptsTool(0, kInsert, 16530));
     for (int tool = 16422; tool <= 16430; ++tool)
-        EXPECT_FALSE(grace->AcceptsTool(kInsert | kAnyOther, 0, tool));
-    EXPECT_TRUE(normal->AcceptsTool(kInsert, 0, 16425));
+        EXPECT_FALSE(grace->AcceptsTool(0, kInsert | kAnyOther, tool));
+    EXPECT_TRUE(normal->AcceptsTool(0, kInsert, 16425));
     for (int tool = 16400; tool <= 16408; ++tool)
-        EXPECT_EQ(grace->AcceptsTool(kInsert | kAnyOther, 0, tool), tool >= 16404 && tool <= 16406) << tool;
-    EXPECT_TRUE(grace->AcceptsTool(kInsert, 0, 16527));
-    EXPECT_TRUE(grace->AcceptsTool(kAnyOther, 0, 999));
+        EXPECT_EQ(grace->AcceptsTool(0, kInsert | kAnyOther, tool), tool >= 16404 && tool <= 16406) << tool;
+    EXPECT_TRUE(grace->AcceptsTool(0, kInsert, 16527));
+    EXPECT_TRUE(grace->AcceptsTool(0, kAnyOther, 999));
     EXPECT_FALSE(grace->AcceptsTool(0, 0, 999));
 }
 

@@ -402,5 +402,42 @@ TEST(TimerDevices, AnInputThatVanishesIsClosedAndReportedOnce) {
     lib.Unload();
 }
 
+// A port that appears after the library listed its devices is offered once the program asks for
+// the list again; the ports already listed keep their numbers, a port that went is dropped, and
+// nothing is listed again while a timer runs.
+TEST(TimerDevices, APortPluggedInLaterIsListedByARescan) {
+    MidiSystem system;
+    const std::string why = system.Start();
+    if (!why.empty()) GTEST_SKIP() << why;
+    ASSERT_EQ(system.OpenSink("lyrano-test-first"), "");
+    TimerLibrary lib;
+    MessageLog window;
+    ASSERT_TRUE(lib.Load());
+    ASSERT_EQ(lib.InitializeDll(window.hwnd()), 1);
+    auto rescan =
+        reinterpret_cast<PFN_ly5TimerRescanDevices>(GetProcAddress(lib.module, "ly5TimerRescanDevices"));
+    ASSERT_NE(rescan, nullptr);
+    const int first = FindOutputDevice(lib, "lyrano-test-first");
+    ASSERT_GE(first, 0);
+    ASSERT_EQ(system.OpenSink("lyrano-test-later"), "");
+    EXPECT_LT(FindOutputDevice(lib, "lyrano-test-later"), 0) << "listed before it was asked for";
+
+    LY5BUFFER out = lib.AllocCircularBuffer(4096);
+    ASSERT_EQ(lib.StartTimer(1, 2000, 500, -1, 0, window.hwnd(), out, 0, 0), 1);
+    EXPECT_EQ(rescan(), 0);
+    EXPECT_LT(FindOutputDevice(lib, "lyrano-test-later"), 0);
+    lib.StopTimer();
+
+    ASSERT_EQ(rescan(), 1);
+    EXPECT_EQ(FindOutputDevice(lib, "lyrano-test-first"), first);
+    EXPECT_GT(FindOutputDevice(lib, "lyrano-test-later"), first);
+    system.CloseSink("lyrano-test-first");
+    ASSERT_EQ(rescan(), 1);
+    EXPECT_LT(FindOutputDevice(lib, "lyrano-test-first"), 0);
+    EXPECT_GE(FindOutputDevice(lib, "lyrano-test-later"), 0);
+    lib.FreeCircularBuffer(out);
+    lib.Unload();
+}
+
 }  // namespace
 }  // namespace lytest

@@ -1,0 +1,102 @@
+// Staff detection on any page: the input draws staves (some cut, slanted or thick), blocks and
+// strokes on a page of its own size and resolution and flips pixels; the staff stage must end
+// without a fault or a hang with a stave list that keeps its shape.
+#include <algorithm>
+#include <memory>
+
+#include "fuzz/fuzz_target.h"
+#include "recognition/driver/page_recognizer.h"
+#include "tests/recognition/staff_page.h"
+
+namespace {
+
+struct PageDeleter {
+    void operator()(ly::RasterImage* image) const { ly::FreeImage(image); }
+};
+
+// Reads the input a byte at a time (0 when it is used up).
+class Bytes {
+public:
+    Bytes(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+    int Next() { return at_ < size_ ? data_[at_++] : 0; }
+    int Next16() { return Next() | Next() << 8; }
+    bool Left() const { return at_ < size_; }
+
+private:
+    const std::uint8_t* data_;
+    std::size_t size_;
+    std::size_t at_ = 0;
+};
+
+void Fill(ly::RasterImage* page, int x, int y, int w, int h) {
+    const int width = ly::GetImageWidth(page), height = ly::GetImageHeight(page);
+    x = std::clamp(x, 0, width);
+    y = std::clamp(y, 0, height);
+    w = std::clamp(w, 0, width - x);
+    h = std::clamp(h, 0, height - y);
+    if (w > 0 && h > 0) ly::FillBilevelRect(page, x, y, w, h, 1);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 6) return 0;
+    Bytes in(data, size);
+    const int width = 200 + in.Next16() % 1400;
+    const int height = 200 + in.Next16() % 1400;
+    const int dpi = 60 + in.Next() * 2;  // 60 .. 570
+    std::unique_ptr<ly::RasterImage, PageDeleter> ink(ly::NewBilevelImage(height, width));
+    if (!ink) return 0;
+    ly::SetImageXDpi(ink.get(), dpi);
+    while (in.Left()) {
+        switch (in.Next() % 4) {
+            case 0: {  // a stave: left, top, length, spacing, thickness, slope (a step every SLOPE px)
+                const int left = in.Next16() % width, top = in.Next16() % height,
+                          length = in.Next16() % width;
+                const int spacing = 2 + in.Next() % 40, thickness = 1 + in.Next() % 5, slope = in.Next();
+                for (int line = 0; line < 5; ++line)
+                    for (int x = left; x < left + length; x += 16) {
+                        const int drop = slope > 8 ? (x - left) / slope * (slope % 2 ? 1 : -1) : 0;
+                        Fill(ink.get(), x, top + line * spacing + drop, 16, thickness);
+                    }
+                break;
+            }
+            case 1:  // a block or a stroke
+                Fill(ink.get(), in.Next16() % width, in.Next16() % height, in.Next16() % width,
+                     in.Next() % 200);
+                break;
+            case 2: {  // a blank band across everything drawn so far
+                const int x = in.Next16() % width, w = in.Next() % 200;
+                for (int y = 0; y < height; ++y) {
+                    std::uint8_t* row = ly::GetImageRow(ink.get(), y);
+                    for (int c = x; c < std::min(width, x + w); ++c) row[c >> 3] &= ~(0x80 >> (c & 7));
+                }
+                break;
+            }
+            default: {  // flipped pixels
+                const int n = in.Next();
+                for (int i = 0; i < n; ++i) {
+                    const int x = in.Next16() % width, y = in.Next16() % height;
+                    std::uint8_t* row = ly::GetImageRow(ink.get(), y);
+                    row[x >> 3] ^= 0x80 >> (x & 7);
+                }
+            }
+        }
+    }
+
+    lytest::StaffPage page(ink.get());
+    const StaveList* list = page.recognizer().Staves();
+    if (!list) return 0;
+    lyfuzz::Check(list->count >= 0 && list->count <= kMaxStaves, "at most 36 staves");
+    for (int s = 0; s < list->count; ++s) {
+        const StaveRecord& r = list->staves[s];
+        lyfuzz::Check(r.columnCount >= 1 && r.columnCount <= StaveRecord::kColumns,
+                      "a stave has its columns");
+        for (int c = 1; c < r.columnCount; ++c)
+            lyfuzz::Check(r.columns[c].x > r.columns[c - 1].x, "columns go right");
+        for (int c = r.columnCount; c < StaveRecord::kColumns; ++c)
+            lyfuzz::Check(r.columns[c].x == 0 && r.columns[c].y[0] == 0, "columns beyond the count are zero");
+        lyfuzz::Check(r.startX == r.columns[0].x && r.endX == r.Last().x, "the ends are the outer columns");
+    }
+    return 0;
+}
