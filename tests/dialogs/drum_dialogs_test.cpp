@@ -14,6 +14,7 @@
 #include "dialogs/drum_track_create_dialog.h"
 #include "dialogs/select_auto_drum_pattern.h"
 #include "midi/model/midinote.h"
+#include "platform/datafiles.h"
 #include "platform/desktop.h"
 #include "platform/files.h"
 #include "platform/interaction.h"
@@ -426,7 +427,7 @@ TEST_F(AutoDrumTrack, ThePartAndTheSortScreenshot) {
     g.doc.counter += 6;
     CPart* second = g.score.CreatePart(1, n + 1, n + 2, n + 3, n + 4, n + 5, n + 6);
     ASSERT_NE(second, nullptr);
-    second->SetName("Drums");
+    second->StoreName("Drums");
     CSelectAutoDrumPtrn dialog(&g.score);
     dialog.m_list.Reset();
     dialog.m_list.Append("TestGamma", 0);

@@ -178,9 +178,10 @@ TEST(DrumTrackRefill, EachMeasureTakesItsEntry) {
         }
         EXPECT_EQ(keys, row.keys);
         // Refilled from a later column, the measures before it are left as they are.
+        const DrumSeen first = DrumEvents(drums->GetFirstMeasure());
         score.GetDrumTrack().Reset();
         drums->RefillDrumTrack(part->GetSystemAt(2));
-        EXPECT_EQ(DrumEvents(drums->GetFirstMeasure()).empty(), row.keys[0] == 0);
+        EXPECT_EQ(DrumEvents(drums->GetFirstMeasure()), first);
         EXPECT_EQ(drums->GetMeasureByIndex(2)->GetEventCount(), 0);
         doc.midi.SetDrumTrackPart(nullptr);
         doc.midi.UnlinkScorePeer();

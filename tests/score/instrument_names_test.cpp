@@ -109,7 +109,9 @@ TEST(InstrumentNames, CustomNameFiles) {
     ASSERT_TRUE(file.Load(path));
     EXPECT_EQ(file.Read("InstrumentNames", "40"), "Violin");
     EXPECT_EQ(file.Read("DrumNames", "36"), "Kick");
-    EXPECT_EQ(file.Read("DrumNames", "0"), " - 1 - ");
+    // Written as the list gives it; read without the blanks around it.
+    EXPECT_NE(file.Serialize().find("\r\n0= - 1 - \r\n"), std::string::npos);
+    EXPECT_EQ(file.Read("DrumNames", "0"), "- 1 -");
 
     ResetCustomNames();
     setting.owner.SetSettingString(kCustomNamesFileSetting, "");
@@ -125,7 +127,7 @@ TEST(InstrumentNames, CustomNameFiles) {
     // The names of other lists are written as those lists give them.
     ASSERT_TRUE(SaveCustomInstrumentNames(4, 7, path));
     ASSERT_TRUE(file.Load(path));
-    EXPECT_EQ(file.Read("InstrumentNames", "0"), " - 1 - ");
+    EXPECT_EQ(file.Read("InstrumentNames", "0"), "- 1 -");
     EXPECT_EQ(file.Read("DrumNames", "35"), "Acou Bass Drum");
 
     ASSERT_TRUE(ly::AtomicWriteFile(path, std::string_view("[InstrumentNames]\r\n3=Lute\r\n")));

@@ -23,6 +23,8 @@
 #include "score/interchange_seams.h"
 #include "score/part.h"
 #include "score/score.h"
+#include "score/staff.h"
+#include "score/system_manager.h"
 #include "shell/doc_templates.h"
 #include "shell/lyrano_app.h"
 #include "shell/lyrano_doc.h"

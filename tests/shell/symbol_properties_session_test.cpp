@@ -9,6 +9,7 @@
 
 #include "editing/palette_set.h"
 #include "editing/score_view_dialogs.h"
+#include "operations/edit_transaction.h"
 #include "platform/desktop.h"
 #include "platform/propsheet.h"
 #include "records/typetags.h"

@@ -12,6 +12,7 @@
 #include "platform/datafiles.h"
 #include "platform/files.h"
 #include "platform/interaction.h"
+#include "platform/paths.h"
 #include "score/paste_map.h"
 #include "symbols/guitar_chord.h"
 #include "symbols/guitar_chord_library.h"
@@ -385,7 +386,7 @@ TEST(ChordLibrary, ThePackedForm) {
         3,    0,    0,   0,                                       // three records
         1,    0,    'm', 'a', 'j', 0, '7', 0, 0,                  // C "maj" "7" ""
         0x25, 0x81, 0x13, 0x00, 0x20, 0x00,                       // two strings, primary, fret 1
-        0x46, 5,    'd', 'i', 'm', 'x', '1', '3', 0, 's', 'u', 's', 0,  // F#/G, "dimx" cut to "dim"
+        0x44, 5,    'd', 'i', 'm', 'x', '1', '3', 0, 's', 'u', 's', 0,  // F#/G, "dimx" cut to "dim"
         0x15, 2,    0x12, 0x00,                                   // one string, base fret 2
         2,    0,    0,   0,   0,   0x65,                          // D, cut off in its strings
     };
