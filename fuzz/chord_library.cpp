@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int count = library.LoadBytes(data, size);
     lyfuzz::Check(count >= -1, "a load answers below -1");
     lyfuzz::Check(count < 0 || count == library.GetCount(), "a load answers another count than it keeps");
-    lyfuzz::Check(std::size_t(library.GetCount()) * CGuitarChunkData::kSize <= size,
+    // A refused file gives the built-in library instead.
+    lyfuzz::Check(count < 0 || std::size_t(library.GetCount()) * CGuitarChunkData::kSize <= size,
                   "more records than the file holds");
     CGuchLibrary packed;
     const int unpacked = packed.LoadPacked(data, size);
