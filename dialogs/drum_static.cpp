@@ -169,8 +169,8 @@ void CDrumStatic::Draw(CDC& dc, const CRect& client) {
         CDC source;
         source.CreateCompatibleDC(&dc);
         CBitmap* old = source.SelectObject(&picture_);
-        dc.BitBlt(pictureRect_.left, pictureRect_.top, pictureRect_.Width(), pictureRect_.Height(), &source, 0, 0,
-                  SRCCOPY);
+        dc.BitBlt(pictureRect_.left, pictureRect_.top, pictureRect_.Width(), pictureRect_.Height(), &source,
+                  0, 0, SRCCOPY);
         source.SelectObject(old);
     }
     if (!font_.GetSafeHandle()) font_.CreateFont(12, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");

@@ -69,8 +69,10 @@ void CDrumTrackCreateDialog::UpdateRanges() {
     m_nLength = std::clamp(m_nLength, 1, std::max(a - m_nBegin + 1, 1));
     m_beginSpin.SetRange32(1, std::max(a, 1));
     m_lengthSpin.SetRange32(1, std::max(a - m_nBegin + 1, 1));
-    if (GetDlgItemInt(kBegin, &typed, TRUE) != UINT(m_nBegin) || !typed) SetDlgItemInt(kBegin, UINT(m_nBegin));
-    if (GetDlgItemInt(kLength, &typed, TRUE) != UINT(m_nLength) || !typed) SetDlgItemInt(kLength, UINT(m_nLength));
+    if (GetDlgItemInt(kBegin, &typed, TRUE) != UINT(m_nBegin) || !typed)
+        SetDlgItemInt(kBegin, UINT(m_nBegin));
+    if (GetDlgItemInt(kLength, &typed, TRUE) != UINT(m_nLength) || !typed)
+        SetDlgItemInt(kLength, UINT(m_nLength));
     m_beginSpin.SetPos32(m_nBegin);
     m_lengthSpin.SetPos32(m_nLength);
     m_bUpdating = false;

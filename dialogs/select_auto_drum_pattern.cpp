@@ -35,7 +35,8 @@ int CompareRows(LPARAM first, LPARAM second, LPARAM request) {
 
 }  // namespace
 
-CSelectAutoDrumPtrn::CSelectAutoDrumPtrn(CScore* score, CWnd* parent) : CDialog(kTemplate, parent), m_pScore(score) {
+CSelectAutoDrumPtrn::CSelectAutoDrumPtrn(CScore* score, CWnd* parent)
+    : CDialog(kTemplate, parent), m_pScore(score) {
     m_pPart = score ? score->GetCurrentPart() : nullptr;
     if (!m_pPart && score && score->GetPartCount() > 0) m_pPart = score->GetPart(0);
     MapControl(LBN_SETFOCUS, kEntries, [this] { SelectCurrentRow(); });
@@ -62,7 +63,8 @@ CSelectAutoDrumPtrn::CSelectAutoDrumPtrn(CScore* score, CWnd* parent) : CDialog(
         if (m_list.SwapWithNext()) RefreshEntries(+1);
     });
     MapControl(CBN_SELCHANGE, kParts, [this] { OnPartChange(); });
-    MapNotify(LVN_COLUMNCLICK, kStyles, [this](NMHDR* header, LRESULT* result) { OnColumnClick(header, result); });
+    MapNotify(LVN_COLUMNCLICK, kStyles,
+              [this](NMHDR* header, LRESULT* result) { OnColumnClick(header, result); });
 }
 
 BOOL CSelectAutoDrumPtrn::OnInitDialog() {
@@ -96,8 +98,8 @@ void CSelectAutoDrumPtrn::FillStyles() {
                               {kBeatsColumn, 50, LVCFMT_CENTER},
                               {kMeasuresColumn, 58, LVCFMT_CENTER}};
     for (int i = 0; i < 4; ++i)
-        m_styles.InsertColumn(i, ly::LoadStringById(columns[i].caption).value_or("").c_str(), columns[i].format,
-                              columns[i].width, i);
+        m_styles.InsertColumn(i, ly::LoadStringById(columns[i].caption).value_or("").c_str(),
+                              columns[i].format, columns[i].width, i);
     int number = 0;
     for (const std::string& file : CDrumData::ListStyleFiles()) {
         CDrumData style;

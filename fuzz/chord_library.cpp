@@ -32,7 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         lyfuzz::Check(r.quality[3] == 0 && r.extension[5] == 0 && r.alteration[9] == 0,
                       "a packed text runs past its field");
         int rank = i;
-        lyfuzz::Check(packed.CountSameLabel(rank) >= 1 && rank >= 0, "a record is not counted with its label");
+        lyfuzz::Check(packed.CountSameLabel(rank) >= 1 && rank >= 0,
+                      "a record is not counted with its label");
     }
     if (packed.GetCount() > 0 && packed.GetCount() < 256) {
         packed.SetPrimary(packed.GetCount() / 2);

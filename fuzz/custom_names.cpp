@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const std::string key = std::to_string(n);
             const std::optional<std::string> value = file.Read(section, key);
             if (value) {
-                lyfuzz::Check(value->size() <= ly::PrivateProfileFile::kMaxValue, "a value longer than its limit");
+                lyfuzz::Check(value->size() <= ly::PrivateProfileFile::kMaxValue,
+                              "a value longer than its limit");
                 lyfuzz::Check(ly::IsValidUtf8(*value), "a value that is not valid text");
             }
             lyfuzz::Check(again.Read(section, key) == value, "a value changes through the file form");

@@ -41,7 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             style.Seek(measure);
             std::size_t strokes = 0;
             while (const DrumEvent* e = style.Next()) {
-                lyfuzz::Check(++strokes <= style.GetEvents().size(), "a measure plays more strokes than there are");
+                lyfuzz::Check(++strokes <= style.GetEvents().size(),
+                              "a measure plays more strokes than there are");
                 lyfuzz::Check(e->ScaledLength(1920, style.GetBeats()) >= 1, "a stroke without length");
             }
         }

@@ -17,10 +17,30 @@ constexpr std::size_t kMaxFileSize = 16u << 20;
 constexpr char kTag[4] = {'L', 'Y', 'D', 'P'};
 
 constexpr const char* kCategoryNames[CDrumData::kCategories] = {
-    "Rock",         "Pop",          "Rock & Roll",       "Rhytm & Blues",     "Blues",          "Dance",
-    "Disco",        "Triad Jazz",   "Contemp Jazz",      "Latin",             "Caribbean",      "Country & Western",
-    "World Music",  "Ballroom Standard", "Ballroom Latin", "Classic",          "Swing",          "Easy Jazz",
-    "Rap",          "House",        "Trance",            "AfroCuban",         "New Country",    "Waltz",
+    "Rock",
+    "Pop",
+    "Rock & Roll",
+    "Rhytm & Blues",
+    "Blues",
+    "Dance",
+    "Disco",
+    "Triad Jazz",
+    "Contemp Jazz",
+    "Latin",
+    "Caribbean",
+    "Country & Western",
+    "World Music",
+    "Ballroom Standard",
+    "Ballroom Latin",
+    "Classic",
+    "Swing",
+    "Easy Jazz",
+    "Rap",
+    "House",
+    "Trance",
+    "AfroCuban",
+    "New Country",
+    "Waltz",
 };
 
 std::int32_t ClampTicks(std::int64_t ticks) {

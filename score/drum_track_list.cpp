@@ -104,7 +104,8 @@ void CDrumTrackList::FillGaps() {
         if (entries_.front()->GetFirst() > 0) gap(0, std::int64_t(entries_.front()->GetFirst()) - 1);
         for (std::size_t i = 0; i + 1 < entries_.size(); ++i) {
             const std::int64_t after = std::int64_t(entries_[i]->GetLast()) + 1;
-            if (entries_[i + 1]->GetFirst() > after) gap(after, std::int64_t(entries_[i + 1]->GetFirst()) - 1);
+            if (entries_[i + 1]->GetFirst() > after)
+                gap(after, std::int64_t(entries_[i + 1]->GetFirst()) - 1);
         }
         if (!entries_.back()->IsOpenEnded()) gap(std::int64_t(entries_.back()->GetLast()) + 1, kOpenEnd);
     }

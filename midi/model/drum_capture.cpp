@@ -43,7 +43,8 @@ bool CaptureDrumPattern(CMidi& midi, CMidiTrack* track, std::int32_t begin, std:
         CMidiSystem* column = measure ? measure->GetSystem() : nullptr;
         if (!column || note->GetTrack()->GetPart() != part) column = part->FindSystemAt(tick, false);
         if (!column) continue;
-        const std::int64_t per = column->GetNumerator() > 0 ? column->GetLength() / column->GetNumerator() : 0;
+        const std::int64_t per =
+            column->GetNumerator() > 0 ? column->GetLength() / column->GetNumerator() : 0;
         // A column too short for its beats gives no strokes.
         if (per <= 0) continue;
         const std::int64_t offset = std::int64_t(tick) - column->GetStartTick();

@@ -13,8 +13,8 @@
 #include "midi/model/notegroup.h"
 #include "operations/edit_transaction.h"
 #include "platform/numbers.h"
-#include "score/measure.h"
 #include "score/drum_track_list.h"
+#include "score/measure.h"
 #include "score/measure_ops.h"
 #include "score/midi_instrument.h"
 

@@ -189,7 +189,8 @@ CMidiPart* CScoreMidiRenderer::CreateMidiPartForScorePart(CPart& part, CMidi& mi
         return nullptr;
     }
     // A part that comes back (undoing its removal) plays the drum track again when it did.
-    if (score->GetCurrentPart() == &part && score->GetDrumTrack().LoadStyles()) midi.SetDrumTrackPart(midiPart);
+    if (score->GetCurrentPart() == &part && score->GetDrumTrack().LoadStyles())
+        midi.SetDrumTrackPart(midiPart);
     midi.RebuildTempoEvent();
     return midiPart;
 }

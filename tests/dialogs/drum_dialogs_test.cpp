@@ -39,7 +39,9 @@ void Drag(HWND picture, CPoint from, CPoint to) {
     ::SendMessage(picture, WM_LBUTTONUP, 0, At(to));
 }
 
-std::vector<int> Table(const std::uint8_t* keys) { return std::vector<int>(keys, keys + CDrumStatic::kPositions); }
+std::vector<int> Table(const std::uint8_t* keys) {
+    return std::vector<int>(keys, keys + CDrumStatic::kPositions);
+}
 
 std::vector<int> DefaultTable() {
     const ScoreDrumSet defaults;
@@ -102,21 +104,22 @@ TEST_F(DrumSetDialog, LinkingUnlinkingAndDefault) {
     script.QueueMessageBox(IDNO);
     std::vector<int> afterEdits;
     bool openAfterNo = false;
-    script.QueueDialog(ly::DialogAnswer(CDrumSetDlg::kTemplate)
-                           .Run([&](HWND h) {
-                               HWND picture = GetDlgItem(h, CDrumSetDlg::kPicture);
-                               CDrumStatic& d = dialog.GetPicture();
-                               // Position 8 (the bottom line) gets the hand clap.
-                               Drag(picture, Middle(d.GetPositions()[8].rect), Middle(d.FindLabel(39)->rect));
-                               ::SendMessage(picture, WM_RBUTTONDOWN, MK_RBUTTON, At(Middle(d.FindLabel(36)->rect)));
-                               ::SendMessage(picture, WM_RBUTTONDOWN, MK_RBUTTON, At(Middle(d.GetPositions()[3].rect)));
-                               afterEdits = Table(d.GetKeys().data());
-                               ::SendMessage(h, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
-                                             reinterpret_cast<LPARAM>(GetDlgItem(h, IDOK)));
-                               openAfterNo = !ly::DialogEnded(h);
-                           })
-                           .Press(CDrumSetDlg::kDefault)
-                           .Press(IDOK));
+    script.QueueDialog(
+        ly::DialogAnswer(CDrumSetDlg::kTemplate)
+            .Run([&](HWND h) {
+                HWND picture = GetDlgItem(h, CDrumSetDlg::kPicture);
+                CDrumStatic& d = dialog.GetPicture();
+                // Position 8 (the bottom line) gets the hand clap.
+                Drag(picture, Middle(d.GetPositions()[8].rect), Middle(d.FindLabel(39)->rect));
+                ::SendMessage(picture, WM_RBUTTONDOWN, MK_RBUTTON, At(Middle(d.FindLabel(36)->rect)));
+                ::SendMessage(picture, WM_RBUTTONDOWN, MK_RBUTTON, At(Middle(d.GetPositions()[3].rect)));
+                afterEdits = Table(d.GetKeys().data());
+                ::SendMessage(h, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                              reinterpret_cast<LPARAM>(GetDlgItem(h, IDOK)));
+                openAfterNo = !ly::DialogEnded(h);
+            })
+            .Press(CDrumSetDlg::kDefault)
+            .Press(IDOK));
     EXPECT_EQ(dialog.DoModal(), IDOK);
     std::vector<int> expected = DefaultTable();
     expected[8] = 39;
@@ -199,26 +202,25 @@ TEST_F(CreateDialog, TheRangeStaysInsideTheMeasures) {
     CDrumTrackCreateDialog dialog(&doc.midi);
     std::vector<std::string> tracks;
     int low = 0, high = 0;
-    script.QueueDialog(ly::DialogAnswer(CDrumTrackCreateDialog::kTemplate)
-                           .Run([&](HWND h) {
-                               tracks = dlgprobe::Items(h, CDrumTrackCreateDialog::kTrack);
-                               EXPECT_EQ(dlgprobe::Chosen(h, CDrumTrackCreateDialog::kTrack), "All");
-                               EXPECT_EQ(dlgprobe::Chosen(h, CDrumTrackCreateDialog::kCategory), "Rock");
-                               EXPECT_EQ(dlgprobe::Items(h, CDrumTrackCreateDialog::kCategory).size(), 24u);
-                           })
-                           .SetText(CDrumTrackCreateDialog::kBegin, "10")
-                           .SetText(CDrumTrackCreateDialog::kLength, "5")
-                           .Run([&](HWND h) {
-                               EXPECT_EQ(dlgprobe::Text(h, CDrumTrackCreateDialog::kBegin), "10");
-                               EXPECT_EQ(dlgprobe::Text(h, CDrumTrackCreateDialog::kLength), "3");
-                               SendDlgItemMessage(h, CDrumTrackCreateDialog::kLengthSpin, UDM_GETRANGE32,
-                                                  reinterpret_cast<WPARAM>(&low), reinterpret_cast<LPARAM>(&high));
-                           })
-                           .SetText(CDrumTrackCreateDialog::kBegin, "0")
-                           .Run([&](HWND h) {
-                               EXPECT_EQ(dlgprobe::Text(h, CDrumTrackCreateDialog::kBegin), "1");
-                           })
-                           .Press(IDCANCEL));
+    script.QueueDialog(
+        ly::DialogAnswer(CDrumTrackCreateDialog::kTemplate)
+            .Run([&](HWND h) {
+                tracks = dlgprobe::Items(h, CDrumTrackCreateDialog::kTrack);
+                EXPECT_EQ(dlgprobe::Chosen(h, CDrumTrackCreateDialog::kTrack), "All");
+                EXPECT_EQ(dlgprobe::Chosen(h, CDrumTrackCreateDialog::kCategory), "Rock");
+                EXPECT_EQ(dlgprobe::Items(h, CDrumTrackCreateDialog::kCategory).size(), 24u);
+            })
+            .SetText(CDrumTrackCreateDialog::kBegin, "10")
+            .SetText(CDrumTrackCreateDialog::kLength, "5")
+            .Run([&](HWND h) {
+                EXPECT_EQ(dlgprobe::Text(h, CDrumTrackCreateDialog::kBegin), "10");
+                EXPECT_EQ(dlgprobe::Text(h, CDrumTrackCreateDialog::kLength), "3");
+                SendDlgItemMessage(h, CDrumTrackCreateDialog::kLengthSpin, UDM_GETRANGE32,
+                                   reinterpret_cast<WPARAM>(&low), reinterpret_cast<LPARAM>(&high));
+            })
+            .SetText(CDrumTrackCreateDialog::kBegin, "0")
+            .Run([&](HWND h) { EXPECT_EQ(dlgprobe::Text(h, CDrumTrackCreateDialog::kBegin), "1"); })
+            .Press(IDCANCEL));
     EXPECT_EQ(dialog.DoModal(), IDCANCEL);
     ASSERT_EQ(tracks.size(), 3u);
     EXPECT_EQ(tracks.back(), "All");
@@ -323,7 +325,8 @@ struct AutoDrumTrack : testing::Test {
     static void Save(const char* name, int category, int beats, int measures) {
         CDrumData style(name);
         style.SetCategory(std::uint8_t(category));
-        for (int m = 0; m < measures; ++m) style.AddEvent({std::uint16_t(m), std::uint8_t(beats - 1), 0, 36, 500, 90});
+        for (int m = 0; m < measures; ++m)
+            style.AddEvent({std::uint16_t(m), std::uint8_t(beats - 1), 0, 36, 500, 90});
         ASSERT_TRUE(style.Save());
     }
     // The row of style NAME in the style list as it opens: sorted by name, ignoring case.
@@ -366,7 +369,8 @@ TEST_F(AutoDrumTrack, StylesAreInsertedMovedAndSilenced) {
                 const int row = StyleRow(h, "TestBeta");
                 ASSERT_GE(row, 0);
                 for (int c = 0; c < 4; ++c)
-                    beta.push_back(dlgprobe::ListViewColumn(h, CSelectAutoDrumPtrn::kStyles, c)[std::size_t(row)]);
+                    beta.push_back(
+                        dlgprobe::ListViewColumn(h, CSelectAutoDrumPtrn::kStyles, c)[std::size_t(row)]);
                 partsShown = dlgprobe::Shown(h, CSelectAutoDrumPtrn::kParts) ||
                              dlgprobe::Shown(h, CSelectAutoDrumPtrn::kPartsLabel);
                 EXPECT_FALSE(dlgprobe::Shown(h, CSelectAutoDrumPtrn::kBegin));
@@ -433,25 +437,26 @@ TEST_F(AutoDrumTrack, ThePartAndTheSortScreenshot) {
     dialog.m_list.Append("TestGamma", 0);
     dialog.m_list.Append("TestBeta", 4);
     std::vector<std::string> parts, measures;
-    script.QueueDialog(
-        ly::DialogAnswer(CSelectAutoDrumPtrn::kTemplate)
-            .Run([&](HWND h) {
-                parts = dlgprobe::Items(h, CSelectAutoDrumPtrn::kParts);
-                EXPECT_TRUE(dlgprobe::Shown(h, CSelectAutoDrumPtrn::kPartsLabel));
-                NMLISTVIEW click;
-                click.hdr.hwndFrom = GetDlgItem(h, CSelectAutoDrumPtrn::kStyles);
-                click.hdr.idFrom = CSelectAutoDrumPtrn::kStyles;
-                click.hdr.code = LVN_COLUMNCLICK;
-                click.iSubItem = 3;
-                ::SendMessage(h, WM_NOTIFY, CSelectAutoDrumPtrn::kStyles, reinterpret_cast<LPARAM>(&click));
-                measures = dlgprobe::ListViewColumn(h, CSelectAutoDrumPtrn::kStyles, 3);
-            })
-            .Select(CSelectAutoDrumPtrn::kParts, 1)
-            .Select(CSelectAutoDrumPtrn::kEntries, 1)
-            .Run([](HWND h) {
-                EXPECT_TRUE(ly::SaveWindowPicture(h, (lytest::OutputDir() / "auto_drum_track_dialog.png").string()));
-            })
-            .Press(IDOK));
+    script.QueueDialog(ly::DialogAnswer(CSelectAutoDrumPtrn::kTemplate)
+                           .Run([&](HWND h) {
+                               parts = dlgprobe::Items(h, CSelectAutoDrumPtrn::kParts);
+                               EXPECT_TRUE(dlgprobe::Shown(h, CSelectAutoDrumPtrn::kPartsLabel));
+                               NMLISTVIEW click;
+                               click.hdr.hwndFrom = GetDlgItem(h, CSelectAutoDrumPtrn::kStyles);
+                               click.hdr.idFrom = CSelectAutoDrumPtrn::kStyles;
+                               click.hdr.code = LVN_COLUMNCLICK;
+                               click.iSubItem = 3;
+                               ::SendMessage(h, WM_NOTIFY, CSelectAutoDrumPtrn::kStyles,
+                                             reinterpret_cast<LPARAM>(&click));
+                               measures = dlgprobe::ListViewColumn(h, CSelectAutoDrumPtrn::kStyles, 3);
+                           })
+                           .Select(CSelectAutoDrumPtrn::kParts, 1)
+                           .Select(CSelectAutoDrumPtrn::kEntries, 1)
+                           .Run([](HWND h) {
+                               EXPECT_TRUE(ly::SaveWindowPicture(
+                                   h, (lytest::OutputDir() / "auto_drum_track_dialog.png").string()));
+                           })
+                           .Press(IDOK));
     EXPECT_EQ(dialog.DoModal(), IDOK);
     EXPECT_EQ(parts, (std::vector<std::string>{"1", "2: Drums"}));
     EXPECT_EQ(dialog.m_pPart, second);

@@ -37,15 +37,15 @@ struct DrumCapture : testing::Test {
 };
 
 TEST_F(DrumCapture, TheNotesOfTheRangeBecomeStrokes) {
-    Note(1, 0, 35, 0, 120);                  // before the range
-    Note(1, 1, 36, 0, 120, 110);             // a beat long on the first beat
-    Note(1, 1, 38, 240, 60, 90);             // half a beat on the third
-    Note(2, 1, 42, 420, 30, 70);             // the second half of the fourth beat, on the other track
-    Note(1, 1, 40, 120, 60, 90, muted);      // its instrument plays not
+    Note(1, 0, 35, 0, 120);                    // before the range
+    Note(1, 1, 36, 0, 120, 110);               // a beat long on the first beat
+    Note(1, 1, 38, 240, 60, 90);               // half a beat on the third
+    Note(2, 1, 42, 420, 30, 70);               // the second half of the fourth beat, on the other track
+    Note(1, 1, 40, 120, 60, 90, muted);        // its instrument plays not
     CMidiNote* held = Note(1, 2, 49, 0, 480);  // tied over into the next column
     CMidiNote* rest = Note(1, 3, 49, 0, 480);
     held->SetTiedNext(rest);
-    Note(1, 3, 51, 240, 60);                 // after the range
+    Note(1, 3, 51, 240, 60);  // after the range
 
     CDrumData style("Taken");
     ASSERT_TRUE(CaptureDrumPattern(doc.midi, nullptr, 2, 2, style));
@@ -57,7 +57,8 @@ TEST_F(DrumCapture, TheNotesOfTheRangeBecomeStrokes) {
     };
     std::vector<DrumEvent> taken = style.GetEvents();
     std::sort(taken.begin(), taken.end(), [](const DrumEvent& a, const DrumEvent& b) {
-        return std::tie(a.measure, a.beat, a.fraction, a.key) < std::tie(b.measure, b.beat, b.fraction, b.key);
+        return std::tie(a.measure, a.beat, a.fraction, a.key) <
+               std::tie(b.measure, b.beat, b.fraction, b.key);
     });
     EXPECT_EQ(taken, expected);
     EXPECT_EQ(style.GetBeats(), 4);
@@ -77,7 +78,9 @@ TEST_F(DrumCapture, RangesWithoutStrokesOrMeasures) {
         int begin, length;
         bool captured;
     } rows[] = {
-        {"no notes there", 2, 3, true}, {"no measure 0", 0, 1, false}, {"past the last", 5, 1, false},
+        {"no notes there", 2, 3, true},
+        {"no measure 0", 0, 1, false},
+        {"past the last", 5, 1, false},
         {"no length", 1, 0, false},
     };
     for (const auto& row : rows) {

@@ -164,7 +164,8 @@ TEST(DrumTrackRefill, EachMeasureTakesItsEntry) {
         for (const auto& [name, first, last] : row.entries) list.InsertRange(name, first, last);
         for (int i = 0; i < list.GetCount(); ++i)
             if (!list.GetEntry(i).IsSilent())
-                list.GetEntry(i).AddEvent({0, 0, 0, std::uint8_t(list.GetEntry(i).GetName() == "A" ? 36 : 38), 250, 100});
+                list.GetEntry(i).AddEvent(
+                    {0, 0, 0, std::uint8_t(list.GetEntry(i).GetName() == "A" ? 36 : 38), 250, 100});
         ASSERT_TRUE(list.LoadStyles());
         score.GetDrumTrack() = list;
         CMidiTrack* drums = doc.midi.SetDrumTrackPart(part);

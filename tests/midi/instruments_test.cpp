@@ -321,9 +321,9 @@ TEST(Instruments, NamesComeFromTheScoresNameList) {
     };
     // The custom list names program 40 as the user named it.
     SetCustomInstrumentName(40, "Solo Fiddle");
-    for (const Case& c : {Case{4, true, 4, " - 41 - ", " - 1 - "}, Case{1, true, 1, nullptr, "Acou Piano 1"},
-                          Case{5, true, 5, "Solo Fiddle", "Grand Piano"},
-                          Case{4, false, 0, "Violin", "Grand Piano"}}) {
+    for (const Case& c :
+         {Case{4, true, 4, " - 41 - ", " - 1 - "}, Case{1, true, 1, nullptr, "Acou Piano 1"},
+          Case{5, true, 5, "Solo Fiddle", "Grand Piano"}, Case{4, false, 0, "Violin", "Grand Piano"}}) {
         SCOPED_TRACE(c.list);
         doc.score.GetVoiceTable().instrumentList = static_cast<std::int16_t>(c.list);
         doc.own = c.own;

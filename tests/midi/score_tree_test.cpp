@@ -385,8 +385,8 @@ std::map<int, int> DrumNotesPerBar(const std::vector<std::uint8_t>& file, int ba
     std::map<int, int> perBar;
     std::size_t at = 14;
     while (at + 8 <= file.size()) {
-        const std::size_t length =
-            std::size_t(file[at + 4]) << 24 | std::size_t(file[at + 5]) << 16 | file[at + 6] << 8 | file[at + 7];
+        const std::size_t length = std::size_t(file[at + 4]) << 24 | std::size_t(file[at + 5]) << 16 |
+                                   file[at + 6] << 8 | file[at + 7];
         std::size_t p = at + 8;
         const std::size_t end = std::min(file.size(), p + length);
         auto number = [&] {
@@ -410,8 +410,7 @@ std::map<int, int> DrumNotesPerBar(const std::vector<std::uint8_t>& file, int ba
                 p += number();
             } else {
                 const bool two = (status & 0xE0) != 0xC0;
-                if (status == 0x99 && p + 1 < end && file[p + 1] > 0)
-                    ++perBar[int(tick) / barTicks];
+                if (status == 0x99 && p + 1 < end && file[p + 1] > 0) ++perBar[int(tick) / barTicks];
                 p += two ? 2 : 1;
             }
         }
@@ -425,12 +424,12 @@ std::map<int, int> DrumNotesPerBar(const std::vector<std::uint8_t>& file, int ba
 TEST(ScoreTree, AScoreWithAnAutomaticDrumTrackPlaysItsDrums) {
     CDrumData style("Test Two Bars");
     for (std::uint8_t beat = 0; beat < 4; ++beat) {
-        style.AddEvent({0, beat, 0, 42, 500, 80});                  // hi-hat on every beat
-        style.AddEvent({1, beat, 500, 42, 250, 70});                // off-beats in the second bar
+        style.AddEvent({0, beat, 0, 42, 500, 80});    // hi-hat on every beat
+        style.AddEvent({1, beat, 500, 42, 250, 70});  // off-beats in the second bar
     }
-    style.AddEvent({0, 0, 0, 36, 1000, 110});                       // bass drum on one
-    style.AddEvent({0, 2, 0, 38, 1000, 100});                       // snare on three
-    style.AddEvent({1, 3, 0, 49, 1000, 100});                       // a crash at the end
+    style.AddEvent({0, 0, 0, 36, 1000, 110});  // bass drum on one
+    style.AddEvent({0, 2, 0, 38, 1000, 100});  // snare on three
+    style.AddEvent({1, 3, 0, 49, 1000, 100});  // a crash at the end
     ASSERT_TRUE(style.Save());
 
     Linked t(1, 4);

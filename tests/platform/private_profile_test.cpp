@@ -28,11 +28,12 @@ TEST(PrivateProfile, ValuesReadAsTheWindowsFunctionsReadThem) {
         const char* key;
         std::optional<std::string> value;
     } rows[] = {
-        {"Names", "0", "Grand Piano"},  {"names", "1", "  Quoted  "}, {"NAMES", "2", "caf\u00e9"},
-        {"Names", "3", std::nullopt},   {"Names", "no key line", std::nullopt},
-        {"Other", "0", "zero"},         {"Missing", "0", std::nullopt},
+        {"Names", "0", "Grand Piano"},  {"names", "1", "  Quoted  "},           {"NAMES", "2", "caf\u00e9"},
+        {"Names", "3", std::nullopt},   {"Names", "no key line", std::nullopt}, {"Other", "0", "zero"},
+        {"Missing", "0", std::nullopt},
     };
-    for (const auto& row : rows) EXPECT_EQ(file.Read(row.section, row.key), row.value) << row.section << row.key;
+    for (const auto& row : rows)
+        EXPECT_EQ(file.Read(row.section, row.key), row.value) << row.section << row.key;
     // The longest value.
     file.Parse("[S]\nk=" + std::string(2000, 'x') + "\n");
     EXPECT_EQ(file.Read("S", "k")->size(), ly::PrivateProfileFile::kMaxValue);

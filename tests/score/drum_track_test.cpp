@@ -23,7 +23,8 @@ constexpr std::int32_t kOpen = CDrumTrackList::kOpenEnd;
 void SaveStyle(const std::string& name, int key, int beats = 4, int measures = 1) {
     CDrumData style(name);
     for (int m = 0; m < measures; ++m)
-        for (int b = 0; b < beats; ++b) style.AddEvent({std::uint16_t(m), std::uint8_t(b), 0, std::uint8_t(key), 250, 100});
+        for (int b = 0; b < beats; ++b)
+            style.AddEvent({std::uint16_t(m), std::uint8_t(b), 0, std::uint8_t(key), 250, 100});
     ASSERT_TRUE(style.Save()) << name;
 }
 
@@ -40,12 +41,12 @@ std::vector<Range> Ranges(const CDrumTrackList& list) {
 
 // Two strokes, as the file's layout gives them.
 const Bytes kTwoStrokes = {
-    'L', 'Y', 'D', 'P', 1, 0,  // tag, version 1
-    16,                        // category: Swing
-    4,   0,   2,   0,          // 4 beats, 2 measures
-    2,   0,   0,   0,          // two strokes
-    1,   0,   3,   0xF4, 1,  42, 0xFA, 0, 90,  // measure 1, beat 3, 500/1000, closed hi-hat, 250, 90
-    0,   0,   0,   0,    0,  36, 0xE8, 3, 127, // measure 0, beat 0, bass drum, a whole beat, 127
+    'L', 'Y', 'D', 'P',  1, 0,                 // tag, version 1
+    16,                                        // category: Swing
+    4,   0,   2,   0,                          // 4 beats, 2 measures
+    2,   0,   0,   0,                          // two strokes
+    1,   0,   3,   0xF4, 1, 42, 0xFA, 0, 90,   // measure 1, beat 3, 500/1000, closed hi-hat, 250, 90
+    0,   0,   0,   0,    0, 36, 0xE8, 3, 127,  // measure 0, beat 0, bass drum, a whole beat, 127
 };
 
 TEST(DrumStyle, TheFileAsItsLayoutGivesIt) {
@@ -81,8 +82,10 @@ TEST(DrumStyle, FilesThatAreRefused) {
         bool cut;
         std::uint16_t beats;  // read before the refusal
     } rows[] = {
-        {"version 2", 4, 2, false, 1},       {"another tag", 0, 'l', false, 1},
-        {"cut in the header", 8, 0, true, 1}, {"cut in a stroke", 30, 0, true, 4},
+        {"version 2", 4, 2, false, 1},
+        {"another tag", 0, 'l', false, 1},
+        {"cut in the header", 8, 0, true, 1},
+        {"cut in a stroke", 30, 0, true, 4},
         {"more strokes than bytes", 11, 3, false, 4},
     };
     for (const auto& row : rows) {
@@ -129,10 +132,10 @@ TEST(DrumStyle, TimesInABar) {
         DrumEvent event;
         std::int32_t bar, beats, time, length;
     } rows[] = {
-        {{0, 2, 500, 36, 1, 100}, 1920, 4, 1200, 1},    // 960 + 240; a length of 0 becomes 1
+        {{0, 2, 500, 36, 1, 100}, 1920, 4, 1200, 1},  // 960 + 240; a length of 0 becomes 1
         {{0, 0, 0, 36, 1000, 100}, 1920, 4, 0, 480},
         {{0, 3, 999, 36, 2500, 100}, 1440, 3, 1919, 1200},
-        {{0, 1, 0, 36, 500, 100}, 480, 0, 480, 240},    // no beats: one
+        {{0, 1, 0, 36, 500, 100}, 480, 0, 480, 240},  // no beats: one
     };
     for (const auto& row : rows) {
         EXPECT_EQ(row.event.ScaleTime(row.bar, row.beats), row.time);
@@ -142,7 +145,8 @@ TEST(DrumStyle, TimesInABar) {
 
 TEST(DrumStyle, TheStrokesOfAMeasure) {
     CDrumData style("P");
-    for (std::uint16_t m : {0, 1, 0, 1}) style.AddEvent({m, 0, 0, std::uint8_t(36 + m), 100, std::uint8_t(10 + m)});
+    for (std::uint16_t m : {0, 1, 0, 1})
+        style.AddEvent({m, 0, 0, std::uint8_t(36 + m), 100, std::uint8_t(10 + m)});
     style.SetRange(5, kOpen);
     for (std::int32_t measure : {6, 8, 100}) {
         style.Seek(measure);
@@ -205,7 +209,8 @@ TEST(DrumTrackList, BuildingTheList) {
     EXPECT_EQ(Ranges(list), (std::vector<Range>{{0, 1, "A"}, {2, 4, "TestRock"}, {5, kOpen, "B"}}));
     // Silence from a measure to the next style.
     list.Append("", 3);
-    EXPECT_EQ(Ranges(list), (std::vector<Range>{{0, 1, "A"}, {2, 2, "TestRock"}, {3, 4, ""}, {5, kOpen, "B"}}));
+    EXPECT_EQ(Ranges(list),
+              (std::vector<Range>{{0, 1, "A"}, {2, 2, "TestRock"}, {3, 4, ""}, {5, kOpen, "B"}}));
     EXPECT_EQ(list.CountStyles(), 3);
     std::remove(CDrumData("TestRock").GetFilePath(true).c_str());
 }
@@ -238,7 +243,8 @@ TEST(DrumTrackList, TheCursorStandsOnTheEntryOfAMeasure) {
         bool held;
         std::vector<std::string> walked;
     } rows[] = {
-        {0, true, {"A", "", "B"}}, {2, true, {"", "B"}}, {3, true, {"B"}}, {100000, true, {"B"}}, {-1, false, {}},
+        {0, true, {"A", "", "B"}}, {2, true, {"", "B"}}, {3, true, {"B"}},
+        {100000, true, {"B"}},     {-1, false, {}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.measure);
@@ -275,12 +281,13 @@ TEST(DrumTrackList, TheScoreFileSection) {
     list.InsertRange("A", 0, 3);
     list.InsertRange("B", 10, kOpen);
     const Bytes expected = {
-        0,    2,                                       // two named entries
-        0,    0,    0,    0,    0, 0, 0, 3, 0, 1, 'A', // A over 0..3
-        0,    0,    0,    10,   0x7F, 0xFF, 0xFF, 0xFF, 0, 1, 'B',  // B from 10 to the end
+        0, 2,                                            // two named entries
+        0, 0, 0, 0,  0,    0,    0,    3,    0, 1, 'A',  // A over 0..3
+        0, 0, 0, 10, 0x7F, 0xFF, 0xFF, 0xFF, 0, 1, 'B',  // B from 10 to the end
     };
     EXPECT_EQ(SectionOf(list), expected);
-    EXPECT_EQ(Ranges(ReadSection(expected, 530)), (std::vector<Range>{{0, 3, "A"}, {4, 9, ""}, {10, kOpen, "B"}}));
+    EXPECT_EQ(Ranges(ReadSection(expected, 530)),
+              (std::vector<Range>{{0, 3, "A"}, {4, 9, ""}, {10, kOpen, "B"}}));
 
     const struct {
         const char* name;
@@ -290,13 +297,24 @@ TEST(DrumTrackList, TheScoreFileSection) {
         bool failed;
     } rows[] = {
         {"no entries", {0, 0}, 530, {{0, kOpen, ""}}, false},
-        {"one style of an older file", {0, 4, 'S', 'a', 'm', 'b'}, 294, {{0, 0, ""}, {1, kOpen, "Samb"}}, false},
+        {"one style of an older file",
+         {0, 4, 'S', 'a', 'm', 'b'},
+         294,
+         {{0, 0, ""}, {1, kOpen, "Samb"}},
+         false},
         {"no style of an older file", {0, 0}, 292, {{0, kOpen, ""}}, false},
         {"no section", {}, 291, {{0, kOpen, ""}}, false},
         {"a count beyond the bytes", {0, 2, 0, 0, 0, 0, 0, 0, 0, 3, 0, 1, 'A'}, 530, {{0, kOpen, ""}}, true},
-        {"ranges before the first measure", {0, 1, 0xFF, 0xFF, 0xFF, 0xFB, 0, 0, 0, 2, 0, 1, 'A'}, 530,
-         {{0, 2, "A"}, {3, kOpen, ""}}, false},
-        {"a range that ends before it starts", {0, 1, 0, 0, 0, 5, 0, 0, 0, 2, 0, 1, 'A'}, 530, {{0, kOpen, ""}}, false},
+        {"ranges before the first measure",
+         {0, 1, 0xFF, 0xFF, 0xFF, 0xFB, 0, 0, 0, 2, 0, 1, 'A'},
+         530,
+         {{0, 2, "A"}, {3, kOpen, ""}},
+         false},
+        {"a range that ends before it starts",
+         {0, 1, 0, 0, 0, 5, 0, 0, 0, 2, 0, 1, 'A'},
+         530,
+         {{0, kOpen, ""}},
+         false},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -358,11 +376,21 @@ TEST(DrumTrackList, RandomEditsKeepTheRules) {
             const int at = pick(list.GetCount() + 1) - 1;
             list.Select(at);
             switch (pick(8)) {
-                case 0: list.Append(names[pick(4)], pick(30)); break;
-                case 1: list.InsertRange(names[1 + pick(3)], pick(30), pick(4) ? pick(40) : kOpen); break;
-                case 2: list.SilenceSelected(); break;
-                case 3: list.SwapWithNext(); break;
-                case 4: list.SwapWithPrevious(); break;
+                case 0:
+                    list.Append(names[pick(4)], pick(30));
+                    break;
+                case 1:
+                    list.InsertRange(names[1 + pick(3)], pick(30), pick(4) ? pick(40) : kOpen);
+                    break;
+                case 2:
+                    list.SilenceSelected();
+                    break;
+                case 3:
+                    list.SwapWithNext();
+                    break;
+                case 4:
+                    list.SwapWithPrevious();
+                    break;
                 case 5: {
                     const std::int32_t lo = list.GetBeginLowerLimit(), hi = list.GetBeginUpperLimit();
                     if (lo <= hi) ChangeBegin(list, lo + pick(hi - lo + 1));
@@ -399,8 +427,8 @@ TEST(DrumTrackList, LimitsOfTheSelectedEntry) {
         int selected;
         std::int32_t lower, upper;
     } rows[] = {
-        {0, 0, 8},                                 // the first entry; up to one before B's last
-        {2, 1, CDrumTrackList::kNoUpperLimit},     // after A, the first entry; C runs to the end
+        {0, 0, 8},                              // the first entry; up to one before B's last
+        {2, 1, CDrumTrackList::kNoUpperLimit},  // after A, the first entry; C runs to the end
         {3, 7, CDrumTrackList::kNoUpperLimit},
         {4, 7, CDrumTrackList::kNoUpperLimit},
     };

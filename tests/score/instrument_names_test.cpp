@@ -72,9 +72,10 @@ TEST(InstrumentNames, CustomListsHoldTheirOwnNames) {
 }
 
 TEST(InstrumentNames, TitlesOfTheLists) {
-    const char* titles[] = {"General Midi", "MT32",     "Roland GS",          "Yamaha XG",
-                            "Numeric",      "Custom",   "No Drums",           "General Midi Drums",
-                            "Roland GS Drums", "Yamaha XG Drums", "Numeric", "Custom"};
+    const char* titles[] = {
+        "General Midi", "MT32",     "Roland GS",          "Yamaha XG",       "Numeric",
+        "Custom",       "No Drums", "General Midi Drums", "Roland GS Drums", "Yamaha XG Drums",
+        "Numeric",      "Custom"};
     for (int list = 0; list < 12; ++list) EXPECT_EQ(GetInstrumentListTitle(list), titles[list]) << list;
     EXPECT_EQ(GetInstrumentListTitle(-1), "");
     EXPECT_EQ(GetInstrumentListTitle(12), "");

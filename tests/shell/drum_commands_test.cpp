@@ -48,9 +48,8 @@ struct DrumCommands : lytest::FramedApp {
         return undo->UndoCount() ? ly::LoadStringById(undo->GetGroup(0)->GetNameId()).value_or("") : "";
     }
     static ly::DialogAnswer Picture(UINT dialog, const char* name) {
-        return ly::DialogAnswer(dialog).Run([name](HWND h) {
-            EXPECT_TRUE(ly::SaveWindowPicture(h, (lytest::OutputDir() / name).string()));
-        });
+        return ly::DialogAnswer(dialog).Run(
+            [name](HWND h) { EXPECT_TRUE(ly::SaveWindowPicture(h, (lytest::OutputDir() / name).string())); });
     }
 };
 
@@ -63,7 +62,8 @@ TEST_F(DrumCommands, DrumSetFromTheEditMenuScreenshot) {
     drums.keys[0] = 81;
     drums.keys[24] = 0;
     const ScoreDrumSet before = drums;
-    script.QueueDialog(Picture(CDrumSetDlg::kTemplate, "drum_set_from_menu.png").Press(CDrumSetDlg::kDefault).Press(IDOK));
+    script.QueueDialog(
+        Picture(CDrumSetDlg::kTemplate, "drum_set_from_menu.png").Press(CDrumSetDlg::kDefault).Press(IDOK));
     Send(kDrumSet);
     EXPECT_EQ(script.Records("Dialog").size(), 1u);
     EXPECT_EQ(doc->GetScore()->GetDrumSet(), ScoreDrumSet());

@@ -73,7 +73,8 @@ inline std::vector<std::string> ListViewColumn(HWND dialog, int id, int column) 
         item.iSubItem = column;
         item.pszText = text;
         item.cchTextMax = sizeof text;
-        SendDlgItemMessage(dialog, id, LVM_GETITEMTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+        SendDlgItemMessage(dialog, id, LVM_GETITEMTEXT, static_cast<WPARAM>(i),
+                           reinterpret_cast<LPARAM>(&item));
         texts.emplace_back(text);
     }
     return texts;

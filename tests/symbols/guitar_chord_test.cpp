@@ -334,12 +334,12 @@ TEST(ChordLibrary, SavingAndReadingBack) {
     const std::string path = ly::UserDataFilePath("saved.GCL");
     EXPECT_EQ(library.SaveFile(path), 0);
     const Bytes expected = {
-        'g',  'l',  'i', 'b', 3, 0, 0, 0, 1, 0, 0, 0,  // header: version 3, one record
-        6,    0,    'm', 0,   0, 0,                    // A, no bass, "m"
-        0,    0,    0,   0,   0, 0,                    // extension
-        0,    0,    0,   0,   0, 0, 0, 0, 0, 0,        // augmentation
-        0x65, 1,                                       // six strings, five lines, base fret 1
-        0x20, 0,    0x10, 0,  0x12, 0, 0x12, 0, 0x11, 0, 0x10, 0,  // the six strings
+        'g',  'l', 'i',  'b', 3,    0, 0,    0, 1,    0, 0,    0,  // header: version 3, one record
+        6,    0,   'm',  0,   0,    0,                             // A, no bass, "m"
+        0,    0,   0,    0,   0,    0,                             // extension
+        0,    0,   0,    0,   0,    0, 0,    0, 0,    0,           // augmentation
+        0x65, 1,                                                   // six strings, five lines, base fret 1
+        0x20, 0,   0x10, 0,   0x12, 0, 0x12, 0, 0x11, 0, 0x10, 0,  // the six strings
     };
     Bytes file = *ly::ReadFileBytes(path);
     ASSERT_EQ(file.size(), expected.size() + 20);  // ten unused string entries
@@ -383,12 +383,12 @@ TEST(ChordLibrary, TextsEndInsideTheirFields) {
 // a record cut short is left out.
 TEST(ChordLibrary, ThePackedForm) {
     const Bytes packed = {
-        3,    0,    0,   0,                                       // three records
-        1,    0,    'm', 'a', 'j', 0, '7', 0, 0,                  // C "maj" "7" ""
-        0x25, 0x81, 0x13, 0x00, 0x20, 0x00,                       // two strings, primary, fret 1
-        0x44, 5,    'd', 'i', 'm', 'x', '1', '3', 0, 's', 'u', 's', 0,  // F#/G, "dimx" cut to "dim"
-        0x15, 2,    0x12, 0x00,                                   // one string, base fret 2
-        2,    0,    0,   0,   0,   0x65,                          // D, cut off in its strings
+        3,    0,    0,    0,                                                // three records
+        1,    0,    'm',  'a',  'j',  0,    '7', 0,   0,                    // C "maj" "7" ""
+        0x25, 0x81, 0x13, 0x00, 0x20, 0x00,                                 // two strings, primary, fret 1
+        0x44, 5,    'd',  'i',  'm',  'x',  '1', '3', 0, 's', 'u', 's', 0,  // F#/G, "dimx" cut to "dim"
+        0x15, 2,    0x12, 0x00,                                             // one string, base fret 2
+        2,    0,    0,    0,    0,    0x65,                                 // D, cut off in its strings
     };
     CGuchLibrary library;
     EXPECT_EQ(library.LoadPacked(packed.data(), packed.size()), 2);

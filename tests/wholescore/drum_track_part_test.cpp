@@ -43,15 +43,13 @@ struct SavedStyle {
 TEST(DrumTrackPart, TheMidiPeerPlaysTheDrumTrackInThePartWhenAStyleLoads) {
     const struct {
         const char* name;
-        bool drums;  // drum settings given
-        int part;    // index of the part made current, -1 none
-        bool saved;  // the second style has a file
+        bool drums;   // drum settings given
+        int part;     // index of the part made current, -1 none
+        bool saved;   // the second style has a file
         int playing;  // index of the MIDI part with the drum track, -1 none
     } table[] = {
-        {"a style loads", true, 1, true, 1},
-        {"the first part", true, 0, true, 0},
-        {"no style file", true, 1, false, -1},
-        {"no drum settings: the list is emptied", false, 1, true, -1},
+        {"a style loads", true, 1, true, 1},   {"the first part", true, 0, true, 0},
+        {"no style file", true, 1, false, -1}, {"no drum settings: the list is emptied", false, 1, true, -1},
         {"no part", true, -1, true, -1},
     };
     for (const auto& row : table) {
