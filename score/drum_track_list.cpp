@@ -111,6 +111,15 @@ void CDrumTrackList::FillGaps() {
     }
     for (auto& g : gaps) Add(std::move(g));
     SortEntries();
+    // A gap next to a silence kept from before joins it: one silence, not two in a row.
+    for (std::size_t i = entries_.size(); i-- > 1;) {
+        CDrumData& before = *entries_[i - 1];
+        const CDrumData& after = *entries_[i];
+        if (before.IsSilent() && after.IsSilent() && std::int64_t(before.GetLast()) + 1 == after.GetFirst()) {
+            before.SetLast(after.GetLast());
+            RemoveAt(i);
+        }
+    }
 }
 
 void CDrumTrackList::InsertRange(const std::string& name, std::int32_t first, std::int32_t last) {

@@ -380,7 +380,7 @@ TEST(DrumTrackList, RandomEditsKeepTheRules) {
                     list.Append(names[pick(4)], pick(30));
                     break;
                 case 1:
-                    list.InsertRange(names[1 + pick(3)], pick(30), pick(4) ? pick(40) : kOpen);
+                    list.InsertRange(names[pick(4)], pick(30), pick(4) ? pick(40) : kOpen);
                     break;
                 case 2:
                     list.SilenceSelected();
