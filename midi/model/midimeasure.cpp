@@ -395,6 +395,10 @@ void CMidiMeasure::InsertEventSorted(CMidiTrackEvent* event, CMidiTrackEvent* hi
     // its note-off as a file brings them): both are searched from there.
     if (auto listed = std::find(events_.rbegin(), events_.rend(), event); listed != events_.rend())
         events_.erase(std::next(listed).base());
+    ListAfter(event, hint);
+}
+
+void CMidiMeasure::ListAfter(CMidiTrackEvent* event, CMidiTrackEvent* hint) {
     auto from = events_.begin();
     if (hint) {
         auto at = std::find(events_.rbegin(), events_.rend(), hint);
@@ -413,7 +417,8 @@ void CMidiMeasure::InsertEventSorted(CMidiTrackEvent* event, CMidiTrackEvent* hi
 
 void CMidiMeasure::AttachEventAfter(CMidiTrackEvent* event, CMidiTrackEvent* hint) {
     event->StoreMeasure(this);
-    InsertEventSorted(event, hint);
+    // It came from no measure or another one: it is not listed here yet.
+    ListAfter(event, hint);
     CountInstrumentUse(event, true);
 }
 
@@ -826,7 +831,11 @@ void CMidiMeasure::FillFromDrumPattern(CDrumTrackList* drums) {
     const std::int32_t n = column_->GetNumerator();
     const std::int32_t b = part->GetSystemIndex(column_);
     std::int64_t sum = 0;
-    for (std::int32_t i = 0; i < column_->GetBarCount(); ++i, sum += c) {
+    // A damaged file can give a column a huge number of bars: one measure takes so many strokes
+    // at the most.
+    constexpr std::size_t kMaxStrokes = 4096;
+    std::size_t strokes = 0;
+    for (std::int32_t i = 0; i < column_->GetBarCount() && strokes < kMaxStrokes; ++i, sum += c) {
         // Each bar plays the style laid over its own measure.
         const std::int32_t measure = ly::ClampToInt32(std::int64_t(b) + i);
         drums->SeekMeasure(measure);
@@ -839,6 +848,7 @@ void CMidiMeasure::FillFromDrumPattern(CDrumTrackList* drums) {
             const auto g =
                 std::int32_t(std::min<std::int64_t>(event->ScaledLength(c, n), std::int64_t(c) - t));
             if (g < 1 || t < 0) continue;
+            if (strokes++ == kMaxStrokes) break;
             auto* note = new CMidiNote(newId(), event->key, event->velocity, ly::ClampToInt32(sum + t), g);
             AddEvent(note);
             note->SetInstrument(percussion);

@@ -172,6 +172,9 @@ public:
     ly::IPathObject* GetPathOwner(int level) override;
 
 private:
+    // Lists EVENT (not listed yet) after HINT where InsertEventSorted puts it.
+    void ListAfter(CMidiTrackEvent* event, CMidiTrackEvent* hint);
+
     // Counts or withdraws the event's instrument in the track.
     void CountInstrumentUse(CMidiTrackEvent* event, bool add);
     bool Takes(const CMidiTrackEvent* event, std::uint32_t mask) const;
