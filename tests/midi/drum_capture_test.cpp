@@ -98,4 +98,13 @@ TEST_F(DrumCapture, RangesWithoutStrokesOrMeasures) {
     EXPECT_EQ(style.GetEvents()[0].fraction, 916);
 }
 
+// A stroke held longer than its 16 bits count keeps the longest length they hold.
+TEST_F(DrumCapture, AVeryLongStrokeKeepsTheLongestLength) {
+    Note(1, 0, 36, 0, 9000);  // 75 beats
+    CDrumData style("Long");
+    ASSERT_TRUE(CaptureDrumPattern(doc.midi, nullptr, 1, 1, style));
+    ASSERT_EQ(style.GetEvents().size(), 1u);
+    EXPECT_EQ(style.GetEvents()[0].duration, 65535);
+}
+
 }  // namespace

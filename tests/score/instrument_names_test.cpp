@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "operations/properties.h"
 #include "platform/files.h"
 #include "platform/private_profile.h"
@@ -136,6 +138,17 @@ TEST(InstrumentNames, CustomNameFiles) {
     EXPECT_EQ(GetInstrumentListName(3, 5), "Lute");
     EXPECT_EQ(GetInstrumentListName(4, 5), "");
     for (unsigned n : {0u, 35u, 127u}) EXPECT_EQ(GetInstrumentListName(n, 11), "") << n;
+
+    // A file the user may only read loads as well.
+    const std::string readOnly = (dir / "shared.cif").string();
+    ASSERT_TRUE(ly::AtomicWriteFile(readOnly, std::string_view("[InstrumentNames]\r\n3=Lute\r\n")));
+    std::filesystem::permissions(readOnly, std::filesystem::perms::owner_read |
+                                               std::filesystem::perms::group_read |
+                                               std::filesystem::perms::others_read);
+    SetCustomInstrumentName(3, "Theorbo");
+    EXPECT_TRUE(LoadCustomInstrumentNames(readOnly));
+    EXPECT_EQ(GetInstrumentListName(3, 5), "Lute");
+    ASSERT_TRUE(LoadCustomInstrumentNames(path));
 
     EXPECT_FALSE(LoadCustomInstrumentNames((dir / "missing.cif").string()));
     EXPECT_EQ(GetInstrumentListName(3, 5), "Lute");
