@@ -24,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             lyfuzz::Check(again.Read(section, key) == value, "a value changes through the file form");
         }
     }
-    // A name written into the file reads back as it was given, blanks and quotes aside.
+    // A name written into the file reads back as it was given, blanks and quotes aside, and as
+    // far as the file's Windows-1252 text can hold its letters.
     std::string name(reinterpret_cast<const char*>(data), std::min<std::size_t>(size, 40));
     name = ly::IsValidUtf8(name) ? name : "Bright Piano";
     file.Write("InstrumentNames", "7", name);
@@ -32,6 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     lyfuzz::Check(read.has_value(), "a written name is not found");
     ly::PrivateProfileFile written;
     written.Parse(file.Serialize());
-    lyfuzz::Check(written.Read("InstrumentNames", "7") == read, "a written name reads back differently");
+    lyfuzz::Check(written.Read("InstrumentNames", "7") == ly::Cp1252ToUtf8(ly::Utf8ToCp1252(*read)),
+                  "a written name reads back differently");
     return 0;
 }
