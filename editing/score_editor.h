@@ -311,9 +311,11 @@ public:
         (void)chord;
         return false;
     }
-    // "Automatic Drum Track" on a copy of the score's drum-pattern settings.
-    virtual bool RunAutoDrumTrackDialog(CDrumTrackList& drums) {
+    // "Automatic Drum Track" on a copy of the score's drum track and the part that plays it; on
+    // OK the edited track and the chosen part.
+    virtual bool RunAutoDrumTrackDialog(CDrumTrackList& drums, CPart*& part) {
         (void)drums;
+        (void)part;
         return false;
     }
     // "Format Score": lengths in the display unit (UNITNAME "cm" or "inches").

@@ -16,7 +16,7 @@
 #include "platform/interaction.h"
 #include "records/typetags.h"
 #include "score/barline.h"
-#include "score/drum_set.h"
+#include "score/drum_track_list.h"
 #include "score/grid_ops.h"
 #include "score/guitar_chord_data.h"
 #include "score/measure.h"
@@ -412,6 +412,7 @@ void CScoreEditor::InsertGuitarChord(std::int32_t pageX, std::int32_t, bool hidd
 void CScoreEditor::ChangeDrumTrack() {
     if (!m_pTransaction || !m_pView || !m_pScore) return;
     CDrumTrackList drums = m_pScore->GetDrumTrack();
-    if (!m_pView->RunAutoDrumTrackDialog(drums)) return;
-    m_pScore->ChangeDrumTrack(*m_pTransaction, drums, m_pPart);
+    CPart* part = m_pScore->GetCurrentPart();
+    if (!m_pView->RunAutoDrumTrackDialog(drums, part)) return;
+    m_pScore->ChangeDrumTrack(*m_pTransaction, drums, part);
 }

@@ -103,7 +103,8 @@ struct ScoreViewDialogs {
     // The editor's own dialogs: each edits what it is given and answers true on OK.
     std::function<bool(StaffBracketList& groups)> bracketing;
     std::function<bool(ScoreDrumSet& drums)> drumSet;
-    std::function<bool(CDrumTrackList& drums)> autoDrumTrack;
+    // The drum track of SCORE and the part that plays it.
+    std::function<bool(CScore& score, CDrumTrackList& drums, CPart*& part)> autoDrumTrack;
     std::function<bool(CGuitarChunkData& chord)> guitarChord;
 };
 

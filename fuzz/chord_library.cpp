@@ -1,5 +1,6 @@
 // The guitar-chord library file: header, versions, records; every record read names a chord,
-// compares with the others and keeps its bytes through a chord symbol's record.
+// compares with the others and keeps its bytes through a chord symbol's record. The same bytes
+// as the packed built-in form, and the library sorted and written again.
 #include <algorithm>
 #include <vector>
 
@@ -19,8 +20,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int count = library.LoadBytes(data, size);
     lyfuzz::Check(count >= -1, "a load answers below -1");
     lyfuzz::Check(count < 0 || count == library.GetCount(), "a load answers another count than it keeps");
-    lyfuzz::Check(std::size_t(library.GetCount()) * CGuitarChunkData::kSize <= size,
+    // A refused file gives the built-in library instead.
+    lyfuzz::Check(count < 0 || std::size_t(library.GetCount()) * CGuitarChunkData::kSize <= size,
                   "more records than the file holds");
+    CGuchLibrary packed;
+    const int unpacked = packed.LoadPacked(data, size);
+    lyfuzz::Check(unpacked == packed.GetCount() && std::size_t(unpacked) * 7 <= size,
+                  "the packed form gives more records than its bytes hold");
+    for (int i = 0; i < packed.GetCount() && i < 64; ++i) {
+        const CGuitarChunkData& r = packed.GetRecord(i);
+        lyfuzz::Check(r.quality[3] == 0 && r.extension[5] == 0 && r.alteration[9] == 0,
+                      "a packed text runs past its field");
+        int rank = i;
+        lyfuzz::Check(packed.CountSameLabel(rank) >= 1 && rank >= 0,
+                      "a record is not counted with its label");
+    }
+    if (packed.GetCount() > 0 && packed.GetCount() < 256) {
+        packed.SetPrimary(packed.GetCount() / 2);
+        packed.Sort();
+        for (int i = 1; i < packed.GetCount(); ++i)
+            lyfuzz::Check(CompareChordsForSort(packed.GetRecord(i - 1), packed.GetRecord(i)) <= 0,
+                          "the sort leaves records out of order");
+    }
     for (int i = 0; i < library.GetCount() && i < 64; ++i) {
         CGuitarChordChunk chord;
         lyfuzz::Check(library.GetChord(i, chord) == i, "a record cannot be taken");

@@ -416,16 +416,18 @@ LRESULT ListViewProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
             return -1;
         }
         case LVM_SORTITEMS: {
-            // Insertion sort on the rows' data: stable, and safe with any comparison.
+            // Insertion sort on the rows' data: stable, and safe with any comparison. The rows
+            // stay in the list while they are compared, so the comparison may look them up.
             auto compare = reinterpret_cast<PFNLVCOMPARE>(lp);
             if (!compare) return FALSE;
             std::vector<QTreeWidgetItem*> rows;
             v->state.setting++;
             QTreeWidgetItem* current = v->currentItem();
             std::vector<QTreeWidgetItem*> selected;
-            for (int i = 0; i < n; ++i)
-                if (v->topLevelItem(i)->isSelected()) selected.push_back(v->topLevelItem(i));
-            while (v->topLevelItemCount()) rows.push_back(v->takeTopLevelItem(0));
+            for (int i = 0; i < n; ++i) {
+                rows.push_back(v->topLevelItem(i));
+                if (rows.back()->isSelected()) selected.push_back(rows.back());
+            }
             for (size_t i = 1; i < rows.size(); ++i) {
                 QTreeWidgetItem* x = rows[i];
                 const auto xd = static_cast<LPARAM>(x->data(0, kDataRole).value<quintptr>());
@@ -438,6 +440,7 @@ LRESULT ListViewProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
                 }
                 rows[j] = x;
             }
+            while (v->topLevelItemCount()) v->takeTopLevelItem(0);
             for (QTreeWidgetItem* it : rows) v->addTopLevelItem(it);
             for (QTreeWidgetItem* it : selected) it->setSelected(true);
             if (current) v->setCurrentItem(current, 0, QItemSelectionModel::NoUpdate);

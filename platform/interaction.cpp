@@ -336,6 +336,14 @@ int AfxMessageBox(UINT idPrompt, UINT type, UINT helpId) {
     return AfxMessageBox(text.c_str(), type, helpId);
 }
 
+void ly::ReportFileWriteError(std::string_view path, std::string_view reason) {
+    constexpr UINT kCannotWrite = 61745;
+    std::string text = ly::LoadStringById(kCannotWrite).value_or("%1");
+    if (const std::size_t at = text.find("%1"); at != std::string::npos) text.replace(at, 2, path);
+    if (!reason.empty()) text.append("\n").append(reason);
+    AfxMessageBox(text, MB_OK | MB_ICONERROR);
+}
+
 BOOL MessageBeep(UINT) {
     if (ly::IsInteractiveUi() && !ly::ScriptedInteractions::Current() && QApplication::instance())
         ly::PostToUiThread([] { QApplication::beep(); });

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/geometry.h"
@@ -68,6 +69,12 @@ int AfxMessageBox(UINT idPrompt, UINT type = MB_OK, UINT helpId = static_cast<UI
 int MessageBox(HWND owner, LPCTSTR text, LPCTSTR caption, UINT type);
 // Sounds the system beep (nothing in tests).
 BOOL MessageBeep(UINT type);
+
+namespace ly {
+// The standard report of a file that could not be written: string 61745 with PATH, then REASON
+// on a line of its own when there is one (error icon).
+void ReportFileWriteError(std::string_view path, std::string_view reason);
+}  // namespace ly
 
 namespace ly {
 

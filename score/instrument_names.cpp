@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <iterator>
 
+#include "operations/properties.h"
+#include "platform/private_profile.h"
 #include "platform/stringtable.h"
 
 namespace {
@@ -36,6 +38,9 @@ constexpr NameRange kLists[] = {
 constexpr int kCustomList = 5;
 constexpr int kCustomDrumList = 11;
 constexpr unsigned kCustomNames = 128;
+constexpr unsigned kFirstTitle = 20756;
+constexpr const char* kInstrumentSection = "InstrumentNames";
+constexpr const char* kDrumSection = "DrumNames";
 
 struct CustomNames {
     std::array<std::string, kCustomNames> instruments, drums;
@@ -69,13 +74,16 @@ void SetCustomDrumName(unsigned n, const std::string& name) {
     if (n < kCustomNames) Custom().drums[n] = name;
 }
 
-std::string GetInstrumentListName(unsigned n, int list) {
-    if (list == kCustomDrumList && n < kCustomNames) return Custom().drums[n];
-    return FormatInstrumentName(n, list);
+std::string GetInstrumentListName(unsigned n, int list) { return FormatInstrumentName(n, list); }
+
+std::string GetInstrumentListTitle(int list) {
+    if (list < 0 || list >= int(std::size(kLists))) return {};
+    return ly::LoadStringById(kFirstTitle + unsigned(list)).value_or("");
 }
 
 std::string FormatInstrumentName(unsigned n, int list) {
     if (list == kCustomList && n < kCustomNames) return Custom().instruments[n];
+    if (list == kCustomDrumList && n < kCustomNames) return Custom().drums[n];
     if (list >= 0 && list < int(std::size(kLists))) {
         const NameRange& row = kLists[list];
         if (row.firstString != 0 && n >= row.firstValue && n <= row.lastValue) {
@@ -86,4 +94,40 @@ std::string FormatInstrumentName(unsigned n, int list) {
     char buf[32];
     std::snprintf(buf, sizeof buf, " - %u - ", n + 1);
     return buf;
+}
+
+bool SaveCustomInstrumentNames(int instrumentList, int drumList, const std::string& path) {
+    if (path.empty()) return false;
+    ly::PrivateProfileFile file;
+    for (unsigned n = 0; n < kCustomNames; ++n) {
+        const std::string key = std::to_string(n);
+        file.Write(kInstrumentSection, key, FormatInstrumentName(n, instrumentList));
+        file.Write(kDrumSection, key, GetInstrumentListName(n, drumList));
+    }
+    if (!file.Save(path)) return false;
+    if (IPropertiesOwner* settings = ly::GetWritableProgramSettings())
+        settings->SetSettingString(kCustomNamesFileSetting, path);
+    return true;
+}
+
+bool LoadCustomInstrumentNames(const std::string& path) {
+    ly::PrivateProfileFile file;
+    if (path.empty() || !file.Load(path)) return false;
+    CustomNames& names = Custom();
+    for (unsigned n = 0; n < kCustomNames; ++n) {
+        const std::string key = std::to_string(n);
+        names.instruments[n] = file.Read(kInstrumentSection, key).value_or("");
+        names.drums[n] = file.Read(kDrumSection, key).value_or("");
+    }
+    if (IPropertiesOwner* settings = ly::GetWritableProgramSettings())
+        settings->SetSettingString(kCustomNamesFileSetting, path);
+    return true;
+}
+
+void LoadStartupCustomNames() {
+    const IPropertiesOwner* settings = ly::GetProgramSettings();
+    const CPropertySet* set = settings ? settings->GetSettingSet() : nullptr;
+    const std::string path =
+        set && set->Find(kCustomNamesFileSetting) ? settings->GetSettingString(kCustomNamesFileSetting) : "";
+    if (!LoadCustomInstrumentNames(path)) ResetCustomNames();
 }

@@ -23,6 +23,7 @@ CScore::CScore(std::uint32_t id) : CScoreObject(tags::kScore, id) {
     for (auto& table : portLevels_)
         for (std::uint16_t& level : table) level = kDefaultPortLevel;
     styles_.SetDefaults();
+    drumTrack_.Reset();
 }
 
 CScore::~CScore() {

@@ -8,6 +8,7 @@
 #include "operations/change_recorder.h"
 #include "platform/services.h"
 #include "score/drum_set.h"
+#include "score/drum_track_list.h"
 #include "score/layout_changes.h"
 #include "score/score_table_ops.h"
 #include "score/scoreobject.h"
@@ -359,7 +360,7 @@ public:
     // The drum track takes DRUMS (none: it is emptied) and PART becomes the current part; the MIDI
     // peer plays the drum track in PART's MIDI part when PART is given and a style of the track
     // loads, else in none.
-    void SetCurrentPart(const CDrumTrackList* drums, CPart* part);
+    void SetDrumTrack(const CDrumTrackList* drums, CPart* part);
     // Undoable form, as its own group "Change automatic drum track pattern".
     void ChangeDrumTrack(CEditTransaction& transaction, const CDrumTrackList& drums, CPart* part);
     static constexpr std::int32_t kChangeDrumSetName = 44160;  // "Change Drum Set"

@@ -6,7 +6,7 @@
 #include "score/part.h"
 #include "score/score.h"
 
-void CScore::SetCurrentPart(const CDrumTrackList* drums, CPart* part) {
+void CScore::SetDrumTrack(const CDrumTrackList* drums, CPart* part) {
     if (drums)
         drumTrack_ = *drums;
     else

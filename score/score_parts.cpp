@@ -27,11 +27,12 @@ CPart* CScore::ReattachPart(int index, std::unique_ptr<CPart> part, bool current
     parts_.insert(parts_.begin() + std::clamp(index, 0, GetPartCount()), kept);
     kept->SetScore(this);
     RenumberPartIndexes();
-    // Its MIDI part went when it was taken out; it comes back built afresh.
+    if (current) currentPart_ = kept;
+    // Its MIDI part went when it was taken out; it comes back built afresh (with the drum track
+    // when it plays it).
     if (GetPeer() && !kept->GetPeer())
         if (ly::IScoreMidiBuilder* builder = ly::GetScoreMidiBuilder())
             builder->CreateMidiPartForScorePart(kept, GetPeer());
-    if (current) currentPart_ = kept;
     Paginate(nullptr);
     return kept;
 }

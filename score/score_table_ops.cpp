@@ -135,7 +135,7 @@ std::unique_ptr<COperation> COpScoreDrumTrack::CreateInverse() {
 bool COpScoreDrumTrack::Execute() {
     auto* score = dynamic_cast<CScore*>(target_);
     if (!score) return false;
-    score->SetCurrentPart(&new_, newPartId_ == kNoPart ? nullptr : score->FindPartById(newPartId_));
+    score->SetDrumTrack(&new_, newPartId_ == kNoPart ? nullptr : score->FindPartById(newPartId_));
     return true;
 }
 

@@ -7,6 +7,7 @@
 
 #include "operations/operation.h"
 #include "score/drum_set.h"
+#include "score/drum_track_list.h"
 #include "score/textstyle.h"
 #include "score/voicetable.h"
 

@@ -36,6 +36,7 @@
 #include "shell/autosave.h"
 #include "shell/doc_templates.h"
 #include "shell/main_frame.h"
+#include "shell/midi_document_dialogs.h"
 #include "shell/startup_hooks.h"
 #include "symbols/register.h"
 
@@ -64,7 +65,6 @@ constexpr UINT ID_APP_ABOUT_BOX = 57664;
 constexpr UINT ID_SHOW_TASK_WINDOW = 32899;
 constexpr UINT kRecognize = 32863;
 constexpr std::int32_t kStartCounterSetting = 146;
-constexpr std::int32_t kInstrumentNamesSetting = 147;
 constexpr std::int32_t kTaskWindowAtStartPreference = 67;
 constexpr int kCurrentMusicFont = 11;
 constexpr int kStartsPerCongratulation = 1000;
@@ -125,6 +125,7 @@ CLyrano4App::~CLyrano4App() {
         ly::SetService<ly::ScoreClipboardService>(nullptr);
         ly::SetService<ly::MidiClipboardService>(nullptr);
         ly::SetService<ly::ScoreViewDialogsService>(nullptr);
+        ly::SetService<ly::MidiDocumentDialogsService>(nullptr);
         ly::SetService<ly::MidiViewHooksService>(nullptr);
         ly::SetService<ly::ScoreImporterService>(nullptr);
         ly::SetAskThresholdLevelHandler(nullptr);
@@ -196,7 +197,7 @@ BOOL CLyrano4App::InitInstance() {
     // loaded has been reported and start-up goes on without playback.
     if (CMidiPlayback* playback = GetMidiPlayback())
         playback->LoadMidiLibrary(m_environment.midiLibrary.c_str());
-    if (!LoadCustomInstrumentNames(GetSettingString(kInstrumentNamesSetting))) ResetCustomNames();
+    LoadStartupCustomNames();
     ly::SetService<MidiDevicesDialogService>(&CMidiDeviceDialog::Run);
     SetStepKeypadFactory(&MakeStepKeypad);
     InstallClipboardServices();

@@ -170,7 +170,7 @@ public:
     // Through the application's dialog hooks; false without one.
     bool RunBracketDialog(StaffBracketList& groups) override;
     bool RunDrumSetDialog(ScoreDrumSet& drums) override;
-    bool RunAutoDrumTrackDialog(CDrumTrackList& drums) override;
+    bool RunAutoDrumTrackDialog(CDrumTrackList& drums, CPart*& part) override;
     bool RunGuitarChordDialog(CGuitarChunkData& chord) override;
     // ---- end structure, formatting and header dialogs
 

@@ -178,8 +178,10 @@ bool CLyrano4View::RunDrumSetDialog(ScoreDrumSet& drums) {
     return RunHook(&ly::ScoreViewDialogs::drumSet, drums);
 }
 
-bool CLyrano4View::RunAutoDrumTrackDialog(CDrumTrackList& drums) {
-    return RunHook(&ly::ScoreViewDialogs::autoDrumTrack, drums);
+bool CLyrano4View::RunAutoDrumTrackDialog(CDrumTrackList& drums, CPart*& part) {
+    const auto hooks = ly::GetScoreViewDialogs();
+    CScore* score = GetScore();
+    return hooks && hooks->autoDrumTrack && score && hooks->autoDrumTrack(*score, drums, part);
 }
 
 bool CLyrano4View::RunGuitarChordDialog(CGuitarChunkData& chord) {

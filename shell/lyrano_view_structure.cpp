@@ -68,7 +68,7 @@ void CLyrano4View::MapStructureCommands() {
         });
     }
 
-    // Bracketing, Drum Set and Automatic Drum Track wait for their dialogs.
+    // Bracketing, Drum Set and Automatic Drum Track are on while the program has their dialogs.
     using Hook = bool (*)(const ly::ScoreViewDialogs&);
     const std::pair<UINT, Hook> withDialogs[] = {
         {kBracketing, [](const ly::ScoreViewDialogs& h) { return bool(h.bracketing); }},

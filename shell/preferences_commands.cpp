@@ -12,6 +12,7 @@
 #include "platform/cmdtarget.h"
 #include "platform/interaction.h"
 #include "score/score.h"
+#include "shell/drum_dialogs.h"
 #include "shell/lyrano_app.h"
 #include "shell/lyrano_doc.h"
 #include "shell/lyrano_view.h"
@@ -74,5 +75,7 @@ void CLyrano4App::InstallScoreViewDialogs() {
     dialogs->partLinking = &ly::RunPartLinking;
     dialogs->staffSpacing = &ly::RunStaffSpacing;
     dialogs->showImageInfo = &ShowImageInfo;
+    InstallDrumDialogs(*dialogs);
     ly::SetService<ly::ScoreViewDialogsService>(std::move(dialogs));
+    InstallMidiDocumentDialogs();
 }

@@ -16,8 +16,6 @@ bool IsTwainInstalled() {
     return true;
 }
 
-bool LoadCustomInstrumentNames(const CString&) { return false; }
-
 void SetRememberedGuitarChordName(const CString& name) { g_rememberedChordName = name; }
 CString GetRememberedGuitarChordName() { return g_rememberedChordName; }
 

@@ -15,9 +15,6 @@ class CView;
 
 // Whether a scanner library ("TWAIN_32.DLL") can be loaded.
 bool IsTwainInstalled();
-// Reads the custom instrument and drum names from a ".CIF" file; false when it cannot (no
-// reader yet, so always).
-bool LoadCustomInstrumentNames(const CString& path);
 // The name of the guitar-chord tool's remembered chord ("undefined": none chosen yet).
 void SetRememberedGuitarChordName(const CString& name);
 CString GetRememberedGuitarChordName();

@@ -7,6 +7,7 @@
 #include "platform/datafiles.h"
 #include "platform/files.h"
 #include "platform/interaction.h"
+#include "platform/rcdata.h"
 #include "symbols/guitar_chord.h"
 
 namespace {
@@ -24,6 +25,24 @@ int CompareNote(std::uint8_t a, std::uint8_t b) {
 }
 
 int Sign(int v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
+
+// Texts read from outside end inside their fields.
+void TerminateTexts(CGuitarChunkData& record) {
+    record.quality[sizeof record.quality - 1] = 0;
+    record.extension[sizeof record.extension - 1] = 0;
+    record.alteration[sizeof record.alteration - 1] = 0;
+}
+
+// Copies the text at AT (at most WIDTH bytes) into FIELD and moves AT past it and its terminator,
+// no further than WIDTH bytes and END. False when END comes first.
+bool UnpackText(const std::uint8_t*& at, const std::uint8_t* end, char* field, std::size_t width) {
+    const std::size_t room = std::min<std::size_t>(width, std::size_t(end - at));
+    const std::size_t length = strnlen(reinterpret_cast<const char*>(at), room);
+    std::memcpy(field, at, std::min(length + 1, room));
+    if (length == room && length < width) return false;  // cut off by the end
+    at += std::min(length + 1, width);
+    return true;
+}
 
 int CompareIgnoringCase(const std::string& a, const std::string& b) {
     const std::size_t n = std::min(a.size(), b.size());
@@ -52,6 +71,13 @@ int CompareChordLabels(const CGuitarChunkData* a, const CGuitarChunkData* b) {
     return CompareNote(a->bass, b->bass);
 }
 
+int CompareChordsForSort(const CGuitarChunkData& a, const CGuitarChunkData& b) {
+    if (int c = CompareChordLabels(&a, &b)) return c;
+    const bool primaryA = a.baseFret & CGuchLibrary::kPrimary, primaryB = b.baseFret & CGuchLibrary::kPrimary;
+    if (primaryA != primaryB) return primaryA ? -1 : 1;
+    return CompareChordDiagrams(a, b);
+}
+
 int CompareChordDiagrams(const CGuitarChunkData& a, const CGuitarChunkData& b) {
     if (int c = Sign((a.baseFret & 0x0F) - (b.baseFret & 0x0F))) return c;
     if (int c = Sign(a.GetStringCount() - b.GetStringCount())) return c;
@@ -68,7 +94,11 @@ int CGuchLibrary::Load() {
 
 int CGuchLibrary::LoadFactory() {
     const int count = LoadFile(ly::FindDataFile(kFactoryFile));
-    if (count < 0) AfxMessageBox(kCannotLoadString, MB_OK | MB_ICONWARNING);
+    if (count < 0) {
+        // The built-in library is the last fallback.
+        LoadResource();
+        AfxMessageBox(kCannotLoadString, MB_OK | MB_ICONWARNING);
+    }
     return count;
 }
 
@@ -97,6 +127,7 @@ int CGuchLibrary::LoadBytes(const std::uint8_t* data, std::size_t size) {
         records_.resize(count);
         for (CGuitarChunkData& record : records_) {
             record.FromBytes(at);
+            TerminateTexts(record);
             at += CGuitarChunkData::kSize;
         }
         return int(count);
@@ -106,6 +137,7 @@ int CGuchLibrary::LoadBytes(const std::uint8_t* data, std::size_t size) {
     records_.resize(whole);
     for (CGuitarChunkData& record : records_) {
         record.FromBytes(at + (kOldRecordSize - CGuitarChunkData::kSize));
+        TerminateTexts(record);
         at += kOldRecordSize;
     }
     if (version <= 1) {
@@ -120,8 +152,53 @@ int CGuchLibrary::LoadBytes(const std::uint8_t* data, std::size_t size) {
     return int(whole);
 }
 
-int CGuchLibrary::LoadResource() {
+int CGuchLibrary::LoadResource(unsigned id) {
+    CRCDataResource resource(id);
+    return LoadPacked(resource.GetData(), resource.GetSize());
+}
+
+int CGuchLibrary::LoadPacked(const std::uint8_t* data, std::size_t size) {
     records_.clear();
+    if (!data || size < 4) return 0;
+    // A record takes at least its two notes, three terminators and two diagram bytes.
+    constexpr std::size_t kSmallestRecord = 7;
+    const std::uint32_t count = ly::LoadU32LE(data);
+    const std::uint8_t* at = data + 4;
+    const std::uint8_t* const end = data + size;
+    records_.reserve(std::min<std::size_t>(count, (size - 4) / kSmallestRecord));
+    for (std::uint32_t i = 0; i < count && end - at >= std::ptrdiff_t(kSmallestRecord); ++i) {
+        CGuitarChunkData record;
+        record.root = *at++;
+        record.bass = *at++;
+        if (!UnpackText(at, end, record.quality, sizeof record.quality) ||
+            !UnpackText(at, end, record.extension, sizeof record.extension) ||
+            !UnpackText(at, end, record.alteration, sizeof record.alteration) || end - at < 2)
+            break;
+        record.size = *at++;
+        record.baseFret = *at++;
+        const int strings = record.GetStringCount();
+        if (end - at < 2 * strings) break;
+        for (int s = 0; s < strings; ++s, at += 2) record.strings[s] = ly::LoadU16LE(at);
+        TerminateTexts(record);
+        records_.push_back(record);
+    }
+    return GetCount();
+}
+
+int CGuchLibrary::SaveFile(const std::string& path) const {
+    std::vector<std::uint8_t> bytes(kHeaderSize + records_.size() * CGuitarChunkData::kSize);
+    std::memcpy(bytes.data(), "glib", 4);
+    ly::StoreU32LE(bytes.data() + 4, kVersion);
+    ly::StoreU32LE(bytes.data() + 8, std::uint32_t(records_.size()));
+    std::uint8_t* at = bytes.data() + kHeaderSize;
+    for (const CGuitarChunkData& record : records_) {
+        record.ToBytes(at);
+        at += CGuitarChunkData::kSize;
+    }
+    std::string error;
+    if (path.empty() || !ly::MakeFoldersFor(path) ||
+        !ly::AtomicWriteFile(path, std::span<const std::uint8_t>(bytes), &error))
+        ly::ReportFileWriteError(path, error);
     return 0;
 }
 
@@ -152,4 +229,51 @@ int CGuchLibrary::FindSimilarChord(const CGuitarChordChunk* chord) const {
 int CGuchLibrary::AddChord(const CGuitarChunkData& record) {
     records_.push_back(record);
     return GetCount() - 1;
+}
+
+int CGuchLibrary::ReplaceChord(int index, const CGuitarChunkData& record) {
+    if (index < 0 || index >= GetCount()) return -1;
+    records_[std::size_t(index)] = record;
+    return index;
+}
+
+bool CGuchLibrary::RemoveChord(int index) {
+    if (index < 0 || index >= GetCount()) return false;
+    records_.erase(records_.begin() + index);
+    return true;
+}
+
+int CGuchLibrary::CountSameLabel(int& index) const {
+    if (index < 0 || index >= GetCount()) {
+        index = -1;
+        return 0;
+    }
+    const CGuitarChunkData& given = records_[std::size_t(index)];
+    int count = 0, rank = -1;
+    for (int i = 0; i < GetCount(); ++i)
+        if (CompareChordLabels(&records_[std::size_t(i)], &given) == 0) {
+            if (i == index) rank = count;
+            ++count;
+        }
+    index = rank;
+    return count;
+}
+
+int CGuchLibrary::SetPrimary(int index) {
+    if (index < 0 || index >= GetCount()) return 0;
+    const CGuitarChunkData given = records_[std::size_t(index)];
+    int count = 0;
+    for (int i = 0; i < GetCount(); ++i) {
+        CGuitarChunkData& r = records_[std::size_t(i)];
+        if (CompareChordLabels(&r, &given) != 0) continue;
+        ++count;
+        r.baseFret = std::uint8_t(i == index ? r.baseFret | kPrimary : r.baseFret & ~kPrimary);
+    }
+    return count;
+}
+
+void CGuchLibrary::Sort() {
+    std::sort(records_.begin(), records_.end(), [](const CGuitarChunkData& a, const CGuitarChunkData& b) {
+        return CompareChordsForSort(a, b) < 0;
+    });
 }

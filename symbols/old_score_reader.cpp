@@ -12,7 +12,7 @@
 #include "records/recordstream.h"
 #include "records/typetags.h"
 #include "score/barline.h"
-#include "score/drum_set.h"
+#include "score/drum_track_list.h"
 #include "score/measure.h"
 #include "score/midi_instrument.h"
 #include "score/page_template.h"

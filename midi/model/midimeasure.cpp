@@ -13,6 +13,7 @@
 #include "midi/model/notegroup.h"
 #include "operations/edit_transaction.h"
 #include "platform/numbers.h"
+#include "score/drum_track_list.h"
 #include "score/measure.h"
 #include "score/measure_ops.h"
 #include "score/midi_instrument.h"
@@ -394,6 +395,10 @@ void CMidiMeasure::InsertEventSorted(CMidiTrackEvent* event, CMidiTrackEvent* hi
     // its note-off as a file brings them): both are searched from there.
     if (auto listed = std::find(events_.rbegin(), events_.rend(), event); listed != events_.rend())
         events_.erase(std::next(listed).base());
+    ListAfter(event, hint);
+}
+
+void CMidiMeasure::ListAfter(CMidiTrackEvent* event, CMidiTrackEvent* hint) {
     auto from = events_.begin();
     if (hint) {
         auto at = std::find(events_.rbegin(), events_.rend(), hint);
@@ -412,7 +417,8 @@ void CMidiMeasure::InsertEventSorted(CMidiTrackEvent* event, CMidiTrackEvent* hi
 
 void CMidiMeasure::AttachEventAfter(CMidiTrackEvent* event, CMidiTrackEvent* hint) {
     event->StoreMeasure(this);
-    InsertEventSorted(event, hint);
+    // It came from no measure or another one: it is not listed here yet.
+    ListAfter(event, hint);
     CountInstrumentUse(event, true);
 }
 
@@ -777,7 +783,7 @@ void CMidiMeasure::RemoveDuplicateTempoEvents() {
 
 // ================================================================ automatic drum track
 
-void CMidiMeasure::FillFromDrumPattern(const CDrumTrackList::Entry* entry) {
+void CMidiMeasure::FillFromDrumPattern(CDrumTrackList* drums) {
     constexpr std::int32_t kPanController = 10;
     constexpr std::int32_t kVolumeController = 7;
     CMidiPart* part = GetPart();
@@ -786,11 +792,11 @@ void CMidiMeasure::FillFromDrumPattern(const CDrumTrackList::Entry* entry) {
     auto newId = [midi] { return midi ? midi->NextObjectId() : 0; };
     // The first measure keeps the drum track's pan and volume.
     std::vector<CMidiTrackEvent*> kept;
-    if (entry && track_ && track_->GetFirstMeasure() == this) {
-        CMidiInstrument* drums = instruments ? instruments->GetPercussionInstrument() : nullptr;
+    if (drums && track_ && track_->GetFirstMeasure() == this) {
+        CMidiInstrument* percussion = instruments ? instruments->GetPercussionInstrument() : nullptr;
         const std::int32_t controllers[2][2] = {
-            {kPanController, drums ? drums->GetPan() : CMidiInstrument::kDefaultPan},
-            {kVolumeController, drums ? drums->GetVolume() : CMidiInstrument::kDefaultVolume}};
+            {kPanController, percussion ? percussion->GetPan() : CMidiInstrument::kDefaultPan},
+            {kVolumeController, percussion ? percussion->GetVolume() : CMidiInstrument::kDefaultVolume}};
         for (const auto& [number, value] : controllers) {
             CMidiTrackEvent* e = FindNextOfKind(nullptr, kStatusController, number);
             if (e) {
@@ -812,32 +818,40 @@ void CMidiMeasure::FillFromDrumPattern(const CDrumTrackList::Entry* entry) {
         end = nullptr;
     DetachAllEvents(true);
     if (end) AddEvent(end);
-    if (!entry) return;
-    CMidiInstrument* drums = instruments ? instruments->GetPercussionInstrument() : nullptr;
+    if (!drums) return;
+    CMidiInstrument* percussion = instruments ? instruments->GetPercussionInstrument() : nullptr;
     for (CMidiTrackEvent* e : kept) {
         AddEvent(e);
         // A controller made here plays on the percussion instrument.
         if (auto* made = dynamic_cast<CMidiControlEvent*>(e); made && !made->GetInstrument())
-            made->SetInstrument(drums);
+            made->SetInstrument(percussion);
     }
-    const ly::IDrumPattern* pattern = entry->pattern.get();
-    std::unique_ptr<ly::IDrumPatternIterator> it = pattern ? pattern->NewIterator() : nullptr;
-    if (!it || !column_) return;
+    if (!column_) return;
     const std::int32_t c = column_->GetBarLength();
     const std::int32_t n = column_->GetNumerator();
     const std::int32_t b = part->GetSystemIndex(column_);
     std::int64_t sum = 0;
-    for (std::int32_t i = 0; i < column_->GetBarCount(); ++i, sum += c) {
-        it->Seek(ly::ClampToInt32(std::int64_t(b) + i));
-        while (const ly::DrumPatternEvent* event = it->Next()) {
-            const std::int32_t t = pattern->ScaleTime(*event, c, n);
+    // A damaged file can give a column a huge number of bars: one measure takes so many strokes
+    // at the most.
+    constexpr std::size_t kMaxStrokes = 4096;
+    std::size_t strokes = 0;
+    for (std::int32_t i = 0; i < column_->GetBarCount() && strokes < kMaxStrokes; ++i, sum += c) {
+        // Each bar plays the style laid over its own measure.
+        const std::int32_t measure = ly::ClampToInt32(std::int64_t(b) + i);
+        drums->SeekMeasure(measure);
+        CDrumData* entry = drums->NextEntry();
+        if (!entry || entry->IsSilent()) continue;
+        entry->Seek(measure);
+        while (const DrumEvent* event = entry->Next()) {
+            const std::int32_t t = event->ScaleTime(c, n);
             if (t >= c) break;
-            const auto g = std::int32_t(
-                std::min<std::int64_t>(pattern->ScaledLength(*event, c, n), std::int64_t(c) - t));
+            const auto g =
+                std::int32_t(std::min<std::int64_t>(event->ScaledLength(c, n), std::int64_t(c) - t));
             if (g < 1 || t < 0) continue;
+            if (strokes++ == kMaxStrokes) break;
             auto* note = new CMidiNote(newId(), event->key, event->velocity, ly::ClampToInt32(sum + t), g);
             AddEvent(note);
-            note->SetInstrument(drums);
+            note->SetInstrument(percussion);
         }
     }
 }

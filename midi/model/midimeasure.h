@@ -9,7 +9,7 @@
 
 #include "midi/model/midibase.h"
 #include "midi/model/trackevent.h"
-#include "score/drum_set.h"
+class CDrumTrackList;
 
 class CEditTransaction;
 class CMeasure;
@@ -162,15 +162,19 @@ public:
     void DistributeEvents(CMidiTrack* const table[16], CMidiTrack* defaultTrack);
 
     // ---------------------------------------------------------------- automatic drum track
-    // Empties the measure and, with ENTRY, fills it with the notes of the entry's pattern for
-    // each of its bars; the first measure of the track keeps (or is given) the percussion
-    // instrument's pan and volume controllers. Without an entry it stays empty.
-    void FillFromDrumPattern(const CDrumTrackList::Entry* entry);
+    // Empties the measure and, with DRUMS, fills each of its bars with the strokes of the style
+    // that DRUMS lays over that bar's measure (none for a silent one); the first measure of the
+    // track keeps (or is given) the percussion instrument's pan and volume controllers. Without
+    // DRUMS it stays empty.
+    void FillFromDrumPattern(CDrumTrackList* drums);
 
     ly::IPathObject* FindPathChild(int level, ly::ObjectId id) override;
     ly::IPathObject* GetPathOwner(int level) override;
 
 private:
+    // Lists EVENT (not listed yet) after HINT where InsertEventSorted puts it.
+    void ListAfter(CMidiTrackEvent* event, CMidiTrackEvent* hint);
+
     // Counts or withdraws the event's instrument in the track.
     void CountInstrumentUse(CMidiTrackEvent* event, bool add);
     bool Takes(const CMidiTrackEvent* event, std::uint32_t mask) const;

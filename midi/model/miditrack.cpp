@@ -708,15 +708,7 @@ void CMidiTrack::RefillDrumTrack(CMidiSystem* column) {
     CScore* score = midi ? midi->GetScore() : nullptr;
     if (!score) return;
     CDrumTrackList& list = score->GetDrumTrack();
-    std::int64_t index = column->GetIndex();
-    list.SeekMeasure(ly::ClampToInt32(index));
-    CDrumTrackList::Entry entry;
-    bool have = list.NextEntry(entry);
-    for (CMidiMeasure* m = column->GetMeasure(this); m; m = m->GetNext(), ++index) {
-        while (have && index > entry.last) have = list.NextEntry(entry);
-        // Measures between two entries, and those after the last, are silent.
-        m->FillFromDrumPattern(have && index >= entry.first ? &entry : nullptr);
-    }
+    for (CMidiMeasure* m = column->GetMeasure(this); m; m = m->GetNext()) m->FillFromDrumPattern(&list);
 }
 
 void CMidiTrack::UpdateKeyRange() {

@@ -188,6 +188,9 @@ CMidiPart* CScoreMidiRenderer::CreateMidiPartForScorePart(CPart& part, CMidi& mi
         midi.RemovePart(midiPart, true);
         return nullptr;
     }
+    // A part that comes back (undoing its removal) plays the drum track again when it did.
+    if (score->GetCurrentPart() == &part && score->GetDrumTrack().LoadStyles())
+        midi.SetDrumTrackPart(midiPart);
     midi.RebuildTempoEvent();
     return midiPart;
 }

@@ -16,7 +16,7 @@
 #include "operations/edit_transaction.h"
 #include "platform/interaction.h"
 #include "score/barline.h"
-#include "score/drum_set.h"
+#include "score/drum_track_list.h"
 #include "score/guitar_chord_data.h"
 #include "score/objectfactory.h"
 #include "score/part.h"
@@ -51,12 +51,14 @@ struct Host : editortest::RecordingHost {
         chords.push_back(chord);
         return guitarChord && guitarChord(chord);
     }
-    bool RunAutoDrumTrackDialog(CDrumTrackList& drums) override { return drumTrack && drumTrack(drums); }
+    bool RunAutoDrumTrackDialog(CDrumTrackList& drums, CPart*& part) override {
+        return drumTrack && drumTrack(drums, part);
+    }
 
     std::function<bool(AddEmptyPagesRequest&)> addEmptyPages;
     std::function<bool(NewPartDescription&)> newPart;
     std::function<bool(CGuitarChunkData&)> guitarChord;
-    std::function<bool(CDrumTrackList&)> drumTrack;
+    std::function<bool(CDrumTrackList&, CPart*&)> drumTrack;
     std::vector<AddEmptyPagesRequest> emptyPages;
     std::vector<CGuitarChunkData> chords;
 };
@@ -760,17 +762,20 @@ TEST(EditorStructure, AGuitarChordIsEditedFromItsOwnRecordOnAClickElseFromTheCur
 TEST(EditorStructure, TheAutomaticDrumTrackTakesTheDialogsPatternsInOneStep) {
     Score s(1, 4);
     s.At(0);
-    s.host.drumTrack = [](CDrumTrackList& drums) {
-        drums.Append("Rock", 0, 3);
+    s.host.drumTrack = [](CDrumTrackList& drums, CPart*& part) {
+        drums.InsertRange("Rock", 0, 3);
+        part = nullptr;
         return true;
     };
     lytest::UndoBytes bytes(s.score);
     s.editor.ChangeDrumTrack();
-    const std::vector<CDrumTrackList::Entry>& entries = s.score.GetDrumTrack().GetEntries();
-    ASSERT_EQ(entries.size(), 1u);
-    EXPECT_EQ(entries[0].name, "Rock");
-    EXPECT_EQ(entries[0].first, 0);
-    EXPECT_EQ(entries[0].last, 3);
+    const CDrumTrackList& drums = s.score.GetDrumTrack();
+    ASSERT_EQ(drums.GetCount(), 2);
+    EXPECT_EQ(drums.GetEntry(0).GetName(), "Rock");
+    EXPECT_EQ(drums.GetEntry(0).GetFirst(), 0);
+    EXPECT_EQ(drums.GetEntry(0).GetLast(), 3);
+    EXPECT_TRUE(drums.GetEntry(1).IsSilent());
+    EXPECT_EQ(s.score.GetCurrentPart(), nullptr);
     ExpectOneStepBackToTheBytes(s, bytes, 44156);
 }
 

@@ -1,5 +1,5 @@
-// The automatic drum track: a measure filled from a drum pattern, and the track refilled from the
-// score's drum-track list.
+// The automatic drum track: a measure filled from the styles of a drum track, bar by bar, and the
+// track refilled from the score's drum track.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,61 +10,13 @@
 #include <vector>
 
 #include "midi/model/midinote.h"
+#include "score/drum_track_list.h"
 #include "score/score.h"
 #include "tests/midi/midi_fixture.h"
 
 namespace {
 
 using miditest::Document;
-
-// A pattern whose events are given per bar, with times and lengths in thousandths of a bar.
-struct FakeDrumPattern : ly::IDrumPattern {
-    std::vector<std::vector<ly::DrumPatternEvent>> bars;
-    mutable std::vector<std::int32_t> seeks;
-    mutable std::vector<std::pair<std::int32_t, std::int32_t>> scaledFor;  // (bar length, numerator)
-
-    struct Iterator : ly::IDrumPatternIterator {
-        explicit Iterator(const FakeDrumPattern& p) : pattern(p) {}
-        void Seek(std::int32_t position) override {
-            pattern.seeks.push_back(position);
-            bar = std::size_t(position) % pattern.bars.size();
-            next = 0;
-        }
-        const ly::DrumPatternEvent* Next() override {
-            const auto& events = pattern.bars[bar];
-            return next < events.size() ? &events[next++] : nullptr;
-        }
-        const FakeDrumPattern& pattern;
-        std::size_t bar = 0, next = 0;
-    };
-
-    std::unique_ptr<ly::IDrumPatternIterator> NewIterator() const override {
-        return std::make_unique<Iterator>(*this);
-    }
-    std::int32_t ScaleTime(const ly::DrumPatternEvent& e, std::int32_t barLength,
-                           std::int32_t numerator) const override {
-        scaledFor.emplace_back(barLength, numerator);
-        return e.time * barLength / 1000;
-    }
-    // May answer 0, as no pattern should, to show that such an event is left out.
-    std::int32_t ScaledLength(const ly::DrumPatternEvent& e, std::int32_t barLength,
-                              std::int32_t numerator) const override {
-        return e.length * barLength / 1000;
-    }
-};
-
-// Each style is a pattern of one bar with one event: the style's key at the start, a quarter of
-// a bar long.
-struct FakeDrumLoader : ly::IDrumStyleLoader {
-    std::map<std::string, int> keys;
-    std::shared_ptr<const ly::IDrumPattern> LoadStyle(const std::string& name) override {
-        auto it = keys.find(name);
-        if (it == keys.end()) return nullptr;
-        auto p = std::make_shared<FakeDrumPattern>();
-        p->bars = {{{it->second, 100, 0, 250}}};
-        return p;
-    }
-};
 
 // (key, velocity, offset, duration) of the notes of a measure, in order; controllers as
 // (-controller, value >> 7, offset, 0).
@@ -80,42 +32,35 @@ DrumSeen DrumEvents(const CMidiMeasure* m) {
     return seen;
 }
 
-// A part of one track and three 4/4 columns (480 ticks a bar), the second of two bars.
+// A part of one track and three 4/4 columns (480 ticks a bar, 120 a beat), the second of two
+// bars; a drum track of one style of one bar over every measure.
 struct DrumFill : testing::Test {
     DrumFill() {
         part = doc.MakePart(2, 3);
         track = part->GetTrack(1);
         part->GetSystemAt(1)->SetBarCount(2);
-        pattern->bars = {{
-            {36, 100, 0, 250},    // a quarter at the start
-            {38, 90, 500, 0},     // no length: left out
-            {42, 80, 750, 500},   // cut at the bar's end to a quarter
-            {49, 70, 1000, 250},  // at the bar's end: the bar ends here
-            {51, 60, 100, 100},   // never reached
-        }};
-        entry.name = "Rock";
-        entry.pattern = pattern;
+        drums.Reset();
+        drums.Append("Rock", 0);
+        CDrumData& rock = drums.GetEntry(0);
+        rock.AddEvent({0, 0, 0, 36, 1000, 100});  // a beat long at the start
+        rock.AddEvent({0, 3, 0, 42, 2000, 80});   // cut at the bar's end to a beat
+        rock.AddEvent({0, 4, 0, 49, 250, 70});    // at the bar's end: the bar ends here
+        rock.AddEvent({0, 1, 0, 51, 100, 60});    // never reached
     }
     Document doc;
     CMidiPart* part = nullptr;
     CMidiTrack* track = nullptr;
-    std::shared_ptr<FakeDrumPattern> pattern = std::make_shared<FakeDrumPattern>();
-    CDrumTrackList::Entry entry;
+    CDrumTrackList drums;
 };
 
 TEST_F(DrumFill, AMeasureTakesThePatternOfEachOfItsBars) {
     ASSERT_EQ(part->GetSystemAt(0)->GetBarLength(), 480);
     CMidiMeasure* second = track->GetMeasureByIndex(1);
     second->AddEvent(new CMidiNote(doc.midi.NextObjectId(), 60, 64, 10, 20));
-    second->FillFromDrumPattern(&entry);
+    second->FillFromDrumPattern(&drums);
     // Bars 1 and 2 of the part; the second bar's notes 480 ticks later.
-    EXPECT_EQ(pattern->seeks, (std::vector<std::int32_t>{1, 2}));
     EXPECT_EQ(DrumEvents(second),
               (DrumSeen{{36, 100, 0, 120}, {42, 80, 360, 120}, {36, 100, 480, 120}, {42, 80, 840, 120}}));
-    for (const auto& [length, numerator] : pattern->scaledFor) {
-        EXPECT_EQ(length, 480);
-        EXPECT_EQ(numerator, 4);
-    }
     // The notes play on the percussion instrument.
     for (const CMidiTrackEvent* e : second->GetEvents())
         if (NoteCast(e)) EXPECT_EQ(e->GetInstrument(), doc.instruments.GetPercussionInstrumentIfAny());
@@ -141,7 +86,7 @@ TEST_F(DrumFill, TheFirstMeasureKeepsPanAndVolume) {
             first->AddEvent(own);
         }
         first->AddEvent(miditest::Controller(doc.midi.NextObjectId(), 11, 5 << 7, 0));
-        first->FillFromDrumPattern(&entry);
+        first->FillFromDrumPattern(&drums);
         DrumSeen seen = DrumEvents(first);
         DrumSeen controllers;
         for (const auto& s : seen)
@@ -155,6 +100,37 @@ TEST_F(DrumFill, TheFirstMeasureKeepsPanAndVolume) {
     }
 }
 
+// A column of two bars over two styles: each bar plays the style of its own measure, and a bar
+// over silence stays silent.
+TEST_F(DrumFill, EachBarPlaysTheStyleOfItsMeasure) {
+    const struct {
+        const char* name;
+        std::int32_t silentFrom, snareFrom;  // measures
+        std::vector<int> keys;               // of the column's two bars
+    } rows[] = {
+        {"the second bar silent", 2, 3, {36, 42}},
+        {"the second bar another style", 3, 2, {36, 42, 38}},
+        {"the first bar silent", 1, 2, {38}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        drums.Append("", row.silentFrom);
+        drums.Append("Snare", row.snareFrom);
+        for (int i = 0; i < drums.GetCount(); ++i)
+            if (drums.GetEntry(i).GetName() == "Snare" && !drums.GetEntry(i).HasEvents())
+                drums.GetEntry(i).AddEvent({0, 0, 0, 38, 1000, 90});
+        CMidiMeasure* second = track->GetMeasureByIndex(1);
+        second->FillFromDrumPattern(&drums);
+        std::vector<int> keys;
+        for (const auto& seen : DrumEvents(second)) keys.push_back(std::get<0>(seen));
+        EXPECT_EQ(keys, row.keys);
+        drums.Reset();
+        drums.Append("Rock", 0);
+        drums.GetEntry(0).AddEvent({0, 0, 0, 36, 1000, 100});
+        drums.GetEntry(0).AddEvent({0, 3, 0, 42, 1000, 80});
+    }
+}
+
 TEST_F(DrumFill, WithoutAnEntryTheMeasureIsEmptied) {
     for (int i = 0; i < 2; ++i) {
         CMidiMeasure* m = track->GetMeasureByIndex(i);
@@ -165,8 +141,8 @@ TEST_F(DrumFill, WithoutAnEntryTheMeasureIsEmptied) {
     }
 }
 
-// The track is refilled from the score's list: each measure from the entry that holds it, the
-// next entry after an entry's last measure, silence where no entry holds a measure.
+// The track is refilled from the score's drum track: each measure from the style laid over it,
+// silence where none is.
 TEST(DrumTrackRefill, EachMeasureTakesItsEntry) {
     const struct {
         const char* name;
@@ -179,15 +155,17 @@ TEST(DrumTrackRefill, EachMeasureTakesItsEntry) {
     };
     for (const auto& row : table) {
         SCOPED_TRACE(row.name);
-        FakeDrumLoader loader;
-        loader.keys = {{"A", 36}, {"B", 38}};
-        ly::ScopedService<ly::DrumStyleLoaderService> scope(&loader);
         Document doc;
         CScore score;
         doc.midi.SetPeer(&score);
         CMidiPart* part = doc.MakePart(2, 5);
         CDrumTrackList list;
-        for (const auto& [name, first, last] : row.entries) list.Append(name, first, last);
+        list.Reset();
+        for (const auto& [name, first, last] : row.entries) list.InsertRange(name, first, last);
+        for (int i = 0; i < list.GetCount(); ++i)
+            if (!list.GetEntry(i).IsSilent())
+                list.GetEntry(i).AddEvent(
+                    {0, 0, 0, std::uint8_t(list.GetEntry(i).GetName() == "A" ? 36 : 38), 250, 100});
         ASSERT_TRUE(list.LoadStyles());
         score.GetDrumTrack() = list;
         CMidiTrack* drums = doc.midi.SetDrumTrackPart(part);
@@ -201,9 +179,10 @@ TEST(DrumTrackRefill, EachMeasureTakesItsEntry) {
         }
         EXPECT_EQ(keys, row.keys);
         // Refilled from a later column, the measures before it are left as they are.
+        const DrumSeen first = DrumEvents(drums->GetFirstMeasure());
         score.GetDrumTrack().Reset();
         drums->RefillDrumTrack(part->GetSystemAt(2));
-        EXPECT_EQ(DrumEvents(drums->GetFirstMeasure()).empty(), row.keys[0] == 0);
+        EXPECT_EQ(DrumEvents(drums->GetFirstMeasure()), first);
         EXPECT_EQ(drums->GetMeasureByIndex(2)->GetEventCount(), 0);
         doc.midi.SetDrumTrackPart(nullptr);
         doc.midi.UnlinkScorePeer();

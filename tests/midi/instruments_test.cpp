@@ -7,6 +7,7 @@
 #include "midi/model/instruments.h"
 #include "midi/model/params.h"
 #include "midi_fixture.h"
+#include "score/instrument_names.h"
 #include "score/score.h"
 
 using miditest::Document;
@@ -362,8 +363,11 @@ TEST(Instruments, NamesComeFromTheScoresNameList) {
         const char* name;   // of program 40
         const char* first;  // of program 0
     };
-    for (const Case& c : {Case{4, true, 4, " - 41 - ", " - 1 - "}, Case{1, true, 1, nullptr, "Acou Piano 1"},
-                          Case{4, false, 0, "Violin", "Grand Piano"}}) {
+    // The custom list names program 40 as the user named it.
+    SetCustomInstrumentName(40, "Solo Fiddle");
+    for (const Case& c :
+         {Case{4, true, 4, " - 41 - ", " - 1 - "}, Case{1, true, 1, nullptr, "Acou Piano 1"},
+          Case{5, true, 5, "Solo Fiddle", "Grand Piano"}, Case{4, false, 0, "Violin", "Grand Piano"}}) {
         SCOPED_TRACE(c.list);
         doc.score.GetVoiceTable().instrumentList = static_cast<std::int16_t>(c.list);
         doc.own = c.own;
@@ -379,6 +383,7 @@ TEST(Instruments, NamesComeFromTheScoresNameList) {
         ASSERT_EQ(names->GetItems().size(), 128u);
         EXPECT_EQ(names->GetItems()[0].text, c.first);
     }
+    ResetCustomNames();
     CMidiInstrumentList free(nullptr);
     EXPECT_EQ(GetInstrumentNameList(free), 0);
 }

@@ -2,11 +2,15 @@
 // objects, the columns' signatures, and the peers that structural edits make and take away.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "midi/model/metaevents.h"
 #include "midi/model/midi.h"
+#include "midi/model/midifilewriter.h"
 #include "midi/model/midimeasure.h"
 #include "midi/model/midinote.h"
 #include "midi/model/midipart.h"
@@ -14,6 +18,8 @@
 #include "midi/model/score_link.h"
 #include "midi/performance/score_renderer.h"
 #include "operations/undo_list.h"
+#include "score/drum_track_list.h"
+#include "score/midi_instrument.h"
 #include "tests/midi/midi_fixture.h"
 #include "tests/midi/midi_tree_shape.h"
 #include "tests/symbols/symbol_fixture.h"
@@ -372,6 +378,78 @@ TEST(ScoreTree, ANoteEditRendersOnlyItsMeasureAndTheNeighboursItsAccidentalsReac
     }
     EXPECT_LE(watch.rendered.size(), 6u);
     EXPECT_TRUE(t.Part()->GetChangedMeasures().empty());
+}
+
+// Note-ons on the drum channel (10) of a Standard MIDI File, counted per bar of BARTICKS ticks.
+std::map<int, int> DrumNotesPerBar(const std::vector<std::uint8_t>& file, int barTicks) {
+    std::map<int, int> perBar;
+    std::size_t at = 14;
+    while (at + 8 <= file.size()) {
+        const std::size_t length = std::size_t(file[at + 4]) << 24 | std::size_t(file[at + 5]) << 16 |
+                                   file[at + 6] << 8 | file[at + 7];
+        std::size_t p = at + 8;
+        const std::size_t end = std::min(file.size(), p + length);
+        auto number = [&] {
+            std::uint32_t v = 0;
+            while (p < end) {
+                const std::uint8_t b = file[p++];
+                v = v << 7 | (b & 0x7F);
+                if (!(b & 0x80)) break;
+            }
+            return v;
+        };
+        std::uint32_t tick = 0;
+        std::uint8_t status = 0;
+        while (p < end) {
+            tick += number();
+            if (file[p] & 0x80) status = file[p++];
+            if (status == 0xFF) {
+                ++p;
+                p += number();
+            } else if (status == 0xF0 || status == 0xF7) {
+                p += number();
+            } else {
+                const bool two = (status & 0xE0) != 0xC0;
+                if (status == 0x99 && p + 1 < end && file[p + 1] > 0) ++perBar[int(tick) / barTicks];
+                p += two ? 2 : 1;
+            }
+        }
+        at = end;
+    }
+    return perBar;
+}
+
+// A score whose drum track lays a two-bar style over its first three bars plays those drums in
+// the MIDI it renders: bar by bar the strokes of the style's measure, nothing in the silent bar.
+TEST(ScoreTree, AScoreWithAnAutomaticDrumTrackPlaysItsDrums) {
+    CDrumData style("Test Two Bars");
+    for (std::uint8_t beat = 0; beat < 4; ++beat) {
+        style.AddEvent({0, beat, 0, 42, 500, 80});    // hi-hat on every beat
+        style.AddEvent({1, beat, 500, 42, 250, 70});  // off-beats in the second bar
+    }
+    style.AddEvent({0, 0, 0, 36, 1000, 110});  // bass drum on one
+    style.AddEvent({0, 2, 0, 38, 1000, 100});  // snare on three
+    style.AddEvent({1, 3, 0, 49, 1000, 100});  // a crash at the end
+    ASSERT_TRUE(style.Save());
+
+    Linked t(1, 4);
+    CDrumTrackList drums;
+    drums.Reset();
+    drums.InsertRange("Test Two Bars", 0, 2);
+    t.score.score.SetDrumTrack(&drums, t.score.part);
+    t.Link();
+    ASSERT_NE(t.Part()->GetDrumTrack(), nullptr);
+    // The drums sound on the drum channel, where the port manager puts them.
+    CMidiInstrument* drumKit = t.midi.GetInstrumentList()->GetPercussionInstrument();
+    ASSERT_NE(drumKit, nullptr);
+    drumKit->SetChannel(9);
+    CMidiFileWriter writer(&t.midi);
+    ASSERT_TRUE(writer.Build(false));
+
+    // 120 ticks a quarter: 480 a 4/4 bar; bar 3 (the third) starts the style again.
+    const std::map<int, int> expected{{0, 6}, {1, 5}, {2, 6}};
+    EXPECT_EQ(DrumNotesPerBar(writer.GetBytes(), 480), expected);
+    std::remove(style.GetFilePath(true).c_str());
 }
 
 }  // namespace scoretree

@@ -743,6 +743,32 @@ TEST_F(Parent, ListViewColumnsItemsSelectionAndSorting) {
     EXPECT_EQ(n.back(), "800:n" + std::to_string(static_cast<int>(NM_CLICK)));
 }
 
+// A comparison may find the rows it compares by their data while the list sorts, as sorts by a
+// column's text do.
+int CALLBACK_ByText(LPARAM a, LPARAM b, LPARAM list) {
+    auto* view = reinterpret_cast<CListCtrl*>(list);
+    LVFINDINFO f;
+    f.flags = LVFI_PARAM;
+    f.lParam = a;
+    const int ra = view->FindItem(&f);
+    f.lParam = b;
+    const int rb = view->FindItem(&f);
+    if (ra < 0 || rb < 0) return 0;
+    return view->GetItemText(ra, 0).Compare(view->GetItemText(rb, 0).c_str());
+}
+
+TEST_F(Parent, ListViewSortsByTextFoundThroughTheRowsData) {
+    CListCtrl list;
+    ASSERT_TRUE(list.Create(WS_CHILD | WS_VISIBLE | LVS_REPORT, CRect(10, 10, 300, 200), &top, 801));
+    list.InsertColumn(0, "Name", LVCFMT_LEFT, 120);
+    const char* names[] = {"waltz", "bossa", "rock", "conga"};
+    for (int i = 0; i < 4; ++i) list.SetItemData(list.InsertItem(i, names[i]), static_cast<DWORD_PTR>(i));
+    EXPECT_TRUE(list.SortItems(CALLBACK_ByText, reinterpret_cast<DWORD_PTR>(&list)));
+    std::vector<std::string> sorted;
+    for (int i = 0; i < list.GetItemCount(); ++i) sorted.push_back(list.GetItemText(i, 0).c_str());
+    EXPECT_EQ(sorted, (std::vector<std::string>{"bossa", "conga", "rock", "waltz"}));
+}
+
 // ---------------------------------------------------------------- tab, progress, trackbar, up-down
 
 TEST_F(Parent, TabControlAsksBeforeTheUserChangesTabs) {

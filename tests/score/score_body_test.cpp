@@ -79,7 +79,7 @@ TEST(ScoreBody, RoundTripKeepsEverything) {
     score.SetParamFlag(0, true);
     score.SetPortLevel(0, 3, 0x1234);
     score.GetDrumSet().keys[0] = 40;
-    score.GetDrumTrack().Append("Rock", 2, 9);
+    score.GetDrumTrack().InsertRange("Rock", 2, 9);
     tagETextStyle style;
     style.SetName("Lyrics");
     score.GetTextStyles().Add(style);

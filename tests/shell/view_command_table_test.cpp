@@ -123,7 +123,7 @@ struct CommandTable : lytest::FramedApp {
         hooks->showImageInfo = [calls](const std::string&, int) { ++*calls; };
         hooks->bracketing = [calls](StaffBracketList&) { return ++*calls, false; };
         hooks->drumSet = [calls](ScoreDrumSet&) { return ++*calls, false; };
-        hooks->autoDrumTrack = [calls](CDrumTrackList&) { return ++*calls, false; };
+        hooks->autoDrumTrack = [calls](CScore&, CDrumTrackList&, CPart*&) { return ++*calls, false; };
         return hooks;
     }
 

@@ -63,4 +63,21 @@ inline int ListSelected(HWND dialog, int id) {
     return static_cast<int>(SendDlgItemMessage(dialog, id, LB_GETCURSEL, 0, 0));
 }
 
+// The texts of column COLUMN of a list view's rows, top down.
+inline std::vector<std::string> ListViewColumn(HWND dialog, int id, int column) {
+    std::vector<std::string> texts;
+    const auto count = static_cast<int>(SendDlgItemMessage(dialog, id, LVM_GETITEMCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+        char text[256] = {};
+        LVITEM item;
+        item.iSubItem = column;
+        item.pszText = text;
+        item.cchTextMax = sizeof text;
+        SendDlgItemMessage(dialog, id, LVM_GETITEMTEXT, static_cast<WPARAM>(i),
+                           reinterpret_cast<LPARAM>(&item));
+        texts.emplace_back(text);
+    }
+    return texts;
+}
+
 }  // namespace dlgprobe

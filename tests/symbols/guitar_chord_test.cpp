@@ -12,6 +12,7 @@
 #include "platform/datafiles.h"
 #include "platform/files.h"
 #include "platform/interaction.h"
+#include "platform/paths.h"
 #include "score/paste_map.h"
 #include "symbols/guitar_chord.h"
 #include "symbols/guitar_chord_library.h"
@@ -321,6 +322,172 @@ TEST(ChordLibrary, LoadingTheUsersFileThenTheShippedOne) {
         EXPECT_EQ(boxes[1].text, "Can't load resource");
     }
     std::remove(user.c_str());
+}
+
+// Saving writes the header and the records as the file's layout gives them; a failed save keeps
+// the old file and tells the user.
+TEST(ChordLibrary, SavingAndReadingBack) {
+    ly::ScriptedInteractions quiet;
+    const CGuitarChunkData a = Chord(kA, "m", "", {0x20, 0x10, 0x12, 0x12, 0x11, 0x10});
+    CGuchLibrary library;
+    library.AddChord(a);
+    const std::string path = ly::UserDataFilePath("saved.GCL");
+    EXPECT_EQ(library.SaveFile(path), 0);
+    const Bytes expected = {
+        'g',  'l', 'i',  'b', 3,    0, 0,    0, 1,    0, 0,    0,  // header: version 3, one record
+        6,    0,   'm',  0,   0,    0,                             // A, no bass, "m"
+        0,    0,   0,    0,   0,    0,                             // extension
+        0,    0,   0,    0,   0,    0, 0,    0, 0,    0,           // augmentation
+        0x65, 1,                                                   // six strings, five lines, base fret 1
+        0x20, 0,   0x10, 0,   0x12, 0, 0x12, 0, 0x11, 0, 0x10, 0,  // the six strings
+    };
+    Bytes file = *ly::ReadFileBytes(path);
+    ASSERT_EQ(file.size(), expected.size() + 20);  // ten unused string entries
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), file.begin()));
+    CGuchLibrary back;
+    EXPECT_EQ(back.LoadFile(path), 1);
+    EXPECT_EQ(back.GetRecord(0), a);
+    {
+        ly::ScopedService<ly::AtomicWriteFailureService> failing(
+            [](ly::AtomicWriteStage stage) { return stage == ly::AtomicWriteStage::Write; });
+        CGuchLibrary other;
+        EXPECT_EQ(other.SaveFile(path), 0);
+    }
+    EXPECT_EQ(*ly::ReadFileBytes(path), file);
+    const auto boxes = quiet.Records("MessageBox");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].text.find(path), std::string::npos);
+    EXPECT_EQ(boxes[0].type & MB_ICONMASK, MB_ICONERROR);
+    std::remove(path.c_str());
+}
+
+// Texts without their terminator in a file end inside their fields.
+TEST(ChordLibrary, TextsEndInsideTheirFields) {
+    ly::ScriptedInteractions quiet;
+    CGuitarChunkData full = Chord(kC, "", "", {0x10});
+    std::memset(full.quality, 'q', sizeof full.quality);
+    std::memset(full.extension, 'e', sizeof full.extension);
+    std::memset(full.alteration, 'a', sizeof full.alteration);
+    for (std::size_t recordSize : {56u, 70u}) {
+        const Bytes file = LibraryFile(recordSize == 56 ? 3 : 2, 1, {full}, recordSize);
+        CGuchLibrary library;
+        ASSERT_EQ(library.LoadBytes(file.data(), file.size()), 1);
+        const CGuitarChunkData& r = library.GetRecord(0);
+        EXPECT_STREQ(r.quality, "qqq");
+        EXPECT_STREQ(r.extension, "eeeee");
+        EXPECT_STREQ(r.alteration, "aaaaaaaaa");
+    }
+}
+
+// The packed form: texts as long as they are plus their terminator (no longer than the field),
+// a record cut short is left out.
+TEST(ChordLibrary, ThePackedForm) {
+    const Bytes packed = {
+        3,    0,    0,    0,                                                // three records
+        1,    0,    'm',  'a',  'j',  0,    '7', 0,   0,                    // C "maj" "7" ""
+        0x25, 0x81, 0x13, 0x00, 0x20, 0x00,                                 // two strings, primary, fret 1
+        0x44, 5,    'd',  'i',  'm',  'x',  '1', '3', 0, 's', 'u', 's', 0,  // F#/G, "dimx" cut to "dim"
+        0x15, 2,    0x12, 0x00,                                             // one string, base fret 2
+        2,    0,    0,    0,    0,    0x65,                                 // D, cut off in its strings
+    };
+    CGuchLibrary library;
+    EXPECT_EQ(library.LoadPacked(packed.data(), packed.size()), 2);
+    const CGuitarChunkData& c = library.GetRecord(0);
+    EXPECT_EQ(c.root, kC);
+    EXPECT_STREQ(c.quality, "maj");
+    EXPECT_STREQ(c.extension, "7");
+    EXPECT_EQ(c.size, 0x25);
+    EXPECT_EQ(c.baseFret, 0x81);
+    EXPECT_EQ(c.strings[0], 0x13);
+    EXPECT_EQ(c.strings[1], 0x20);
+    const CGuitarChunkData& f = library.GetRecord(1);
+    EXPECT_EQ(f.root, kF | kSharp);
+    EXPECT_EQ(f.bass, kG);
+    EXPECT_STREQ(f.quality, "dim");
+    // The text ran on past its field: the next text starts inside it.
+    EXPECT_STREQ(f.extension, "13");
+    EXPECT_STREQ(f.alteration, "sus");
+    EXPECT_EQ(f.strings[0], 0x12);
+    EXPECT_EQ(library.LoadPacked(packed.data(), 3), 0);
+}
+
+// The built-in library and the shipped file hold the same chords: each chord has one primary
+// voicing, the first is C major in open position.
+TEST(ChordLibrary, TheBuiltInLibraryAndTheShippedFile) {
+    CGuchLibrary builtIn;
+    ASSERT_GT(builtIn.LoadResource(), 200);
+    const CGuitarChunkData& c = builtIn.GetRecord(0);
+    EXPECT_EQ(c.root, kC);
+    EXPECT_EQ(c.bass, 0);
+    EXPECT_EQ(c.baseFret, 0x81);
+    const std::uint16_t open[] = {kMuted, 0x13, 0x12, 0x10, 0x11, 0x10};
+    EXPECT_TRUE(std::equal(std::begin(open), std::end(open), c.strings));
+    for (int i = 0; i < builtIn.GetCount(); ++i) {
+        int rank = i;
+        const int voicings = builtIn.CountSameLabel(rank);
+        ASSERT_GE(voicings, 1);
+        const bool primary = builtIn.GetRecord(i).baseFret & CGuchLibrary::kPrimary;
+        EXPECT_EQ(primary, rank == 0) << i;
+    }
+    CGuchLibrary shipped;
+    const std::string path = ly::GetProgramFolder() + "/chords.dat";
+    ASSERT_EQ(shipped.LoadFile(path), builtIn.GetCount()) << path;
+    for (int i = 0; i < builtIn.GetCount(); ++i) EXPECT_EQ(shipped.GetRecord(i), builtIn.GetRecord(i)) << i;
+}
+
+// Neither file loads: both messages, and the built-in library is there.
+TEST(ChordLibrary, TheBuiltInLibraryIsTheLastFallback) {
+    ly::ScriptedInteractions quiet;
+    const std::string user = ly::UserDataFilePath("Lyrano4.GCL");
+    const std::string factory = ly::UserDataFilePath("chords.dat");
+    ASSERT_TRUE(ly::MakeFoldersFor(user));
+    ASSERT_TRUE(ly::AtomicWriteFile(user, std::string_view("xxxx\3\0\0\0\0\0\0\0", 12)));
+    ASSERT_TRUE(ly::AtomicWriteFile(factory, std::string_view("glib")));  // shorter than a header
+    CGuchLibrary library;
+    EXPECT_EQ(library.Load(), -1);
+    const auto boxes = quiet.Records("MessageBox");
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_NE(boxes[0].text.find("not guitar chord library"), std::string::npos);
+    EXPECT_EQ(boxes[1].text, "Can't load resource");
+    CGuchLibrary builtIn;
+    EXPECT_EQ(library.GetCount(), builtIn.LoadResource());
+    std::remove(user.c_str());
+    std::remove(factory.c_str());
+}
+
+// Voicings of one chord: counted and ranked, one made primary and sorted first; replaced and
+// removed by index.
+TEST(ChordLibrary, VoicingsOfOneChord) {
+    CGuchLibrary library;
+    library.AddChord(Chord(kG, "", "", {0x13, 0x12, 0x10}, 1));
+    library.AddChord(Chord(kC, "", "", {0x10}));
+    CGuitarChunkData primary = Chord(kG, "", "", {0x11}, 3);
+    primary.baseFret |= CGuchLibrary::kPrimary;
+    library.AddChord(primary);
+    library.AddChord(Chord(kG, "", "", {0x11}, 10));
+    int index = 3;
+    EXPECT_EQ(library.CountSameLabel(index), 3);
+    EXPECT_EQ(index, 2);
+    index = 4;
+    EXPECT_EQ(library.CountSameLabel(index), 0);
+    EXPECT_EQ(index, -1);
+    EXPECT_EQ(library.SetPrimary(3), 3);
+    int primaries = 0;
+    for (int i = 0; i < library.GetCount(); ++i)
+        primaries += (library.GetRecord(i).baseFret & CGuchLibrary::kPrimary) ? 1 : 0;
+    EXPECT_EQ(primaries, 1);
+    library.Sort();
+    EXPECT_EQ(library.GetRecord(0).root, kC);
+    EXPECT_EQ(library.GetRecord(1).baseFret, 0x80 | 10);  // the primary voicing first
+    EXPECT_EQ(library.GetRecord(2).baseFret, 1);          // then by the diagram
+    EXPECT_EQ(library.GetRecord(3).baseFret, 3);
+    EXPECT_EQ(library.ReplaceChord(4, primary), -1);
+    EXPECT_EQ(library.ReplaceChord(0, primary), 0);
+    EXPECT_EQ(library.GetRecord(0), primary);
+    EXPECT_FALSE(library.RemoveChord(4));
+    EXPECT_TRUE(library.RemoveChord(0));
+    EXPECT_EQ(library.GetCount(), 3);
+    EXPECT_EQ(library.GetRecord(0).baseFret, 0x80 | 10);
 }
 
 TEST(GuitarChord, DrawnDiagrams) {

@@ -2,6 +2,7 @@
 // MIDI part only when one of its styles loads; the change is one undoable step.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,7 +10,7 @@
 #include "midi/model/midi.h"
 #include "midi/model/midipart.h"
 #include "midi/model/score_link.h"
-#include "score/drum_set.h"
+#include "score/drum_track_list.h"
 #include "score/midi_seams.h"
 #include "score/part.h"
 #include "score/score.h"
@@ -20,40 +21,36 @@ namespace {
 
 using edited::Edited;
 
-struct Pattern : ly::IDrumPattern {};
-
-// Knows the styles named in KNOWN.
-struct Loader : ly::IDrumStyleLoader {
-    std::shared_ptr<const ly::IDrumPattern> LoadStyle(const std::string& name) override {
-        for (const std::string& k : known)
-            if (k == name) return std::make_shared<Pattern>();
-        return nullptr;
-    }
-    std::vector<std::string> known;
-};
-
+// FIRST over the first two measures, SECOND from the fourth on.
 CDrumTrackList Styles(const char* first, const char* second) {
     CDrumTrackList list;
-    list.Append(first, 0, 1);
-    list.Append(second, 3);
+    list.Reset();
+    list.InsertRange(first, 0, 1);
+    list.InsertRange(second, 3, CDrumTrackList::kOpenEnd);
     return list;
 }
 
+// A style file of one stroke among the user's styles, removed again at the end.
+struct SavedStyle {
+    explicit SavedStyle(const char* name) : style(name) {
+        style.AddEvent({0, 0, 0, 38, 500, 90});
+        EXPECT_TRUE(style.Save());
+    }
+    ~SavedStyle() { std::remove(style.GetFilePath(true).c_str()); }
+    CDrumData style;
+};
+
 TEST(DrumTrackPart, TheMidiPeerPlaysTheDrumTrackInThePartWhenAStyleLoads) {
-    enum { kNoLoader, kKnowsNone, kKnowsWaltz };
     const struct {
         const char* name;
-        bool drums;  // drum settings given
-        int part;    // index of the part made current, -1 none
-        int loader;
+        bool drums;   // drum settings given
+        int part;     // index of the part made current, -1 none
+        bool saved;   // the second style has a file
         int playing;  // index of the MIDI part with the drum track, -1 none
     } table[] = {
-        {"a style loads", true, 1, kKnowsWaltz, 1},
-        {"the first part", true, 0, kKnowsWaltz, 0},
-        {"no style loader", true, 1, kNoLoader, -1},
-        {"no style known", true, 1, kKnowsNone, -1},
-        {"no drum settings: the list is emptied", false, 1, kKnowsWaltz, -1},
-        {"no part", true, -1, kKnowsWaltz, -1},
+        {"a style loads", true, 1, true, 1},   {"the first part", true, 0, true, 0},
+        {"no style file", true, 1, false, -1}, {"no drum settings: the list is emptied", false, 1, true, -1},
+        {"no part", true, -1, true, -1},
     };
     for (const auto& row : table) {
         SCOPED_TRACE(row.name);
@@ -63,11 +60,8 @@ TEST(DrumTrackPart, TheMidiPeerPlaysTheDrumTrackInThePartWhenAStyleLoads) {
         CPart* second = g.score.CreatePart(1, n + 1, n + 2, n + 3, n + 4, n + 5, n + 6);
         ASSERT_TRUE(second);
         ly::ScopedService<ly::ScoreMidiLinkService> link{ly::GetMidiScoreLink()};
-        Loader loader;
-        if (row.loader == kKnowsWaltz) loader.known = {"Swing", "Waltz"};
-        std::unique_ptr<ly::ScopedService<ly::DrumStyleLoaderService>> styles;
-        if (row.loader != kNoLoader)
-            styles = std::make_unique<ly::ScopedService<ly::DrumStyleLoaderService>>(&loader);
+        std::unique_ptr<SavedStyle> waltz;
+        if (row.saved) waltz = std::make_unique<SavedStyle>("TestWaltz");
         CMidi midi;
         g.score.LinkMidi(&midi, true);
         CMidiPart* midiParts[2] = {midi.CreatePart(0), midi.CreatePart(1)};
@@ -77,12 +71,14 @@ TEST(DrumTrackPart, TheMidiPeerPlaysTheDrumTrackInThePartWhenAStyleLoads) {
         midi.SetDrumTrackPart(midiParts[row.playing == 0 ? 1 : 0]);
         g.score.GetDrumTrack().Append("Rock", 0);
 
-        const CDrumTrackList given = Styles("Rock", "Waltz");
+        const CDrumTrackList given = Styles("Rock", "TestWaltz");
         CPart* part = row.part < 0 ? nullptr : parts[row.part];
-        g.score.SetCurrentPart(row.drums ? &given : nullptr, part);
+        g.score.SetDrumTrack(row.drums ? &given : nullptr, part);
 
         EXPECT_EQ(g.score.GetCurrentPart(), part);
-        EXPECT_EQ(g.score.GetDrumTrack(), row.drums ? given : CDrumTrackList());
+        CDrumTrackList silent;
+        silent.Reset();
+        EXPECT_EQ(g.score.GetDrumTrack(), row.drums ? given : silent);
         for (int i = 0; i < 2; ++i) EXPECT_EQ(midiParts[i]->GetDrumTrack() != nullptr, row.playing == i) << i;
 
         for (CPart* p : parts) p->UnlinkMidiPeer();
@@ -94,11 +90,12 @@ TEST(DrumTrackPart, TheMidiPeerPlaysTheDrumTrackInThePartWhenAStyleLoads) {
 TEST(DrumTrackPart, WithoutAMidiPeerOnlyTheScoreChanges) {
     gridtest::Grid g(1, 1);
     const CDrumTrackList given = Styles("Rock", "Waltz");
-    g.score.SetCurrentPart(&given, g.part);
+    g.score.SetDrumTrack(&given, g.part);
     EXPECT_EQ(g.score.GetDrumTrack(), given);
     EXPECT_EQ(g.score.GetCurrentPart(), g.part);
-    g.score.SetCurrentPart(nullptr, nullptr);
-    EXPECT_TRUE(g.score.GetDrumTrack().GetEntries().empty());
+    g.score.SetDrumTrack(nullptr, nullptr);
+    EXPECT_EQ(g.score.GetDrumTrack().CountStyles(), 0);
+    EXPECT_EQ(g.score.GetDrumTrack().GetCount(), 1);
     EXPECT_EQ(g.score.GetCurrentPart(), nullptr);
 }
 
@@ -132,7 +129,7 @@ TEST(DrumTrackPart, TheChangeAloneIsAStepNamedForIt) {
     ASSERT_EQ(undo.GetGroupCount(), 1u);
     EXPECT_EQ(undo.GetGroup(0)->GetNameId(), CScore::kChangeDrumTrackName);
     ASSERT_TRUE(undo.Undo());
-    EXPECT_TRUE(g.score.GetDrumTrack().GetEntries().empty());
+    EXPECT_EQ(g.score.GetDrumTrack().CountStyles(), 0);
     EXPECT_EQ(g.score.GetCurrentPart(), nullptr);
 }
 

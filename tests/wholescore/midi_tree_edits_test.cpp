@@ -56,7 +56,10 @@ TEST(MidiTreeEdits, TheWholeScoreBuildsOnePartPerPartAndOneTrackPerNormalStaff) 
         CMidiPart* part = w.midi.GetPart(p);
         EXPECT_EQ(part->GetPeer(), score.GetPart(p));
         EXPECT_EQ(part->GetSystemCount(), grid->GetSystemCount());
-        EXPECT_EQ(part->GetTrackCount(), 1 + grid->CountNormalStaves());
+        // The part that plays the score's drum track (a shipped style) has its drum track too.
+        const bool drums = score.GetPart(p) == score.GetCurrentPart();
+        EXPECT_EQ(part->GetDrumTrack() != nullptr, drums);
+        EXPECT_EQ(part->GetTrackCount(), 1 + grid->CountNormalStaves() + (drums ? 1 : 0));
     }
     const std::string kept = miditest::Shape(w.midi);
     EXPECT_EQ(miditest::ShapeDifferences(w.Rebuilt(), kept), "");

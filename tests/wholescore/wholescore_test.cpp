@@ -312,8 +312,8 @@ void BuildScore(gridtest::Grid& g) {
     score.SetPortLevel(0, 2, 0x4000);
     score.SetPortLevel(1, 31, 0x0102);
     score.GetDrumSet().keys[3] = 50;
-    score.GetDrumTrack().Append("Rock", 0, 1);
-    score.GetDrumTrack().Append("Waltz", 3, CDrumTrackList::kOpenEnd);
+    score.GetDrumTrack().InsertRange("Rock", 0, 1);
+    score.GetDrumTrack().InsertRange("Waltz", 3, CDrumTrackList::kOpenEnd);
     tagETextStyle lyric;
     lyric.SetName("Verse");
     lyric.SetFaceName("Times New Roman");
@@ -572,8 +572,10 @@ std::string Describe(CScore& score, gridtest::Document& doc) {
       << int(score.GetDrumSet().keys[3]) << " styles " << score.GetTextStyles().GetSize() << " voices "
       << score.GetVoiceTable().count << " " << score.GetVoiceTable().GetName(1) << " first bar "
       << doc.settings.GetPreferenceInt(8242) << "\n";
-    for (const auto& e : score.GetDrumTrack().GetEntries())
-        o << "drums " << e.name << " " << e.first << "-" << e.last << "\n";
+    const CDrumTrackList& drums = score.GetDrumTrack();
+    for (int i = 0; i < drums.GetCount(); ++i)
+        o << "drums " << drums.GetEntry(i).GetName() << " " << drums.GetEntry(i).GetFirst() << "-"
+          << drums.GetEntry(i).GetLast() << "\n";
     if (CMidiInstrument* drums = doc.instruments.GetPercussionInstrumentIfAny())
         o << "percussion " << drums->GetPan() << " " << drums->GetVolume() << "\n";
     return o.str() + DescribeParts(score, doc);

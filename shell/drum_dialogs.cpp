@@ -1,0 +1,42 @@
+#include "shell/drum_dialogs.h"
+
+#include <algorithm>
+#include <iterator>
+#include <memory>
+
+#include "dialogs/drum_set_dialog.h"
+#include "dialogs/drum_track_create_dialog.h"
+#include "dialogs/select_auto_drum_pattern.h"
+#include "editing/score_view_dialogs.h"
+#include "platform/interaction.h"
+#include "platform/winapp.h"
+#include "score/drum_set.h"
+#include "shell/midi_document_dialogs.h"
+
+void InstallDrumDialogs(ly::ScoreViewDialogs& dialogs) {
+    dialogs.drumSet = [](ScoreDrumSet& drums) {
+        CDrumSetDlg dialog(AfxGetMainWnd());
+        std::copy(std::begin(drums.keys), std::end(drums.keys), dialog.m_table);
+        if (dialog.DoModal() != IDOK) return false;
+        std::copy(std::begin(dialog.m_table), std::end(dialog.m_table), drums.keys);
+        return true;
+    };
+    dialogs.autoDrumTrack = [](CScore& score, CDrumTrackList& drums, CPart*& part) {
+        CSelectAutoDrumPtrn dialog(&score, AfxGetMainWnd());
+        dialog.m_list = drums;
+        if (part) dialog.m_pPart = part;
+        if (dialog.DoModal() != IDOK) return false;
+        drums = dialog.m_list;
+        part = dialog.m_pPart;
+        return true;
+    };
+}
+
+void InstallMidiDocumentDialogs() {
+    auto dialogs = std::make_shared<MidiDocumentDialogs>();
+    dialogs->createDrumPattern = [](CMidi& midi, CWnd* parent) {
+        CDrumTrackCreateDialog dialog(&midi, parent);
+        dialog.DoModal();
+    };
+    ly::SetService<ly::MidiDocumentDialogsService>(std::move(dialogs));
+}
