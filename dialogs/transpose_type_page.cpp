@@ -51,23 +51,9 @@ constexpr ThumbClef kThumbClefs[10] = {
     {'q', 6, 36, 0}, {'o', 2, 32, 1}, {'o', 2, 32, -1}, {'p', 6, 38, 1}, {'p', 6, 38, -1},
 };
 
-// Key-signature positions (steps above the bottom line) by clef group.
-constexpr int kTrebleSharps[7] = {8, 5, 9, 6, 3, 7, 4};
-constexpr int kTrebleFlats[7] = {4, 7, 3, 6, 2, 5, 1};
-constexpr int kBassSharps[7] = {6, 3, 7, 4, 1, 5, 2};
-constexpr int kBassFlats[7] = {2, 5, 1, 4, 0, 3, -1};
-constexpr int kSecondLineSharps[7] = {5, 2, 6, 3, 7, 4, 8};
-constexpr int kSecondLineFlats[7] = {8, 4, 7, 3, 6, 2, 5};
-constexpr int kMiddleLineSharps[7] = {7, 4, 8, 5, 9, 6, 3};
-constexpr int kMiddleLineFlats[7] = {3, 6, 2, 5, 1, 4, 0};
-constexpr int kFourthLineSharps[7] = {2, 6, 3, 7, 4, 8, 5};
-constexpr int kFourthLineFlats[7] = {5, 8, 4, 7, 3, 6, 2};
-
 int KeyOf(const CMeasure& measure) {
     const auto* key = dynamic_cast<const CKeySignatureChunk*>(measure.GetKeySignatureChunk());
-    if (!key) return 0;
-    const int count = std::clamp(key->GetCount(), 0, 7);
-    return key->GetKind() == CKeySignatureChunk::kFlats ? -count : count;
+    return key ? key->GetMidiKey() : 0;
 }
 
 int ClefOf(const CMeasureChunk* chunk) {
@@ -83,23 +69,6 @@ std::string Text(UINT id, const char* fallback) { return ly::LoadStringById(id).
 }  // namespace
 
 // ---------------------------------------------------------------- CThumbKey
-
-const int* CThumbKey::SignaturePositions(int clef, bool flats) {
-    switch (clef) {
-        case 2:
-        case 8:
-        case 9:
-            return flats ? kBassFlats : kBassSharps;
-        case 3:
-            return flats ? kSecondLineFlats : kSecondLineSharps;
-        case 4:
-            return flats ? kMiddleLineFlats : kMiddleLineSharps;
-        case 5:
-            return flats ? kFourthLineFlats : kFourthLineSharps;
-        default:
-            return flats ? kTrebleFlats : kTrebleSharps;
-    }
-}
 
 BOOL CThumbKey::OnEraseBkgnd(CDC*) { return TRUE; }
 
@@ -165,7 +134,7 @@ void CThumbKey::DrawKeySignature(CDC& dc, const CRect& r, int clef, int key, COL
     const ThumbClef& c = kThumbClefs[clef >= 1 && clef <= 9 ? clef : 1];
     const bool flats = key < 0;
     const int count = std::min(std::abs(key), 7);
-    const int* positions = SignaturePositions(clef, flats);
+    const auto& positions = CKeySignatureChunk::Positions(clef, flats);
     const int bottomLine = (r.top + r.bottom) / 2 + 2 * kLineGap;
     const char glyph = flats ? 't' : 'r';
     dc.SetTextColor(colour);

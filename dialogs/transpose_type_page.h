@@ -11,9 +11,6 @@ class CTransposeRangePage;
 // the type page that owns it.
 class CThumbKey : public CStatic {
 public:
-    // Staff positions (0 the bottom line) of the accidentals of the key signature under CLEF.
-    static const int* SignaturePositions(int clef, bool flats);
-
 protected:
     BOOL OnEraseBkgnd(CDC* dc) override;
     void OnPaint() override;

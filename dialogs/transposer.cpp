@@ -25,7 +25,6 @@ namespace ly {
 
 namespace {
 
-constexpr int kMajor[7] = {0, 2, 4, 5, 7, 9, 11};
 // Tonic of the keys of 0 to 7 sharps: semitones and steps above C.
 constexpr int kTonicSemi[8] = {0, 7, 2, 9, 4, 11, 6, 1};
 constexpr int kTonicStep[8] = {0, 4, 1, 5, 2, 6, 3, 0};
@@ -43,9 +42,6 @@ constexpr std::int32_t kCodeBase = 0x7F80;
 constexpr std::int32_t kStepMask = 0xFFFF;
 constexpr int kMiddleLineCode = 132;
 
-int FloorMod7(int m) { return ((m % 7) + 7) % 7; }
-int FloorDiv7(int m) { return (m - FloorMod7(m)) / 7; }
-
 int TonicSemi(int key) { return key >= 0 ? kTonicSemi[key] : -kTonicSemi[-key]; }
 int TonicStep(int key) { return key >= 0 ? kTonicStep[key] : -kTonicStep[-key]; }
 
@@ -62,7 +58,7 @@ int ValidClef(int clef) { return clef >= 1 && clef <= 9 ? clef : 1; }
 
 // The natural pitch of step number M in the frame of CLEF.
 int NaturalPitch(int m, int clef) {
-    return 12 * FloorDiv7(m) + kMajor[FloorMod7(m)] + kClefSemi[ValidClef(clef)];
+    return 12 * FloorDiv(m, 7) + kScale[FloorMod(m, 7)] + kClefSemi[ValidClef(clef)];
 }
 
 // Position code of a step value (staff bits kept outside), -1 when it cannot be one.
@@ -75,9 +71,7 @@ std::int32_t WithCode(std::int32_t step, int code) { return (step & ~kStepMask) 
 
 int KeyFifths(const CMeasure& measure) {
     const auto* key = dynamic_cast<const CKeySignatureChunk*>(measure.GetKeySignatureChunk());
-    if (!key) return 0;
-    const int count = std::clamp(key->GetCount(), 0, 7);
-    return key->GetKind() == CKeySignatureChunk::kFlats ? -count : count;
+    return key ? key->GetMidiKey() : 0;
 }
 
 int ClefKindOf(const CMeasureChunk* clef) {
@@ -240,7 +234,7 @@ TransposeState::Spelling TransposeState::Respell(int c, int code, TransposeState
         return result;
     }
     // The enharmonic neighbour that the key prefers.
-    const int letter = FloorMod7(m);
+    const int letter = FloorMod(m, 7);
     const bool eOrB = letter == 2 || letter == 6;
     const bool cOrF = letter == 0 || letter == 3;
     int neighbour = -1;
@@ -269,7 +263,7 @@ std::uint8_t TransposeChordByte(std::uint8_t byte, int shift, int chordKey) {
     const int letter = byte & CGuitarChunkData::kLetterMask;
     if (byte == 0 || letter < 1 || letter > 7) return byte;
     const int alteration = (byte & CGuitarChunkData::kSharp) ? 1 : (byte & CGuitarChunkData::kFlat) ? -1 : 0;
-    const int semitone = ((kMajor[letter - 1] + alteration + shift) % 12 + 12) % 12;
+    const int semitone = ((kScale[letter - 1] + alteration + shift) % 12 + 12) % 12;
     constexpr std::uint8_t F = CGuitarChunkData::kFlat, S = CGuitarChunkData::kSharp;
     static constexpr std::uint8_t kFlats[12] = {1, 2 | F, 2, 3 | F, 3, 4, 5 | F, 5, 6 | F, 6, 7 | F, 7};
     static constexpr std::uint8_t kSharps[12] = {1, 1 | S, 2, 2 | S, 3, 4, 4 | S, 5, 5 | S, 6, 6 | S, 7};
@@ -545,10 +539,6 @@ void CTransposer::ApplyKeySignatures(CEditTransaction& transaction, int a) {
         if (measure)
             if (auto* staff = dynamic_cast<CStaff*>(measure->GetStaff())) byStaff[staff].push_back(measure);
     for (auto& [staff, measures] : byStaff) {
-        std::sort(measures.begin(), measures.end(), [](const CMeasure* x, const CMeasure* y) {
-            return x->GetIndexInStaff() < y->GetIndexInStaff();
-        });
-        measures.erase(std::unique(measures.begin(), measures.end()), measures.end());
         std::vector<int> keys;
         for (CMeasure* measure : measures) keys.push_back(KeyFifths(*measure));
         CMeasure* after = measures.back()->GetNextInStaff();
