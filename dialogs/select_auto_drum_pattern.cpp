@@ -266,7 +266,6 @@ void CSelectAutoDrumPtrn::OnEndChange() {
     if (extends && !m_list.IsLastSelected()) m_list.GetSelectedNext()->SetFirst(end);
     m_list.Normalize(true);
     RefreshEntries(0);
-    UpdateControls();
 }
 
 void CSelectAutoDrumPtrn::OnInsert() {
