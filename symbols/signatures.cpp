@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "drawing/editor_seams.h"
 #include "drawing/hit_rects.h"
 #include "score/measure.h"
 #include "score/midi_seams.h"
@@ -66,17 +67,10 @@ int ClefGroup(int clefKind) {
     }
 }
 
-// Edit-mode bits of the tool tests: select and properties accept any tool, as does insert with
-// hidden symbols usable and no tool.
-constexpr std::uint32_t kInsertMode = 0x10;
-constexpr std::uint32_t kDeleteMode = 0x40;
-constexpr std::uint32_t kSelectMode = 0x100;
-constexpr std::uint32_t kPropertiesMode = 0x100000;
-constexpr std::uint32_t kEmptyTool = 0x10000;
-
+// Select and properties accept any tool, as does insert with hidden symbols usable and no tool.
 bool AcceptsAny(std::uint32_t extra, std::uint32_t mode, int tool) {
-    return (extra & ly::kToolForce) || (mode & (kSelectMode | kPropertiesMode)) ||
-           ((mode & kInsertMode) && (mode & kEmptyTool) && tool == 0);
+    return (extra & ly::kToolForce) || (mode & (ly::kEditModeSelect | ly::kEditModeProperties)) ||
+           ((mode & ly::kEditModeInsert) && (mode & ly::kEditModeHiddenUsable) && tool == 0);
 }
 
 }  // namespace
@@ -191,8 +185,8 @@ int CKeySignatureChunk::GetToolId() const {
 bool CKeySignatureChunk::AcceptsTool(std::uint32_t extra, std::uint32_t mode, int tool) const {
     const bool keyTool = tool >= kNoKeyTool && tool <= kFirstFlatTool + 6;
     if (AcceptsAny(extra, mode, tool)) return true;
-    if (mode & kInsertMode) return keyTool;
-    if (mode & kDeleteMode) return tool == 0 || keyTool;
+    if (mode & ly::kEditModeInsert) return keyTool;
+    if (mode & ly::kEditModeDeleteGroup) return tool == 0 || keyTool;
     return false;
 }
 
@@ -301,8 +295,8 @@ int CTimeSignatureChunk::GetToolId() const {
 bool CTimeSignatureChunk::AcceptsTool(std::uint32_t extra, std::uint32_t mode, int tool) const {
     const bool timeTool = (tool >= 16474 && tool <= 16481) || tool == kOtherTool;
     if (AcceptsAny(extra, mode, tool)) return true;
-    if (mode & kInsertMode) return timeTool;
-    if (mode & kDeleteMode) return tool == 0 || timeTool;
+    if (mode & ly::kEditModeInsert) return timeTool;
+    if (mode & ly::kEditModeDeleteGroup) return tool == 0 || timeTool;
     return false;
 }
 
