@@ -15,7 +15,6 @@ namespace {
 
 constexpr std::uint32_t kMeasureStart = 1;
 constexpr int kSmallSize = 38;
-constexpr int kNotEnoughGraphics = 64865;  // File ""%1"" has not enough graphical data .
 
 // Chunk type indexes of the reader's table.
 enum ChunkType : int {
@@ -106,7 +105,7 @@ int CNiffImport::BuildBarColumns(int slot) {
             CPoint at;
             if (!PlacementOf(c, at)) {
                 reader_.CloseCursor(first);
-                Report(kNotEnoughGraphics, MB_OK | MB_ICONINFORMATION);
+                reader_.ReportError(CNiffRead::kNotEnoughGraphics);
                 return 0;
             }
             if (reader_.GetFixed(c).U8(0) == kMeasureStart) {
