@@ -95,7 +95,7 @@ void CMeasure::TimeGraceSlices() {
         if (slice && slice->IsGraceSlice()) slice->SetStartTime(std::int32_t(kUnset));
     }
     const IPropertiesOwner* settings = bar_ ? bar_->GetSettings() : nullptr;
-    if (!settings || PreferenceIntOr(settings, kGraceNotesSetting, 1) == 1) {
+    if (!settings || ly::PreferenceIntOr(settings, kGraceNotesSetting, 1) == 1) {
         TimeGraceBeforeBeat();
         TimeGraceOnBeat();
     } else {

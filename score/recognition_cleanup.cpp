@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "operations/edit_transaction.h"
+#include "operations/properties.h"
 #include "score/barline.h"
 #include "score/measure.h"
 #include "score/part.h"
@@ -61,7 +62,7 @@ void CMeasure::TidySlices(CEditTransaction& transaction) {
     // value: the whole width.
     static constexpr double kGapFactors[] = {0.0, 0.125, 0.25, 0.5, 0.75};
     const IPropertiesOwner* settings = bar_ ? bar_->GetSettings() : nullptr;
-    const std::int32_t option = PreferenceIntOr(settings, kSliceMergeSetting, 1);
+    const std::int32_t option = ly::PreferenceIntOr(settings, kSliceMergeSetting, 1);
     const double factor = option >= 0 && option <= 4 ? kGapFactors[option] : 1.0;
     const auto gap = std::int32_t(std::lround(GetAverageNoteWidth() * factor));
     MergeCloseSlices(gap, transaction);

@@ -63,18 +63,12 @@ void CScore::SetLayoutState(std::unique_ptr<ly::ScoreLayoutState> state) { layou
 
 std::uint32_t* CScore::GetIdCounter() const { return document_ ? document_->GetIdCounter() : nullptr; }
 
-std::int32_t PreferenceIntOr(const IPropertiesOwner* settings, std::int32_t id, std::int32_t fallback) {
-    const CPropertySet* set = settings ? settings->GetPreferenceSet() : nullptr;
-    if (!set || !set->Find(id)) return fallback;
-    return settings->GetPreferenceInt(id);
-}
-
 const IPropertiesOwner* CScore::GetSettings() const {
     return document_ ? document_->GetDocumentSettings() : nullptr;
 }
 
 std::int32_t CScore::GetPreferenceInt(std::int32_t id, std::int32_t fallback) const {
-    return PreferenceIntOr(GetSettings(), id, fallback);
+    return ly::PreferenceIntOr(GetSettings(), id, fallback);
 }
 
 CPart* CScore::GetPart(int index) const {

@@ -37,9 +37,6 @@ enum class ScoreLoadError {
     kDamaged,       // cut short or inconsistent records
 };
 
-// An integer preference of SETTINGS: FALLBACK when there are no settings or no such item.
-std::int32_t PreferenceIntOr(const IPropertiesOwner* settings, std::int32_t id, std::int32_t fallback);
-
 // Reader of the score files older than version 512.
 class IOldScoreReader {
 public:

@@ -7,6 +7,7 @@
 #include "drawing/draw_context.h"
 #include "drawing/hit_rects.h"
 #include "operations/edit_transaction.h"
+#include "operations/properties.h"
 #include "platform/numbers.h"
 #include "records/recordstream.h"
 #include "score/measure.h"
@@ -262,7 +263,7 @@ int CTupletChunkData::GetStyle() const {
     const CMeasure* measure = nullptr;
     if (const CMeasureChunk* start = GetStartAnchor()) measure = start->GetMeasure();
     if (!measure && !pieces_.empty()) measure = pieces_.front()->GetMeasure();
-    const std::int32_t style = PreferenceIntOr(ly::DocumentSettingsOf(measure), kStyleSetting, kFlat);
+    const std::int32_t style = ly::PreferenceIntOr(ly::DocumentSettingsOf(measure), kStyleSetting, kFlat);
     return style >= kFlat && style <= kNone ? int(style) : kFlat;
 }
 
