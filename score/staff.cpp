@@ -183,8 +183,12 @@ void CStaff::AfterLoad() {
     RefreshLongChunks();
     RefreshLongChunksGeometry();
     RegisterVoiceInstruments();
-    RelinkKeySignatures();
-    if (clefChaining_) RelinkMeasureChain();
+    // A score that is loading relinks every staff once all its objects are in place.
+    const CScore* score = GetScore();
+    if (!score || !score->GetLoadTransaction()) {
+        RelinkKeySignatures();
+        if (clefChaining_) RelinkMeasureChain();
+    }
     SyncTrackNameEvent(nullptr);
 }
 

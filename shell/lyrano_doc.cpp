@@ -91,10 +91,11 @@ CLyrano4Doc::CLyrano4Doc() {
 
 CLyrano4Doc::~CLyrano4Doc() {
     if (CView* console = GetPlaybackConsoleView(this)) console->DestroyWindow();
-    // The MIDI side lets go of the score first, so neither points at the other once it is gone.
+    // The MIDI side lets go of the score and goes first, so neither points at the other once it
+    // is gone and the score's objects no longer update MIDI that is about to go.
     if (m_pMidi && m_pScore) m_pMidi->SetScore(nullptr);
-    m_pScore.reset();
     m_pMidi.reset();
+    m_pScore.reset();
     m_pTransaction.reset();
     if (m_pInstruments) m_pInstruments->Clear();
     m_pInstruments.reset();
@@ -130,8 +131,9 @@ void CLyrano4Doc::CreateLinkedMidi() {
 }
 
 void CLyrano4Doc::ShowReadyScore() {
-    CreateLinkedMidi();
+    // Times first: the MIDI built after them needs no second pass.
     m_pScore->RecomputeAllTimes();
+    CreateLinkedMidi();
     m_pMidi->FlushAllUpdates(true);
     SetMainFrameViewKind(1);
 }
