@@ -24,22 +24,33 @@ void UpdateMidiKey(CMeasure* measure) {
         performance->UpdateMidiKeySignature(*measure, measure->GetMidiMeasure());
 }
 
-// The bar's MIDI column takes the bar's time signature, and the bar's MIDI measures render again
-// at once (their notes end with the bar).
-void UpdateMidiTime(CSystem* bar) {
-    if (!bar || !bar->GetMidiSystem()) return;
+// The bar's MIDI column takes the bar's time signature and the bar's MIDI measures are marked to
+// render again; returns the last measure marked (null when none).
+CMidiSyncObject* MarkMidiTime(CSystem* bar) {
+    if (!bar || !bar->GetMidiSystem()) return nullptr;
     if (ly::IScoreMidiPerformance* performance = ly::GetScoreMidiPerformance())
         performance->UpdateMidiSystemTimeSignature(*bar, bar->GetMidiSystem());
     ly::IScoreMidiBuilder* builder = ly::GetScoreMidiBuilder();
-    if (!builder) return;
+    if (!builder) return nullptr;
     CMidiSyncObject* marked = nullptr;
     for (CMeasure* measure : bar->GetMeasures())
         if (measure && measure->GetMidiMeasure()) {
             marked = measure->GetMidiMeasure();
             builder->MarkMeasureChanged(marked);
         }
-    if (marked) builder->FlushMeasureUpdates(marked);
+    return marked;
 }
+
+// The bars' MIDI measures render again at once (their notes end with the bar), in one pass.
+void UpdateMidiTime(const std::vector<CSystem*>& bars) {
+    CMidiSyncObject* marked = nullptr;
+    for (CSystem* bar : bars)
+        if (CMidiSyncObject* m = MarkMidiTime(bar)) marked = m;
+    ly::IScoreMidiBuilder* builder = ly::GetScoreMidiBuilder();
+    if (marked && builder) builder->FlushMeasureUpdates(marked);
+}
+
+void UpdateMidiTime(CSystem* bar) { UpdateMidiTime(std::vector<CSystem*>{bar}); }
 
 // The sharp and flat positions by clef group: treble, bass, mezzo-soprano, alto, tenor, percussion.
 using Row = std::array<std::int32_t, 7>;
@@ -231,7 +242,7 @@ void CTimeSignatureChunk::Set(int numerator, int denominator, bool showCourtesy)
     numerator_ = numerator;
     denominator_ = denominator;
     courtesy_ = showCourtesy ? 1 : 0;
-    for (CSystem* bar : std::vector<CSystem*>(bars_)) UpdateMidiTime(bar);
+    UpdateMidiTime(std::vector<CSystem*>(bars_));
 }
 
 std::int32_t CTimeSignatureChunk::GetBarLength() const {

@@ -38,6 +38,8 @@ public:
     // "Some of your instruments have more than one stave per system ..."
     static constexpr unsigned kSplitStavesMessage = 61492;
     static constexpr std::size_t kMinimumStaffStates = 100;
+    // Positions in the file are in units of 1/300 inch.
+    static constexpr std::int32_t kFileUnits = 300;
     static constexpr int kLyricVerses = 8;
 
     CEMF_FIN();

@@ -26,7 +26,6 @@ using namespace niff;
 
 namespace {
 
-constexpr std::int32_t kFileUnits = 300;
 constexpr std::uint32_t kAnchorSlice = MakeTypeTag("tmsl");
 constexpr std::uint32_t kAnchorGrid = MakeTypeTag("gtgr");
 constexpr int kBreathShape = 14;

@@ -30,7 +30,6 @@ using namespace niff;
 
 namespace {
 
-constexpr std::int32_t kFileUnits = 300;
 constexpr int kAbove = 1;
 constexpr int kBelow = 2;
 constexpr std::uint32_t kAnchorAccidental = MakeTypeTag("acdl");

@@ -21,7 +21,6 @@ using namespace niff;
 
 namespace {
 
-constexpr std::int32_t kFileUnits = 300;
 constexpr int kMeasureStart = 1;
 constexpr int kEventSlice = 2;
 constexpr int kThin = 1;

@@ -12,7 +12,6 @@ using namespace niff;
 
 namespace {
 
-constexpr std::int32_t kFileUnits = 300;
 constexpr std::int32_t kLeastGap = 10;
 
 }  // namespace

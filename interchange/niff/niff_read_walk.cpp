@@ -6,10 +6,6 @@
 
 namespace {
 
-std::uint32_t BE32(const std::uint8_t* p) {
-    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
-}
-
 // The chunk types the importer tells apart, in the order of their index 1..40.
 constexpr TypeTag kChunkTypes[] = {
     MakeTypeTag("pghd"), MakeTypeTag("syhd"), MakeTypeTag("sthd"), MakeTypeTag("barl"), MakeTypeTag("clef"),
@@ -127,7 +123,7 @@ std::int32_t CNiffRead::TagS16(Ref tag, std::size_t at) const {
 }
 
 std::uint32_t CNiffRead::TagId(Ref tag) const {
-    return tag != kNone && image_[tag + 1] >= 4 ? BE32(image_ + tag + 2) : 0u;
+    return tag != kNone && image_[tag + 1] >= 4 ? NiffBE32(image_ + tag + 2) : 0u;
 }
 
 // ---------------------------------------------------------------- strings
