@@ -38,6 +38,10 @@ std::string Selected(HWND h) {
     return i < 0 ? std::string() : Entries(h)[static_cast<std::size_t>(i)];
 }
 
+void SavePicture(HWND dialog, const char* name) {
+    EXPECT_TRUE(ly::SaveWindowPicture(dialog, (lytest::OutputDir() / name).string()));
+}
+
 tagETextStyle UserStyle(const char* name, int height) {
     tagETextStyle style = CETextStyleMgr()[0];
     style.SetName(name);
@@ -96,13 +100,14 @@ TEST_F(TextStyles, OpensOnTheCurrentStyleWithTheUserButtonsForUserStylesOnlyScre
     EXPECT_TRUE(dialog.GetDeleted().empty());
 }
 
-TEST_F(TextStyles, AddingRefusesATakenNameSilentlyAndSelectsTheNewStyle) {
+TEST_F(TextStyles, AddingRefusesATakenNameSilentlyAndSelectsTheNewStyleScreenshot) {
     CTextStylesDlg dialog(table, "");
     dialog.m_nCurrent = 0;
     script.QueueDialog(ly::DialogAnswer("Font").SetText(1136, "Arial").SetText(1138, "14").Press(IDOK));
     for (const char* name : {"lyric", "", "Chorus"})
         script.QueueDialog(ly::DialogAnswer(CTextStylesNewDlg::kTemplate)
                                .SetText(CTextStylesNewDlg::kNameEdit, name)
+                               .Run([](HWND h) { SavePicture(h, "text_style_name_dialog.png"); })
                                .Press(IDOK));
     std::string selected;
     script.QueueDialog(ly::DialogAnswer(CTextStylesDlg::kTemplate)
@@ -206,7 +211,7 @@ TEST_F(TextStyles, RestrictedModeKeepsTheStyleButAllowsModifyingSavingAndLoading
     EXPECT_EQ(dialog.GetTableIndex(), 6);
 }
 
-TEST_F(TextStyles, SavingAsksBeforeOverwritingAndLoadingAddsOnlyNewStyles) {
+TEST_F(TextStyles, SavingAsksBeforeOverwritingAndLoadingAddsOnlyNewStylesScreenshot) {
     {
         // Style B saved, then saved again: the second time the question comes (answered No).
         CTextStylesDlg dialog(table, "");
@@ -241,6 +246,7 @@ TEST_F(TextStyles, SavingAsksBeforeOverwritingAndLoadingAddsOnlyNewStyles) {
     script.QueueDialog(ly::DialogAnswer(CTextStylesLibDialog::kTemplate)
                            .Run([&](HWND h) { offered = Entries(h, CTextStylesLibDialog::kList); })
                            .SelectItems(CTextStylesLibDialog::kList, {0, 1})
+                           .Run([](HWND h) { SavePicture(h, "text_style_library_dialog.png"); })
                            .Press(IDOK));
     script.QueueDialog(ly::DialogAnswer(CTextStylesDlg::kTemplate)
                            .Press(CTextStylesDlg::kLoadStyles)
