@@ -22,19 +22,10 @@ using dlgprobe::Enabled;
 constexpr int kList = CTextStylesDlg::kList;
 
 // The list's entries in their order.
-std::vector<std::string> Entries(HWND h, int id = kList) {
-    std::vector<std::string> entries;
-    const auto count = static_cast<int>(SendDlgItemMessage(h, id, LB_GETCOUNT, 0, 0));
-    for (int i = 0; i < count; ++i) {
-        char text[128] = {};
-        SendDlgItemMessage(h, id, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
-        entries.emplace_back(text);
-    }
-    return entries;
-}
+std::vector<std::string> Entries(HWND h, int id = kList) { return dlgprobe::ListTexts(h, id); }
 
 std::string Selected(HWND h) {
-    const auto i = static_cast<int>(SendDlgItemMessage(h, kList, LB_GETCURSEL, 0, 0));
+    const int i = dlgprobe::ListSelected(h, kList);
     return i < 0 ? std::string() : Entries(h)[static_cast<std::size_t>(i)];
 }
 
