@@ -158,6 +158,26 @@ TEST_F(FourStaves, BarlinesFromBracketsAndClearAll) {
     }
 }
 
+struct ManyStaves : Bracketing {
+    ManyStaves() : Bracketing(120) {}
+};
+
+// Every selected row counts, also past the hundredth.
+TEST_F(ManyStaves, AGroupOverMoreThanAHundredRowsReachesTheLastOne) {
+    CBracketDlg dialog(groups);
+    std::vector<int> all(120);
+    for (int i = 0; i < 120; ++i) all[static_cast<std::size_t>(i)] = i;
+    script.QueueDialog(ly::DialogAnswer(CBracketDlg::kTemplate)
+                           .SelectItems(CBracketDlg::kList, all)
+                           .Press(CBracketDlg::kSetBrace)
+                           .Press(IDOK));
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    const Flags flags = FlagsNow();
+    EXPECT_EQ(flags.front(), kBraceFirst);
+    EXPECT_EQ(flags[100], ly::kGroupBraceMember);
+    EXPECT_EQ(flags.back(), kBraceLast);
+}
+
 struct Orchestra : Bracketing {
     Orchestra() : Bracketing(7) {}
 };
