@@ -1,8 +1,9 @@
 #include "dialogs/score_format_dialogs.h"
 
 #include <initializer_list>
+#include <limits>
 
-#include "platform/commdlg.h"
+#include "dialogs/choose_text_font.h"
 #include "platform/ddx.h"
 
 namespace {
@@ -98,8 +99,9 @@ CFirstPageDlg::CFirstPageDlg(CWnd* parent) : CDialog(kTemplate, parent) {
     MapControl(EN_CHANGE, kTitleEdit, [this] { OnTextChange(kTitleEdit, kTitleBox); });
     MapControl(EN_CHANGE, kComposerEdit, [this] { OnTextChange(kComposerEdit, kComposerBox); });
     MapControl(EN_CHANGE, kPartNameEdit, [this] { OnTextChange(kPartNameEdit, kPartNameBox); });
-    MapControl(BN_CLICKED, kTitleFontButton, [this] { ChooseTextFont(m_titleFont, m_titleColour); });
-    MapControl(BN_CLICKED, kComposerFontButton, [this] { ChooseTextFont(m_composerFont, m_composerColour); });
+    MapControl(BN_CLICKED, kTitleFontButton, [this] { ChooseTextFont(this, m_titleFont, m_titleColour); });
+    MapControl(BN_CLICKED, kComposerFontButton,
+               [this] { ChooseTextFont(this, m_composerFont, m_composerColour); });
 }
 
 void CFirstPageDlg::DoDataExchange(CDataExchange* dx) {
@@ -124,15 +126,6 @@ void CFirstPageDlg::OnTextChange(int edit, int box) {
     if (control && control->GetWindowTextLength() == 1) CheckDlgButton(box, BST_CHECKED);
 }
 
-void CFirstPageDlg::ChooseTextFont(LOGFONT& font, COLORREF& colour) {
-    CHOOSEFONT choice;
-    choice.hwndOwner = m_hWnd;
-    choice.lpLogFont = &font;
-    choice.Flags = CF_SCREENFONTS | CF_TTONLY | CF_EFFECTS | CF_INITTOLOGFONTSTRUCT;
-    choice.rgbColors = colour;
-    if (ChooseFont(&choice)) colour = choice.rgbColors;
-}
-
 // ---------------------------------------------------------------- CAddEmptyPagesDlg
 
 namespace {
@@ -148,8 +141,11 @@ void CAddEmptyPagesDlg::DoDataExchange(CDataExchange* dx) {
     CDialog::DoDataExchange(dx);
     DDX_Control(dx, kSystemsSpin, m_systemsSpin);
     DDX_Control(dx, kPageMeasuresSpin, m_measuresSpin);
+    // A count below 1 is refused; any larger one goes to the command as typed.
     DDX_Text(dx, kSystemsEdit, m_nSystems);
+    DDV_MinMaxInt(dx, m_nSystems, kMinSystems, std::numeric_limits<int>::max());
     DDX_Text(dx, kPageMeasuresEdit, m_nMeasures);
+    DDV_MinMaxInt(dx, m_nMeasures, kMinMeasures, std::numeric_limits<int>::max());
 }
 
 BOOL CAddEmptyPagesDlg::OnInitDialog() {

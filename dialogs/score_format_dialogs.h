@@ -67,8 +67,6 @@ protected:
 private:
     // Typing the first character into EDIT checks BOX.
     void OnTextChange(int edit, int box);
-    // The font dialog on FONT and COLOUR; both change only on OK.
-    void ChooseTextFont(LOGFONT& font, COLORREF& colour);
 
     // Text set while the controls are filled checks nothing.
     bool m_bInitialised = false;

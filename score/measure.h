@@ -394,7 +394,7 @@ public:
     bool DeleteUnsetTempoMarks(CEditTransaction& transaction);
     // Texts in STYLE fall back to style 0 (the style goes away).
     void ResetTextStyle(CEditTransaction& transaction, std::int32_t style);
-    // Every selected text takes STYLE.
+    // Every selected text of another style takes STYLE.
     void SetSelectedTextStyle(CEditTransaction& transaction, std::int32_t style);
     // A text in style i takes style MAP[i] (a negative entry, or none, keeps its style).
     void RemapTextStyles(CEditTransaction& transaction, const std::vector<int>& map);

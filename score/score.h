@@ -343,6 +343,9 @@ public:
     // MAP gets, for each style (template) of this score, its index in TARGET's new table.
     void ChangeTextStyles(CScore& target, CEditTransaction& transaction, std::vector<int>& map);
     void ChangeVoiceTable(CScore& target, CEditTransaction& transaction, std::vector<int>& map);
+    // Every text of STYLE in every part takes style 0; every selected text takes STYLE.
+    void ResetTextStyle(CEditTransaction& transaction, std::int32_t style);
+    void ApplyTextStyleToSelection(CEditTransaction& transaction, std::int32_t style);
 
     // ---------------------------------------------------------------- parts kept by their deletion (score_parts.cpp)
     // Takes the part at INDEX out without destroying it: it leaves the current part, its MIDI part

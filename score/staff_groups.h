@@ -37,6 +37,24 @@ public:
     void NormaliseGroup(std::uint32_t member, std::uint32_t start, std::uint32_t end);
     void NormaliseAll();
 
+    // The group (MEMBER, START, END) over the entries ROWS (ascending): one row is a group of
+    // its own; of several, the first opens it, the last closes it and the others (only those
+    // given) are members.
+    void SetGroup(const std::vector<int>& rows, std::uint32_t member, std::uint32_t start, std::uint32_t end);
+    // The entries ROWS lose the bits MASK.
+    void ClearBits(const std::vector<int>& rows, std::uint32_t mask);
+    // Every entry leaves its barline group.
+    void ClearBarlineGroups();
+    // The barline groups follow the runs of equal brace and grand-staff membership and break
+    // where a brace or grand staff begins.
+    void BarlinesFromBrackets();
+    // Every entry joins a barline group: the one of the entry above while that goes on, else a
+    // new one.
+    void CompleteBarlineGroups();
+    // Walks the brace and grand-staff groups. Checking: the first entry whose groups are not well
+    // formed, -1 when all are. CORRECT: the groups are mended and the last faulty entry is given.
+    int CheckBracketGroups(bool correct);
+
     // Every staff whose flags differ from its entry's takes them, in one step.
     void Apply(CEditTransaction& transaction) const;
 

@@ -20,6 +20,18 @@ std::vector<ly::ITextMark*> TextsOf(const ChunkList& list) {
     return ChunksOfTag<ly::ITextMark>(list, tags::kText);
 }
 
+template <typename Fn>
+void ForEachMeasure(const std::vector<CPart*>& parts, Fn fn) {
+    for (CPart* part : parts) {
+        CSystemManager* grid = part ? part->GetGrid() : nullptr;
+        if (!grid) continue;
+        for (int i = 0; i < grid->GetSystemCount(); ++i)
+            if (CSystem* bar = grid->GetSystem(i))
+                for (CMeasure* measure : bar->GetMeasures())
+                    if (measure) fn(*measure);
+    }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- measure
@@ -32,7 +44,8 @@ void CMeasure::ResetTextStyle(CEditTransaction& transaction, std::int32_t style)
 void CMeasure::SetSelectedTextStyle(CEditTransaction& transaction, std::int32_t style) {
     for (CMeasureChunk* chunk : chunks_)
         if (chunk->GetTypeTag() == tags::kText && chunk->IsSelected())
-            if (auto* text = dynamic_cast<ly::ITextMark*>(chunk)) text->ChangeStyle(transaction, style);
+            if (auto* text = dynamic_cast<ly::ITextMark*>(chunk); text && text->GetStyleIndex() != style)
+                text->ChangeStyle(transaction, style);
 }
 
 void CMeasure::RemapTextStyles(CEditTransaction& transaction, const std::vector<int>& map) {
@@ -89,6 +102,14 @@ void CScore::ChangeTextStyles(CScore& target, CEditTransaction& transaction, std
     CETextStyleMgr merged = target.GetTextStyles();
     merged.MergeFrom(styles_, map);
     transaction.Add(std::make_unique<COpScoreTextStylesChange>(&target, merged));
+}
+
+void CScore::ResetTextStyle(CEditTransaction& transaction, std::int32_t style) {
+    ForEachMeasure(parts_, [&](CMeasure& measure) { measure.ResetTextStyle(transaction, style); });
+}
+
+void CScore::ApplyTextStyleToSelection(CEditTransaction& transaction, std::int32_t style) {
+    ForEachMeasure(parts_, [&](CMeasure& measure) { measure.SetSelectedTextStyle(transaction, style); });
 }
 
 void CScore::ChangeVoiceTable(CScore& target, CEditTransaction& transaction, std::vector<int>& map) {

@@ -3,9 +3,11 @@
 // settings.
 #include <memory>
 
+#include "dialogs/bracket_dialog.h"
 #include "dialogs/image_info_dialog.h"
 #include "dialogs/preferences_dialog.h"
 #include "dialogs/staff_list_commands.h"
+#include "dialogs/text_styles_command.h"
 #include "dialogs/transpose_command.h"
 #include "editing/score_editor.h"
 #include "editing/score_view_dialogs.h"
@@ -51,6 +53,16 @@ std::unique_ptr<ly::ISystemManagerDialog> SystemManager(CScoreEditor& editor) {
     return ly::MakeSystemManager(editor, std::move(templates));
 }
 
+// Text Styles from the view: style 0 current, any style may be chosen.
+void EditTextStyles(CScore& score, CEditTransaction& transaction) {
+    TextStylesCommand(score, transaction).Run(0, false, AfxGetMainWnd());
+}
+
+bool EditBracketing(StaffBracketList& groups) {
+    CBracketDlg dialog(groups, AfxGetMainWnd());
+    return dialog.DoModal() == IDOK;
+}
+
 int EditPreferences(IPropertiesOwner& settings, CWnd* owner) {
     CPropertySet* set = settings.GetPreferenceSet();
     return set ? static_cast<int>(EditInDialog(*set, owner, &RefreshActiveScore)) : IDCANCEL;
@@ -75,6 +87,8 @@ void CLyrano4App::InstallScoreViewDialogs() {
     dialogs->partLinking = &ly::RunPartLinking;
     dialogs->staffSpacing = &ly::RunStaffSpacing;
     dialogs->showImageInfo = &ShowImageInfo;
+    dialogs->textStyles = &EditTextStyles;
+    dialogs->bracketing = &EditBracketing;
     InstallDrumDialogs(*dialogs);
     ly::SetService<ly::ScoreViewDialogsService>(std::move(dialogs));
     InstallMidiDocumentDialogs();

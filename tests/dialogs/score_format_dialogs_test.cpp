@@ -378,6 +378,21 @@ TEST_F(ScoreFormatDialogs, AddEmptyPagesTypedNumbersComeBackUnchanged) {
     EXPECT_EQ(cancelled.m_nSystems, 3);
 }
 
+TEST_F(ScoreFormatDialogs, AddEmptyPagesRefusesACountBelowOneAndStaysOpen) {
+    for (const int edit : {kSystemsEdit, kPageMeasuresEdit}) {
+        CAddEmptyPagesDlg dialog;
+        script.QueueDialog(ly::DialogAnswer(CAddEmptyPagesDlg::kTemplate)
+                               .SetText(edit, "0")
+                               .Press(IDOK)
+                               .SetText(edit, "1")
+                               .Press(IDOK));
+        const auto before = script.Records("MessageBox").size();
+        ASSERT_EQ(dialog.DoModal(), IDOK) << edit;
+        EXPECT_EQ(script.Records("MessageBox").size(), before + 1) << edit << ": the range message";
+        EXPECT_EQ(edit == kSystemsEdit ? dialog.m_nSystems : dialog.m_nMeasures, 1) << edit;
+    }
+}
+
 // ---------------------------------------------------------------- Unify Score
 
 constexpr int kKeys = 1040, kTimes = 1041, kClefs = 1042, kFirstMeasure = 1056, kTopmost = 1057;

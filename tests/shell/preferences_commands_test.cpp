@@ -129,8 +129,8 @@ TEST_F(PreferencesCommands, EveryGroupPageScreenshot) {
 }
 
 // Both commands come from the menus; Program Preferences needs the program's preference set, and
-// of the other dialogs of the score view the installed hooks open Transpose and the staff-list
-// dialogs only.
+// of the other dialogs of the score view the installed hooks open Transpose, the staff-list
+// dialogs, Text Styles and Bracketing only.
 TEST_F(PreferencesCommands, BothCommandsAreInTheMenusAndEnabledOnlyWhenTheyCanWork) {
     // The score window's menu bar has both, the bar without a document Program Preferences.
     HMENU shown = ::GetMenu(frame->m_hWnd);
@@ -143,18 +143,17 @@ TEST_F(PreferencesCommands, BothCommandsAreInTheMenusAndEnabledOnlyWhenTheyCanWo
     EXPECT_EQ(lytest::CommandEnabled(*frame, kProgramPreferences), TRUE);
     EXPECT_EQ(lytest::CommandEnabled(*view, kDocumentPreferences), TRUE);
     EXPECT_EQ(lytest::CommandEnabled(*view, 32851), TRUE);
-    for (UINT staffLists : {32819u, 32939u, 35025u})
+    for (UINT staffLists : {32819u, 32939u, 35025u, 33212u, 32945u})
         EXPECT_EQ(lytest::CommandEnabled(*view, staffLists), TRUE);
-    for (UINT other : {33212u, 149u, 32814u, 32815u})
-        EXPECT_EQ(lytest::CommandEnabled(*view, other), FALSE) << other;
+    for (UINT other : {149u, 32814u, 32815u}) EXPECT_EQ(lytest::CommandEnabled(*view, other), FALSE) << other;
     CLyrano4App bare;
     EXPECT_EQ(lytest::CommandEnabled(bare, kProgramPreferences), FALSE);
     EXPECT_EQ(bare.OnProgramPreferences(), IDCANCEL);
     EXPECT_TRUE(script.Records("Dialog").empty());
 }
 
-// Edit > System Manager, Part Linking and Staff Spacing open their dialogs on the active score (a
-// two-staff piano score of chords).
+// Edit > System Manager, Part Linking, Staff Spacing, Text Styles and Bracketing open their
+// dialogs on the active score (a two-staff piano score of chords).
 TEST_F(PreferencesCommands, TheStaffListDialogsOpenFromTheEditMenuScreenshot) {
     const std::string path = (dir / "chords.enf").string();
     {
@@ -167,9 +166,12 @@ TEST_F(PreferencesCommands, TheStaffListDialogsOpenFromTheEditMenuScreenshot) {
         UINT dialog;
         const char* caption;
         const char* picture;
-    } cases[] = {{32819, 141, "System Manager", "system_manager_in_program.png"},
-                 {32939, 183, "Re-link parts", "relink_in_program.png"},
-                 {35025, 312, "Spacing", "spacing_in_program.png"}};
+        std::size_t rows;
+    } cases[] = {{32819, 141, "System Manager", "system_manager_in_program.png", 2},
+                 {32939, 183, "Re-link parts", "relink_in_program.png", 2},
+                 {35025, 312, "Spacing", "spacing_in_program.png", 2},
+                 {33212, 208, "Text style", "text_styles_in_program.png", 5},
+                 {32945, 190, "Bracketing Options", "bracketing_in_program.png", 2}};
     HMENU shown = ::GetMenu(frame->m_hWnd);
     ASSERT_NE(shown, nullptr);
     for (const auto& c : cases) {
@@ -185,7 +187,7 @@ TEST_F(PreferencesCommands, TheStaffListDialogsOpenFromTheEditMenuScreenshot) {
                                })
                                .Press(IDCANCEL));
         Menu(c.command);
-        EXPECT_EQ(rows, 2u);
+        EXPECT_EQ(rows, c.rows);
         const auto dialogs = script.Records("Dialog");
         ASSERT_FALSE(dialogs.empty());
         EXPECT_EQ(dialogs.back().caption, c.caption);
