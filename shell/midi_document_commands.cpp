@@ -5,6 +5,7 @@
 #include "dialogs/tempo_dialog.h"
 #include "editing/child_frame.h"
 #include "midi/model/midi.h"
+#include "midi/model/midipart.h"
 #include "midi/performance/midi_library.h"
 #include "midi/views/midi_view.h"
 #include "midi/views/midi_view_hooks.h"
@@ -42,6 +43,15 @@ CDocTemplate* MidiTemplate(int kind) {
         default:
             return nullptr;
     }
+}
+
+// The first part's music: in a format-1 file or a score its second track (the first keeps the
+// tempo and the signatures), else its only one.
+CMidiTrack* FirstMusicTrack(CMidi* midi) {
+    CMidiPart* part = midi && midi->GetPartCount() > 0 ? midi->GetPart(0) : nullptr;
+    if (!part || part->GetTrackCount() == 0) return nullptr;
+    const bool conductorFirst = midi->GetScore() || midi->GetFileFormat() != 0;
+    return conductorFirst && part->GetTrackCount() >= 2 ? part->GetTrack(1) : part->GetTrack(0);
 }
 
 // A MIDI view made while a MIDI file is opened for conversion starts the conversion.
@@ -132,8 +142,10 @@ void CLyrano4Doc::OpenChosenMidiView(int kind) {
     const auto dialogs = Dialogs();
     CMidiTrack* track = nullptr;
     if (!dialogs || !dialogs->newMidiView) {
-        // Until the chooser is there, the piano roll opens on the first part's music.
+        // Until the chooser is there, the piano roll and the event list open on the first part's
+        // music.
         if (kind == kPianoRollKind) OpenMidiView(kind, nullptr, nullptr);
+        if (kind == kEventListKind) OpenMidiView(kind, nullptr, FirstMusicTrack(m_pMidi.get()));
         return;
     }
     if (!dialogs->newMidiView(*this, AfxGetMainWnd(), kind, track)) return;
