@@ -7,7 +7,12 @@
 #include "midi/model/midi.h"
 #include "midi/model/midipart.h"
 #include "midi/performance/midi_library.h"
+#include "midi/views/midi_event_dialog.h"
+#include "midi/views/midi_file_dialog.h"
+#include "midi/views/midi_selection_dialog.h"
+#include "midi/views/midi_system_dialog.h"
 #include "midi/views/midi_view.h"
+#include "midi/views/midi_view_base.h"
 #include "midi/views/midi_view_hooks.h"
 #include "operations/edit_transaction.h"
 #include "score/midi_instrument.h"
@@ -109,6 +114,28 @@ void CLyrano4App::InstallMidiViewHooks() {
     hooks->undoRedoList = [](CView* view, bool redo) {
         if (auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd()))
             frame->ShowUndoRedoList(redo ? CDialogUndoRedo::kRedo : CDialogUndoRedo::kUndo, view);
+    };
+    hooks->fileSettings = [](CMidiPart& part, CMidiTrack* track, CWnd* parent, MidiFileSettings& values) {
+        CMidiFileDialog dialog(part, track, parent);
+        if (dialog.DoModal() != IDOK) return false;
+        dialog.GetValues(values);
+        return true;
+    };
+    hooks->systemSettings = [](CMidiSystem& column, CMidiViewBase& view, MidiSystemSettings& values) {
+        CMidiSystemDialog dialog(column, &view);
+        if (dialog.DoModal() != IDOK) return false;
+        dialog.GetValues(values);
+        return true;
+    };
+    hooks->eventDialog = [](CMidiTrackEvent& event, CMidiViewBase& view) {
+        CMidiEventDialog dialog(&event, &view);
+        dialog.m_nTimeMode = view.GetTimeMode();
+        return dialog.DoModal() == IDOK;
+    };
+    hooks->selection = [](CMidi& midi, CMidiView& view) {
+        CMidiSelectionDialog dialog(midi, &view, dynamic_cast<CWnd*>(&view));
+        dialog.m_pCurrentTrack = view.GetViewTrack();
+        dialog.DoModal();
     };
     ly::SetService<ly::MidiViewHooksService>(std::move(hooks));
 }

@@ -49,13 +49,13 @@ public:
     bool CopyRows();
     // Lays the grid and the last header out in the view's size.
     void LayOut();
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
 
 protected:
     int OnCreate(LPCREATESTRUCT cs) override;
     void OnInitialUpdate() override;
     void OnSize(UINT type, int cx, int cy) override;
     void OnLButtonDown(UINT flags, CPoint point) override;
-    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
     bool MakesOwnControl(int id) const override { return id == static_cast<int>(CMidiEventListBox::kId); }
 
 private:
