@@ -159,7 +159,11 @@ void CMidiEventListBox::RebuildRows() {
             }
     }
     m_selected.assign(m_rows.size(), 0);
-    m_nCaret = caret ? FindRowOfEvent(caret, std::min(m_nCaret, GetCount() - 1)) : -1;
+    if (caret) {
+        // An event made again (from the notation) keeps the caret's place.
+        const int found = FindRowOfEvent(caret, std::min(m_nCaret, GetCount() - 1));
+        m_nCaret = found >= 0 ? found : std::min(m_nCaret, GetCount() - 1);
+    }
     if (m_nAnchor >= GetCount()) m_nAnchor = -1;
     if (m_pEdited) {
         const int row = FindRowOfEvent(m_pEdited, std::max(0, m_nCaret));
@@ -496,10 +500,21 @@ void CMidiEventListBox::OnParamChanged(CMidiParam* field) {
     editors[column] = m_editors[static_cast<std::size_t>(column)].get();
     m_bBusy = true;
     const bool changed = ApplyEventParams(m_pEdited, fields, editors);
-    // The field now starts from the applied value.
-    field->Refresh();
     m_bBusy = false;
-    if (changed) UpdateAllViews();
+    if (!changed) {
+        field->Refresh();
+        ShowMidiParamValue(*field, *m_editors[static_cast<std::size_t>(column)]);
+        return;
+    }
+    // The notation made again may have replaced the event: the row's editors open afresh.
+    const int caret = m_nCaret;
+    if (m_hWnd && ::GetFocus() && ::GetParent(::GetFocus()) == m_hWnd) SetFocus();
+    DestroyEditors();
+    UpdateAllViews();
+    if (caret >= 0 && caret < GetCount()) {
+        m_nCaret = caret;
+        BeginEdit(caret);
+    }
 }
 
 // ---------------------------------------------------------------- new events
@@ -552,7 +567,9 @@ bool CMidiEventListBox::InsertEvent(std::int32_t status, std::int32_t subtype) {
             if (instrument) SetInstrumentTransposition(*instrument, 0);
         }
     }
-    CMidiMeasure* measure = m_pTrack->EnsureMeasureAt(*transaction, t, true);
+    m_pTrack->EnsureMeasureAt(*transaction, t, true);
+    // The measure that starts at or holds T (not the one that ends there).
+    CMidiMeasure* measure = m_pTrack->GetMeasureAt(t, false);
     CMidiSystem* column = measure ? measure->GetSystem() : nullptr;
     CMidiTrackEvent* made = nullptr;
     if (column) {

@@ -59,9 +59,8 @@ BOOL CMidiParamEdit::PreTranslateMessage(MSG* msg) {
     switch (msg->wParam) {
         case VK_RETURN:
             if (msg->message == WM_KEYDOWN) {
-                CString text;
-                GetWindowText(text);
-                m_pField->ReadFromEdit(std::string(text));
+                // A refused text leaves the field's value as it was; the owner applies that.
+                if (!TakeMidiParamEditorValue(*m_pField, *this)) ::MessageBeep(static_cast<UINT>(-1));
                 PostMidiParamChanged(*this, m_pField);
             }
             return TRUE;
@@ -106,9 +105,7 @@ BOOL CMidiParamEdit::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, L
 
 void CMidiParamEdit::OnLeave(HWND newFocus) {
     if (!m_pField) return;
-    CString text;
-    GetWindowText(text);
-    if (m_pField->ReadFromEdit(std::string(text))) return;
+    if (TakeMidiParamEditorValue(*m_pField, *this)) return;
     ::MessageBeep(static_cast<UINT>(-1));
     // The focus comes back only from another window of the same grid; elsewhere the event's
     // value returns and the focus goes.

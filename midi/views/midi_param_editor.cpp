@@ -1,8 +1,13 @@
 #include "midi/views/midi_param_editor.h"
 
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "midi/model/params.h"
+#include "midi/model/trackevent.h"
 #include "midi/views/midi_color_param_combo.h"
 #include "midi/views/midi_event_list_box.h"
 #include "midi/views/midi_param_combo.h"
@@ -61,6 +66,42 @@ std::unique_ptr<CWnd> MakeMidiParamEditor(CMidiParam& field, const CRect& cell, 
     }
 }
 
+bool MidiParamTextIsValue(const CMidiParam& field, const std::string& text) {
+    if (!field.Validate(text)) return false;
+    // Only the characters the field takes, and a time or a length has digits.
+    const std::string allowed = field.GetAllowedChars();
+    if (!allowed.empty() && text.find_first_not_of(allowed) != std::string::npos) return false;
+    if (dynamic_cast<const CMidiTimeParam*>(&field) && text.find_first_of("0123456789") == std::string::npos)
+        return false;
+    const auto* number = dynamic_cast<const CMidiNumericParam*>(&field);
+    if (number && !dynamic_cast<const CMidiTimeParam*>(&field)) {
+        // A whole number of the field's radix, within its range.
+        const std::size_t from = text.find_first_not_of(' ');
+        const std::size_t to = text.find_last_not_of(' ');
+        if (from == std::string::npos) return false;
+        std::string digits = text.substr(from, to - from + 1);
+        const auto* bound = dynamic_cast<const CMidiNumericBoundParam*>(&field);
+        if (bound && bound->InPercent() && digits.back() == '%') digits.pop_back();
+        std::int64_t value = 0;
+        const auto [end, error] =
+            std::from_chars(digits.data(), digits.data() + digits.size(), value, number->GetRadix());
+        if (error != std::errc() || end != digits.data() + digits.size()) return false;
+        if (bound && bound->InPercent()) return value >= 0 && value <= 100;
+        return !bound || (value >= bound->GetMinimum() && value <= bound->GetMaximum());
+    }
+    if (const auto* hex = dynamic_cast<const CMidiHexDataParam*>(&field)) {
+        // A system-exclusive message: 7-bit data closed by F7.
+        const CMidiTrackEvent* event = hex->GetEvent();
+        if (!event || event->GetStatusField() != kStatusSysEx) return true;
+        CMidiHexDataParam probe(0, nullptr, nullptr, hex->GetColumn(), {});
+        if (!probe.Parse(text)) return false;
+        const std::vector<std::uint8_t>& bytes = probe.GetValue();
+        if (bytes.empty() || bytes.back() != 0xF7) return false;
+        return std::all_of(bytes.begin(), bytes.end() - 1, [](std::uint8_t b) { return b < 0x80; });
+    }
+    return true;
+}
+
 bool TakeMidiParamEditorValue(CMidiParam& field, CWnd& editor) {
     if (auto* combo = dynamic_cast<CComboBox*>(&editor)) {
         const int index = combo->GetCurSel();
@@ -68,7 +109,14 @@ bool TakeMidiParamEditorValue(CMidiParam& field, CWnd& editor) {
     }
     CString text;
     editor.GetWindowText(text);
-    return field.ReadFromEdit(std::string(text));
+    if (!MidiParamTextIsValue(field, text)) return false;
+    if (!field.ReadFromEdit(std::string(text))) return false;
+    // A time before the start of the piece is no time.
+    if (const auto* time = dynamic_cast<const CMidiTimeParam*>(&field); time && time->GetValue() < 0) {
+        field.Refresh();
+        return false;
+    }
+    return true;
 }
 
 void ShowMidiParamValue(CMidiParam& field, CWnd& editor) {

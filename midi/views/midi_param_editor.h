@@ -4,6 +4,7 @@
 // changes its event: a confirmed value is posted to its owner (the grid or the dialog) as
 // CMidiEventListBox::kParamChanged with the field, and the owner commits it.
 #include <memory>
+#include <string>
 
 #include "platform/messages.h"
 #include "platform/wintypes.h"
@@ -16,7 +17,10 @@ class CWnd;
 // The editor of FIELD over CELL in PARENT with control id ID, showing the field's value; null
 // for a field without an editor or when the window cannot be made.
 std::unique_ptr<CWnd> MakeMidiParamEditor(CMidiParam& field, const CRect& cell, CWnd* parent, UINT id, CFont* font);
-// The editor's value into FIELD; false when the field refused it.
+// Whether TEXT typed into FIELD's edit is a value: a whole number within the field's range, a
+// time at or after the start, a system-exclusive message closed by F7.
+bool MidiParamTextIsValue(const CMidiParam& field, const std::string& text);
+// The editor's value into FIELD; false (the field unchanged) when it is refused.
 bool TakeMidiParamEditorValue(CMidiParam& field, CWnd& editor);
 // The editor shows FIELD's value again (an edit its text, a list its entry).
 void ShowMidiParamValue(CMidiParam& field, CWnd& editor);
