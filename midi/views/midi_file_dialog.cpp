@@ -33,7 +33,7 @@ CMidiFileDialog::CMidiFileDialog(CMidiPart& part, CMidiTrack* track, CWnd* paren
     CMidi* midi = part.GetMidi();
     if (midi) {
         m_strTimeBase = std::to_string(midi->GetTicksPerQuarter());
-        if (const CMidiTempo* tempo = midi->GetTempoEvent()) m_nTempo = tempo->GetBpm();
+        if (const CMidiTempo* tempo = FindMidiTempoAt(*midi, 0)) m_nTempo = tempo->GetBpm();
     }
     if (CMidiSystem* first = part.GetFirstSystem()) {
         m_nNumerator = first->GetNumerator();

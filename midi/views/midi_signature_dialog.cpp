@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <climits>
 
+#include "midi/model/metaevents.h"
+#include "midi/model/midi.h"
+#include "midi/model/midimeasure.h"
+#include "midi/model/miditrack.h"
 #include "platform/controls.h"
 #include "platform/interaction.h"
 
@@ -29,6 +33,16 @@ std::string KeyText(int sharps, const std::string& noKey) {
 }
 
 }  // namespace
+
+const CMidiTempo* FindMidiTempoAt(const CMidi& midi, std::int32_t tick) {
+    if (tick < INT_MAX)
+        if (const auto* tempo = dynamic_cast<const CMidiTempo*>(midi.FindTempoAt(tick + 1))) return tempo;
+    const CMidiTrack* first = midi.GetFirstTrack();
+    for (CMidiMeasure* m = first ? first->GetFirstMeasure() : nullptr; m; m = first->NextMeasure(m))
+        for (CMidiTrackEvent* e : m->GetEvents())
+            if (const auto* tempo = dynamic_cast<const CMidiTempo*>(e)) return tempo;
+    return nullptr;
+}
 
 CMidiSignatureDialog::CMidiSignatureDialog(UINT templateId, CWnd* parent, const char* noKeyText)
     : CDialog(templateId, parent), m_noKeyText(noKeyText) {

@@ -9,6 +9,13 @@
 #include "midi/views/midi_edit_field.h"
 #include "platform/dialog.h"
 
+class CMidi;
+class CMidiTempo;
+
+// The tempo event in force at TICK (at or before it) in MIDI's first track, else its first tempo
+// event, else none.
+const CMidiTempo* FindMidiTempoAt(const CMidi& midi, std::int32_t tick);
+
 class CMidiSignatureDialog : public CDialog {
 public:
     static constexpr int kTempoEdit = 20959;

@@ -11,8 +11,7 @@ CMidiSystemDialog::CMidiSystemDialog(CMidiSystem& column, CWnd* parent)
     m_nDenominator = column.GetDenominator();
     CMidiPart* part = column.GetMidiPart();
     CMidi* midi = part ? part->GetMidi() : nullptr;
-    const auto* tempo = midi ? dynamic_cast<const CMidiTempo*>(midi->FindTempoAt(column.GetStartTick())) : nullptr;
-    if (!tempo && midi) tempo = midi->GetTempoEvent();
+    const CMidiTempo* tempo = midi ? FindMidiTempoAt(*midi, column.GetStartTick()) : nullptr;
     if (tempo) m_nTempo = tempo->GetBpm();
     const CMidiMetaKeySignature* key = column.GetAnyKeySignatureEvent();
     m_nKeySharps = key ? key->GetKey() : 0;
