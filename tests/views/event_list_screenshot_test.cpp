@@ -8,6 +8,10 @@
 
 #include "midi/model/midi.h"
 #include "midi/views/event_list.h"
+#include "midi/views/midi_event_dialog.h"
+#include "midi/views/midi_file_dialog.h"
+#include "midi/views/midi_selection_dialog.h"
+#include "midi/views/new_event_dialog.h"
 #include "platform/desktop.h"
 #include "platform/messages.h"
 #include "tests/shell/score_app.h"
@@ -54,6 +58,26 @@ TEST_F(EventListScreenshot, Screenshot) {
     view->GetParentFrame()->UpdateWindow();
     EXPECT_TRUE(ly::SaveWindowPicture(view->GetParentFrame()->m_hWnd,
                                       (lytest::OutputDir() / "midi-event-list.png").string()));
+
+    // The dialogs of the list: each pictured, then cancelled.
+    const auto picture = [this](UINT id, const char* name) {
+        script.QueueDialog(ly::DialogAnswer(id)
+                               .Run([name](HWND h) {
+                                   EXPECT_TRUE(ly::SaveWindowPicture(h, (lytest::OutputDir() / name).string()));
+                               })
+                               .Press(IDCANCEL));
+    };
+    picture(CMidiEventDialog::kTemplate, "midi-event-dialog.png");
+    CMidiEventDialog dialog(grid.GetRowEvent(3), view);
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    picture(CNewEventDialog::kTemplate, "midi-new-event-dialog.png");
+    view->OnCmdMsg(CMidiEventListBox::kNewEvent, CN_COMMAND, nullptr, nullptr);
+    app.InstallMidiViewHooks();
+    picture(CMidiFileDialog::kTemplate, "midi-file-settings.png");
+    view->OnCmdMsg(CMidiEventList::kFileSettings, CN_COMMAND, nullptr, nullptr);
+    picture(CMidiSelectionDialog::kTemplate, "midi-selection-dialog.png");
+    view->OnCmdMsg(CMidiView::kSelect, CN_COMMAND, nullptr, nullptr);
+    EXPECT_EQ(script.PendingDialogs(), 0);
 }
 
 }  // namespace event_list_screenshot_test
