@@ -14,12 +14,12 @@
 #include <string>
 
 #include "bench/large_midi.h"
+#include "bench/process_memory.h"
 #include "bench/window_app.h"
 #include "midi/model/midi.h"
 #include "midi/model/midinote.h"
 #include "midi/model/midipart.h"
 #include "midi/model/miditrack.h"
-#include "bench/process_memory.h"
 #include "midi/views/event_list.h"
 #include "midi/views/midi_frame.h"
 #include "midi/views/midi_overview.h"
@@ -223,7 +223,8 @@ void BM_EventListOpen(benchmark::State& state) {
     int rows = 0;
     for (auto _ : state) {
         const double before = bench::StatusKb("VmRSS");
-        auto* list = dynamic_cast<CMidiEventList*>(app.doc->OpenMidiView(CLyrano4Doc::kEventListKind, part, app.busiestTrack));
+        auto* list = dynamic_cast<CMidiEventList*>(
+            app.doc->OpenMidiView(CLyrano4Doc::kEventListKind, part, app.busiestTrack));
         if (!list) {
             state.SkipWithError("no event list");
             return;
@@ -239,13 +240,19 @@ void BM_EventListOpen(benchmark::State& state) {
     state.counters["rows"] = rows;
     state.counters["rss_growth_mb"] = growth / 1024.0;
 }
-BENCHMARK(BM_EventListOpen)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->DisplayAggregatesOnly(true);
+BENCHMARK(BM_EventListOpen)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->DisplayAggregatesOnly(true);
 
 // Next Page through every track of the file: the rows of all its events made in turn.
 void BM_EventListAllTracks(benchmark::State& state) {
     OverviewApp& app = bench::SharedWindowApp<OverviewApp>();
     CMidiPart* part = app.busiestTrack ? app.busiestTrack->GetPart() : nullptr;
-    auto* list = part ? dynamic_cast<CMidiEventList*>(app.doc->OpenMidiView(CLyrano4Doc::kEventListKind, part, part->GetTrack(0))) : nullptr;
+    auto* list = part ? dynamic_cast<CMidiEventList*>(
+                            app.doc->OpenMidiView(CLyrano4Doc::kEventListKind, part, part->GetTrack(0)))
+                      : nullptr;
     if (!list) {
         state.SkipWithError("no event list");
         return;
@@ -263,13 +270,19 @@ void BM_EventListAllTracks(benchmark::State& state) {
     list->GetParentFrame()->DestroyWindow();
     ly::PumpMessages();
 }
-BENCHMARK(BM_EventListAllTracks)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->DisplayAggregatesOnly(true);
+BENCHMARK(BM_EventListAllTracks)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->DisplayAggregatesOnly(true);
 
 // A page down in the busiest track's list, drawn (wrapping round at the end).
 void BM_EventListScrollPage(benchmark::State& state) {
     OverviewApp& app = bench::SharedWindowApp<OverviewApp>();
     CMidiPart* part = app.busiestTrack ? app.busiestTrack->GetPart() : nullptr;
-    auto* list = part ? dynamic_cast<CMidiEventList*>(app.doc->OpenMidiView(CLyrano4Doc::kEventListKind, part, app.busiestTrack)) : nullptr;
+    auto* list = part ? dynamic_cast<CMidiEventList*>(
+                            app.doc->OpenMidiView(CLyrano4Doc::kEventListKind, part, app.busiestTrack))
+                      : nullptr;
     if (!list) {
         state.SkipWithError("no event list");
         return;
@@ -285,4 +298,8 @@ void BM_EventListScrollPage(benchmark::State& state) {
     list->GetParentFrame()->DestroyWindow();
     ly::PumpMessages();
 }
-BENCHMARK(BM_EventListScrollPage)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->DisplayAggregatesOnly(true);
+BENCHMARK(BM_EventListScrollPage)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->DisplayAggregatesOnly(true);

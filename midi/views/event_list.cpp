@@ -22,7 +22,7 @@ namespace {
 constexpr COLORREF kBackground = RGB(255, 235, 245);
 // The header frames of the ten columns, in column order.
 constexpr int kHeaderFrames[CMidiEventListBox::kColumns] = {20907, 20908, 20909, 20910, 20911,
-                                                             20912, 20927, 20929, 20931, 20933};
+                                                            20912, 20927, 20929, 20931, 20933};
 constexpr int kLastShownHeader = 20912;
 // The filter bits of the five boxes.
 constexpr std::uint32_t kFilterBits[] = {CMidiEventListBox::kNotesOn, CMidiEventListBox::kNotesOff,
@@ -38,7 +38,8 @@ int CMidiEventList::OnCreate(LPCREATESTRUCT cs) {
     const ly::DialogTemplate* layout = nullptr;
     auto loaded = ly::LoadDialogTemplate(kLayout);
     if (loaded) layout = &*loaded;
-    const ly::DialogItemTemplate* item = layout ? layout->Item(static_cast<int>(CMidiEventListBox::kId)) : nullptr;
+    const ly::DialogItemTemplate* item =
+        layout ? layout->Item(static_cast<int>(CMidiEventListBox::kId)) : nullptr;
     const CRect r = item ? MapLayoutRect(item->x, item->y, item->cx, item->cy) : CRect(0, 70, 546, 400);
     if (!m_grid.Create(r, this)) return -1;
     return 0;
@@ -297,7 +298,8 @@ void CMidiEventList::MapCommands() {
     MapUpdateUI(kVelocityDuration, withRows);
     MapCommand(kSelectAll, [this] {
         m_grid.SelectAllRows();
-        if (ly::IMidiDocument* document = GetMidiDocument()) document->UpdateOtherMidiViews(this, 10, nullptr);
+        if (ly::IMidiDocument* document = GetMidiDocument())
+            document->UpdateOtherMidiViews(this, 10, nullptr);
     });
     MapCommand(kDeleteTrack, [this] { OnDeleteWholeTrack(); });
     MapUpdateUI(kDeleteTrack, [this](CCmdUI* ui) {
@@ -310,13 +312,16 @@ void CMidiEventList::MapCommands() {
         CMidiPart* part = m_pTrack ? m_pTrack->GetPart() : nullptr;
         if (!part || !hooks || !hooks->fileSettings) return;
         MidiFileSettings values;
-        if (hooks->fileSettings(*part, m_pTrack, this, values)) ApplyMidiFileSettings(*part, m_pTrack, values);
+        if (hooks->fileSettings(*part, m_pTrack, this, values))
+            ApplyMidiFileSettings(*part, m_pTrack, values);
     });
     MapCommand(kUndo, [this] {
-        if (const auto hooks = ly::GetMidiViewHooks(); hooks && hooks->undoRedo) hooks->undoRedo(GetDocument(), false);
+        if (const auto hooks = ly::GetMidiViewHooks(); hooks && hooks->undoRedo)
+            hooks->undoRedo(GetDocument(), false);
     });
     MapCommand(kRedo, [this] {
-        if (const auto hooks = ly::GetMidiViewHooks(); hooks && hooks->undoRedo) hooks->undoRedo(GetDocument(), true);
+        if (const auto hooks = ly::GetMidiViewHooks(); hooks && hooks->undoRedo)
+            hooks->undoRedo(GetDocument(), true);
     });
     const auto undoState = [this](bool redo) {
         return [this, redo](CCmdUI* ui) {
@@ -328,16 +333,19 @@ void CMidiEventList::MapCommands() {
     MapUpdateUI(kUndo, undoState(false));
     MapUpdateUI(kRedo, undoState(true));
     MapCommand(kUndoList, [this] {
-        if (const auto hooks = ly::GetMidiViewHooks(); hooks && hooks->undoRedoList) hooks->undoRedoList(this, false);
+        if (const auto hooks = ly::GetMidiViewHooks(); hooks && hooks->undoRedoList)
+            hooks->undoRedoList(this, false);
     });
     MapCommand(kRedoList, [this] {
-        if (const auto hooks = ly::GetMidiViewHooks(); hooks && hooks->undoRedoList) hooks->undoRedoList(this, true);
+        if (const auto hooks = ly::GetMidiViewHooks(); hooks && hooks->undoRedoList)
+            hooks->undoRedoList(this, true);
     });
     MapUpdateUI(kUndoList, undoState(false));
     MapUpdateUI(kRedoList, undoState(true));
     // The grid's changed selection reaches the other views.
     MapControl(CMidiEventListBox::kSelChange, CMidiEventListBox::kId, [this] {
-        if (ly::IMidiDocument* document = GetMidiDocument()) document->UpdateOtherMidiViews(this, 10, nullptr);
+        if (ly::IMidiDocument* document = GetMidiDocument())
+            document->UpdateOtherMidiViews(this, 10, nullptr);
     });
 }
 
@@ -345,7 +353,8 @@ BOOL CMidiEventList::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERI
     // The clipboard commands go to an edit that has the focus (an editor of the grid).
     if (nID == kCopy || nID == kCut || nID == kPaste) {
         const HWND focus = ::GetFocus();
-        auto* edit = focus && focus != m_hWnd ? dynamic_cast<CEdit*>(CWnd::FromHandlePermanent(focus)) : nullptr;
+        auto* edit =
+            focus && focus != m_hWnd ? dynamic_cast<CEdit*>(CWnd::FromHandlePermanent(focus)) : nullptr;
         if (edit) {
             if (nCode == CN_UPDATE_COMMAND_UI) {
                 if (pExtra) static_cast<CCmdUI*>(pExtra)->Enable(TRUE);

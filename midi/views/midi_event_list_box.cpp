@@ -13,14 +13,14 @@
 #include "midi/model/midipart.h"
 #include "midi/model/miditrack.h"
 #include "midi/model/params.h"
-#include "midi/views/new_event_dialog.h"
-#include "midi/views/midi_param_editor.h"
 #include "midi/views/midi_event_dialog.h"
+#include "midi/views/midi_param_editor.h"
 #include "midi/views/midi_view.h"
-#include "operations/properties.h"
-#include "platform/docview.h"
+#include "midi/views/new_event_dialog.h"
 #include "operations/edit_transaction.h"
+#include "operations/properties.h"
 #include "platform/controls.h"
+#include "platform/docview.h"
 #include "platform/input.h"
 #include "platform/messages.h"
 #include "score/midi_instrument.h"
@@ -360,7 +360,8 @@ CMidiTrackEvent* CMidiEventListBox::GetInsertionEvent() const {
 std::string CMidiEventListBox::SelectionText(const std::array<std::string, 6>& header) const {
     if (GetSelCount() == 0) return {};
     std::string text;
-    for (std::size_t i = 0; i < header.size(); ++i) text += header[i] + (i + 1 < header.size() ? "\t" : "\r\n");
+    for (std::size_t i = 0; i < header.size(); ++i)
+        text += header[i] + (i + 1 < header.size() ? "\t" : "\r\n");
     for (std::size_t r = 0; r < m_rows.size(); ++r) {
         if (!m_selected[r] || !m_rows[r]) continue;
         const CMidiTrackEvent* e = m_rows[r];
@@ -442,7 +443,8 @@ void CMidiEventListBox::EndEdit(bool commit) {
     if (changed) UpdateAllViews();
 }
 
-bool CMidiEventListBox::ApplyEventParams(CMidiTrackEvent* event, CMidiParam* const* fields, CWnd* const* editors) {
+bool CMidiEventListBox::ApplyEventParams(CMidiTrackEvent* event, CMidiParam* const* fields,
+                                         CWnd* const* editors) {
     CMidi* midi = event ? event->GetMidi() : nullptr;
     CEditTransaction* transaction = midi ? midi->GetTransaction() : nullptr;
     if (!transaction) return false;
@@ -632,7 +634,8 @@ bool CMidiEventListBox::InsertEvent(std::int32_t status, std::int32_t subtype) {
                     case kMetaTimeSignature:
                         // A column holds one time signature.
                         if (!column->FindTimeSignatureEvent())
-                            made = InsertTimeSignatureEvent(*transaction, measure, 0, column->GetTimeSignature());
+                            made = InsertTimeSignatureEvent(*transaction, measure, 0,
+                                                            column->GetTimeSignature());
                         break;
                     case kMetaKeySignature:
                         made = InsertKeySignatureEvent(*transaction, measure, offset, 0, 0);

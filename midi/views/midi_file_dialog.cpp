@@ -12,7 +12,8 @@
 
 namespace {
 
-constexpr const char* kTimeBases[] = {"48", "72", "96", "120", "144", "168", "192", "216", "240", "360", "384", "480"};
+constexpr const char* kTimeBases[] = {"48",  "72",  "96",  "120", "144", "168",
+                                      "192", "216", "240", "360", "384", "480"};
 constexpr const char* kSystems[] = {"General Midi", "MT - 32", "Numeric", ""};
 
 // A whole number from 1 to the largest division a Standard MIDI File holds, else 0.
@@ -72,7 +73,8 @@ bool CMidiFileDialog::ReadBack() {
     }
     if (!CMidiSignatureDialog::ReadBack()) return false;
     m_strTimeBase = text;
-    if (auto* systems = static_cast<CComboBox*>(GetDlgItem(kInstrumentSystem)); systems && systems->GetCurSel() >= 0)
+    if (auto* systems = static_cast<CComboBox*>(GetDlgItem(kInstrumentSystem));
+        systems && systems->GetCurSel() >= 0)
         m_nInstrumentSystem = systems->GetCurSel();
     return true;
 }

@@ -48,10 +48,10 @@ int CMidiFormView::OnCreate(LPCREATESTRUCT cs) {
         for (const ly::DialogItemTemplate& item : m_layout->items) {
             if (MakesOwnControl(item.id)) continue;
             const CRect r = MapLayoutRect(item.x, item.y, item.cx, item.cy);
-            const HWND control = ::CreateWindowEx(item.exStyle, item.className.c_str(), item.text.c_str(),
-                                                  item.style | WS_CHILD, r.left, r.top, r.Width(), r.Height(),
-                                                  m_hWnd, reinterpret_cast<HMENU>(static_cast<INT_PTR>(item.id)),
-                                                  nullptr, nullptr);
+            const HWND control =
+                ::CreateWindowEx(item.exStyle, item.className.c_str(), item.text.c_str(),
+                                 item.style | WS_CHILD, r.left, r.top, r.Width(), r.Height(), m_hWnd,
+                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(item.id)), nullptr, nullptr);
             if (control) ::SendMessage(control, WM_SETFONT, reinterpret_cast<WPARAM>(m_hFont), FALSE);
         }
     }

@@ -54,7 +54,8 @@ void CMidiParamEdit::OnChar(UINT ch, UINT repeat, UINT flags) {
 }
 
 BOOL CMidiParamEdit::PreTranslateMessage(MSG* msg) {
-    if (!m_pField || !msg || (msg->message != WM_KEYDOWN && msg->message != WM_KEYUP && msg->message != WM_CHAR))
+    if (!m_pField || !msg ||
+        (msg->message != WM_KEYDOWN && msg->message != WM_KEYUP && msg->message != WM_CHAR))
         return CEdit::PreTranslateMessage(msg);
     switch (msg->wParam) {
         case VK_RETURN:

@@ -47,11 +47,13 @@ std::unique_ptr<CWnd> MakeCombo(CMidiParam& field, const CRect& cell, CWnd* pare
 
 }  // namespace
 
-std::unique_ptr<CWnd> MakeMidiParamEditor(CMidiParam& field, const CRect& cell, CWnd* parent, UINT id, CFont* font) {
+std::unique_ptr<CWnd> MakeMidiParamEditor(CMidiParam& field, const CRect& cell, CWnd* parent, UINT id,
+                                          CFont* font) {
     switch (field.GetEditorKind()) {
         case MidiParamEditor::kEdit: {
             auto edit = std::make_unique<CMidiParamEdit>(&field);
-            if (!edit->CreateEx(0, "EDIT", "", WS_CHILD | ES_AUTOHSCROLL | WS_TABSTOP | WS_BORDER, cell, parent, id))
+            if (!edit->CreateEx(0, "EDIT", "", WS_CHILD | ES_AUTOHSCROLL | WS_TABSTOP | WS_BORDER, cell,
+                                parent, id))
                 return nullptr;
             if (font) edit->SetFont(font, FALSE);
             edit->SetWindowText(field.Format().c_str());
@@ -134,14 +136,14 @@ bool MidiParamAllows(const CMidiParam& field, unsigned ch) {
 
 void PostMidiParamChanged(CWnd& editor, CMidiParam* field) {
     HWND owner = editor.m_hWndOwner ? editor.m_hWndOwner : ::GetParent(editor.m_hWnd);
-    if (owner)
-        ::PostMessage(owner, CMidiEventListBox::kParamChanged, 0, reinterpret_cast<LPARAM>(field));
+    if (owner) ::PostMessage(owner, CMidiEventListBox::kParamChanged, 0, reinterpret_cast<LPARAM>(field));
 }
 
 bool HandleMidiParamComboKey(CWnd& combo, CMidiParam& field, const MSG& msg) {
     if (msg.message != WM_KEYDOWN && msg.message != WM_KEYUP && msg.message != WM_CHAR) return false;
     if (msg.wParam == VK_RETURN) {
-        if (msg.message == WM_KEYDOWN && TakeMidiParamEditorValue(field, combo)) PostMidiParamChanged(combo, &field);
+        if (msg.message == WM_KEYDOWN && TakeMidiParamEditorValue(field, combo))
+            PostMidiParamChanged(combo, &field);
         return true;
     }
     if (msg.wParam == VK_ESCAPE) {

@@ -16,7 +16,8 @@ class CWnd;
 
 // The editor of FIELD over CELL in PARENT with control id ID, showing the field's value; null
 // for a field without an editor or when the window cannot be made.
-std::unique_ptr<CWnd> MakeMidiParamEditor(CMidiParam& field, const CRect& cell, CWnd* parent, UINT id, CFont* font);
+std::unique_ptr<CWnd> MakeMidiParamEditor(CMidiParam& field, const CRect& cell, CWnd* parent, UINT id,
+                                          CFont* font);
 // Whether TEXT typed into FIELD's edit is a value: a whole number within the field's range, a
 // time at or after the start, a system-exclusive message closed by F7.
 bool MidiParamTextIsValue(const CMidiParam& field, const std::string& text);

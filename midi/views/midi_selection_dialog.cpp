@@ -74,7 +74,8 @@ BOOL CMidiSelectionDialog::OnInitDialog() {
 }
 
 void CMidiSelectionDialog::ShowTime(int id, std::int32_t value) {
-    (id == kFrom ? m_fromField : m_toField).Show(static_cast<CEdit*>(GetDlgItem(id)), m_midi.FormatTick(value));
+    (id == kFrom ? m_fromField : m_toField)
+        .Show(static_cast<CEdit*>(GetDlgItem(id)), m_midi.FormatTick(value));
     Consistency();
 }
 

@@ -75,7 +75,8 @@ BOOL CMidiSignatureDialog::OnInitDialog() {
         keys->SetCurSel(m_nKeySharps >= -7 && m_nKeySharps <= 7 ? m_nKeySharps + 7 : -1);
     }
     CheckRadioButton(kMajor, kMajor + 1, m_nMode == 1 ? kMajor + 1 : kMajor);
-    if (auto* bar = static_cast<CScrollBar*>(GetDlgItem(kTempoBar))) bar->SetScrollRange(kTempoLow, kTempoHigh);
+    if (auto* bar = static_cast<CScrollBar*>(GetDlgItem(kTempoBar)))
+        bar->SetScrollRange(kTempoLow, kTempoHigh);
     // A piece without a tempo event plays at 120.
     ShowTempo(m_nTempo > 0 ? m_nTempo : kDefaultTempo);
     return TRUE;
@@ -159,7 +160,8 @@ bool CMidiSignatureDialog::ReadBack() {
     }
     m_nTempo = tempo;
     // A list without a choice gives back what the dialog was opened with.
-    if (auto* numerators = static_cast<CComboBox*>(GetDlgItem(kNumerator)); numerators && numerators->GetCurSel() >= 0)
+    if (auto* numerators = static_cast<CComboBox*>(GetDlgItem(kNumerator));
+        numerators && numerators->GetCurSel() >= 0)
         m_nNumerator = numerators->GetCurSel() + 1;
     if (auto* denominators = static_cast<CComboBox*>(GetDlgItem(kDenominator));
         denominators && denominators->GetCurSel() >= 0)

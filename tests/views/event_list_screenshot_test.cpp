@@ -21,8 +21,8 @@ namespace event_list_screenshot_test {
 struct EventListScreenshot : lytest::FramedApp {};
 
 TEST_F(EventListScreenshot, Screenshot) {
-    const auto path =
-        std::filesystem::path(LYRANO_SHARED_DIR) / "data" / "midi-edge-cases" / "midi" / "test-karaoke-kar.mid";
+    const auto path = std::filesystem::path(LYRANO_SHARED_DIR) / "data" / "midi-edge-cases" / "midi" /
+                      "test-karaoke-kar.mid";
     CLyrano4Doc* doc = OpenScore(path.string());
     ASSERT_NE(doc, nullptr);
     std::vector<CView*> before;
@@ -63,7 +63,8 @@ TEST_F(EventListScreenshot, Screenshot) {
     const auto picture = [this](UINT id, const char* name) {
         script.QueueDialog(ly::DialogAnswer(id)
                                .Run([name](HWND h) {
-                                   EXPECT_TRUE(ly::SaveWindowPicture(h, (lytest::OutputDir() / name).string()));
+                                   EXPECT_TRUE(
+                                       ly::SaveWindowPicture(h, (lytest::OutputDir() / name).string()));
                                })
                                .Press(IDCANCEL));
     };

@@ -67,7 +67,8 @@ struct EventListFixture : lytest::FramedApp {
     }
     int RowOfTick(std::int32_t tick, std::int32_t status = kStatusNoteOn) {
         for (int i = 0; i < Grid().GetCount(); ++i)
-            if (Grid().GetRowEvent(i)->GetWrittenTick() == tick && Grid().GetRowEvent(i)->GetStatusField() == status)
+            if (Grid().GetRowEvent(i)->GetWrittenTick() == tick &&
+                Grid().GetRowEvent(i)->GetStatusField() == status)
                 return i;
         return -1;
     }
@@ -111,7 +112,8 @@ TEST_F(EventList, ListsOneRowPerNoteAndNoNoteOffsUntilAsked) {
     EXPECT_EQ(Grid().GetFilter(), CMidiEventListBox::kDefaultFilter);
     // The tied A4 is one row; no note-off rows.
     EXPECT_EQ(NoteTicks(), (std::vector<std::int32_t>{240, 960, 1440, 2650}));
-    for (int i = 0; i < Grid().GetCount(); ++i) EXPECT_NE(Grid().GetRowEvent(i)->GetStatusField(), kStatusNoteOff);
+    for (int i = 0; i < Grid().GetCount(); ++i)
+        EXPECT_NE(Grid().GetRowEvent(i)->GetStatusField(), kStatusNoteOff);
     view->CheckDlgButton(CMidiEventList::kFirstFilter + 1, 1);
     view->OnCmdMsg(CMidiEventList::kFirstFilter + 1, CN_COMMAND, nullptr, nullptr);
     EXPECT_EQ(Grid().GetFilter() & CMidiEventListBox::kNotesOff, CMidiEventListBox::kNotesOff);
@@ -197,11 +199,36 @@ TEST_F(EventList, RefusedInputChangesNothing) {
     EXPECT_EQ(Steps(), before);
 }
 
+TEST_F(EventList, KeysTypedInAnEditStayThere) {
+    const int row = RowOfTick(960);
+    Grid().ClickRow(row, false, false);
+    CWnd* time = Grid().GetEditor(2);
+    ASSERT_NE(time, nullptr);
+    time->SetFocus();
+    const int rows = Grid().GetCount();
+    // Delete and a digit are the edit's keys, never the program's shortcuts.
+    for (UINT key : {UINT(VK_DELETE), UINT('1'), UINT(VK_BACK)}) {
+        MSG msg{};
+        msg.hwnd = time->m_hWnd;
+        msg.message = WM_KEYDOWN;
+        msg.wParam = key;
+        EXPECT_TRUE(time->PreTranslateMessage(&msg)) << key;
+        ly::PumpMessages();
+    }
+    EXPECT_EQ(Grid().GetCount(), rows);
+    // Copy with the edit focused copies its text, not the events.
+    time->SetWindowText("2:1:0");
+    static_cast<CEdit*>(time)->SetSel(0, -1);
+    view->OnCmdMsg(CMidiEventList::kCopy, CN_COMMAND, nullptr, nullptr);
+    EXPECT_EQ(std::string(GetClipboardText()), "2:1:0");
+}
+
 TEST_F(EventList, SysExWithoutItsFramingIsRefused) {
     CMidiTrack* track = part->GetTrack(1);
     CEditTransaction* transaction = midi->GetTransaction();
     transaction->Begin(44181);
-    CMidiSysExEvent* sysex = InsertSysExEvent(*transaction, track->GetFirstMeasure(), 0, {0x7E, 0x7F, 0x09, 0x01, 0xF7});
+    CMidiSysExEvent* sysex =
+        InsertSysExEvent(*transaction, track->GetFirstMeasure(), 0, {0x7E, 0x7F, 0x09, 0x01, 0xF7});
     transaction->End();
     ASSERT_NE(sysex, nullptr);
     view->Update(nullptr, 0, nullptr);
@@ -242,7 +269,8 @@ TEST_F(EventList, CopiesRowsAsTabSeparatedText) {
         EXPECT_EQ(line.back(), '\r');
         line.pop_back();
     }
-    EXPECT_EQ(Split(lines[0], '\t'), (std::vector<std::string>{"Type", "Voice", "Time", "Duration", "Pitch", "Other..."}));
+    EXPECT_EQ(Split(lines[0], '\t'),
+              (std::vector<std::string>{"Type", "Voice", "Time", "Duration", "Pitch", "Other..."}));
     for (int i = 1; i <= 2; ++i) {
         EXPECT_EQ(std::count(lines[i].begin(), lines[i].end(), '\t'), 9);
         EXPECT_EQ(Split(lines[i], '\t')[0], "Note On");
@@ -311,7 +339,8 @@ TEST_F(EventList, NewEventKinds) {
         dialog.m_nMask = 0x7FFD;
         ASSERT_EQ(dialog.DoModal(), IDOK);
         EXPECT_EQ(dialog.m_nType, kStatusNoteOn);
-        EXPECT_NE(std::find(dialog.types.begin(), dialog.types.end(), "System Exclusive"), dialog.types.end());
+        EXPECT_NE(std::find(dialog.types.begin(), dialog.types.end(), "System Exclusive"),
+                  dialog.types.end());
     }
     {
         // A score's document: no System Exclusive.
@@ -319,7 +348,8 @@ TEST_F(EventList, NewEventKinds) {
         dialog.m_nMask = 0x7FFD & 0x1ED;
         dialog.m_bScoreLinked = true;
         ASSERT_EQ(dialog.DoModal(), IDOK);
-        EXPECT_EQ(std::find(dialog.types.begin(), dialog.types.end(), "System Exclusive"), dialog.types.end());
+        EXPECT_EQ(std::find(dialog.types.begin(), dialog.types.end(), "System Exclusive"),
+                  dialog.types.end());
         EXPECT_NE(std::find(dialog.types.begin(), dialog.types.end(), "Note On"), dialog.types.end());
     }
     {
@@ -368,7 +398,8 @@ TEST_F(ScoreEventList, ANoteEditIsOneMoveNoteStep) {
     // The row's note now (the notation makes its notes again).
     const auto find = [&]() -> CMidiNote* {
         for (int i = 0; i < Grid().GetCount(); ++i)
-            if (auto* n = NoteCast(Grid().GetRowEvent(i)); n && n->GetWrittenTick() == tick && n->GetKey() == key)
+            if (auto* n = NoteCast(Grid().GetRowEvent(i));
+                n && n->GetWrittenTick() == tick && n->GetKey() == key)
                 return n;
         return nullptr;
     };

@@ -18,8 +18,8 @@
 #include "midi/views/midi_view_hooks.h"
 #include "platform/controls.h"
 #include "platform/messages.h"
-#include "tests/shell/score_app.h"
 #include "tests/midi/smf_bytes.h"
+#include "tests/shell/score_app.h"
 
 namespace midi_settings_dialogs_test {
 
@@ -44,7 +44,8 @@ std::string Chosen(HWND dialog, int id) {
     const auto index = static_cast<int>(::SendDlgItemMessage(dialog, id, CB_GETCURSEL, 0, 0));
     if (index < 0) return "(none)";
     char text[64] = {};
-    ::SendDlgItemMessage(dialog, id, CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text));
+    ::SendDlgItemMessage(dialog, id, CB_GETLBTEXT, static_cast<WPARAM>(index),
+                         reinterpret_cast<LPARAM>(text));
     return text;
 }
 
@@ -75,7 +76,8 @@ TEST_F(SettingsDialogs, FileSettingsShowTheFileAndGiveBackWhatWasChosen) {
                                tempo = Text(h, CMidiFileDialog::kTempoEdit);
                                key = Chosen(h, CMidiFileDialog::kKey);
                                int low = 0;
-                               ::GetScrollRange(::GetDlgItem(h, CMidiFileDialog::kTempoBar), SB_CTL, &low, &high);
+                               ::GetScrollRange(::GetDlgItem(h, CMidiFileDialog::kTempoBar), SB_CTL, &low,
+                                                &high);
                            })
                            .Press(IDOK));
     CMidiFileDialog dialog(*part, nullptr, nullptr);
@@ -140,7 +142,8 @@ TEST_F(SettingsDialogs, SystemSettingsOfABarWithoutAKey) {
 }
 
 TEST_F(SettingsDialogs, SelectAllSelectsEverythingInEveryTrack) {
-    auto* view = dynamic_cast<CMidiEventList*>(doc->OpenMidiView(CLyrano4Doc::kEventListKind, part, part->GetTrack(1)));
+    auto* view = dynamic_cast<CMidiEventList*>(
+        doc->OpenMidiView(CLyrano4Doc::kEventListKind, part, part->GetTrack(1)));
     ASSERT_NE(view, nullptr);
     script.QueueDialog(ly::DialogAnswer(CMidiSelectionDialog::kTemplate).Press(CMidiSelectionDialog::kAll));
     view->OnCmdMsg(CMidiView::kSelect, CN_COMMAND, nullptr, nullptr);
