@@ -67,28 +67,26 @@ BOOL CMidiEventListBox::Create(const CRect& rect, CWnd* parent) {
                     WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP, rect, parent, kId);
 }
 
-int CMidiEventListBox::OnCreate(LPCREATESTRUCT cs) { return CWnd::OnCreate(cs); }
-
 std::uint32_t CMidiEventListBox::FilterBit(std::int32_t status) {
     switch (status & 0xFF) {
-        case 0x90:
+        case kStatusNoteOn:
             return kNotesOn;
-        case 0x80:
+        case kStatusNoteOff:
             return kNotesOff;
-        case 0xB0:
+        case kStatusController:
             return kControl;
-        case 0xFF:
+        case kStatusMeta:
             return kMeta;
-        case 0xF0:
-        case 0xF7:
+        case kStatusSysEx:
+        case kStatusSysCommon:
             return kSysEx;
-        case 0xC0:
+        case kStatusProgramChange:
             return kProgram;
-        case 0xA0:
+        case kStatusKeyPressure:
             return kKeyPressure;
-        case 0xD0:
+        case kStatusChannelPressure:
             return kChannelPressure;
-        case 0xE0:
+        case kStatusPitchBend:
             return kPitchBend;
         default:
             return kOther;

@@ -122,7 +122,6 @@ public:
     void SetRedraw(bool on);
 
 protected:
-    int OnCreate(LPCREATESTRUCT cs) override;
     void OnPaint() override;
     BOOL OnEraseBkgnd(CDC* dc) override;
     void OnSize(UINT type, int cx, int cy) override;
