@@ -223,6 +223,40 @@ TEST_F(EventList, KeysTypedInAnEditStayThere) {
     EXPECT_EQ(std::string(GetClipboardText()), "2:1:0");
 }
 
+TEST_F(EventList, DownInAnEditCommitsAndMovesToTheNextRow) {
+    const int row = RowOfTick(960);
+    Grid().ClickRow(row, false, false);
+    CWnd* velocity = Grid().GetEditor(5);
+    ASSERT_NE(velocity, nullptr);
+    auto* note = NoteCast(Grid().GetRowEvent(row));
+    velocity->SetWindowText("55");
+    Press(*velocity, VK_DOWN);
+    EXPECT_EQ(note->GetWrittenOnVelocity(), 55);
+    EXPECT_EQ(Grid().GetCaretIndex(), row + 1);
+    EXPECT_EQ(Grid().GetEditedEvent(), Grid().GetRowEvent(row + 1));
+}
+
+TEST_F(EventList, PagesThroughTheTracksAndClosesWithItsTrack) {
+    view->SetTrack(part->GetTrack(0));
+    // Previous Page on the first track is grey; the command itself wraps round to the last.
+    EXPECT_EQ(lytest::CommandEnabled(*view, CMidiEventList::kPrevPage), FALSE);
+    EXPECT_EQ(lytest::CommandEnabled(*view, CMidiEventList::kNextPage), TRUE);
+    view->OnCmdMsg(CMidiEventList::kPrevPage, CN_COMMAND, nullptr, nullptr);
+    EXPECT_EQ(view->GetTrack(), part->GetTrack(part->GetTrackCount() - 1));
+    // Delete Track removes the shown track in one step and closes the list.
+    view->SetTrack(part->GetTrack(1));
+    const int tracks = part->GetTrackCount();
+    const std::size_t before = Steps();
+    ASSERT_EQ(lytest::CommandEnabled(*view, CMidiEventList::kDeleteTrack), TRUE);
+    view->OnCmdMsg(CMidiEventList::kDeleteTrack, CN_COMMAND, nullptr, nullptr);
+    ly::PumpMessages();
+    EXPECT_EQ(part->GetTrackCount(), tracks - 1);
+    EXPECT_EQ(Steps(), before + 1);
+    bool open = false;
+    for (POSITION pos = doc->GetFirstViewPosition(); pos;) open = open || doc->GetNextView(pos) == view;
+    EXPECT_FALSE(open);
+}
+
 TEST_F(EventList, SysExWithoutItsFramingIsRefused) {
     CMidiTrack* track = part->GetTrack(1);
     CEditTransaction* transaction = midi->GetTransaction();
@@ -302,6 +336,19 @@ TEST_F(EventList, NewNoteAtTheCaretRow) {
         for (CMidiTrackEvent* e : m->GetEvents()) notes += e->GetStatusField() == kStatusNoteOn ? 1 : 0;
     EXPECT_EQ(notes, 6);
     EXPECT_EQ(NoteTicks(), (std::vector<std::int32_t>{240, 960, 960, 1440, 2650}));
+}
+
+TEST_F(EventList, AChannelPrefixIsOneEvent) {
+    const auto count = [this] {
+        int n = 0;
+        for (CMidiMeasure* m = part->GetTrack(1)->GetFirstMeasure(); m; m = m->GetNext())
+            n += m->GetEventCount();
+        return n;
+    };
+    Grid().ClickRow(RowOfTick(960), false, false);
+    const int before = count();
+    ASSERT_TRUE(Grid().InsertEvent(kStatusMeta, 0x20));
+    EXPECT_EQ(count(), before + 1);
 }
 
 TEST_F(EventList, PerformedTimesAreReadOnly) {
