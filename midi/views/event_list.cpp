@@ -35,9 +35,7 @@ CMidiEventList::CMidiEventList() : CMidiFormView(kLayout) { MapCommands(); }
 
 int CMidiEventList::OnCreate(LPCREATESTRUCT cs) {
     if (CMidiFormView::OnCreate(cs) == -1) return -1;
-    const ly::DialogTemplate* layout = nullptr;
-    auto loaded = ly::LoadDialogTemplate(kLayout);
-    if (loaded) layout = &*loaded;
+    const ly::DialogTemplate* layout = GetLayout();
     const ly::DialogItemTemplate* item =
         layout ? layout->Item(static_cast<int>(CMidiEventListBox::kId)) : nullptr;
     const CRect r = item ? MapLayoutRect(item->x, item->y, item->cx, item->cy) : CRect(0, 70, 546, 400);

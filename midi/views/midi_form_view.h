@@ -21,6 +21,8 @@ public:
     CRect MapLayoutRect(int x, int y, int cx, int cy) const;
     // The background of the view and of its static controls.
     void SetBackground(COLORREF color);
+    // The layout the controls came from (null when it could not be read).
+    const ly::DialogTemplate* GetLayout() const { return m_layout ? &*m_layout : nullptr; }
 
 protected:
     int OnCreate(LPCREATESTRUCT cs) override;
