@@ -3,20 +3,24 @@
 // and with the time axis zoomed out as far as it goes (a third of the piece on the screen), the
 // mapping of a mouse point to the note under it (the hover search), on a note near the start
 // and on one at the end of the piece, and the piano roll's rebuild of its track's rectangles
-// that every edit asks for. Run it on a display (QT_QPA_PLATFORM=xcb under Xvfb) for a window of
+// that every edit asks for; the event list of the busiest track opened, paged through every
+// track and scrolled a page at a time. Run it on a display (QT_QPA_PLATFORM=xcb under Xvfb) for a window of
 // a screen's size; without one the window is as small as the offscreen screen.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <string>
 
 #include "bench/large_midi.h"
+#include "bench/process_memory.h"
 #include "bench/window_app.h"
 #include "midi/model/midi.h"
 #include "midi/model/midinote.h"
 #include "midi/model/midipart.h"
 #include "midi/model/miditrack.h"
+#include "midi/views/event_list.h"
 #include "midi/views/midi_frame.h"
 #include "midi/views/midi_overview.h"
 #include "midi/views/piano_roll.h"
@@ -55,6 +59,7 @@ struct OverviewApp : bench::WindowApp {
         }
         roll = dynamic_cast<CMidiPianoRoll*>(doc->OpenMidiView(CLyrano4Doc::kPianoRollKind, part, busiest));
         rollEvents = most;
+        busiestTrack = busiest;
         Show(view);
     }
     ~OverviewApp() { std::remove(path.c_str()); }
@@ -74,6 +79,7 @@ struct OverviewApp : bench::WindowApp {
     CMidiOverView* view = nullptr;
     CMidiPianoRoll* roll = nullptr;
     int rollEvents = 0;
+    CMidiTrack* busiestTrack = nullptr;
     std::string path;
 };
 
@@ -203,3 +209,97 @@ BENCHMARK(BM_PianoRollRebuild)
     ->DisplayAggregatesOnly(true);
 
 }  // namespace
+
+// The event list of the busiest track opened (Window > Event List) and closed again: its form, the
+// rows of the track's events and the first page drawn; the memory the open list keeps.
+void BM_EventListOpen(benchmark::State& state) {
+    OverviewApp& app = bench::SharedWindowApp<OverviewApp>();
+    if (!app.doc || !app.busiestTrack) {
+        state.SkipWithError("the large file did not open");
+        return;
+    }
+    CMidiPart* part = app.busiestTrack->GetPart();
+    double growth = 0;
+    int rows = 0;
+    for (auto _ : state) {
+        const double before = bench::StatusKb("VmRSS");
+        auto* list = dynamic_cast<CMidiEventList*>(
+            app.doc->OpenMidiView(CLyrano4Doc::kEventListKind, part, app.busiestTrack));
+        if (!list) {
+            state.SkipWithError("no event list");
+            return;
+        }
+        OverviewApp::Show(list);
+        rows = list->GetGrid().GetCount();
+        growth = std::max(growth, bench::StatusKb("VmRSS") - before);
+        state.PauseTiming();
+        list->GetParentFrame()->DestroyWindow();
+        ly::PumpMessages();
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = rows;
+    state.counters["rss_growth_mb"] = growth / 1024.0;
+}
+BENCHMARK(BM_EventListOpen)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->DisplayAggregatesOnly(true);
+
+// Next Page through every track of the file: the rows of all its events made in turn.
+void BM_EventListAllTracks(benchmark::State& state) {
+    OverviewApp& app = bench::SharedWindowApp<OverviewApp>();
+    CMidiPart* part = app.busiestTrack ? app.busiestTrack->GetPart() : nullptr;
+    auto* list = part ? dynamic_cast<CMidiEventList*>(
+                            app.doc->OpenMidiView(CLyrano4Doc::kEventListKind, part, part->GetTrack(0)))
+                      : nullptr;
+    if (!list) {
+        state.SkipWithError("no event list");
+        return;
+    }
+    OverviewApp::Show(list);
+    long long rows = 0;
+    for (auto _ : state) {
+        rows = 0;
+        for (int t = 0; t < part->GetTrackCount(); ++t) {
+            list->SetTrack(part->GetTrack(t));
+            rows += list->GetGrid().GetCount();
+        }
+    }
+    state.counters["rows"] = static_cast<double>(rows);
+    list->GetParentFrame()->DestroyWindow();
+    ly::PumpMessages();
+}
+BENCHMARK(BM_EventListAllTracks)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->DisplayAggregatesOnly(true);
+
+// A page down in the busiest track's list, drawn (wrapping round at the end).
+void BM_EventListScrollPage(benchmark::State& state) {
+    OverviewApp& app = bench::SharedWindowApp<OverviewApp>();
+    CMidiPart* part = app.busiestTrack ? app.busiestTrack->GetPart() : nullptr;
+    auto* list = part ? dynamic_cast<CMidiEventList*>(
+                            app.doc->OpenMidiView(CLyrano4Doc::kEventListKind, part, app.busiestTrack))
+                      : nullptr;
+    if (!list) {
+        state.SkipWithError("no event list");
+        return;
+    }
+    OverviewApp::Show(list);
+    CMidiEventListBox& grid = list->GetGrid();
+    for (auto _ : state) {
+        const int next = grid.GetTopIndex() + grid.GetPageRows();
+        grid.SetTopIndex(next >= grid.GetCount() ? 0 : next);
+        grid.UpdateWindow();
+    }
+    state.counters["page_rows"] = grid.GetPageRows();
+    list->GetParentFrame()->DestroyWindow();
+    ly::PumpMessages();
+}
+BENCHMARK(BM_EventListScrollPage)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->DisplayAggregatesOnly(true);

@@ -5,8 +5,14 @@
 #include "dialogs/tempo_dialog.h"
 #include "editing/child_frame.h"
 #include "midi/model/midi.h"
+#include "midi/model/midipart.h"
 #include "midi/performance/midi_library.h"
+#include "midi/views/midi_event_dialog.h"
+#include "midi/views/midi_file_dialog.h"
+#include "midi/views/midi_selection_dialog.h"
+#include "midi/views/midi_system_dialog.h"
 #include "midi/views/midi_view.h"
+#include "midi/views/midi_view_base.h"
 #include "midi/views/midi_view_hooks.h"
 #include "operations/edit_transaction.h"
 #include "score/midi_instrument.h"
@@ -42,6 +48,15 @@ CDocTemplate* MidiTemplate(int kind) {
         default:
             return nullptr;
     }
+}
+
+// The first part's music: in a format-1 file or a score its second track (the first keeps the
+// tempo and the signatures), else its only one.
+CMidiTrack* FirstMusicTrack(CMidi* midi) {
+    CMidiPart* part = midi && midi->GetPartCount() > 0 ? midi->GetPart(0) : nullptr;
+    if (!part || part->GetTrackCount() == 0) return nullptr;
+    const bool conductorFirst = midi->GetScore() || midi->GetFileFormat() != 0;
+    return conductorFirst && part->GetTrackCount() >= 2 ? part->GetTrack(1) : part->GetTrack(0);
 }
 
 // A MIDI view made while a MIDI file is opened for conversion starts the conversion.
@@ -100,6 +115,28 @@ void CLyrano4App::InstallMidiViewHooks() {
         if (auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd()))
             frame->ShowUndoRedoList(redo ? CDialogUndoRedo::kRedo : CDialogUndoRedo::kUndo, view);
     };
+    hooks->fileSettings = [](CMidiPart& part, CMidiTrack* track, CWnd* parent, MidiFileSettings& values) {
+        CMidiFileDialog dialog(part, track, parent);
+        if (dialog.DoModal() != IDOK) return false;
+        dialog.GetValues(values);
+        return true;
+    };
+    hooks->systemSettings = [](CMidiSystem& column, CMidiViewBase& view, MidiSystemSettings& values) {
+        CMidiSystemDialog dialog(column, &view);
+        if (dialog.DoModal() != IDOK) return false;
+        dialog.GetValues(values);
+        return true;
+    };
+    hooks->eventDialog = [](CMidiTrackEvent& event, CMidiViewBase& view) {
+        CMidiEventDialog dialog(&event, &view);
+        dialog.m_nTimeMode = view.GetTimeMode();
+        return dialog.DoModal() == IDOK;
+    };
+    hooks->selection = [](CMidi& midi, CMidiView& view) {
+        CMidiSelectionDialog dialog(midi, &view, dynamic_cast<CWnd*>(&view));
+        dialog.m_pCurrentTrack = view.GetViewTrack();
+        dialog.DoModal();
+    };
     ly::SetService<ly::MidiViewHooksService>(std::move(hooks));
 }
 
@@ -132,8 +169,10 @@ void CLyrano4Doc::OpenChosenMidiView(int kind) {
     const auto dialogs = Dialogs();
     CMidiTrack* track = nullptr;
     if (!dialogs || !dialogs->newMidiView) {
-        // Until the chooser is there, the piano roll opens on the first part's music.
+        // Until the chooser is there, the piano roll and the event list open on the first part's
+        // music.
         if (kind == kPianoRollKind) OpenMidiView(kind, nullptr, nullptr);
+        if (kind == kEventListKind) OpenMidiView(kind, nullptr, FirstMusicTrack(m_pMidi.get()));
         return;
     }
     if (!dialogs->newMidiView(*this, AfxGetMainWnd(), kind, track)) return;

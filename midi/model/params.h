@@ -109,9 +109,10 @@ public:
 
     std::int32_t GetMinimum() const { return minimum_; }
     std::int32_t GetMaximum() const { return maximum_; }
+    // Shown and typed as a percentage of the range.
+    bool InPercent() const;
 
 protected:
-    bool InPercent() const;
     void SetMaximum(std::int32_t maximum) { maximum_ = maximum; }
 
 private:
@@ -255,6 +256,7 @@ public:
     CMidiHexDataParam(std::int32_t count, const std::uint8_t* bytes, CMidiTrackEvent* event, int column,
                       std::string caption, std::int32_t limit = -1);
     std::string GetAllowedChars() const override { return "0123456789ABCDEF "; }
+    MidiParamEditor GetEditorKind() const override { return MidiParamEditor::kEdit; }
     std::string Format() const override;
     bool Validate(const std::string& text) const override;
     bool Parse(const std::string& text) override;

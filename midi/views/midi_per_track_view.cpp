@@ -1,11 +1,15 @@
 #include "midi/views/midi_per_track_view.h"
 
+#include <algorithm>
+
 #include "midi/conversion/notation_from_midi.h"
 #include "midi/model/clipboard.h"
 #include "midi/model/midi.h"
+#include "midi/model/midi_services.h"
 #include "midi/model/midipart.h"
 #include "midi/model/miditrack.h"
 #include "midi/model/note_scaling.h"
+#include "midi/model/quantizer.h"
 #include "midi/views/midi_edit_step.h"
 #include "midi/views/midi_paste_dialog.h"
 #include "operations/edit_transaction.h"
@@ -107,4 +111,46 @@ bool CMidiPerTrackView::PasteSpecialTrack(std::int32_t tick, CWnd* parent) {
                                     ClipboardPasteMode(mode), true, mode == CMidiPasteDialog::kNewTrack);
         },
         [&](CEditTransaction& t) { AfterClipboard(*track, *clipboard, t); });
+}
+
+bool CMidiPerTrackView::SnapTrack(std::int32_t grid) {
+    CMidiTrack* track = GetTrack();
+    CMidi* midi = MidiOf(track);
+    CEditTransaction* transaction = midi ? midi->GetTransaction() : nullptr;
+    if (!transaction || !track->IsAnySelected()) return false;
+    const bool linked = track->IsLinked();
+    transaction->Begin(kUndoSnapNotes);
+    {
+        // The notes of a staff change on their own; the notation made again is the undo step.
+        CEditTransaction direct(midi->GetDocument(), nullptr, midi->GetIdCounter());
+        if (linked) direct.Begin(kUndoSnapNotes);
+        CMidiQuantizer quantizer;
+        quantizer.Init();
+        quantizer.m_nMode = CMidiQuantizer::kLengthen;
+        quantizer.m_nTolerance = std::max<std::int32_t>(grid / 3, 1);
+        quantizer.m_bSelectedOnly = true;
+        quantizer.m_pTransaction = linked ? &direct : transaction;
+        quantizer.QuantizeTrack(*track, grid, grid);
+        if (linked) direct.End();
+    }
+    if (linked) {
+        UpdateScoreFromMidiTrack(*track, *transaction);
+        if (CMidiPart* part = track->GetPart()) part->RelayoutScorePart();
+    } else if (CMidiPart* part = track->GetPart()) {
+        part->UpdateEventChannels(*transaction);
+    }
+    transaction->End();
+    if (ly::IMidiDocument* document = midi->GetDocument()) document->UpdateAllDocumentViews(0, nullptr);
+    return true;
+}
+
+bool CMidiPerTrackView::DeleteWholeTrack() {
+    CMidiTrack* track = GetTrack();
+    CMidi* midi = MidiOf(track);
+    CEditTransaction* transaction = midi ? midi->GetTransaction() : nullptr;
+    CMidiPart* part = track ? track->GetPart() : nullptr;
+    if (!transaction || !part || !part->IsTrackRemovable(track)) return false;
+    track->DeleteUndoable(*transaction);
+    if (ly::IMidiDocument* document = midi->GetDocument()) document->UpdateAllDocumentViews(0, nullptr);
+    return true;
 }

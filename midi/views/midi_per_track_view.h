@@ -31,4 +31,10 @@ public:
     bool VelocityDurationTrack(CWnd* parent);
     // "PASTE SPECIAL" opening on TICK, everything into this track.
     bool PasteSpecialTrack(std::int32_t tick, CWnd* parent);
+    // "Snap notes": the selected events of the track to GRID (starts and lengths).
+    bool SnapTrack(std::int32_t grid);
+    // Deletes the track (when its part lets it go) as one step; true when it went.
+    bool DeleteWholeTrack();
+
+    static constexpr std::int32_t kUndoSnapNotes = 44198;
 };

@@ -44,12 +44,16 @@ std::int32_t TempoToMicroseconds(std::int32_t bpm) { return TempoMicrosecondsToB
 // one) and the column's tempo.
 void ChangeColumn(CEditTransaction& transaction, CMidiSystem& column, CMidiMeasure* keyMeasure,
                   const MidiSystemSettings& values) {
-    column.ChangeTimeSignature(transaction, values.numerator, values.denominator);
-    if (keyMeasure)
-        keyMeasure->ChangeKeySignature(transaction, values.keySharps, values.minor ? 1 : 0);
-    else
-        column.ChangeKeySignature(transaction, values.keySharps, values.minor ? 1 : 0);
-    column.ChangeTempo(transaction, TempoToMicroseconds(values.tempo));
+    // A value the dialog could not give (no signature to show) changes nothing.
+    if (values.numerator > 0 && values.denominator > 0)
+        column.ChangeTimeSignature(transaction, values.numerator, values.denominator);
+    if (values.keySharps >= -7 && values.keySharps <= 7) {
+        if (keyMeasure)
+            keyMeasure->ChangeKeySignature(transaction, values.keySharps, values.minor ? 1 : 0);
+        else
+            column.ChangeKeySignature(transaction, values.keySharps, values.minor ? 1 : 0);
+    }
+    if (values.tempo > 0) column.ChangeTempo(transaction, TempoToMicroseconds(values.tempo));
 }
 
 void UpdateAll(ly::IMidiDocument* document, int code) {
@@ -73,19 +77,23 @@ void CMidiViewBase::OnFileSettings() {
 }
 
 void CMidiViewBase::ApplyFileSettings(CMidiTrack* track, const MidiFileSettings& values) {
-    CMidi* midi = GetMidi();
+    if (m_pPart) ApplyMidiFileSettings(*m_pPart, track, values);
+}
+
+void ApplyMidiFileSettings(CMidiPart& part, CMidiTrack* track, const MidiFileSettings& values) {
+    CMidi* midi = part.GetMidi();
     CEditTransaction* transaction = midi ? midi->GetTransaction() : nullptr;
-    if (!m_pPart || !transaction) return;
-    transaction->Begin(kUndoFileSettings);
-    if (CMidiSystem* first = m_pPart->GetFirstSystem())
+    if (!transaction) return;
+    transaction->Begin(CMidiViewBase::kUndoFileSettings);
+    if (CMidiSystem* first = part.GetFirstSystem())
         ChangeColumn(*transaction, *first, track ? first->GetMeasure(track) : nullptr, values);
     // Text that is no time base leaves the ticks per quarter as they are.
     if (const std::int32_t timeBase = ParseTimeBase(values.timeBase); timeBase > 0)
         midi->SetTicksPerQuarterUndoable(*transaction, timeBase);
-    m_pPart->UpdateEventChannels(*transaction);
+    part.UpdateEventChannels(*transaction);
     transaction->End();
-    m_pPart->RelayoutScorePart();
-    UpdateAll(GetMidiDocument(), 0);
+    part.RelayoutScorePart();
+    UpdateAll(midi->GetDocument(), 0);
 }
 
 void CMidiViewBase::ApplySystemSettings(CMidiSystem* column, const MidiSystemSettings& values) {

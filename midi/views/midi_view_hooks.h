@@ -39,6 +39,10 @@ struct MidiFileSettings : MidiSystemSettings {
     std::int32_t instrumentSystem = 0;
 };
 
+// The values of "File Settings" for PART as one undo step (the key in TRACK's measure when a track
+// is given); every view of the document is updated.
+void ApplyMidiFileSettings(CMidiPart& part, CMidiTrack* track, const MidiFileSettings& values);
+
 struct MidiViewHooks {
     // The main window switches its bars to a view kind (30: a MIDI view).
     std::function<void(int kind)> setMainFrameViewKind;

@@ -37,7 +37,6 @@ public:
     // Undo names of the edits with the mouse and the commands.
     static constexpr std::int32_t kUndoVelocity = 44143;
     static constexpr std::int32_t kUndoAddNote = 44186;
-    static constexpr std::int32_t kUndoSnapNotes = 44198;
     static constexpr std::int32_t kUndoInsertEvent = 44181;
     // The plane: a key row of 256 units, 128 keys; the keyboard's width.
     static constexpr int kKeyUnits = 256;

@@ -120,12 +120,7 @@ void CMidiPianoRoll::OnSelectAll() {
 }
 
 void CMidiPianoRoll::OnDeleteTrack() {
-    CMidi* midi = GetMidi();
-    CEditTransaction* transaction = midi ? midi->GetTransaction() : nullptr;
-    CMidiPart* part = m_pTrack ? m_pTrack->GetPart() : nullptr;
-    if (!transaction || !part || !part->IsTrackRemovable(m_pTrack)) return;
-    m_pTrack->DeleteUndoable(*transaction);
-    UpdateAll(GetMidiDocument(), 0);
+    if (!DeleteWholeTrack()) return;
     if (CFrameWnd* frame = GetParentFrame()) frame->PostMessage(WM_CLOSE);
 }
 
@@ -135,33 +130,7 @@ void CMidiPianoRoll::OnSnapCommand(UINT id) {
 }
 
 void CMidiPianoRoll::SnapNotes() {
-    CMidi* midi = GetMidi();
-    CEditTransaction* transaction = midi ? midi->GetTransaction() : nullptr;
-    if (!transaction || !m_pTrack || !ShowsWrittenTimes() || !m_pTrack->IsAnySelected()) return;
-    const std::int32_t grid = GetSnapTicks();
-    const bool linked = m_pTrack->IsLinked();
-    transaction->Begin(kUndoSnapNotes);
-    {
-        // The notes of a staff change on their own; the notation made again is the undo step.
-        CEditTransaction direct(midi->GetDocument(), nullptr, midi->GetIdCounter());
-        if (linked) direct.Begin(kUndoSnapNotes);
-        CMidiQuantizer quantizer;
-        quantizer.Init();
-        quantizer.m_nMode = CMidiQuantizer::kLengthen;
-        quantizer.m_nTolerance = std::max<std::int32_t>(grid / 3, 1);
-        quantizer.m_bSelectedOnly = true;
-        quantizer.m_pTransaction = linked ? &direct : transaction;
-        quantizer.QuantizeTrack(*m_pTrack, grid, grid);
-        if (linked) direct.End();
-    }
-    if (linked) {
-        UpdateScoreFromMidiTrack(*m_pTrack, *transaction);
-        if (CMidiPart* part = m_pTrack->GetPart()) part->RelayoutScorePart();
-    } else if (CMidiPart* part = m_pTrack->GetPart()) {
-        part->UpdateEventChannels(*transaction);
-    }
-    transaction->End();
-    UpdateAll(GetMidiDocument(), 0);
+    if (ShowsWrittenTimes()) SnapTrack(GetSnapTicks());
 }
 
 void CMidiPianoRoll::OnProgramChange() {

@@ -1,0 +1,92 @@
+#include "midi/views/midi_file_dialog.h"
+
+#include <charconv>
+
+#include "midi/model/metaevents.h"
+#include "midi/model/midi.h"
+#include "midi/model/midimeasure.h"
+#include "midi/model/midipart.h"
+#include "midi/views/midi_view_hooks.h"
+#include "platform/controls.h"
+#include "platform/interaction.h"
+
+namespace {
+
+constexpr const char* kTimeBases[] = {"48",  "72",  "96",  "120", "144", "168",
+                                      "192", "216", "240", "360", "384", "480"};
+constexpr const char* kSystems[] = {"General Midi", "MT - 32", "Numeric", ""};
+
+// A whole number from 1 to the largest division a Standard MIDI File holds, else 0.
+std::int32_t ParseTimeBase(const std::string& text) {
+    const std::size_t from = text.find_first_not_of(' ');
+    const std::size_t to = text.find_last_not_of(' ');
+    if (from == std::string::npos) return 0;
+    std::int32_t value = 0;
+    const auto [end, error] = std::from_chars(text.data() + from, text.data() + to + 1, value);
+    if (error != std::errc() || end != text.data() + to + 1) return 0;
+    return value >= 1 && value <= CMidiFileDialog::kMaxTimeBase ? value : 0;
+}
+
+}  // namespace
+
+CMidiFileDialog::CMidiFileDialog(CMidiPart& part, CMidiTrack* track, CWnd* parent)
+    : CMidiSignatureDialog(kTemplate, parent, "key of C") {
+    CMidi* midi = part.GetMidi();
+    if (midi) {
+        m_strTimeBase = std::to_string(midi->GetTicksPerQuarter());
+        if (const CMidiTempo* tempo = FindMidiTempoAt(*midi, 0)) m_nTempo = tempo->GetBpm();
+    }
+    if (CMidiSystem* first = part.GetFirstSystem()) {
+        m_nNumerator = first->GetNumerator();
+        m_nDenominator = first->GetDenominator();
+        const CMidiMeasure* measure = track ? first->GetMeasure(track) : nullptr;
+        const CMidiMetaKeySignature* key =
+            measure ? measure->GetKeySignatureEvent(true) : first->GetAnyKeySignatureEvent();
+        m_nKeySharps = key ? key->GetKey() : 0;
+        m_nMode = key ? key->GetMode() : 0;
+    }
+}
+
+BOOL CMidiFileDialog::OnInitDialog() {
+    CMidiSignatureDialog::OnInitDialog();
+    if (auto* bases = static_cast<CComboBox*>(GetDlgItem(kTimeBase))) {
+        for (const char* text : kTimeBases) bases->AddString(text);
+        bases->SetWindowText(m_strTimeBase.c_str());
+    }
+    if (auto* systems = static_cast<CComboBox*>(GetDlgItem(kInstrumentSystem))) {
+        for (const char* text : kSystems) systems->AddString(text);
+        systems->SetCurSel(m_nInstrumentSystem);
+    }
+    return TRUE;
+}
+
+bool CMidiFileDialog::ReadBack() {
+    CString text;
+    GetDlgItemText(kTimeBase, text);
+    if (ParseTimeBase(text) == 0) {
+        ::MessageBeep(MB_ICONEXCLAMATION);
+        if (auto* bases = static_cast<CComboBox*>(GetDlgItem(kTimeBase))) {
+            bases->SetFocus();
+            bases->SetEditSel(0, -1);
+        }
+        return false;
+    }
+    if (!CMidiSignatureDialog::ReadBack()) return false;
+    m_strTimeBase = text;
+    if (auto* systems = static_cast<CComboBox*>(GetDlgItem(kInstrumentSystem));
+        systems && systems->GetCurSel() >= 0)
+        m_nInstrumentSystem = systems->GetCurSel();
+    return true;
+}
+
+std::int32_t CMidiFileDialog::GetTimeBase() const { return ParseTimeBase(m_strTimeBase); }
+
+void CMidiFileDialog::GetValues(MidiFileSettings& values) const {
+    values.numerator = m_nNumerator;
+    values.denominator = m_nDenominator;
+    values.keySharps = m_nKeySharps;
+    values.minor = m_nMode == 1;
+    values.tempo = m_nTempo;
+    values.timeBase = m_strTimeBase;
+    values.instrumentSystem = m_nInstrumentSystem;
+}

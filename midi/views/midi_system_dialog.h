@@ -1,0 +1,14 @@
+#pragma once
+// "System Settings": the tempo, time and key signature of one bar (measure column).
+#include "midi/views/midi_signature_dialog.h"
+
+class CMidiSystem;
+struct MidiSystemSettings;
+
+class CMidiSystemDialog : public CMidiSignatureDialog {
+public:
+    static constexpr UINT kTemplate = 313;
+
+    CMidiSystemDialog(CMidiSystem& column, CWnd* parent);
+    void GetValues(MidiSystemSettings& values) const;
+};
