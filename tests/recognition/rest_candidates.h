@@ -71,33 +71,38 @@ inline std::vector<Candidate> RestCandidates(StaffPage& page) {
             boxes.push_back(box);
         }
         // pieces of one symbol that a staff line cut apart join again
-        for (bool joined = true; joined;) {
-            joined = false;
-            for (std::size_t i = 0; i < boxes.size() && !joined; ++i)
-                for (std::size_t j = i + 1; j < boxes.size() && !joined; ++j) {
-                    const Rect16 &a = boxes[i], &b = boxes[j];
-                    if (!RectsOverlapX16(a, b)) continue;
-                    const int gapTop = std::min(a.bottom, b.bottom), gapBottom = std::max(a.top, b.top);
-                    if (gapBottom - gapTop < 0 || gapBottom - gapTop > thick + 3) continue;
+        std::sort(boxes.begin(), boxes.end(),
+                  [](const Rect16& a, const Rect16& b) { return a.left < b.left; });
+        for (std::size_t i = 0; i < boxes.size(); ++i)
+            for (std::size_t j = i + 1; j < boxes.size() && boxes[j].left < boxes[i].right;) {
+                const Rect16 &a = boxes[i], &b = boxes[j];
+                const int gapTop = std::min(a.bottom, b.bottom), gapBottom = std::max(a.top, b.top);
+                bool line = false;
+                if (gapBottom - gapTop >= 0 && gapBottom - gapTop <= thick + 3) {
                     int at = (std::max(a.left, b.left) + std::min(a.right, b.right)) / 2;
                     std::int32_t ys[5];
                     recognizer.GetStaffLinesAt(&at, ys, stave);
-                    bool line = false;
                     for (int k = 0; k < 5; ++k)
                         line = line || (ys[k] >= gapTop - 2 && ys[k] <= gapBottom + 2);
-                    if (!line) continue;
-                    UnionRect16(&boxes[i], a, b);
-                    boxes.erase(boxes.begin() + static_cast<std::ptrdiff_t>(j));
-                    joined = true;
                 }
-        }
+                if (!line) {
+                    ++j;
+                    continue;
+                }
+                UnionRect16(&boxes[i], a, b);
+                boxes.erase(boxes.begin() + static_cast<std::ptrdiff_t>(j));
+                j = i + 1;
+            }
         for (const Rect16& box : boxes) {
             int at = (box.left + box.right) / 2;
             std::int32_t ys[5];
             recognizer.GetStaffLinesAt(&at, ys, stave);
             const int middle = (box.top + box.bottom) / 2;
             const int d = middle < ys[0] ? ys[0] - middle : middle > ys[4] ? middle - ys[4] : 0;
-            if (d <= 4 * stave.spacing) out.push_back({s, box});
+            // specks and dots are no rest: the symbol stage never offers them
+            const bool speck =
+                3 * (box.right - box.left) < stave.spacing && 3 * (box.bottom - box.top) < stave.spacing;
+            if (d <= 4 * stave.spacing && !speck) out.push_back({s, box});
         }
     }
     std::stable_sort(out.begin(), out.end(), [](const Candidate& a, const Candidate& b) {
