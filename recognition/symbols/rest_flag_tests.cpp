@@ -331,7 +331,21 @@ void CRestRecognizer::FindEighthHook(const Rect16& box) {
         hook = Rect16{};
         return;
     }
-    if (Width(hook) >= W && hook.top - T <= 0.2 * s_) {
+    if (Width(hook) >= W && hook.top - T > 0.2 * s_) {
+        // the row above the hook tells where the hook ends and the stem begins
+        const int middle = (hook.left + hook.right) / 2;
+        const Run above = RowRun(middle, hook.top - 1);
+        if (!above.ink && above.start > hook.left && above.end < hook.right) {
+            hook.right = static_cast<std::int16_t>(above.start);
+        } else if (above.ink && above.end < hook.right) {
+            const Run after = RowRun(above.end, hook.top - 1);
+            if (!after.ink && after.end < hook.right) {
+                hook.right = static_cast<std::int16_t>(above.end);
+                const Run column = ColumnRun((hook.left + hook.right) / 2, hook.bottom - 1);
+                if (column.ink) hook.top = static_cast<std::int16_t>(std::max<int>(column.start, T));
+            }
+        }
+    } else if (Width(hook) >= W) {
         // the hook runs into the stem: cut it where the column profile is thinnest
         const int half = W / 2;
         int minimum = 0, maximum = 0, mean = 0;
@@ -356,10 +370,11 @@ void CRestRecognizer::FindFlagHook(const Rect16& box, int k) {
     const int first = T + k * s_;
     const int rows = k == 0 ? static_cast<int>(0.7 * s_) : static_cast<int>(0.6 * s_);
     auto trim = [&](int top, int bottom, int* outTop, int* outBottom) {
-        while (top < bottom && RowInk(top, L, middle) == 0) ++top;
-        while (bottom > top && RowInk(bottom - 1, L, middle) == 0) --bottom;
-        *outTop = top;
-        *outBottom = std::min<int>(bottom, box.bottom);
+        Rect16 band;
+        MakeRect16(&band, L, top, middle, std::min<int>(bottom, box.bottom));
+        if (band.top < band.bottom) TrimRows(&band);
+        *outTop = band.top;
+        *outBottom = band.bottom;
     };
     int top = 0, bottom = 0;
     trim(first, first + rows, &top, &bottom);
@@ -389,6 +404,18 @@ void CRestRecognizer::FindFlagHook(const Rect16& box, int k) {
         for (int row = hook.top; row < hook.bottom; ++row)
             if (RowInk(row, hook.left, hook.right) == 0) hook.top = static_cast<std::int16_t>(row + 1);
     } else {
+        // a low band: the bottom at the mean end of the short column runs through its last row
+        if (bottom - top < 0.3 * s_) {
+            long sum = 0;
+            int count = 0;
+            for (int x = hook.left; x < hook.right; ++x) {
+                const Run run = ColumnRun(x, bottom - 1);
+                if (!run.ink || run.Length() >= s_) continue;
+                sum += run.end - std::max(run.start, top);
+                ++count;
+            }
+            if (count > 0) hook.bottom = static_cast<std::int16_t>(top + sum / count);
+        }
         // the bottom where the ink of a row jumps in the lower half, or at the first empty row
         for (int row = (hook.top + hook.bottom) / 2; row < hook.bottom; ++row)
             if (RowInk(row, hook.left, hook.right) > 1.5 * RowInk(row - 1, hook.left, hook.right)) {

@@ -161,12 +161,7 @@ bool CRestRecognizer::BlockTest(Rect16* box, bool* underSecondLine) {
 
 void CRestRecognizer::TrimRows(Rect16* box) {
     LinesAt((box->left + box->right) / 2);
-    // 0 blank, 1 full, 2 mixed: by the run through the box's left edge
-    auto kind = [&](int row) {
-        const Run run = RowRun(box->left, row);
-        if (run.start <= box->left && run.end >= box->right) return run.ink ? 1 : 0;
-        return 2;
-    };
+    auto kind = [&](int row) { return RowKind(row, *box); };
     const double near = 0.3 * s_;
     for (int row = box->bottom - 1; row > box->top; --row) {
         const int k = kind(row), above = kind(row - 1);
@@ -182,9 +177,12 @@ void CRestRecognizer::TrimRows(Rect16* box) {
         if (!drop) break;
         box->top = static_cast<std::int16_t>(row + 1);
     }
-    while (box->bottom < rle_->Page().height && box->bottom < box->top + H_ && kind(box->bottom) == 2)
-        ++box->bottom;
-    while (box->top > 0 && box->top > box->bottom - H_ && kind(box->top - 1) == 2) --box->top;
+}
+
+int CRestRecognizer::RowKind(int row, const Rect16& box) const {
+    const Run run = RowRun(box.left, row);
+    if (run.start <= box.left && run.end >= box.right) return run.ink ? 1 : 0;
+    return 2;
 }
 
 bool CRestRecognizer::ColumnBlankInBand(int column, int top, int bottom) const {
@@ -194,6 +192,11 @@ bool CRestRecognizer::ColumnBlankInBand(int column, int top, int bottom) const {
 
 void CRestRecognizer::RefineBox(Rect16* box) {
     TrimRows(box);
+    // the box grows again through mixed rows (the trimmed hook bands of the flag tests do not)
+    while (box->bottom < rle_->Page().height && box->bottom < box->top + H_ &&
+           RowKind(box->bottom, *box) == 2)
+        ++box->bottom;
+    while (box->top > 0 && box->top > box->bottom - H_ && RowKind(box->top - 1, *box) == 2) --box->top;
     LinesAt((box->left + box->right) / 2);
     const int margin = static_cast<int>(0.3 * s_);
     Rect16 bands[6];

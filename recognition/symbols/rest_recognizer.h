@@ -33,6 +33,7 @@ public:
     // The steps of Classify, for the tests.
     bool BlockTest(Rect16* box, bool* underSecondLine);
     void RefineBox(Rect16* box);
+    // Drops the blank rows and the staff-line rows at the top and the bottom of BOX.
     void TrimRows(Rect16* box);
     void ExtendColumns(Rect16* box);
     bool TestQuarter(Rect16* box, int* value);
@@ -56,6 +57,8 @@ private:
     Run RowRun(int x, int row) const;
     Run ColumnRun(int column, int y) const;
     int RowInk(int row, int left, int right) const;
+    // 0 blank, 1 full, 2 mixed: by the run through BOX's left edge on ROW.
+    int RowKind(int row, const Rect16& box) const;
     int ColumnInk(int column, int top, int bottom) const;
     void LinesAt(int x);
     bool NearLine(int y, double distance) const;
