@@ -23,6 +23,7 @@ void CRestRecognizer::Bind(const CRleImage* rle, const CPageRecognizer* page, st
     page_ = page;
     profile_ = profile;
     capacity_ = capacity;
+    thresholds_.fill(-1);
 }
 
 bool CRestRecognizer::SetStave(const Rect16& box, int stave) {
@@ -32,7 +33,9 @@ bool CRestRecognizer::SetStave(const Rect16& box, int stave) {
     if (list->staves[stave].spacing <= 0 || list->staves[stave].columnCount <= 0) return false;
     stave_ = list->staves[stave];
     s_ = stave_.spacing;
-    t_ = StaveColumnThreshold(*rle_, stave_);
+    // measured once a page where the barline stage has not written it
+    if (thresholds_[stave] < 0) thresholds_[stave] = StaveColumnThreshold(*rle_, stave_);
+    t_ = thresholds_[stave];
     tFifth_ = t_ / 5;
     H_ = t_ + 4 * s_;
     height_ = box.bottom - box.top;

@@ -4,6 +4,7 @@
 // Whole and half rests by a block test, the flag rests (eighth to thirty-second) by their hooks
 // and stem (rest_flag_tests.cpp), the quarter rest by its bends; each shape test scores its
 // features by fuzzy terms and accepts above its threshold.
+#include <array>
 #include <cstdint>
 
 #include "recognition/driver/page_recognizer.h"
@@ -20,7 +21,7 @@ inline constexpr int kRestThirtySecond = 7;
 class CRestRecognizer {
 public:
     // The page's run-length image and recogniser (its staves), and a buffer of CAPACITY 16-bit
-    // values that every profile fills (at least the page's larger side).
+    // values that every profile fills (at least the page's larger side). Bound again for every page.
     void Bind(const CRleImage* rle, const CPageRecognizer* page, std::int16_t* profile, int capacity);
 
     // Classifies *BOX near stave STAVE: true with *CODE (kRestWhole..kRestThirtySecond) and *VALUE
@@ -86,6 +87,7 @@ private:
     std::int16_t* profile_ = nullptr;
     int capacity_ = 0;
 
+    std::array<int, kMaxStaves> thresholds_{};  // the staves' column thresholds, -1 until taken
     StaveRecord stave_{};
     int s_ = 0;  // line spacing
     int t_ = 0;  // column-count threshold (about five line thicknesses)
