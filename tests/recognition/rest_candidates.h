@@ -76,14 +76,16 @@ inline std::vector<Candidate> RestCandidates(StaffPage& page) {
         for (std::size_t i = 0; i < boxes.size(); ++i)
             for (std::size_t j = i + 1; j < boxes.size() && boxes[j].left < boxes[i].right;) {
                 const Rect16 &a = boxes[i], &b = boxes[j];
+                // one above the other, a few rows apart or overlapping, a staff line between
                 const int gapTop = std::min(a.bottom, b.bottom), gapBottom = std::max(a.top, b.top);
+                const int from = std::min(gapTop, gapBottom), to = std::max(gapTop, gapBottom);
                 bool line = false;
-                if (gapBottom - gapTop >= 0 && gapBottom - gapTop <= thick + 3) {
+                if (to - from <= thick + 3) {
                     int at = (std::max(a.left, b.left) + std::min(a.right, b.right)) / 2;
                     std::int32_t ys[5];
                     recognizer.GetStaffLinesAt(&at, ys, stave);
                     for (int k = 0; k < 5; ++k)
-                        line = line || (ys[k] >= gapTop - 2 && ys[k] <= gapBottom + 2);
+                        line = line || (ys[k] >= from - thick - 3 && ys[k] <= to + thick + 3);
                 }
                 if (!line) {
                     ++j;
