@@ -43,11 +43,8 @@ public:
     bool TestThirtySecond(Rect16* box, int* value);
     bool HasStaircase(const Rect16& box);
 
-    // What the flag tests found on the last candidate.
-    const Rect16& Stem() const { return stem_; }
-    const Rect16& Hook(int k) const { return hooks_[k]; }
+    // The line spacing of the stave last selected.
     int Spacing() const { return s_; }
-    int Thickness() const { return t_; }
 
 private:
     struct Run {
