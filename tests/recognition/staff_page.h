@@ -26,6 +26,8 @@ public:
     StaffPage& operator=(const StaffPage&) = delete;
 
     int result() const { return result_; }
+    // The recognition copy of the page (ink clear).
+    ly::RasterImage* page() const { return page_; }
     CPageRecognizer& recognizer() { return recognizer_; }
     int count() const { return recognizer_.Staves() ? recognizer_.Staves()->count : 0; }
     const StaveRecord& stave(int s) const { return recognizer_.Staves()->staves[s]; }
