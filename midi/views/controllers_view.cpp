@@ -15,6 +15,7 @@
 #include "midi/model/miditrack.h"
 #include "midi/views/midi_frame.h"
 #include "midi/views/piano_roll.h"
+#include "midi/views/view_helpers.h"
 #include "operations/edit_transaction.h"
 #include "platform/cursor.h"
 #include "platform/frame.h"
@@ -22,21 +23,15 @@
 
 IMPLEMENT_DYNCREATE(CMidiControllersView, CMidiViewBase)
 
+using midiview::Trunc;
+using midiview::UpdateAll;
+
 namespace {
 
 constexpr int kHeaderWidth = 100;
 constexpr std::int32_t kFirstTempo = 120;
 constexpr std::int32_t kFirstValue = 85;
 constexpr int kMaxLaneY = 127;
-
-int Trunc(double value) {
-    if (!(value == value)) return 0;
-    return static_cast<int>(std::clamp(std::trunc(value), -2147483648.0, 2147483647.0));
-}
-
-void UpdateAll(ly::IMidiDocument* document) {
-    if (document) document->UpdateAllDocumentViews(0, nullptr);
-}
 
 bool IsTempo(const CMidiTrackEvent* e) { return e->IsMeta(kMetaTempo); }
 

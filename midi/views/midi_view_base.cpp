@@ -13,6 +13,7 @@
 #include "midi/model/miditrack.h"
 #include "midi/views/midi_frame.h"
 #include "midi/views/midi_view_hooks.h"
+#include "midi/views/view_helpers.h"
 #include "operations/properties.h"
 #include "operations/undo_list.h"
 #include "platform/frame.h"
@@ -21,16 +22,13 @@ IMPLEMENT_DYNAMIC(CMidiViewBase, CMidiScrView)
 
 bool CMidiViewBase::s_bShuttle = false;
 
+using midiview::Trunc;
+
 namespace {
 
 constexpr int kRulerHeight = 20;
 constexpr int kHeaderWidth = 50;
 constexpr int kMinMargin = 5;
-
-int Trunc(double value) {
-    if (!(value == value)) return 0;
-    return static_cast<int>(std::clamp(std::trunc(value), -2147483648.0, 2147483647.0));
-}
 
 }  // namespace
 

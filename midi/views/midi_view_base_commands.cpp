@@ -16,8 +16,11 @@
 #include "midi/model/miditrack.h"
 #include "midi/views/midi_view_base.h"
 #include "midi/views/midi_view_hooks.h"
+#include "midi/views/view_helpers.h"
 #include "operations/edit_transaction.h"
 #include "score/score.h"
+
+using midiview::UpdateAll;
 
 namespace {
 
@@ -54,10 +57,6 @@ void ChangeColumn(CEditTransaction& transaction, CMidiSystem& column, CMidiMeasu
             column.ChangeKeySignature(transaction, values.keySharps, values.minor ? 1 : 0);
     }
     if (values.tempo > 0) column.ChangeTempo(transaction, TempoToMicroseconds(values.tempo));
-}
-
-void UpdateAll(ly::IMidiDocument* document, int code) {
-    if (document) document->UpdateAllDocumentViews(code, nullptr);
 }
 
 }  // namespace

@@ -9,17 +9,15 @@
 #include "midi/model/midipart.h"
 #include "midi/views/midi_frame.h"
 #include "midi/views/midi_view_base.h"
+#include "midi/views/view_helpers.h"
 #include "platform/cstring.h"
+
+using midiview::Trunc;
 
 namespace {
 
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 constexpr COLORREF kSelection = RGB(180, 180, 180);
-
-int Trunc(double value) {
-    if (!(value == value)) return 0;
-    return static_cast<int>(std::clamp(std::trunc(value), -2147483648.0, 2147483647.0));
-}
 
 // The first bar of ROW whose right edge in pixels reaches LEFT (bars are in time order).
 std::vector<CMidiMeasureRect>::iterator FirstVisibleBar(std::vector<CMidiMeasureRect>& row, int left,

@@ -14,21 +14,19 @@
 #include "midi/views/midi_pch_rect.h"
 #include "midi/views/midi_view_base.h"
 #include "midi/views/midi_view_hooks.h"
+#include "midi/views/view_helpers.h"
 #include "platform/controlbar.h"
 #include "platform/cursor.h"
 #include "platform/frame.h"
 #include "platform/input.h"
+
+using midiview::Trunc;
 
 namespace {
 
 constexpr COLORREF kFeedbackGrey = RGB(128, 128, 128);
 constexpr int kHoverMargin = 2;
 constexpr int kTinyRect = 5;
-
-int Trunc(double value) {
-    if (!(value == value)) return 0;
-    return static_cast<int>(std::clamp(std::trunc(value), -2147483648.0, 2147483647.0));
-}
 
 // The outline of a rectangle from corner A to corner B with the selected pen.
 void Outline(CDC& dc, CPoint a, CPoint b) {

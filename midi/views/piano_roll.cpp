@@ -19,6 +19,7 @@
 #include "midi/views/midi_frame.h"
 #include "midi/views/midi_pch_rect.h"
 #include "midi/views/midi_record_targets.h"
+#include "midi/views/view_helpers.h"
 #include "operations/edit_transaction.h"
 #include "operations/properties.h"
 #include "platform/frame.h"
@@ -27,6 +28,9 @@
 #include "score/staff.h"
 
 IMPLEMENT_DYNCREATE(CMidiPianoRoll, CMidiViewBase)
+
+using midiview::IsBlackKey;
+using midiview::Trunc;
 
 namespace {
 
@@ -37,18 +41,6 @@ constexpr int kFirstChannelColour = 1284;
 constexpr double kMinScaleY = 0.02;
 // The upper pane takes this share of the frame when the lower one opens.
 constexpr double kUpperShare = 0.8;
-
-int Trunc(double value) {
-    if (!(value == value)) return 0;
-    return static_cast<int>(std::clamp(std::trunc(value), -2147483648.0, 2147483647.0));
-}
-
-bool IsBlackKey(int key) {
-    int octave = 0, step = 0;
-    bool sharp = false;
-    KeyToStepAndSharp(key, octave, step, sharp);
-    return sharp;
-}
 
 COLORREF InstrumentColour(const CMidiInstrument* instrument) {
     return instrument ? static_cast<COLORREF>(GetInstrumentStaffColor(*instrument)) : RGB(0, 0, 0);

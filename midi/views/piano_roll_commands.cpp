@@ -16,17 +16,14 @@
 #include "midi/views/midi_record_targets.h"
 #include "midi/views/midi_view_hooks.h"
 #include "midi/views/piano_roll.h"
+#include "midi/views/view_helpers.h"
 #include "operations/edit_transaction.h"
 #include "platform/frame.h"
 #include "score/staff.h"
 
-namespace {
+using midiview::UpdateAll;
 
-void UpdateAll(ly::IMidiDocument* document, int code) {
-    if (document) document->UpdateAllDocumentViews(code, nullptr);
-}
-
-}  // namespace
+namespace {}  // namespace
 
 void CMidiPianoRoll::MapCommands() {
     const auto withSelection = [this](CCmdUI* ui) {

@@ -17,33 +17,22 @@
 #include "midi/performance/playback.h"
 #include "midi/views/midi_pch_rect.h"
 #include "midi/views/piano_roll.h"
+#include "midi/views/view_helpers.h"
 #include "operations/edit_transaction.h"
 #include "platform/cursor.h"
 #include "score/midi_instrument.h"
+
+using midiview::IsBlackKey;
+using midiview::Trunc;
+using midiview::UpdateAll;
 
 namespace {
 
 constexpr int kKeyUnits = CMidiPianoRoll::kKeyUnits;
 constexpr int kTopKey = CMidiPianoRoll::kKeys - 1;
 
-int Trunc(double value) {
-    if (!(value == value)) return 0;
-    return static_cast<int>(std::clamp(std::trunc(value), -2147483648.0, 2147483647.0));
-}
-
-bool IsBlackKey(int key) {
-    int octave = 0, step = 0;
-    bool sharp = false;
-    KeyToStepAndSharp(key, octave, step, sharp);
-    return sharp;
-}
-
 // The model rows of KEY.
 int KeyTop(int key) { return (kTopKey - key) * kKeyUnits; }
-
-void UpdateAll(ly::IMidiDocument* document) {
-    if (document) document->UpdateAllDocumentViews(0, nullptr);
-}
 
 // The velocity of NOTE in the time mode.
 std::int32_t VelocityOf(const CMidiNote* note, int mode) {
