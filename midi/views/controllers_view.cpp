@@ -371,12 +371,6 @@ void CMidiControllersView::HoverAt(CPoint p) {
     if (m_nHorzEdgeDrag < 0 && m_nVertEdgeDrag < 0) ::SetCursor(::LoadCursor(nullptr, IDC_ARROW));
 }
 
-CEditTransaction* CMidiControllersView::NoteTransaction() {
-    if (m_pDirect) return m_pDirect.get();
-    CMidi* midi = GetMidi();
-    return midi ? midi->GetTransaction() : nullptr;
-}
-
 void CMidiControllersView::OnLButtonDown(UINT flags, CPoint point) {
     const bool edge = m_nHorzEdgeDrag >= 0 || m_nVertEdgeDrag >= 0;
     if (edge || !ShowsWrittenTimes()) {
@@ -388,12 +382,7 @@ void CMidiControllersView::OnLButtonDown(UINT flags, CPoint point) {
     if (!m_pTrack || !m_pTrack->IsEditable() || !transaction) return;
     const CPoint lane = PixelToPoint(point.x, point.y);
     if (m_nLaneKind == kVelocityLane) {
-        transaction->Begin(kUndoVelocity);
-        if (m_pTrack->IsLinked()) {
-            m_pDirect =
-                std::make_unique<CEditTransaction>(midi->GetDocument(), nullptr, midi->GetIdCounter());
-            m_pDirect->Begin(kUndoVelocity);
-        }
+        BeginDragStep(*transaction, kUndoVelocity);
         m_strokeMeasures.clear();
     } else if (m_nLaneKind == kTempoLane) {
         transaction->Begin(kUndoTempo);
@@ -436,9 +425,7 @@ void CMidiControllersView::EndStroke() {
     CMidi* midi = GetMidi();
     CEditTransaction* transaction = midi ? midi->GetTransaction() : nullptr;
     const bool velocities = !m_strokeMeasures.empty();
-    if (m_pDirect) {
-        m_pDirect->End();
-        m_pDirect.reset();
+    if (EndDirectStep()) {
         // The notation of the notes changed is the undo step of a staff's velocities.
         if (transaction && velocities) {
             UpdateScoreFromMidiMeasures(m_strokeMeasures, *transaction);

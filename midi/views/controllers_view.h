@@ -96,8 +96,6 @@ private:
     // Deletes the tempo events (the controller's events) from FROM to TO; the tempo range takes
     // an event at FROM in, the controller range leaves it out. True when any went.
     bool Erase(std::int32_t from, std::int32_t to);
-    // The transaction a stroke's note changes go into (one of their own for a staff's notes).
-    CEditTransaction* NoteTransaction();
     void OnChooserChange();
     void ResizeChooser();
     void EndStroke();
@@ -111,8 +109,5 @@ private:
     int m_nPressedLaneY = 0;
     // The value in force while the rectangles are built.
     std::int32_t m_nRunningValue = 0;
-    // The velocities changed by a stroke on a track with a staff, their measures re-derived at
-    // the release.
-    std::unique_ptr<CEditTransaction> m_pDirect;
     std::vector<CMidiMeasure*> m_strokeMeasures;
 };

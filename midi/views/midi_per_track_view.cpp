@@ -31,6 +31,9 @@ CMidi* MidiOf(const CMidiTrack* track) { return track ? track->GetMidi() : nullp
 
 }  // namespace
 
+CMidiPerTrackView::CMidiPerTrackView() = default;
+CMidiPerTrackView::~CMidiPerTrackView() = default;
+
 bool CMidiPerTrackView::CopyTrack() {
     CMidiTrack* track = GetTrack();
     CMidiClipboard* clipboard = ly::GetMidiClipboard();
@@ -153,4 +156,26 @@ bool CMidiPerTrackView::DeleteWholeTrack() {
     track->DeleteUndoable(*transaction);
     if (ly::IMidiDocument* document = midi->GetDocument()) document->UpdateAllDocumentViews(0, nullptr);
     return true;
+}
+
+void CMidiPerTrackView::BeginDragStep(CEditTransaction& transaction, int kind) {
+    transaction.Begin(kind);
+    CMidiTrack* track = GetTrack();
+    CMidi* midi = MidiOf(track);
+    if (!midi || !track->IsLinked()) return;
+    direct_ = std::make_unique<CEditTransaction>(midi->GetDocument(), nullptr, midi->GetIdCounter());
+    direct_->Begin(kind);
+}
+
+bool CMidiPerTrackView::EndDirectStep() {
+    if (!direct_) return false;
+    direct_->End();
+    direct_.reset();
+    return true;
+}
+
+CEditTransaction* CMidiPerTrackView::NoteTransaction() const {
+    if (direct_) return direct_.get();
+    CMidi* midi = MidiOf(GetTrack());
+    return midi ? midi->GetTransaction() : nullptr;
 }

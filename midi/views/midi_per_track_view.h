@@ -4,16 +4,18 @@
 // what is selected in the track. Each command that changes the track is one undo step; the
 // notation of a track with a staff follows and every view of the document is updated.
 #include <cstdint>
+#include <memory>
 
+class CEditTransaction;
 class CMidiTrack;
 class CWnd;
 
 class CMidiPerTrackView {
 public:
-    CMidiPerTrackView() = default;
+    CMidiPerTrackView();
     CMidiPerTrackView(const CMidiPerTrackView&) = delete;
     CMidiPerTrackView& operator=(const CMidiPerTrackView&) = delete;
-    virtual ~CMidiPerTrackView() = default;
+    virtual ~CMidiPerTrackView();
 
     virtual CMidiTrack* GetTrack() const = 0;
     virtual void SetTrack(CMidiTrack* track) = 0;
@@ -37,4 +39,16 @@ public:
     bool DeleteWholeTrack();
 
     static constexpr std::int32_t kUndoSnapNotes = 44198;
+
+protected:
+    // Begins a drag's step KIND in TRANSACTION; the notes of a staff's track also change through
+    // a step of their own, since the notation made again at the end is the undo step.
+    void BeginDragStep(CEditTransaction& transaction, int kind);
+    // Ends the notes' own step of a drag, when there is one; true when there was.
+    bool EndDirectStep();
+    // The step the notes of a drag change in.
+    CEditTransaction* NoteTransaction() const;
+
+private:
+    std::unique_ptr<CEditTransaction> direct_;
 };

@@ -148,9 +148,6 @@ private:
     CRect MarkerBox(std::int32_t tick) const;
     // The cursor over the keyboard and the ruler's markers after the base's search.
     void KeyboardAndMarkerCursor(CPoint point);
-    // The note drags' changes go here: the document's transaction, or for a track with a staff
-    // one of their own that nothing records (the notation made again is the undo step).
-    CEditTransaction* NoteTransaction();
 
     bool m_bNoteDragging = false;
     CMidiNote* m_pDraggedNote = nullptr;
@@ -176,6 +173,4 @@ private:
     std::int32_t m_nPressVelocity = 0;
     // The marker lit by the cursor in the ruler.
     CMidiRect* m_pLitMarker = nullptr;
-    // The unrecorded transaction of a drag on a track with a staff.
-    std::unique_ptr<CEditTransaction> m_pDirect;
 };

@@ -43,12 +43,6 @@ std::int32_t VelocityOf(const CMidiNote* note, int mode) {
 
 bool CMidiPianoRoll::CanEdit() const { return m_pTrack && m_pTrack->IsEditable() && ShowsWrittenTimes(); }
 
-CEditTransaction* CMidiPianoRoll::NoteTransaction() {
-    if (m_pDirect) return m_pDirect.get();
-    CMidi* midi = GetMidi();
-    return midi ? midi->GetTransaction() : nullptr;
-}
-
 CRect CMidiPianoRoll::DragRect(std::int32_t start, std::int32_t end) const {
     CRect model(std::min(start, end), 0, std::max(start, end), 0);
     if (m_nEditKind == kUndoAddNote) {
@@ -126,13 +120,7 @@ bool CMidiPianoRoll::StartNoteDrag(CPoint point) {
         m_nGrabY = point.y - bounds.top;
         m_nEditKind = kind;
         m_nDragEdge = m_nHoverEdge;
-        transaction->Begin(kind);
-        if (m_pTrack->IsLinked()) {
-            // A staff's note changes on its own; the notation made again at the end is the step.
-            m_pDirect =
-                std::make_unique<CEditTransaction>(midi->GetDocument(), nullptr, midi->GetIdCounter());
-            m_pDirect->Begin(kind);
-        }
+        BeginDragStep(*transaction, kind);
         m_pDraggedNote = head;
         m_pDraggedEvent = head;
         m_nPressKey = head->GetKey();
@@ -230,8 +218,7 @@ void CMidiPianoRoll::OnRButtonUp(UINT flags, CPoint point) {
 }
 
 void CMidiPianoRoll::ClearDrag() {
-    if (m_pDirect) m_pDirect->End();
-    m_pDirect.reset();
+    EndDirectStep();
     m_bNoteDragging = false;
     m_pDraggedNote = nullptr;
     m_pDraggedEvent = nullptr;
@@ -260,8 +247,7 @@ void CMidiPianoRoll::EndNoteDrag() {
     CMidiTrackEvent* event = m_pDraggedEvent;
     if (midi) midi->DeselectAll(true);
     // The drag's own changes are done; the commit makes its own for a staff's note.
-    if (m_pDirect) m_pDirect->End();
-    m_pDirect.reset();
+    EndDirectStep();
     bool changed = ApplyEventEdit(event, m_nEditKind, m_nCurrentValue);
     // Key and velocity changed while dragging count too, and reach the notation.
     const bool keyOrVelocity =
