@@ -251,8 +251,10 @@ void CImageView::CenterOnImagePoint(int x, int y) {
     const double z = GetZoomPercent() * 0.01;
     const int h = static_cast<int>(x * z) - client.Width() / 2;
     const int v = static_cast<int>(y * z) - client.Height() / 2;
-    OnScroll(MAKEWORD(SB_THUMBTRACK, 0xFF), static_cast<UINT>(std::max(h, 0)));
-    OnScroll(MAKEWORD(0xFF, SB_THUMBTRACK), static_cast<UINT>(std::max(v, 0)));
+    // Kept inside the scroll range, as a thumb drag would be.
+    const CSize total = GetTotalSize();
+    ScrollToPosition(CPoint(std::clamp(h, 0, std::max(0, static_cast<int>(total.cx) - client.Width())),
+                            std::clamp(v, 0, std::max(0, static_cast<int>(total.cy) - client.Height()))));
 }
 
 void CImageView::OnActivateView(BOOL activate, CView* activateView, CView* deactiveView) {
