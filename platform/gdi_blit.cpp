@@ -489,6 +489,42 @@ BOOL CDC::MaskBlt(int x, int y, int width, int height, CDC* src, int xSrc, int y
 
 // ---- device-independent bitmaps
 
+namespace {
+
+// A one-bit picture copied at its own size into a memory bitmap under a rectangular clip: the
+// pixels are written straight from the rows, as the general path would write them. False when
+// the case is not that one.
+bool CopyBilevelDib(DCImpl& d, const DibLayout& L, const void* bits, QPoint at, int xSrc, int top,
+                    int srcWidth, int srcHeight, int destWidth, int destHeight) {
+    if (L.bpp != 1 || destWidth != srcWidth || destHeight != srcHeight) return false;
+    QImage* img = d.Pixels();
+    if (!img || img->format() != QImage::Format_RGB32 && img->format() != QImage::Format_ARGB32) return false;
+    const QRect target(at, QSize(destWidth, destHeight));
+    const QRegion region = d.ClipDevice().intersected(target);
+    if (region.rectCount() > 1) return false;
+    const QRect r = region.boundingRect().intersected(img->rect());
+    QRgb colours[2];
+    for (unsigned i = 0; i < 2; ++i) {
+        const QRgb c = i < L.palette.size() ? L.palette[i] : kBlack;
+        colours[i] = d.Mono() ? FromColorref(ly::ToMono(ToColorref(c))) : (0xFF000000u | c);
+    }
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        const int py = top + (y - target.top());
+        if (py < 0 || py >= L.height) continue;
+        const BYTE* row = DibRow(L, bits, py);
+        auto* line = reinterpret_cast<QRgb*>(img->scanLine(y));
+        const int x0 = std::max(r.left(), target.left() - xSrc);
+        const int x1 = std::min(r.right(), target.left() - xSrc + L.width - 1);
+        for (int x = x0; x <= x1; ++x) {
+            const int px = xSrc + (x - target.left());
+            line[x] = colours[(row[px >> 3] >> (7 - (px & 7))) & 1];
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 int StretchDIBits(HDC hdc, int xDest, int yDest, int destWidth, int destHeight, int xSrc, int ySrc,
                   int srcWidth, int srcHeight, const void* bits, const BITMAPINFO* bmi, UINT usage,
                   DWORD rop) {
@@ -516,6 +552,10 @@ int StretchDIBits(HDC hdc, int xDest, int yDest, int destWidth, int destHeight, 
     const int top = L.topDown ? ySrc : L.height - ySrc - srcHeight;
     QRect part = VisiblePart(d, d.ToDevice(xDest, yDest), destWidth, destHeight);
     if (part.isEmpty()) return srcHeight;
+    if (rop == SRCCOPY && !mirrorX && !mirrorY &&
+        CopyBilevelDib(d, L, bits, d.ToDevice(xDest, yDest), xSrc, top, srcWidth, srcHeight, destWidth,
+                       destHeight))
+        return srcHeight;
     // Only the source rows and columns that reach the visible part are converted.
     auto span = [](int from, int to, int n, int srcN, bool mirror) {
         int a = mirror ? n - 1 - to : from, b = mirror ? n - 1 - from : to;

@@ -3,6 +3,7 @@
 // the one-level undo, the pages, the tool fallback and the page operations.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -325,6 +326,51 @@ TEST_F(ImageDocTest, ADeskewLineTurnsThePageLevel) {
             bottom = std::max(bottom, r);
         }
     EXPECT_LE(bottom - top, 3) << top << " " << bottom;
+}
+
+}  // namespace imagedoc_test
+
+namespace imagedoc_test {
+
+// Inputs of the page-image readers' fuzz corpora (every sixth, in name order; the replay of the
+// image_document fuzz target opens them all as documents), opened as File > Open opens a file:
+// each opens with pages or ends in one of the reader's two messages, leaving no window behind.
+TEST_F(ImageDocTest, EveryImageFuzzInputOpensOrSaysWhy) {
+    const std::vector<std::string> reasons = {
+        "Cannot open image. Lyrano does not support compressed bitmap files.",
+        "Cannot open image. Note, that only black & white or greyscale images can be opened."};
+    int opened = 0;
+    int refused = 0;
+    for (const char* corpus : {"bmp_file", "tiff_file"}) {
+        std::vector<std::filesystem::path> inputs;
+        for (const auto& entry : std::filesystem::directory_iterator(
+                 std::filesystem::path(LYRANO_SOURCE_DIR) / "fuzz/corpus" / corpus))
+            inputs.push_back(entry.path());
+        std::sort(inputs.begin(), inputs.end());
+        for (std::size_t i = 0; i < inputs.size(); i += 6) {
+            const std::filesystem::path& input = inputs[i];
+            // Each input as an image file of the type its reader takes.
+            const std::string path =
+                (dir / (std::string(corpus) == "bmp_file" ? "input.bmp" : "input.tif")).string();
+            std::filesystem::copy_file(input, path, std::filesystem::copy_options::overwrite_existing);
+            const std::size_t before = script.Records("MessageBox").size();
+            CImageDoc* doc = Open(path);
+            const std::vector<std::string> messages = Messages();
+            if (doc) {
+                ++opened;
+                EXPECT_GE(doc->GetPageCount(), 1) << input;
+                EXPECT_EQ(messages.size(), before) << input;
+                doc->OnCloseDocument();
+            } else {
+                ++refused;
+                ASSERT_EQ(messages.size(), before + 1) << input;
+                EXPECT_TRUE(messages.back() == reasons[0] || messages.back() == reasons[1])
+                    << input << ": " << messages.back();
+            }
+        }
+    }
+    EXPECT_GT(opened, 3);
+    EXPECT_GT(refused, 3);
 }
 
 }  // namespace imagedoc_test
