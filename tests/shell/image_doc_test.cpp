@@ -14,11 +14,13 @@
 #include "images/image_files.h"
 #include "images/raster_image.h"
 #include "platform/files.h"
+#include "platform/ghostscript.h"
 #include "platform/interaction.h"
 #include "platform/services.h"
 #include "shell/image_doc.h"
 #include "shell/image_view.h"
 #include "tests/shell/score_app.h"
+#include "tests/support/pdf_text.h"
 
 namespace imagedoc_test {
 
@@ -371,6 +373,57 @@ TEST_F(ImageDocTest, EveryImageFuzzInputOpensOrSaysWhy) {
     }
     EXPECT_GT(opened, 3);
     EXPECT_GT(refused, 3);
+}
+
+}  // namespace imagedoc_test
+
+namespace imagedoc_test {
+
+// A PDF file opens as the TIFF file it is converted to; no window is left for the PDF file.
+TEST_F(ImageDocTest, APdfFileOpensAsItsTiffFile) {
+    if (!ly::LoadGhostscript()) GTEST_SKIP() << "Ghostscript (libgs10) is not installed";
+    const std::string pdf = (dir / "SCORE.PDF").string();
+    ASSERT_TRUE(
+        ly::AtomicWriteFile(pdf, lytest::PdfFile({"<< /Type /Catalog /Pages 2 0 R >>",
+                                                  "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+                                                  "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 40 40] >>",
+                                                  "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 40 40] >>"})));
+    EXPECT_EQ(app.OpenDocumentFile(pdf.c_str()), nullptr);
+    ly::PumpMessages();
+    std::vector<CDocument*> documents;
+    for (POSITION t = app.GetFirstDocTemplatePosition(); t;) {
+        CDocTemplate* tmpl = app.GetNextDocTemplate(t);
+        for (POSITION d = tmpl->GetFirstDocPosition(); d;) documents.push_back(tmpl->GetNextDoc(d));
+    }
+    ASSERT_EQ(documents.size(), 1u);
+    auto* doc = dynamic_cast<CImageDoc*>(documents[0]);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(std::filesystem::path(doc->GetPathName().str()).filename(), "SCORE.tif");
+    EXPECT_EQ(doc->GetPageCount(), 2);
+}
+
+// Convert To B/W: a preview shows the page black and white, Cancel puts the grey page back and
+// leaves it unchanged; OK makes it black and white as one undo step.
+TEST_F(ImageDocTest, ConvertToBlackAndWhitePreviewsAndCancels) {
+    CImageDoc* doc = Open(Write("grey.tif", {GreyPage(40, 30)}, ly::kFormatTiffPackBits));
+    ASSERT_NE(doc, nullptr);
+    const ly::RasterImage* grey = doc->GetCurrentPage();
+    int previewBits = 0;
+    script.QueueDialog(ly::DialogAnswer(300).Run([&](HWND) { previewBits = 0; }).Press(2012));
+    script.QueueDialog(ly::DialogAnswer(300)
+                           .Run([&](HWND) { previewBits = ly::GetImageBitCount(doc->GetCurrentPage()); })
+                           .Press(IDCANCEL));
+    Command(doc, 34107);
+    EXPECT_EQ(previewBits, 1);
+    EXPECT_EQ(doc->GetCurrentPage(), grey);
+    EXPECT_FALSE(doc->IsModified());
+    script.QueueDialog(ly::DialogAnswer(300).Press(IDOK));
+    Command(doc, 34107);
+    EXPECT_EQ(ly::GetImageBitCount(doc->GetCurrentPage()), 1);
+    EXPECT_EQ(BlackPixels(doc->GetCurrentPage(), CRect(0, 15, 40, 16)), 20);
+    EXPECT_TRUE(doc->IsModified());
+    Command(doc, 57643);
+    EXPECT_EQ(ly::GetImageBitCount(doc->GetCurrentPage()), 8);
 }
 
 }  // namespace imagedoc_test

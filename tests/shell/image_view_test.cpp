@@ -11,10 +11,13 @@
 #include "platform/app_utils.h"
 #include "platform/clipboard.h"
 #include "platform/cursor.h"
+#include "platform/print.h"
+#include "platform/services.h"
 #include "shell/image_doc.h"
 #include "shell/image_tracker.h"
 #include "shell/image_view.h"
 #include "tests/shell/score_app.h"
+#include "tests/support/outside_readers.h"
 
 namespace imageview_test {
 
@@ -243,6 +246,64 @@ TEST_F(ImageViewTest, SelectAllAndCopyPutTheWholePageOnTheClipboard) {
     ASSERT_NE(doc->GetFloatingImage(), nullptr);
     EXPECT_EQ(BlackIn(doc->GetFloatingImage(), CRect(20, 20, 40, 40)), 400);
     EXPECT_EQ(BlackIn(doc->GetFloatingImage(), CRect(0, 0, 120, 80)), 400);
+}
+
+}  // namespace imageview_test
+
+namespace imageview_test {
+
+// File > Print prints every page to the PDF printer, Save as PDF too; without that printer Save
+// as PDF says so and prints nothing.
+TEST_F(ImageViewTest, PagesPrintAndSaveAsPdf) {
+    const std::string path = (dir / "two.tif").string();
+    ly::RasterImage* pages[2] = {BlockPage(), BlockPage()};
+    ASSERT_EQ(ly::SaveImages(path, pages, 2, ly::kFormatTiffGroup4), 0);
+    ly::FreeImage(pages[0]);
+    ly::FreeImage(pages[1]);
+    doc = dynamic_cast<CImageDoc*>(app.OpenDocumentFile(path.c_str()));
+    ASSERT_NE(doc, nullptr);
+    POSITION pos = doc->GetFirstViewPosition();
+    view = dynamic_cast<CImageView*>(doc->GetNextView(pos));
+    const std::string printed = (dir / "printed.pdf").string();
+    script.Queue("PrintDialog", IDOK, ly::PdfPrinterName());
+    script.Queue("PdfOutputFile", IDOK, printed);
+    Command(57607);
+    EXPECT_EQ(lytest::PdfPages(printed), 2);
+    const std::string saved = (dir / "saved.pdf").string();
+    script.Queue("PdfOutputFile", IDOK, saved);
+    Command(34106);
+    EXPECT_EQ(lytest::PdfPages(saved), 2);
+    {
+        ly::ScopedService<ly::PrinterListService> printers(std::vector<std::string>{"Office"});
+        Command(34106);
+    }
+    const auto boxes = script.Records("MessageBox");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text,
+              "There was an error found when converting to PDF.\\\n        \r\n Please install PDF995 from "
+              "Lyrano 3 directory.");
+}
+
+}  // namespace imageview_test
+
+namespace imageview_test {
+
+// Recognize offers to save a changed page first; Cancel there stops the hand-over.
+TEST_F(ImageViewTest, CancelInTheSaveQuestionStopsRecognize) {
+    OpenPage(BlockPage());
+    Command(32771);  // Invert
+    ASSERT_TRUE(doc->IsModified());
+    script.QueueMessageBox(IDCANCEL);
+    Command(32863);
+    ASSERT_EQ(script.Records("MessageBox").size(), 1u);
+    int documents = 0;
+    for (POSITION t = app.GetFirstDocTemplatePosition(); t;) {
+        CDocTemplate* tmpl = app.GetNextDocTemplate(t);
+        for (POSITION d = tmpl->GetFirstDocPosition(); d; ++documents) tmpl->GetNextDoc(d);
+    }
+    EXPECT_EQ(documents, 1);
+    EXPECT_TRUE(app.m_strRecognizeImagePath.IsEmpty());
+    EXPECT_TRUE(doc->IsModified());
 }
 
 }  // namespace imageview_test
