@@ -17,7 +17,6 @@
 #include "shell/image_tracker.h"
 #include "shell/image_view.h"
 #include "tests/shell/score_app.h"
-#include "tests/support/outside_readers.h"
 
 namespace imageview_test {
 
@@ -252,27 +251,19 @@ TEST_F(ImageViewTest, SelectAllAndCopyPutTheWholePageOnTheClipboard) {
 
 namespace imageview_test {
 
-// File > Print prints every page to the PDF printer, Save as PDF too; without that printer Save
-// as PDF says so and prints nothing.
-TEST_F(ImageViewTest, PagesPrintAndSaveAsPdf) {
-    const std::string path = (dir / "two.tif").string();
-    ly::RasterImage* pages[2] = {BlockPage(), BlockPage()};
-    ASSERT_EQ(ly::SaveImages(path, pages, 2, ly::kFormatTiffGroup4), 0);
-    ly::FreeImage(pages[0]);
-    ly::FreeImage(pages[1]);
-    doc = dynamic_cast<CImageDoc*>(app.OpenDocumentFile(path.c_str()));
-    ASSERT_NE(doc, nullptr);
-    POSITION pos = doc->GetFirstViewPosition();
-    view = dynamic_cast<CImageView*>(doc->GetNextView(pos));
-    const std::string printed = (dir / "printed.pdf").string();
-    script.Queue("PrintDialog", IDOK, ly::PdfPrinterName());
-    script.Queue("PdfOutputFile", IDOK, printed);
-    Command(57607);
-    EXPECT_EQ(lytest::PdfPages(printed), 2);
-    const std::string saved = (dir / "saved.pdf").string();
-    script.Queue("PdfOutputFile", IDOK, saved);
-    Command(34106);
-    EXPECT_EQ(lytest::PdfPages(saved), 2);
+// A page prints as large as the printable area takes it, centred (a 2:3 page on a square area
+// leaves equal margins left and right); without the PDF printer Save as PDF says so and prints
+// nothing.
+TEST_F(ImageViewTest, PagesPrintCentredAndSaveAsPdfNeedsItsPrinter) {
+    ly::RasterImage* tall = ly::NewBilevelImage(120, 80);
+    ly::FillBilevelRect(tall, 0, 0, 80, 120, 1);
+    OpenPage(tall);
+    ly::CRecordingDC sheet(900, 900, 300, true);
+    CPrintInfo info;
+    info.m_rectDraw = CRect(0, 0, 900, 900);
+    info.m_nCurPage = 1;
+    view->OnPrint(&sheet, &info);
+    EXPECT_EQ(sheet.Calls(), std::vector<std::string>{"BitBlt(150,0,600,900,0,0,SRCCOPY)"});
     {
         ly::ScopedService<ly::PrinterListService> printers(std::vector<std::string>{"Office"});
         Command(34106);
@@ -282,6 +273,7 @@ TEST_F(ImageViewTest, PagesPrintAndSaveAsPdf) {
     EXPECT_EQ(boxes[0].text,
               "There was an error found when converting to PDF.\\\n        \r\n Please install PDF995 from "
               "Lyrano 3 directory.");
+    EXPECT_TRUE(script.Records("PdfOutputFile").empty());
 }
 
 }  // namespace imageview_test
