@@ -4,7 +4,10 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "fuzz/fuzz_target.h"
 #include "fuzz/window_system.h"
@@ -43,6 +46,20 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     const std::string folder = ly::GetTempFolder() + "lyrano-fuzz-image-" + std::to_string(::getpid());
     std::filesystem::create_directories(folder);
     g_file = folder + "/input.tif";
+    // A page of each kind opened and pasted once: the clipboard's and the fonts' caches are made
+    // now, not inside the first input, where they would count as leaks.
+    ly::RasterImage* page = ly::NewBilevelImage(8, 8);
+    for (const int code : {ly::kFormatBmp, ly::kFormatTiffGroup4}) {
+        if (ly::SaveImages(g_file, &page, 1, code) != 0) continue;
+        std::ifstream in(g_file, std::ios::binary);
+        const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                              std::istreambuf_iterator<char>());
+        LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
+        if (code == ly::kFormatBmp && bytes.size() > 14)
+            LLVMFuzzerTestOneInput(bytes.data() + 14, bytes.size() - 14);
+    }
+    ly::FreeImage(page);
+    LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>("not an image"), 12);
     return 0;
 }
 

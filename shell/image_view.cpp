@@ -307,19 +307,11 @@ BOOL CImageView::OnPreparePrinting(CPrintInfo* info) {
     const CImageDoc* doc = GetDocument();
     info->SetMinPage(1);
     info->SetMaxPage(doc ? static_cast<UINT>(doc->GetPageCount()) : 0);
-    if (m_bPrintingPdf) {
-        HDC printer = FindPdfPrinterDC();
-        if (!printer) {
-            CString text;
-            text.LoadString(kPdfPrinterMissing);
-            MessageBox(text.c_str(), nullptr, MB_OK);
-            return FALSE;
-        }
-        if (info->m_pPD->m_pd.hDC) ::DeleteDC(info->m_pPD->m_pd.hDC);
-        info->m_pPD->m_pd.hDC = printer;
-        info->m_bDirect = TRUE;
-        info->m_pPD->m_pd.nFromPage = static_cast<WORD>(info->GetMinPage());
-        info->m_pPD->m_pd.nToPage = static_cast<WORD>(info->GetMaxPage());
+    if (m_bPrintingPdf && !UsePdfPrinter(info)) {
+        CString text;
+        text.LoadString(kPdfPrinterMissing);
+        MessageBox(text.c_str(), nullptr, MB_OK);
+        return FALSE;
     }
     return DoPreparePrinting(info);
 }

@@ -83,6 +83,8 @@ public:
     void OnCut();
     void OnDelete();
     void OnPaste();
+    // Cut (with TOCLIPBOARD) and Delete: the selection's content goes, white stays.
+    void RemoveSelection(bool toClipboard);
     void OnSelectAll();
     void OnLineWidthMenu();
 

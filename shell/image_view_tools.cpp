@@ -545,39 +545,26 @@ void CImageView::OnCopy() {
     doc->CopyToClipboard(area.left, area.top, area.right, area.bottom);
 }
 
-void CImageView::OnCut() {
-    CImageDoc* doc = GetDocument();
-    if (!doc || m_tracker.Normalised().IsRectEmpty() || doc->GetTool() != CImageDoc::kSelection) return;
-    CImageWait wait;
-    m_tracker.EndTrack(true);
-    DrawToolFeedback();
-    if (doc->GetFloatingImage()) {
-        doc->CopyToClipboard(0, 0, 0, 0);
-        m_tracker.Empty();
-        doc->DropFloatingImage();
-    } else {
-        if (!doc->SaveUndo()) return;
-        const CRect area = ViewToImageRect(m_tracker.rect);
-        doc->CopyToClipboard(area.left, area.top, area.right, area.bottom);
-        const CRect inner = InnerImageRect();
-        m_tracker.Empty();
-        EraseRect(inner);
-    }
-    m_tracker.Empty();
-    doc->SetModifiedFlag(TRUE);
-}
+void CImageView::OnCut() { RemoveSelection(true); }
 
-void CImageView::OnDelete() {
+void CImageView::OnDelete() { RemoveSelection(false); }
+
+void CImageView::RemoveSelection(bool toClipboard) {
     CImageDoc* doc = GetDocument();
     if (!doc || m_tracker.Normalised().IsRectEmpty() || doc->GetTool() != CImageDoc::kSelection) return;
     CImageWait wait;
     m_tracker.EndTrack(true);
     DrawToolFeedback();
     if (doc->GetFloatingImage()) {
+        if (toClipboard) doc->CopyToClipboard(0, 0, 0, 0);
         m_tracker.Empty();
         doc->DropFloatingImage();
     } else {
         if (!doc->SaveUndo()) return;
+        if (toClipboard) {
+            const CRect area = ViewToImageRect(m_tracker.rect);
+            doc->CopyToClipboard(area.left, area.top, area.right, area.bottom);
+        }
         const CRect inner = InnerImageRect();
         m_tracker.Empty();
         EraseRect(inner);
