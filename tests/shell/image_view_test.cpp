@@ -299,3 +299,30 @@ TEST_F(ImageViewTest, CancelInTheSaveQuestionStopsRecognize) {
 }
 
 }  // namespace imageview_test
+
+namespace imageview_test {
+
+// Cut takes the selection to the clipboard and leaves white; Undo brings it back; Delete with
+// no selection does nothing.
+TEST_F(ImageViewTest, CutLeavesWhiteAndUndoBringsItBack) {
+    OpenPage(BlockPage());
+    Command(371);
+    Command(57632);  // Delete without a selection
+    EXPECT_FALSE(doc->IsModified());
+    Drag(true, CPoint(15, 15), CPoint(45, 45));
+    Command(57635);
+    EXPECT_EQ(BlackIn(doc->GetCurrentPage(), CRect(0, 0, 120, 80)), 0);
+    EXPECT_TRUE(view->GetTracker().IsEmpty());
+    ASSERT_TRUE(::OpenClipboard(nullptr));
+    const auto data = static_cast<HGLOBAL>(::GetClipboardData(CF_DIB));
+    ly::RasterImage* cut = data ? ly::NewImageFromDibHandle(data) : nullptr;
+    ::CloseClipboard();
+    ASSERT_NE(cut, nullptr);
+    EXPECT_EQ(ly::GetImageWidth(cut), 30);
+    EXPECT_EQ(BlackIn(cut, CRect(0, 0, 30, 30)), 400);
+    ly::FreeImage(cut);
+    Command(57643);
+    EXPECT_EQ(BlackIn(doc->GetCurrentPage(), CRect(20, 20, 40, 40)), 400);
+}
+
+}  // namespace imageview_test
