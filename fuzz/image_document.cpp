@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fuzz/fuzz_target.h"
@@ -21,7 +22,6 @@
 namespace {
 
 std::string g_file;
-ly::ScriptedInteractions* g_script = nullptr;
 
 const char* const kReaderMessages[] = {
     "Cannot open image. Lyrano does not support compressed bitmap files.",
@@ -41,8 +41,6 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     lyfuzz::StartWindowSystem(*argc, *argv);
     ly::SetImageDiagnosticCallback([](const char*, int, const char*, va_list) {});
     ly::SetImageErrorCallback([](const char*, const char*, va_list) {});
-    static ly::ScriptedInteractions script;
-    g_script = &script;
     const std::string folder = ly::GetTempFolder() + "lyrano-fuzz-image-" + std::to_string(::getpid());
     std::filesystem::create_directories(folder);
     g_file = folder + "/input.tif";
@@ -59,14 +57,23 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
             LLVMFuzzerTestOneInput(bytes.data() + 14, bytes.size() - 14);
     }
     ly::FreeImage(page);
+    // Both messages: a file that is no image, and a BMP file with run-length coding.
     LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>("not an image"), 12);
+    std::vector<std::uint8_t> rle(70, 0);
+    for (const auto& [at, value] : std::vector<std::pair<int, int>>{
+             {0, 'B'}, {1, 'M'}, {2, 70}, {10, 62}, {14, 40}, {18, 4}, {22, 4}, {26, 1}, {28, 8}, {30, 1}})
+        rle[static_cast<std::size_t>(at)] = static_cast<std::uint8_t>(value);
+    LLVMFuzzerTestOneInput(rle.data(), rle.size());
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::span<const std::uint8_t> bytes(data, size);
+    // The messages are answered and recorded for this input only, so that nothing it makes
+    // outlives it.
+    ly::ScriptedInteractions script;
     if (ly::AtomicWriteFile(g_file, bytes)) {
-        const std::size_t before = g_script->Records("MessageBox").size();
+        const std::size_t before = script.Records("MessageBox").size();
         CImageDoc doc;
         if (doc.OnOpenDocument(g_file.c_str())) {
             lyfuzz::Check(doc.GetPageCount() >= 1 && doc.GetPageCount() <= CImageDoc::kMaxPages,
@@ -76,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             doc.OnUndo();
             doc.CropToRect(0, 0, 1, 1, true);
         } else {
-            const auto messages = g_script->Records("MessageBox");
+            const auto messages = script.Records("MessageBox");
             lyfuzz::Check(messages.size() == before + 1, "a file that does not open says so once");
             const std::string& text = messages.back().text;
             lyfuzz::Check(text == kReaderMessages[0] || text == kReaderMessages[1], "the reader's message");
