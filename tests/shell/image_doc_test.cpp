@@ -427,3 +427,24 @@ TEST_F(ImageDocTest, ConvertToBlackAndWhitePreviewsAndCancels) {
 }
 
 }  // namespace imagedoc_test
+
+namespace imagedoc_test {
+
+// The Bitmap type turns other.tif into other.BMP; when that file exists the user is asked first,
+// and No keeps it.
+TEST_F(ImageDocTest, TheRenamedFileIsNotReplacedWithoutAsking) {
+    CImageDoc* doc = Open(Write("page.tif", {BarPage(40, 30, 5)}));
+    ASSERT_NE(doc, nullptr);
+    const std::filesystem::path bmp = dir / "other.BMP";
+    std::ofstream(bmp) << "keep";
+    SaveAsAnswer((dir / "other.tif").string(), 4);
+    script.QueueMessageBox(IDNO);
+    Command(doc, kFileSaveAs);
+    const std::vector<std::string> messages = Messages();
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back(), "other.BMP already exists.\nDo you want to replace it?");
+    EXPECT_EQ(std::filesystem::file_size(bmp), 4u);
+    EXPECT_EQ(std::filesystem::path(doc->GetPathName().str()).filename(), "page.tif");
+}
+
+}  // namespace imagedoc_test
