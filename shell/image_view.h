@@ -5,6 +5,7 @@
 // (selection with a floating selection, line, brush, deskew line, zoom clicks), whose mouse
 // handling is in image_view_tools.cpp.
 #include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -96,6 +97,9 @@ protected:
     BOOL OnEraseBkgnd(CDC* dc) override;
     void DrawWithFloating(CDC* dc);
     void DrawToolFeedback();
+    // DRAW on a full-size bitmap of the current page (in the display bitmap), which then becomes
+    // the page with the page's resolutions; false without a page or a bitmap.
+    bool DrawIntoPage(const std::function<void(CDC*)>& draw);
     void DrawToolIntoBitmap(CDC* dc, CBitmap& page);
     void DrawBrushStroke(CDC* dc);
     void BlitOpaque(CDC* dc, CBitmap& floating, CPoint at);

@@ -132,40 +132,36 @@ BOOL CImageView::BuildFloatingSelection(bool erase, const ly::RasterImage* image
     return TRUE;
 }
 
-void CImageView::EraseRect(const CRect& imageRect) {
+bool CImageView::DrawIntoPage(const std::function<void(CDC*)>& draw) {
     CImageDoc* doc = GetDocument();
     ly::RasterImage* page = doc ? doc->GetCurrentPage() : nullptr;
-    if (!page || !MakePageBitmap(m_displayBitmap, page)) return;
+    if (!page || !MakePageBitmap(m_displayBitmap, page)) return false;
     const BITMAPINFOHEADER* h = ly::GetImageHeader(page);
     const LONG xRes = h->biXPelsPerMeter;
     const LONG yRes = h->biYPelsPerMeter;
     CDC memory;
     memory.CreateCompatibleDC(nullptr);
     CBitmap* old = memory.SelectObject(&m_displayBitmap);
-    CBrush white;
-    white.CreateSolidBrush(0xFFFFFF);
-    memory.FillRect(&imageRect, &white);
+    draw(&memory);
     memory.SelectObject(old);
     doc->BitmapToPage(&memory, doc->GetCurrentPageIndex(), &m_displayBitmap, xRes, yRes);
-    doc->UpdateAllViews(nullptr);
+    return true;
+}
+
+void CImageView::EraseRect(const CRect& imageRect) {
+    const bool drawn = DrawIntoPage([&](CDC* dc) {
+        CBrush white;
+        white.CreateSolidBrush(0xFFFFFF);
+        dc->FillRect(&imageRect, &white);
+    });
+    if (drawn) GetDocument()->UpdateAllViews(nullptr);
 }
 
 void CImageView::CommitEdit() {
-    CImageDoc* doc = GetDocument();
-    ly::RasterImage* page = doc ? doc->GetCurrentPage() : nullptr;
-    if (!page || !MakePageBitmap(m_displayBitmap, page)) return;
-    const BITMAPINFOHEADER* h = ly::GetImageHeader(page);
-    const LONG xRes = h->biXPelsPerMeter;
-    const LONG yRes = h->biYPelsPerMeter;
-    CDC memory;
-    memory.CreateCompatibleDC(nullptr);
-    CBitmap* old = memory.SelectObject(&m_displayBitmap);
-    DrawToolIntoBitmap(&memory, m_displayBitmap);
-    memory.SelectObject(old);
-    doc->BitmapToPage(&memory, doc->GetCurrentPageIndex(), &m_displayBitmap, xRes, yRes);
+    if (!DrawIntoPage([this](CDC* dc) { DrawToolIntoBitmap(dc, m_displayBitmap); })) return;
     if (m_hWnd) InvalidateRect(nullptr, FALSE);
-    doc->SetModifiedFlag(TRUE);
-    doc->UpdateAllViews(nullptr);
+    GetDocument()->SetModifiedFlag(TRUE);
+    GetDocument()->UpdateAllViews(nullptr);
 }
 
 void CImageView::DrawToolIntoBitmap(CDC* dc, CBitmap& page) {
