@@ -326,3 +326,46 @@ TEST_F(ImageViewTest, CutLeavesWhiteAndUndoBringsItBack) {
 }
 
 }  // namespace imageview_test
+
+namespace imageview_test {
+
+// The tool, line width, pen and selection mode of the last image window come back in the next.
+TEST_F(ImageViewTest, ToolSettingsOutliveTheWindow) {
+    OpenPage(BlockPage());
+    Command(372);    // Line
+    Command(958);    // width 20
+    Command(32802);  // white
+    Command(32797);  // transparent
+    doc->OnCloseDocument();
+    ly::PumpMessages();
+    OpenPage(BlockPage());
+    EXPECT_EQ(doc->GetTool(), CImageDoc::kLine);
+    EXPECT_EQ(doc->GetLineWidth(), 20);
+    EXPECT_EQ(doc->GetPenColor(), 0xFFFFFFu);
+    EXPECT_EQ(doc->GetSelectionMode(), CImageDoc::kTransparent);
+}
+
+// The line-width menu's items: a bar as thick as the width up to 10 pixels, with the number.
+TEST_F(ImageViewTest, LineWidthItemsShowTheirWidth) {
+    OpenPage(BlockPage());
+    MEASUREITEMSTRUCT measure{};
+    measure.itemID = 960;
+    view->OnMeasureItem(0, &measure);
+    EXPECT_EQ(measure.itemWidth, 64u);
+    for (const auto& [data, bar] : std::vector<std::pair<ULONG_PTR, int>>{{1, 1}, {6, 7}, {11, 10}}) {
+        CDC item;
+        ASSERT_TRUE(ly::CreateMemoryDC(item, 64, 20));
+        DRAWITEMSTRUCT draw{};
+        draw.itemID = static_cast<UINT>(949 + data);
+        draw.itemData = data;
+        draw.hDC = item.GetSafeHdc();
+        draw.rcItem = CRect(0, 0, 64, 20);
+        view->OnDrawItem(0, &draw);
+        int rows = 0;
+        for (int y = 0; y < 20; ++y) rows += item.GetPixel(20, y) == 0;
+        EXPECT_EQ(rows, bar) << data;
+        EXPECT_EQ(item.GetPixel(5, 10), RGB(255, 255, 255));
+    }
+}
+
+}  // namespace imageview_test
