@@ -156,28 +156,27 @@ void ShowImageInfo(const std::string& path, int pageIndex) {
     if (path.empty()) return;
     int code = 0;
     ly::ImageShell* list = ly::OpenImageFile(path, &code);
-    ly::RasterImage* page = nullptr;
-    if (const ly::RasterImage* source = ly::GetImageAt(list, pageIndex))
-        page = ly::CropImage(source, 0, 0, ly::GetImageWidth(source), ly::GetImageHeight(source));
+    ShowImageInfoOf(ly::GetImageAt(list, pageIndex), path, pageIndex);
     ly::FreeImageList(list);
+}
+
+void ShowImageInfoOf(const ly::RasterImage* page, const std::string& path, int pageIndex) {
     if (!page) return;
     const int bits = ly::GetImageBitCount(page);
+    ly::RasterImage* bilevel = nullptr;
     if (bits > 1) {
         // The preview shows pages black and white.
-        ly::RasterImage* bilevel = ly::NewEmptyImage();
+        bilevel = ly::NewEmptyImage();
         if (!bilevel ||
             ly::ConvertGreyToBilevel(bilevel, page, ly::AutoThresholdLevel(page)) != ly::kImageOk) {
             ly::FreeImage(bilevel);
-            ly::FreeImage(page);
             return;
         }
-        ly::FreeImage(page);
-        page = bilevel;
     }
     CImageInfoDlg dialog;
-    dialog.SetImage(page);
+    dialog.SetImage(bilevel ? bilevel : page);
     dialog.SetBitsPerPixel(bits);
     dialog.SetFile(path, pageIndex + 1);
     dialog.DoModal();
-    ly::FreeImage(page);
+    ly::FreeImage(bilevel);
 }

@@ -50,3 +50,6 @@ private:
 // The Image Info dialog for page PAGEINDEX (from 0) of the image file PATH; nothing for an empty
 // path or a file or page that cannot be read.
 void ShowImageInfo(const std::string& path, int pageIndex);
+// The same for PAGE (not owned; a grey page is shown thresholded at its automatic level), as
+// page PAGEINDEX (from 0) of PATH.
+void ShowImageInfoOf(const ly::RasterImage* page, const std::string& path, int pageIndex);

@@ -26,3 +26,14 @@ HDC FindPdfPrinterDC() {
     }
     return nullptr;
 }
+
+bool UsePdfPrinter(CPrintInfo* info) {
+    HDC printer = info ? FindPdfPrinterDC() : nullptr;
+    if (!printer) return false;
+    if (info->m_pPD->m_pd.hDC) ::DeleteDC(info->m_pPD->m_pd.hDC);
+    info->m_pPD->m_pd.hDC = printer;
+    info->m_bDirect = TRUE;
+    info->m_pPD->m_pd.nFromPage = static_cast<WORD>(info->GetMinPage());
+    info->m_pPD->m_pd.nToPage = static_cast<WORD>(info->GetMaxPage());
+    return true;
+}

@@ -160,12 +160,7 @@ std::optional<std::vector<std::string>> Accept(bool open, const OPENFILENAME& of
                           MB_ICONWARNING);
             return std::nullopt;
         }
-        if (!open && (ofn.Flags & OFN_OVERWRITEPROMPT) && fs::exists(path, ec)) {
-            const std::string q =
-                fs::path(path).filename().string() + " already exists.\nDo you want to replace it?";
-            if (AfxMessageBox(q.c_str(), MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES)
-                return std::nullopt;
-        }
+        if (!open && (ofn.Flags & OFN_OVERWRITEPROMPT) && !ConfirmFileReplace(path)) return std::nullopt;
         paths.push_back(path);
     }
     return paths;
@@ -675,4 +670,11 @@ CString CFileDialog::GetNextPathName(POSITION& pos) const {
     }
     pos = i + 1 < paths.size() ? reinterpret_cast<POSITION>(i + 2) : nullptr;
     return CString(paths[i]);
+}
+
+bool ConfirmFileReplace(const std::string& path) {
+    std::error_code ec;
+    if (!fs::exists(path, ec)) return true;
+    const std::string q = fs::path(path).filename().string() + " already exists.\nDo you want to replace it?";
+    return AfxMessageBox(q.c_str(), MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES;
 }

@@ -76,6 +76,9 @@ BOOL GetSaveFileName(LPOPENFILENAME ofn);
 // The reason the last common dialog returned FALSE (0: cancelled).
 DWORD CommDlgExtendedError();
 
+// True when no file is at PATH or the user agrees to replace it (the Save dialog's question).
+bool ConfirmFileReplace(const std::string& path);
+
 class CFileDialog {
 public:
     // FILTER as in the framework: "Description|patterns|...||".

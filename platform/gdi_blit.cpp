@@ -489,6 +489,86 @@ BOOL CDC::MaskBlt(int x, int y, int width, int height, CDC* src, int xSrc, int y
 
 // ---- device-independent bitmaps
 
+namespace {
+
+// A one-bit picture drawn with SRCCOPY into a memory bitmap under a rectangular clip: the pixels
+// are written straight from the rows, as the general path would write them (at its own size a
+// copy; smaller or larger, each pixel from its block of the picture by the stretch mode). False
+// when the case is not that one.
+bool CopyBilevelDib(DCImpl& d, const DibLayout& L, const void* bits, QPoint at, int xSrc, int top,
+                    int srcWidth, int srcHeight, int destWidth, int destHeight) {
+    if (L.bpp != 1) return false;
+    QImage* img = d.Pixels();
+    if (!img || (img->format() != QImage::Format_RGB32 && img->format() != QImage::Format_ARGB32))
+        return false;
+    const QRect target(at, QSize(destWidth, destHeight));
+    const QRegion region = d.ClipDevice().intersected(target);
+    if (region.rectCount() > 1) return false;
+    const QRect r = region.boundingRect().intersected(img->rect());
+    const QRgb c0 = 0xFFFFFF & (L.palette.size() > 0 ? L.palette[0] : kBlack);
+    const QRgb c1 = 0xFFFFFF & (L.palette.size() > 1 ? L.palette[1] : kBlack);
+    const int mode = d.st.stretchMode;
+    const bool combine = mode == BLACKONWHITE || mode == WHITEONBLACK;
+    const QRgb mixed = mode == BLACKONWHITE ? (c0 & c1) : (c0 | c1);
+    auto shown = [&](QRgb v) {
+        return d.Mono() ? FromColorref(ly::ToMono(ToColorref(v))) : (0xFF000000u | v);
+    };
+    const QRgb colours[3] = {shown(c0), shown(c1), shown(mixed)};
+    if (destWidth == srcWidth && destHeight == srcHeight) {
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            const int py = top + (y - target.top());
+            if (py < 0 || py >= L.height) continue;
+            const BYTE* row = DibRow(L, bits, py);
+            auto* line = reinterpret_cast<QRgb*>(img->scanLine(y));
+            const int x0 = std::max(r.left(), target.left() - xSrc);
+            const int x1 = std::min(r.right(), target.left() - xSrc + L.width - 1);
+            for (int x = x0; x <= x1; ++x) {
+                const int px = xSrc + (x - target.left());
+                line[x] = colours[(row[px >> 3] >> (7 - (px & 7))) & 1];
+            }
+        }
+        return true;
+    }
+    // The block of picture columns of every visible column, inside the picture.
+    const std::int64_t sw = srcWidth, sh = srcHeight;
+    std::vector<int> from(static_cast<std::size_t>(std::max(0, r.width()))), to(from.size());
+    for (int x = r.left(); x <= r.right(); ++x) {
+        const std::int64_t rx = x - target.left();
+        int s0 = static_cast<int>(rx * sw / destWidth), s1 = static_cast<int>((rx + 1) * sw / destWidth);
+        if (s1 <= s0 || !combine) s1 = s0 + 1;
+        from[static_cast<std::size_t>(x - r.left())] = std::max(xSrc + s0, 0);
+        to[static_cast<std::size_t>(x - r.left())] = std::min(xSrc + s1, L.width);
+    }
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        const std::int64_t ry = y - target.top();
+        int r0 = static_cast<int>(ry * sh / destHeight), r1 = static_cast<int>((ry + 1) * sh / destHeight);
+        if (r1 <= r0 || !combine) r1 = r0 + 1;
+        r0 = std::max(top + r0, 0);
+        r1 = std::min(top + r1, L.height);
+        if (r0 >= r1) continue;
+        auto* line = reinterpret_cast<QRgb*>(img->scanLine(y));
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const int p0 = from[static_cast<std::size_t>(x - r.left())],
+                      p1 = to[static_cast<std::size_t>(x - r.left())];
+            if (p0 >= p1) continue;
+            bool set = false, clear = false;
+            for (int py = r0; py < r1 && !(set && clear); ++py) {
+                const BYTE* row = DibRow(L, bits, py);
+                for (int px = p0; px < p1; ++px) {
+                    if ((row[px >> 3] >> (7 - (px & 7))) & 1)
+                        set = true;
+                    else
+                        clear = true;
+                }
+            }
+            line[x] = colours[set && clear ? 2 : set ? 1 : 0];
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 int StretchDIBits(HDC hdc, int xDest, int yDest, int destWidth, int destHeight, int xSrc, int ySrc,
                   int srcWidth, int srcHeight, const void* bits, const BITMAPINFO* bmi, UINT usage,
                   DWORD rop) {
@@ -516,6 +596,10 @@ int StretchDIBits(HDC hdc, int xDest, int yDest, int destWidth, int destHeight, 
     const int top = L.topDown ? ySrc : L.height - ySrc - srcHeight;
     QRect part = VisiblePart(d, d.ToDevice(xDest, yDest), destWidth, destHeight);
     if (part.isEmpty()) return srcHeight;
+    if (rop == SRCCOPY && !mirrorX && !mirrorY &&
+        CopyBilevelDib(d, L, bits, d.ToDevice(xDest, yDest), xSrc, top, srcWidth, srcHeight, destWidth,
+                       destHeight))
+        return srcHeight;
     // Only the source rows and columns that reach the visible part are converted.
     auto span = [](int from, int to, int n, int srcN, bool mirror) {
         int a = mirror ? n - 1 - to : from, b = mirror ? n - 1 - from : to;

@@ -13,6 +13,7 @@
 #include "score/midi_instrument.h"
 #include "shell/emf_frame.h"
 #include "shell/image_doc.h"
+#include "shell/image_frame.h"
 #include "shell/image_view.h"
 #include "shell/lyrano_app.h"
 #include "shell/lyrano_doc.h"

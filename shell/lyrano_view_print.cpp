@@ -24,16 +24,10 @@ BOOL CLyrano4View::OnPreparePrinting(CPrintInfo* info) {
     info->SetMinPage(1);
     info->SetMaxPage(score ? static_cast<UINT>(score->GetPages().size()) : 0);
     if (!m_bPdfMode) return DoPreparePrinting(info);
-    HDC printer = FindPdfPrinterDC();
-    if (!printer) {
+    if (!UsePdfPrinter(info)) {
         AfxMessageBox(kPdfPrinterMissing, MB_OK);
         return FALSE;
     }
-    if (info->m_pPD->m_pd.hDC) ::DeleteDC(info->m_pPD->m_pd.hDC);
-    info->m_pPD->m_pd.hDC = printer;
-    info->m_bDirect = TRUE;
-    info->m_pPD->m_pd.nFromPage = static_cast<WORD>(info->GetMinPage());
-    info->m_pPD->m_pd.nToPage = static_cast<WORD>(info->GetMaxPage());
     return DoPreparePrinting(info);
 }
 

@@ -58,6 +58,8 @@ public:
     void SetActiveViewKind(int kind);
     // The score page view the user works in last (null when none).
     CView* GetActiveScoreView() const { return m_pActiveScoreView; }
+    // The image bar's Line Width button (null before the bars exist).
+    CLYToolBoxBtn* GetLineWidthButton() const { return m_pLineWidthButton; }
     void SetActiveScoreView(CView* view) { m_pActiveScoreView = view; }
     void SetLayout(int layout, bool force);
     void SaveLayout();

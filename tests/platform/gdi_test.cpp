@@ -1071,3 +1071,67 @@ TEST(Gdi, ClippedStretchesMatchTheUnclippedResult) {
     EXPECT_EQ(whole.GetPixel(3, 0), src.GetPixel(6, 0));   // mirrored: left edge shows the last column
     EXPECT_EQ(whole.GetPixel(0, 22), src.GetPixel(0, 4));  // DIB rows are bottom-up
 }
+
+namespace gdi_test_bilevel_copy {
+
+// A one-bit picture drawn with SRCCOPY (the image view's page) lands as the general path would
+// put it: at its own size, shrunk and grown, black on white and colour on colour, into colour
+// and monochrome bitmaps, shifted, from a part of the picture that runs past its edges, under a
+// clip of one rectangle and of one with a hole (which takes the general path).
+TEST(Gdi, OneBitPicturesDrawnDirectlyMatchTheGeneralPath) {
+    struct {
+        BITMAPINFOHEADER h;
+        RGBQUAD colours[2];
+    } info{};
+    info.h = BITMAPINFOHEADER{40, 37, -9, 1, 1, BI_RGB, 0, 0, 0, 0, 0};
+    // Light cyan and red: a block of both shows their AND, dark red.
+    info.colours[0] = RGBQUAD{255, 255, 200, 0};
+    info.colours[1] = RGBQUAD{0, 0, 255, 0};
+    std::vector<BYTE> bits(8 * 9);
+    for (std::size_t i = 0; i < bits.size(); ++i) bits[i] = static_cast<BYTE>(i * 37 + 11);
+    struct Size {
+        int width, height, mode;
+    };
+    for (const Size size : {Size{40, 12, BLACKONWHITE}, Size{17, 5, BLACKONWHITE}, Size{17, 5, COLORONCOLOR},
+                            Size{45, 14, BLACKONWHITE}})
+        for (const bool mono : {false, true}) {
+            auto draw = [&](CDC& dc, bool twoRects) {
+                CBitmap* bitmap = new CBitmap;
+                if (mono)
+                    bitmap->CreateBitmap(48, 16, 1, 1, nullptr);
+                else
+                    bitmap->CreateBitmap(48, 16, 1, 32, nullptr);
+                dc.CreateCompatibleDC(nullptr);
+                dc.SelectObject(bitmap);
+                dc.PatBlt(0, 0, 48, 16, WHITENESS);
+                CRgn clip;
+                clip.CreateRectRgn(0, 0, 48, 7);
+                if (twoRects) {
+                    // A hole of one pixel inside every drawing leaves several rectangles.
+                    CRgn hole;
+                    hole.CreateRectRgn(10, 3, 11, 4);
+                    clip.CombineRgn(&clip, &hole, RGN_DIFF);
+                }
+                dc.SelectClipRgn(&clip);
+                dc.SetStretchBltMode(size.mode);
+                StretchDIBits(dc.GetSafeHdc(), 3, 2, size.width, size.height, -2, 1, 40, 12, bits.data(),
+                              reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, SRCCOPY);
+                dc.SelectClipRgn(nullptr);
+                return bitmap;
+            };
+            CDC fast, general;
+            std::unique_ptr<CBitmap> a(draw(fast, false)), b(draw(general, true));
+            int black = 0;
+            for (int y = 0; y < 16; ++y)
+                for (int x = 0; x < 48; ++x) {
+                    if (x == 10 && y == 3) continue;
+                    const COLORREF expected = y < 7 ? general.GetPixel(x, y) : RGB(255, 255, 255);
+                    ASSERT_EQ(fast.GetPixel(x, y), expected)
+                        << size.width << " " << size.mode << " " << mono << " " << x << "," << y;
+                    black += expected != RGB(255, 255, 255) && expected != RGB(200, 255, 255);
+                }
+            EXPECT_GT(black, 10);
+        }
+}
+
+}  // namespace gdi_test_bilevel_copy

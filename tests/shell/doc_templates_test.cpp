@@ -21,6 +21,7 @@
 #include "shell/doc_templates.h"
 #include "shell/emf_frame.h"
 #include "shell/image_doc.h"
+#include "shell/image_frame.h"
 #include "shell/image_view.h"
 #include "shell/lyrano_app.h"
 #include "shell/lyrano_doc.h"

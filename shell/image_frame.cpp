@@ -1,0 +1,3 @@
+#include "shell/image_frame.h"
+
+IMPLEMENT_DYNCREATE(CImageFrame, CMDIChildWnd)
