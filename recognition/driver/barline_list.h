@@ -46,6 +46,8 @@ struct BarlineList {
     void SetCount(int count) { records[0].left = static_cast<std::int16_t>(count); }
     std::int16_t& TopEnds() { return records[0].top; }
     std::int16_t& BottomEnds() { return records[0].right; }
+    int TopEnds() const { return records[0].top; }
+    int BottomEnds() const { return records[0].right; }
     // Barlines 1 .. Count() - 1.
     BarlineRecord& operator[](int i) { return records[i]; }
     const BarlineRecord& operator[](int i) const { return records[i]; }

@@ -206,6 +206,12 @@ bool CPageRecognizer::StrokeEndsClean(int x, int width, int top, int bottom, int
         const int limit = close ? std::max(sp, t) : std::max((4 * sp + 3) / 5, (6 * t + 3) / 5);
         const int sl = side < 0 ? x - 2 * unit : x + width, sr = side < 0 ? x : x + width + 2 * unit;
         if (ColumnProfileMax(rle_, sl, top - grow, sr, bottom + grow, values) > limit) return false;
+        // No note head hangs at either end of it (a stem's head outside the stave): the same
+        // strips over a spacing above the top line and below the bottom line stay below half a
+        // spacing.
+        if (ColumnProfileMax(rle_, sl, top - sp, sr, top - grow, values) >= sp / 2 ||
+            ColumnProfileMax(rle_, sl, bottom + grow, sr, bottom + sp, values) >= sp / 2)
+            return false;
     }
     return true;
 }
