@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <vector>
+#include <cstdio>
 
 #include "recognition/driver/page_recognizer.h"
 #include "recognition/driver/profile_scans.h"
@@ -62,15 +63,19 @@ int CPageRecognizer::TestStaveConnector(const StaveRecord& stave, const Rect16& 
     const int nearEnd = 2 * unit + unit / 2, nearStart = unit + unit / 2;
     for (const int x : {left, right, middle})
         if (std::abs(x - stave.endX) <= nearEnd || std::abs(x - stave.startX) <= nearStart) return 1;
-    // Elsewhere a connector stands free: the strips two to four units beside it, reaching eight
-    // units beyond the rectangle, hold nothing as tall as LEVEL (a note head beside a stem),
-    // unless it fills the strip from end to end (the other stroke of a double or final barline).
+    // Elsewhere a connector stands free: the strips two to four units beside it over its rows
+    // hold nothing as tall as LEVEL and wider than a unit (a note head; a stem close by is
+    // allowed), unless it fills the strip from end to end (the other stroke of a double or final
+    // barline).
     for (int side = -1; side <= 1; side += 2) {
         const int sl = side < 0 ? left - 4 * unit : right + 2 * unit;
         Rect16 strip;
         int sm = 0, smean = 0;
-        Profile(rle_, &strip, sl, r.top - 8 * unit, sl + 2 * unit, r.bottom + 8 * unit, profile_, &sm, &smean);
-        if (sm >= level && sm < strip.bottom - strip.top - unit) return 0;
+        Profile(rle_, &strip, sl, r.top, sl + 2 * unit, r.bottom, profile_, &sm, &smean);
+        if (sm < level || sm >= strip.bottom - strip.top - unit) continue;
+        int tall = 0;
+        for (int c = 0; c < strip.right - strip.left; ++c) tall += profile_[c] >= level;
+        if (tall > unit) return 0;
     }
     return 1;
 }

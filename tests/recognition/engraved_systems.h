@@ -2,8 +2,7 @@
 // Systems and bars as the engraver set them, against those found: the truth MusicXML of a song
 // gives each page's systems (its print breaks) and each system's bars (its measures, a
 // multi-measure rest counting once); MuseScore's drawing of the page gives the staves, which are
-// grouped into that many systems at the widest gaps between them (short staves, ossias, are left
-// out). A found system is a run of staves joined by the system links; it is that engraved system
+// grouped into that many systems (short staves, ossias, are left out). A found system is a run of staves joined by the system links; it is that engraved system
 // when its staves are exactly the system's staves. Its bars are the bar lines of its staves (the
 // strokes of a double or final barline counting once, a barline at the stave start none), the
 // count most of its staves agree on.
@@ -52,8 +51,9 @@ inline std::vector<std::vector<int>> EngravedBars(const std::filesystem::path& x
     return pages;
 }
 
-// The engraved staves of a page (short ones left out) grouped into SYSTEMS systems at the widest
-// gaps: for each system the indexes of its staves in ENGRAVED.
+// The engraved staves of a page (short ones left out) grouped into SYSTEMS systems: as many in
+// each when they divide evenly, else cut at the widest gaps. For each system the indexes of its
+// staves in ENGRAVED.
 inline std::vector<std::vector<int>> GroupEngravedStaves(const std::vector<EngravedStave>& engraved, int systems) {
     double longest = 0;
     for (const auto& e : engraved) longest = std::max(longest, e.right - e.left);
@@ -62,6 +62,14 @@ inline std::vector<std::vector<int>> GroupEngravedStaves(const std::vector<Engra
         if (engraved[i].right - engraved[i].left >= longest / 2) full.push_back(i);
     std::vector<std::vector<int>> groups;
     if (systems <= 0 || static_cast<int>(full.size()) < systems) return groups;
+    if (full.size() % static_cast<std::size_t>(systems) == 0) {
+        // as many staves in every system
+        const std::size_t k = full.size() / static_cast<std::size_t>(systems);
+        for (std::size_t i = 0; i < full.size(); i += k)
+            groups.push_back(std::vector<int>(full.begin() + static_cast<std::ptrdiff_t>(i),
+                                              full.begin() + static_cast<std::ptrdiff_t>(i + k)));
+        return groups;
+    }
     std::vector<std::pair<double, int>> gaps;  // (gap, index in FULL of the stave below it)
     for (std::size_t i = 1; i < full.size(); ++i)
         gaps.push_back({engraved[full[i]].y[0] - engraved[full[i - 1]].y[4], static_cast<int>(i)});
@@ -140,8 +148,8 @@ inline SystemTally MatchSystems(const CPageRecognizer& page, const std::vector<E
         std::vector<int> run;
         for (int s = first; s <= last; ++s) run.push_back(of[s]);
         if (run != staves) {
-            t.misses.push_back(name + "found as " + std::to_string(last - first + 1) + " joined staves, engraved " +
-                               std::to_string(staves.size()));
+            t.misses.push_back(name + "its " + std::to_string(staves.size()) + " staves found in a run of " +
+                               std::to_string(last - first + 1) + " joined staves");
             continue;
         }
         ++t.found;
