@@ -150,55 +150,46 @@ int CPageRecognizer::GetBarlines() {
             profiled = false;
         }
         SetCurrentStave(s);
-        if (!(st.barlinePass & kPassSystemDone) && st.columnCount > 0) {
+        if (st.columnCount > 0 && !(st.barlinePass & kPassSystemDone)) {
             profiled = true;
-            const Rect16 rect = StaveRectangle(st);
-            const int t = st.columnThreshold, sp = st.spacing;
-            int minimum = 0, maximum = 0, mean = 0;
-            rle_.ColumnRunProfile(rect, &minimum, &maximum, &mean, work);
-            int threshold = 2 * t - (t >> 3);
-            if (resolution_ > 192) threshold = std::max(threshold, 2 * sp);
-            const int peaks = FindProfilePeaks(threshold, rect, work, peaks_) / 2;
-            const int tolerance = t / 8 + sp;
-            const int start = st.startX;
-            const bool multi = (st.systemLinks & (kStaveJoinsNext | kStaveJoinsPrevious)) != 0;
-            BarlineList& list = *BarlinesOf(s);
-            int index = 1, p = 0;
-            for (; p < peaks && index < BarlineList::kRecords &&
-                   peaks_[2 + 2 * p] <= start - (unit + 2) / 4 - 2 * unit;
-                 ++p, ++index) {
-                if (peaks_[3 + 2 * p] < 1000) VerifyBarline(p, index, tolerance, &list[index]);
-                list[index].kind = 0;
-            }
-            for (; p < peaks && index < BarlineList::kRecords && peaks_[2 + 2 * p] < start + unit + unit / 2 &&
-                   peaks_[3 + 2 * p] < 4 * unit;
-                 ++p) {
-                const int code = VerifyBarline(p, index, tolerance, &list[index]);
-                if (code == 0) continue;
-                if (code == 1) {
-                    list[index].kind = kBarStartMark;
-                } else {
-                    list[index].kind = kBarOpening;
-                    if (peaks_[3 + 2 * p] > 2 * unit) {
-                        list[index].left = static_cast<std::int16_t>(start);
-                        list[index].right = static_cast<std::int16_t>(start + unit);
-                    }
+            VerifyStaveBarlines(s, work, BarlinesOf(s));
+        }
+        if (st.systemLinks & kStaveJoinsNext) continue;
+        // The barlines the system pass traced through the gaps are the stave's; its own
+        // verification adds those that do not cross a gap (an engraver may join only some bars of
+        // a system) where a neighbouring stave of the system found one at the same place too.
+        std::vector<BarlineList> own(static_cast<std::size_t>(s - first + 1));
+        auto traced = [&](int z) { return staves[z].columnCount > 0 && (staves[z].barlinePass & kPassSystemDone); };
+        for (int z = first; z <= s; ++z) {
+            BarlineList& list = own[static_cast<std::size_t>(z - first)];
+            list.Reset();
+            if (!traced(z)) continue;
+            profiled = true;
+            SetCurrentStave(z);
+            VerifyStaveBarlines(z, work, &list);
+        }
+        auto holds = [&](int z, int x) {
+            if (z < first || z > s || !traced(z)) return false;
+            const BarlineList& list = own[static_cast<std::size_t>(z - first)];
+            for (int i = 1; i < list.Count(); ++i)
+                if (list[i].kind != 0 && std::abs(list[i].left - x) < 2 * unit) return true;
+            return false;
+        };
+        for (int z = first; z <= s; ++z) {
+            if (!traced(z)) continue;
+            BarlineList confirmed;
+            confirmed.Reset();
+            const BarlineList& list = own[static_cast<std::size_t>(z - first)];
+            for (int i = 1; i < list.Count(); ++i)
+                if (list[i].kind != 0 && (holds(z - 1, list[i].left) || holds(z + 1, list[i].left))) {
+                    confirmed[confirmed.Count()] = list[i];
+                    confirmed.SetCount(confirmed.Count() + 1);
                 }
-                ++index;
-            }
-            for (; p < peaks && index < BarlineList::kRecords; ++p) {
-                if (peaks_[3 + 2 * p] >= 4 * unit) continue;
-                const int kind = multi ? VerifyBarline(p, index, tolerance, &list[index])
-                                       : VerifyLoneStaveBarline(p, index, tolerance, &list[index]);
-                list[index].kind = static_cast<std::uint16_t>(kind);
-                if (kind != 0) ++index;
-            }
-            if (index < BarlineList::kRecords) list[index] = BarlineRecord{};
-            list.SetCount(index);
+            MergeBarlines(BarlinesOf(z), confirmed);
         }
         // The barline lists of a system are compared index by index once the measure layout has
         // aligned them; until then each stave's width classes are decided over the system.
-        if (profiled && !(st.systemLinks & kStaveJoinsNext)) ClassifyBarlineWidths(first, s + 1);
+        if (profiled) ClassifyBarlineWidths(first, s + 1);
     }
 
     CompactAndPairBarlines();
@@ -207,6 +198,71 @@ int CPageRecognizer::GetBarlines() {
     GlobalUnlock(handle);
     GlobalFree(handle);
     return 1;
+}
+
+void CPageRecognizer::VerifyStaveBarlines(int s, std::int16_t* work, BarlineList* target) {
+    const StaveRecord& st = staves_->staves[s];
+    const int unit = unit_;
+    const Rect16 rect = StaveRectangle(st);
+    const int t = st.columnThreshold, sp = st.spacing;
+    int minimum = 0, maximum = 0, mean = 0;
+    rle_.ColumnRunProfile(rect, &minimum, &maximum, &mean, work);
+    int threshold = 2 * t - (t >> 3);
+    if (resolution_ > 192) threshold = std::max(threshold, 2 * sp);
+    const int peaks = FindProfilePeaks(threshold, rect, work, peaks_) / 2;
+    if (peaks == 0) return;  // the list stays as it was
+    const int tolerance = t / 8 + sp;
+    const int start = st.startX;
+    const bool multi = (st.systemLinks & (kStaveJoinsNext | kStaveJoinsPrevious)) != 0;
+    BarlineList& list = *target;
+    int index = 1, p = 0;
+    for (; p < peaks && index < BarlineList::kRecords && peaks_[2 + 2 * p] <= start - (unit + 2) / 4 - 2 * unit;
+         ++p, ++index) {
+        if (peaks_[3 + 2 * p] < 1000) VerifyBarline(p, index, tolerance, &list[index]);
+        list[index].kind = 0;
+    }
+    for (; p < peaks && index < BarlineList::kRecords && peaks_[2 + 2 * p] < start + unit + unit / 2 &&
+           peaks_[3 + 2 * p] < 4 * unit;
+         ++p) {
+        const int code = VerifyBarline(p, index, tolerance, &list[index]);
+        if (code == 0) continue;
+        if (code == 1) {
+            list[index].kind = kBarStartMark;
+        } else {
+            list[index].kind = kBarOpening;
+            if (peaks_[3 + 2 * p] > 2 * unit) {
+                list[index].left = static_cast<std::int16_t>(start);
+                list[index].right = static_cast<std::int16_t>(start + unit);
+            }
+        }
+        ++index;
+    }
+    for (; p < peaks && index < BarlineList::kRecords; ++p) {
+        if (peaks_[3 + 2 * p] >= 4 * unit) continue;
+        const int kind = multi ? VerifyBarline(p, index, tolerance, &list[index])
+                               : VerifyLoneStaveBarline(p, index, tolerance, &list[index]);
+        list[index].kind = static_cast<std::uint16_t>(kind);
+        if (kind != 0) ++index;
+    }
+    if (index < BarlineList::kRecords) list[index] = BarlineRecord{};
+    list.SetCount(index);
+}
+
+void CPageRecognizer::MergeBarlines(BarlineList* list, const BarlineList& more) const {
+    for (int i = 1; i < more.Count() && list->Count() < BarlineList::kRecords; ++i) {
+        const BarlineRecord& r = more[i];
+        if (r.kind == 0) continue;
+        int at = 1;
+        bool near = false;
+        for (int j = 1; j < list->Count(); ++j) {
+            near |= std::abs((*list)[j].left - r.left) < 2 * unit_;
+            if ((*list)[j].left < r.left) at = j + 1;
+        }
+        if (near) continue;
+        for (int j = list->Count(); j > at; --j) (*list)[j] = (*list)[j - 1];
+        (*list)[at] = r;
+        list->SetCount(list->Count() + 1);
+    }
 }
 
 int CPageRecognizer::ClassifyBarlineWidths(int first, int end) {

@@ -109,6 +109,11 @@ public:
     // twice the number of peaks, word 1 zero, then x and width of each, at most 99); answers
     // word 0.
     int FindProfilePeaks(int threshold, const Rect16& rect, const std::int16_t* profile, std::int16_t* peaks) const;
+    // The barline candidates of stave S verified one by one into TARGET (WORK: the profile
+    // buffer); TARGET stays as it was when the stave has no candidate.
+    void VerifyStaveBarlines(int s, std::int16_t* work, BarlineList* target);
+    // Inserts the barlines of MORE not within two units of one of LIST, in order of x.
+    void MergeBarlines(BarlineList* list, const BarlineList& more) const;
     // Thin or thick for every barline index of the staves FIRST .. END - 1 (one system).
     int ClassifyBarlineWidths(int first, int end);
     // Drops the empty records of every list and marks repeat dots beside close pairs.

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <vector>
-#include <cstdio>
 
 #include "recognition/driver/page_recognizer.h"
 #include "recognition/driver/profile_scans.h"
@@ -63,10 +62,11 @@ int CPageRecognizer::TestStaveConnector(const StaveRecord& stave, const Rect16& 
     const int nearEnd = 2 * unit + unit / 2, nearStart = unit + unit / 2;
     for (const int x : {left, right, middle})
         if (std::abs(x - stave.endX) <= nearEnd || std::abs(x - stave.startX) <= nearStart) return 1;
-    // Elsewhere a connector stands free: the strips two to four units beside it over its rows
-    // hold nothing as tall as LEVEL and wider than a unit (a note head; a stem close by is
-    // allowed), unless it fills the strip from end to end (the other stroke of a double or final
-    // barline).
+    // Elsewhere a stroke filling the rectangle from end to end is a connector. A shorter one must
+    // stand free: the strips two to four units beside it over its rows hold nothing as tall as
+    // LEVEL and wider than a unit (a note head; a stem close by is allowed), unless it fills the
+    // strip from end to end (the other stroke of a double or final barline).
+    if (m >= r.bottom - r.top - unit) return 1;
     for (int side = -1; side <= 1; side += 2) {
         const int sl = side < 0 ? left - 4 * unit : right + 2 * unit;
         Rect16 strip;
