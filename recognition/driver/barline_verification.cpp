@@ -175,7 +175,9 @@ int CPageRecognizer::ThroughStroke(int peak, int recordIndex, int tolerance, boo
     if (kind == 0) return -1;
     if (recordIndex > 1 && std::abs(sx - record[-1].left) < unit) return 0;
     WriteBarlineRecord(record, sx, sw);
-    return kind;
+    // A stem ending a little beyond the lines measures like a barline here: the same tests of
+    // its ends and sides as the stroke stage's keep its note head out.
+    return StrokeEndsClean(sx, sw, top, bottom, peak) ? kind : 0;
 }
 
 bool CPageRecognizer::StrokeEndsClean(int x, int width, int top, int bottom, int peak) const {
@@ -198,14 +200,16 @@ bool CPageRecognizer::StrokeEndsClean(int x, int width, int top, int bottom, int
     // candidate close on that side is allowed up to a spacing.
     const int peaks = peaks_[0] / 2, near = unit + (unit + 1) / 2;
     const int grow = (unit + 1) / 2;
-    for (int side = -1; side <= 1; side += 2) {
+    for (int direction = -1; direction <= 1; direction += 2) {
         bool close = false;
-        if (peak >= 0 && side < 0 && peak > 0)
+        if (peak >= 0 && direction < 0 && peak > 0)
             close = x - (peaks_[2 * peak] + peaks_[2 * peak + 1]) < near;
-        if (peak >= 0 && side > 0 && peak + 1 < peaks) close = peaks_[4 + 2 * peak] - (x + width) < near;
+        if (peak >= 0 && direction > 0 && peak + 1 < peaks) close = peaks_[4 + 2 * peak] - (x + width) < near;
         const int limit = close ? std::max(sp, t) : std::max((4 * sp + 3) / 5, (6 * t + 3) / 5);
-        const int sl = side < 0 ? x - 2 * unit : x + width, sr = side < 0 ? x : x + width + 2 * unit;
-        if (ColumnProfileMax(rle_, sl, top - grow, sr, bottom + grow, values) > limit) return false;
+        const int sl = direction < 0 ? x - 2 * unit : x + width, sr = direction < 0 ? x : x + width + 2 * unit;
+        // (a stroke filling the strip from end to end is the other stroke of a double barline)
+        const int side = ColumnProfileMax(rle_, sl, top - grow, sr, bottom + grow, values);
+        if (side > limit && side < bottom - top + 2 * grow - unit) return false;
         // No note head hangs at either end of it (a stem's head outside the stave): the same
         // strips over a spacing above the top line and below the bottom line stay below half a
         // spacing.

@@ -87,14 +87,22 @@ inline std::vector<std::vector<int>> GroupEngravedStaves(const std::vector<Engra
 }
 
 // The bar lines of a found stave: its barline records, those within a spacing of its start left
-// out, records closer than one and a half spacings counting as one.
+// out, records closer than one and a half spacings counting as one. A repeat opening the stave
+// (a thick and a thin barline with dots on the right, before any other bar line and within eight
+// spacings of the start, after the clef and key) ends no bar.
 inline int FoundBars(const StaveRecord& stave, const BarlineList& list) {
-    int bars = 0, last = -100000;
+    int bars = 0, last = -100000, groupFirst = 0;
     for (int i = 1; i < list.Count(); ++i) {
         const int x = list[i].left;
         if (x < stave.startX + stave.spacing) continue;
-        if (x - last >= 3 * stave.spacing / 2) ++bars;
+        if (x - last >= 3 * stave.spacing / 2) {
+            ++bars;
+            groupFirst = i;
+        }
         last = x;
+        const bool opensRepeat = bars == 1 && (list[i].kind & kBarRepeatDots) && i > groupFirst &&
+                                 (list[groupFirst].kind & kBarThick) && x < stave.startX + 8 * stave.spacing;
+        if (opensRepeat) bars = 0;
     }
     return bars;
 }
