@@ -87,9 +87,10 @@ int CPageRecognizer::GetSystems() {
         const int reach = 2 * unit;
         WindowProfile w = TakeProfile(rle_, x0 - sp, c0.y[0] - h2, x0 + reach, c0.y[3], values);
         if (w.maximum < h2 + h2 / 4) {
-            // no low column found: the start stays
+            // no low column found: the start stays; the first column goes with the start, as
+            // everywhere, so that the stave's lines at its start are its first column's
             const int p = LastLow(w, std::max(2, unit), values);
-            if (p >= w.Left()) st.startX = std::clamp(p, 0, width - 1);
+            if (p >= w.Left()) MoveStart(&st, p, width);
         } else {
             st.systemLinks = w.maximum > 2 * h2 ? kStaveLeftStroke | kStaveJoinsPrevious : kStaveLeftStroke;
             MoveStart(&st, LastHigh(w, h2 + h2 / 4, values) - unit, width);
