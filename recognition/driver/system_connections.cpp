@@ -365,7 +365,93 @@ int CPageRecognizer::TraceSystemBarline(const BarlineRecord& stroke, int first, 
     return 1;
 }
 
+namespace {
+
+// The brace test of a stroke's level-count histogram (COUNTS[k]: the columns of the stroke with
+// at least k pixels of ink, H levels): a line fit first, then a parabola fit, within the bounds
+// of the first (WIDE false) or the second search.
+bool GroupMarkFits(const std::int16_t* counts, int h, int unit, bool wide) {
+    double slope = 0, intercept = 0, residual = 0;
+    const int n = FitLineToValues(counts + 1, h, unit, &slope, &intercept, &residual);
+    if (n > h / 4) {
+        const double d = std::fabs(intercept - counts[1]);
+        if (slope > (wide ? -0.5 : -0.55) && slope < -0.1 && ((d < 4 && residual < 4) || d + residual < 8))
+            return true;
+    }
+    double a = 0, b = 0, c = 0, fit = 0;
+    const int n2 = FitParabolaToValues(counts + 1, h, unit, &a, &b, &c, &fit);
+    return n2 > h / 4 && (n == 0 || fit < residual) && a > 0 && a < 0.05 && b > -1.2 && b < (wide ? -0.12 : -0.2) &&
+           c > 10 && c < (wide ? 40 : 30);
+}
+
+}  // namespace
+
 void CPageRecognizer::FindStaveGroupMarks() {
-    for (int s = 0; s < staves_->count; ++s)
-        for (std::int32_t& word : staves_->staves[s].braceFlags) word = 0;
+    struct Mark {
+        int left = -1, right = -1;  // the stroke beside the stave nearest to it, -1 when none
+        bool fitted = false;        // a stroke passed the brace test
+    };
+    const int n = staves_->count, unit = unit_;
+    std::vector<Mark> marks(static_cast<std::size_t>(n));
+    std::vector<std::int16_t> counts;
+    std::int16_t peaks[200];
+    for (int s = 0; s < n; ++s) {
+        StaveRecord& st = staves_->staves[s];
+        for (std::int32_t& word : st.braceFlags) word = 0;
+        if (st.columnCount <= 0) continue;
+        const StaveColumn& c0 = st.columns[0];
+        const int height = c0.y[4] - c0.y[0];
+        // The strokes are searched over the stave's rows: first those at least half its height
+        // within one height of its start (test A), then, when none passes, those at least a
+        // quarter of its height within two heights (test B).
+        for (int search = 0; search < 2 && !marks[static_cast<std::size_t>(s)].fitted; ++search) {
+            Rect16 rect;
+            int m = 0, mean = 0;
+            if (!Profile(rle_, &rect, c0.x - (search + 1) * height, c0.y[0], c0.x + unit, c0.y[4] + 1, profile_, &m,
+                         &mean))
+                continue;
+            const int found = FindProfilePeaks(search == 0 ? height / 2 : height / 4, rect, profile_, peaks) / 2;
+            const int h = rect.bottom - rect.top;
+            counts.assign(static_cast<std::size_t>(h) + 2, 0);
+            // up to five strokes, the nearest to the stave first
+            for (int p = found - 1; p >= std::max(0, found - 5); --p) {
+                const int x = peaks[2 + 2 * p], w = peaks[3 + 2 * p];
+                Mark& mark = marks[static_cast<std::size_t>(s)];
+                if (mark.left < 0) {
+                    mark.left = x;
+                    mark.right = x + w;
+                }
+                LevelCountHistogram(rect, x, x + w, profile_, counts.data());
+                if (GroupMarkFits(counts.data(), h, unit, search == 1)) {
+                    mark = {x, x + w, true};
+                    break;
+                }
+            }
+        }
+    }
+    for (int k = 1; k < n; ++k) {
+        StaveRecord& up = staves_->staves[k - 1];
+        StaveRecord& lo = staves_->staves[k];
+        if (!(lo.systemLinks & kStaveJoinsPrevious)) continue;
+        const Mark& a = marks[static_cast<std::size_t>(k - 1)];
+        const Mark& b = marks[static_cast<std::size_t>(k)];
+        if (a.left < 0 || b.left < 0) continue;
+        // One mark across the gap: the strokes beside both staves share columns, and every row
+        // of the gap holds ink there (a brace or bracket drawn from one stave to the other).
+        const int left = std::max(0, std::max(a.left, b.left) - 2 * unit);
+        const int right = std::min(Width(), std::min(a.right, b.right) + 2 * unit);
+        const int top = up.columns[0].y[4] + 1, bottom = lo.columns[0].y[0];
+        Rect16 gap;
+        MakeRect16(&gap, left, top, right, bottom);
+        int minimum = 0, maximum = 0, mean = 0;
+        if (!IsRectEmpty16(gap) && bottom - top <= 2000) rle_.RowRunProfile(gap, &minimum, &maximum, &mean, profile_);
+        if (!IsRectEmpty16(gap) && bottom - top <= 2000 && minimum > 0) {
+            up.braceFlags[0] |= 4;
+            lo.braceFlags[0] |= 8;
+        }
+        if (a.fitted && b.fitted) {
+            up.braceFlags[2] |= 4;
+            lo.braceFlags[2] |= 8;
+        }
+    }
 }

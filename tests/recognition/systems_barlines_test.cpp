@@ -1,7 +1,7 @@
 // Systems and barlines on synthetic pages and LilyPond engravings: staves joined into systems by
 // brackets and barlines, barline kinds and repeat dots, barlines traced through a grand staff,
 // a voice stave that is no part of the piano's barline group, the column threshold, a stem that
-// is no barline, and the wavy vertical line test.
+// is no barline, brace and bracket marks, and the wavy vertical line test.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -67,9 +67,15 @@ TEST(Systems, ABracketJoinsTwoStavesAlignedStavesAndALoneStaveStayApart) {
         synthetic.AddStave(200, 100, 1400);
         synthetic.AddStave(200, 300, 1400);
         if (bracket) synthetic.FillRect(188, 92, 196, 390);
-        StaffPage page(synthetic.image());
+        Read read(synthetic);
+        StaffPage& page = read.page;
         ASSERT_EQ(page.count(), 2) << page.Describe();
         const std::string what = (bracket ? "bracket\n" : "no bracket\n") + page.Describe();
+        // a straight bracket is one mark across the gap, but no brace
+        EXPECT_EQ(page.stave(0).braceFlags[0], bracket ? 4 : 0) << what;
+        EXPECT_EQ(page.stave(1).braceFlags[0], bracket ? 8 : 0) << what;
+        EXPECT_EQ(page.stave(0).braceFlags[2], 0) << what;
+        EXPECT_EQ(page.stave(1).braceFlags[2], 0) << what;
         if (bracket) {
             EXPECT_EQ(page.stave(0).systemLinks & (kStaveJoinsNext | kStaveJoinsPrevious), kStaveJoinsNext) << what;
             EXPECT_EQ(page.stave(1).systemLinks & (kStaveJoinsNext | kStaveJoinsPrevious), kStaveJoinsPrevious)
@@ -305,6 +311,10 @@ TEST(Barlines, LilyPondSystemsHaveTheirEngravedBarsOnEveryStave) {
             EXPECT_EQ((page.stave(s).systemLinks & kStaveJoinsPrevious) != 0, place > 0) << s << " " << what;
             EXPECT_EQ((page.stave(s).systemLinks & kStaveJoinsNext) != 0, place + 1 < c.perSystem) << s << " " << what;
             EXPECT_EQ(lytest::FoundBars(page.stave(s), *page.recognizer().BarlinesOf(s)), c.bars) << s << " " << what;
+            // a piano's brace: one mark across the gap that passes the brace test beside both staves
+            const int mark = c.perSystem == 1 ? 0 : place == 0 ? 4 : 8;
+            EXPECT_EQ(page.stave(s).braceFlags[0], mark) << s << " " << what;
+            EXPECT_EQ(page.stave(s).braceFlags[2], mark) << s << " " << what;
         }
     }
 }
