@@ -138,8 +138,9 @@ void Report(benchmark::State& state, const Tally& t) {
 }
 
 void PrintRow(const std::string& name, const Tally& t) {
-    std::fprintf(stderr, "%-40s pages %2d systems %3d found %3d bars exact %3d (%.1f %% of found)\n", name.c_str(),
-                 t.pages, t.systems, t.found, t.barsExact, t.found ? 100.0 * t.barsExact / t.found : 0.0);
+    std::fprintf(stderr, "%-40s pages %2d systems %3d found %3d bars exact %3d (%.1f %% of found)\n",
+                 name.c_str(), t.pages, t.systems, t.found, t.barsExact,
+                 t.found ? 100.0 * t.barsExact / t.found : 0.0);
 }
 
 void RealSong(benchmark::State& state, std::filesystem::path source) {

@@ -17,7 +17,7 @@ inline constexpr std::uint16_t kGapBraceStroke = 0x20;
 inline constexpr std::uint16_t kGapSystemStroke = 4;
 
 // Barline-pass bits of a stave record (barlinePass).
-inline constexpr std::int32_t kPassSystemDone = 2;     // barlines already set by the system pass
+inline constexpr std::int32_t kPassSystemDone = 2;      // barlines already set by the system pass
 inline constexpr std::int32_t kPassContinuesBelow = 4;  // gap strokes go on into the stave below
 inline constexpr std::int32_t kPassContinuesAbove = 8;
 // Grouping bits of a stave record (barlineGroup).
@@ -29,7 +29,7 @@ inline constexpr std::int32_t kGroupMember = 0x10;
 struct BarlineRecord {
     std::int16_t left;
     std::int16_t top;
-    std::int16_t right;   // left + stroke width
+    std::int16_t right;  // left + stroke width
     std::int16_t bottom;
     std::uint16_t kind;
 };

@@ -34,7 +34,8 @@ int ColumnProfileMax(const CRleImage& rle, int left, int top, int right, int bot
     MakeRect16(&rect, std::max(0, left), std::max(0, top), std::min<int>(page.width, right),
                std::min<int>(page.height, bottom));
     int lo = 0, hi = 0, average = 0;
-    if (!IsRectEmpty16(rect) && rect.right - rect.left <= 2000) rle.ColumnRunProfile(rect, &lo, &hi, &average, values);
+    if (!IsRectEmpty16(rect) && rect.right - rect.left <= 2000)
+        rle.ColumnRunProfile(rect, &lo, &hi, &average, values);
     if (mean) *mean = average;
     if (minimum) *minimum = lo;
     return hi;
@@ -154,7 +155,8 @@ void CPageRecognizer::WriteBarlineRecord(BarlineRecord* record, int x, int width
     record->bottom = static_cast<std::int16_t>(std::min(Height(), bottom + unit_));
 }
 
-int CPageRecognizer::ThroughStroke(int peak, int recordIndex, int tolerance, bool lone, BarlineRecord* record) {
+int CPageRecognizer::ThroughStroke(int peak, int recordIndex, int tolerance, bool lone,
+                                   BarlineRecord* record) {
     const StaveRecord& stave = *staves_->currentStave;
     const int x = peaks_[2 + 2 * peak], w = peaks_[3 + 2 * peak], unit = unit_, t = stave.columnThreshold;
     if (x <= stave.startX + 4 * tolerance) return -1;
@@ -206,7 +208,8 @@ bool CPageRecognizer::StrokeEndsClean(int x, int width, int top, int bottom, int
             close = x - (peaks_[2 * peak] + peaks_[2 * peak + 1]) < near;
         if (peak >= 0 && direction > 0 && peak + 1 < peaks) close = peaks_[4 + 2 * peak] - (x + width) < near;
         const int limit = close ? std::max(sp, t) : std::max((4 * sp + 3) / 5, (6 * t + 3) / 5);
-        const int sl = direction < 0 ? x - 2 * unit : x + width, sr = direction < 0 ? x : x + width + 2 * unit;
+        const int sl = direction < 0 ? x - 2 * unit : x + width,
+                  sr = direction < 0 ? x : x + width + 2 * unit;
         // (a stroke filling the strip from end to end is the other stroke of a double barline)
         const int side = ColumnProfileMax(rle_, sl, top - grow, sr, bottom + grow, values);
         if (side > limit && side < bottom - top + 2 * grow - unit) return false;
@@ -228,7 +231,8 @@ int CPageRecognizer::VerifyBarline(int peak, int recordIndex, int tolerance, Bar
     const Rect16 window = VerifierWindow(peak, tolerance);
     if (window.right - window.left >= 2000) return 0;
     int mean = 0;
-    const int m = ColumnProfileMax(rle_, window.left, window.top, window.right, window.bottom, profile_, &mean);
+    const int m =
+        ColumnProfileMax(rle_, window.left, window.top, window.right, window.bottom, profile_, &mean);
     int level = 2 * t - t / 4 + (t > sp ? unit / 2 : 0);
     if (resolution_ > 192) level = std::max(level, 2 * sp);
     int x = 0, width = 0;
@@ -261,7 +265,8 @@ int CPageRecognizer::VerifyLoneStaveBarline(int peak, int recordIndex, int toler
     const Rect16 window = VerifierWindow(peak, tolerance);
     if (window.right - window.left >= 2000) return 0;
     int mean = 0;
-    const int m = ColumnProfileMax(rle_, window.left, window.top, window.right, window.bottom, profile_, &mean);
+    const int m =
+        ColumnProfileMax(rle_, window.left, window.top, window.right, window.bottom, profile_, &mean);
     int level = 2 * t - t / 4 + (t > sp ? unit / 2 : 0);
     if (resolution_ > 192) level = std::max(level, 2 * sp);
     int x = 0, width = 0;
@@ -327,7 +332,8 @@ void CPageRecognizer::FindRepeatDots(BarlineRecord* record, int direction, int p
         int rowMax = 0;
         {
             Rect16 rect;
-            MakeRect16(&rect, std::max(0, l), std::max(0, top), std::min(Width(), r), std::min(Height(), bottom));
+            MakeRect16(&rect, std::max(0, l), std::max(0, top), std::min(Width(), r),
+                       std::min(Height(), bottom));
             int mn = 0, mx = 0, av = 0;
             if (!IsRectEmpty16(rect)) rle_.RowRunProfile(rect, &mn, &mx, &av, profile_);
             rowMin = mn;

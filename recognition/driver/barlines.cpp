@@ -73,7 +73,8 @@ int CPageRecognizer::GetBarlines() {
     }
 
     // column thresholds
-    for (int s = 0; s < n; ++s) staves[s].columnThreshold = StaveColumnThreshold(staves[s], work, histogram.data());
+    for (int s = 0; s < n; ++s)
+        staves[s].columnThreshold = StaveColumnThreshold(staves[s], work, histogram.data());
 
     // strokes crossing the gap above each stave joined to the one above
     for (int k = 1; k < n; ++k) {
@@ -97,7 +98,8 @@ int CPageRecognizer::GetBarlines() {
         int minimum = 0, maximum = 0, mean = 0;
         rle_.ColumnRunProfile(gap, &minimum, &maximum, &mean, work);
         const int h = gap.bottom - gap.top;
-        const int peaks = FindProfilePeaks(resolution_ > 192 ? h / 2 : (h / 2 + mean) / 2, gap, work, peaks_) / 2;
+        const int peaks =
+            FindProfilePeaks(resolution_ > 192 ? h / 2 : (h / 2 + mean) / 2, gap, work, peaks_) / 2;
         BarlineList& list = *GapStrokesOf(k);
         int index = 1, p = 0;
         auto classify = [&](BarlineRecord* record) {
@@ -159,7 +161,9 @@ int CPageRecognizer::GetBarlines() {
         // verification adds those that do not cross a gap (an engraver may join only some bars of
         // a system) where a neighbouring stave of the system found one at the same place too.
         std::vector<BarlineList> own(static_cast<std::size_t>(s - first + 1));
-        auto traced = [&](int z) { return staves[z].columnCount > 0 && (staves[z].barlinePass & kPassSystemDone); };
+        auto traced = [&](int z) {
+            return staves[z].columnCount > 0 && (staves[z].barlinePass & kPassSystemDone);
+        };
         for (int z = first; z <= s; ++z) {
             BarlineList& list = own[static_cast<std::size_t>(z - first)];
             list.Reset();
@@ -216,7 +220,8 @@ void CPageRecognizer::VerifyStaveBarlines(int s, std::int16_t* work, BarlineList
     const bool multi = (st.systemLinks & (kStaveJoinsNext | kStaveJoinsPrevious)) != 0;
     BarlineList& list = *target;
     int index = 1, p = 0;
-    for (; p < peaks && index < BarlineList::kRecords && peaks_[2 + 2 * p] <= start - (unit + 2) / 4 - 2 * unit;
+    for (;
+         p < peaks && index < BarlineList::kRecords && peaks_[2 + 2 * p] <= start - (unit + 2) / 4 - 2 * unit;
          ++p, ++index) {
         if (peaks_[3 + 2 * p] < 1000) VerifyBarline(p, index, tolerance, &list[index]);
         list[index].kind = 0;

@@ -108,7 +108,8 @@ public:
     // The runs of PROFILE (index 0 = RECT's left column) at or above THRESHOLD into PEAKS (word 0
     // twice the number of peaks, word 1 zero, then x and width of each, at most 99); answers
     // word 0.
-    int FindProfilePeaks(int threshold, const Rect16& rect, const std::int16_t* profile, std::int16_t* peaks) const;
+    int FindProfilePeaks(int threshold, const Rect16& rect, const std::int16_t* profile,
+                         std::int16_t* peaks) const;
     // The barline candidates of stave S verified one by one into TARGET (WORK: the profile
     // buffer); TARGET stays as it was when the stave has no candidate.
     void VerifyStaveBarlines(int s, std::int16_t* work, BarlineList* target);

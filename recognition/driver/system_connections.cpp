@@ -14,8 +14,8 @@ namespace {
 
 // The column profile of the rectangle clipped to the page into VALUES; false when it is empty
 // or wider than the buffer.
-bool Profile(const CRleImage& rle, Rect16* rect, int left, int top, int right, int bottom, std::int16_t* values,
-             int* maximum, int* mean, int* minimum = nullptr) {
+bool Profile(const CRleImage& rle, Rect16* rect, int left, int top, int right, int bottom,
+             std::int16_t* values, int* maximum, int* mean, int* minimum = nullptr) {
     const PageImageDesc& page = rle.Page();
     MakeRect16(rect, std::max(0, left), std::max(0, top), std::min<int>(page.width, right),
                std::min<int>(page.height, bottom));
@@ -46,12 +46,15 @@ int CPageRecognizer::TestStaveConnector(const StaveRecord& stave, const Rect16& 
     const int unit = unit_;
     Rect16 r;
     int m = 0, mean = 0;
-    if (!Profile(rle_, &r, rect.left, rect.top, rect.right, rect.bottom, profile_, &m, &mean) || m <= 0) return 0;
+    if (!Profile(rle_, &r, rect.left, rect.top, rect.right, rect.bottom, profile_, &m, &mean) || m <= 0)
+        return 0;
     const int n = r.right - r.left;
     int c = -1;
     for (int d = 0; d <= n && c < 0; ++d) {
-        if (n / 2 + d < n && profile_[n / 2 + d] == m) c = n / 2 + d;
-        else if (n / 2 - d >= 0 && profile_[n / 2 - d] == m) c = n / 2 - d;
+        if (n / 2 + d < n && profile_[n / 2 + d] == m)
+            c = n / 2 + d;
+        else if (n / 2 - d >= 0 && profile_[n / 2 - d] == m)
+            c = n / 2 - d;
     }
     if (c < 0) return 0;
     const int floor = (m + mean + 1) / 2;
@@ -92,14 +95,16 @@ int CPageRecognizer::ClassifyGapStroke(int peak, int recordIndex, int tolerance,
     int top = 0, bottom = 0, upperTop = 0, upperBottom = 0;
     LinesAt(upper, x, &upperTop, &upperBottom);
     LinesAt(lower, x, &top, &bottom);
-    MakeRect16(&window, window.left, std::max(0, upperBottom + unit), window.right, std::min(Height(), top - unit));
+    MakeRect16(&window, window.left, std::max(0, upperBottom + unit), window.right,
+               std::min(Height(), top - unit));
     if (IsRectEmpty16(window)) return 0;
     const bool apart = (peak == 0 || peaks_[2 * peak] + peaks_[2 * peak + 1] <= x - 3) &&
                        (peak + 1 >= peaks || peaks_[4 + 2 * peak] >= x + w + 3);
     if (apart && TestStaveConnector(lower, window, (upper.spacing + lower.spacing) / 2) < 1) return 0;
     Rect16 r;
     int m = 0, mean = 0;
-    if (!Profile(rle_, &r, window.left, window.top, window.right, window.bottom, profile_, &m, &mean)) return 0;
+    if (!Profile(rle_, &r, window.left, window.top, window.right, window.bottom, profile_, &m, &mean))
+        return 0;
     Rect16 wavy = r;
     if (IsWavyLineAt(&wavy)) return 0;
     Profile(rle_, &r, window.left, window.top, window.right, window.bottom, profile_, &m, &mean);
@@ -108,7 +113,8 @@ int CPageRecognizer::ClassifyGapStroke(int peak, int recordIndex, int tolerance,
     record->right = static_cast<std::int16_t>(x + w);
     record->bottom = static_cast<std::int16_t>(r.top + m);
     const int h = r.bottom - r.top, n = r.right - r.left, at = x - r.left;
-    if (m < h / 4 || m / 2 < sp || (mean > 2 * sp && mean > 3 * m / 4) || (resolution_ > 192 && m < h / 2 + h / 8))
+    if (m < h / 4 || m / 2 < sp || (mean > 2 * sp && mean > 3 * m / 4) ||
+        (resolution_ > 192 && m < h / 2 + h / 8))
         return 0;
     // columns walking right from X + 1 and left from X while PASS holds
     auto walk = [&](auto pass, auto count) {
@@ -129,7 +135,8 @@ int CPageRecognizer::ClassifyGapStroke(int peak, int recordIndex, int tolerance,
              half += v > m / 2;
              full += v > m - 2 * unit;
          });
-    if (all - full > unit || std::abs(half - all) + std::abs(full - half) + std::abs(full - all) > 2 * unit) return 5;
+    if (all - full > unit || std::abs(half - all) + std::abs(full - half) + std::abs(full - all) > 2 * unit)
+        return 5;
     if (full <= 2 * unit) return half > 2 * unit || all > 2 * unit ? 6 : w > 4 * unit ? 3 : 1;
     if (half <= 2 * unit || all <= 2 * unit || half > 4 * unit || full > 4 * unit || all > 4 * unit) return 6;
     return w > 4 * unit ? 3 : 2;
@@ -161,8 +168,9 @@ void CPageRecognizer::AlignGapStrokes() {
                 const int span = st.endX - st.startX;
                 const int offset =
                     span == 0 ? st.startOffset
-                              : st.startOffset + static_cast<int>(static_cast<long long>(st.endOffset - st.startOffset) *
-                                                                  (r.left - st.startX) / span);
+                              : st.startOffset +
+                                    static_cast<int>(static_cast<long long>(st.endOffset - st.startOffset) *
+                                                     (r.left - st.startX) / span);
                 return r.left - offset;
             }
             if (head.topDrift == 0) return static_cast<int>(r.left);
@@ -300,16 +308,19 @@ int CPageRecognizer::TraceSystemBarline(const BarlineRecord& stroke, int first, 
         } else if (head.correctionMode == 2) {
             const int span = st.endX - st.startX;
             x += span == 0 ? st.startOffset
-                           : st.startOffset + static_cast<int>(static_cast<long long>(st.endOffset - st.startOffset) *
-                                                               (x - st.startX) / span);
+                           : st.startOffset +
+                                 static_cast<int>(static_cast<long long>(st.endOffset - st.startOffset) *
+                                                  (x - st.startX) / span);
         } else if (head.topDrift != 0) {
             x -= (st.columns[0].y[0] - head.columns[0].y[0]) / head.topDrift;
         }
         // the window reaches half way to the neighbouring strokes
         int left = x - std::max(2 * unit, sp / 2), right = x + width + std::max(2 * unit, sp / 2);
         for (int i = 1; i < strokes.Count(); ++i) {
-            if (strokes[i].right < stroke.left) left = std::max(left, x - (stroke.left - strokes[i].right) / 2);
-            if (strokes[i].left > stroke.right) right = std::min(right, x + width + (strokes[i].left - stroke.right) / 2);
+            if (strokes[i].right < stroke.left)
+                left = std::max(left, x - (stroke.left - strokes[i].right) / 2);
+            if (strokes[i].left > stroke.right)
+                right = std::min(right, x + width + (strokes[i].left - stroke.right) / 2);
         }
         int top = 0, bottom = 0;
         LinesAt(st, x, &top, &bottom);
@@ -341,7 +352,8 @@ int CPageRecognizer::TraceSystemBarline(const BarlineRecord& stroke, int first, 
         Rect16 strip;
         Profile(rle_, &strip, f.x, top - sp, f.x + std::max(1, f.width), top, profile_, &sm, &smean);
         f.top = sm < (strip.bottom - strip.top) - unit;
-        Profile(rle_, &strip, f.x, bottom + 1, f.x + std::max(1, f.width), bottom + 1 + sp, profile_, &sm, &smean);
+        Profile(rle_, &strip, f.x, bottom + 1, f.x + std::max(1, f.width), bottom + 1 + sp, profile_, &sm,
+                &smean);
         f.bottom = sm < (strip.bottom - strip.top) - unit;
         // a stave joined to a neighbour need not end there; one that is not must
         if (!(st.barlineGroup & kGroupPrevious) && !f.top) accepted = false;
@@ -380,8 +392,8 @@ bool GroupMarkFits(const std::int16_t* counts, int h, int unit, bool wide) {
     }
     double a = 0, b = 0, c = 0, fit = 0;
     const int n2 = FitParabolaToValues(counts + 1, h, unit, &a, &b, &c, &fit);
-    return n2 > h / 4 && (n == 0 || fit < residual) && a > 0 && a < 0.05 && b > -1.2 && b < (wide ? -0.12 : -0.2) &&
-           c > 10 && c < (wide ? 40 : 30);
+    return n2 > h / 4 && (n == 0 || fit < residual) && a > 0 && a < 0.05 && b > -1.2 &&
+           b < (wide ? -0.12 : -0.2) && c > 10 && c < (wide ? 40 : 30);
 }
 
 }  // namespace
@@ -407,10 +419,11 @@ void CPageRecognizer::FindStaveGroupMarks() {
         for (int search = 0; search < 2 && !marks[static_cast<std::size_t>(s)].fitted; ++search) {
             Rect16 rect;
             int m = 0, mean = 0;
-            if (!Profile(rle_, &rect, c0.x - (search + 1) * height, c0.y[0], c0.x + unit, c0.y[4] + 1, profile_, &m,
-                         &mean))
+            if (!Profile(rle_, &rect, c0.x - (search + 1) * height, c0.y[0], c0.x + unit, c0.y[4] + 1,
+                         profile_, &m, &mean))
                 continue;
-            const int found = FindProfilePeaks(search == 0 ? height / 2 : height / 4, rect, profile_, peaks) / 2;
+            const int found =
+                FindProfilePeaks(search == 0 ? height / 2 : height / 4, rect, profile_, peaks) / 2;
             const int h = rect.bottom - rect.top;
             counts.assign(static_cast<std::size_t>(h) + 2, 0);
             // up to five strokes, the nearest to the stave first
@@ -444,7 +457,8 @@ void CPageRecognizer::FindStaveGroupMarks() {
         Rect16 gap;
         MakeRect16(&gap, left, top, right, bottom);
         int minimum = 0, maximum = 0, mean = 0;
-        if (!IsRectEmpty16(gap) && bottom - top <= 2000) rle_.RowRunProfile(gap, &minimum, &maximum, &mean, profile_);
+        if (!IsRectEmpty16(gap) && bottom - top <= 2000)
+            rle_.RowRunProfile(gap, &minimum, &maximum, &mean, profile_);
         if (!IsRectEmpty16(gap) && bottom - top <= 2000 && minimum > 0) {
             up.braceFlags[0] |= 4;
             lo.braceFlags[0] |= 8;

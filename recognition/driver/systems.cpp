@@ -23,7 +23,8 @@ struct WindowProfile {
     bool Empty() const { return IsRectEmpty16(rect); }
 };
 
-WindowProfile TakeProfile(const CRleImage& rle, int left, int top, int right, int bottom, std::int16_t* values) {
+WindowProfile TakeProfile(const CRleImage& rle, int left, int top, int right, int bottom,
+                          std::int16_t* values) {
     WindowProfile w;
     const PageImageDesc& page = rle.Page();
     MakeRect16(&w.rect, std::max(0, left), std::max(0, top), std::min<int>(page.width, right),
@@ -114,7 +115,8 @@ int CPageRecognizer::GetSystems() {
         StaveRecord& lo = staves[l];
         const int msp = std::max(u.spacing, lo.spacing);
         const int us = u.startX, ls = lo.startX;
-        const int left = std::max(unit, std::min(us, ls) - 2 * msp), right = std::min(width, std::max(us, ls) + 2 * msp);
+        const int left = std::max(unit, std::min(us, ls) - 2 * msp),
+                  right = std::min(width, std::max(us, ls) + 2 * msp);
         if (right - left >= width) {
             ly::NotifyRecognitionError(kSystemsTextMemory, kSystemsCaptionError, MB_OK | MB_ICONERROR);
             return finish(0);
@@ -157,9 +159,9 @@ int CPageRecognizer::GetSystems() {
         for (StaveRecord* st : {&u, &lo}) {
             const int sp = st->spacing;
             const StaveColumn& c0 = st->columns[0];
-            const WindowProfile r = st == &u
-                                        ? TakeProfile(rle_, p - sp / 2, c0.y[2], p + sp / 2, c0.y[4] + 2 * sp, values)
-                                        : TakeProfile(rle_, p - sp / 2, c0.y[0] - 2 * sp, p + sp / 2, c0.y[2], values);
+            const WindowProfile r =
+                st == &u ? TakeProfile(rle_, p - sp / 2, c0.y[2], p + sp / 2, c0.y[4] + 2 * sp, values)
+                         : TakeProfile(rle_, p - sp / 2, c0.y[0] - 2 * sp, p + sp / 2, c0.y[2], values);
             const int q = LastHigh(r, 3 * sp, values) - unit;
             if (q >= r.Left() - unit && std::abs(q - st->startX) <= 2 * unit) MoveStart(st, q, width);
         }
@@ -236,7 +238,8 @@ int CPageRecognizer::GetSystems() {
                 int at = strokeX, top = 0, bottom = 0;
                 LinesAt(st, at, &top, &bottom);
                 MakeRect16(&rect, std::max(0, std::min(j - unit / 2, strokeX - 2 * unit)), top,
-                           std::min(width, std::max(k + unit / 2, strokeX + 2 * unit)), std::min(height, bottom));
+                           std::min(width, std::max(k + unit / 2, strokeX + 2 * unit)),
+                           std::min(height, bottom));
                 if (TestStaveConnector(st, rect, st.spacing + st.columnThreshold / 8) > 0) {
                     st.barlineGroup |= kGroupConnector;
                     ++results;
@@ -251,7 +254,8 @@ int CPageRecognizer::GetSystems() {
             for (StaveRecord* st : {&u, &lo}) {
                 if (st == &u && l != 1) continue;
                 if (st->endX >= strokeX) continue;
-                const WindowProfile e = TakeProfile(rle_, st->endX - unit, ul.y[4], st->endX + 2 * msp, ll.y[0], values);
+                const WindowProfile e =
+                    TakeProfile(rle_, st->endX - unit, ul.y[4], st->endX + 2 * msp, ll.y[0], values);
                 const int q = LastHigh(e, e.Height() - e.Height() / 8, values);
                 if (q > st->endX) MoveEnd(st, q);
             }

@@ -12,7 +12,8 @@ void CleanProfile(std::int16_t* values, int count, int clip, bool despike) {
         for (int i = 0; i < count; ++i)
             if (values[i] > clip) values[i] = -1;
         for (int i = 0; i + 1 < count; ++i)
-            if (values[i] >= 0 && values[i + 1] >= 0 && std::abs(values[i + 1] - values[i]) > 5) values[i + 1] = -1;
+            if (values[i] >= 0 && values[i + 1] >= 0 && std::abs(values[i + 1] - values[i]) > 5)
+                values[i + 1] = -1;
     }
     // gaps filled between the nearest values; with no value at all the profile stays as it is
     int first = 0;
@@ -23,7 +24,8 @@ void CleanProfile(std::int16_t* values, int count, int clip, bool despike) {
     for (int i = first + 1; i < count; ++i) {
         if (values[i] < 0) continue;
         for (int g = last + 1; g < i; ++g)
-            values[g] = static_cast<std::int16_t>(values[last] + (values[i] - values[last]) * (g - last) / (i - last));
+            values[g] = static_cast<std::int16_t>(values[last] +
+                                                  (values[i] - values[last]) * (g - last) / (i - last));
         last = i;
     }
     for (int i = last + 1; i < count; ++i) values[i] = values[last];
@@ -143,7 +145,8 @@ int CPageRecognizer::IsWavyLine(Rect16* rect, std::int16_t* buffer, int bufferLe
     if (!agree(el.maxPeriod, er.maxPeriod) || !agree(el.minPeriod, er.minPeriod)) return 0;
     for (const EdgeSwings& e : {el, er}) {
         if (2 * std::max(e.maxPeriod, e.minPeriod) > 3 * maxPeriod) return 0;
-        if (5 * (e.maxima + 2) * e.maxPeriod < 2 * extent || 5 * (e.minima + 2) * e.minPeriod < 2 * extent) return 0;
+        if (5 * (e.maxima + 2) * e.maxPeriod < 2 * extent || 5 * (e.minima + 2) * e.minPeriod < 2 * extent)
+            return 0;
     }
     MakeRect16(rect, rect->left + a, top, rect->left + b, bottom + 1);
     return 1;

@@ -54,7 +54,8 @@ inline std::vector<std::vector<int>> EngravedBars(const std::filesystem::path& x
 // The engraved staves of a page (short ones left out) grouped into SYSTEMS systems: as many in
 // each when they divide evenly, else cut at the widest gaps. For each system the indexes of its
 // staves in ENGRAVED.
-inline std::vector<std::vector<int>> GroupEngravedStaves(const std::vector<EngravedStave>& engraved, int systems) {
+inline std::vector<std::vector<int>> GroupEngravedStaves(const std::vector<EngravedStave>& engraved,
+                                                         int systems) {
     double longest = 0;
     for (const auto& e : engraved) longest = std::max(longest, e.right - e.left);
     std::vector<int> full;
@@ -108,9 +109,9 @@ inline int FoundBars(const StaveRecord& stave, const BarlineList& list) {
 }
 
 struct SystemTally {
-    int engraved = 0;   // systems the engraver set
-    int found = 0;      // of them found with exactly their staves
-    int barsExact = 0;  // of those, with the engraved number of bars
+    int engraved = 0;                 // systems the engraver set
+    int found = 0;                    // of them found with exactly their staves
+    int barsExact = 0;                // of those, with the engraved number of bars
     std::vector<std::string> misses;  // "system 2: ..." for each system not found or not exact
 };
 
@@ -136,7 +137,8 @@ inline SystemTally MatchSystems(const CPageRecognizer& page, const std::vector<E
         }
     }
     if (groups.size() != bars.size()) {
-        t.misses.push_back("the engraved staves cannot be grouped into " + std::to_string(bars.size()) + " systems");
+        t.misses.push_back("the engraved staves cannot be grouped into " + std::to_string(bars.size()) +
+                           " systems");
         return t;
     }
     for (std::size_t g = 0; g < groups.size(); ++g) {

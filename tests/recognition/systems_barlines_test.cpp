@@ -77,8 +77,10 @@ TEST(Systems, ABracketJoinsTwoStavesAlignedStavesAndALoneStaveStayApart) {
         EXPECT_EQ(page.stave(0).braceFlags[2], 0) << what;
         EXPECT_EQ(page.stave(1).braceFlags[2], 0) << what;
         if (bracket) {
-            EXPECT_EQ(page.stave(0).systemLinks & (kStaveJoinsNext | kStaveJoinsPrevious), kStaveJoinsNext) << what;
-            EXPECT_EQ(page.stave(1).systemLinks & (kStaveJoinsNext | kStaveJoinsPrevious), kStaveJoinsPrevious)
+            EXPECT_EQ(page.stave(0).systemLinks & (kStaveJoinsNext | kStaveJoinsPrevious), kStaveJoinsNext)
+                << what;
+            EXPECT_EQ(page.stave(1).systemLinks & (kStaveJoinsNext | kStaveJoinsPrevious),
+                      kStaveJoinsPrevious)
                 << what;
             // the start moves onto the bracket, a unit inside its right edge
             for (int s = 0; s < 2; ++s) {
@@ -123,8 +125,9 @@ TEST(Barlines, ThinThickAndRepeatBarlinesOfALoneStaveGetTheirKinds) {
     ASSERT_EQ(page.count(), 1);
     const std::string what = Describe(page);
     EXPECT_EQ(page.recognizer().BarlinesOf(0)->Count(), 7) << what;  // six barlines + 1
-    const std::map<int, int> kinds = {{500, kBarThin},  {900, kBarThin},  {1100, kBarThick},
-                                      {1116, kBarThin | kBarRepeatDots}, {1480, kBarThin}, {1490, kBarThick}};
+    const std::map<int, int> kinds = {{500, kBarThin},   {900, kBarThin},
+                                      {1100, kBarThick}, {1116, kBarThin | kBarRepeatDots},
+                                      {1480, kBarThin},  {1490, kBarThick}};
     for (const auto& [x, kind] : kinds) {
         const BarlineRecord* bar = BarNear(page, 0, x);
         ASSERT_NE(bar, nullptr) << x << "\n" << what;
@@ -217,8 +220,8 @@ TEST(Barlines, AVoiceStaveAboveAPianoLeavesTheBarlineGroupButKeepsItsBarlines) {
     StaffPage& page = read.page;
     ASSERT_EQ(page.count(), 3);
     const std::string what = Describe(page);
-    for (int s = 0; s < 3; ++s) EXPECT_EQ(lytest::FoundBars(page.stave(s), *page.recognizer().BarlinesOf(s)), 4)
-        << s << "\n" << what;
+    for (int s = 0; s < 3; ++s)
+        EXPECT_EQ(lytest::FoundBars(page.stave(s), *page.recognizer().BarlinesOf(s)), 4) << s << "\n" << what;
     EXPECT_EQ(page.stave(0).systemLinks & kStaveJoinsNext, kStaveJoinsNext) << what;
     EXPECT_EQ(page.stave(0).barlineGroup & kGroupNext, 0) << what;
     EXPECT_EQ(page.stave(1).barlineGroup & (kGroupPrevious | kGroupNext), kGroupNext) << what;
@@ -290,7 +293,8 @@ TEST(WavyLine, ProfilesAreCleanedAndTheirSwingsCounted) {
 // ---- LilyPond engravings
 
 std::filesystem::path Lily(const std::string& name) {
-    return std::filesystem::path(LYRANO_SOURCE_DIR) / "tests" / "recognition" / "data" / "lily" / (name + ".tif");
+    return std::filesystem::path(LYRANO_SOURCE_DIR) / "tests" / "recognition" / "data" / "lily" /
+           (name + ".tif");
 }
 
 TEST(Barlines, LilyPondSystemsHaveTheirEngravedBarsOnEveryStave) {
@@ -298,7 +302,8 @@ TEST(Barlines, LilyPondSystemsHaveTheirEngravedBarsOnEveryStave) {
         const char* name;
         int staves, perSystem, bars;
     };
-    for (const Case& c : {Case{"piano", 2, 2, 5}, Case{"piano-page", 12, 2, 4}, Case{"scale-treble", 1, 1, 7}}) {
+    for (const Case& c :
+         {Case{"piano", 2, 2, 5}, Case{"piano-page", 12, 2, 4}, Case{"scale-treble", 1, 1, 7}}) {
         int code = 0;
         imgtest::ListPtr pages(ly::OpenImageFileBilevel(Lily(c.name).string(), false, &code));
         ASSERT_TRUE(pages) << c.name;
@@ -309,8 +314,10 @@ TEST(Barlines, LilyPondSystemsHaveTheirEngravedBarsOnEveryStave) {
         for (int s = 0; s < page.count(); ++s) {
             const int place = s % c.perSystem;
             EXPECT_EQ((page.stave(s).systemLinks & kStaveJoinsPrevious) != 0, place > 0) << s << " " << what;
-            EXPECT_EQ((page.stave(s).systemLinks & kStaveJoinsNext) != 0, place + 1 < c.perSystem) << s << " " << what;
-            EXPECT_EQ(lytest::FoundBars(page.stave(s), *page.recognizer().BarlinesOf(s)), c.bars) << s << " " << what;
+            EXPECT_EQ((page.stave(s).systemLinks & kStaveJoinsNext) != 0, place + 1 < c.perSystem)
+                << s << " " << what;
+            EXPECT_EQ(lytest::FoundBars(page.stave(s), *page.recognizer().BarlinesOf(s)), c.bars)
+                << s << " " << what;
             // a piano's brace: one mark across the gap that passes the brace test beside both staves
             const int mark = c.perSystem == 1 ? 0 : place == 0 ? 4 : 8;
             EXPECT_EQ(page.stave(s).braceFlags[0], mark) << s << " " << what;

@@ -30,7 +30,7 @@ struct SongPage {
 };
 // A voice with piano, repeats and an ossia, a dense page, a choir of four staves, a piano whose
 // barlines cross the gap only in some bars, stems of both hands in one column.
-constexpr SongPage kSongPages[] = {{"02-Chausson", 2}, {"08-Gabriel", 2}, {"19-Webern", 1},
+constexpr SongPage kSongPages[] = {{"02-Chausson", 2},  {"08-Gabriel", 2}, {"19-Webern", 1},
                                    {"22-Reichardt", 1}, {"21-Hensel", 2},  {"24-Greger", 1}};
 
 struct Expected {
@@ -114,8 +114,8 @@ TEST(SystemsRealPages, APictureOfTheBarlinesFoundOnASongPage) {
     for (int s = 0; s < read.page->count(); ++s) {
         const BarlineList& list = *recognizer.BarlinesOf(s);
         for (int i = 1; i < list.Count(); ++i)
-            marks.push_back({list[i].left, list[i].top, std::max<int>(list[i].right, list[i].left + 2), list[i].bottom,
-                             (list[i].kind & kBarThick) ? 0xFFFF8000u : 0xFFFF00FFu});
+            marks.push_back({list[i].left, list[i].top, std::max<int>(list[i].right, list[i].left + 2),
+                             list[i].bottom, (list[i].kind & kBarThick) ? 0xFFFF8000u : 0xFFFF00FFu});
     }
     const fs::path out = lytest::OutputDir();
     EXPECT_TRUE(lytest::SaveStavePicture(ly::GetImageAt(read.pages.get(), 0), &read.page->stave(0),
