@@ -16,59 +16,21 @@
 #include <string>
 #include <vector>
 
+#include "bench/twelve_stave_pages.h"
 #include "images/image_files.h"
 #include "images/raster_image.h"
 #include "recognition/driver/page_recognizer.h"
 #include "tests/recognition/engraved_staves.h"
 #include "tests/recognition/engraved_systems.h"
 #include "tests/recognition/staff_page.h"
-#include "tests/recognition/synthetic_page.h"
 #include "tests/support/real_songs.h"
 
 namespace {
 
-struct ImageDeleter {
-    void operator()(ly::RasterImage* image) const { ly::FreeImage(image); }
-};
-using Image = std::unique_ptr<ly::RasterImage, ImageDeleter>;
-
-Image Copy(const ly::RasterImage* source) {
-    Image copy(ly::NewEmptyImage());
-    ly::CopyImage(copy.get(), source);
-    return copy;
-}
-
-// Twelve staves of dense notes with four bars each.
-Image SyntheticA4() {
-    lytest::SyntheticPage page = lytest::SyntheticPage::MusicPage(2480, 3508, 12, 3);
-    return Image(page.Release());
-}
-
-Image RealA4() {
-    lytest::RealSongs::Page rendered;
-    std::string error;
-    const auto source = lytest::RealSongs::Find("02-Chausson");
-    if (!lytest::RealSongs::Missing().empty() || source.empty() ||
-        !lytest::RealSongs::RenderPage(source, 1, &rendered, &error))
-        return {};
-    int code = 0;
-    ly::ImageShell* pages = ly::OpenImageFileBilevel(rendered.image.string(), false, &code);
-    Image page;
-    if (pages && ly::GetImageCount(pages) > 0) page = Copy(ly::GetImageAt(pages, 0));
-    ly::FreeImageList(pages);
-    return page;
-}
-
-const ly::RasterImage* Page(int which) {
-    static Image synthetic = SyntheticA4();
-    static Image real = RealA4();
-    return which == 0 ? synthetic.get() : real.get();
-}
-
 // The system pass and the barline stage of a page whose staves are found (the stave records
 // restored before each run).
 void SystemsAndBarlinesA4(benchmark::State& state) {
-    const ly::RasterImage* ink = Page(static_cast<int>(state.range(0)));
+    const ly::RasterImage* ink = lybench::TwelveStavePage(static_cast<int>(state.range(0)));
     if (!ink) {
         state.SkipWithError("no page (the real song page cannot be rendered here)");
         return;

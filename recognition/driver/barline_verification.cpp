@@ -224,7 +224,16 @@ bool CPageRecognizer::StrokeEndsClean(int x, int width, int top, int bottom, int
 }
 
 int CPageRecognizer::VerifyBarline(int peak, int recordIndex, int tolerance, BarlineRecord* record) {
-    const int through = ThroughStroke(peak, recordIndex, tolerance, false, record);
+    return VerifyCandidate(peak, recordIndex, tolerance, false, record);
+}
+
+int CPageRecognizer::VerifyLoneStaveBarline(int peak, int recordIndex, int tolerance, BarlineRecord* record) {
+    return VerifyCandidate(peak, recordIndex, tolerance, true, record);
+}
+
+int CPageRecognizer::VerifyCandidate(int peak, int recordIndex, int tolerance, bool lone,
+                                     BarlineRecord* record) {
+    const int through = ThroughStroke(peak, recordIndex, tolerance, lone, record);
     if (through >= 0) return through;
     const StaveRecord& stave = *staves_->currentStave;
     const int unit = unit_, sp = stave.spacing, t = stave.columnThreshold, start = stave.startX;
@@ -236,55 +245,31 @@ int CPageRecognizer::VerifyBarline(int peak, int recordIndex, int tolerance, Bar
     int level = 2 * t - t / 4 + (t > sp ? unit / 2 : 0);
     if (resolution_ > 192) level = std::max(level, 2 * sp);
     int x = 0, width = 0;
-    const int measured = MeasureStroke(window, level, m, mean, &x, &width, profile_);
+    const int measured = MeasureStroke(window, level, m, mean, &x, &width, profile_, lone);
     if (measured < 0) return 0;
     WriteBarlineRecord(record, x, width);
+    int top = 0, bottom = 0;
+    LinesAt(stave, x, &top, &bottom);
     int kind = measured;
-    if (x - 4 * unit < start) {
+    if (lone) {
+        // the stroke traced through its columns must be nearly as tall as the stave
+        Rect16 trace;
+        MakeRect16(&trace, std::max(0, x - unit), std::max(0, top - unit),
+                   std::min(Width(), x + width + unit), std::min(Height(), bottom + unit));
+        Point16 a, b;
+        if (!IsRectEmpty16(trace)) rle_.FitColumnRuns(trace, sp / 2, &a, &b);
+        if (IsRectEmpty16(trace) || b.y - a.y < 4 * sp - sp / 2) kind = 0;
+        if (x - 2 * unit < start && width >= 4 * unit)
+            kind = 4;
+        else if (kind == 0)
+            return 0;
+        if (x - 2 * unit < start) return m >= t + 2 * sp ? kind : 1;
+    } else if (x - 4 * unit < start) {
         kind = width >= std::max(t / 2, 2 * unit) ? 4 : 2;
         if (x - 2 * unit < start) return m >= t + 2 * sp ? kind : 1;
     } else if (measured == 0) {
         return 0;
     }
-    if (m < t + sp + sp / 2) {
-        if (kind != 2) return 0;
-        kind = 1;
-    }
-    const int h = window.bottom - window.top;
-    if (m < h / 2 - h / 8 || (x - start > sp / 2 && x - start < 2 * sp)) return 0;
-    int top = 0, bottom = 0;
-    LinesAt(stave, x, &top, &bottom);
-    return StrokeEndsClean(x, width, top, bottom, peak) ? kind : 0;
-}
-
-int CPageRecognizer::VerifyLoneStaveBarline(int peak, int recordIndex, int tolerance, BarlineRecord* record) {
-    const int through = ThroughStroke(peak, recordIndex, tolerance, true, record);
-    if (through >= 0) return through;
-    const StaveRecord& stave = *staves_->currentStave;
-    const int unit = unit_, sp = stave.spacing, t = stave.columnThreshold, start = stave.startX;
-    const Rect16 window = VerifierWindow(peak, tolerance);
-    if (window.right - window.left >= 2000) return 0;
-    int mean = 0;
-    const int m =
-        ColumnProfileMax(rle_, window.left, window.top, window.right, window.bottom, profile_, &mean);
-    int level = 2 * t - t / 4 + (t > sp ? unit / 2 : 0);
-    if (resolution_ > 192) level = std::max(level, 2 * sp);
-    int x = 0, width = 0;
-    int kind = MeasureStroke(window, level, m, mean, &x, &width, profile_, true);
-    WriteBarlineRecord(record, x, width);
-    int top = 0, bottom = 0;
-    LinesAt(stave, x, &top, &bottom);
-    Rect16 trace;
-    MakeRect16(&trace, std::max(0, x - unit), std::max(0, top - unit), std::min(Width(), x + width + unit),
-               std::min(Height(), bottom + unit));
-    Point16 a, b;
-    if (!IsRectEmpty16(trace)) rle_.FitColumnRuns(trace, sp / 2, &a, &b);
-    if (IsRectEmpty16(trace) || b.y - a.y < 4 * sp - sp / 2) kind = 0;
-    if (x - 2 * unit < start && width >= 4 * unit)
-        kind = 4;
-    else if (kind == 0)
-        return 0;
-    if (x - 2 * unit < start) return m >= t + 2 * sp ? kind : 1;
     if (m < t + sp + sp / 2) {
         if (kind != 2) return 0;
         kind = 1;

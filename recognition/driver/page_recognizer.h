@@ -226,6 +226,8 @@ private:
     void LinesAt(const StaveRecord& stave, int x, int* top, int* bottom) const;
     // The verifiers' window of peak PEAK for the stave at the cursor.
     Rect16 VerifierWindow(int peak, int tolerance) const;
+    // Both verifiers: LONE for a stave alone in its system.
+    int VerifyCandidate(int peak, int recordIndex, int tolerance, bool lone, BarlineRecord* record);
     // The through-stroke stage shared by both verifiers: the kind, or -1 when it did not decide.
     int ThroughStroke(int peak, int recordIndex, int tolerance, bool lone, BarlineRecord* record);
     // The clean-ends and strip tests of an accepted stroke; false when the stroke runs on.
