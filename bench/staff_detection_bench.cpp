@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/song_benchmarks.h"
 #include "bench/twelve_stave_pages.h"
 #include "images/image_files.h"
 #include "images/raster_image.h"
@@ -185,40 +186,18 @@ void PrintRow(const std::string& name, const Tally& t) {
         t.turnedRetry / 2.0, t.extra, t.skewMissed, t.worstSpacing, t.worstLine);
 }
 
-void RealSong(benchmark::State& state, std::filesystem::path source) {
-    lytest::RealSongs::Song song;
-    std::string error;
-    if (!lytest::RealSongs::Render(source, &song, &error)) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
-    Tally t;
-    for (auto _ : state) t = MeasureSong(song);
-    Total().Add(t);
-    Report(state, t);
-    PrintRow(source.stem().string(), t);
-}
-
-void AllSongs(benchmark::State& state) {
-    for (auto _ : state) {
-    }
-    Report(state, Total());
-    PrintRow("all songs", Total());
-}
-
-// One benchmark a song, then the totals; nothing where the songs cannot be rendered.
-const bool registered = [] {
-    if (const std::string missing = lytest::RealSongs::Missing(); !missing.empty()) {
-        std::fprintf(stderr, "real songs left out: %s\n", missing.c_str());
-        return false;
-    }
-    for (const auto& source : lytest::RealSongs::Sources())
-        benchmark::RegisterBenchmark(("StaffDetectionSong/" + source.stem().string().substr(0, 2)).c_str(),
-                                     RealSong, source)
-            ->Iterations(1)
-            ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("StaffDetectionSong/all", AllSongs)->Iterations(1);
-    return true;
-}();
+const bool registered = lybench::RegisterSongBenchmarks(
+    "StaffDetectionSong",
+    [](benchmark::State& state, const lytest::RealSongs::Song& song, const std::filesystem::path& source) {
+        Tally t;
+        for (auto _ : state) t = MeasureSong(song);
+        Total().Add(t);
+        Report(state, t);
+        PrintRow(source.stem().string(), t);
+    },
+    [](benchmark::State& state) {
+        Report(state, Total());
+        PrintRow("all songs", Total());
+    });
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/song_benchmarks.h"
 #include "bench/twelve_stave_pages.h"
 #include "images/image_files.h"
 #include "images/raster_image.h"
@@ -105,39 +106,18 @@ void PrintRow(const std::string& name, const Tally& t) {
                  t.found ? 100.0 * t.barsExact / t.found : 0.0);
 }
 
-void RealSong(benchmark::State& state, std::filesystem::path source) {
-    lytest::RealSongs::Song song;
-    std::string error;
-    if (!lytest::RealSongs::Render(source, &song, &error)) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
-    Tally t;
-    for (auto _ : state) t = MeasureSong(song, source.stem().string().substr(0, 12));
-    Total().Add(t);
-    Report(state, t);
-    PrintRow(source.stem().string(), t);
-}
-
-void AllSongs(benchmark::State& state) {
-    for (auto _ : state) {
-    }
-    Report(state, Total());
-    PrintRow("all songs", Total());
-}
-
-const bool registered = [] {
-    if (const std::string missing = lytest::RealSongs::Missing(); !missing.empty()) {
-        std::fprintf(stderr, "real songs left out: %s\n", missing.c_str());
-        return false;
-    }
-    for (const auto& source : lytest::RealSongs::Sources())
-        benchmark::RegisterBenchmark(("SystemsSong/" + source.stem().string().substr(0, 2)).c_str(), RealSong,
-                                     source)
-            ->Iterations(1)
-            ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("SystemsSong/all", AllSongs)->Iterations(1);
-    return true;
-}();
+const bool registered = lybench::RegisterSongBenchmarks(
+    "SystemsSong",
+    [](benchmark::State& state, const lytest::RealSongs::Song& song, const std::filesystem::path& source) {
+        Tally t;
+        for (auto _ : state) t = MeasureSong(song, source.stem().string().substr(0, 12));
+        Total().Add(t);
+        Report(state, t);
+        PrintRow(source.stem().string(), t);
+    },
+    [](benchmark::State& state) {
+        Report(state, Total());
+        PrintRow("all songs", Total());
+    });
 
 }  // namespace
