@@ -228,6 +228,23 @@ TEST(Barlines, AVoiceStaveAboveAPianoLeavesTheBarlineGroupButKeepsItsBarlines) {
     EXPECT_TRUE(page.stave(2).barlineGroup & kGroupPrevious) << what;
 }
 
+TEST(Barlines, TheMergedGapStrokesOfASystemStopAtAFullList) {
+    // Three staves joined at the left, with 99 strokes across each gap, each gap's strokes between
+    // the other's: 198 strokes to merge into a list of 149.
+    SyntheticPage synthetic(2000, 900);
+    for (const int top : {150, 350, 550}) synthetic.AddStave(150, top, 1950);
+    synthetic.AddBarline(0, 2, 150, 3);
+    for (int i = 0; i < 99; ++i) {
+        synthetic.FillRect(200 + 16 * i, 232, 203 + 16 * i, 350);
+        synthetic.FillRect(208 + 16 * i, 432, 211 + 16 * i, 550);
+    }
+    Read read(synthetic);
+    ASSERT_EQ(read.page.count(), 3);
+    CPageRecognizer& recognizer = read.page.recognizer();
+    EXPECT_EQ(recognizer.GapStrokesOf(0)->Count(), BarlineList::kRecords) << Describe(read.page);
+    for (int s = 0; s < 3; ++s) EXPECT_LE(recognizer.BarlinesOf(s)->Count(), BarlineList::kRecords);
+}
+
 // ---- the wavy vertical line test
 
 // A vertical line between two edges swinging with periods P1 (left) and P2 (right), amplitude 4.
