@@ -1,8 +1,8 @@
 // Systems and barlines: their speed on a 300-dpi A4 page of twelve staves (goal: under 30 ms on
 // one core), on a synthetic page and a real song's page, the staves already found; and their
 // result on every page of the 24 real songs of ../shared/data/lieder-dev (rendered by MuseScore 3
-// at 300 dpi) against the engraved systems: the truth MusicXML's print breaks and measures, the
-// staves MuseScore drew.
+// at 300 dpi), straight and with 1 % speckle, against the engraved systems: the truth MusicXML's
+// print breaks and measures, the staves MuseScore drew.
 //
 // One benchmark a song (counters: engraved systems, systems found with exactly their staves, of
 // them with exactly the engraved bars), then the totals; each miss is printed with its page and
@@ -23,6 +23,7 @@
 #include "recognition/driver/page_recognizer.h"
 #include "tests/recognition/engraved_staves.h"
 #include "tests/recognition/engraved_systems.h"
+#include "tests/recognition/page_variants.h"
 #include "tests/recognition/staff_page.h"
 #include "tests/support/real_songs.h"
 
@@ -58,11 +59,15 @@ struct Tally {
     int systems = 0;
     int found = 0;
     int barsExact = 0;
+    int speckledFound = 0;  // the same on the pages with 1 % speckle
+    int speckledExact = 0;
     void Add(const Tally& t) {
         pages += t.pages;
         systems += t.systems;
         found += t.found;
         barsExact += t.barsExact;
+        speckledFound += t.speckledFound;
+        speckledExact += t.speckledExact;
     }
 };
 
@@ -88,6 +93,14 @@ Tally MeasureSong(const lytest::RealSongs::Song& song, const std::string& name) 
         t.barsExact += s.barsExact;
         for (const std::string& miss : s.misses)
             std::fprintf(stderr, "  %s p%d %s\n", name.c_str(), p + 1, miss.c_str());
+        lybench::Image speckled = lybench::Copy(ly::GetImageAt(pages, p));
+        lytest::SpecklePage(speckled.get(), 0.01, 11);
+        lytest::StaffPage noisy(speckled.get());
+        noisy.recognizer().GetBarlines();
+        const lytest::SystemTally n =
+            lytest::MatchSystems(noisy.recognizer(), lytest::EngravedStaves(song.PageSvg(p)), pageBars);
+        t.speckledFound += n.found;
+        t.speckledExact += n.barsExact;
     }
     ly::FreeImageList(pages);
     return t;
@@ -98,12 +111,17 @@ void Report(benchmark::State& state, const Tally& t) {
     state.counters["systems"] = t.systems;
     state.counters["found"] = t.found;
     state.counters["bars_exact"] = t.barsExact;
+    state.counters["speckled_found"] = t.speckledFound;
+    state.counters["speckled_bars_exact"] = t.speckledExact;
 }
 
 void PrintRow(const std::string& name, const Tally& t) {
-    std::fprintf(stderr, "%-40s pages %2d systems %3d found %3d bars exact %3d (%.1f %% of found)\n",
-                 name.c_str(), t.pages, t.systems, t.found, t.barsExact,
-                 t.found ? 100.0 * t.barsExact / t.found : 0.0);
+    std::fprintf(
+        stderr,
+        "%-40s pages %2d systems %3d found %3d bars exact %3d (%.1f %% of found); speckled: found %3d "
+        "bars exact %3d\n",
+        name.c_str(), t.pages, t.systems, t.found, t.barsExact, t.found ? 100.0 * t.barsExact / t.found : 0.0,
+        t.speckledFound, t.speckledExact);
 }
 
 const bool registered = lybench::RegisterSongBenchmarks(

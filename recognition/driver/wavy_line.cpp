@@ -2,6 +2,7 @@
 // and right in step with a regular period; a stem or a barline is not.
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "recognition/driver/page_recognizer.h"
 #include "recognition/driver/wavy_line.h"
@@ -39,7 +40,7 @@ void CleanProfile(std::int16_t* values, int count, int clip, bool despike) {
 
 EdgeSwings WalkSwings(const std::int16_t* values, int count, int step) {
     EdgeSwings e;
-    int lastMax = -1, lastMin = -1, maxDistance = 0, minDistance = 0;
+    std::vector<int> maxAt, minAt;
     int hi = values[0], hiAt = 0, lo = values[0], loAt = 0;
     int looking = 0;  // 0 either, +1 a maximum, -1 a minimum
     for (int i = 1; i < count; ++i) {
@@ -53,23 +54,30 @@ EdgeSwings WalkSwings(const std::int16_t* values, int count, int step) {
             loAt = i;
         }
         if (looking >= 0 && hi - v >= step) {
-            if (lastMax >= 0) maxDistance += hiAt - lastMax;
-            lastMax = hiAt;
-            ++e.maxima;
+            maxAt.push_back(hiAt);
             looking = -1;
             lo = v;
             loAt = i;
         } else if (looking <= 0 && v - lo >= step) {
-            if (lastMin >= 0) minDistance += loAt - lastMin;
-            lastMin = loAt;
-            ++e.minima;
+            minAt.push_back(loAt);
             looking = 1;
             hi = v;
             hiAt = i;
         }
     }
-    e.maxPeriod = e.maxima > 1 ? maxDistance / (e.maxima - 1) : 0;
-    e.minPeriod = e.minima > 1 ? minDistance / (e.minima - 1) : 0;
+    auto period = [&e](const std::vector<int>& at) {
+        if (at.size() < 2) return 0;
+        const int mean = (at.back() - at.front()) / static_cast<int>(at.size() - 1);
+        for (std::size_t i = 1; i < at.size(); ++i) {
+            const int d = at[i] - at[i - 1];
+            if (2 * d < mean || d > 2 * mean) e.regular = false;
+        }
+        return mean;
+    };
+    e.maxima = static_cast<int>(maxAt.size());
+    e.minima = static_cast<int>(minAt.size());
+    e.maxPeriod = period(maxAt);
+    e.minPeriod = period(minAt);
     return e;
 }
 
@@ -139,8 +147,10 @@ int CPageRecognizer::IsWavyLine(Rect16* rect, std::int16_t* buffer, int bufferLe
     if (std::max(swingLeft, swingRight) > 2 * std::min(swingLeft, swingRight)) return 0;
     const EdgeSwings el = WalkSwings(lefts + cut, inner, std::max(2, swingLeft / 4));
     const EdgeSwings er = WalkSwings(rights + cut, inner, std::max(2, swingRight / 4));
+    // Three swings a side at a steady period at the least: a straight stroke crossed by a hairpin
+    // or a slur, or one edged with speckle, swings too, but once or twice or at random.
     for (const EdgeSwings& e : {el, er})
-        if (e.maxima < 2 || e.minima < 2) return 0;
+        if (e.maxima < 3 || e.minima < 3 || !e.regular) return 0;
     auto agree = [](int p, int q) { return p > 0 && q > 0 && p <= 2 * q && q <= 2 * p; };
     if (!agree(el.maxPeriod, er.maxPeriod) || !agree(el.minPeriod, er.minPeriod)) return 0;
     for (const EdgeSwings& e : {el, er}) {

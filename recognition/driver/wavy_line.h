@@ -10,11 +10,12 @@ void CleanProfile(std::int16_t* values, int count, int clip, bool despike);
 
 // The alternating maxima and minima of a profile: a maximum counts when the profile then falls
 // by STEP, a minimum when it then rises by STEP; the mean distances between successive ones
-// (0 with fewer than two).
+// (0 with fewer than two), and whether every such distance lies within half and twice its mean.
 struct EdgeSwings {
     int maxima = 0;
     int minima = 0;
     int maxPeriod = 0;
     int minPeriod = 0;
+    bool regular = true;
 };
 EdgeSwings WalkSwings(const std::int16_t* values, int count, int step);

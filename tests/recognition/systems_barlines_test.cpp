@@ -278,6 +278,21 @@ TEST(WavyLine, ASineEdgedLineIsWavyAStraightLineAndMismatchedPeriodsAreNot) {
             EXPECT_NEAR(rect.bottom, 500, 2) << c.what;
         }
     }
+    // a straight stroke crossed by the two lines of a hairpin, or edged with speckle, swings
+    // only once or twice or at random
+    for (const bool speckle : {false, true}) {
+        SyntheticPage straight = WavyPage(20, 20, 0);
+        if (speckle) {
+            straight.AddSpeckle(0.05, 7);
+        } else {
+            straight.FillRect(250, 300, 360, 302);
+            straight.FillRect(250, 330, 360, 332);
+        }
+        StaffPage page(straight.image());
+        Rect16 rect;
+        MakeRect16(&rect, 285, 190, 330, 510);
+        EXPECT_EQ(page.recognizer().IsWavyLineAt(&rect), 0) << (speckle ? "speckled" : "hairpin");
+    }
     // a rectangle wider than half its height fails at once
     SyntheticPage synthetic = WavyPage(20, 20);
     StaffPage page(synthetic.image());
@@ -305,6 +320,10 @@ TEST(WavyLine, ProfilesAreCleanedAndTheirSwingsCounted) {
     EXPECT_EQ(e.minima, 3);
     EXPECT_EQ(e.maxPeriod, 4);
     EXPECT_EQ(e.minPeriod, 4);
+    EXPECT_TRUE(e.regular);
+    // maxima 2, 9 and 2 rows apart are no steady period
+    const std::int16_t uneven[] = {0, 6, 0, 6, 0, 0, 0, 0, 0, 0, 0, 0, 6, 0, 6, 0};
+    EXPECT_FALSE(WalkSwings(uneven, 16, 2).regular);
 }
 
 // ---- LilyPond engravings
