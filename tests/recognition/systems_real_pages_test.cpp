@@ -1,6 +1,7 @@
 // Systems and barlines on real song pages (the lieder-dev songs rendered by MuseScore 3 into the
-// build, skipped where they cannot be): the systems found with exactly their staves and, of those,
-// the systems with the engraved number of bars hold the committed baseline, which may only rise.
+// build, skipped where they cannot be), straight and with 1 % speckle: the systems found with
+// exactly their staves and, of those, the systems with the engraved number of bars hold the
+// committed baseline, which may only rise.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include "images/image_files.h"
 #include "tests/recognition/engraved_staves.h"
 #include "tests/recognition/engraved_systems.h"
+#include "tests/recognition/page_variants.h"
 #include "tests/recognition/staff_page.h"
 #include "tests/recognition/stave_picture.h"
 #include "tests/support/real_songs.h"
@@ -45,14 +47,15 @@ std::map<std::string, Expected> Baseline() {
     while (std::getline(in, line)) {
         if (line.empty() || line[0] == '#') continue;
         std::istringstream fields(line);
-        std::string page;
+        std::string page, variant;
         Expected e;
-        if (fields >> page >> e.systems >> e.found >> e.barsExact) out[page] = e;
+        if (fields >> page >> variant >> e.systems >> e.found >> e.barsExact) out[page + " " + variant] = e;
     }
     return out;
 }
 
-// The page rendered, its staves and barlines found; false with the reason in ERROR.
+// The page rendered (speckled when SPECKLE), its staves and barlines found; false with the
+// reason in ERROR.
 struct ReadPage {
     imgtest::ListPtr pages;
     std::unique_ptr<lytest::StaffPage> page;
@@ -60,7 +63,7 @@ struct ReadPage {
     std::vector<int> bars;
 };
 
-bool Read(const SongPage& songPage, ReadPage* out, std::string* error) {
+bool Read(const SongPage& songPage, bool speckle, ReadPage* out, std::string* error) {
     const fs::path source = lytest::RealSongs::Find(songPage.song);
     if (source.empty()) {
         *error = std::string("no song ") + songPage.song;
@@ -74,7 +77,9 @@ bool Read(const SongPage& songPage, ReadPage* out, std::string* error) {
         *error = "cannot open " + rendered.image.string();
         return false;
     }
-    out->page = std::make_unique<lytest::StaffPage>(ly::GetImageAt(out->pages.get(), 0));
+    ly::RasterImage* image = ly::GetImageAt(out->pages.get(), 0);
+    if (speckle) lytest::SpecklePage(image, 0.01, 11);
+    out->page = std::make_unique<lytest::StaffPage>(image);
     out->page->recognizer().GetBarlines();
     out->engraved = lytest::EngravedStaves(rendered.svg);
     const auto bars = lytest::EngravedBars(rendered.svg.parent_path() / "truth.xml");
@@ -82,33 +87,35 @@ bool Read(const SongPage& songPage, ReadPage* out, std::string* error) {
     return true;
 }
 
-TEST(SystemsRealPages, SongPagesGiveTheirSystemsAndBars) {
+TEST(SystemsRealPages, SongPagesGiveTheirSystemsAndBarsStraightAndSpeckled) {
     const auto baseline = Baseline();
     ASSERT_FALSE(baseline.empty());
     if (const std::string missing = lytest::RealSongs::Missing(); !missing.empty()) GTEST_SKIP() << missing;
-    for (const SongPage& songPage : kSongPages) {
-        const std::string name = songPage.Name();
-        ReadPage read;
-        std::string error;
-        ASSERT_TRUE(Read(songPage, &read, &error)) << error;
-        const lytest::SystemTally t = lytest::MatchSystems(read.page->recognizer(), read.engraved, read.bars);
-        const auto it = baseline.find(name);
-        ASSERT_NE(it, baseline.end()) << name << " has no baseline";
-        std::string misses;
-        for (const std::string& miss : t.misses) misses += "\n  " + miss;
-        EXPECT_EQ(t.engraved, it->second.systems) << name;
-        EXPECT_GE(t.found, it->second.found) << name << misses;
-        EXPECT_GE(t.barsExact, it->second.barsExact) << name << misses;
-        if (t.found > it->second.found || t.barsExact > it->second.barsExact)
-            std::printf("%s improved: %d %d (raise the baseline)\n", name.c_str(), t.found, t.barsExact);
-    }
+    for (const SongPage& songPage : kSongPages)
+        for (const bool speckle : {false, true}) {
+            const std::string name = songPage.Name() + (speckle ? " speckled" : " straight");
+            ReadPage read;
+            std::string error;
+            ASSERT_TRUE(Read(songPage, speckle, &read, &error)) << error;
+            const lytest::SystemTally t =
+                lytest::MatchSystems(read.page->recognizer(), read.engraved, read.bars);
+            const auto it = baseline.find(name);
+            ASSERT_NE(it, baseline.end()) << name << " has no baseline";
+            std::string misses;
+            for (const std::string& miss : t.misses) misses += "\n  " + miss;
+            EXPECT_EQ(t.engraved, it->second.systems) << name;
+            EXPECT_GE(t.found, it->second.found) << name << misses;
+            EXPECT_GE(t.barsExact, it->second.barsExact) << name << misses;
+            if (t.found > it->second.found || t.barsExact > it->second.barsExact)
+                std::printf("%s improved: %d %d (raise the baseline)\n", name.c_str(), t.found, t.barsExact);
+        }
 }
 
 TEST(SystemsRealPages, APictureOfTheBarlinesFoundOnASongPage) {
     if (const std::string missing = lytest::RealSongs::Missing(); !missing.empty()) GTEST_SKIP() << missing;
     ReadPage read;
     std::string error;
-    ASSERT_TRUE(Read(kSongPages[1], &read, &error)) << error;
+    ASSERT_TRUE(Read(kSongPages[1], false, &read, &error)) << error;
     const CPageRecognizer& recognizer = read.page->recognizer();
     std::vector<lytest::PictureMark> marks;
     for (int s = 0; s < read.page->count(); ++s) {
