@@ -56,7 +56,8 @@ int CPageRecognizer::FindProfilePeaks(int threshold, const Rect16& rect, const s
 
 int CPageRecognizer::GetBarlines() {
     if (!staves_ || !barlines_ || !gapStrokes_) return 0;
-    const SIZE_T bytes = static_cast<SIZE_T>(std::max<int>(desc_.stride, 1)) * 16 + 16;
+    // 16 bytes a byte of a row: a 16-bit value for every column of the page
+    const SIZE_T bytes = static_cast<SIZE_T>(std::max<int>(desc_.stride, 1)) * 16;
     HGLOBAL handle = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes);
     auto* work = handle ? static_cast<std::int16_t*>(GlobalLock(handle)) : nullptr;
     if (!work) {
@@ -199,8 +200,11 @@ int CPageRecognizer::GetBarlines() {
     CompactAndPairBarlines();
     FindStaveGroupMarks();
     SetCurrentStave(0);
-    GlobalUnlock(handle);
-    GlobalFree(handle);
+    const BOOL stillLocked = GlobalUnlock(handle);
+    if (GlobalFree(handle) != nullptr || stillLocked) {
+        ly::NotifyRecognitionError(kStaffTextMemory, 0, MB_OK | MB_ICONERROR);
+        return 0;
+    }
     return 1;
 }
 

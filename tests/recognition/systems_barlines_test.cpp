@@ -11,8 +11,11 @@
 #include <vector>
 
 #include "images/image_files.h"
+#include "platform/globalmem.h"
+#include "platform/services.h"
 #include "recognition/driver/wavy_line.h"
 #include "tests/recognition/engraved_systems.h"
+#include "tests/recognition/recording_ui.h"
 #include "tests/recognition/staff_page.h"
 #include "tests/recognition/synthetic_page.h"
 #include "tests/support/test_support.h"
@@ -243,6 +246,28 @@ TEST(Barlines, TheMergedGapStrokesOfASystemStopAtAFullList) {
     CPageRecognizer& recognizer = read.page.recognizer();
     EXPECT_EQ(recognizer.GapStrokesOf(0)->Count(), BarlineList::kRecords) << Describe(read.page);
     for (int s = 0; s < 3; ++s) EXPECT_LE(recognizer.BarlinesOf(s)->Count(), BarlineList::kRecords);
+}
+
+TEST(Barlines, AWorkBufferThatCannotBeHadFailsTheStageWithItsMessageAndLeaksNothing) {
+    SyntheticPage synthetic = RepeatStave(false);
+    StaffPage page(synthetic.image());
+    ASSERT_EQ(page.count(), 1);
+    const SIZE_T bytes = static_cast<SIZE_T>(page.recognizer().Page().stride) * 16;
+    lytest::RecordingUi ui;
+    ly::ScopedService<ly::RecognitionUiService> installed(&ui);
+    const std::size_t blocks = ly::GlobalBlockCount();
+    {
+        ly::ScopedGlobalAllocFailure failing(-1);
+        ly::SetGlobalAllocFailurePredicate([&](SIZE_T size) { return size == bytes; });
+        EXPECT_EQ(page.recognizer().GetBarlines(), 0);
+    }
+    EXPECT_EQ(ly::GlobalBlockCount(), blocks);
+    ASSERT_EQ(ui.texts.size(), 1u);
+    EXPECT_EQ(ui.texts[0], 24646u);
+    EXPECT_EQ(ui.shown[0], "Get barlines: Not enough memory");
+    EXPECT_EQ(ui.captions[0], 24642u);
+    EXPECT_EQ(page.recognizer().GetBarlines(), 1);  // with memory the stage runs
+    EXPECT_EQ(page.recognizer().BarlinesOf(0)->Count(), 7);
 }
 
 // ---- the wavy vertical line test
