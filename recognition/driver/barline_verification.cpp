@@ -149,8 +149,9 @@ void CPageRecognizer::WriteBarlineRecord(BarlineRecord* record, int x, int width
     // one bar line then agree whichever stage found them.
     int top = 0, bottom = 0;
     LinesAt(*staves_->currentStave, x, &top, &bottom);
-    record->left = static_cast<std::int16_t>(x);
-    record->right = static_cast<std::int16_t>(x + width);
+    // (the width measured about the core may reach past the stroke's end: kept on the page)
+    record->left = static_cast<std::int16_t>(std::clamp(x, 0, Width()));
+    record->right = static_cast<std::int16_t>(std::clamp<int>(x + width, record->left, Width()));
     record->top = static_cast<std::int16_t>(std::max(0, top - unit_));
     record->bottom = static_cast<std::int16_t>(std::min(Height(), bottom + unit_));
 }

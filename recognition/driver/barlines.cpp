@@ -161,7 +161,7 @@ int CPageRecognizer::GetBarlines() {
         // The barlines the system pass traced through the gaps are the stave's; its own
         // verification adds those that do not cross a gap (an engraver may join only some bars of
         // a system) where a neighbouring stave of the system found one at the same place too.
-        std::vector<BarlineList> own(static_cast<std::size_t>(s - first + 1));
+        std::vector<BarlineList> own(static_cast<std::size_t>(s - first + 1), BarlineList{});
         auto traced = [&](int z) {
             return staves[z].columnCount > 0 && (staves[z].barlinePass & kPassSystemDone);
         };
@@ -182,7 +182,7 @@ int CPageRecognizer::GetBarlines() {
         };
         for (int z = first; z <= s; ++z) {
             if (!traced(z)) continue;
-            BarlineList confirmed;
+            BarlineList confirmed{};
             confirmed.Reset();
             const BarlineList& list = own[static_cast<std::size_t>(z - first)];
             for (int i = 1; i < list.Count(); ++i)
@@ -227,6 +227,7 @@ void CPageRecognizer::VerifyStaveBarlines(int s, std::int16_t* work, BarlineList
     for (;
          p < peaks && index < BarlineList::kRecords && peaks_[2 + 2 * p] <= start - (unit + 2) / 4 - 2 * unit;
          ++p, ++index) {
+        list[index] = BarlineRecord{};  // a rejected candidate's record holds what was measured, or nothing
         if (peaks_[3 + 2 * p] < 1000) VerifyBarline(p, index, tolerance, &list[index]);
         list[index].kind = 0;
     }
@@ -239,10 +240,7 @@ void CPageRecognizer::VerifyStaveBarlines(int s, std::int16_t* work, BarlineList
             list[index].kind = kBarStartMark;
         } else {
             list[index].kind = kBarOpening;
-            if (peaks_[3 + 2 * p] > 2 * unit) {
-                list[index].left = static_cast<std::int16_t>(start);
-                list[index].right = static_cast<std::int16_t>(start + unit);
-            }
+            if (peaks_[3 + 2 * p] > 2 * unit) WriteBarlineRecord(&list[index], start, unit);
         }
         ++index;
     }

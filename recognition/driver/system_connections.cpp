@@ -177,7 +177,7 @@ void CPageRecognizer::AlignGapStrokes() {
             return r.left + (r.top - head.columns[0].y[0]) / head.topDrift;
         };
         std::vector<int> next(static_cast<std::size_t>(end), 1);
-        BarlineList merged;
+        BarlineList merged{};
         merged.Reset();
         int count = 1, lastX = -100000;
         const int matching = end - first >= 3 ? unit + unit / 2 : unit;
