@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/song_benchmarks.h"
+#include "bench/twelve_stave_pages.h"
 #include "images/image_files.h"
 #include "images/raster_image.h"
 #include "recognition/driver/page_recognizer.h"
@@ -31,41 +33,8 @@
 
 namespace {
 
-struct ImageDeleter {
-    void operator()(ly::RasterImage* image) const { ly::FreeImage(image); }
-};
-using Image = std::unique_ptr<ly::RasterImage, ImageDeleter>;
-
-Image Copy(const ly::RasterImage* source) {
-    Image copy(ly::NewEmptyImage());
-    ly::CopyImage(copy.get(), source);
-    return copy;
-}
-
-Image SyntheticA4() { return Image(lytest::SyntheticPage::MusicPage(2480, 3508, 12, 3).Release()); }
-
-// A page of a real song with twelve staves (the second of 02-Chausson), rendered into the build;
-// none where it cannot be rendered.
-Image RealA4() {
-    lytest::RealSongs::Page rendered;
-    std::string error;
-    const auto source = lytest::RealSongs::Find("02-Chausson");
-    if (!lytest::RealSongs::Missing().empty() || source.empty() ||
-        !lytest::RealSongs::RenderPage(source, 1, &rendered, &error))
-        return {};
-    int code = 0;
-    ly::ImageShell* pages = ly::OpenImageFileBilevel(rendered.image.string(), false, &code);
-    Image page;
-    if (pages && ly::GetImageCount(pages) > 0) page = Copy(ly::GetImageAt(pages, 0));
-    ly::FreeImageList(pages);
-    return page;
-}
-
-const ly::RasterImage* Page(int which) {
-    static Image synthetic = SyntheticA4();
-    static Image real = RealA4();
-    return which == 0 ? synthetic.get() : real.get();
-}
+using lybench::Copy;
+using lybench::Image;
 
 // A recognition page (ink clear) with its description.
 struct RecognitionPage {
@@ -80,7 +49,7 @@ struct RecognitionPage {
 // RANGE(0): the synthetic (0) or the real page (1); RANGE(1): 1 for the whole stage, the run
 // lists built each time, 0 for the staff lines and staves found on built run lists.
 void StaffDetectionA4(benchmark::State& state) {
-    const ly::RasterImage* ink = Page(static_cast<int>(state.range(0)));
+    const ly::RasterImage* ink = lybench::TwelveStavePage(static_cast<int>(state.range(0)));
     if (!ink) {
         state.SkipWithError("no page (the real song page cannot be rendered here)");
         return;
@@ -217,40 +186,18 @@ void PrintRow(const std::string& name, const Tally& t) {
         t.turnedRetry / 2.0, t.extra, t.skewMissed, t.worstSpacing, t.worstLine);
 }
 
-void RealSong(benchmark::State& state, std::filesystem::path source) {
-    lytest::RealSongs::Song song;
-    std::string error;
-    if (!lytest::RealSongs::Render(source, &song, &error)) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
-    Tally t;
-    for (auto _ : state) t = MeasureSong(song);
-    Total().Add(t);
-    Report(state, t);
-    PrintRow(source.stem().string(), t);
-}
-
-void AllSongs(benchmark::State& state) {
-    for (auto _ : state) {
-    }
-    Report(state, Total());
-    PrintRow("all songs", Total());
-}
-
-// One benchmark a song, then the totals; nothing where the songs cannot be rendered.
-const bool registered = [] {
-    if (const std::string missing = lytest::RealSongs::Missing(); !missing.empty()) {
-        std::fprintf(stderr, "real songs left out: %s\n", missing.c_str());
-        return false;
-    }
-    for (const auto& source : lytest::RealSongs::Sources())
-        benchmark::RegisterBenchmark(("StaffDetectionSong/" + source.stem().string().substr(0, 2)).c_str(),
-                                     RealSong, source)
-            ->Iterations(1)
-            ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("StaffDetectionSong/all", AllSongs)->Iterations(1);
-    return true;
-}();
+const bool registered = lybench::RegisterSongBenchmarks(
+    "StaffDetectionSong",
+    [](benchmark::State& state, const lytest::RealSongs::Song& song, const std::filesystem::path& source) {
+        Tally t;
+        for (auto _ : state) t = MeasureSong(song);
+        Total().Add(t);
+        Report(state, t);
+        PrintRow(source.stem().string(), t);
+    },
+    [](benchmark::State& state) {
+        Report(state, Total());
+        PrintRow("all songs", Total());
+    });
 
 }  // namespace

@@ -1,6 +1,7 @@
-// Staff detection on any page: the input draws staves (some cut, slanted or thick), blocks and
-// strokes on a page of its own size and resolution and flips pixels; the staff stage must end
-// without a fault or a hang with a stave list that keeps its shape.
+// Staff detection, systems and barlines on any page: the input draws staves (some cut, slanted or
+// thick), blocks, strokes and tall thin strokes across staves on a page of its own size and
+// resolution and flips pixels; the staff and barline stages must end without a fault or a hang
+// with a stave list and barline lists that keep their shape.
 #include <algorithm>
 #include <memory>
 
@@ -49,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!ink) return 0;
     ly::SetImageXDpi(ink.get(), dpi);
     while (in.Left()) {
-        switch (in.Next() % 4) {
+        switch (in.Next() % 5) {
             case 0: {  // a stave: left, top, length, spacing, thickness, slope (a step every SLOPE px)
                 const int left = in.Next16() % width, top = in.Next16() % height,
                           length = in.Next16() % width;
@@ -73,6 +74,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 }
                 break;
             }
+            case 4:  // a barline or bracket: thin and tall
+                Fill(ink.get(), in.Next16() % width, in.Next16() % height, 1 + in.Next() % 12,
+                     in.Next16() % height);
+                break;
             default: {  // flipped pixels
                 const int n = in.Next();
                 for (int i = 0; i < n; ++i) {
@@ -97,6 +102,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (int c = r.columnCount; c < StaveRecord::kColumns; ++c)
             lyfuzz::Check(r.columns[c].x == 0 && r.columns[c].y[0] == 0, "columns beyond the count are zero");
         lyfuzz::Check(r.startX == r.columns[0].x && r.endX == r.Last().x, "the ends are the outer columns");
+    }
+    if (!page.result()) return 0;
+    lyfuzz::Check(page.recognizer().GetBarlines() == 1, "the barline stage ends");
+    for (int s = 0; s < list->count; ++s) {
+        const BarlineList& bars = *page.recognizer().BarlinesOf(s);
+        lyfuzz::Check(bars.Count() >= 1 && bars.Count() <= BarlineList::kRecords,
+                      "a barline list keeps its size");
+        for (int i = 1; i < bars.Count(); ++i) {
+            const BarlineRecord& b = bars[i];
+            lyfuzz::Check(b.kind != 0, "no empty record is left");
+            lyfuzz::Check(b.left >= 0 && b.left <= b.right && b.right <= width,
+                          "a barline lies across the page");
+            lyfuzz::Check(b.top >= 0 && b.top <= b.bottom && b.bottom <= height,
+                          "a barline lies down the page");
+        }
     }
     return 0;
 }

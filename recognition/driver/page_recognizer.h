@@ -7,8 +7,10 @@
 // thresholds are multiples of the unit (max(1, dpi >> 6), 4 at 300 dpi) and the sixth (dpi / 6,
 // 50 at 300 dpi). Integer divisions truncate toward zero.
 #include <cstdint>
+#include <vector>
 
 #include "platform/globalmem.h"
+#include "recognition/driver/barline_list.h"
 #include "recognition/driver/rle_image.h"
 #include "recognition/driver/staff_line_list.h"
 #include "recognition/driver/stave_candidate.h"
@@ -26,6 +28,10 @@ inline constexpr UINT kStaffTextBarlines = 24654;
 inline constexpr UINT kStaffTextGapStrokes = 24655;
 inline constexpr UINT kStaffCaptionWarning = 24597;
 inline constexpr UINT kStaffTextTooManyStaves = 24728;
+// ... and of the system and barline stages.
+inline constexpr UINT kSystemsTextMemory = 24641;
+inline constexpr UINT kSystemsCaptionError = 24642;
+inline constexpr UINT kBarlinesTextMemory = 24646;
 
 // Bytes of the per-page lists of barlines and of gap strokes (one 1,500-byte list per stave).
 inline constexpr SIZE_T kBarlineListBytes = 1500;
@@ -86,8 +92,73 @@ public:
     // Splits one system interrupted by a wide blank band into two side-by-side systems; 0 when
     // its work buffer cannot be had.
     int SplitSideBySideSystems();
-    // Links the staves into systems; 1, or 0 when it failed.
+    // Links the staves into systems (system links, barline grouping, starts and ends moved to
+    // the strokes joining them); 1, or 0 when its memory failed.
     int GetSystems();
+    // Links the right ends of every pair of a page made only of two-stave systems when most
+    // pairs showed such a link.
+    void PairTwoStaveSystems();
+
+    // The barline stage: every stave's barline list and gap-stroke list, the grouping and
+    // barline-pass bits and the group marks; 1, or 0 when its memory failed.
+    int GetBarlines();
+    // Stave S's barline list and the list of strokes in the gap above it.
+    BarlineList* BarlinesOf(int s) const { return reinterpret_cast<BarlineList*>(barlines_) + s; }
+    BarlineList* GapStrokesOf(int s) const { return reinterpret_cast<BarlineList*>(gapStrokes_) + s; }
+    // The runs of PROFILE (index 0 = RECT's left column) at or above THRESHOLD into PEAKS (word 0
+    // twice the number of peaks, word 1 zero, then x and width of each, at most 99); answers
+    // word 0.
+    int FindProfilePeaks(int threshold, const Rect16& rect, const std::int16_t* profile,
+                         std::int16_t* peaks) const;
+    // The barline candidates of stave S verified one by one into TARGET (WORK: the profile
+    // buffer); TARGET stays as it was when the stave has no candidate.
+    void VerifyStaveBarlines(int s, std::int16_t* work, BarlineList* target);
+    // Inserts the barlines of MORE not within two units of one of LIST, in order of x.
+    void MergeBarlines(BarlineList* list, const BarlineList& more) const;
+    // Thin or thick for every barline index of the staves FIRST .. END - 1 (one system).
+    int ClassifyBarlineWidths(int first, int end);
+    // Drops the empty records of every list and marks repeat dots beside close pairs.
+    void CompactAndPairBarlines();
+    // The rectangle every barline step profiles for STAVE.
+    Rect16 StaveRectangle(const StaveRecord& stave) const;
+    // The stave's column threshold: the ink of a column that crosses only the five lines.
+    int StaveColumnThreshold(const StaveRecord& stave, std::int16_t* work, std::int16_t* histogram) const;
+
+    // Barline verification of peak PEAK of the page's peak list for the stave at the cursor:
+    // the kind (0 rejected, 1 start mark, 2 thin, 4 thick), RECORD's rectangle written whenever
+    // a stroke was measured. RECORDINDEX is RECORD's place in its list.
+    int VerifyBarline(int peak, int recordIndex, int tolerance, BarlineRecord* record);
+    int VerifyLoneStaveBarline(int peak, int recordIndex, int tolerance, BarlineRecord* record);
+    // The stroke measures over PROFILE (index 0 = RECT's left column); see barline_verification.cpp.
+    int MeasureBarlineWidth(const Rect16& rect, int lowLevel, int reference, int* x, int* width,
+                            const std::int16_t* profile) const;
+    int MeasureStroke(const Rect16& rect, int level, int maximum, int mean, int* x, int* width,
+                      const std::int16_t* profile, bool zeroWhenNone = false) const;
+    int MeasureStrokeWidthClass(const Rect16& rect, int level, int* x, int* width,
+                                const std::int16_t* profile) const;
+    // Sets the repeat-dot bit of RECORD (of the stave at the cursor) when dots stand beside it.
+    void FindRepeatDots(BarlineRecord* record, int direction, int pattern);
+
+    // System connections.
+    // The code (0 none; 2 thin, 4 thick crossing the gap; 1, 3, 5, 6 partial) of peak PEAK of a
+    // gap profile above the stave at the cursor.
+    int ClassifyGapStroke(int peak, int recordIndex, int tolerance, BarlineRecord* record);
+    // Positive when a connector joining STAVE to a neighbour stands in RECT.
+    int TestStaveConnector(const StaveRecord& stave, const Rect16& rect, int level);
+    void AlignGapStrokes();
+    void GroupSystemBarlines();
+    void BuildSystemBarlines(int first, int end, int mode);
+    // Traces STROKE through the staves FIRST .. END - 1; 1 when it was accepted.
+    int TraceSystemBarline(const BarlineRecord& stroke, int first, int end, int mode);
+    void FindStaveGroupMarks();
+
+    // The wavy vertical line test: 1 when RECT holds a wavy vertical line (RECT narrowed to it).
+    int IsWavyLine(Rect16* rect, std::int16_t* buffer, int bufferLength, int maxPeriod) const;
+    // The same with the recogniser's own buffer and a largest period of a fifth of the height.
+    int IsWavyLineAt(Rect16* rect);
+    // The edges of the ink of ROW between *LEFT and *RIGHT (exclusive): its first ink column and
+    // the end of its last run; both -1 when the row has none there or its ink reaches a side.
+    void RowInkEdges(int row, int* left, int* right) const;
 
     // Staff-line detection over the row runs. Each answers as described beside it.
     // The lines crossing the page's central window: the count word, or -1 when more than 198.
@@ -151,6 +222,24 @@ private:
     // RECORD made from the five-line CANDIDATE; true when it is an acceptable stave.
     bool StaveAcceptable(const StaveCandidate& candidate, StaveRecord* record) const;
 
+    // The y of lines 1 and 5 of STAVE at X.
+    void LinesAt(const StaveRecord& stave, int x, int* top, int* bottom) const;
+    // The verifiers' window of peak PEAK for the stave at the cursor.
+    Rect16 VerifierWindow(int peak, int tolerance) const;
+    // Both verifiers: LONE for a stave alone in its system.
+    int VerifyCandidate(int peak, int recordIndex, int tolerance, bool lone, BarlineRecord* record);
+    // The through-stroke stage shared by both verifiers: the kind, or -1 when it did not decide.
+    int ThroughStroke(int peak, int recordIndex, int tolerance, bool lone, BarlineRecord* record);
+    // The clean-ends and strip tests of an accepted stroke; false when the stroke runs on.
+    bool StrokeEndsClean(int x, int width, int top, int bottom, int tolerancePeak) const;
+    // Places the barline stage's stroke of X, WIDTH on the stave at the cursor.
+    void WriteBarlineRecord(BarlineRecord* record, int x, int width) const;
+    int CurrentStaveIndex() const { return staves_ ? staves_->current : 0; }
+    void SetCurrentStave(int s) {
+        staves_->current = s;
+        staves_->currentStave = staves_->staves + s;
+    }
+
     std::int16_t resolution_ = 0;
     std::int16_t unit_ = 0;
     std::int16_t sixth_ = 0;
@@ -166,4 +255,9 @@ private:
     // The small projection buffer of the end steps, while staff lines are found.
     HLOCAL smallProjection_ = nullptr;
     int smallProjectionBytes_ = 0;
+    // The barline stage's peak list and the verifiers' profile buffer.
+    std::int16_t peaks_[200] = {};
+    std::int16_t profile_[2000] = {};
+    // The wavy-line test's buffer, grown to twice the tallest candidate.
+    std::vector<std::int16_t> wavyBuffer_;
 };

@@ -319,15 +319,6 @@ int CPageRecognizer::MeasureSkew() {
     return measure;
 }
 
-int CPageRecognizer::GetSystems() {
-    // Every stave stands alone until the system pass links them.
-    for (int s = 0; s < staves_->count; ++s) {
-        StaveRecord& stave = staves_->staves[s];
-        stave.systemLinks = stave.barlineGroup = stave.barlinePass = 0;
-    }
-    return 1;
-}
-
 namespace {
 
 // COLUMN taken to X with the stave's lines there.

@@ -258,6 +258,7 @@ TEST(StaffDetection, MemoryThatCannotBeHadFailsThePageWithItsMessageAndLeaksNoth
         {kPageBarlineBytes, 0, 24643, 0, 0},          // barline lists
         {sizeof(StaffLineList), 0, 24649, 24648, 0},  // staff-line list
         {2500, 0, 24643, 0, 0},                       // small projection buffer
+        {1240 * 2, 1, 24641, 24642, 3},               // the system pass: no systems, the staves stay
         {1754 * 2, 1, 24649, 24648, 3},               // column fitting: skipped, the staves stay
         {20000, 1, 0, 0, 3},                          // the split's work buffer: no split, no message
     };

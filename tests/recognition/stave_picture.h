@@ -1,7 +1,8 @@
 #pragma once
 // A picture of found staves over their page, for people: the page in grey, every found stave's
 // five lines drawn through its columns in red with its start and end in blue, and the engraved
-// lines (when known) in green. A part of the page, reduced by a whole factor.
+// lines (when known) in green, and marks (barlines found) as outlined rectangles. A part of the
+// page, reduced by a whole factor.
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -20,9 +21,15 @@ struct PictureArea {
     int reduce = 1;                                // page pixels per picture pixel
 };
 
+// A rectangle of page pixels (right and bottom exclusive) outlined in COLOUR (0xAARRGGBB).
+struct PictureMark {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    std::uint32_t colour = 0xFFFF00FFu;
+};
+
 inline bool SaveStavePicture(const ly::RasterImage* inkPage, const StaveRecord* staves, int count,
                              const std::vector<EngravedStave>& engraved, const std::string& path,
-                             PictureArea area = {}) {
+                             PictureArea area = {}, const std::vector<PictureMark>& marks = {}) {
     const int pageW = ly::GetImageWidth(inkPage), pageH = ly::GetImageHeight(inkPage);
     if (area.width <= 0 || area.height <= 0) area = {0, 0, pageW, pageH, area.reduce};
     const int r = std::max(1, area.reduce);
@@ -62,6 +69,16 @@ inline bool SaveStavePicture(const ly::RasterImage* inkPage, const StaveRecord* 
              y += 1) {
             plot(st.startX, y, kBlue);
             plot(st.endX, y, kBlue);
+        }
+    }
+    for (const PictureMark& m : marks) {
+        for (int x = m.left; x < std::max(m.right, m.left + 1); x += std::max(1, r / 2)) {
+            plot(x, m.top, m.colour);
+            plot(x, m.bottom - 1, m.colour);
+        }
+        for (int y = m.top; y < m.bottom; y += std::max(1, r / 2)) {
+            plot(m.left, y, m.colour);
+            plot(std::max(m.left, m.right - 1), y, m.colour);
         }
     }
     CBitmap bitmap;
