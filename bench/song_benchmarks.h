@@ -41,4 +41,26 @@ bool RegisterSongBenchmarks(const std::string& prefix, Run run, All all) {
     return true;
 }
 
+// RegisterSongBenchmarks for a measure that gives each song a TALLY (a type with Add):
+// MEASURE(song, source) measures one song, REPORT(state, tally) sets the counters and
+// PRINT(name, tally) prints a row; PREFIX/all shows the songs' total.
+template <class Tally, class Measure, class Report, class Print>
+bool RegisterSongTallies(const std::string& prefix, Measure measure, Report report, Print print) {
+    static Tally total;
+    return RegisterSongBenchmarks(
+        prefix,
+        [measure, report, print](benchmark::State& state, const lytest::RealSongs::Song& song,
+                                 const std::filesystem::path& source) {
+            Tally t;
+            for (auto _ : state) t = measure(song, source);
+            total.Add(t);
+            report(state, t);
+            print(source.stem().string(), t);
+        },
+        [report, print](benchmark::State& state) {
+            report(state, total);
+            print("all songs", total);
+        });
+}
+
 }  // namespace lybench

@@ -105,11 +105,6 @@ struct Tally {
     }
 };
 
-Tally& Total() {
-    static Tally total;
-    return total;
-}
-
 lytest::StaveMatch Detect(const ly::RasterImage* page, const std::vector<lytest::EngravedStave>& engraved,
                           int* skew, double* seconds) {
     const auto start = std::chrono::steady_clock::now();
@@ -186,18 +181,11 @@ void PrintRow(const std::string& name, const Tally& t) {
         t.turnedRetry / 2.0, t.extra, t.skewMissed, t.worstSpacing, t.worstLine);
 }
 
-const bool registered = lybench::RegisterSongBenchmarks(
+const bool registered = lybench::RegisterSongTallies<Tally>(
     "StaffDetectionSong",
-    [](benchmark::State& state, const lytest::RealSongs::Song& song, const std::filesystem::path& source) {
-        Tally t;
-        for (auto _ : state) t = MeasureSong(song);
-        Total().Add(t);
-        Report(state, t);
-        PrintRow(source.stem().string(), t);
+    [](const lytest::RealSongs::Song& song, const std::filesystem::path&) {
+        return MeasureSong(song);
     },
-    [](benchmark::State& state) {
-        Report(state, Total());
-        PrintRow("all songs", Total());
-    });
+    Report, PrintRow);
 
 }  // namespace

@@ -71,11 +71,6 @@ struct Tally {
     }
 };
 
-Tally& Total() {
-    static Tally total;
-    return total;
-}
-
 Tally MeasureSong(const lytest::RealSongs::Song& song, const std::string& name) {
     Tally t;
     const auto bars = lytest::EngravedBars(song.xml);
@@ -124,18 +119,11 @@ void PrintRow(const std::string& name, const Tally& t) {
         t.speckledFound, t.speckledExact);
 }
 
-const bool registered = lybench::RegisterSongBenchmarks(
+const bool registered = lybench::RegisterSongTallies<Tally>(
     "SystemsSong",
-    [](benchmark::State& state, const lytest::RealSongs::Song& song, const std::filesystem::path& source) {
-        Tally t;
-        for (auto _ : state) t = MeasureSong(song, source.stem().string().substr(0, 12));
-        Total().Add(t);
-        Report(state, t);
-        PrintRow(source.stem().string(), t);
+    [](const lytest::RealSongs::Song& song, const std::filesystem::path& source) {
+        return MeasureSong(song, source.stem().string().substr(0, 12));
     },
-    [](benchmark::State& state) {
-        Report(state, Total());
-        PrintRow("all songs", Total());
-    });
+    Report, PrintRow);
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "fuzz/drawn_page.h"
 #include "fuzz/fuzz_target.h"
 #include "recognition/driver/stave_column_threshold.h"
 #include "recognition/symbols/recognized_mask.h"
@@ -17,32 +18,9 @@
 
 namespace {
 
-struct PageDeleter {
-    void operator()(ly::RasterImage* image) const { ly::FreeImage(image); }
-};
-
-// Reads the input a byte at a time (0 when it is used up).
-class Bytes {
-public:
-    Bytes(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-    int Next() { return at_ < size_ ? data_[at_++] : 0; }
-    int Next16() { return Next() | Next() << 8; }
-    bool Left() const { return at_ < size_; }
-
-private:
-    const std::uint8_t* data_;
-    std::size_t size_;
-    std::size_t at_ = 0;
-};
-
-void Fill(ly::RasterImage* page, int x, int y, int w, int h) {
-    const int width = ly::GetImageWidth(page), height = ly::GetImageHeight(page);
-    x = std::clamp(x, 0, width);
-    y = std::clamp(y, 0, height);
-    w = std::clamp(w, 0, width - x);
-    h = std::clamp(h, 0, height - y);
-    if (w > 0 && h > 0) ly::FillBilevelRect(page, x, y, w, h, 1);
-}
+using lyfuzz::Bytes;
+using lyfuzz::Fill;
+using lyfuzz::PageDeleter;
 
 // Ink on the recognition page (ink clear).
 bool Ink(const ly::RasterImage* page, int x, int y) {
@@ -80,8 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 const int n = in.Next();
                 for (int k = 0; k < n; ++k) {
                     const int x = in.Next16() % width, y = in.Next16() % height;
-                    std::uint8_t* row = ly::GetImageRow(ink.get(), y);
-                    row[x >> 3] ^= static_cast<std::uint8_t>(0x80 >> (x & 7));
+                    lyfuzz::Flip(ink.get(), x, y);
                 }
             }
         }

@@ -889,6 +889,24 @@ void CScrollBar::GetScrollRange(LPINT minPos, LPINT maxPos) const {
 void CScrollBar::SetScrollRange(int minPos, int maxPos, BOOL redraw) {
     ::SetScrollRange(m_hWnd, SB_CTL, minPos, maxPos, redraw);
 }
+bool CScrollBar::TargetOf(UINT code, UINT pos, int line, int page, int* target) const {
+    int low = 0, high = 0;
+    GetScrollRange(&low, &high);
+    long long value = GetScrollPos();
+    switch (code) {
+        case SB_LINELEFT: value -= line; break;
+        case SB_LINERIGHT: value += line; break;
+        case SB_PAGELEFT: value -= page; break;
+        case SB_PAGERIGHT: value += page; break;
+        case SB_THUMBPOSITION:
+        case SB_THUMBTRACK: value = static_cast<int>(pos); break;
+        case SB_LEFT: value = low; break;
+        case SB_RIGHT: value = high; break;
+        default: return false;
+    }
+    if (target) *target = static_cast<int>(std::clamp<long long>(value, low, high));
+    return true;
+}
 void CScrollBar::ShowScrollBar(BOOL show) { ::ShowWindow(m_hWnd, show ? SW_SHOW : SW_HIDE); }
 BOOL CScrollBar::EnableScrollBar(UINT arrows) { return ::EnableScrollBar(m_hWnd, SB_CTL, arrows); }
 BOOL CScrollBar::SetScrollInfo(LPSCROLLINFO info, BOOL redraw) {

@@ -891,6 +891,9 @@ public:
     BOOL SetScrollInfo(LPSCROLLINFO info, BOOL redraw = TRUE);
     BOOL GetScrollInfo(LPSCROLLINFO info, UINT mask = SIF_ALL) const;
     int GetScrollLimit() const;
+    // Where scroll CODE (SB_LINELEFT ... SB_RIGHT) takes the thumb, within the range: a line is
+    // LINE units, a page PAGE, POS the thumb's place for the thumb codes. False for other codes.
+    bool TargetOf(UINT code, UINT pos, int line, int page, int* target) const;
 };
 
 // Device contexts of a window: the paint (between BeginPaint and EndPaint, for WM_PAINT), the

@@ -313,33 +313,12 @@ void CMidiEventList::MapCommands() {
         if (hooks->fileSettings(*part, m_pTrack, this, values))
             ApplyMidiFileSettings(*part, m_pTrack, values);
     });
-    MapCommand(kUndo, [this] {
-        if (const auto hooks = ly::GetMidiViewHooks(); hooks && hooks->undoRedo)
-            hooks->undoRedo(GetDocument(), false);
-    });
-    MapCommand(kRedo, [this] {
-        if (const auto hooks = ly::GetMidiViewHooks(); hooks && hooks->undoRedo)
-            hooks->undoRedo(GetDocument(), true);
-    });
-    const auto undoState = [this](bool redo) {
-        return [this, redo](CCmdUI* ui) {
-            ly::IMidiDocument* document = GetMidiDocument();
-            CUndoList* steps = document ? document->GetUndoList() : nullptr;
-            ui->Enable(steps && (redo ? steps->CanRedo() : steps->CanUndo()) ? TRUE : FALSE);
-        };
-    };
-    MapUpdateUI(kUndo, undoState(false));
-    MapUpdateUI(kRedo, undoState(true));
-    MapCommand(kUndoList, [this] {
-        if (const auto hooks = ly::GetMidiViewHooks(); hooks && hooks->undoRedoList)
-            hooks->undoRedoList(this, false);
-    });
-    MapCommand(kRedoList, [this] {
-        if (const auto hooks = ly::GetMidiViewHooks(); hooks && hooks->undoRedoList)
-            hooks->undoRedoList(this, true);
-    });
-    MapUpdateUI(kUndoList, undoState(false));
-    MapUpdateUI(kRedoList, undoState(true));
+    for (const bool redo : {false, true}) {
+        MapCommand(redo ? kRedo : kUndo, [this, redo] { OnUndoCommand(this, redo, false); });
+        MapCommand(redo ? kRedoList : kUndoList, [this, redo] { OnUndoCommand(this, redo, true); });
+        for (const UINT id : {redo ? kRedo : kUndo, redo ? kRedoList : kUndoList})
+            MapUpdateUI(id, [this, redo](CCmdUI* ui) { OnUpdateUndoCommand(ui, redo); });
+    }
     // The grid's changed selection reaches the other views.
     MapControl(CMidiEventListBox::kSelChange, CMidiEventListBox::kId, [this] {
         if (ly::IMidiDocument* document = GetMidiDocument())

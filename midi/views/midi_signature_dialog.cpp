@@ -119,36 +119,9 @@ void CMidiSignatureDialog::OnHScroll(UINT code, UINT pos, CScrollBar* bar) {
         CDialog::OnHScroll(code, pos, bar);
         return;
     }
-    int low = kTempoLow, high = kTempoHigh;
-    bar->GetScrollRange(&low, &high);
-    long long value = bar->GetScrollPos();
-    switch (code) {
-        case SB_LINELEFT:
-            value -= 1;
-            break;
-        case SB_LINERIGHT:
-            value += 1;
-            break;
-        case SB_PAGELEFT:
-            value -= 10;
-            break;
-        case SB_PAGERIGHT:
-            value += 10;
-            break;
-        case SB_THUMBPOSITION:
-        case SB_THUMBTRACK:
-            value = static_cast<int>(pos);
-            break;
-        case SB_LEFT:
-            value = low;
-            break;
-        case SB_RIGHT:
-            value = high;
-            break;
-        default:
-            return;
-    }
-    ShowTempo(static_cast<std::int32_t>(std::clamp<long long>(value, low, high)));
+    int value = 0;
+    if (!bar->TargetOf(code, pos, 1, 10, &value)) return;
+    ShowTempo(value);
 }
 
 bool CMidiSignatureDialog::ReadBack() {

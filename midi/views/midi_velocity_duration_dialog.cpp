@@ -108,34 +108,7 @@ void CMidiVelocityDurationDialog::OnHScroll(UINT code, UINT pos, CScrollBar* bar
         CDialog::OnHScroll(code, pos, bar);
         return;
     }
-    int low = 0, high = 0;
-    bar->GetScrollRange(&low, &high);
-    long long value = bar->GetScrollPos();
-    switch (code) {
-        case SB_LINELEFT:
-            value -= 1;
-            break;
-        case SB_LINERIGHT:
-            value += 1;
-            break;
-        case SB_PAGELEFT:
-            value -= 10;
-            break;
-        case SB_PAGERIGHT:
-            value += 10;
-            break;
-        case SB_THUMBPOSITION:
-        case SB_THUMBTRACK:
-            value = static_cast<int>(pos);
-            break;
-        case SB_LEFT:
-            value = low;
-            break;
-        case SB_RIGHT:
-            value = high;
-            break;
-        default:
-            return;
-    }
-    Show(*percent, static_cast<int>(std::clamp<long long>(value, low, high)));
+    int value = 0;
+    if (!bar->TargetOf(code, pos, 1, 10, &value)) return;
+    Show(*percent, value);
 }

@@ -11,6 +11,7 @@
 #include "midi/views/midi_per_track_view.h"
 #include "midi/views/midi_view_hooks.h"
 #include "operations/properties.h"
+#include "operations/undo_list.h"
 #include "platform/cmdtarget.h"
 
 namespace {
@@ -99,4 +100,20 @@ void CMidiView::OnSelectCommand() {
     CMidi* midi = GetMidi();
     const auto hooks = ly::GetMidiViewHooks();
     if (midi && hooks && hooks->selection) hooks->selection(*midi, *this);
+}
+
+void CMidiView::OnUndoCommand(CView* view, bool redo, bool list) {
+    const auto hooks = ly::GetMidiViewHooks();
+    if (!hooks) return;
+    if (list) {
+        if (hooks->undoRedoList) hooks->undoRedoList(view, redo);
+    } else if (hooks->undoRedo) {
+        hooks->undoRedo(view->GetDocument(), redo);
+    }
+}
+
+void CMidiView::OnUpdateUndoCommand(CCmdUI* ui, bool redo) {
+    ly::IMidiDocument* document = GetMidiDocument();
+    CUndoList* steps = document ? document->GetUndoList() : nullptr;
+    ui->Enable(steps && (redo ? steps->CanRedo() : steps->CanUndo()) ? TRUE : FALSE);
 }

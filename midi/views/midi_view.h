@@ -77,6 +77,10 @@ public:
     void OnUpdateShowActualPlayback(CCmdUI* ui, bool always);
     // Select...: the selection dialog for the MIDI document and this view.
     void OnSelectCommand();
+    // Undo (Redo with REDO) of VIEW's document through the shell, or with LIST the drop-down of
+    // its steps; enabled while the document's undo list has a step to undo (redo).
+    void OnUndoCommand(CView* view, bool redo, bool list);
+    void OnUpdateUndoCommand(CCmdUI* ui, bool redo);
 
 protected:
     // Each view calls this from its OnCreate once its window is made.

@@ -49,33 +49,12 @@ CMidiViewBase::CMidiViewBase() {
     m_rulerFont.CreateFontIndirect(&m_rulerLogFont);
 
     MapCommand(kFileSettings, [this] { OnFileSettings(); });
-    MapCommand(kUndo, [this] {
-        if (const auto hooks = ly::GetMidiViewHooks(); hooks && hooks->undoRedo)
-            hooks->undoRedo(GetDocument(), false);
-    });
-    MapCommand(kRedo, [this] {
-        if (const auto hooks = ly::GetMidiViewHooks(); hooks && hooks->undoRedo)
-            hooks->undoRedo(GetDocument(), true);
-    });
-    const auto undoState = [this](bool redo) {
-        return [this, redo](CCmdUI* ui) {
-            ly::IMidiDocument* document = GetMidiDocument();
-            CUndoList* steps = document ? document->GetUndoList() : nullptr;
-            ui->Enable(steps && (redo ? steps->CanRedo() : steps->CanUndo()) ? TRUE : FALSE);
-        };
-    };
-    MapUpdateUI(kUndo, undoState(false));
-    MapUpdateUI(kRedo, undoState(true));
-    MapCommand(kUndoList, [this] {
-        if (const auto hooks = ly::GetMidiViewHooks(); hooks && hooks->undoRedoList)
-            hooks->undoRedoList(this, false);
-    });
-    MapCommand(kRedoList, [this] {
-        if (const auto hooks = ly::GetMidiViewHooks(); hooks && hooks->undoRedoList)
-            hooks->undoRedoList(this, true);
-    });
-    MapUpdateUI(kUndoList, undoState(false));
-    MapUpdateUI(kRedoList, undoState(true));
+    for (const bool redo : {false, true}) {
+        MapCommand(redo ? kRedo : kUndo, [this, redo] { OnUndoCommand(this, redo, false); });
+        MapCommand(redo ? kRedoList : kUndoList, [this, redo] { OnUndoCommand(this, redo, true); });
+        for (const UINT id : {redo ? kRedo : kUndo, redo ? kRedoList : kUndoList})
+            MapUpdateUI(id, [this, redo](CCmdUI* ui) { OnUpdateUndoCommand(ui, redo); });
+    }
     MapCommand(kZoom, [this] { OnZoomCommand(); });
     MapUpdateUI(kZoom, [](CCmdUI* ui) { ui->SetRadio(IsZoomMode() ? TRUE : FALSE); });
     MapCommand(kShuttle, [this] { OnShuttleCommand(); });

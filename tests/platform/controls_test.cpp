@@ -699,6 +699,31 @@ TEST_F(Parent, ScrollBarKeepsItsRangeAndReportsTheUsersScrolling) {
     EXPECT_EQ(Take(), (Notes{"v5@4", "v4@4", "v8@0"}));
 }
 
+// A scroll code's target: lines and pages from the thumb, the ends, the thumb's own place, all
+// kept within the range; codes that move nothing have no target.
+TEST_F(Parent, ScrollBarTargetOfACode) {
+    CScrollBar bar;
+    ASSERT_TRUE(bar.Create(WS_CHILD | WS_VISIBLE | SBS_HORZ, CRect(10, 10, 200, 27), &top, 752));
+    bar.SetScrollRange(20, 300);
+    bar.SetScrollPos(25);
+    struct Case {
+        UINT code, pos;
+        int target;
+    };
+    const Case cases[] = {{SB_LINELEFT, 0, 22},      {SB_LINERIGHT, 0, 28},  {SB_PAGELEFT, 0, 20},
+                          {SB_PAGERIGHT, 0, 35},     {SB_LEFT, 0, 20},       {SB_RIGHT, 0, 300},
+                          {SB_THUMBTRACK, 140, 140}, {SB_THUMBPOSITION, 999, 300}};
+    for (const Case& c : cases) {
+        int target = -1;
+        EXPECT_TRUE(bar.TargetOf(c.code, c.pos, 3, 10, &target)) << c.code;
+        EXPECT_EQ(target, c.target) << c.code;
+    }
+    int untouched = -1;
+    EXPECT_FALSE(bar.TargetOf(SB_ENDSCROLL, 0, 3, 10, &untouched));
+    EXPECT_EQ(untouched, -1);
+    EXPECT_EQ(bar.GetScrollPos(), 25);  // asking moves nothing
+}
+
 // ---------------------------------------------------------------- list views
 
 int CALLBACK_ByData(LPARAM a, LPARAM b, LPARAM descending) {
