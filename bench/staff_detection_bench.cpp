@@ -183,9 +183,7 @@ void PrintRow(const std::string& name, const Tally& t) {
 
 const bool registered = lybench::RegisterSongTallies<Tally>(
     "StaffDetectionSong",
-    [](const lytest::RealSongs::Song& song, const std::filesystem::path&) {
-        return MeasureSong(song);
-    },
+    [](const lytest::RealSongs::Song& song, const std::filesystem::path&) { return MeasureSong(song); },
     Report, PrintRow);
 
 }  // namespace

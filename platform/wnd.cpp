@@ -894,15 +894,30 @@ bool CScrollBar::TargetOf(UINT code, UINT pos, int line, int page, int* target) 
     GetScrollRange(&low, &high);
     long long value = GetScrollPos();
     switch (code) {
-        case SB_LINELEFT: value -= line; break;
-        case SB_LINERIGHT: value += line; break;
-        case SB_PAGELEFT: value -= page; break;
-        case SB_PAGERIGHT: value += page; break;
+        case SB_LINELEFT:
+            value -= line;
+            break;
+        case SB_LINERIGHT:
+            value += line;
+            break;
+        case SB_PAGELEFT:
+            value -= page;
+            break;
+        case SB_PAGERIGHT:
+            value += page;
+            break;
         case SB_THUMBPOSITION:
-        case SB_THUMBTRACK: value = static_cast<int>(pos); break;
-        case SB_LEFT: value = low; break;
-        case SB_RIGHT: value = high; break;
-        default: return false;
+        case SB_THUMBTRACK:
+            value = static_cast<int>(pos);
+            break;
+        case SB_LEFT:
+            value = low;
+            break;
+        case SB_RIGHT:
+            value = high;
+            break;
+        default:
+            return false;
     }
     if (target) *target = static_cast<int>(std::clamp<long long>(value, low, high));
     return true;

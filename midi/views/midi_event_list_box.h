@@ -159,7 +159,7 @@ private:
     bool m_bRedraw = true;
     std::array<CRect, kColumns> m_columns{};
     std::array<std::unique_ptr<CWnd>, kColumns> m_editors{};
-    std::array<std::unique_ptr<CMidiParam>, kColumns> m_fields{};
+    std::array<std::unique_ptr<CMidiParam>, kColumns> m_fields;
     CMidiTrackEvent* m_pEdited = nullptr;
     bool m_bBusy = false;
     std::uint32_t m_nFilter = kDefaultFilter;

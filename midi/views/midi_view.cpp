@@ -13,6 +13,7 @@
 #include "operations/properties.h"
 #include "operations/undo_list.h"
 #include "platform/cmdtarget.h"
+#include "platform/docview.h"
 
 namespace {
 CMidiView::CreatedHook g_createdHook = nullptr;

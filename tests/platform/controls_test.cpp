@@ -710,9 +710,9 @@ TEST_F(Parent, ScrollBarTargetOfACode) {
         UINT code, pos;
         int target;
     };
-    const Case cases[] = {{SB_LINELEFT, 0, 22},      {SB_LINERIGHT, 0, 28},  {SB_PAGELEFT, 0, 20},
-                          {SB_PAGERIGHT, 0, 35},     {SB_LEFT, 0, 20},       {SB_RIGHT, 0, 300},
-                          {SB_THUMBTRACK, 140, 140}, {SB_THUMBPOSITION, 999, 300}};
+    const Case cases[] = {
+        {SB_LINELEFT, 0, 22}, {SB_LINERIGHT, 0, 28}, {SB_PAGELEFT, 0, 20},      {SB_PAGERIGHT, 0, 35},
+        {SB_LEFT, 0, 20},     {SB_RIGHT, 0, 300},    {SB_THUMBTRACK, 140, 140}, {SB_THUMBPOSITION, 999, 300}};
     for (const Case& c : cases) {
         int target = -1;
         EXPECT_TRUE(bar.TargetOf(c.code, c.pos, 3, 10, &target)) << c.code;
