@@ -33,5 +33,5 @@ private:
 
     CMidiTrackEvent* m_pEvent;
     std::array<std::unique_ptr<CWnd>, kSlots> m_editors{};
-    std::array<std::unique_ptr<CMidiParam>, kSlots> m_fields{};
+    std::array<std::unique_ptr<CMidiParam>, kSlots> m_fields;
 };
