@@ -4,28 +4,9 @@
 #include <cstdlib>
 
 #include "recognition/driver/page_recognizer.h"
+#include "recognition/driver/profile_scans.h"
 
 namespace {
-
-// The column of PROFILE (N values) nearest to the middle whose value reaches LEVEL, looking
-// alternately right (up to N - 1) and left (down to LEFTSTOP); -1 when none.
-int FindCoreColumn(const std::int16_t* profile, int n, int level, int leftStop) {
-    const int middle = n / 2;
-    if (middle < n && profile[middle] >= level) return middle;
-    for (int d = 1; middle + d < n || middle - d >= leftStop; ++d) {
-        if (middle + d < n && profile[middle + d] >= level) return middle + d;
-        if (middle - d >= leftStop && middle - d >= 0 && profile[middle - d] >= level) return middle - d;
-    }
-    return -1;
-}
-
-// The run of columns around C at or above LEVEL: [*A, *B).
-void ExtendRun(const std::int16_t* profile, int n, int c, int level, int* a, int* b) {
-    *a = c;
-    *b = c + 1;
-    while (*a > 0 && profile[*a - 1] >= level) --*a;
-    while (*b < n && profile[*b] >= level) ++*b;
-}
 
 int ColumnProfileMax(const CRleImage& rle, int left, int top, int right, int bottom, std::int16_t* values,
                      int* mean = nullptr, int* minimum = nullptr) {
@@ -337,7 +318,6 @@ void CPageRecognizer::FindRepeatDots(BarlineRecord* record, int direction, int p
     }
     if ((pattern == 6 || pattern == 2) && direction > 0) {
         // a barline right after the dots takes them
-        span(c + 2 * unit, &l, &r);
         const int further = ColumnProfileMax(rle_, o + c, ys[0], o + c + 2 * unit, ys[4], profile_);
         if (further > 3 * height / 4) return;
     }

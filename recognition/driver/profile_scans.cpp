@@ -57,3 +57,20 @@ int LastNotBelow(int first, int last, int threshold, const std::int16_t* values)
         if (values[p - first] >= threshold) return p;
     return first - 1;
 }
+
+int FindCoreColumn(const std::int16_t* profile, int n, int level, int leftStop) {
+    const int middle = n / 2;
+    if (middle < n && profile[middle] >= level) return middle;
+    for (int d = 1; middle + d < n || middle - d >= leftStop; ++d) {
+        if (middle + d < n && profile[middle + d] >= level) return middle + d;
+        if (middle - d >= leftStop && middle - d >= 0 && profile[middle - d] >= level) return middle - d;
+    }
+    return -1;
+}
+
+void ExtendRun(const std::int16_t* profile, int n, int c, int level, int* a, int* b) {
+    *a = c;
+    *b = c + 1;
+    while (*a > 0 && profile[*a - 1] >= level) --*a;
+    while (*b < n && profile[*b] >= level) ++*b;
+}

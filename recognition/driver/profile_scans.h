@@ -18,3 +18,10 @@ int HistogramLevel(const std::int16_t* histogram);
 // below it (LastNotBelow); FIRST - 1 when none. VALUES[0] is the value at FIRST.
 int LastBelow(int first, int last, int threshold, const std::int16_t* values);
 int LastNotBelow(int first, int last, int threshold, const std::int16_t* values);
+
+// The position of PROFILE (N values) nearest to the middle whose value reaches LEVEL, looking
+// alternately right (up to N - 1) and left (down to LEFTSTOP); -1 when none.
+int FindCoreColumn(const std::int16_t* profile, int n, int level, int leftStop);
+
+// The run of positions around C whose values reach LEVEL: [*A, *B).
+void ExtendRun(const std::int16_t* profile, int n, int c, int level, int* a, int* b);

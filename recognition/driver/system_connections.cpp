@@ -27,6 +27,15 @@ bool Profile(const CRleImage& rle, Rect16* rect, int left, int top, int right, i
     return true;
 }
 
+// The x offset of stave ST at page x X under correction mode 2: its start offset moving linearly
+// to its end offset.
+int OffsetAt(const StaveRecord& st, int x) {
+    const int span = st.endX - st.startX;
+    if (span == 0) return st.startOffset;
+    return st.startOffset +
+           static_cast<int>(static_cast<long long>(st.endOffset - st.startOffset) * (x - st.startX) / span);
+}
+
 // The systems of the page: runs of staves joined by their system links.
 template <class F>
 void ForEachSystem(const StaveList& list, F f) {
@@ -49,18 +58,10 @@ int CPageRecognizer::TestStaveConnector(const StaveRecord& stave, const Rect16& 
     if (!Profile(rle_, &r, rect.left, rect.top, rect.right, rect.bottom, profile_, &m, &mean) || m <= 0)
         return 0;
     const int n = r.right - r.left;
-    int c = -1;
-    for (int d = 0; d <= n && c < 0; ++d) {
-        if (n / 2 + d < n && profile_[n / 2 + d] == m)
-            c = n / 2 + d;
-        else if (n / 2 - d >= 0 && profile_[n / 2 - d] == m)
-            c = n / 2 - d;
-    }
+    const int c = FindCoreColumn(profile_, n, m, 0);
     if (c < 0) return 0;
-    const int floor = (m + mean + 1) / 2;
-    int a = c, b = c + 1;
-    while (a > 0 && profile_[a - 1] >= floor) --a;
-    while (b < n && profile_[b] >= floor) ++b;
+    int a = 0, b = 0;
+    ExtendRun(profile_, n, c, (m + mean + 1) / 2, &a, &b);
     const int left = r.left + a, right = r.left + b, middle = (left + right) / 2;
     const int nearEnd = 2 * unit + unit / 2, nearStart = unit + unit / 2;
     for (const int x : {left, right, middle})
@@ -107,7 +108,6 @@ int CPageRecognizer::ClassifyGapStroke(int peak, int recordIndex, int tolerance,
         return 0;
     Rect16 wavy = r;
     if (IsWavyLineAt(&wavy)) return 0;
-    Profile(rle_, &r, window.left, window.top, window.right, window.bottom, profile_, &m, &mean);
     record->left = static_cast<std::int16_t>(x);
     record->top = r.top;
     record->right = static_cast<std::int16_t>(x + w);
@@ -164,15 +164,7 @@ void CPageRecognizer::AlignGapStrokes() {
         // x of a stroke of stave S's gap in the first stave's frame
         auto corrected = [&](int s, const BarlineRecord& r) {
             const StaveRecord& st = staves[s];
-            if (head.correctionMode == 2) {
-                const int span = st.endX - st.startX;
-                const int offset =
-                    span == 0 ? st.startOffset
-                              : st.startOffset +
-                                    static_cast<int>(static_cast<long long>(st.endOffset - st.startOffset) *
-                                                     (r.left - st.startX) / span);
-                return r.left - offset;
-            }
+            if (head.correctionMode == 2) return r.left - OffsetAt(st, r.left);
             if (head.topDrift == 0) return static_cast<int>(r.left);
             return r.left + (r.top - head.columns[0].y[0]) / head.topDrift;
         };
@@ -306,11 +298,7 @@ int CPageRecognizer::TraceSystemBarline(const BarlineRecord& stroke, int first, 
         if (stroke.left - head.startX < sp) {
             x = st.startX;
         } else if (head.correctionMode == 2) {
-            const int span = st.endX - st.startX;
-            x += span == 0 ? st.startOffset
-                           : st.startOffset +
-                                 static_cast<int>(static_cast<long long>(st.endOffset - st.startOffset) *
-                                                  (x - st.startX) / span);
+            x += OffsetAt(st, x);
         } else if (head.topDrift != 0) {
             x -= (st.columns[0].y[0] - head.columns[0].y[0]) / head.topDrift;
         }
