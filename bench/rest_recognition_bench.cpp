@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/song_benchmarks.h"
 #include "images/image_files.h"
 #include "recognition/driver/stave_column_threshold.h"
 #include "recognition/symbols/recognized_mask.h"
@@ -125,18 +126,10 @@ struct Tally {
     void Add(const Tally& t) {
         pages += t.pages;
         engraved += t.engraved;
-        score.right += t.score.right;
-        score.wrong += t.score.wrong;
-        score.missed += t.score.missed;
-        score.extra += t.score.extra;
+        score.Add(t.score);
         seconds += t.seconds;
     }
 };
-
-Tally& Total() {
-    static Tally total;
-    return total;
-}
 
 Tally MeasureSong(const lytest::RealSongs::Song& song) {
     Tally t;
@@ -151,10 +144,7 @@ Tally MeasureSong(const lytest::RealSongs::Song& song) {
         const lytest::RestScore s = lytest::ScoreRests(found, engraved);
         ++t.pages;
         for (const auto& r : engraved) t.engraved += r.code != 0;
-        t.score.right += s.right;
-        t.score.wrong += s.wrong;
-        t.score.missed += s.missed;
-        t.score.extra += s.extra;
+        t.score.Add(s);
     }
     return t;
 }
@@ -176,39 +166,9 @@ void PrintRow(const std::string& name, const Tally& t) {
                  t.score.extra, t.pages ? 1000 * t.seconds / t.pages : 0.0);
 }
 
-void RealSong(benchmark::State& state, std::filesystem::path source) {
-    lytest::RealSongs::Song song;
-    std::string error;
-    if (!lytest::RealSongs::Render(source, &song, &error)) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
-    Tally t;
-    for (auto _ : state) t = MeasureSong(song);
-    Total().Add(t);
-    Report(state, t);
-    PrintRow(source.stem().string(), t);
-}
-
-void AllSongs(benchmark::State& state) {
-    for (auto _ : state) {
-    }
-    Report(state, Total());
-    PrintRow("all songs", Total());
-}
-
-const bool registered = [] {
-    if (const std::string missing = lytest::RealSongs::Missing(); !missing.empty()) {
-        std::fprintf(stderr, "real songs left out: %s\n", missing.c_str());
-        return false;
-    }
-    for (const auto& source : lytest::RealSongs::Sources())
-        benchmark::RegisterBenchmark(("RestRecognitionSong/" + source.stem().string().substr(0, 2)).c_str(),
-                                     RealSong, source)
-            ->Iterations(1)
-            ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("RestRecognitionSong/all", AllSongs)->Iterations(1);
-    return true;
-}();
+const bool registered = lybench::RegisterSongTallies<Tally>(
+    "RestRecognitionSong",
+    [](const lytest::RealSongs::Song& song, const std::filesystem::path&) { return MeasureSong(song); },
+    Report, PrintRow);
 
 }  // namespace

@@ -15,6 +15,13 @@ struct RestScore {
     int wrong = 0;   // found with another value
     int missed = 0;  // not found (sixty-fourth rests, which have no test, included)
     int extra = 0;   // found where no rest was engraved
+
+    void Add(const RestScore& s) {
+        right += s.right;
+        wrong += s.wrong;
+        missed += s.missed;
+        extra += s.extra;
+    }
 };
 
 inline RestScore ScoreRests(const std::vector<FoundRest>& found, const std::vector<EngravedRest>& engraved) {
