@@ -11,6 +11,7 @@
 #include <new>
 
 #include "interchange/niff/niff_types.h"
+#include "platform/bytes.h"
 #include "platform/cstring.h"
 #include "platform/interaction.h"
 #include "platform/virtualmem.h"
@@ -125,8 +126,9 @@ int CNiffRead::Open(const std::string& path, const std::vector<std::uint8_t>& by
 int CNiffRead::Fill(const std::uint8_t* header, std::size_t size, std::uint64_t length,
                     const std::function<bool(std::uint8_t*, std::size_t)>& read) {
     // A NIFF form: "RIFX", its size, the form type "NIFF"; the file holds the whole form.
-    if (size < 13 || NiffBE32(header) != kRiffx || NiffBE32(header + 8) != kFormNiff) return kNotNiff;
-    const std::uint64_t declared = NiffBE32(header + 4);
+    if (size < 13 || ly::LoadU32BE(header) != kRiffx || ly::LoadU32BE(header + 8) != kFormNiff)
+        return kNotNiff;
+    const std::uint64_t declared = ly::LoadU32BE(header + 4);
     const std::uint64_t expected = (declared + 1) / 2 * 2 + 8;
     if (length < expected) return kSizeMismatch;
     image_ = static_cast<std::uint8_t*>(
@@ -164,13 +166,13 @@ int CNiffRead::Load() {
 
 bool CNiffRead::FitsIn(Ref chunk, std::size_t from, std::size_t to) const {
     if (chunk == kNone || chunk < from || to > imageSize_ || chunk > to || to - chunk < 8) return false;
-    const std::uint64_t size = NiffBE32(image_ + chunk + 4);
+    const std::uint64_t size = ly::LoadU32BE(image_ + chunk + 4);
     return size <= to - chunk - 8;
 }
 
 CNiffRead::Ref CNiffRead::NextIn(Ref chunk, std::size_t to) const {
     if (chunk == kNone || chunk + 8 > imageSize_) return kNone;
-    const std::uint64_t size = NiffBE32(image_ + chunk + 4);
+    const std::uint64_t size = ly::LoadU32BE(image_ + chunk + 4);
     const std::uint64_t next = std::uint64_t(chunk) + 8 + size + (size & 1);
     if (next >= to) return kNone;
     return FitsIn(Ref(next), Ref(next), to) ? Ref(next) : kNone;
@@ -186,18 +188,18 @@ bool CNiffRead::ChildrenFit(Ref list) const {
     std::size_t at = from;
     while (at < to) {
         if (!FitsIn(at, from, to)) return false;
-        const std::uint64_t size = NiffBE32(image_ + at + 4);
+        const std::uint64_t size = ly::LoadU32BE(image_ + at + 4);
         at = std::size_t(std::uint64_t(at) + 8 + size + (size & 1));
     }
     return true;
 }
 
 std::uint32_t CNiffRead::ChunkId(Ref chunk) const {
-    return chunk != kNone && chunk + 8 <= imageSize_ ? NiffBE32(image_ + chunk) : 0;
+    return chunk != kNone && chunk + 8 <= imageSize_ ? ly::LoadU32BE(image_ + chunk) : 0;
 }
 
 std::uint32_t CNiffRead::ChunkSize(Ref chunk) const {
-    return chunk != kNone && chunk + 8 <= imageSize_ ? NiffBE32(image_ + chunk + 4) : 0;
+    return chunk != kNone && chunk + 8 <= imageSize_ ? ly::LoadU32BE(image_ + chunk + 4) : 0;
 }
 
 const std::uint8_t* CNiffRead::ChunkData(Ref chunk) const {
@@ -205,7 +207,7 @@ const std::uint8_t* CNiffRead::ChunkData(Ref chunk) const {
 }
 
 std::uint32_t CNiffRead::ListType(Ref chunk) const {
-    return ChunkId(chunk) == kList && ChunkSize(chunk) >= 4 ? NiffBE32(image_ + chunk + 8) : 0;
+    return ChunkId(chunk) == kList && ChunkSize(chunk) >= 4 ? ly::LoadU32BE(image_ + chunk + 8) : 0;
 }
 
 // ---------------------------------------------------------------- setup section
@@ -224,8 +226,8 @@ int CNiffRead::ReadSetup() {
             lengths_.clear();
             const std::uint8_t* d = ChunkData(c);
             for (std::uint32_t e = 0; e < lengthEntries_; ++e)
-                lengths_.emplace(NiffBE32(d + 8 * e),
-                                 std::make_pair(int(e), std::int32_t(NiffBE32(d + 8 * e + 4))));
+                lengths_.emplace(ly::LoadU32BE(d + 8 * e),
+                                 std::make_pair(int(e), std::int32_t(ly::LoadU32BE(d + 8 * e + 4))));
         } else if (id == kStrings) {
             strings_ = c;
         } else if (id == kList) {

@@ -20,11 +20,6 @@
 
 #include "platform/geometry.h"
 
-// A 32-bit big-endian value at P.
-inline std::uint32_t NiffBE32(const std::uint8_t* p) {
-    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
-}
-
 class CNiffRead {
 public:
     using Ref = std::size_t;

@@ -3,6 +3,7 @@
 
 #include "interchange/niff/niff_read.h"
 #include "interchange/niff/niff_types.h"
+#include "platform/bytes.h"
 
 namespace {
 
@@ -123,7 +124,7 @@ std::int32_t CNiffRead::TagS16(Ref tag, std::size_t at) const {
 }
 
 std::uint32_t CNiffRead::TagId(Ref tag) const {
-    return tag != kNone && image_[tag + 1] >= 4 ? NiffBE32(image_ + tag + 2) : 0u;
+    return tag != kNone && image_[tag + 1] >= 4 ? ly::LoadU32BE(image_ + tag + 2) : 0u;
 }
 
 // ---------------------------------------------------------------- strings
