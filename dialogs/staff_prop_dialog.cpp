@@ -63,12 +63,7 @@ void CStaffPropDlg::OnOK() {
         int check = 0;
         const int answer = ShowCheckedMessageBox(kApplicationTitle, kWarning, kDontShowAgain,
                                                  MB_YESNO | MB_ICONQUESTION, &check);
-        if (check)
-            if (IPropertiesOwner* program = ly::GetWritableProgramSettings()) {
-                const CPropertySet* set = program->GetPreferenceSet();
-                if (set && set->Find(kWarnHidingPreference))
-                    program->SetPreferenceBool(kWarnHidingPreference, false);
-            }
+        if (check) ly::StoreProgramPreferenceBool(kWarnHidingPreference, false);
         if (answer != IDYES) return;
     }
     EndDialog(IDOK);

@@ -11,6 +11,7 @@
 #include "operations/edit_transaction.h"
 #include "platform/desktop.h"
 #include "platform/interaction.h"
+#include "platform/paths.h"
 #include "platform/stringtable.h"
 #include "score/instrument_names.h"
 #include "score/part.h"
@@ -38,13 +39,6 @@ constexpr std::uint8_t kRowLocked = 0x20;
 constexpr int kNameWidening = 25;
 // Room for the open list of an in-place drop-down (rows of the dialog font).
 constexpr int kDropRows = 10;
-
-std::string Lower(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
-bool SameName(const std::string& a, const std::string& b) { return Lower(a) == Lower(b); }
 
 std::string Trimmed(const std::string& text) {
     const auto first = text.find_first_not_of(" \t");
@@ -503,7 +497,7 @@ void CEMFSystemDlg::FillNameCombo() {
     auto add = [&](const std::string& name) {
         if (name.empty()) return;
         for (const std::string& n : names)
-            if (SameName(n, name)) return;
+            if (ly::EqualsNoCase(n, name)) return;
         names.push_back(name);
         combo->AddString(name.c_str());
     };
@@ -526,14 +520,14 @@ bool CEMFSystemDlg::CommitName(int i, const std::string& typed) {
         for (int k = 1; k < combo->GetCount(); ++k) {
             CString item;
             combo->GetLBText(k, item);
-            if (SameName(item, name)) listed = true;
+            if (ly::EqualsNoCase(item, name)) listed = true;
         }
     const CScore* score = m_pEditor ? m_pEditor->GetScore() : nullptr;
     bool taken = false;
     if (listed) {
         for (std::size_t j = 0; j < m_entries.entries.size() && !taken; ++j) {
             const StaffListEntry& other = m_entries.entries[j];
-            if (int(j) == i || !SameName(other.name, name)) continue;
+            if (int(j) == i || !ly::EqualsNoCase(other.name, name)) continue;
             entry.name = other.name;
             entry.abbreviation = other.abbreviation;
             entry.templateIndex = other.templateIndex;
@@ -543,7 +537,7 @@ bool CEMFSystemDlg::CommitName(int i, const std::string& typed) {
         if (!taken && score) {
             const VoiceTable& voices = score->GetVoiceTable();
             for (int j = 0; j < voices.count && !taken; ++j) {
-                if (!SameName(voices.GetName(j), name)) continue;
+                if (!ly::EqualsNoCase(voices.GetName(j), name)) continue;
                 entry.name = voices.GetName(j);
                 entry.abbreviation = voices.GetAbbreviation(j);
                 entry.templateIndex = j;

@@ -12,16 +12,9 @@ void CTextStyleExample::Show(const tagETextStyle* style, const std::string& samp
 BOOL CTextStyleExample::OnEraseBkgnd(CDC*) { return FALSE; }
 
 void CTextStyleExample::OnPaint() {
-    CPaintDC dc(this);
-    CRect r;
-    GetClientRect(&r);
-    if (r.Width() <= 0 || r.Height() <= 0) return;
-    CDC mem;
-    CBitmap canvas;
-    if (!mem.CreateCompatibleDC(&dc) || !canvas.CreateCompatibleBitmap(&dc, r.Width(), r.Height())) return;
-    CBitmap* oldBitmap = mem.SelectObject(&canvas);
-    mem.FillSolidRect(&r, RGB(255, 255, 255));
-    if (m_bShown) {
+    PaintBuffered(this, [this](CDC& mem, const CRect& r) {
+        mem.FillSolidRect(&r, RGB(255, 255, 255));
+        if (!m_bShown) return;
         CFont font;
         font.CreateFontIndirect(&m_style.font);
         CFont* oldFont = mem.SelectObject(&font);
@@ -31,7 +24,5 @@ void CTextStyleExample::OnPaint() {
             m_sample.empty() ? CString(std::string(m_style.GetName()).c_str()) : CString(m_sample.c_str());
         mem.TextOut(0, 0, text);
         mem.SelectObject(oldFont);
-    }
-    dc.BitBlt(0, 0, r.Width(), r.Height(), &mem, 0, 0, SRCCOPY);
-    mem.SelectObject(oldBitmap);
+    });
 }

@@ -9,6 +9,7 @@
 #include "dialogs/text_styles_new_dialog.h"
 #include "platform/ddx.h"
 #include "platform/interaction.h"
+#include "platform/paths.h"
 
 namespace {
 constexpr UINT kStandardStyle = 34000;   // "You cannot delete standard '%s' style!"
@@ -16,13 +17,6 @@ constexpr UINT kTextsToDefault = 34001;  // "All texts associated with '%s' styl
 constexpr UINT kStyleExistsCaption = 63061;
 constexpr UINT kStyleExists = 63062;
 constexpr UINT kStyleSaved = 63063;
-
-bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
 
 // A style's name for a message.
 std::string NameOf(const tagETextStyle& style) { return std::string(style.GetName()); }
@@ -91,7 +85,7 @@ bool CTextStylesDlg::NameTaken(const std::string& name) const {
     for (int entry = 0; entry < m_list.GetCount(); ++entry) {
         CString listed;
         m_list.GetText(entry, listed);
-        if (SameNameIgnoringCase(listed.c_str(), name)) return true;
+        if (ly::EqualsNoCase(listed.c_str(), name)) return true;
     }
     return false;
 }

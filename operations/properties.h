@@ -334,16 +334,13 @@ inline std::int32_t ProgramSettingIntOr(std::int32_t id, std::int32_t fallback) 
 inline IPropertiesOwner* GetWritableProgramSettings() {
     return const_cast<IPropertiesOwner*>(GetService<ProgramSettingsService>());
 }
-// A program preference stored when the program's settings know it (else nothing).
+// A program preference stored when the program's settings know it (the setters pass over an
+// unknown item).
 inline void StoreProgramPreferenceInt(std::int32_t id, std::int32_t value) {
-    IPropertiesOwner* program = GetWritableProgramSettings();
-    const CPropertySet* set = program ? program->GetPreferenceSet() : nullptr;
-    if (set && set->Find(id)) program->SetPreferenceInt(id, value);
+    if (IPropertiesOwner* program = GetWritableProgramSettings()) program->SetPreferenceInt(id, value);
 }
 inline void StoreProgramPreferenceBool(std::int32_t id, bool value) {
-    IPropertiesOwner* program = GetWritableProgramSettings();
-    const CPropertySet* set = program ? program->GetPreferenceSet() : nullptr;
-    if (set && set->Find(id)) program->SetPreferenceBool(id, value);
+    if (IPropertiesOwner* program = GetWritableProgramSettings()) program->SetPreferenceBool(id, value);
 }
 
 }  // namespace ly
