@@ -885,34 +885,11 @@ LRESULT ListProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
             const int top = bar->value();
             const int page = std::max(1, bar->pageStep());
             int target = top;
-            switch (LOWORD(static_cast<DWORD>(wp))) {
-                case SB_LINEUP:
-                    target = top - 1;
-                    break;
-                case SB_LINEDOWN:
-                    target = top + 1;
-                    break;
-                case SB_PAGEUP:
-                    target = top - page;
-                    break;
-                case SB_PAGEDOWN:
-                    target = top + page;
-                    break;
-                case SB_TOP:
-                    target = 0;
-                    break;
-                case SB_BOTTOM:
-                    target = bar->maximum();
-                    break;
-                case SB_THUMBPOSITION:
-                case SB_THUMBTRACK:
-                    target = HIWORD(static_cast<DWORD>(wp));
-                    break;
-                default:
-                    return 0;
-            }
+            if (!ly::ScrollCodeTarget(LOWORD(static_cast<DWORD>(wp)), HIWORD(static_cast<DWORD>(wp)), top,
+                                      bar->minimum(), bar->maximum(), 1, page, &target))
+                return 0;
             Guard g(l->state);
-            bar->setValue(std::clamp(target, bar->minimum(), bar->maximum()));
+            bar->setValue(target);
             return 0;
         }
         case LB_GETCARETINDEX:

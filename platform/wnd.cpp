@@ -892,35 +892,7 @@ void CScrollBar::SetScrollRange(int minPos, int maxPos, BOOL redraw) {
 bool CScrollBar::TargetOf(UINT code, UINT pos, int line, int page, int* target) const {
     int low = 0, high = 0;
     GetScrollRange(&low, &high);
-    long long value = GetScrollPos();
-    switch (code) {
-        case SB_LINELEFT:
-            value -= line;
-            break;
-        case SB_LINERIGHT:
-            value += line;
-            break;
-        case SB_PAGELEFT:
-            value -= page;
-            break;
-        case SB_PAGERIGHT:
-            value += page;
-            break;
-        case SB_THUMBPOSITION:
-        case SB_THUMBTRACK:
-            value = static_cast<int>(pos);
-            break;
-        case SB_LEFT:
-            value = low;
-            break;
-        case SB_RIGHT:
-            value = high;
-            break;
-        default:
-            return false;
-    }
-    if (target) *target = static_cast<int>(std::clamp<long long>(value, low, high));
-    return true;
+    return ly::ScrollCodeTarget(code, pos, GetScrollPos(), low, high, line, page, target);
 }
 void CScrollBar::ShowScrollBar(BOOL show) { ::ShowWindow(m_hWnd, show ? SW_SHOW : SW_HIDE); }
 BOOL CScrollBar::EnableScrollBar(UINT arrows) { return ::EnableScrollBar(m_hWnd, SB_CTL, arrows); }
@@ -1077,3 +1049,39 @@ void CWnd::OnGetMinMaxInfo(MINMAXINFO*) { Default(); }
 void CWnd::OnWindowPosChanging(WINDOWPOS*) { Default(); }
 void CWnd::OnWindowPosChanged(WINDOWPOS*) { Default(); }
 void CWnd::OnParentNotify(UINT, LPARAM) { Default(); }
+
+namespace ly {
+
+bool ScrollCodeTarget(UINT code, UINT pos, int current, int low, int high, int line, int page, int* target) {
+    long long value = current;
+    switch (code) {
+        case SB_LINELEFT:
+            value -= line;
+            break;
+        case SB_LINERIGHT:
+            value += line;
+            break;
+        case SB_PAGELEFT:
+            value -= page;
+            break;
+        case SB_PAGERIGHT:
+            value += page;
+            break;
+        case SB_THUMBPOSITION:
+        case SB_THUMBTRACK:
+            value = static_cast<int>(pos);
+            break;
+        case SB_LEFT:
+            value = low;
+            break;
+        case SB_RIGHT:
+            value = high;
+            break;
+        default:
+            return false;
+    }
+    if (target) *target = static_cast<int>(std::clamp<long long>(value, low, high));
+    return true;
+}
+
+}  // namespace ly

@@ -896,6 +896,12 @@ public:
     bool TargetOf(UINT code, UINT pos, int line, int page, int* target) const;
 };
 
+namespace ly {
+// Where scroll CODE (SB_LINELEFT ... SB_RIGHT) takes a thumb at CURRENT within LOW ... HIGH: a line
+// is LINE units, a page PAGE, POS the thumb's place for the thumb codes. False for other codes.
+bool ScrollCodeTarget(UINT code, UINT pos, int current, int low, int high, int line, int page, int* target);
+}  // namespace ly
+
 // Device contexts of a window: the paint (between BeginPaint and EndPaint, for WM_PAINT), the
 // client area (GetDC / ReleaseDC).
 class CPaintDC : public CDC {
