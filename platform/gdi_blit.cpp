@@ -527,6 +527,7 @@ bool CopyBilevelDib(DCImpl& d, const DibLayout& L, const void* bits, QPoint at, 
                 line[x] = colours[(row[px >> 3] >> (7 - (px & 7))) & 1];
             }
         }
+        d.st.bitmap->Written();
         return true;
     }
     // The block of picture columns of every visible column, inside the picture.
@@ -564,6 +565,7 @@ bool CopyBilevelDib(DCImpl& d, const DibLayout& L, const void* bits, QPoint at, 
             line[x] = colours[set && clear ? 2 : set ? 1 : 0];
         }
     }
+    d.st.bitmap->Written();
     return true;
 }
 

@@ -1035,6 +1035,24 @@ TEST(Gdi, DibSectionSharesItsBitsWithDrawing) {
     GdiFlush();  // the bits show finished drawing
     EXPECT_EQ(bits[0], 33);
     EXPECT_EQ(bits[2], 33);
+    // A one-bit picture copied in (the rows written directly) and one grown to twice its width reach
+    // the bits too.
+    struct {
+        BITMAPINFOHEADER h;
+        RGBQUAD colours[2];
+    } one{};
+    one.h = BITMAPINFOHEADER{40, 3, 1, 1, 1, BI_RGB, 0, 0, 0, 0, 0};
+    one.colours[1] = RGBQUAD{255, 255, 255, 0};
+    const BYTE row[4] = {0xA0, 0, 0, 0};  // white, black, white
+    StretchDIBits(dc.GetSafeHdc(), 0, 0, 3, 1, 0, 0, 3, 1, row, reinterpret_cast<BITMAPINFO*>(&one),
+                  DIB_RGB_COLORS, SRCCOPY);
+    EXPECT_EQ(bits[4], 255);
+    EXPECT_EQ(bits[5], 0);
+    EXPECT_EQ(bits[6], 255);
+    StretchDIBits(dc.GetSafeHdc(), 0, 1, 2, 1, 1, 0, 1, 1, row, reinterpret_cast<BITMAPINFO*>(&one),
+                  DIB_RGB_COLORS, SRCCOPY);
+    EXPECT_EQ(bits[0], 0);
+    EXPECT_EQ(bits[1], 0);
     EXPECT_EQ(dc.SelectObject(old), CGdiObject::FromHandle(h));
     EXPECT_TRUE(DeleteObject(h));
     EXPECT_EQ(CGdiObject::FromHandle(h), nullptr);
