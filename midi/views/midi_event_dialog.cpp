@@ -8,6 +8,7 @@
 #include "midi/model/trackevent.h"
 #include "midi/views/midi_event_list_box.h"
 #include "midi/views/midi_param_editor.h"
+#include "midi/views/view_helpers.h"
 #include "operations/edit_transaction.h"
 
 namespace {
@@ -91,8 +92,7 @@ void CMidiEventDialog::OnOK() {
     const bool changed = CMidiEventListBox::ApplyEventParams(m_pEvent, fields, editors);
     FreeEditors();
     transaction->End();
-    if (changed)
-        if (ly::IMidiDocument* document = midi->GetDocument()) document->UpdateAllDocumentViews(0, nullptr);
+    if (changed) midiview::UpdateAll(midi->GetDocument());
     CDialog::OnOK();
 }
 

@@ -12,6 +12,7 @@
 #include "midi/model/quantizer.h"
 #include "midi/views/midi_edit_step.h"
 #include "midi/views/midi_paste_dialog.h"
+#include "midi/views/view_helpers.h"
 #include "operations/edit_transaction.h"
 
 namespace {
@@ -143,7 +144,7 @@ bool CMidiPerTrackView::SnapTrack(std::int32_t grid) {
         part->UpdateEventChannels(*transaction);
     }
     transaction->End();
-    if (ly::IMidiDocument* document = midi->GetDocument()) document->UpdateAllDocumentViews(0, nullptr);
+    midiview::UpdateAll(midi->GetDocument());
     return true;
 }
 
@@ -154,7 +155,7 @@ bool CMidiPerTrackView::DeleteWholeTrack() {
     CMidiPart* part = track ? track->GetPart() : nullptr;
     if (!transaction || !part || !part->IsTrackRemovable(track)) return false;
     track->DeleteUndoable(*transaction);
-    if (ly::IMidiDocument* document = midi->GetDocument()) document->UpdateAllDocumentViews(0, nullptr);
+    midiview::UpdateAll(midi->GetDocument());
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include "midi/model/midi_services.h"
 #include "midi/model/miditrack.h"
 #include "midi/views/midi_view.h"
+#include "midi/views/view_helpers.h"
 #include "operations/properties.h"
 #include "platform/controls.h"
 #include "platform/ddx.h"
@@ -238,6 +239,6 @@ void CMidiSelectionDialog::OnOK() {
                 track->SelectRange(m_nFrom, m_nTo, mask);
         }
     }
-    if (ly::IMidiDocument* document = m_midi.GetDocument()) document->UpdateAllDocumentViews(10, nullptr);
+    midiview::UpdateAll(m_midi.GetDocument(), 10);
     CDialog::OnOK();
 }
