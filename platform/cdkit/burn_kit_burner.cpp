@@ -314,8 +314,12 @@ private:
     void Scan() {
         if (scanned_ || !initialized_) return;
         scanned_ = true;
+        // The scan runs in libburn's own thread, which writes INFOS_ and COUNT when it ends: it is
+        // asked again until it says so.
         unsigned int count = 0;
-        if (burn_drive_scan(&infos_, &count) != 1) return;
+        int scan = 0;
+        while ((scan = burn_drive_scan(&infos_, &count)) == 0) usleep(1000);
+        if (scan != 1) return;
         for (unsigned int i = 0; i < count; ++i)
             if (infos_[i].write_cdr || infos_[i].write_cdrw) writers_.push_back(&infos_[i]);
     }
