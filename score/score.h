@@ -152,6 +152,9 @@ public:
     void AdvanceLayoutSerial();
     std::int32_t GetLayoutMode() const { return layoutMode_; }
     void SetLayoutMode(std::int32_t mode);
+    // How instrument numbers are named: 0 General MIDI, 1 MT-32, 2 numeric.
+    std::int16_t GetInstrumentSystem() const { return instrumentSystem_; }
+    void SetInstrumentSystem(std::int16_t system) { instrumentSystem_ = system; }
 
     int GetPartCount() const { return int(parts_.size()); }
     // The part at INDEX, or null outside the list.
@@ -387,6 +390,7 @@ private:
     CDrumTrackList drumTrack_;
     std::int32_t layoutSerial_ = 1;
     std::int32_t layoutMode_ = 1;
+    std::int16_t instrumentSystem_ = 0;
     std::int32_t beatUnit_ = 4;
     std::int32_t dots_ = 0;
     std::int32_t bpm_ = 120;

@@ -9,6 +9,7 @@
 #include "midi/views/midi_view_hooks.h"
 #include "platform/controls.h"
 #include "platform/interaction.h"
+#include "score/score.h"
 
 namespace {
 
@@ -35,6 +36,7 @@ CMidiFileDialog::CMidiFileDialog(CMidiPart& part, CMidiTrack* track, CWnd* paren
     if (midi) {
         m_strTimeBase = std::to_string(midi->GetTicksPerQuarter());
         if (const CMidiTempo* tempo = FindMidiTempoAt(*midi, 0)) m_nTempo = tempo->GetBpm();
+        if (const CScore* score = midi->GetScore()) m_nInstrumentSystem = score->GetInstrumentSystem();
     }
     if (CMidiSystem* first = part.GetFirstSystem()) {
         m_nNumerator = first->GetNumerator();

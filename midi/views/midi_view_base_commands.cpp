@@ -92,6 +92,9 @@ void ApplyMidiFileSettings(CMidiPart& part, CMidiTrack* track, const MidiFileSet
     part.UpdateEventChannels(*transaction);
     transaction->End();
     part.RelayoutScorePart();
+    if (CScore* score = midi->GetScore();
+        score && values.instrumentSystem >= 0 && values.instrumentSystem <= 2)
+        score->SetInstrumentSystem(static_cast<std::int16_t>(values.instrumentSystem));
     UpdateAll(midi->GetDocument(), 0);
 }
 

@@ -106,7 +106,7 @@ TEST(RestRecognizer, LedgerLinesPlaceABlockAwayFromTheStaveAndBothRefuseIt) {
     }
 }
 
-TEST(RestRecognizer, StavesThePageDoesNotHoldAndEmptyOrTooSmallCandidatesAreRefused) {
+TEST(RestRecognizer, StavesThePageDoesNotHoldOrWithoutSpacingAndEmptyOrTooSmallCandidatesAreRefused) {
     DrawnStave drawn;
     drawn.sheet.FillRect(500, 320, 530, 333);
     // above the stave: exactly s high, exactly s/2 wide
@@ -128,6 +128,9 @@ TEST(RestRecognizer, StavesThePageDoesNotHoldAndEmptyOrTooSmallCandidatesAreRefu
     recognizer.rests.ExtendColumns(&lines);
     EXPECT_EQ(lines.left, lines.right);
     EXPECT_EQ(recognizer.Classify(Box(700, 290, 760, 390), 0), 0);
+    // a stave record without spacing has nothing to measure against
+    page.recognizer().Staves()->staves[0].spacing = 0;
+    EXPECT_EQ(recognizer.Classify(Box(500, 320, 530, 333), 0), 0);
 }
 
 // Every rest of the fixtures' music: r1 | r2 | r4 r4 | r8 x4 | r16 x8 | r32 x8 r4 r4 |

@@ -1,6 +1,7 @@
 // The event list on a MIDI file and on a score: which rows it lists, selecting a note with its
 // note-off, editing in place (time and duration re-sort, velocity at once, refused input changes
-// nothing), inserting events, copying rows as text, and the new-event dialog's kinds.
+// nothing, the event dialog likewise on OK), inserting events, copying rows as text, and the
+// new-event dialog's kinds.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,6 +20,8 @@
 #include "midi/model/sysexevents.h"
 #include "midi/performance/score_renderer.h"
 #include "midi/views/event_list.h"
+#include "midi/views/midi_event_dialog.h"
+#include "midi/views/midi_file_dialog.h"
 #include "midi/views/midi_param_edit.h"
 #include "midi/views/new_event_dialog.h"
 #include "operations/edit_transaction.h"
@@ -27,6 +30,7 @@
 #include "platform/controls.h"
 #include "platform/input.h"
 #include "platform/messages.h"
+#include "score/score.h"
 #include "tests/shell/score_app.h"
 #include "tests/views/views_fixture.h"
 
@@ -153,6 +157,21 @@ TEST_F(EventList, TimeEditResortsAndReopensVelocityAppliesAtOnce) {
     EXPECT_EQ(Steps(), before + 2);
 }
 
+TEST_F(EventList, ADurationEditResortsTheNoteOffRows) {
+    view->CheckDlgButton(CMidiEventList::kFirstFilter + 1, 1);
+    view->OnCmdMsg(CMidiEventList::kFirstFilter + 1, CN_COMMAND, nullptr, nullptr);
+    // The E4 at 240 ends at 480, before the G4 at 960; three beats long it ends at 1680, after it.
+    ASSERT_LT(RowOfTick(480, kStatusNoteOff), RowOfTick(960));
+    const int row = RowOfTick(240);
+    Grid().ClickRow(row, false, false);
+    CMidiTrackEvent* note = Grid().GetRowEvent(row);
+    EnterText(3, CMidiDurationParam::FormatIn(note->GetSystem(), 1440));
+    EXPECT_EQ(NoteCast(note)->GetTiedDuration(kModeWritten), 1440);
+    EXPECT_EQ(RowOfTick(480, kStatusNoteOff), -1);
+    EXPECT_GT(RowOfTick(1680, kStatusNoteOff), RowOfTick(960));
+    EXPECT_GT(RowOfTick(1680, kStatusNoteOff), RowOfTick(1440));
+}
+
 TEST_F(EventList, RefusedInputChangesNothing) {
     const int row = RowOfTick(960);
     Grid().ClickRow(row, false, false);
@@ -197,6 +216,36 @@ TEST_F(EventList, RefusedInputChangesNothing) {
     Grid().EndEdit(true);
     EXPECT_EQ(note->GetWrittenOnVelocity(), 90);
     EXPECT_EQ(Steps(), before);
+}
+
+TEST_F(EventList, TheEventDialogAppliesOnOkAsOneStepRefusesNoValueAndCancelChangesNothing) {
+    auto* note = NoteCast(Grid().GetRowEvent(RowOfTick(960)));
+    ASSERT_NE(note, nullptr);
+    const std::size_t before = Steps();
+    // Types TEXT into the velocity editor of the dialog and presses BUTTON.
+    const auto run = [&](const char* text, int button) {
+        CMidiEventDialog dialog(note, view);
+        script.QueueDialog(ly::DialogAnswer(CMidiEventDialog::kTemplate)
+                               .Run([&dialog, text](HWND) {
+                                   CWnd* velocity = dialog.GetEditor(5);
+                                   ASSERT_NE(velocity, nullptr);
+                                   velocity->SetWindowText(text);
+                               })
+                               .Press(button));
+        EXPECT_EQ(dialog.DoModal(), button);
+        EXPECT_EQ(script.PendingDialogs(), 0);
+    };
+    run("300", IDOK);
+    EXPECT_EQ(note->GetWrittenOnVelocity(), 90);
+    EXPECT_EQ(Steps(), before);
+    run("44", IDCANCEL);
+    EXPECT_EQ(note->GetWrittenOnVelocity(), 90);
+    EXPECT_EQ(Steps(), before);
+    run("44", IDOK);
+    EXPECT_EQ(note->GetWrittenOnVelocity(), 44);
+    EXPECT_EQ(note->GetWrittenTick(), 960);
+    EXPECT_EQ(Steps(), before + 1);
+    EXPECT_EQ(LastStepName(), CMidiEventListBox::kUndoChangeEvent);
 }
 
 TEST_F(EventList, KeysTypedInAnEditStayThere) {
@@ -430,6 +479,27 @@ struct ScoreEventList : EventListFixture {
         OpenOn(part->GetTrack(1));
     }
 };
+
+TEST_F(ScoreEventList, FileSettingsKeepTheScoresInstrumentSystem) {
+    ASSERT_NE(midi->GetScore(), nullptr);
+    EXPECT_EQ(midi->GetScore()->GetInstrumentSystem(), 0);
+    script.QueueDialog(ly::DialogAnswer(CMidiFileDialog::kTemplate)
+                           .Select(CMidiFileDialog::kInstrumentSystem, 1)
+                           .Press(IDOK));
+    view->OnCmdMsg(CMidiEventList::kFileSettings, CN_COMMAND, nullptr, nullptr);
+    EXPECT_EQ(midi->GetScore()->GetInstrumentSystem(), 1);
+    // Shown again the next time.
+    LRESULT shown = -1;
+    script.QueueDialog(ly::DialogAnswer(CMidiFileDialog::kTemplate)
+                           .Run([&shown](HWND h) {
+                               shown = ::SendDlgItemMessage(h, CMidiFileDialog::kInstrumentSystem,
+                                                            CB_GETCURSEL, 0, 0);
+                           })
+                           .Press(IDCANCEL));
+    view->OnCmdMsg(CMidiEventList::kFileSettings, CN_COMMAND, nullptr, nullptr);
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(script.PendingDialogs(), 0);
+}
 
 TEST_F(ScoreEventList, ANoteEditIsOneMoveNoteStep) {
     int row = -1;
