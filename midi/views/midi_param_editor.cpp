@@ -70,20 +70,26 @@ std::unique_ptr<CWnd> MakeMidiParamEditor(CMidiParam& field, const CRect& cell, 
 
 bool MidiParamTextIsValue(const CMidiParam& field, const std::string& text) {
     if (!field.Validate(text)) return false;
+    // A percentage may keep the sign it is shown with ("67 %").
+    const auto* bound = dynamic_cast<const CMidiNumericBoundParam*>(&field);
+    std::string checked = text;
+    if (bound && bound->InPercent()) {
+        checked.erase(checked.find_last_not_of(' ') + 1);
+        if (!checked.empty() && checked.back() == '%') checked.pop_back();
+    }
     // Only the characters the field takes, and a time or a length has digits.
     const std::string allowed = field.GetAllowedChars();
-    if (!allowed.empty() && text.find_first_not_of(allowed) != std::string::npos) return false;
+    if (!allowed.empty() && checked.find_first_not_of(allowed + ' ') != std::string::npos) return false;
     if (dynamic_cast<const CMidiTimeParam*>(&field) && text.find_first_of("0123456789") == std::string::npos)
         return false;
     const auto* number = dynamic_cast<const CMidiNumericParam*>(&field);
     if (number && !dynamic_cast<const CMidiTimeParam*>(&field)) {
-        // A whole number of the field's radix, within its range.
-        const std::size_t from = text.find_first_not_of(' ');
-        const std::size_t to = text.find_last_not_of(' ');
+        // A whole number of the field's radix (a plus sign allowed), within its range.
+        std::size_t from = checked.find_first_not_of(' ');
+        const std::size_t to = checked.find_last_not_of(' ');
         if (from == std::string::npos) return false;
-        std::string digits = text.substr(from, to - from + 1);
-        const auto* bound = dynamic_cast<const CMidiNumericBoundParam*>(&field);
-        if (bound && bound->InPercent() && digits.back() == '%') digits.pop_back();
+        if (checked[from] == '+') ++from;
+        const std::string digits = checked.substr(from, to + 1 - from);
         std::int64_t value = 0;
         const auto [end, error] =
             std::from_chars(digits.data(), digits.data() + digits.size(), value, number->GetRadix());

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "midi/views/midi_event_dialog.h"
 #include "midi/views/midi_file_dialog.h"
 #include "midi/views/midi_param_edit.h"
+#include "midi/views/midi_param_editor.h"
 #include "midi/views/new_event_dialog.h"
 #include "operations/edit_transaction.h"
 #include "operations/undo_list.h"
@@ -31,6 +33,7 @@
 #include "platform/input.h"
 #include "platform/messages.h"
 #include "score/score.h"
+#include "tests/midi/midi_fixture.h"
 #include "tests/shell/score_app.h"
 #include "tests/views/views_fixture.h"
 
@@ -246,6 +249,27 @@ TEST_F(EventList, TheEventDialogAppliesOnOkAsOneStepRefusesNoValueAndCancelChang
     EXPECT_EQ(note->GetWrittenTick(), 960);
     EXPECT_EQ(Steps(), before + 1);
     EXPECT_EQ(LastStepName(), CMidiEventListBox::kUndoChangeEvent);
+}
+
+TEST_F(EventList, AVelocityShownAsAPercentageIsAValueAsShown) {
+    auto* note = NoteCast(Grid().GetRowEvent(RowOfTick(960)));
+    ASSERT_NE(note, nullptr);
+    struct Case {
+        int valueDisplay;
+        const char* text;
+        bool value;
+    };
+    // 90 of 127 is shown as "71 %" when values are shown as percentages.
+    for (const Case& c :
+         {Case{0, "71 %", true}, Case{0, "71", true}, Case{0, " 50 % ", true}, Case{0, "101 %", false},
+          Case{0, "7 1", false}, Case{1, "+5", true}, Case{1, "5 %", false}, Case{1, "128", false}}) {
+        SCOPED_TRACE(c.text);
+        miditest::ProgramSettings settings(0, c.valueDisplay);
+        std::unique_ptr<CMidiParam> velocity(note->MakeParam(5));
+        ASSERT_NE(velocity, nullptr);
+        if (c.valueDisplay == 0) EXPECT_EQ(velocity->Format(), "71 %");
+        EXPECT_EQ(MidiParamTextIsValue(*velocity, c.text), c.value);
+    }
 }
 
 TEST_F(EventList, KeysTypedInAnEditStayThere) {
