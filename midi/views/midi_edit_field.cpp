@@ -1,6 +1,7 @@
 #include "midi/views/midi_edit_field.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "platform/controls.h"
 #include "platform/interaction.h"
@@ -37,4 +38,13 @@ bool IsPositiveDigits(const std::string& text) {
     return !text.empty() &&
            std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
            text.find_first_not_of('0') != std::string::npos;
+}
+
+int LeadingNumber(const std::string& text) {
+    long long value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') break;
+        value = std::min<long long>(value * 10 + (c - '0'), INT_MAX);
+    }
+    return static_cast<int>(value);
 }

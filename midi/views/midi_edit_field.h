@@ -23,3 +23,5 @@ private:
 
 // Non-empty, decimal digits only, and some digit other than '0'.
 bool IsPositiveDigits(const std::string& text);
+// The decimal digits TEXT starts with as a number, held at INT_MAX; 0 without any.
+int LeadingNumber(const std::string& text);

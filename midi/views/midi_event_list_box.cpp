@@ -17,6 +17,7 @@
 #include "midi/views/midi_param_editor.h"
 #include "midi/views/midi_view.h"
 #include "midi/views/new_event_dialog.h"
+#include "midi/views/view_helpers.h"
 #include "operations/edit_transaction.h"
 #include "operations/properties.h"
 #include "platform/controls.h"
@@ -121,12 +122,17 @@ void CMidiEventListBox::CreateGraphics() {
     UpdateScrollBar();
 }
 
+CRect CMidiEventListBox::CellRect(int column, int count, const CRect& row) const {
+    const CRect& c = m_columns[static_cast<std::size_t>(column)];
+    // The last field of the event and every field after the ninth run to the row's end.
+    return CRect(c.left, row.top, column == count - 1 || column > 8 ? row.right : c.right, row.bottom);
+}
+
 CMidi* CMidiEventListBox::GetMidi() const { return m_pTrack ? m_pTrack->GetMidi() : nullptr; }
 
 void CMidiEventListBox::UpdateAllViews() const {
     CMidi* midi = GetMidi();
-    if (ly::IMidiDocument* document = midi ? midi->GetDocument() : nullptr)
-        document->UpdateAllDocumentViews(0, nullptr);
+    midiview::UpdateAll(midi ? midi->GetDocument() : nullptr);
 }
 
 void CMidiEventListBox::SetRedraw(bool on) {
@@ -404,9 +410,7 @@ void CMidiEventListBox::BeginEdit(int row) {
         field->SetMode(m_nMode);
         field->Refresh();
         if (m_hWnd) {
-            CRect cell(m_columns[static_cast<std::size_t>(i)].left, rowRect.top,
-                       i == n - 1 || i > 8 ? rowRect.right : m_columns[static_cast<std::size_t>(i)].right,
-                       rowRect.bottom);
+            CRect cell = CellRect(i, n, rowRect);
             m_editors[static_cast<std::size_t>(i)] =
                 MakeMidiParamEditor(*field, cell, this, kEditorId + static_cast<UINT>(i), &m_font);
             if (CWnd* editor = m_editors[static_cast<std::size_t>(i)].get()) {
@@ -675,8 +679,7 @@ void CMidiEventListBox::MoveEditors() {
     for (int i = 0; i < kColumns; ++i) {
         CWnd* editor = m_editors[static_cast<std::size_t>(i)].get();
         if (!editor || !editor->m_hWnd) continue;
-        const CRect& c = m_columns[static_cast<std::size_t>(i)];
-        CRect cell(c.left, r.top, i == n - 1 || i > 8 ? r.right : c.right, r.bottom);
+        CRect cell = CellRect(i, n, r);
         // A combo keeps its list's height below the field.
         CRect now;
         editor->GetWindowRect(&now);
@@ -724,8 +727,7 @@ void CMidiEventListBox::DrawRow(CDC& dc, int row, const CRect& rect) {
     CRect fill(rect);
     dc.FillRect(&fill, brush);
     for (int i = 0; i < n; ++i) {
-        const CRect& c = m_columns[static_cast<std::size_t>(i)];
-        CRect cell(c.left, rect.top, i == n - 1 || i > 8 ? rect.right : c.right, rect.bottom);
+        const CRect cell = CellRect(i, n, rect);
         if (!(open && edited && m_editors[static_cast<std::size_t>(i)])) {
             dc.FillRect(&cell, brush);
             const CString text(e->GetColumnText(i, m_nMode));

@@ -143,6 +143,8 @@ private:
     void MoveCaret(int delta, bool shift);
     void NotifyParent();
     void UpdateAllViews() const;
+    // The cell of COLUMN (of COUNT fields) in ROW.
+    CRect CellRect(int column, int count, const CRect& row) const;
     CMidi* GetMidi() const;
 
     CMidiTrack* m_pTrack = nullptr;

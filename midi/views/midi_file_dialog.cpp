@@ -1,7 +1,5 @@
 #include "midi/views/midi_file_dialog.h"
 
-#include <charconv>
-
 #include "midi/model/metaevents.h"
 #include "midi/model/midi.h"
 #include "midi/model/midimeasure.h"
@@ -16,17 +14,6 @@ namespace {
 constexpr const char* kTimeBases[] = {"48",  "72",  "96",  "120", "144", "168",
                                       "192", "216", "240", "360", "384", "480"};
 constexpr const char* kSystems[] = {"General Midi", "MT - 32", "Numeric", ""};
-
-// A whole number from 1 to the largest division a Standard MIDI File holds, else 0.
-std::int32_t ParseTimeBase(const std::string& text) {
-    const std::size_t from = text.find_first_not_of(' ');
-    const std::size_t to = text.find_last_not_of(' ');
-    if (from == std::string::npos) return 0;
-    std::int32_t value = 0;
-    const auto [end, error] = std::from_chars(text.data() + from, text.data() + to + 1, value);
-    if (error != std::errc() || end != text.data() + to + 1) return 0;
-    return value >= 1 && value <= CMidiFileDialog::kMaxTimeBase ? value : 0;
-}
 
 }  // namespace
 
@@ -65,7 +52,7 @@ BOOL CMidiFileDialog::OnInitDialog() {
 bool CMidiFileDialog::ReadBack() {
     CString text;
     GetDlgItemText(kTimeBase, text);
-    if (ParseTimeBase(text) == 0) {
+    if (ParseMidiTimeBase(text) == 0) {
         ::MessageBeep(MB_ICONEXCLAMATION);
         if (auto* bases = static_cast<CComboBox*>(GetDlgItem(kTimeBase))) {
             bases->SetFocus();
@@ -81,7 +68,7 @@ bool CMidiFileDialog::ReadBack() {
     return true;
 }
 
-std::int32_t CMidiFileDialog::GetTimeBase() const { return ParseTimeBase(m_strTimeBase); }
+std::int32_t CMidiFileDialog::GetTimeBase() const { return ParseMidiTimeBase(m_strTimeBase); }
 
 void CMidiFileDialog::GetValues(MidiFileSettings& values) const {
     values.numerator = m_nNumerator;

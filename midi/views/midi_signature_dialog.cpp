@@ -7,6 +7,7 @@
 #include "midi/model/midi.h"
 #include "midi/model/midimeasure.h"
 #include "midi/model/miditrack.h"
+#include "midi/views/midi_edit_field.h"
 #include "platform/controls.h"
 #include "platform/interaction.h"
 
@@ -15,16 +16,6 @@ namespace {
 constexpr int kTempoLow = 20;
 constexpr int kTempoHigh = 300;
 constexpr int kDenominators[] = {1, 2, 4, 8, 16, 32, 64};
-
-// The decimal number at the start of TEXT, kept within what an int holds.
-std::int32_t LeadingNumber(const std::string& text) {
-    long long value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') break;
-        value = std::min<long long>(value * 10 + (c - '0'), INT_MAX);
-    }
-    return static_cast<std::int32_t>(value);
-}
 
 std::string KeyText(int sharps, const std::string& noKey) {
     if (sharps == 0) return noKey;
@@ -38,10 +29,8 @@ const CMidiTempo* FindMidiTempoAt(const CMidi& midi, std::int32_t tick) {
     if (tick < INT_MAX)
         if (const auto* tempo = dynamic_cast<const CMidiTempo*>(midi.FindTempoAt(tick + 1))) return tempo;
     const CMidiTrack* first = midi.GetFirstTrack();
-    for (CMidiMeasure* m = first ? first->GetFirstMeasure() : nullptr; m; m = first->NextMeasure(m))
-        for (CMidiTrackEvent* e : m->GetEvents())
-            if (const auto* tempo = dynamic_cast<const CMidiTempo*>(e)) return tempo;
-    return nullptr;
+    return first ? dynamic_cast<const CMidiTempo*>(first->FindNextOfKind(nullptr, kStatusMeta, kMetaTempo))
+                 : nullptr;
 }
 
 CMidiSignatureDialog::CMidiSignatureDialog(UINT templateId, CWnd* parent, const char* noKeyText)

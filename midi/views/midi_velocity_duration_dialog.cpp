@@ -1,9 +1,9 @@
 #include "midi/views/midi_velocity_duration_dialog.h"
 
 #include <algorithm>
-#include <climits>
 #include <string>
 
+#include "midi/views/midi_edit_field.h"
 #include "platform/controls.h"
 #include "platform/ddx.h"
 
@@ -15,15 +15,6 @@ constexpr int kDurationScroll = 21020;
 constexpr int kAlignmentRadio = 21021;
 constexpr int kRangeMax = 200;
 
-// The decimal number at the start of TEXT, kept within what an int holds.
-int LeadingNumber(const std::string& text) {
-    long long value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') break;
-        value = std::min<long long>(value * 10 + (c - '0'), INT_MAX);
-    }
-    return static_cast<int>(value);
-}
 }  // namespace
 
 CMidiVelocityDurationDialog::CMidiVelocityDurationDialog(CWnd* parent)

@@ -14,6 +14,7 @@
 #include "midi/model/midinote.h"
 #include "midi/model/midipart.h"
 #include "midi/model/miditrack.h"
+#include "midi/views/midi_file_dialog.h"
 #include "midi/views/midi_view_base.h"
 #include "midi/views/midi_view_hooks.h"
 #include "midi/views/view_helpers.h"
@@ -23,22 +24,6 @@
 using midiview::UpdateAll;
 
 namespace {
-
-// The largest ticks-per-quarter division a Standard MIDI File can hold.
-constexpr std::int32_t kMaxTimeBase = 32767;
-
-// The time base typed in the dialog: a whole number from 1 to 32767, else 0 (left as it is).
-std::int32_t ParseTimeBase(const std::string& text) {
-    std::size_t from = text.find_first_not_of(" \t");
-    std::size_t to = text.find_last_not_of(" \t");
-    if (from == std::string::npos) return 0;
-    std::int32_t value = 0;
-    const char* first = text.data() + from;
-    const char* last = text.data() + to + 1;
-    const auto [end, error] = std::from_chars(first, last, value);
-    if (error != std::errc() || end != last || value < 1 || value > kMaxTimeBase) return 0;
-    return value;
-}
 
 // Microseconds per quarter of a tempo in beats per minute.
 std::int32_t TempoToMicroseconds(std::int32_t bpm) { return TempoMicrosecondsToBpm(bpm); }
@@ -79,6 +64,18 @@ void CMidiViewBase::ApplyFileSettings(CMidiTrack* track, const MidiFileSettings&
     if (m_pPart) ApplyMidiFileSettings(*m_pPart, track, values);
 }
 
+std::int32_t ParseMidiTimeBase(const std::string& text) {
+    const std::size_t from = text.find_first_not_of(" \t");
+    const std::size_t to = text.find_last_not_of(" \t");
+    if (from == std::string::npos) return 0;
+    std::int32_t value = 0;
+    const char* first = text.data() + from;
+    const char* last = text.data() + to + 1;
+    const auto [end, error] = std::from_chars(first, last, value);
+    if (error != std::errc() || end != last || value < 1 || value > CMidiFileDialog::kMaxTimeBase) return 0;
+    return value;
+}
+
 void ApplyMidiFileSettings(CMidiPart& part, CMidiTrack* track, const MidiFileSettings& values) {
     CMidi* midi = part.GetMidi();
     CEditTransaction* transaction = midi ? midi->GetTransaction() : nullptr;
@@ -87,7 +84,7 @@ void ApplyMidiFileSettings(CMidiPart& part, CMidiTrack* track, const MidiFileSet
     if (CMidiSystem* first = part.GetFirstSystem())
         ChangeColumn(*transaction, *first, track ? first->GetMeasure(track) : nullptr, values);
     // Text that is no time base leaves the ticks per quarter as they are.
-    if (const std::int32_t timeBase = ParseTimeBase(values.timeBase); timeBase > 0)
+    if (const std::int32_t timeBase = ParseMidiTimeBase(values.timeBase); timeBase > 0)
         midi->SetTicksPerQuarterUndoable(*transaction, timeBase);
     part.UpdateEventChannels(*transaction);
     transaction->End();

@@ -39,6 +39,10 @@ struct MidiFileSettings : MidiSystemSettings {
     std::int32_t instrumentSystem = 0;
 };
 
+// The "Time Base:" text as ticks per quarter: a whole number from 1 to 32767 (the largest a
+// Standard MIDI File holds), else 0.
+std::int32_t ParseMidiTimeBase(const std::string& text);
+
 // The values of "File Settings" for PART as one undo step (the key in TRACK's measure when a track
 // is given); every view of the document is updated.
 void ApplyMidiFileSettings(CMidiPart& part, CMidiTrack* track, const MidiFileSettings& values);
