@@ -7,13 +7,6 @@
 #include "score/layout_seams.h"
 #include "score/staff_groups.h"
 
-namespace {
-constexpr std::uint32_t kBarlineBits =
-    ly::kGroupBarlineMember | ly::kGroupBarlineStart | ly::kGroupBarlineEnd;
-constexpr std::uint32_t kBraceBits = ly::kGroupBraceMember | ly::kGroupBraceStart | ly::kGroupBraceEnd;
-constexpr std::uint32_t kGrandBits = ly::kGroupGrandMember | ly::kGroupGrandStart | ly::kGroupGrandEnd;
-}  // namespace
-
 CBracketDlg::CBracketDlg(StaffBracketList& groups, CWnd* parent)
     : CDialog(kTemplate, parent), m_groups(groups) {
     m_list.SetGroups(&m_groups);
@@ -21,9 +14,9 @@ CBracketDlg::CBracketDlg(StaffBracketList& groups, CWnd* parent)
                [this] { OnSetGroup(ly::kGroupBraceMember, ly::kGroupBraceStart, ly::kGroupBraceEnd); });
     MapControl(BN_CLICKED, kSetGrand,
                [this] { OnSetGroup(ly::kGroupGrandMember, ly::kGroupGrandStart, ly::kGroupGrandEnd); });
-    MapControl(BN_CLICKED, kClearBrace, [this] { OnClearGroup(kBraceBits); });
-    MapControl(BN_CLICKED, kClearGrand, [this] { OnClearGroup(kGrandBits); });
-    MapControl(BN_CLICKED, kClearParts, [this] { OnClearGroup(kBraceBits | kGrandBits); });
+    MapControl(BN_CLICKED, kClearBrace, [this] { OnClearGroup(ly::kGroupBraceBits); });
+    MapControl(BN_CLICKED, kClearGrand, [this] { OnClearGroup(ly::kGroupGrandBits); });
+    MapControl(BN_CLICKED, kClearParts, [this] { OnClearGroup(ly::kGroupBraceBits | ly::kGroupGrandBits); });
     MapControl(BN_CLICKED, kSetBarlines, [this] { OnSetBarlines(); });
     MapControl(BN_CLICKED, kClearBarlines, [this] { OnClearBarlines(); });
     MapControl(BN_CLICKED, kCorrectionBox, [this] { OnCorrectionBox(); });
@@ -43,10 +36,8 @@ BOOL CBracketDlg::OnInitDialog() {
     // The rows were measured before the list was ours.
     m_list.SetItemHeight(0, CBracketListBox::kRowHeight);
     const int count = static_cast<int>(m_groups.GetEntries().size());
-    for (int i = 0; i < count; ++i) {
-        const int row = m_list.AddString(m_groups.GetName(i).c_str());
-        if (row >= 0) m_list.SetItemData(row, static_cast<DWORD_PTR>(i));
-    }
+    // Unsorted: row I is entry I.
+    for (int i = 0; i < count; ++i) m_list.AddString(m_groups.GetName(i).c_str());
     EnableButtons();
     return TRUE;
 }
@@ -56,7 +47,6 @@ std::vector<int> CBracketDlg::SelectedRows() const {
     const int count = m_list.m_hWnd ? m_list.GetSelCount() : 0;
     std::vector<int> rows(static_cast<std::size_t>(count > 0 ? count : 0));
     if (!rows.empty()) rows.resize(static_cast<std::size_t>(m_list.GetSelItems(count, rows.data())));
-    for (int& row : rows) row = static_cast<int>(m_list.GetItemData(row));
     return rows;
 }
 
@@ -133,8 +123,7 @@ void CBracketDlg::OnOK() {
     // The faulty staff is selected alone and named; Retry goes back to the list.
     if (m_list.m_hWnd) {
         m_list.SetSel(-1, FALSE);
-        for (int row = 0; row < m_list.GetCount(); ++row)
-            if (static_cast<int>(m_list.GetItemData(row)) == fault) m_list.SetSel(row, TRUE);
+        m_list.SetSel(fault, TRUE);
         EnableButtons();
     }
     CString text;

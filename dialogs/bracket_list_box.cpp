@@ -48,7 +48,7 @@ void CBracketListBox::DrawMark(CDC& dc, const CRect& row, const CRect& mark, std
 void CBracketListBox::DrawItem(LPDRAWITEMSTRUCT dis) {
     if (!dis || static_cast<int>(dis->itemID) < 0 || !m_pGroups) return;
     CDC* dc = CDC::FromHandle(dis->hDC);
-    const int index = static_cast<int>(GetItemData(static_cast<int>(dis->itemID)));
+    const int index = static_cast<int>(dis->itemID);
     const auto& entries = m_pGroups->GetEntries();
     if (!dc || index < 0 || index >= static_cast<int>(entries.size())) return;
     const std::uint32_t flags = entries[static_cast<std::size_t>(index)].flags;

@@ -166,12 +166,8 @@ void ShowImageInfoOf(const ly::RasterImage* page, const std::string& path, int p
     ly::RasterImage* bilevel = nullptr;
     if (bits > 1) {
         // The preview shows pages black and white.
-        bilevel = ly::NewEmptyImage();
-        if (!bilevel ||
-            ly::ConvertGreyToBilevel(bilevel, page, ly::AutoThresholdLevel(page)) != ly::kImageOk) {
-            ly::FreeImage(bilevel);
-            return;
-        }
+        bilevel = ly::NewBilevelFromGrey(page, ly::AutoThresholdLevel(page));
+        if (!bilevel) return;
     }
     CImageInfoDlg dialog;
     dialog.SetImage(bilevel ? bilevel : page);

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "dialogs/text_styles_dialog.h"
 #include "operations/edit_transaction.h"
@@ -22,7 +23,12 @@ int TextStylesCommand::Run(int current, bool restricted, CWnd* parent) {
     if (dialog.DoModal() != IDOK) return -1;
     const int chosen = dialog.GetTableIndex();
     ly::EditScope scope(m_transaction, kChangeTextStylesName);
-    for (int deleted : dialog.GetDeleted()) m_score.ResetTextStyle(m_transaction, deleted);
+    // Texts of deleted styles take style 0; the others keep theirs.
+    std::vector<int> map(static_cast<std::size_t>(m_score.GetTextStyles().GetSize()), -1);
+    for (int deleted : dialog.GetDeleted())
+        if (deleted >= 0 && deleted < static_cast<int>(map.size()))
+            map[static_cast<std::size_t>(deleted)] = 0;
+    m_score.RemapTextStyles(m_transaction, map);
     m_transaction.Add(std::make_unique<COpScoreTextStylesChange>(&m_score, table));
     if (chosen >= 0) m_score.ApplyTextStyleToSelection(m_transaction, chosen);
     return chosen;

@@ -54,9 +54,7 @@ void ScoreLine::Draw(CScoreDrawContext& context, const ly::IScoreEditorState* ed
         if (f & ly::kGroupGrandEnd) {
             bool bracketToo = false;
             for (std::size_t k = braceFrom; k <= i; ++k)
-                if (rows_[k]->GetFlags() &
-                    (ly::kGroupBraceMember | ly::kGroupBraceStart | ly::kGroupBraceEnd))
-                    bracketToo = true;
+                if (rows_[k]->GetFlags() & ly::kGroupBraceBits) bracketToo = true;
             context.DrawBrace(rows_[braceFrom].get(), rows_[i].get(), bracketToo);
         }
     }

@@ -38,6 +38,9 @@ enum StaffGroupFlags : std::uint32_t {
     kGroupGrandMember = 256,
     kGroupGrandStart = 512,
     kGroupGrandEnd = 1024,
+    kGroupBarlineBits = kGroupBarlineMember | kGroupBarlineStart | kGroupBarlineEnd,
+    kGroupBraceBits = kGroupBraceMember | kGroupBraceStart | kGroupBraceEnd,
+    kGroupGrandBits = kGroupGrandMember | kGroupGrandStart | kGroupGrandEnd,
 };
 
 // A staff as the page model reads it.

@@ -346,8 +346,9 @@ public:
     // MAP gets, for each style (template) of this score, its index in TARGET's new table.
     void ChangeTextStyles(CScore& target, CEditTransaction& transaction, std::vector<int>& map);
     void ChangeVoiceTable(CScore& target, CEditTransaction& transaction, std::vector<int>& map);
-    // Every text of STYLE in every part takes style 0; every selected text takes STYLE.
-    void ResetTextStyle(CEditTransaction& transaction, std::int32_t style);
+    // Every text of every part takes the style MAP gives its style (a negative entry keeps it);
+    // every selected text takes STYLE.
+    void RemapTextStyles(CEditTransaction& transaction, const std::vector<int>& map);
     void ApplyTextStyleToSelection(CEditTransaction& transaction, std::int32_t style);
 
     // ---------------------------------------------------------------- parts kept by their deletion (score_parts.cpp)

@@ -376,8 +376,6 @@ void CScoreClipboard::PruneStyles(CScore& target, CEditTransaction& transaction,
                               : options_.usedStyles.count(i) ? pruned.ImportStyle(merged, i)
                                                              : i;
     if (pruned.GetSize() == merged.GetSize()) return;
-    for (int p = 0; p < target.GetPartCount(); ++p)
-        if (CSystemManager* grid = target.GetPart(p) ? target.GetPart(p)->GetGrid() : nullptr)
-            grid->ForEachSystemWithContext(transaction, map);
+    target.RemapTextStyles(transaction, map);
     transaction.Add(std::make_unique<COpScoreTextStylesChange>(&target, pruned));
 }

@@ -6,8 +6,6 @@
 
 namespace {
 
-constexpr std::uint32_t kBarlineBits =
-    ly::kGroupBarlineMember | ly::kGroupBarlineStart | ly::kGroupBarlineEnd;
 // What decides where a barline group runs.
 constexpr std::uint32_t kMembership = ly::kGroupBraceMember | ly::kGroupGrandMember;
 
@@ -34,7 +32,7 @@ void StaffBracketList::ClearBits(const std::vector<int>& rows, std::uint32_t mas
 }
 
 void StaffBracketList::ClearBarlineGroups() {
-    for (Entry& entry : entries_) entry.flags &= ~kBarlineBits;
+    for (Entry& entry : entries_) entry.flags &= ~ly::kGroupBarlineBits;
 }
 
 void StaffBracketList::BarlinesFromBrackets() {
@@ -45,7 +43,7 @@ void StaffBracketList::BarlinesFromBrackets() {
         const std::uint32_t key = f & kMembership;
         const bool starts = key != previousKey || (f & (ly::kGroupBraceStart | ly::kGroupGrandStart));
         if (starts && i > 0) entries_[i - 1].flags |= ly::kGroupBarlineEnd;
-        f = (f & ~kBarlineBits) |
+        f = (f & ~ly::kGroupBarlineBits) |
             (starts ? ly::kGroupBarlineMember | ly::kGroupBarlineStart : ly::kGroupBarlineMember);
         previousKey = key;
     }
@@ -55,7 +53,7 @@ void StaffBracketList::BarlinesFromBrackets() {
 void StaffBracketList::CompleteBarlineGroups() {
     for (std::size_t i = 0; i < entries_.size(); ++i) {
         std::uint32_t& f = entries_[i].flags;
-        const std::uint32_t b = f & kBarlineBits;
+        const std::uint32_t b = f & ly::kGroupBarlineBits;
         std::uint32_t* previous = i > 0 ? &entries_[i - 1].flags : nullptr;
         if (b == 0 || b == ly::kGroupBarlineMember || b == (ly::kGroupBarlineMember | ly::kGroupBarlineEnd)) {
             f |= ly::kGroupBarlineMember;

@@ -676,12 +676,13 @@ void CSystemManager::SetTwoStaffBracketing(CEditTransaction& transaction) {
     int seen = 0;
     for (CStaff* staff : staves_) {
         if (!staff) continue;
-        std::uint32_t word = staff->GetBracketing() & ~0x770u;
+        std::uint32_t word =
+            staff->GetBracketing() & ~std::uint32_t(ly::kGroupBraceBits | ly::kGroupGrandBits);
         if (staff->GetOssiaKind() == CStaff::kNormal) {
-            word |= seen == 0 ? 768u : 1280u;
+            word |= ly::kGroupGrandMember | (seen == 0 ? ly::kGroupGrandStart : ly::kGroupGrandEnd);
             ++seen;
         } else if (seen == 1) {
-            word |= 256u;
+            word |= ly::kGroupGrandMember;
         }
         staff->SetBracketing(transaction, std::int32_t(word));
     }

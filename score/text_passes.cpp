@@ -104,8 +104,10 @@ void CScore::ChangeTextStyles(CScore& target, CEditTransaction& transaction, std
     transaction.Add(std::make_unique<COpScoreTextStylesChange>(&target, merged));
 }
 
-void CScore::ResetTextStyle(CEditTransaction& transaction, std::int32_t style) {
-    ForEachMeasure(parts_, [&](CMeasure& measure) { measure.ResetTextStyle(transaction, style); });
+void CScore::RemapTextStyles(CEditTransaction& transaction, const std::vector<int>& map) {
+    for (CPart* part : parts_)
+        if (CSystemManager* grid = part ? part->GetGrid() : nullptr)
+            grid->ForEachSystemWithContext(transaction, map);
 }
 
 void CScore::ApplyTextStyleToSelection(CEditTransaction& transaction, std::int32_t style) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <span>
 
 #include "drawing/editor_seams.h"
 #include "drawing/hit_rects.h"
@@ -42,7 +43,7 @@ CMidiSyncObject* MarkMidiTime(CSystem* bar) {
 }
 
 // The bars' MIDI measures render again at once (their notes end with the bar), in one pass.
-void UpdateMidiTime(const std::vector<CSystem*>& bars) {
+void UpdateMidiTime(std::span<CSystem* const> bars) {
     CMidiSyncObject* marked = nullptr;
     for (CSystem* bar : bars)
         if (CMidiSyncObject* m = MarkMidiTime(bar)) marked = m;
@@ -50,7 +51,7 @@ void UpdateMidiTime(const std::vector<CSystem*>& bars) {
     if (marked && builder) builder->FlushMeasureUpdates(marked);
 }
 
-void UpdateMidiTime(CSystem* bar) { UpdateMidiTime(std::vector<CSystem*>{bar}); }
+void UpdateMidiTime(CSystem* bar) { UpdateMidiTime(std::span<CSystem* const>(&bar, 1)); }
 
 // The sharp and flat positions by clef group: treble, bass, mezzo-soprano, alto, tenor, percussion.
 using Row = std::array<std::int32_t, 7>;
@@ -242,7 +243,8 @@ void CTimeSignatureChunk::Set(int numerator, int denominator, bool showCourtesy)
     numerator_ = numerator;
     denominator_ = denominator;
     courtesy_ = showCourtesy ? 1 : 0;
-    UpdateMidiTime(std::vector<CSystem*>(bars_));
+    const std::vector<CSystem*> bars(bars_);
+    UpdateMidiTime(bars);
 }
 
 std::int32_t CTimeSignatureChunk::GetBarLength() const {

@@ -282,7 +282,7 @@ int CNiffRead::CheckVersion() {
 int CNiffRead::ReadUnits() {
     const std::uint8_t* d = ChunkData(info_);
     standardUnits_ = std::int8_t(d[9]);
-    absoluteUnits_ = std::int16_t((d[10] << 8) | d[11]);
+    absoluteUnits_ = std::int16_t(ly::LoadU16BE(d + 10));
     if (standardUnits_ < kNoUnits || standardUnits_ > kPoints || absoluteUnits_ < 0)
         return kNotEnoughGraphics;
     if (absoluteUnits_ != 0) return 0;
