@@ -89,6 +89,15 @@ int AutoThresholdLevel(const RasterImage* grey) {
     return std::min(best + 20, 254);
 }
 
+RasterImage* NewBilevelFromGrey(const RasterImage* grey, int level) {
+    RasterImage* result = NewEmptyImage();
+    if (!result || ConvertGreyToBilevel(result, grey, level) != kImageOk) {
+        FreeImage(result);
+        return nullptr;
+    }
+    return result;
+}
+
 int ConvertGreyToBilevel(RasterImage* result, const RasterImage* grey, int level) {
     if (!result || result == grey || GetImageBitCount(grey) != 8) return kImageBadArgument;
     const int w = GetImageWidth(grey), h = GetImageHeight(grey);

@@ -13,6 +13,8 @@ inline constexpr int kDefaultThresholdLevel = 128;
 int AutoThresholdLevel(const RasterImage* grey);
 // RESULT becomes a bilevel image with a set (black) bit for every grey value below LEVEL.
 int ConvertGreyToBilevel(RasterImage* result, const RasterImage* grey, int level);
+// A new bilevel record of GREY at LEVEL (ConvertGreyToBilevel), or null on failure.
+RasterImage* NewBilevelFromGrey(const RasterImage* grey, int level);
 // Bilevel: unchanged; grey: converted at LEVEL in place; otherwise (or null) -1.
 int MakeBilevel(RasterImage* image, int level);
 // RESULT becomes the grey image of a 24-bit image ((blue + green + red) / 3); -4 for another depth.

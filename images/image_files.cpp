@@ -109,11 +109,7 @@ ImageShell* ReadBmpBytes(std::span<const std::uint8_t> bytes, bool bilevel, int*
     if (bilevel) {
         const int type = GetImageType(image);
         if (type == kImageGrey) {
-            RasterImage* converted = NewEmptyImage();
-            if (!converted || ConvertGreyToBilevel(converted, image, AutoThresholdLevel(image)) != kImageOk) {
-                FreeImage(converted);
-                converted = nullptr;
-            }
+            RasterImage* converted = NewBilevelFromGrey(image, AutoThresholdLevel(image));
             FreeImage(image);
             image = converted;
         } else if (type != kImageBilevel) {

@@ -90,6 +90,8 @@ public:
     void OnInvert();
     void OnRotateLeft();
     void OnRotateRight();
+    // A quarter turn by DEGREES (90 left, -90 right) as Rotate Any turns it.
+    void RotateQuarter(int degrees);
     void OnRotateAny();
     // The angle Rotate Any hands to RotatePage for a dialog angle (whole degrees) on the current
     // page: quarter turns of a grey page are negated so that they turn as on a bilevel page.

@@ -23,16 +23,6 @@ constexpr double kDegreesPerRadian = 57.29577951307855;
 
 bool IsBilevel(const ly::RasterImage* image) { return ly::GetImageBitCount(image) == 1; }
 
-// A new bilevel copy of a grey image at its automatic level, or null.
-ly::RasterImage* ThresholdedCopy(const ly::RasterImage* grey) {
-    ly::RasterImage* copy = ly::NewEmptyImage();
-    if (!copy || ly::ConvertGreyToBilevel(copy, grey, ly::AutoThresholdLevel(grey)) != ly::kImageOk) {
-        ly::FreeImage(copy);
-        return nullptr;
-    }
-    return copy;
-}
-
 // The pixels of a GDI bitmap as a new image: 1 bit (set bits black) or 8-bit grey; null on
 // failure.
 ly::RasterImage* ImageFromBitmap(CDC* dc, HBITMAP handle, bool bilevel) {
@@ -79,20 +69,15 @@ void CImageDoc::OnInvert() {
     RevertModalTool();
 }
 
-void CImageDoc::OnRotateLeft() {
-    if (!GetCurrentPage()) return;
-    {
-        CImageWait wait;
-        RotatePage(IsCurrentPageBilevel() ? 90 : -90, true, true);
-    }
-    RevertModalTool();
-}
+void CImageDoc::OnRotateLeft() { RotateQuarter(90); }
 
-void CImageDoc::OnRotateRight() {
+void CImageDoc::OnRotateRight() { RotateQuarter(-90); }
+
+void CImageDoc::RotateQuarter(int degrees) {
     if (!GetCurrentPage()) return;
     {
         CImageWait wait;
-        RotatePage(IsCurrentPageBilevel() ? -90 : 90, true, true);
+        RotatePage(RotateAnyAngle(degrees), true, true);
     }
     RevertModalTool();
 }
@@ -134,9 +119,8 @@ void CImageDoc::OnConvertToBilevel() {
         }
         if (answer == CThresholdDlg::kPreview) {
             CImageWait wait;
-            preview = ly::NewEmptyImage();
-            if (!preview || ly::ConvertGreyToBilevel(preview, grey, dialog.m_nLevel) != ly::kImageOk) {
-                ly::FreeImage(preview);
+            preview = ly::NewBilevelFromGrey(grey, dialog.m_nLevel);
+            if (!preview) {
                 UpdateAllViews(nullptr);
                 return;
             }
@@ -148,14 +132,11 @@ void CImageDoc::OnConvertToBilevel() {
             bool converted = false;
             {
                 CImageWait wait;
-                ly::RasterImage* fresh = ly::NewEmptyImage();
-                if (fresh && SaveUndo() &&
-                    ly::ConvertGreyToBilevel(fresh, grey, dialog.m_nLevel) == ly::kImageOk) {
+                if (ly::RasterImage* fresh =
+                        SaveUndo() ? ly::NewBilevelFromGrey(grey, dialog.m_nLevel) : nullptr) {
                     PutPage(slot, fresh);
                     SetModifiedFlag(TRUE);
                     converted = true;
-                } else {
-                    ly::FreeImage(fresh);
                 }
                 UpdateAllViews(nullptr);
             }
@@ -192,9 +173,10 @@ BOOL CImageDoc::RotatePage(double angle, bool expand, bool saveUndo) {
         done = ly::RotateImage(page, -angle) == ly::kImageOk;
         if (done && !expand) {
             ly::GetImageSize(page, &w1, &h1);
-            const int x = (w1 - w0) / 2;
-            const int y = (h1 - h0) / 2;
-            done = CropToRect(x, y, x + w0, y + h0, false);
+            // Back to the page's size about its centre.
+            ly::RasterImage* fresh = ly::CropImage(page, (w1 - w0) / 2, (h1 - h0) / 2, w0, h0);
+            done = fresh != nullptr;
+            if (done) PutPage(m_nCurrentPage, fresh);
         }
     }
     SetModifiedFlag(TRUE);
@@ -209,10 +191,7 @@ BOOL CImageDoc::DeskewByLine(int x1, int y1, int x2, int y2) {
     }
     if (!SaveUndo()) return FALSE;
     const double angle = std::atan(static_cast<double>(y2 - y1) / (x2 - x1)) * kDegreesPerRadian - 360;
-    const BOOL done = RotatePage(angle, false, false);
-    SetModifiedFlag(TRUE);
-    UpdateAllViews(nullptr);
-    return done;
+    return RotatePage(angle, false, false);
 }
 
 // ---------------------------------------------------------------- rectangles

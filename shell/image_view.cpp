@@ -171,22 +171,20 @@ void CImageView::OnUpdate(CView*, LPARAM, CObject*) {
     CImageDoc* doc = GetDocument();
     const ly::RasterImage* page = doc ? doc->GetCurrentPage() : nullptr;
     if (!page) return;
+    if (doc->GetTool() != CImageDoc::kSelection) m_tracker.Empty();
+    // Dropping a floating selection without its frame updates the views again, which does the rest.
+    if (doc->GetFloatingImage() && m_tracker.IsEmpty() && doc->DropFloatingImage()) return;
     const CRect viewRect = ImageViewRect(page);
     SetScrollSizes(MM_TEXT, viewRect.Size());
     MakeDisplayBitmap(m_displayBitmap, page, ImageRect(page), viewRect);
-
-    if (doc->GetTool() != CImageDoc::kSelection) m_tracker.Empty();
-    if (doc->GetFloatingImage() && m_tracker.IsEmpty()) doc->DropFloatingImage();
 
     const ly::RasterImage* floating = doc->GetFloatingImage();
     if (m_pFloatingBitmap && !floating) {
         DropFloatingDisplay();
     } else if (m_pFloatingBitmap && floating) {
         if (doc->IsCurrentPageBilevel() && ly::GetImageBitCount(floating) == 8) {
-            ly::RasterImage* copy = ly::NewEmptyImage();
-            if (copy &&
-                ly::ConvertGreyToBilevel(copy, floating, ly::AutoThresholdLevel(floating)) == ly::kImageOk)
-                BuildFloatingSelection(false, copy);
+            ly::RasterImage* copy = ly::NewBilevelFromGrey(floating, ly::AutoThresholdLevel(floating));
+            if (copy) BuildFloatingSelection(false, copy);
             ly::FreeImage(copy);
             m_bFloatingThresholded = true;
         } else if (!doc->IsCurrentPageBilevel() && m_bFloatingThresholded) {

@@ -91,7 +91,8 @@ public:
 
     BOOL BuildFloatingSelection(bool erase, const ly::RasterImage* image);
     void EraseRect(const CRect& imageRect);
-    void CommitEdit();
+    // Draws the tool's work into the page; UPDATE: the views are updated too.
+    void CommitEdit(bool update = true);
 
 protected:
     BOOL OnEraseBkgnd(CDC* dc) override;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "editing/tool_box.h"
 #include "images/grey_levels.h"
@@ -157,11 +158,11 @@ void CImageView::EraseRect(const CRect& imageRect) {
     if (drawn) GetDocument()->UpdateAllViews(nullptr);
 }
 
-void CImageView::CommitEdit() {
+void CImageView::CommitEdit(bool update) {
     if (!DrawIntoPage([this](CDC* dc) { DrawToolIntoBitmap(dc, m_displayBitmap); })) return;
     if (m_hWnd) InvalidateRect(nullptr, FALSE);
     GetDocument()->SetModifiedFlag(TRUE);
-    GetDocument()->UpdateAllViews(nullptr);
+    if (update) GetDocument()->UpdateAllViews(nullptr);
 }
 
 void CImageView::DrawToolIntoBitmap(CDC* dc, CBitmap& page) {
@@ -175,13 +176,8 @@ void CImageView::DrawToolIntoBitmap(CDC* dc, CBitmap& page) {
             if (!m_pFloatingBitmap || !floating) return;
             ly::RasterImage* thresholded = nullptr;
             if (m_bFloatingThresholded) {
-                thresholded = ly::NewEmptyImage();
-                if (!thresholded ||
-                    ly::ConvertGreyToBilevel(thresholded, floating, ly::AutoThresholdLevel(floating)) !=
-                        ly::kImageOk) {
-                    ly::FreeImage(thresholded);
-                    return;
-                }
+                thresholded = ly::NewBilevelFromGrey(floating, ly::AutoThresholdLevel(floating));
+                if (!thresholded) return;
             }
             if (MakePageBitmap(*m_pFloatingBitmap, thresholded ? thresholded : floating)) {
                 if (doc->GetSelectionMode() == CImageDoc::kTransparent)
@@ -285,14 +281,16 @@ void CImageView::OnLButtonDown(UINT, CPoint point) {
         case CImageDoc::kSelection: {
             const int code = m_tracker.HitTest(p.x, p.y);
             if (code == CImageTracker::kOutside) {
-                if (doc->GetFloatingImage()) {
-                    CImageWait wait;
-                    CommitEdit();
-                    doc->DropFloatingImage();
-                    DropFloatingDisplay();
+                {
+                    // One update: it drops the floating selection, now in the page, and draws.
+                    std::optional<CImageWait> wait;
+                    if (doc->GetFloatingImage()) {
+                        wait.emplace();
+                        CommitEdit(false);
+                    }
+                    m_tracker.Empty();
+                    doc->UpdateAllViews(nullptr);
                 }
-                m_tracker.Empty();
-                doc->UpdateAllViews(nullptr);
                 m_tracker.StartTrack(p.x, p.y, this, CImageTracker::kOutside, 0);
             } else if (code == CImageTracker::kInside) {
                 if (!doc->GetFloatingImage()) {
