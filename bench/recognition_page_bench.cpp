@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/twelve_stave_pages.h"
 #include "images/image_files.h"
 #include "images/raster_image.h"
 #include "recognition/driver/connected_components.h"
@@ -21,13 +22,7 @@
 
 namespace {
 
-struct PageDeleter {
-    void operator()(ly::RasterImage* image) const { ly::FreeImage(image); }
-};
-using PagePtr = std::unique_ptr<ly::RasterImage, PageDeleter>;
-
-// The page with ink set, as the raster library holds it.
-PagePtr SyntheticA4() { return PagePtr(lytest::SyntheticPage::MusicPage(2480, 3508, 12, 3).Release()); }
+using PagePtr = lybench::Image;
 
 PagePtr RealSongPage() {
     if (const std::string missing = lytest::RealSongs::Missing(); !missing.empty()) {
@@ -53,7 +48,7 @@ PagePtr RealSongPage() {
 }
 
 const ly::RasterImage* Page(int which) {
-    static PagePtr synthetic = SyntheticA4();
+    static PagePtr synthetic = lybench::SyntheticA4();
     static PagePtr real = RealSongPage();
     return which == 0 ? synthetic.get() : real.get();
 }

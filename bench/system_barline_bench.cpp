@@ -79,10 +79,10 @@ Tally MeasureSong(const lytest::RealSongs::Song& song, const std::string& name) 
     for (int p = 0; pages && p < ly::GetImageCount(pages); ++p) {
         ++t.pages;
         const std::vector<int> pageBars = p < static_cast<int>(bars.size()) ? bars[p] : std::vector<int>{};
+        const auto engraved = lytest::EngravedStaves(song.PageSvg(p));
         lytest::StaffPage page(ly::GetImageAt(pages, p));
         page.recognizer().GetBarlines();
-        const lytest::SystemTally s =
-            lytest::MatchSystems(page.recognizer(), lytest::EngravedStaves(song.PageSvg(p)), pageBars);
+        const lytest::SystemTally s = lytest::MatchSystems(page.recognizer(), engraved, pageBars);
         t.systems += s.engraved;
         t.found += s.found;
         t.barsExact += s.barsExact;
@@ -92,8 +92,7 @@ Tally MeasureSong(const lytest::RealSongs::Song& song, const std::string& name) 
         lytest::SpecklePage(speckled.get(), 0.01, 11);
         lytest::StaffPage noisy(speckled.get());
         noisy.recognizer().GetBarlines();
-        const lytest::SystemTally n =
-            lytest::MatchSystems(noisy.recognizer(), lytest::EngravedStaves(song.PageSvg(p)), pageBars);
+        const lytest::SystemTally n = lytest::MatchSystems(noisy.recognizer(), engraved, pageBars);
         t.speckledFound += n.found;
         t.speckledExact += n.barsExact;
     }

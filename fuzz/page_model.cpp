@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "fuzz/drawn_page.h"
 #include "fuzz/fuzz_target.h"
 #include "recognition/driver/component_list.h"
 #include "recognition/driver/connected_components.h"
@@ -14,9 +15,7 @@
 
 namespace {
 
-struct PageDeleter {
-    void operator()(ly::RasterImage* image) const { ly::FreeImage(image); }
-};
+using lyfuzz::PageDeleter;
 
 int Count(const ly::RasterImage* ink, const Rect16& r, bool rows, int line) {
     int n = 0;

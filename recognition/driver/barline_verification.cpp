@@ -10,28 +10,17 @@ namespace {
 
 int ColumnProfileMax(const CRleImage& rle, int left, int top, int right, int bottom, std::int16_t* values,
                      int* mean = nullptr, int* minimum = nullptr) {
-    Rect16 rect;
-    const PageImageDesc& page = rle.Page();
-    MakeRect16(&rect, std::max(0, left), std::max(0, top), std::min<int>(page.width, right),
-               std::min<int>(page.height, bottom));
-    int lo = 0, hi = 0, average = 0;
-    if (!IsRectEmpty16(rect) && rect.right - rect.left <= 2000)
-        rle.ColumnRunProfile(rect, &lo, &hi, &average, values);
-    if (mean) *mean = average;
-    if (minimum) *minimum = lo;
-    return hi;
+    ProfileFigures f;
+    ClippedRunProfile(rle, false, left, top, right, bottom, 2000, values, &f);
+    if (mean) *mean = f.mean;
+    if (minimum) *minimum = f.minimum;
+    return f.maximum;
 }
 
 // The smallest ink of a row of the strip, or -1 when the strip is empty.
 int RowProfileMin(const CRleImage& rle, int left, int top, int right, int bottom, std::int16_t* values) {
-    Rect16 rect;
-    const PageImageDesc& page = rle.Page();
-    MakeRect16(&rect, std::max(0, left), std::max(0, top), std::min<int>(page.width, right),
-               std::min<int>(page.height, bottom));
-    if (IsRectEmpty16(rect) || rect.bottom - rect.top > 2000) return -1;
-    int lo = 0, hi = 0, mean = 0;
-    rle.RowRunProfile(rect, &lo, &hi, &mean, values);
-    return lo;
+    ProfileFigures f;
+    return ClippedRunProfile(rle, true, left, top, right, bottom, 2000, values, &f) ? f.minimum : -1;
 }
 
 }  // namespace
@@ -164,10 +153,10 @@ int CPageRecognizer::ThroughStroke(int peak, int recordIndex, int tolerance, boo
     return StrokeEndsClean(sx, sw, top, bottom, peak) ? kind : 0;
 }
 
-bool CPageRecognizer::StrokeEndsClean(int x, int width, int top, int bottom, int peak) const {
+bool CPageRecognizer::StrokeEndsClean(int x, int width, int top, int bottom, int peak) {
     const StaveRecord& stave = *staves_->currentStave;
     const int unit = unit_, sp = stave.spacing, t = stave.columnThreshold;
-    auto* values = const_cast<std::int16_t*>(profile_);
+    std::int16_t* values = profile_;
     // clean ends: a blank row above and below the stave beside the stroke
     const int l = std::max(0, x - unit), r = std::min(Width(), x + width + std::max(2, unit / 2));
     if (RowProfileMin(rle_, l, top - 8 * unit, r, top - unit, values) > 0) return false;
@@ -295,17 +284,10 @@ void CPageRecognizer::FindRepeatDots(BarlineRecord* record, int direction, int p
             top -= unit / 2;
             bottom += unit / 2;
         }
-        int rowMin = 0, colMin = 0;
-        int rowMax = 0;
-        {
-            Rect16 rect;
-            MakeRect16(&rect, std::max(0, l), std::max(0, top), std::min(Width(), r),
-                       std::min(Height(), bottom));
-            int mn = 0, mx = 0, av = 0;
-            if (!IsRectEmpty16(rect)) rle_.RowRunProfile(rect, &mn, &mx, &av, profile_);
-            rowMin = mn;
-            rowMax = mx;
-        }
+        ProfileFigures rows;
+        ClippedRunProfile(rle_, true, l, top, r, bottom, 0, profile_, &rows);
+        const int rowMin = rows.minimum, rowMax = rows.maximum;
+        int colMin = 0;
         const int colMax = ColumnProfileMax(rle_, l, top, r, bottom, profile_, nullptr, &colMin);
         const bool middle = space == 1 || space == 2;
         if (middle) {

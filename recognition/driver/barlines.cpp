@@ -145,18 +145,12 @@ int CPageRecognizer::GetBarlines() {
 
     // barlines stave by stave
     int first = 0;
-    bool profiled = false;
     for (int s = 0; s < n; ++s) {
         StaveRecord& st = staves[s];
-        if (!(st.systemLinks & kStaveJoinsPrevious)) {
-            first = s;
-            profiled = false;
-        }
+        if (!(st.systemLinks & kStaveJoinsPrevious)) first = s;
         SetCurrentStave(s);
-        if (st.columnCount > 0 && !(st.barlinePass & kPassSystemDone)) {
-            profiled = true;
+        if (st.columnCount > 0 && !(st.barlinePass & kPassSystemDone))
             VerifyStaveBarlines(s, work, BarlinesOf(s));
-        }
         if (st.systemLinks & kStaveJoinsNext) continue;
         // The barlines the system pass traced through the gaps are the stave's; its own
         // verification adds those that do not cross a gap (an engraver may join only some bars of
@@ -169,7 +163,6 @@ int CPageRecognizer::GetBarlines() {
             BarlineList& list = own[static_cast<std::size_t>(z - first)];
             list.Reset();
             if (!traced(z)) continue;
-            profiled = true;
             SetCurrentStave(z);
             VerifyStaveBarlines(z, work, &list);
         }
@@ -194,7 +187,7 @@ int CPageRecognizer::GetBarlines() {
         }
         // The barline lists of a system are compared index by index once the measure layout has
         // aligned them; until then each stave's width classes are decided over the system.
-        if (profiled) ClassifyBarlineWidths(first, s + 1);
+        ClassifyBarlineWidths(first, s + 1);
     }
 
     CompactAndPairBarlines();

@@ -231,7 +231,7 @@ private:
     // The through-stroke stage shared by both verifiers: the kind, or -1 when it did not decide.
     int ThroughStroke(int peak, int recordIndex, int tolerance, bool lone, BarlineRecord* record);
     // The clean-ends and strip tests of an accepted stroke; false when the stroke runs on.
-    bool StrokeEndsClean(int x, int width, int top, int bottom, int tolerancePeak) const;
+    bool StrokeEndsClean(int x, int width, int top, int bottom, int tolerancePeak);
     // Places the barline stage's stroke of X, WIDTH on the stave at the cursor.
     void WriteBarlineRecord(BarlineRecord* record, int x, int width) const;
     int CurrentStaveIndex() const { return staves_ ? staves_->current : 0; }

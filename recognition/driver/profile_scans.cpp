@@ -2,6 +2,25 @@
 
 #include <algorithm>
 
+#include "recognition/driver/rle_image.h"
+
+bool ClippedRunProfile(const CRleImage& rle, bool rows, int left, int top, int right, int bottom,
+                       int capacity, std::int16_t* values, ProfileFigures* figures, Rect16* clipped) {
+    Rect16 rect;
+    const PageImageDesc& page = rle.Page();
+    MakeRect16(&rect, std::max(0, left), std::max(0, top), std::min<int>(page.width, right),
+               std::min<int>(page.height, bottom));
+    if (clipped) *clipped = rect;
+    *figures = ProfileFigures{};
+    const int count = rows ? rect.bottom - rect.top : rect.right - rect.left;
+    if (IsRectEmpty16(rect) || (capacity > 0 && count > capacity)) return false;
+    if (rows)
+        rle.RowRunProfile(rect, &figures->minimum, &figures->maximum, &figures->mean, values);
+    else
+        rle.ColumnRunProfile(rect, &figures->minimum, &figures->maximum, &figures->mean, values);
+    return true;
+}
+
 void LevelCountHistogram(const Rect16& rect, int first, int end, const std::int16_t* values,
                          std::int16_t* counts) {
     const int height = rect.bottom - rect.top;

@@ -5,6 +5,22 @@
 
 #include "recognition/driver/rect16.h"
 
+class CRleImage;
+
+// The smallest, largest and mean value of a run profile.
+struct ProfileFigures {
+    int minimum = 0;
+    int maximum = 0;
+    int mean = 0;
+};
+
+// The column profile (ROWS: the row profile) of the rectangle LEFT, TOP, RIGHT, BOTTOM clipped
+// to RLE's page into VALUES, and its figures; *CLIPPED gets the clipped rectangle. False, with
+// the figures 0, when that rectangle is empty or holds more than CAPACITY values (0: no limit).
+bool ClippedRunProfile(const CRleImage& rle, bool rows, int left, int top, int right, int bottom,
+                       int capacity, std::int16_t* values, ProfileFigures* figures,
+                       Rect16* clipped = nullptr);
+
 // Count k of COUNTS (one per row of RECT) becomes the number of columns from FIRST up to END and
 // RECT's right side (page x; VALUES indexed from RECT's left) whose value is at least k.
 void LevelCountHistogram(const Rect16& rect, int first, int end, const std::int16_t* values,

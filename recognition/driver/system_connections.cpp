@@ -16,15 +16,12 @@ namespace {
 // or wider than the buffer.
 bool Profile(const CRleImage& rle, Rect16* rect, int left, int top, int right, int bottom,
              std::int16_t* values, int* maximum, int* mean, int* minimum = nullptr) {
-    const PageImageDesc& page = rle.Page();
-    MakeRect16(rect, std::max(0, left), std::max(0, top), std::min<int>(page.width, right),
-               std::min<int>(page.height, bottom));
-    int lo = 0;
-    *maximum = *mean = 0;
-    if (IsRectEmpty16(*rect) || rect->right - rect->left > 2000) return false;
-    rle.ColumnRunProfile(*rect, &lo, maximum, mean, values);
-    if (minimum) *minimum = lo;
-    return true;
+    ProfileFigures f;
+    const bool taken = ClippedRunProfile(rle, false, left, top, right, bottom, 2000, values, &f, rect);
+    *maximum = f.maximum;
+    *mean = f.mean;
+    if (minimum && taken) *minimum = f.minimum;
+    return taken;
 }
 
 // The x offset of stave ST at page x X under correction mode 2: its start offset moving linearly
@@ -271,7 +268,6 @@ void CPageRecognizer::BuildSystemBarlines(int first, int end, int mode) {
             }
         }
     }
-    ClassifyBarlineWidths(first, end);
 }
 
 int CPageRecognizer::TraceSystemBarline(const BarlineRecord& stroke, int first, int end, int mode) {
@@ -442,12 +438,9 @@ void CPageRecognizer::FindStaveGroupMarks() {
         const int left = std::max(0, std::max(a.left, b.left) - 2 * unit);
         const int right = std::min(Width(), std::min(a.right, b.right) + 2 * unit);
         const int top = up.columns[0].y[4] + 1, bottom = lo.columns[0].y[0];
-        Rect16 gap;
-        MakeRect16(&gap, left, top, right, bottom);
-        int minimum = 0, maximum = 0, mean = 0;
-        if (!IsRectEmpty16(gap) && bottom - top <= 2000)
-            rle_.RowRunProfile(gap, &minimum, &maximum, &mean, profile_);
-        if (!IsRectEmpty16(gap) && bottom - top <= 2000 && minimum > 0) {
+        ProfileFigures gap;
+        if (ClippedRunProfile(rle_, true, left, top, right, bottom, 2000, profile_, &gap) &&
+            gap.minimum > 0) {
             up.braceFlags[0] |= 4;
             lo.braceFlags[0] |= 8;
         }

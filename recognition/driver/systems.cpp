@@ -26,11 +26,10 @@ struct WindowProfile {
 WindowProfile TakeProfile(const CRleImage& rle, int left, int top, int right, int bottom,
                           std::int16_t* values) {
     WindowProfile w;
-    const PageImageDesc& page = rle.Page();
-    MakeRect16(&w.rect, std::max(0, left), std::max(0, top), std::min<int>(page.width, right),
-               std::min<int>(page.height, bottom));
-    int minimum = 0;
-    if (!w.Empty()) rle.ColumnRunProfile(w.rect, &minimum, &w.maximum, &w.mean, values);
+    ProfileFigures f;
+    ClippedRunProfile(rle, false, left, top, right, bottom, 0, values, &f, &w.rect);
+    w.maximum = f.maximum;
+    w.mean = f.mean;
     return w;
 }
 
