@@ -71,11 +71,7 @@ bool CMidiFileDialog::ReadBack() {
 std::int32_t CMidiFileDialog::GetTimeBase() const { return ParseMidiTimeBase(m_strTimeBase); }
 
 void CMidiFileDialog::GetValues(MidiFileSettings& values) const {
-    values.numerator = m_nNumerator;
-    values.denominator = m_nDenominator;
-    values.keySharps = m_nKeySharps;
-    values.minor = m_nMode == 1;
-    values.tempo = m_nTempo;
+    CMidiSignatureDialog::GetValues(values);
     values.timeBase = m_strTimeBase;
     values.instrumentSystem = m_nInstrumentSystem;
 }

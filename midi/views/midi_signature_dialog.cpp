@@ -8,6 +8,7 @@
 #include "midi/model/midimeasure.h"
 #include "midi/model/miditrack.h"
 #include "midi/views/midi_edit_field.h"
+#include "midi/views/midi_view_hooks.h"
 #include "platform/controls.h"
 #include "platform/interaction.h"
 
@@ -137,4 +138,12 @@ bool CMidiSignatureDialog::ReadBack() {
 void CMidiSignatureDialog::OnOK() {
     if (!ReadBack()) return;
     CDialog::OnOK();
+}
+
+void CMidiSignatureDialog::GetValues(MidiSystemSettings& values) const {
+    values.numerator = m_nNumerator;
+    values.denominator = m_nDenominator;
+    values.keySharps = m_nKeySharps;
+    values.minor = m_nMode == 1;
+    values.tempo = m_nTempo;
 }

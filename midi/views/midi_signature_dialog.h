@@ -16,6 +16,8 @@ class CMidiTempo;
 // event, else none.
 const CMidiTempo* FindMidiTempoAt(const CMidi& midi, std::int32_t tick);
 
+struct MidiSystemSettings;
+
 class CMidiSignatureDialog : public CDialog {
 public:
     static constexpr int kTempoEdit = 20959;
@@ -42,6 +44,8 @@ public:
     std::int32_t GetNumerator() const { return m_nNumerator; }
     std::int32_t GetDenominator() const { return m_nDenominator; }
     std::int32_t GetKeySharps() const { return m_nKeySharps; }
+    // The time and key signature and the tempo given back, for the caller to apply.
+    void GetValues(MidiSystemSettings& values) const;
 
 protected:
     BOOL OnInitDialog() override;

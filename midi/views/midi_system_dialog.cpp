@@ -17,11 +17,3 @@ CMidiSystemDialog::CMidiSystemDialog(CMidiSystem& column, CWnd* parent)
     m_nKeySharps = key ? key->GetKey() : 0;
     m_nMode = key ? key->GetMode() : 0;
 }
-
-void CMidiSystemDialog::GetValues(MidiSystemSettings& values) const {
-    values.numerator = m_nNumerator;
-    values.denominator = m_nDenominator;
-    values.keySharps = m_nKeySharps;
-    values.minor = m_nMode == 1;
-    values.tempo = m_nTempo;
-}

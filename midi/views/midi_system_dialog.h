@@ -3,12 +3,10 @@
 #include "midi/views/midi_signature_dialog.h"
 
 class CMidiSystem;
-struct MidiSystemSettings;
 
 class CMidiSystemDialog : public CMidiSignatureDialog {
 public:
     static constexpr UINT kTemplate = 313;
 
     CMidiSystemDialog(CMidiSystem& column, CWnd* parent);
-    void GetValues(MidiSystemSettings& values) const;
 };
