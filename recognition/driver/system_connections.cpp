@@ -33,6 +33,14 @@ int OffsetAt(const StaveRecord& st, int x) {
            static_cast<int>(static_cast<long long>(st.endOffset - st.startOffset) * (x - st.startX) / span);
 }
 
+// Staves FIRST to END leave the system barline pass: no group, nothing traced.
+void LeaveSystemBarlines(StaveRecord* staves, int first, int end) {
+    for (int s = first; s < end; ++s) {
+        staves[s].barlineGroup &= ~(kGroupMember | kGroupPrevious | kGroupNext);
+        staves[s].barlinePass &= ~(kPassSystemDone | kPassContinuesAbove | kPassContinuesBelow);
+    }
+}
+
 // The systems of the page: runs of staves joined by their system links.
 template <class F>
 void ForEachSystem(const StaveList& list, F f) {
@@ -216,10 +224,7 @@ void CPageRecognizer::GroupSystemBarlines() {
             BuildSystemBarlines(first, end, 1);
             return;
         }
-        for (int s = first; s < end; ++s) {
-            staves_->staves[s].barlineGroup &= ~(kGroupMember | kGroupPrevious | kGroupNext);
-            staves_->staves[s].barlinePass &= ~(kPassSystemDone | kPassContinuesAbove | kPassContinuesBelow);
-        }
+        LeaveSystemBarlines(staves_->staves, first, end);
     });
 }
 
@@ -244,10 +249,7 @@ void CPageRecognizer::BuildSystemBarlines(int first, int end, int mode) {
                 --n;
             }
             if (n < 1) {
-                for (int z = first; z < end; ++z) {
-                    staves[z].barlineGroup &= ~(kGroupMember | kGroupPrevious | kGroupNext);
-                    staves[z].barlinePass &= ~(kPassSystemDone | kPassContinuesAbove | kPassContinuesBelow);
-                }
+                LeaveSystemBarlines(staves, first, end);
                 break;
             }
             if (list.TopEnds() > n / 2) {
