@@ -218,17 +218,9 @@ void CImageView::OnDraw(CDC* dc) {
         dc->BitBlt(0, 0, viewRect.Width(), viewRect.Height(), &memory, 0, 0, SRCCOPY);
         memory.SelectObject(old);
     }
-    // The work space around the page.
-    CRect client;
-    GetClientRect(&client);
-    const CPoint scroll = GetScrollPosition();
-    const COLORREF space = ::GetSysColor(COLOR_APPWORKSPACE);
-    const CRect below(0, viewRect.bottom, client.Width() + scroll.x,
-                      std::max(viewRect.bottom, client.Height() + scroll.y));
-    const CRect right(viewRect.right, 0, std::max(viewRect.right, client.Width() + scroll.x),
-                      viewRect.bottom);
-    if (!below.IsRectEmpty()) dc->FillSolidRect(&below, space);
-    if (!right.IsRectEmpty()) dc->FillSolidRect(&right, space);
+    // The work space around the page (the scroll sizes are the page's).
+    CBrush space(::GetSysColor(COLOR_APPWORKSPACE));
+    FillOutsideRect(dc, &space);
 }
 
 BOOL CImageView::OnScrollBy(CSize size, BOOL doScroll) {
