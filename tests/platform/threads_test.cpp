@@ -81,13 +81,22 @@ TEST(Threads, OwnerStopsAndJoinsBeforeDeletingTheObject) {
 
 // Not under the thread sanitizer: it reports the deliberate race before the check can.
 #if !defined(NDEBUG) && !defined(__SANITIZE_THREAD__)
+// Its Run touches no members of its own, so only the base's check can end the process.
+struct Spinner : CThread {
+    static inline std::atomic<bool> started{false};
+    void Run() override {
+        started = true;
+        while (!IsStopRequested()) Sleep(1);
+    }
+};
+
 TEST(ThreadsDeathTest, DestroyingARunningThreadIsCaught) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(
         {
-            auto* t = new Busy();
+            auto* t = new Spinner();
             t->Start(false, 0);
-            while (!t->started) Sleep(1);
+            while (!Spinner::started) Sleep(1);
             delete t;  // the thread still runs Run
         },
         "still running");
