@@ -150,6 +150,7 @@ public:
     void BuildSystemBarlines(int first, int end, int mode);
     // Traces STROKE through the staves FIRST .. END - 1; 1 when it was accepted.
     int TraceSystemBarline(const BarlineRecord& stroke, int first, int end, int mode);
+    bool StandsFreeOfHeads(const StaveRecord& st, int x, int width);
     void FindStaveGroupMarks();
 
     // The wavy vertical line test: 1 when RECT holds a wavy vertical line (RECT narrowed to it).

@@ -346,8 +346,21 @@ int CPageRecognizer::TraceSystemBarline(const BarlineRecord& stroke, int first, 
         if (!(st.barlineGroup & kGroupNext) && !f.bottom) accepted = false;
     }
     if (!accepted) return 0;
+    // another gap stroke close by: a double or final barline, whose strokes stand side by side
+    bool paired = false;
+    for (int i = 1; i < strokes.Count(); ++i) {
+        const BarlineRecord& o = strokes[i];
+        if (o.kind == 0 || (o.left == stroke.left && o.right == stroke.right)) continue;
+        paired |= o.left <= stroke.right + 2 * unit && o.right >= stroke.left - 2 * unit;
+    }
     for (int s = first; s < end; ++s) {
-        const Found& f = found[static_cast<std::size_t>(s - first)];
+        Found& f = found[static_cast<std::size_t>(s - first)];
+        const StaveRecord& st = staves[s];
+        // joined: strokes cross a gap beside the stave (the group bits are settled only later)
+        const bool lone = !(st.barlinePass & (kPassContinuesAbove | kPassContinuesBelow));
+        if (lone && !paired && f.x - st.startX >= st.spacing && st.endX - (f.x + f.width) >= st.spacing &&
+            !StandsFreeOfHeads(st, f.x, f.width))
+            f.kind = 0;
         BarlineList& list = *BarlinesOf(s);
         bool near = false;
         for (int i = 1; i < list.Count(); ++i) near |= std::abs(list[i].left - f.x) < std::max(1, unit / 2);
@@ -361,6 +374,30 @@ int CPageRecognizer::TraceSystemBarline(const BarlineRecord& stroke, int first, 
         list.BottomEnds() = static_cast<std::int16_t>(list.BottomEnds() + f.bottom);
     }
     return 1;
+}
+
+// On a stave of its own the stroke of a system barline may be a note's stem: the strips three
+// units wide beside it, from a unit to eight units beyond the top and the bottom line, must hold
+// no head (more than a unit of columns with half a spacing of ink). Ledger lines and a stem's
+// flag give less ink a column; lyrics lie further below.
+bool CPageRecognizer::StandsFreeOfHeads(const StaveRecord& st, int x, int width) {
+    const int unit = unit_, sp = st.spacing;
+    int top = 0, bottom = 0;
+    LinesAt(st, x, &top, &bottom);
+    for (const int side : {-1, 1}) {
+        const int left = side < 0 ? x - 1 - 3 * unit : x + width + 1;
+        for (const int y : {top - 8 * unit, bottom + unit}) {
+            Rect16 strip;
+            int m = 0, mean = 0;
+            if (!Profile(rle_, &strip, left, y, left + 3 * unit, y + 7 * unit, profile_, &m, &mean) ||
+                m < sp / 2)
+                continue;
+            int tall = 0;
+            for (int c = 0; c < strip.right - strip.left; ++c) tall += profile_[c] >= sp / 2;
+            if (tall > unit) return false;
+        }
+    }
+    return true;
 }
 
 namespace {

@@ -231,6 +231,30 @@ TEST(Barlines, AVoiceStaveAboveAPianoLeavesTheBarlineGroupButKeepsItsBarlines) {
     EXPECT_TRUE(page.stave(2).barlineGroup & kGroupPrevious) << what;
 }
 
+// Where the piano has a barline the voice has a note instead, its head below the stave and its
+// stem up to the top line: the stroke traced through the system is no barline of the voice.
+TEST(Barlines, AStemOnTheVoiceStaveAtAPianoBarlineIsNoBarlineOfTheVoice) {
+    SyntheticPage synthetic(1600, 900);
+    const int v = synthetic.AddStave(150, 150, 1450);
+    const int upper = synthetic.AddStave(150, 350, 1450);
+    const int lower = synthetic.AddStave(150, 530, 1450);
+    synthetic.AddBarline(v, lower, 150, 3);
+    for (const double x : {500.0, 850.0, 1200.0}) synthetic.AddBarline(upper, lower, x, 3);
+    synthetic.AddBarline(v, v, 500, 3);
+    synthetic.AddBarline(v, v, 1200, 3);
+    synthetic.AddHead(v, 839, 127, true);
+    synthetic.FillRect(848, 150, 851, 240);  // the stem, from the head to the top line
+    Read read(synthetic);
+    StaffPage& page = read.page;
+    ASSERT_EQ(page.count(), 3);
+    const std::string what = Describe(page);
+    EXPECT_NE(BarNear(page, 1, 850), nullptr) << what;
+    EXPECT_NE(BarNear(page, 2, 850), nullptr) << what;
+    EXPECT_NE(BarNear(page, 0, 500), nullptr) << what;
+    EXPECT_NE(BarNear(page, 0, 1200), nullptr) << what;
+    EXPECT_EQ(BarNear(page, 0, 849), nullptr) << what;
+}
+
 TEST(Barlines, TheMergedGapStrokesOfASystemStopAtAFullList) {
     // Three staves joined at the left, with 99 strokes across each gap, each gap's strokes between
     // the other's: 198 strokes to merge into a list of 149.
