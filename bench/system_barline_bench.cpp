@@ -80,9 +80,10 @@ Tally MeasureSong(const lytest::RealSongs::Song& song, const std::string& name) 
         ++t.pages;
         const std::vector<int> pageBars = p < static_cast<int>(bars.size()) ? bars[p] : std::vector<int>{};
         const auto engraved = lytest::EngravedStaves(song.PageSvg(p));
+        const lytest::EngravedDrawing drawing = lytest::ReadEngravedDrawing(song.PageSvg(p));
         lytest::StaffPage page(ly::GetImageAt(pages, p));
         page.recognizer().GetBarlines();
-        const lytest::SystemTally s = lytest::MatchSystems(page.recognizer(), engraved, pageBars);
+        const lytest::SystemTally s = lytest::MatchSystems(page.recognizer(), engraved, pageBars, &drawing);
         t.systems += s.engraved;
         t.found += s.found;
         t.barsExact += s.barsExact;
@@ -92,9 +93,11 @@ Tally MeasureSong(const lytest::RealSongs::Song& song, const std::string& name) 
         lytest::SpecklePage(speckled.get(), 0.01, 11);
         lytest::StaffPage noisy(speckled.get());
         noisy.recognizer().GetBarlines();
-        const lytest::SystemTally n = lytest::MatchSystems(noisy.recognizer(), engraved, pageBars);
+        const lytest::SystemTally n = lytest::MatchSystems(noisy.recognizer(), engraved, pageBars, &drawing);
         t.speckledFound += n.found;
         t.speckledExact += n.barsExact;
+        for (const std::string& miss : n.misses)
+            std::fprintf(stderr, "  %s p%d speckled %s\n", name.c_str(), p + 1, miss.c_str());
     }
     ly::FreeImageList(pages);
     return t;

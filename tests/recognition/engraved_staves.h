@@ -5,6 +5,7 @@
 // by TurnPage (page_variants.h) they follow the turn.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -59,6 +60,33 @@ inline std::vector<EngravedStave> Turned(std::vector<EngravedStave> staves, doub
         s.cy = height / 2.0;
     }
     return staves;
+}
+
+// A vertical stroke of the drawing (a barline, a stem) in pixels: its middle column, its rows and
+// its width.
+struct EngravedStroke {
+    double x = 0, top = 0, bottom = 0, width = 0;
+};
+
+// The vertical polylines of class KIND ("BarLine", "Stem") of the drawing SVG in pixels at DPI.
+inline std::vector<EngravedStroke> EngravedStrokes(const std::filesystem::path& svg, const std::string& kind,
+                                                   int dpi = 300) {
+    std::ifstream in(svg);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const double scale = dpi / 360.0;
+    std::vector<EngravedStroke> strokes;
+    const std::regex polyline("<polyline class=\"" + kind +
+                              R"re("[^>]*stroke-width="([0-9.]+)"[^>]*points="([^"]*)")re");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), polyline); it != std::sregex_iterator();
+         ++it) {
+        std::istringstream points((*it)[2].str());
+        double x0, y0, x1, y1;
+        char comma;
+        if (!(points >> x0 >> comma >> y0 >> x1 >> comma >> y1) || std::fabs(x0 - x1) > 1) continue;
+        strokes.push_back({(x0 + x1) / 2 * scale, std::min(y0, y1) * scale, std::max(y0, y1) * scale,
+                           std::atof((*it)[1].str().c_str()) * scale});
+    }
+    return strokes;
 }
 
 // The five-line staves of the drawing SVG in pixels at DPI, top to bottom (empty when the file

@@ -108,6 +108,68 @@ inline int FoundBars(const StaveRecord& stave, const BarlineList& list) {
     return bars;
 }
 
+// The barlines and stems of the page's drawing, to name the cause of a miss.
+struct EngravedDrawing {
+    std::vector<EngravedStroke> barlines, stems;
+};
+
+inline EngravedDrawing ReadEngravedDrawing(const std::filesystem::path& svg, int dpi = 300) {
+    return {EngravedStrokes(svg, "BarLine", dpi), EngravedStrokes(svg, "Stem", dpi)};
+}
+
+// Where the bars of found stave ST (engraved stave E) differ from the drawing: each found bar with
+// no engraved barline there ("extra at x", naming a stem drawn there) and each engraved bar not
+// found ("missed at x"). The strokes of a double barline make one bar on both sides.
+// A drawn bar whose barline runs on more than a spacing beyond the system's rows (TOP to
+// BOTTOM: into a short stave the recogniser does not take) is named so.
+inline std::string BarDifferences(const StaveRecord& st, const BarlineList& list, const EngravedStave& e,
+                                  const EngravedDrawing& drawing, double top, double bottom) {
+    const double sp = st.spacing, near = sp / 2;
+    // bars as column spans: strokes closer than 1.5 spacings joined
+    auto spans = [&](std::vector<std::pair<double, double>> strokes) {
+        std::sort(strokes.begin(), strokes.end());
+        std::vector<std::pair<double, double>> joined;
+        for (const auto& s : strokes) {
+            if (!joined.empty() && s.first - joined.back().second < 1.5 * sp)
+                joined.back().second = std::max(joined.back().second, s.second);
+            else
+                joined.push_back(s);
+        }
+        return joined;
+    };
+    std::vector<std::pair<double, double>> found, drawn, beyond;
+    for (int i = 1; i < list.Count(); ++i)
+        if (list[i].kind != 0 && list[i].left >= st.startX + st.spacing)
+            found.push_back({list[i].left, list[i].right});
+    for (const EngravedStroke& b : drawing.barlines)
+        if (b.top <= e.y[4] && b.bottom >= e.y[0] && b.x >= e.left + sp) {
+            drawn.push_back({b.x - b.width / 2, b.x + b.width / 2});
+            if (b.top < top - sp || b.bottom > bottom + sp) beyond.push_back(drawn.back());
+        }
+    found = spans(found);
+    drawn = spans(drawn);
+    auto meets = [&](const std::pair<double, double>& a, const std::pair<double, double>& b) {
+        return a.first <= b.second + near && a.second >= b.first - near;
+    };
+    std::string out;
+    for (const auto& f : found) {
+        if (std::any_of(drawn.begin(), drawn.end(), [&](const auto& d) { return meets(f, d); })) continue;
+        const bool stem =
+            std::any_of(drawing.stems.begin(), drawing.stems.end(), [&](const EngravedStroke& s) {
+                return s.top <= e.y[4] && s.bottom >= e.y[0] && meets(f, {s.x, s.x});
+            });
+        out += " extra at x " + std::to_string(static_cast<int>(f.first)) +
+               (stem ? " (a stem)" : " (no barline drawn)");
+    }
+    for (const auto& d : drawn) {
+        if (std::any_of(found.begin(), found.end(), [&](const auto& f) { return meets(f, d); })) continue;
+        const bool on = std::any_of(beyond.begin(), beyond.end(), [&](const auto& b) { return meets(b, d); });
+        out += " missed at x " + std::to_string(static_cast<int>(d.first)) +
+               (on ? " (drawn on beyond the system)" : "");
+    }
+    return out;
+}
+
 struct SystemTally {
     int engraved = 0;                 // systems the engraver set
     int found = 0;                    // of them found with exactly their staves
@@ -117,8 +179,9 @@ struct SystemTally {
 
 // The systems and bars of the page the recogniser has read (its staves and barlines), against
 // the engraved staves of the page and the bars of its systems.
+// With DRAWING each system with other bars names, stave by stave, where they differ.
 inline SystemTally MatchSystems(const CPageRecognizer& page, const std::vector<EngravedStave>& engraved,
-                                const std::vector<int>& bars) {
+                                const std::vector<int>& bars, const EngravedDrawing* drawing = nullptr) {
     SystemTally t;
     const auto groups = GroupEngravedStaves(engraved, static_cast<int>(bars.size()));
     t.engraved = static_cast<int>(bars.size());
@@ -176,11 +239,22 @@ inline SystemTally MatchSystems(const CPageRecognizer& page, const std::vector<E
                 found = b;
                 most = n;
             }
-        if (found == bars[g])
+        if (found == bars[g]) {
             ++t.barsExact;
-        else
-            t.misses.push_back(name + std::to_string(found) + " bars (staves " + each + "), engraved " +
-                               std::to_string(bars[g]));
+            continue;
+        }
+        std::string cause;
+        const double top = engraved[static_cast<std::size_t>(staves.front())].y[0];
+        const double bottom = engraved[static_cast<std::size_t>(staves.back())].y[4];
+        for (int s = first; drawing && s <= last; ++s) {
+            const std::string d =
+                BarDifferences(list->staves[s], *page.BarlinesOf(s),
+                               engraved[static_cast<std::size_t>(of[s])], *drawing, top, bottom);
+            if (!d.empty()) cause += "; stave " + std::to_string(s - first + 1) + ":" + d;
+        }
+        if (drawing && cause.empty()) cause = "; found as drawn: a barline drawn within a measure";
+        t.misses.push_back(name + std::to_string(found) + " bars (staves " + each + "), engraved " +
+                           std::to_string(bars[g]) + cause);
     }
     return t;
 }
