@@ -483,7 +483,9 @@ void CPageRecognizer::FindStaveGroupMarks() {
             up.braceFlags[0] |= 4;
             lo.braceFlags[0] |= 8;
         }
-        if (a.fitted && b.fitted) {
+        // Both strokes passed the brace test and are one mark: they share columns (a letter of an
+        // instrument name beside one stave and a brace beside the other are not).
+        if (a.fitted && b.fitted && std::max(a.left, b.left) <= std::min(a.right, b.right) + 2 * unit) {
             up.braceFlags[2] |= 4;
             lo.braceFlags[2] |= 8;
         }

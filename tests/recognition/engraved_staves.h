@@ -12,6 +12,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace lytest {
@@ -87,6 +88,38 @@ inline std::vector<EngravedStroke> EngravedStrokes(const std::filesystem::path& 
                            std::atof((*it)[1].str().c_str()) * scale});
     }
     return strokes;
+}
+
+// The rows (top, bottom) in pixels at DPI of each brace or bracket of the drawing SVG: a path of
+// class "Bracket", its points placed by its transform when it has one.
+inline std::vector<std::pair<double, double>> EngravedBrackets(const std::filesystem::path& svg,
+                                                               int dpi = 300) {
+    std::ifstream in(svg);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const double scale = dpi / 360.0;
+    std::vector<std::pair<double, double>> out;
+    static const std::regex path(R"re(<path class="Bracket"([^>]*)\sd="([^"]*)")re");
+    static const std::regex matrix(
+        R"re(matrix\(([-0-9.e]+),[-0-9.e]+,[-0-9.e]+,([-0-9.e]+),[-0-9.e]+,([-0-9.e]+)\))re");
+    static const std::regex point(R"re(([-0-9.e]+),([-0-9.e]+))re");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), path); it != std::sregex_iterator(); ++it) {
+        double dy = 1, fy = 0;
+        std::smatch m;
+        const std::string attributes = (*it)[1].str();
+        if (std::regex_search(attributes, m, matrix)) {
+            dy = std::atof(m[2].str().c_str());
+            fy = std::atof(m[3].str().c_str());
+        }
+        double top = 1e9, bottom = -1e9;
+        const std::string d = (*it)[2].str();
+        for (auto p = std::sregex_iterator(d.begin(), d.end(), point); p != std::sregex_iterator(); ++p) {
+            const double y = fy + dy * std::atof((*p)[2].str().c_str());
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+        if (top < bottom) out.push_back({top * scale, bottom * scale});
+    }
+    return out;
 }
 
 // The five-line staves of the drawing SVG in pixels at DPI, top to bottom (empty when the file

@@ -63,6 +63,15 @@ struct ReadPage {
     std::vector<int> bars;
 };
 
+// The rendered files of the page (rendered already by Read).
+lytest::RealSongs::Page Rendered(const SongPage& songPage) {
+    lytest::RealSongs::Page rendered;
+    std::string error;
+    lytest::RealSongs::RenderPage(lytest::RealSongs::Find(songPage.song), songPage.page - 1, &rendered,
+                                  &error);
+    return rendered;
+}
+
 bool Read(const SongPage& songPage, bool speckle, ReadPage* out, std::string* error) {
     const fs::path source = lytest::RealSongs::Find(songPage.song);
     if (source.empty()) {
@@ -109,6 +118,31 @@ TEST(SystemsRealPages, SongPagesGiveTheirSystemsAndBarsStraightAndSpeckled) {
             if (t.found > it->second.found || t.barsExact > it->second.barsExact)
                 std::printf("%s improved: %d %d (raise the baseline)\n", name.c_str(), t.found, t.barsExact);
         }
+}
+
+// The paired-fit word marks two joined staves exactly where the engraver drew a brace or bracket
+// across their gap (an instrument name left of a first system is none).
+TEST(SystemsRealPages, BracesAreMarkedWhereTheyAreDrawn) {
+    if (const std::string missing = lytest::RealSongs::Missing(); !missing.empty()) GTEST_SKIP() << missing;
+    for (const SongPage& songPage : kSongPages) {
+        ReadPage read;
+        std::string error;
+        ASSERT_TRUE(Read(songPage, false, &read, &error)) << error;
+        const lytest::RealSongs::Page rendered = Rendered(songPage);
+        const auto brackets = lytest::EngravedBrackets(rendered.svg);
+        lytest::StaffPage& page = *read.page;
+        for (int k = 1; k < page.count(); ++k) {
+            if (!(page.stave(k).systemLinks & kStaveJoinsPrevious)) continue;
+            const double gapTop = page.stave(k - 1).columns[0].y[4],
+                         gapBottom = page.stave(k).columns[0].y[0];
+            bool drawn = false;
+            for (const auto& [top, bottom] : brackets) drawn |= top < gapTop && bottom > gapBottom;
+            EXPECT_EQ((page.stave(k - 1).braceFlags[2] & 4) != 0, drawn)
+                << songPage.Name() << " staves " << k - 1 << "," << k;
+            EXPECT_EQ((page.stave(k).braceFlags[2] & 8) != 0, drawn)
+                << songPage.Name() << " staves " << k - 1 << "," << k;
+        }
+    }
 }
 
 TEST(SystemsRealPages, APictureOfTheBarlinesFoundOnASongPage) {
