@@ -62,3 +62,13 @@ struct StaveList {
     StaveRecord* currentStave;  // the record at the cursor
     StaveRecord staves[kMaxStaves];
 };
+
+// The last stave of the system that begins at stave FIRST: the run of staves joined both ways by
+// their system links.
+inline int LastStaveOfSystem(const StaveList& list, int first) {
+    int last = first;
+    while (last + 1 < list.count && (list.staves[last].systemLinks & kStaveJoinsNext) &&
+           (list.staves[last + 1].systemLinks & kStaveJoinsPrevious))
+        ++last;
+    return last;
+}

@@ -345,10 +345,7 @@ int CPageRecognizer::SplitSideBySideSystems() {
     StaveRecord* staves = staves_->staves;
     for (int next = 0; next < staves_->count;) {
         const int first = next;
-        int last = first;
-        while (last + 1 < staves_->count && (staves[last].systemLinks & kStaveJoinsNext) &&
-               (staves[last + 1].systemLinks & kStaveJoinsPrevious))
-            ++last;
+        const int last = LastStaveOfSystem(*staves_, first);
         next = last + 1;
         const int k = last - first + 1;
         const StaveRecord& top = staves[first];

@@ -45,10 +45,7 @@ void LeaveSystemBarlines(StaveRecord* staves, int first, int end) {
 template <class F>
 void ForEachSystem(const StaveList& list, F f) {
     for (int first = 0; first < list.count;) {
-        int last = first;
-        while (last + 1 < list.count && (list.staves[last].systemLinks & kStaveJoinsNext) &&
-               (list.staves[last + 1].systemLinks & kStaveJoinsPrevious))
-            ++last;
+        const int last = LastStaveOfSystem(list, first);
         f(first, last + 1);
         first = last + 1;
     }
