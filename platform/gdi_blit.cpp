@@ -162,6 +162,16 @@ void PutDibPixel(BYTE* row, int x, int bpp, QRgb value) {
     }
 }
 
+// The source lines [first, end) that destination lines FROM..TO of N reach, when SRCN source
+// lines are drawn onto N (any stretch mode; MIRROR counts destination lines from the far end).
+std::pair<int, int> SourceSpan(int from, int to, int n, int srcN, bool mirror) {
+    const int a = mirror ? n - 1 - to : from, b = mirror ? n - 1 - from : to;
+    const int s0 = static_cast<int>(static_cast<std::int64_t>(a) * srcN / n);
+    const int last = static_cast<int>(static_cast<std::int64_t>(b) * srcN / n);
+    const int s1 = static_cast<int>((static_cast<std::int64_t>(b) + 1) * srcN / n);
+    return {s0, std::min(srcN, std::max(last + 1, s1))};
+}
+
 // Row of the DIB in memory for line Y counted from the top of the picture.
 const BYTE* DibRow(const DibLayout& L, const void* bits, int y) {
     int memRow = L.topDown ? y : L.height - 1 - y;
@@ -176,8 +186,32 @@ QImage StretchSource(const QImage& source, bool sourceMono, COLORREF sourceBk, Q
                      bool mirrorX, bool mirrorY, int stretchMode, const DCImpl& dst, QRect part) {
     const bool dstMono = dst.Mono();
     if (part.isNull()) part = QRect(0, 0, w, h);
-    // Same size, same colour terms, all inside the source: a plain copy.
     const QRect srcPart(srcRect.topLeft() + part.topLeft(), part.size());
+    if (source.format() == QImage::Format_Mono) {
+        // A bitmap still one bit deep: at its own size and all inside it, the bits go through a
+        // colour table of the two colours they stand for; else only the block of it that reaches
+        // PART is widened, and sampled below.
+        if (w == srcRect.width() && h == srcRect.height() && !mirrorX && !mirrorY &&
+            source.rect().contains(srcPart)) {
+            QImage piece = source.copy(srcPart);
+            if (!dstMono)
+                piece.setColorTable({FromColorref(dst.st.textColour), FromColorref(dst.st.bkColour)});
+            return piece.convertToFormat(QImage::Format_ARGB32);
+        }
+        const auto [x0, x1] = SourceSpan(part.left(), part.right(), w, srcRect.width(), mirrorX);
+        const auto [y0, y1] = SourceSpan(part.top(), part.bottom(), h, srcRect.height(), mirrorY);
+        const QRect block =
+            QRect(srcRect.x() + x0, srcRect.y() + y0, x1 - x0, y1 - y0).intersected(source.rect());
+        if (block.isEmpty()) {
+            QImage none(part.size(), QImage::Format_ARGB32);
+            none.fill(0);
+            return none;
+        }
+        return StretchSource(source.copy(block).convertToFormat(QImage::Format_RGB32), sourceMono, sourceBk,
+                             srcRect.translated(-block.topLeft()), w, h, mirrorX, mirrorY, stretchMode, dst,
+                             part);
+    }
+    // Same size, same colour terms, all inside the source: a plain copy.
     if (w == srcRect.width() && h == srcRect.height() && !mirrorX && !mirrorY && sourceMono == dstMono &&
         QRect(QPoint(0, 0), source.size()).contains(srcPart) && !source.hasAlphaChannel())
         return source.copy(srcPart).convertToFormat(QImage::Format_ARGB32);
@@ -312,6 +346,12 @@ bool RopBlit(DCImpl& dst, const QImage* src, QPoint at, QSize size, DWORD rop, c
     QPainter* p = dst.Begin(false);
     if (!p) return false;
     p->resetTransform();
+    if (src && !mask && fore == 0xCC) {
+        // A copy: the source's pixels are already what lands (transparent where it has none).
+        p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+        p->drawImage(at, *src, QRect(QPoint(0, 0), size));
+        return true;
+    }
     const bool printer = dst.kind == DeviceKind::Printer;
     QImage out(size, QImage::Format_ARGB32);
     out.fill(0);
@@ -368,7 +408,9 @@ QRect VisiblePart(const DCImpl& d, QPoint at, int w, int h) {
 bool SourceOf(CDC* src, QImage*& img, bool& mono, COLORREF& bk) {
     if (!src) return false;
     DCImpl& s = src->Impl();
-    img = s.Pixels();
+    // A monochrome bitmap one bit deep is read as it is (StretchSource knows that form).
+    img = s.kind == DeviceKind::Memory && s.st.bitmap ? s.st.bitmap->Packed() : nullptr;
+    if (!img) img = s.Pixels();
     if (!img) return false;
     mono = s.Mono();
     bk = s.st.bkColour;
@@ -491,6 +533,26 @@ BOOL CDC::MaskBlt(int x, int y, int width, int height, CDC* src, int xSrc, int y
 
 namespace {
 
+// Copies COUNT bits (most significant first) from bit FROMX of FROM, FROMBYTES long (bits outside
+// read as 0), to bit TOX of TO: a 0 bit lands as ZERO, a 1 bit as ONE.
+void CopyBitRun(const BYTE* from, int fromBytes, int fromX, uchar* to, int toX, int count, bool zero,
+                bool one) {
+    const unsigned keep = zero != one ? 0xFFu : 0u, flip = zero ? 0xFFu : 0u;
+    auto eight = [&](int bit) -> unsigned {
+        const int q = bit >> 3, shift = bit & 7;
+        const unsigned hi = q >= 0 && q < fromBytes ? from[q] : 0u;
+        const unsigned lo = q + 1 >= 0 && q + 1 < fromBytes ? from[q + 1] : 0u;
+        return (((hi << 8) | lo) << shift) >> 8 & 0xFFu;
+    };
+    const int end = toX + count;
+    for (int b = toX >> 3; b <= (end - 1) >> 3; ++b) {
+        const int first = std::max(toX, b * 8) - b * 8, stop = std::min(end, b * 8 + 8) - b * 8;
+        const unsigned mask = (0xFFu >> first) & (0xFF00u >> stop);
+        const unsigned v = ((keep ? eight(fromX + b * 8 - toX) : 0u) & keep) ^ flip;
+        to[b] = static_cast<uchar>((to[b] & ~mask) | (v & mask));
+    }
+}
+
 // A one-bit picture drawn with SRCCOPY into a memory bitmap under a rectangular clip: the pixels
 // are written straight from the rows, as the general path would write them (at its own size a
 // copy; smaller or larger, each pixel from its block of the picture by the stretch mode). False
@@ -498,8 +560,10 @@ namespace {
 bool CopyBilevelDib(DCImpl& d, const DibLayout& L, const void* bits, QPoint at, int xSrc, int top,
                     int srcWidth, int srcHeight, int destWidth, int destHeight) {
     if (L.bpp != 1) return false;
-    QImage* img = d.Pixels();
-    if (!img || (img->format() != QImage::Format_RGB32 && img->format() != QImage::Format_ARGB32))
+    // A monochrome bitmap still one bit deep takes the bits as bits.
+    QImage* packed = d.kind == DeviceKind::Memory && d.st.bitmap ? d.st.bitmap->Packed() : nullptr;
+    QImage* img = packed ? packed : d.Pixels();
+    if (!img || (!packed && img->format() != QImage::Format_RGB32 && img->format() != QImage::Format_ARGB32))
         return false;
     const QRect target(at, QSize(destWidth, destHeight));
     const QRegion region = d.ClipDevice().intersected(target);
@@ -514,14 +578,21 @@ bool CopyBilevelDib(DCImpl& d, const DibLayout& L, const void* bits, QPoint at, 
         return d.Mono() ? FromColorref(ly::ToMono(ToColorref(v))) : (0xFF000000u | v);
     };
     const QRgb colours[3] = {shown(c0), shown(c1), shown(mixed)};
+    const bool whiteBit[3] = {colours[0] == kWhite, colours[1] == kWhite, colours[2] == kWhite};
     if (destWidth == srcWidth && destHeight == srcHeight) {
         for (int y = r.top(); y <= r.bottom(); ++y) {
             const int py = top + (y - target.top());
             if (py < 0 || py >= L.height) continue;
             const BYTE* row = DibRow(L, bits, py);
-            auto* line = reinterpret_cast<QRgb*>(img->scanLine(y));
             const int x0 = std::max(r.left(), target.left() - xSrc);
             const int x1 = std::min(r.right(), target.left() - xSrc + L.width - 1);
+            if (packed) {
+                if (x0 <= x1)
+                    CopyBitRun(row, (L.width + 7) / 8, xSrc + (x0 - target.left()), packed->scanLine(y), x0,
+                               x1 - x0 + 1, whiteBit[0], whiteBit[1]);
+                continue;
+            }
+            auto* line = reinterpret_cast<QRgb*>(img->scanLine(y));
             for (int x = x0; x <= x1; ++x) {
                 const int px = xSrc + (x - target.left());
                 line[x] = colours[(row[px >> 3] >> (7 - (px & 7))) & 1];
@@ -547,7 +618,8 @@ bool CopyBilevelDib(DCImpl& d, const DibLayout& L, const void* bits, QPoint at, 
         r0 = std::max(top + r0, 0);
         r1 = std::min(top + r1, L.height);
         if (r0 >= r1) continue;
-        auto* line = reinterpret_cast<QRgb*>(img->scanLine(y));
+        uchar* bitLine = packed ? packed->scanLine(y) : nullptr;
+        auto* line = packed ? nullptr : reinterpret_cast<QRgb*>(img->scanLine(y));
         for (int x = r.left(); x <= r.right(); ++x) {
             const int p0 = from[static_cast<std::size_t>(x - r.left())],
                       p1 = to[static_cast<std::size_t>(x - r.left())];
@@ -562,7 +634,13 @@ bool CopyBilevelDib(DCImpl& d, const DibLayout& L, const void* bits, QPoint at, 
                         clear = true;
                 }
             }
-            line[x] = colours[set && clear ? 2 : set ? 1 : 0];
+            const int k = set && clear ? 2 : set ? 1 : 0;
+            if (bitLine) {
+                const auto bit = static_cast<uchar>(0x80 >> (x & 7));
+                bitLine[x >> 3] = whiteBit[k] ? (bitLine[x >> 3] | bit) : (bitLine[x >> 3] & ~bit);
+            } else {
+                line[x] = colours[k];
+            }
         }
     }
     d.st.bitmap->Written();
@@ -603,15 +681,8 @@ int StretchDIBits(HDC hdc, int xDest, int yDest, int destWidth, int destHeight, 
                        destHeight))
         return srcHeight;
     // Only the source rows and columns that reach the visible part are converted.
-    auto span = [](int from, int to, int n, int srcN, bool mirror) {
-        int a = mirror ? n - 1 - to : from, b = mirror ? n - 1 - from : to;
-        int s0 = static_cast<int>(static_cast<std::int64_t>(a) * srcN / n);
-        int last = static_cast<int>(static_cast<std::int64_t>(b) * srcN / n);
-        int s1 = static_cast<int>((static_cast<std::int64_t>(b) + 1) * srcN / n);
-        return std::pair<int, int>(s0, std::min(srcN, std::max(last + 1, s1)));
-    };
-    auto [sx0, sx1] = span(part.left(), part.right(), destWidth, srcWidth, mirrorX);
-    auto [sy0, sy1] = span(part.top(), part.bottom(), destHeight, srcHeight, mirrorY);
+    auto [sx0, sx1] = SourceSpan(part.left(), part.right(), destWidth, srcWidth, mirrorX);
+    auto [sy0, sy1] = SourceSpan(part.top(), part.bottom(), destHeight, srcHeight, mirrorY);
     QImage srcImg(sx1 - sx0, sy1 - sy0, QImage::Format_ARGB32);
     if (srcImg.isNull()) return static_cast<int>(GDI_ERROR);
     srcImg.fill(0);

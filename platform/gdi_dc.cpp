@@ -102,7 +102,7 @@ QRect DCImpl::ToDevice(const RECT& r) const {
 QSize DCImpl::DeviceSize() const {
     switch (kind) {
         case DeviceKind::Memory:
-            return st.bitmap ? st.bitmap->Image().size() : QSize(1, 1);
+            return st.bitmap ? st.bitmap->Size() : QSize(1, 1);
         case DeviceKind::Painter:
             return extSize;
         case DeviceKind::Printer:
@@ -354,9 +354,8 @@ std::string Describe(const std::shared_ptr<ly::GdiData>& d) {
             break;
         }
         case GdiKind::Bitmap: {
-            auto& b = const_cast<ly::BitmapData&>(static_cast<const ly::BitmapData&>(*d));
-            o << "bitmap(" << b.Image().width() << "x" << b.Image().height() << (b.mono ? ",mono" : "")
-              << ")";
+            auto& b = static_cast<const ly::BitmapData&>(*d);
+            o << "bitmap(" << b.Size().width() << "x" << b.Size().height() << (b.mono ? ",mono" : "") << ")";
             break;
         }
         case GdiKind::Region: {

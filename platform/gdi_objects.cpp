@@ -84,6 +84,17 @@ void BitmapData::Flush() {
 
 void BitmapData::Written() { ImageToDib(); }
 
+void BitmapData::Unpack() {
+    own = packed.convertToFormat(QImage::Format_RGB32);
+    packed = QImage();
+}
+
+QImage NewPackedImage(int width, int height) {
+    QImage image(width, height, QImage::Format_Mono);
+    if (!image.isNull()) image.setColorTable({0xFF000000u, 0xFFFFFFFFu});
+    return image;
+}
+
 }  // namespace ly
 
 // ---- CGdiObject
@@ -412,27 +423,30 @@ BOOL CBitmap::CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel
     if (m_data || width <= 0 || height <= 0 || planes != 1) return FALSE;
     if (static_cast<std::int64_t>(width) * height > (std::int64_t{1} << 28)) return FALSE;
     auto d = std::make_shared<ly::BitmapData>();
+    d->mono = bitsPerPixel == 1;
+    if (d->mono) {
+        // Bits in the same order as the packed image's: rows of whole 16-bit words, 1 white.
+        d->packed = ly::NewPackedImage(width, height);
+        if (d->packed.isNull()) return FALSE;
+        d->packed.fill(0);
+        const auto* src = static_cast<const unsigned char*>(bits);
+        const int stride = ((width + 15) / 16) * 2;
+        for (int y = 0; src && y < height; ++y)
+            std::memcpy(d->packed.scanLine(y), src + static_cast<std::int64_t>(y) * stride,
+                        static_cast<std::size_t>((width + 7) / 8));
+        m_data = d;
+        return TRUE;
+    }
     d->own = QImage(width, height, QImage::Format_RGB32);
     if (d->own.isNull()) return FALSE;
-    d->mono = bitsPerPixel == 1;
-    d->own.fill(d->mono ? Qt::black : Qt::black);
+    d->own.fill(Qt::black);
     if (bits) {
         const auto* src = static_cast<const unsigned char*>(bits);
-        if (d->mono) {
-            const int stride = ((width + 15) / 16) * 2;  // rows of whole 16-bit words
-            for (int y = 0; y < height; ++y) {
-                auto* line = reinterpret_cast<QRgb*>(d->own.scanLine(y));
-                const unsigned char* row = src + static_cast<std::int64_t>(y) * stride;
-                for (int x = 0; x < width; ++x)
-                    line[x] = (row[x >> 3] & (0x80 >> (x & 7))) ? 0xFFFFFFFFu : 0xFF000000u;
-            }
-        } else {
-            for (int y = 0; y < height; ++y) {
-                auto* line = reinterpret_cast<QRgb*>(d->own.scanLine(y));
-                const unsigned char* row = src + static_cast<std::int64_t>(y) * width * 4;
-                for (int x = 0; x < width; ++x)
-                    line[x] = 0xFF000000u | (row[4 * x + 2] << 16) | (row[4 * x + 1] << 8) | row[4 * x];
-            }
+        for (int y = 0; y < height; ++y) {
+            auto* line = reinterpret_cast<QRgb*>(d->own.scanLine(y));
+            const unsigned char* row = src + static_cast<std::int64_t>(y) * width * 4;
+            for (int x = 0; x < width; ++x)
+                line[x] = 0xFF000000u | (row[4 * x + 2] << 16) | (row[4 * x + 1] << 8) | row[4 * x];
         }
     }
     m_data = d;
@@ -474,13 +488,13 @@ BOOL CBitmap::LoadFromFile(const std::string& path) {
 int CBitmap::GetBitmap(BITMAP* bm) const {
     auto d = BitmapOf(this);
     if (!d || !bm) return 0;
-    QImage& img = d->Image();
+    const QSize size = d->Size();
     bm->bmType = 0;
-    bm->bmWidth = img.width();
-    bm->bmHeight = img.height();
+    bm->bmWidth = size.width();
+    bm->bmHeight = size.height();
     bm->bmPlanes = 1;
     bm->bmBitsPixel = d->mono ? 1 : 32;
-    bm->bmWidthBytes = d->mono ? ((img.width() + 15) / 16) * 2 : img.width() * 4;
+    bm->bmWidthBytes = d->mono ? ((size.width() + 15) / 16) * 2 : size.width() * 4;
     bm->bmBits = d->dib ? d->dib->bits.data() : nullptr;
     if (d->dib) {
         bm->bmBitsPixel = static_cast<WORD>(d->dib->bpp);
@@ -492,13 +506,15 @@ int CBitmap::GetBitmap(BITMAP* bm) const {
 CSize CBitmap::GetBitmapDimension() const {
     auto d = BitmapOf(this);
     if (!d) return CSize(0, 0);
-    return CSize(d->Image().width(), d->Image().height());
+    return CSize(d->Size().width(), d->Size().height());
 }
 
 bool CBitmap::SaveAsPng(const std::string& path) const {
     auto d = BitmapOf(this);
     if (!d) return false;
     d->Flush();
+    if (const QImage* packed = d->Packed())
+        return packed->convertToFormat(QImage::Format_RGB32).save(QString::fromStdString(path), "PNG");
     return d->Image().save(QString::fromStdString(path), "PNG");
 }
 

@@ -108,16 +108,26 @@ struct DibStore {
     std::vector<BYTE> shadow;  // the bits as last copied to or from the image
 };
 
-// Pixels of a bitmap: always 32-bit RGB; a monochrome bitmap holds only black and white.
+// Pixels of a bitmap: 32-bit RGB; a monochrome bitmap holds only black and white.
+// A monochrome bitmap starts one bit deep in `packed` (0 black, 1 white, as Format_Mono) and is
+// widened into `own` the first time anything asks for its 32-bit pixels; the blits that know the
+// packed form read and write it as it is, so a large page never has to be widened to be shown.
 // A DIB section also keeps its bits in DIB layout, which the program may write at any time.
 struct BitmapData : GdiData {
     BitmapData() : GdiData(GdiKind::Bitmap) {}
     ~BitmapData() override { Flush(); }
     QImage own;
+    QImage packed;
     QImage* external = nullptr;
     bool mono = false;
     std::unique_ptr<DibStore> dib;
-    QImage& Image() { return external ? *external : own; }
+    QImage& Image() {
+        if (!packed.isNull()) Unpack();
+        return external ? *external : own;
+    }
+    QSize Size() const { return !packed.isNull() ? packed.size() : external ? external->size() : own.size(); }
+    // The one-bit pixels while the bitmap has not been widened, else null.
+    QImage* Packed() { return packed.isNull() ? nullptr : &packed; }
     // A painter kept open on the pixels between drawing calls.
     QPainter* Painter();
     // Ends the open painter before the pixels are read or written directly (and brings in
@@ -127,10 +137,14 @@ struct BitmapData : GdiData {
     void Written();
 
 private:
+    void Unpack();
     void DibToImage();
     void ImageToDib();
     std::unique_ptr<QPainter> painter_;
 };
+
+// A one-bit image of black (0) and white (1) pixels, not yet filled.
+QImage NewPackedImage(int width, int height);
 
 std::shared_ptr<FontInstance> MakeFont(const LOGFONT& lf);
 std::shared_ptr<FontFile> LoadFontFile(const std::string& path);

@@ -1153,3 +1153,102 @@ TEST(Gdi, OneBitPicturesDrawnDirectlyMatchTheGeneralPath) {
 }
 
 }  // namespace gdi_test_bilevel_copy
+
+namespace gdi_test_packed_mono {
+
+bool StillOneBitDeep(const CBitmap& bitmap) {
+    return std::static_pointer_cast<ly::BitmapData>(bitmap.Data())->Packed() != nullptr;
+}
+
+// A monochrome bitmap takes a one-bit picture and gives it to colour devices without being
+// widened to 32 bits: shifted by a few bits under a clip, shrunk in each stretch mode, and read
+// back at its own size, grown, and through a painter. Drawing it takes afterwards widens it with
+// its pixels kept.
+TEST(Gdi, AMonochromeBitmapKeptOneBitDeepDrawsItsBits) {
+    // 12 x 2, top-down: 1011 0011 0101 and 1111 0011 0011 (1 white).
+    struct {
+        BITMAPINFOHEADER h;
+        RGBQUAD colours[2];
+    } info{};
+    info.h = BITMAPINFOHEADER{40, 12, -2, 1, 1, BI_RGB, 0, 0, 0, 0, 0};
+    info.colours[0] = RGBQUAD{0, 0, 0, 0};
+    info.colours[1] = RGBQUAD{255, 255, 255, 0};
+    const BYTE bits[8] = {0xB3, 0x50, 0, 0, 0xF3, 0x30, 0, 0};
+    auto* bmi = reinterpret_cast<BITMAPINFO*>(&info);
+    auto row = [](const char* text, int x, int y, CDC& dc) {
+        for (int i = 0; text[i]; ++i)
+            ASSERT_EQ(dc.GetPixel(x + i, y), text[i] == 'W' ? kWhite : kBlack)
+                << text << " " << i << "," << y;
+    };
+
+    CBitmap page;
+    ASSERT_TRUE(page.CreateBitmap(16, 3, 1, 1, nullptr));
+    CDC mem;
+    ASSERT_TRUE(mem.CreateCompatibleDC(nullptr));
+    mem.SelectObject(&page);
+    mem.IntersectClipRect(0, 0, 13, 3);
+    // From picture column 1 to x 3: the clip leaves out x 13, which would be white on line 1.
+    EXPECT_EQ(StretchDIBits(mem.GetSafeHdc(), 3, 1, 11, 2, 1, 0, 11, 2, bits, bmi, DIB_RGB_COLORS, SRCCOPY),
+              2);
+    mem.SelectClipRgn(nullptr);
+    EXPECT_TRUE(StillOneBitDeep(page));
+
+    // Onto colour: 0 bits in the text colour, 1 bits in the background colour.
+    CDC colour;
+    ASSERT_TRUE(ly::CreateMemoryDC(colour, 11, 6, kRed));
+    colour.SetTextColor(RGB(0, 0, 255));
+    colour.SetBkColor(RGB(0, 255, 0));
+    ASSERT_TRUE(colour.BitBlt(0, 0, 11, 2, &mem, 3, 1, SRCCOPY));
+    ASSERT_TRUE(colour.StretchBlt(0, 2, 8, 4, &mem, 11, 1, 4, 2, SRCCOPY));
+    EXPECT_TRUE(StillOneBitDeep(page));
+    const char* green = "-gg--gg-g--";
+    for (int x = 0; x < 11; ++x)
+        ASSERT_EQ(colour.GetPixel(x, 0), green[x] == 'g' ? RGB(0, 255, 0) : RGB(0, 0, 255)) << x;
+    EXPECT_EQ(colour.GetPixel(0, 1), RGB(0, 255, 0));  // line 2 from x 3: 1110 0110 010
+    EXPECT_EQ(colour.GetPixel(3, 1), RGB(0, 0, 255));
+    // Twice the size from x 11: 1 0 0 (x 13 clipped) 0 on line 1, 0 1 0 0 on line 2.
+    for (int y = 2; y < 6; ++y)
+        for (int x = 0; x < 8; ++x)
+            ASSERT_EQ(colour.GetPixel(x, y), x / 2 == (y < 4 ? 0 : 1) ? RGB(0, 255, 0) : RGB(0, 0, 255))
+                << x << "," << y;
+
+    // Through a painter (a window's paint).
+    QImage shown(4, 1, QImage::Format_RGB32);
+    shown.fill(Qt::red);
+    {
+        QPainter painter(&shown);
+        CDC dc;
+        ly::AttachPainterDC(dc, &painter, shown.size());
+        dc.SetTextColor(kBlack);
+        dc.SetBkColor(kWhite);
+        ASSERT_TRUE(dc.BitBlt(1, 0, 3, 1, &mem, 4, 1, SRCCOPY));
+        ly::DetachDC(dc);
+    }
+    EXPECT_EQ(shown.pixel(0, 0), 0xFFFF0000u);
+    EXPECT_EQ(shown.pixel(1, 0), 0xFFFFFFFFu);
+    EXPECT_EQ(shown.pixel(2, 0), 0xFFFFFFFFu);
+    EXPECT_EQ(shown.pixel(3, 0), 0xFF000000u);
+    EXPECT_TRUE(StillOneBitDeep(page));
+
+    // Shrunk to half: a block of 2 x 2 all white is white, all black black; a mixed one black
+    // for BLACKONWHITE, white for WHITEONBLACK; COLORONCOLOR takes the block's first pixel.
+    mem.SetStretchBltMode(BLACKONWHITE);
+    StretchDIBits(mem.GetSafeHdc(), 0, 0, 6, 1, 0, 0, 12, 2, bits, bmi, DIB_RGB_COLORS, SRCCOPY);
+    mem.SetStretchBltMode(WHITEONBLACK);
+    StretchDIBits(mem.GetSafeHdc(), 6, 0, 6, 1, 0, 0, 12, 2, bits, bmi, DIB_RGB_COLORS, SRCCOPY);
+    mem.SetStretchBltMode(COLORONCOLOR);
+    // With the colours swapped.
+    info.colours[0] = RGBQUAD{255, 255, 255, 0};
+    info.colours[1] = RGBQUAD{0, 0, 0, 0};
+    StretchDIBits(mem.GetSafeHdc(), 12, 0, 4, 1, 0, 0, 8, 2, bits, bmi, DIB_RGB_COLORS, SRCCOPY);
+    EXPECT_TRUE(StillOneBitDeep(page));
+
+    // Drawn on by a call that needs 32 bits: widened, with everything above kept.
+    mem.SetPixel(15, 2, kWhite);
+    EXPECT_FALSE(StillOneBitDeep(page));
+    row("BWBWBBWWBWWWBBWB", 0, 0, mem);
+    row("BBBBWWBBWWBWBBBB", 0, 1, mem);
+    row("BBBWWWBBWWBBWBBW", 0, 2, mem);
+}
+
+}  // namespace gdi_test_packed_mono
