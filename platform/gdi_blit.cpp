@@ -553,6 +553,17 @@ void CopyBitRun(const BYTE* from, int fromBytes, int fromX, uchar* to, int toX, 
     }
 }
 
+// Whether a bit of ROW in [FROM, TO) is ONE; ROW has a byte to spare after bit TO.
+bool AnyBitIs(const BYTE* row, int from, int to, bool one) {
+    for (int b = from; b < to; b += 8) {
+        const int q = b >> 3;
+        const unsigned v = ((static_cast<unsigned>(row[q]) << 8 | row[q + 1]) << (b & 7)) >> 8;
+        const unsigned mask = (0xFF00u >> std::min(8, to - b)) & 0xFFu;
+        if ((one ? v : ~v) & mask) return true;
+    }
+    return false;
+}
+
 // A one-bit picture drawn with SRCCOPY into a memory bitmap under a rectangular clip: the pixels
 // are written straight from the rows, as the general path would write them (at its own size a
 // copy; smaller or larger, each pixel from its block of the picture by the stretch mode). False
@@ -611,6 +622,8 @@ bool CopyBilevelDib(DCImpl& d, const DibLayout& L, const void* bits, QPoint at, 
         from[static_cast<std::size_t>(x - r.left())] = std::max(xSrc + s0, 0);
         to[static_cast<std::size_t>(x - r.left())] = std::min(xSrc + s1, L.width);
     }
+    const auto rowBytes = static_cast<std::size_t>((L.width + 7) / 8);
+    std::vector<BYTE> anyOne(rowBytes + 1), allOne(rowBytes + 1);  // a spare byte for AnyBitIs
     for (int y = r.top(); y <= r.bottom(); ++y) {
         const std::int64_t ry = y - target.top();
         int r0 = static_cast<int>(ry * sh / destHeight), r1 = static_cast<int>((ry + 1) * sh / destHeight);
@@ -618,22 +631,25 @@ bool CopyBilevelDib(DCImpl& d, const DibLayout& L, const void* bits, QPoint at, 
         r0 = std::max(top + r0, 0);
         r1 = std::min(top + r1, L.height);
         if (r0 >= r1) continue;
+        // The block's rows folded into one: a bit of anyOne is set where some row has a 1 bit,
+        // of allOne where every row has.
+        std::memcpy(anyOne.data(), DibRow(L, bits, r0), rowBytes);
+        std::memcpy(allOne.data(), anyOne.data(), rowBytes);
+        for (int py = r0 + 1; py < r1; ++py) {
+            const BYTE* row = DibRow(L, bits, py);
+            for (std::size_t i = 0; i < rowBytes; ++i) {
+                anyOne[i] |= row[i];
+                allOne[i] &= row[i];
+            }
+        }
         uchar* bitLine = packed ? packed->scanLine(y) : nullptr;
         auto* line = packed ? nullptr : reinterpret_cast<QRgb*>(img->scanLine(y));
         for (int x = r.left(); x <= r.right(); ++x) {
             const int p0 = from[static_cast<std::size_t>(x - r.left())],
                       p1 = to[static_cast<std::size_t>(x - r.left())];
             if (p0 >= p1) continue;
-            bool set = false, clear = false;
-            for (int py = r0; py < r1 && !(set && clear); ++py) {
-                const BYTE* row = DibRow(L, bits, py);
-                for (int px = p0; px < p1; ++px) {
-                    if ((row[px >> 3] >> (7 - (px & 7))) & 1)
-                        set = true;
-                    else
-                        clear = true;
-                }
-            }
+            const bool set = AnyBitIs(anyOne.data(), p0, p1, true);
+            const bool clear = AnyBitIs(allOne.data(), p0, p1, false);
             const int k = set && clear ? 2 : set ? 1 : 0;
             if (bitLine) {
                 const auto bit = static_cast<uchar>(0x80 >> (x & 7));
