@@ -518,7 +518,7 @@ bool PaintThroughWindow(HWND hwnd, QWidget* widget, QPaintEvent* e) {
     r->eraseNeeded = false;
     if (request.native) return false;
     FlushSurface(hwnd);
-    if (r->surface.isNull()) return false;
+    if (r->Surface().isNull()) return false;
     QPainter p(widget);
     for (const QRect& rect : e->region()) p.drawImage(rect.topLeft(), r->surface, rect);
     return true;

@@ -191,13 +191,11 @@ void WindowRecord::NotifyGeometry() {
         lastSize = s;
         if (painted) {
             FlushSurfaceDCs(h);
-            QImage fresh(std::max(1, s.width()), std::max(1, s.height()), QImage::Format_RGB32);
-            fresh.fill(Qt::white);
-            if (!surface.isNull()) {
-                QPainter pt(&fresh);
-                pt.drawImage(0, 0, surface);
-            }
-            surface = fresh;
+            // Sizes passed through before anything draws (a window being laid out) make no pixels.
+            surfaceKeep = (surfaceKeep.isValid() ? surfaceKeep : surface.size()).boundedTo(s);
+            const auto& dcs = SurfaceDCs();
+            if (std::any_of(dcs.begin(), dcs.end(), [h](const SurfaceDC& d) { return d.hwnd == h; }))
+                Surface();
             const UINT cs = cls ? cls->style : 0;
             bool whole = old.isEmpty() || ((cs & CS_HREDRAW) && old.width() != s.width()) ||
                          ((cs & CS_VREDRAW) && old.height() != s.height());
@@ -209,6 +207,20 @@ void WindowRecord::NotifyGeometry() {
         ::SendMessage(h, WM_SIZE, type,
                       MAKELPARAM(static_cast<WORD>(s.width()), static_cast<WORD>(s.height())));
     }
+}
+
+QImage& WindowRecord::Surface() {
+    if (!surfaceKeep.isValid()) return surface;
+    const QSize s = lastSize.expandedTo(QSize(1, 1));
+    QImage fresh(s, QImage::Format_RGB32);
+    fresh.fill(Qt::white);
+    if (!surface.isNull() && !surfaceKeep.isEmpty()) {
+        QPainter pt(&fresh);
+        pt.drawImage(QPoint(0, 0), surface, QRect(QPoint(0, 0), surfaceKeep));
+    }
+    surface = fresh;
+    surfaceKeep = QSize(-1, -1);
+    return surface;
 }
 
 void WindowRecord::Invalidate(const QRegion& region, bool erase) {
@@ -1228,7 +1240,7 @@ namespace ly {
 bool AttachSurfaceDC(CDC& dc, HWND hwnd, const QRegion& clip) {
     WindowRecord* r = Record(hwnd);
     if (!r) return false;
-    if (!r->painted || r->surface.isNull()) {
+    if (!r->painted || r->Surface().isNull()) {
         QSize s = r->ClientSize();
         if (!r->painted) return CreateMemoryDC(dc, std::max(1, s.width()), std::max(1, s.height()));
         r->surface = QImage(std::max(1, s.width()), std::max(1, s.height()), QImage::Format_RGB32);
@@ -1352,7 +1364,7 @@ int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* cl
                      : QRect(QPoint(0, 0), r->ClientSize());
     if (clip) area &= QRect(QPoint(clip->left, clip->top), QPoint(clip->right - 1, clip->bottom - 1));
     QRegion exposed(area);
-    if (r->painted && !r->surface.isNull() && !area.isEmpty()) {
+    if (r->painted && !r->Surface().isNull() && !area.isEmpty()) {
         ly::FlushSurfaceDCs(hwnd);
         QImage copy = r->surface.copy(area);
         QPainter p(&r->surface);

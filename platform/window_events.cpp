@@ -390,7 +390,7 @@ void ClientWidget::paintEvent(QPaintEvent* e) {
     WindowEventScope scope;
     r->PaintPending();
     r = Record(hwnd_);
-    if (!r || r->surface.isNull()) {
+    if (!r || r->Surface().isNull()) {
         p.fillRect(e->rect(), Qt::white);
         return;
     }

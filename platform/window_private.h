@@ -125,6 +125,10 @@ public:
     // Painted windows.
     bool painted = false;
     QImage surface;
+    // After a resize the surface takes the new size only when it is next drawn on or shown
+    // (Surface()), keeping this much of its pixels (the smallest size since); invalid: none due.
+    QSize surfaceKeep{-1, -1};
+    QImage& Surface();
     QRegion invalid;  // client coordinates, waiting for WM_PAINT
     bool eraseNeeded = false;
     bool inPaint = false;
