@@ -2,7 +2,6 @@
 // white conversion, lift and crop, the clipboard, a GDI bitmap back into a page, and the
 // normal form of scanned pages.
 #include <cmath>
-#include <cstring>
 #include <vector>
 
 #include "dialogs/image_info_dialog.h"
@@ -244,12 +243,9 @@ BOOL CImageDoc::CopyToClipboard(int left, int top, int right, int bottom) {
     const BITMAPINFOHEADER* header = ly::GetImageHeader(image);
     bool put = false;
     if (header) {
-        const std::size_t paletteBytes = static_cast<std::size_t>(ly::GetDibPaletteSize(header)) * 4;
+        // the image's block is already a packed DIB: header, palette, then the rows
         const std::size_t bitsBytes = static_cast<std::size_t>(ly::GetImageStride(image)) * header->biHeight;
-        std::vector<std::uint8_t> dib(header->biSize + paletteBytes + bitsBytes);
-        std::memcpy(dib.data(), image->dib, header->biSize + paletteBytes);
-        std::memcpy(dib.data() + header->biSize + paletteBytes, image->bits, bitsBytes);
-        put = PutDibOnClipboard(dib.data(), dib.size());
+        put = PutDibOnClipboard(image->dib, static_cast<std::size_t>(image->bits - image->dib) + bitsBytes);
     }
     ly::FreeImage(temporary);
     return put;

@@ -116,7 +116,7 @@ CRect CImageView::ViewToImageRect(const CRect& rect) const {
 // ---------------------------------------------------------------- bitmaps
 
 BOOL CImageView::MakeDisplayBitmap(CBitmap& bitmap, const ly::RasterImage* image, const CRect& source,
-                                   const CRect& destination) {
+                                   const CRect& destination, bool forScreen) {
     bitmap.DeleteObject();
     const BITMAPINFOHEADER* header = ly::GetImageHeader(image);
     if (!header) return FALSE;
@@ -131,7 +131,7 @@ BOOL CImageView::MakeDisplayBitmap(CBitmap& bitmap, const ly::RasterImage* image
         }
     }
     if (!made) {
-        if (!bilevel && m_nZoom > 0) SetZoomIndex(m_nZoom - 1);
+        if (forScreen && !bilevel && m_nZoom > 0) SetZoomIndex(m_nZoom - 1);
         return FALSE;
     }
     CDC memory;
@@ -320,7 +320,7 @@ void CImageView::OnPrint(CDC* dc, CPrintInfo* info) {
     const int width = std::max(1, static_cast<int>(w * scale));
     const int height = std::max(1, static_cast<int>(h * scale));
     CBitmap bitmap;
-    if (!MakeDisplayBitmap(bitmap, page, ImageRect(page), CRect(0, 0, width, height))) return;
+    if (!MakeDisplayBitmap(bitmap, page, ImageRect(page), CRect(0, 0, width, height), false)) return;
     CDC memory;
     memory.CreateCompatibleDC(dc);
     CBitmap* old = memory.SelectObject(&bitmap);

@@ -40,10 +40,11 @@ public:
     void OnPrint(CDC* dc, CPrintInfo* info) override;
 
     // The bitmap of IMAGE at full size; MakeDisplayBitmap renders SOURCE (image pixels) of it
-    // onto DESTINATION's size.
+    // onto DESTINATION's size (a grey bitmap too large for the screen steps the zoom down, unless
+    // FOR_SCREEN is false: printing leaves the view's zoom alone).
     BOOL MakePageBitmap(CBitmap& bitmap, const ly::RasterImage* image);
     BOOL MakeDisplayBitmap(CBitmap& bitmap, const ly::RasterImage* image, const CRect& source,
-                           const CRect& destination);
+                           const CRect& destination, bool forScreen = true);
     void CenterOnImagePoint(int x, int y);
 
     // Coordinates: view pixels are the zoomed page's, image pixels the page's own.

@@ -227,6 +227,22 @@ TEST_F(ImageViewTest, AColourPasteOntoAGreyPageFloatsAsGrey) {
     EXPECT_EQ(view->GetTracker().rect, CRect(-1, -1, 3, 3));
 }
 
+// A grey page's display bitmap too large to make: on screen the zoom steps down one step and
+// tries again smaller; for the printer it fails and the view keeps its zoom.
+TEST_F(ImageViewTest, ADisplayBitmapTooLargeStepsTheZoomDownOnlyOnScreen) {
+    ly::RasterImage* grey = ly::NewEmptyImage();
+    ly::AllocImage(grey, 40, 60, ly::kImageGrey);
+    OpenPage(grey);
+    ASSERT_EQ(view->GetZoomPercent(), 100);
+    const ly::RasterImage* page = doc->GetCurrentPage();
+    CBitmap bitmap;
+    const CRect huge(0, 0, 20000, 20000);  // beyond what a bitmap may hold
+    EXPECT_FALSE(view->MakeDisplayBitmap(bitmap, page, CRect(0, 0, 60, 40), huge, false));
+    EXPECT_EQ(view->GetZoomPercent(), 100);
+    EXPECT_FALSE(view->MakeDisplayBitmap(bitmap, page, CRect(0, 0, 60, 40), huge));
+    EXPECT_LT(view->GetZoomPercent(), 100);
+}
+
 TEST_F(ImageViewTest, SelectAllAndCopyPutTheWholePageOnTheClipboard) {
     OpenPage(BlockPage());
     Command(57642);
