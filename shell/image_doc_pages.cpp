@@ -2,6 +2,7 @@
 // white conversion, lift and crop, the clipboard, a GDI bitmap back into a page, and the
 // normal form of scanned pages.
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "dialogs/image_info_dialog.h"
@@ -243,9 +244,18 @@ BOOL CImageDoc::CopyToClipboard(int left, int top, int right, int bottom) {
     const BITMAPINFOHEADER* header = ly::GetImageHeader(image);
     bool put = false;
     if (header) {
-        // the image's block is already a packed DIB: header, palette, then the rows
+        const std::size_t paletteBytes = static_cast<std::size_t>(ly::GetDibPaletteSize(header)) * 4;
         const std::size_t bitsBytes = static_cast<std::size_t>(ly::GetImageStride(image)) * header->biHeight;
-        put = PutDibOnClipboard(image->dib, static_cast<std::size_t>(image->bits - image->dib) + bitsBytes);
+        const std::size_t rowsAt = header->biSize + paletteBytes;
+        if (image->bits == image->dib + rowsAt) {
+            // the image's block is already the packed DIB: header, the palette it names, the rows
+            put = PutDibOnClipboard(image->dib, rowsAt + bitsBytes);
+        } else {
+            std::vector<std::uint8_t> dib(rowsAt + bitsBytes);
+            std::memcpy(dib.data(), image->dib, rowsAt);
+            std::memcpy(dib.data() + rowsAt, image->bits, bitsBytes);
+            put = PutDibOnClipboard(dib.data(), dib.size());
+        }
     }
     ly::FreeImage(temporary);
     return put;
