@@ -16,8 +16,14 @@ CString CLYCDTrackList::FitText(CDC& dc, const CString& text, int width) {
     if (dc.GetTextExtent(text).cx <= width) return text;
     std::string s = text.str();
     const int dots = dc.GetTextExtent("...", 3).cx;
-    while (!s.empty() && dc.GetTextExtent(s.c_str(), static_cast<int>(s.size())).cx + dots > width)
-        s.pop_back();
+    // whole characters come off the end: a UTF-8 lead byte goes with its continuation bytes
+    while (!s.empty() && dc.GetTextExtent(s.c_str(), static_cast<int>(s.size())).cx + dots > width) {
+        unsigned char last = 0;
+        do {
+            last = static_cast<unsigned char>(s.back());
+            s.pop_back();
+        } while (!s.empty() && (last & 0xC0) == 0x80);
+    }
     return CString((s + "...").c_str());
 }
 

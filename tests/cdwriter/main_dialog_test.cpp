@@ -243,6 +243,16 @@ TEST(CdMainDialog, Screenshot) {
         EXPECT_TRUE(cut.str().ends_with("...")) << cut.str();
         EXPECT_LE(dc.GetTextExtent(cut).cx, 120);
         EXPECT_EQ(cut.str().rfind("A rather", 0), 0u);
+        // Letters of two bytes are never cut in half, wherever the width ends.
+        const std::string umlauts = "\u00e4\u00f6\u00fc\u00df\u00c4\u00d6\u00dc\u00e4\u00f6\u00fc\u00df.wav";
+        for (int width = 10; width <= 120; ++width) {
+            const std::string kept = CLYCDTrackList::FitText(dc, umlauts.c_str(), width).str();
+            ASSERT_TRUE(kept.ends_with("...")) << width;
+            const std::size_t n = kept.size() - 3;
+            EXPECT_EQ(umlauts.compare(0, n, kept, 0, n), 0) << width;
+            EXPECT_TRUE(n == umlauts.size() || (static_cast<unsigned char>(umlauts[n]) & 0xC0) != 0x80)
+                << width << ": " << kept;
+        }
     });
     EXPECT_GT(std::filesystem::file_size(shot), 1000u);
     // In German.
