@@ -247,6 +247,7 @@ TEST(CdMainDialog, Screenshot) {
         const std::string umlauts = "\u00e4\u00f6\u00fc\u00df\u00c4\u00d6\u00dc\u00e4\u00f6\u00fc\u00df.wav";
         for (int width = 10; width <= 120; ++width) {
             const std::string kept = CLYCDTrackList::FitText(dc, umlauts.c_str(), width).str();
+            if (kept == umlauts) continue;  // wide enough for all of it
             ASSERT_TRUE(kept.ends_with("...")) << width;
             const std::size_t n = kept.size() - 3;
             EXPECT_EQ(umlauts.compare(0, n, kept, 0, n), 0) << width;
