@@ -72,6 +72,7 @@ int CPageRecognizer::GetBarlines() {
         BarlinesOf(s)->Reset();
         GapStrokesOf(s)->Reset();
     }
+    alignTolerance_ = 5 * unit;
 
     // column thresholds
     for (int s = 0; s < n; ++s)
@@ -185,8 +186,7 @@ int CPageRecognizer::GetBarlines() {
                 }
             MergeBarlines(BarlinesOf(z), confirmed);
         }
-        // The barline lists of a system are compared index by index once the measure layout has
-        // aligned them; until then each stave's width classes are decided over the system.
+        AlignSystemBarlines(first, s + 1);
         ClassifyBarlineWidths(first, s + 1);
     }
 

@@ -115,6 +115,9 @@ public:
     void VerifyStaveBarlines(int s, std::int16_t* work, BarlineList* target);
     // Inserts the barlines of MORE not within two units of one of LIST, in order of x.
     void MergeBarlines(BarlineList* list, const BarlineList& more) const;
+    // Aligns the barline lists of the staves FIRST .. END - 1 (one system): barlines only a
+    // minority of the staves show are dropped, the missing ones added, the kinds made one.
+    void AlignSystemBarlines(int first, int end);
     // Thin or thick for every barline index of the staves FIRST .. END - 1 (one system).
     int ClassifyBarlineWidths(int first, int end);
     // Drops the empty records of every list and marks repeat dots beside close pairs.
@@ -256,6 +259,8 @@ private:
     // The small projection buffer of the end steps, while staff lines are found.
     HLOCAL smallProjection_ = nullptr;
     int smallProjectionBytes_ = 0;
+    // The alignment's tolerance: it grows with the systems of a page, never shrinks.
+    int alignTolerance_ = 0;
     // The barline stage's peak list and the verifiers' profile buffer.
     std::int16_t peaks_[200] = {};
     std::int16_t profile_[2000] = {};

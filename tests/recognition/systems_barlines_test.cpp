@@ -232,8 +232,10 @@ TEST(Barlines, AVoiceStaveAboveAPianoLeavesTheBarlineGroupButKeepsItsBarlines) {
 }
 
 // Where the piano has a barline the voice has a note instead, its head below the stave and its
-// stem up to the top line: the stroke traced through the system is no barline of the voice.
-TEST(Barlines, AStemOnTheVoiceStaveAtAPianoBarlineIsNoBarlineOfTheVoice) {
+// stem up to the top line: the traced stroke has a head beside its end, so the trace gives the
+// voice no barline of its own there; the alignment of the system then gives every stave the
+// piano's bar line, as a bar runs through the whole system.
+TEST(Barlines, AStemOnTheVoiceStaveAtAPianoBarlineHasAHeadBesideIt) {
     SyntheticPage synthetic(1600, 900);
     const int v = synthetic.AddStave(150, 150, 1450);
     const int upper = synthetic.AddStave(150, 350, 1450);
@@ -248,11 +250,95 @@ TEST(Barlines, AStemOnTheVoiceStaveAtAPianoBarlineIsNoBarlineOfTheVoice) {
     StaffPage& page = read.page;
     ASSERT_EQ(page.count(), 3);
     const std::string what = Describe(page);
-    EXPECT_NE(BarNear(page, 1, 850), nullptr) << what;
-    EXPECT_NE(BarNear(page, 2, 850), nullptr) << what;
-    EXPECT_NE(BarNear(page, 0, 500), nullptr) << what;
-    EXPECT_NE(BarNear(page, 0, 1200), nullptr) << what;
-    EXPECT_EQ(BarNear(page, 0, 849), nullptr) << what;
+    CPageRecognizer& recognizer = page.recognizer();
+    EXPECT_FALSE(recognizer.StandsFreeOfHeads(page.stave(0), 848, 3)) << what;
+    EXPECT_TRUE(recognizer.StandsFreeOfHeads(page.stave(0), 500, 3)) << what;
+    EXPECT_TRUE(recognizer.StandsFreeOfHeads(page.stave(1), 850, 3)) << what;
+    for (int s = 0; s < 3; ++s)
+        EXPECT_EQ(lytest::FoundBars(page.stave(s), *recognizer.BarlinesOf(s)), 3) << s << "\n" << what;
+}
+
+// ---- the alignment of a system's barline lists
+
+// A system of STAVES lone staves, their barline lists set from XS (one list a stave, left x of
+// each record, 3 pixels wide, thin).
+struct AlignedSystem {
+    SyntheticPage synthetic{1600, 1200};
+    std::unique_ptr<Read> read;
+    explicit AlignedSystem(int staves) {
+        for (int s = 0; s < staves; ++s) synthetic.AddStave(150, 100 + 200 * s, 1450);
+        read = std::make_unique<Read>(synthetic);
+    }
+    CPageRecognizer& recognizer() { return read->page.recognizer(); }
+    void Set(const std::vector<std::vector<int>>& xs, std::uint16_t kind = kBarThin) {
+        for (std::size_t s = 0; s < xs.size(); ++s) {
+            BarlineList& list = *recognizer().BarlinesOf(static_cast<int>(s));
+            list.Reset();
+            for (const int x : xs[s]) {
+                list[list.Count()] = BarlineRecord{static_cast<std::int16_t>(x), 90,
+                                                   static_cast<std::int16_t>(x + 3), 200, kind};
+                list.SetCount(list.Count() + 1);
+            }
+        }
+    }
+    std::vector<int> Lefts(int s) {
+        const BarlineList& list = *recognizer().BarlinesOf(s);
+        std::vector<int> out;
+        for (int i = 1; i < list.Count(); ++i) out.push_back(list[i].left);
+        return out;
+    }
+};
+
+TEST(AlignSystemBarlines, AMinorityBarlineGoesAMissingOneIsAddedAndListsEndAlike) {
+    AlignedSystem system(4);
+    ASSERT_EQ(system.read->page.count(), 4);
+    const int unit = 4;  // 300 dpi
+    // 700 only on stave 0; 900 missing on stave 2 (found at 902 and 905 elsewhere)
+    system.Set({{400, 700, 902, 1200}, {401, 905, 1201}, {399, 1199}, {400, 903, 1200, 1300}});
+    system.recognizer().AlignSystemBarlines(0, 4);
+    for (int s = 0; s < 4; ++s) {
+        const std::vector<int> lefts = system.Lefts(s);
+        ASSERT_EQ(lefts.size(), 3u) << s;  // 1300 cut: the lists end alike
+        EXPECT_NEAR(lefts[0], 400, 1) << s;
+        EXPECT_NEAR(lefts[2], 1200, 1) << s;
+    }
+    const BarlineRecord& added = (*system.recognizer().BarlinesOf(2))[2];
+    EXPECT_EQ(added.left, 902);  // the smallest left of the others
+    EXPECT_EQ(added.right, 902 + unit);
+    EXPECT_EQ(added.top, 90);  // the rows of the record it pushed on
+    EXPECT_EQ(added.kind, kBarThin);
+}
+
+TEST(AlignSystemBarlines, KindsFollowTheMajorityAndEachStaveKeepsItsOwnMarks) {
+    AlignedSystem system(3);
+    ASSERT_EQ(system.read->page.count(), 3);
+    system.Set({{600}, {600}, {600}}, kBarThin);
+    (*system.recognizer().BarlinesOf(0))[1].kind = kBarThin | kBarRepeatDots;
+    (*system.recognizer().BarlinesOf(1))[1].kind = kBarThin | kBarRepeatDots | 0x40;
+    (*system.recognizer().BarlinesOf(2))[1].kind = kBarThick;
+    system.recognizer().AlignSystemBarlines(0, 3);
+    EXPECT_EQ((*system.recognizer().BarlinesOf(0))[1].kind, kBarThin | kBarRepeatDots);
+    EXPECT_EQ((*system.recognizer().BarlinesOf(1))[1].kind, kBarThin | kBarRepeatDots | 0x40);
+    // the thick bit is the stave's own; the majority's dots join it
+    EXPECT_EQ((*system.recognizer().BarlinesOf(2))[1].kind, kBarThin | kBarRepeatDots | kBarThick);
+}
+
+TEST(AlignSystemBarlines, AStaveWithAFullListMakesTheBarlineNoneOfTheSystem) {
+    AlignedSystem system(3);
+    ASSERT_EQ(system.read->page.count(), 3);
+    // 149 barlines 50 pixels apart on every stave; stave 2 misses the one at 2600 and has one
+    // more at the end instead, so its list is full and cannot take the missing one
+    std::vector<int> all, full;
+    for (int k = 0; k < BarlineList::kRecords - 1; ++k) all.push_back(100 + 50 * k);
+    for (int k = 0; k <= BarlineList::kRecords - 1; ++k)
+        if (k != 50) full.push_back(100 + 50 * k);
+    system.Set({all, all, full});
+    ASSERT_EQ(system.recognizer().BarlinesOf(2)->Count(), BarlineList::kRecords);
+    system.recognizer().AlignSystemBarlines(0, 3);
+    for (int s = 0; s < 3; ++s) {
+        EXPECT_EQ(system.recognizer().BarlinesOf(s)->Count(), BarlineList::kRecords - 1) << s;
+        for (const int x : system.Lefts(s)) EXPECT_NE(x, 2600) << s;
+    }
 }
 
 TEST(Barlines, TheMergedGapStrokesOfASystemStopAtAFullList) {
