@@ -137,6 +137,10 @@ void CLyrano4App::InstallMidiViewHooks() {
         dialog.m_pCurrentTrack = view.GetViewTrack();
         dialog.DoModal();
     };
+    hooks->openMidiView = [](CMidi& midi, int kind, CMidiPart* part, CMidiTrack* track) -> CMidiView* {
+        auto* doc = dynamic_cast<CLyrano4Doc*>(midi.GetDocument());
+        return doc ? doc->OpenMidiView(kind, part, track) : nullptr;
+    };
     ly::SetService<ly::MidiViewHooksService>(std::move(hooks));
 }
 

@@ -64,6 +64,9 @@ struct MidiViewHooks {
     std::function<bool(CMidiTrackEvent& event, CMidiViewBase& view)> eventDialog;
     // "Select...": the selection dialog for MIDI and VIEW.
     std::function<void(CMidi& midi, CMidiView& view)> selection;
+    // A new MIDI view of KIND (0 piano roll, 1 event list, 2 overview, 3 karaoke) on the document
+    // of MIDI, pointed at PART and TRACK; null when none opened.
+    std::function<CMidiView*(CMidi& midi, int kind, CMidiPart* part, CMidiTrack* track)> openMidiView;
 };
 
 namespace ly {
