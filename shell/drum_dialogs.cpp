@@ -8,9 +8,11 @@
 #include "dialogs/drum_track_create_dialog.h"
 #include "dialogs/select_auto_drum_pattern.h"
 #include "editing/score_view_dialogs.h"
+#include "midi/views/midi_new_view_dialog.h"
 #include "platform/interaction.h"
 #include "platform/winapp.h"
 #include "score/drum_set.h"
+#include "shell/lyrano_doc.h"
 #include "shell/midi_document_dialogs.h"
 
 void InstallDrumDialogs(ly::ScoreViewDialogs& dialogs) {
@@ -34,6 +36,14 @@ void InstallDrumDialogs(ly::ScoreViewDialogs& dialogs) {
 
 void InstallMidiDocumentDialogs() {
     auto dialogs = std::make_shared<MidiDocumentDialogs>();
+    dialogs->newMidiView = [](CLyrano4Doc& document, CWnd* parent, int& kind, CMidiTrack*& track) {
+        CMidiNewView dialog(document.GetMidi(), parent);
+        dialog.m_nKind = kind;
+        if (dialog.DoModal() != IDOK) return false;
+        kind = dialog.m_nKind;
+        track = dialog.m_pTrack;
+        return true;
+    };
     dialogs->createDrumPattern = [](CMidi& midi, CWnd* parent) {
         CDrumTrackCreateDialog dialog(&midi, parent);
         dialog.DoModal();

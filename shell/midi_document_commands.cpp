@@ -173,8 +173,7 @@ void CLyrano4Doc::OpenChosenMidiView(int kind) {
     const auto dialogs = Dialogs();
     CMidiTrack* track = nullptr;
     if (!dialogs || !dialogs->newMidiView) {
-        // Until the chooser is there, the piano roll and the event list open on the first part's
-        // music.
+        // Without the chooser, the piano roll and the event list open on the first part's music.
         if (kind == kPianoRollKind) OpenMidiView(kind, nullptr, nullptr);
         if (kind == kEventListKind) OpenMidiView(kind, nullptr, FirstMusicTrack(m_pMidi.get()));
         return;
