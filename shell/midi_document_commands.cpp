@@ -24,6 +24,7 @@
 #include "shell/main_frame.h"
 #include "shell/midi_document_dialogs.h"
 #include "shell/startup_hooks.h"
+#include "shell/task_dlg.h"
 #include "shell/undo_redo_list.h"
 
 namespace {
@@ -141,6 +142,7 @@ void CLyrano4App::InstallMidiViewHooks() {
         auto* doc = dynamic_cast<CLyrano4Doc*>(midi.GetDocument());
         return doc ? doc->OpenMidiView(kind, part, track) : nullptr;
     };
+    hooks->closeTaskWindow = &CloseTaskWindow;
     ly::SetService<ly::MidiViewHooksService>(std::move(hooks));
 }
 

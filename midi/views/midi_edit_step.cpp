@@ -2,6 +2,7 @@
 
 #include "midi/model/metaevents.h"
 #include "midi/model/midi.h"
+#include "midi/model/miditrack.h"
 #include "midi/views/midi_velocity_duration_dialog.h"
 #include "operations/edit_transaction.h"
 
@@ -44,4 +45,27 @@ bool RunVelocityDuration(CMidi* midi, bool linked, CWnd* parent,
             return scale(direct, velocity, duration);
         },
         notation, true);
+}
+
+MidiDragStep::MidiDragStep() = default;
+MidiDragStep::~MidiDragStep() = default;
+
+void MidiDragStep::Begin(CEditTransaction& transaction, int kind, const CMidiTrack* track) {
+    transaction.Begin(kind);
+    CMidi* midi = track ? track->GetMidi() : nullptr;
+    if (!midi || !track->IsLinked()) return;
+    direct_ = std::make_unique<CEditTransaction>(midi->GetDocument(), nullptr, midi->GetIdCounter());
+    direct_->Begin(kind);
+}
+
+bool MidiDragStep::EndDirect() {
+    if (!direct_) return false;
+    direct_->End();
+    direct_.reset();
+    return true;
+}
+
+CEditTransaction* MidiDragStep::Notes(const CMidi* midi) const {
+    if (direct_) return direct_.get();
+    return midi ? midi->GetTransaction() : nullptr;
 }

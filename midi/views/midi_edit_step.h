@@ -5,9 +5,11 @@
 // that fails is taken back.
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 class CEditTransaction;
 class CMidi;
+class CMidiTrack;
 class CWnd;
 
 constexpr std::int32_t kUndoVelocityDuration = 44200;
@@ -28,3 +30,23 @@ void KeepMainTempoEvent(CMidi* midi);
 bool RunVelocityDuration(CMidi* midi, bool linked, CWnd* parent,
                          const std::function<bool(CEditTransaction&, double, double)>& scale,
                          const std::function<void(CEditTransaction&)>& notation);
+
+// The undo step of a drag with the mouse. The notes of a staff's track change through a step of
+// their own that nothing records, since the notation made again at the end is the undo step.
+class MidiDragStep {
+public:
+    MidiDragStep();
+    ~MidiDragStep();
+    MidiDragStep(const MidiDragStep&) = delete;
+    MidiDragStep& operator=(const MidiDragStep&) = delete;
+
+    // Begins the step KIND in TRANSACTION for a note of TRACK.
+    void Begin(CEditTransaction& transaction, int kind, const CMidiTrack* track);
+    // Ends the notes' own step, when there is one; true when there was.
+    bool EndDirect();
+    // The step the dragged notes change in: the notes' own, else MIDI's transaction.
+    CEditTransaction* Notes(const CMidi* midi) const;
+
+private:
+    std::unique_ptr<CEditTransaction> direct_;
+};

@@ -4,11 +4,13 @@
 #include <cmath>
 #include <memory>
 
+#include "midi/model/instruments.h"
 #include "midi/model/midi.h"
 #include "midi/model/midimeasure.h"
 #include "midi/model/midinote.h"
 #include "midi/model/midipart.h"
 #include "midi/model/miditrack.h"
+#include "midi/views/view_helpers.h"
 
 IMPLEMENT_DYNCREATE(CMidiOverView, CMidiViewBase)
 
@@ -17,6 +19,7 @@ CMidiOverView::CMidiOverView() {
     m_dScaleY = 0.25;
     m_crBackground = RGB(255, 255, 255);
     m_nMaxRowFontSize = 100;
+    MapCommands();
 }
 
 void CMidiOverView::SetPart(CMidiPart* part) {
@@ -38,6 +41,21 @@ CMidiMeasure* CMidiOverView::GetRowMeasure(CMidiSystem* column, int row) const {
 CString CMidiOverView::GetRectTip(CMidiRect* rect) {
     const CMidiTrackEvent* event = rect ? rect->GetEvent() : nullptr;
     return event ? CString(event->GetCaption()) : CString();
+}
+
+int CMidiOverView::KeyAt(int row, int y) const {
+    const RowKeys* keys = GetRowKeys(row);
+    const std::size_t index = static_cast<std::size_t>(row - GetFirstRow());
+    if (!keys || index >= m_rows.size() || m_rows[index].empty() || keys->scale <= 0) return -1;
+    const int unit = PixelToPoint(0, y).y;
+    return static_cast<int>((m_rows[index].front().bottom - unit) / keys->scale) + keys->low;
+}
+
+int CMidiOverView::KeyY(int row, int key) const {
+    const RowKeys* keys = GetRowKeys(row);
+    const std::size_t index = static_cast<std::size_t>(row - GetFirstRow());
+    if (!keys || index >= m_rows.size() || m_rows[index].empty()) return 0;
+    return PointToPixel(0, m_rows[index].front().bottom - midiview::Trunc((key - keys->low) * keys->scale)).y;
 }
 
 const CMidiOverView::RowKeys* CMidiOverView::GetRowKeys(int row) const {
@@ -75,8 +93,10 @@ void CMidiOverView::OnRectBuilt(CMidiMeasureRect& rect, CMidiMeasure* measure, i
         if (!note || !ShowsEvent(note)) continue;
         const std::int32_t u = note->GetOffset(mode) - barStart;
         const std::int32_t v = note->GetDuration(mode);
-        // Notes of other bars of the column and notes without length get no bar here.
-        if (u < 0 || u >= barLength || v <= 0) continue;
+        // Notes of earlier bars of the column and notes without length get no bar here; the
+        // first note past this bar ends it.
+        if (u < 0 || v <= 0) continue;
+        if (u >= barLength) break;
         auto item = std::make_unique<CMidiRect>(note);
         LinkTiePieces(item.get(), note, this, written);
         const int k = note->GetKey() - keys.low;
@@ -95,6 +115,8 @@ void CMidiOverView::OnRectBuilt(CMidiMeasureRect& rect, CMidiMeasure* measure, i
             }
         }
         item->SetRect(u, top, u + v, bottom);
+        if (const CMidiInstrument* instrument = note->GetInstrument())
+            item->m_crColor = static_cast<COLORREF>(GetInstrumentStaffColor(*instrument));
         rect.AddChild(std::move(item));
     }
 }

@@ -160,23 +160,9 @@ bool CMidiPerTrackView::DeleteWholeTrack() {
 }
 
 void CMidiPerTrackView::BeginDragStep(CEditTransaction& transaction, int kind) {
-    transaction.Begin(kind);
-    CMidiTrack* track = GetTrack();
-    CMidi* midi = MidiOf(track);
-    if (!midi || !track->IsLinked()) return;
-    direct_ = std::make_unique<CEditTransaction>(midi->GetDocument(), nullptr, midi->GetIdCounter());
-    direct_->Begin(kind);
+    drag_.Begin(transaction, kind, GetTrack());
 }
 
-bool CMidiPerTrackView::EndDirectStep() {
-    if (!direct_) return false;
-    direct_->End();
-    direct_.reset();
-    return true;
-}
+bool CMidiPerTrackView::EndDirectStep() { return drag_.EndDirect(); }
 
-CEditTransaction* CMidiPerTrackView::NoteTransaction() const {
-    if (direct_) return direct_.get();
-    CMidi* midi = MidiOf(GetTrack());
-    return midi ? midi->GetTransaction() : nullptr;
-}
+CEditTransaction* CMidiPerTrackView::NoteTransaction() const { return drag_.Notes(MidiOf(GetTrack())); }

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "midi/views/midi_edit_step.h"
+
 class CEditTransaction;
 class CMidiTrack;
 class CWnd;
@@ -50,5 +52,5 @@ protected:
     CEditTransaction* NoteTransaction() const;
 
 private:
-    std::unique_ptr<CEditTransaction> direct_;
+    MidiDragStep drag_;
 };

@@ -67,6 +67,8 @@ struct MidiViewHooks {
     // A new MIDI view of KIND (0 piano roll, 1 event list, 2 overview, 3 karaoke) on the document
     // of MIDI, pointed at PART and TRACK; null when none opened.
     std::function<CMidiView*(CMidi& midi, int kind, CMidiPart* part, CMidiTrack* track)> openMidiView;
+    // Closes the task window when it is open.
+    std::function<void()> closeTaskWindow;
 };
 
 namespace ly {
