@@ -1,6 +1,7 @@
 // Writes the button bitmaps, status-bar icons and cursors into resources/, and contact sheets
 // of each group for looking at them.
 //   lyrano_artwork <resources folder> <folder of the contact sheets>
+#include <cmath>
 #include <cstdio>
 #include <set>
 #include <string>
@@ -129,6 +130,30 @@ void WriteConsole(const std::string& sheets) {
         for (int x = 9 - (y - 3); x < 9; ++x) Put(m, 10, x, y, kBlack);
     Check(WriteBitmap(334, m, 10, 10), "fly-out marker");
     sheet.Add(FromColours(10, 10, m));
+    // karaoke balls, 32 x 32 on magenta: a dark one for light backgrounds (366) and a light one
+    // for dark backgrounds (267); shaded from a highlight at the upper left, hard-edged so that
+    // no magenta fringe shows
+    const struct {
+        unsigned id;
+        COLORREF rim, light;
+    } balls[] = {{366, RGB(40, 0, 110), RGB(150, 120, 255)}, {267, RGB(230, 170, 0), RGB(255, 255, 210)}};
+    for (const auto& ball : balls) {
+        std::vector<COLORREF> px = Pixels(32, 32, kMagenta);
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x) {
+                const double dx = x + 0.5 - 16, dy = y + 0.5 - 16;
+                if (dx * dx + dy * dy > 14.0 * 14.0) continue;
+                const double hx = x + 0.5 - 11, hy = y + 0.5 - 11;
+                const double t = std::min(1.0, std::sqrt(hx * hx + hy * hy) / 20.0);
+                const auto mix = [t](int a, int b) { return static_cast<BYTE>(b + (a - b) * t); };
+                Put(px, 32, x, y,
+                    RGB(mix(GetRValue(ball.rim), GetRValue(ball.light)),
+                        mix(GetGValue(ball.rim), GetGValue(ball.light)),
+                        mix(GetBValue(ball.rim), GetBValue(ball.light))));
+            }
+        Check(WriteBitmap(ball.id, px, 32, 32), "karaoke ball");
+        sheet.Add(FromColours(32, 32, px));
+    }
     Check(sheet.Write(sheets + "/a2-art-console.png", sheets + "/a2-art-console-200.png"), "console sheet");
 }
 
