@@ -313,7 +313,11 @@ bool BuildScoreMeasureFromMidi(CMidiMeasure& midiMeasure, CMeasure& scoreMeasure
                 slice->ChangeLyric(transaction, 0,
                                    LyricSyllable(lyric.text.substr(0, lyric.text.size() - 1), ' ', 0));
             } else {
-                slice->ChangeLyric(transaction, 0, LyricSyllable(lyric.text, '-', 0));
+                // a closing hyphen is the separator itself, not part of the syllable
+                const bool hyphen = lyric.text.size() > 1 && lyric.text.back() == '-';
+                slice->ChangeLyric(
+                    transaction, 0,
+                    LyricSyllable(hyphen ? lyric.text.substr(0, lyric.text.size() - 1) : lyric.text, '-', 0));
             }
             previous = slice;
         }

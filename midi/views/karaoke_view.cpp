@@ -18,6 +18,40 @@
 #include "operations/properties.h"
 #include "platform/colour_chooser.h"
 #include "platform/dialog.h"
+#include "score/measure.h"
+#include "symbols/slice.h"
+
+namespace {
+
+// The lyrics of a bar: a bar of a score's gives its slices' syllables, verse by verse, in the
+// lyric events' text form (a closing blank ends a word, a closing hyphen or none goes on, an
+// empty text holds the note); a bar of a MIDI file gives its lyric events.
+void CollectBarLyrics(const CMidiMeasure& bar, std::vector<MidiLyricEntry>& out) {
+    const CMeasure* measure = bar.GetMeasure();
+    if (!measure) {
+        bar.CollectLyrics(out);
+        return;
+    }
+    for (CMeasureChunk* chunk : measure->GetChunks()) {
+        const auto* slice = dynamic_cast<const CVerticalEventChunk*>(chunk);
+        if (!slice || slice->GetLyricCount() == 0) continue;
+        MidiLyricEntry verses;
+        for (int verse = 0; verse < slice->GetLyricCount(); ++verse) {
+            const LyricSyllable syllable = slice->GetLyric(verse);
+            MidiLyricRecord record;
+            record.offset = bar.ScoreTimeToTicks(slice->GetStartTime());
+            if (!syllable.empty && syllable.text != "_")
+                record.text = syllable.text + (syllable.separator == '-' ? '-' : ' ');
+            verses.push_back(std::move(record));
+        }
+        if (std::all_of(verses.begin(), verses.end(),
+                        [](const MidiLyricRecord& r) { return r.text.empty(); }))
+            continue;
+        out.push_back(std::move(verses));
+    }
+}
+
+}  // namespace
 
 IMPLEMENT_DYNCREATE(CMidiKaraokeView, CMidiScrView)
 
@@ -210,7 +244,7 @@ void CMidiKaraokeView::LayoutLine(Line& line, CMidiPart& part, const PlayOrder* 
         while (bar && bar->GetRepeatLast()) bar = bar->GetPrev();
         if (!bar) continue;
         std::vector<MidiLyricEntry> lyrics;
-        bar->CollectLyrics(lyrics);
+        CollectBarLyrics(*bar, lyrics);
         LayoutColumn(line, lyrics, start, pass, bar->GetLength(), m_bShowDashes, measureText, x);
     }
     line.width = x;

@@ -169,4 +169,18 @@ TEST(MeasureBuilder, LyricsWordsHyphensAndExtenders) {
             words.push_back(s.text + s.separator);
         }
     EXPECT_EQ(words, (std::vector<std::string>{"Hal-", "lo ", "sun_", "__"}));
+
+    // A syllable that brings its own hyphen keeps one.
+    Built h({TimeSig(0, 4, 4)},
+            Cat({Note(0, 120, 60), Note(120, 120, 62), {Lyric(0, "Hal-"), Lyric(120, "lo ")}}), 1);
+    h.Build(3);
+    words.clear();
+    for (CMeasureChunk* chunk : h.M(0)->GetChunks())
+        if (auto* slice = dynamic_cast<CVerticalEventChunk*>(chunk)) {
+            const LyricSyllable s = slice->GetLyric(0);
+            words.push_back(s.text + s.separator);
+        }
+    ASSERT_GE(words.size(), 2u);  // (the rest after them has no syllable)
+    EXPECT_EQ(std::vector<std::string>(words.begin(), words.begin() + 2),
+              (std::vector<std::string>{"Hal-", "lo "}));
 }

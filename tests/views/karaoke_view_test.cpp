@@ -10,6 +10,7 @@
 #include "midi/model/midi.h"
 #include "midi/model/midipart.h"
 #include "midi/model/miditrack.h"
+#include "midi/performance/score_renderer.h"
 #include "midi/views/karaoke_view.h"
 #include "operations/properties.h"
 #include "platform/desktop.h"
@@ -161,6 +162,40 @@ TEST_F(KaraokeView, EachSyllableIsLitAtItsTime) {
     PlayAt(300);
     Picture(view, "karaoke-5-ball-mode.png");
     EXPECT_EQ(SungLine(view)->current, 2);
+}
+
+// The song converted to a score: the lyrics are now the score's, under its notes, and the
+// karaoke view of the score sings them at the same ticks.
+TEST_F(KaraokeView, AScoreSingsTheLyricsUnderItsNotes) {
+    ly::InstallScoreMidiRenderer();
+    script.QueueDialog(ly::DialogAnswer(178).Press(IDOK));  // the conversion's options
+    frame->SendMessage(WM_COMMAND, 32890, 0);               // Convert MIDI to ENF
+    ly::PumpMessages();
+    CLyrano4Doc* midiDoc = doc;
+    for (POSITION t = app.GetFirstDocTemplatePosition(); t;) {
+        CDocTemplate* tmpl = app.GetNextDocTemplate(t);
+        for (POSITION d = tmpl->GetFirstDocPosition(); d;)
+            if (auto* other = dynamic_cast<CLyrano4Doc*>(tmpl->GetNextDoc(d)); other && other != midiDoc)
+                doc = other;
+    }
+    ASSERT_NE(doc, midiDoc);
+    ASSERT_TRUE(doc->HasOwnScore());
+    Karaoke* view = Open();
+    ASSERT_NE(view, nullptr);
+    const Karaoke::Line* line = SungLine(view);
+    ASSERT_NE(line, nullptr);
+    std::vector<std::int32_t> ticks;
+    std::vector<std::string> texts;
+    for (const Syllable& syllable : line->syllables) {
+        ticks.push_back(syllable.tick);
+        texts.push_back(syllable.text);
+    }
+    EXPECT_EQ(ticks,
+              (std::vector<std::int32_t>{0, 120, 240, 360, 480, 600, 720, 960, 1440, 1560, 1680, 1800}));
+    EXPECT_EQ(texts, (std::vector<std::string>{"Twin", "kle ", "twin", "kle ", "lit", "tle ", "star ", "",
+                                               "How ", "I ", "won", "der "}));
+    PlayAt(1690);
+    EXPECT_EQ(SungLine(view)->current, 10);
 }
 
 // In ball mode the lyrics stay and the ball travels; past nine tenths of the width the page
