@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "operations/properties.h"
@@ -74,8 +75,8 @@ struct Fixture {
         part = builder->NewPart();
         initialBar = part->GetGrid()->GetSystem(0);
     }
-    void Page(const std::vector<Stave>& staves) {
-        builder->BeginPage("", 1, PageTemplate{}, 300);
+    void Page(const std::vector<Stave>& staves, const std::string& path = "", int pageNumber = 1) {
+        builder->BeginPage(path, pageNumber, PageTemplate{}, 300);
         builder->SetSystemsFromStaves(*MakeList(staves));
     }
     CSystemManager& Grid() { return *part->GetGrid(); }
@@ -191,8 +192,14 @@ TEST(ScoreBuilder, EndPageMovesTheOuterGapsIntoTheTemplate) {
     EXPECT_EQ(f.builder->GetStatistics().counters[CScoreBuilder::kPages], 1);
 
     // The next page adds bars after the first page's and counts as page 2.
-    f.Page({{100, 1100, 300}});
+    f.Page({{100, 1100, 300}}, "/nonexistent/scan.tif", 3);
     EXPECT_EQ(f.Grid().GetSystemCount(), 4);
+    std::string path;
+    std::int32_t imagePage = -1;
+    EXPECT_FALSE(f.part->GetPageImage(0, &path, &imagePage));
+    ASSERT_TRUE(f.part->GetPageImage(1, &path, &imagePage));
+    EXPECT_EQ(path, "/nonexistent/scan.tif");
+    EXPECT_EQ(imagePage, 2);
     EXPECT_EQ(f.builder->GetPageBars().front(), f.Grid().GetSystem(3));
     EXPECT_EQ(f.builder->GetPageIndex(), 1);
     EXPECT_EQ(f.Grid().GetSystem(3)->GetMeasure(1)->GetImageRegion().pageIndex, 1);
