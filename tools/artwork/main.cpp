@@ -76,6 +76,8 @@ void Put(std::vector<COLORREF>& px, int w, int x, int y, COLORREF c) {
 }
 
 // The slider's track (enabled, disabled), its thumb (normal, hot, disabled) and the fly-out marker.
+void WriteConsoleControls(Sheet& sheet);
+
 void WriteConsole(const std::string& sheets) {
     Sheet sheet(700);
     WriteButtons(ConsoleTools(), sheet);
@@ -154,7 +156,89 @@ void WriteConsole(const std::string& sheets) {
         Check(WriteBitmap(ball.id, px, 32, 32), "karaoke ball");
         sheet.Add(FromColours(32, 32, px));
     }
+    WriteConsoleControls(sheet);
     Check(sheet.Write(sheets + "/a2-art-console.png", sheets + "/a2-art-console-200.png"), "console sheet");
+}
+
+// The playback console's masked pictures: a picture is black where its mask is white, so that
+// the mask ANDed and the picture ORed onto the background show the background around it.
+void Masked(unsigned id, unsigned maskId, const std::vector<COLORREF>& px, int w, int h, Sheet& sheet) {
+    std::vector<COLORREF> picture = px, mask = px;
+    for (std::size_t i = 0; i < px.size(); ++i) {
+        const bool clear = px[i] == kMagenta;
+        picture[i] = clear ? kBlack : px[i];
+        mask[i] = clear ? kWhite : kBlack;
+    }
+    Check(WriteBitmap(id, picture, w, h), std::to_string(id));
+    if (maskId) Check(WriteBitmap(maskId, mask, w, h), std::to_string(maskId));
+    sheet.Add(FromColours(w, h, picture));
+    if (maskId) sheet.Add(FromColours(w, h, mask));
+}
+
+// The console's scroll bars (groove and thumb with their masks), its check boxes (unchecked,
+// checked, one mask) and the scroll bar of its drop-down lists (groove and thumb, unmasked).
+void WriteConsoleControls(Sheet& sheet) {
+    sheet.NewRow();
+    const int gw = 100, gh = 14;
+    std::vector<COLORREF> groove = Pixels(gw, gh, kMagenta);
+    for (int x = 2; x < gw - 2; ++x) {
+        Put(groove, gw, x, 5, RGB(110, 110, 110));
+        Put(groove, gw, x, 6, RGB(60, 60, 60));
+        Put(groove, gw, x, 7, RGB(170, 170, 170));
+        Put(groove, gw, x, 8, kWhite);
+    }
+    for (int k = 0; k <= 10; ++k)
+        for (int y = 10; y < (k % 5 == 0 ? 14 : 12); ++y)
+            Put(groove, gw, 3 + k * (gw - 7) / 10, y, RGB(90, 90, 90));
+    Masked(761, 762, groove, gw, gh, sheet);
+    const int tw = 9, th = 14;
+    std::vector<COLORREF> thumb = Pixels(tw, th, kMagenta);
+    for (int y = 0; y < th - 3; ++y)
+        for (int x = 0; x < tw; ++x) {
+            const bool edge = x == 0 || x == tw - 1 || y == 0;
+            Put(thumb, tw, x, y,
+                edge ? RGB(50, 50, 50) : (x < tw / 2 ? RGB(215, 225, 240) : RGB(170, 185, 210)));
+        }
+    for (int y = th - 3; y < th; ++y)  // the point under the body
+        for (int x = y - (th - 3) + 1; x < tw - (y - (th - 3)) - 1; ++x)
+            Put(thumb, tw, x, y, RGB(50, 50, 50));
+    for (int y = 3; y < th - 5; y += 2) Put(thumb, tw, tw / 2, y, RGB(80, 80, 80));
+    Masked(763, 764, thumb, tw, th, sheet);
+
+    const int bw = 13;
+    for (int checked = 0; checked < 2; ++checked) {
+        std::vector<COLORREF> box = Pixels(bw, bw, kMagenta);
+        for (int y = 1; y < bw - 1; ++y)
+            for (int x = 1; x < bw - 1; ++x) {
+                const bool edge = x == 1 || y == 1 || x == bw - 2 || y == bw - 2;
+                Put(box, bw, x, y, edge ? RGB(60, 60, 60) : (checked ? RGB(255, 210, 70) : kWhite));
+            }
+        if (checked) {
+            const int tick[][2] = {{3, 6}, {4, 7}, {5, 8}, {6, 7}, {7, 6}, {8, 5}, {9, 4}};
+            for (const auto& p : tick) {
+                Put(box, bw, p[0], p[1], kBlack);
+                Put(box, bw, p[0], p[1] + 1, kBlack);
+            }
+        }
+        Masked(checked ? 20814 : 20815, checked ? 20813 : 0, box, bw, bw, sheet);
+    }
+    const int lw = 11, lh = 100;
+    std::vector<COLORREF> lane = Pixels(lw, lh, RGB(225, 225, 225));
+    for (int y = 0; y < lh; ++y) Put(lane, lw, 0, y, RGB(160, 160, 160));
+    Check(WriteBitmap(20817, lane, lw, lh), "20817");
+    sheet.Add(FromColours(lw, lh, lane));
+    const int kw = 11, kh = 20;
+    std::vector<COLORREF> knob = Pixels(kw, kh, RGB(190, 200, 220));
+    for (int y = 0; y < kh; ++y) {
+        Put(knob, kw, 0, y, kWhite);
+        Put(knob, kw, kw - 1, y, RGB(70, 70, 70));
+    }
+    for (int x = 0; x < kw; ++x) {
+        Put(knob, kw, x, 0, kWhite);
+        Put(knob, kw, x, kh - 1, RGB(70, 70, 70));
+    }
+    Check(WriteBitmap(20819, knob, kw, kh), "20819");
+    sheet.Add(FromColours(kw, kh, knob));
 }
 
 // Status-bar icons: pane p in state s is 40900 + 4p + s.
