@@ -40,6 +40,10 @@ CMCScrollBar::~CMCScrollBar() {
 }
 
 void CMCScrollBar::Take(CScrollBar* holder, bool owned) {
+    if (m_bOwnsHolder && m_pHolder && m_pHolder != holder) {
+        if (m_pHolder->GetSafeHwnd()) m_pHolder->DestroyWindow();
+        delete m_pHolder;
+    }
     m_pHolder = holder;
     m_bOwnsHolder = owned;
     m_bHorizontal = !(holder->GetStyle() & SBS_VERT);
