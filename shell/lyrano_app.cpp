@@ -127,6 +127,7 @@ CLyrano4App::~CLyrano4App() {
         ly::SetService<ly::ScoreViewDialogsService>(nullptr);
         ly::SetService<ly::MidiDocumentDialogsService>(nullptr);
         ly::SetService<ly::MidiViewHooksService>(nullptr);
+        ly::SetService<ly::PlaybackConsoleService>(nullptr);
         ly::SetService<ly::ScoreImporterService>(nullptr);
         ly::SetAskThresholdLevelHandler(nullptr);
     }
@@ -203,6 +204,7 @@ BOOL CLyrano4App::InitInstance() {
     InstallClipboardServices();
     InstallScoreViewDialogs();
     InstallMidiViewHooks();
+    InstallPlaybackConsole();
     // Grey pages loaded for black-and-white work ask for their level.
     ly::SetAskThresholdLevelHandler(&AskThresholdLevel);
     GetMidiPortManager();

@@ -123,6 +123,8 @@ public:
     // Installs what the MIDI views ask of the shell: the main window's view kind and the undo and
     // redo commands and drop-downs. midi_document_commands.cpp
     void InstallMidiViewHooks();
+    // The playback console behind the score documents' console command.
+    void InstallPlaybackConsole();
 
     // Start-up's view of the machine (tests replace it before InitInstance).
     StartupEnvironment m_environment;

@@ -90,7 +90,11 @@ CLyrano4Doc::CLyrano4Doc() {
 }
 
 CLyrano4Doc::~CLyrano4Doc() {
-    if (CView* console = GetPlaybackConsoleView(this)) console->DestroyWindow();
+    if (IPlaybackConsole* console = GetPlaybackConsoleOf(this)) {
+        // Taking the console's view away must not close the document again.
+        m_bAutoDelete = FALSE;
+        console->Destroy();
+    }
     // The MIDI side lets go of the score and goes first, so neither points at the other once it
     // is gone and the score's objects no longer update MIDI that is about to go.
     if (m_pMidi && m_pScore) m_pMidi->SetScore(nullptr);

@@ -37,6 +37,8 @@ public:
     virtual void Show() = 0;
     // Closes and destroys the console.
     virtual void OnClose() = 0;
+    // Destroys the console without asking anything (its document goes).
+    virtual void Destroy() {}
     // Its view in the view list of the shown document, or null.
     virtual CView* GetView() = 0;
     // A change of the shown MIDI document.

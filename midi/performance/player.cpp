@@ -403,6 +403,8 @@ void CMidiPlayer::OnPeriod(std::int32_t tick) {
         }
         m_nPerformedPosition = tick;
         UpdatePosition(m_nPosition);
+        if (MidiPositionListener listener = ly::GetService<MidiPositionListenerService>())
+            if (m_pMidi) listener(m_pMidi);
     }
     if (m_pFeeder) timerlib::SetPending_WM_PERIOD(m_pFeeder->GetBuffer(), 0);
 }

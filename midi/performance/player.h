@@ -19,6 +19,12 @@ class CMidiTrack;
 class CMidiTrackEvent;
 class PlayOrder;
 
+// Told each time running playback moves a document's position (the playback console follows it).
+using MidiPositionListener = void (*)(CMidi* midi);
+struct MidiPositionListenerService {
+    using Value = MidiPositionListener;
+};
+
 // Part end mark of a part whose end has passed, and position of a part that has ended.
 inline constexpr std::int32_t kPartEnded = -2;
 

@@ -626,6 +626,12 @@ bool CMidiPortManager::AssignInstruments(CMidi* midi) {
     return melodic && percussion;
 }
 
+CMidiOutPort* CMidiPortManager::FindOutputPort(int port) {
+    for (CMidiOutPort& record : m_ports)
+        if (record.GetPortNumber() == port) return &record;
+    return nullptr;
+}
+
 CMidiPortManager* GetMidiPortManager() {
     if (!g_portManager) new (std::nothrow) CMidiPortManager;
     return g_portManager;

@@ -120,6 +120,8 @@ public:
 
     // ---------------------------------------------------------------- devices
     const MidiOutPortList& GetOutputPorts() const { return m_ports; }
+    // The record of output port number PORT (device id + 1, 0 the mapper), or null.
+    CMidiOutPort* FindOutputPort(int port);
     const MidiInDeviceList& GetInputDevices() const { return m_inputs; }
     int GetOutputPortCount() const { return static_cast<int>(m_ports.size()); }
     DWORD GetOutputMask() const { return m_dwOutputMask; }

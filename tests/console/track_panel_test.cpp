@@ -14,6 +14,7 @@
 #include "operations/undo_list.h"
 #include "platform/controls.h"
 #include "platform/desktop.h"
+#include "platform/interaction.h"
 #include "platform/messages.h"
 #include "score/midi_instrument.h"
 #include "tests/shell/score_app.h"
@@ -245,6 +246,19 @@ TEST_F(TrackPanel, TheContentScrollsNeitherPastItsOriginNorLeftOfTheClientEdge) 
     EXPECT_EQ(panel->GetContentRect().right, client.right);
     panel->ScrollRows(false, SB_LINEDOWN, 0);  // all rows visible: nothing scrolls
     EXPECT_EQ(panel->GetContentRect().top, 0);
+}
+
+// A MIDI file's track has no voice: its colour box refuses, naming the colour mode.
+TEST_F(TrackPanel, AVoiceColourChangesOnlyInPartColourMode) {
+    Open(1);
+    MakePanel();
+    script.QueueMessageBox(IDOK);
+    Command(0, CConsoleTrackRow::kColor, STN_CLICKED);
+    const std::vector<ly::Interaction> boxes = script.Records("MessageBox");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text,
+              "Changing of voice color is available only when current color mode is Part/Color.");
+    EXPECT_TRUE(boxes[0].type & MB_ICONERROR);
 }
 
 }  // namespace track_panel_test
