@@ -785,6 +785,28 @@ void CMidiConsole::OnMove(int x, int y) {
     if (m_bSaveMoves) SavePosition();
 }
 
+// The window is dragged by its background.
+void CMidiConsole::OnLButtonDown(UINT flags, CPoint point) {
+    m_bDragging = true;
+    m_ptAnchor = point;
+    SetCapture();
+}
+
+void CMidiConsole::OnMouseMove(UINT flags, CPoint point) {
+    if (!m_bDragging || !(flags & MK_LBUTTON)) return;
+    CRect r;
+    GetWindowRect(&r);
+    r.OffsetRect(point.x - m_ptAnchor.x, point.y - m_ptAnchor.y);
+    MoveWindow(&r, TRUE);
+}
+
+void CMidiConsole::OnLButtonUp(UINT flags, CPoint point) {
+    if (!m_bDragging) return;
+    OnMouseMove(MK_LBUTTON, point);
+    m_bDragging = false;
+    if (CWnd::GetCapture() == this) ::ReleaseCapture();
+}
+
 void CMidiConsole::OnSize(UINT type, int cx, int cy) {
     CDialog::OnSize(type, cx, cy);
     if (!m_pPanel || !m_pPanel->GetSafeHwnd()) return;

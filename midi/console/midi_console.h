@@ -95,6 +95,9 @@ protected:
     BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
     BOOL OnEraseBkgnd(CDC* dc) override;
     void OnMove(int x, int y) override;
+    void OnLButtonDown(UINT flags, CPoint point) override;
+    void OnMouseMove(UINT flags, CPoint point) override;
+    void OnLButtonUp(UINT flags, CPoint point) override;
     void OnSize(UINT type, int cx, int cy) override;
     void OnDestroy() override;
     void PostNcDestroy() override;
@@ -145,6 +148,8 @@ private:
     bool m_bSaveMoves = false;
     std::unique_ptr<CMidiConsoleViewProxy> m_pProxy;
     bool m_bClosing = false;
+    bool m_bDragging = false;
+    CPoint m_ptAnchor;
 };
 
 // The console hears a change of MIDI (nothing when it shows another or there is none); 0 when

@@ -13,7 +13,9 @@
 #include "midi/model/midi_services.h"
 #include "midi/performance/player.h"
 #include "midi/performance/ports.h"
+#include "operations/properties.h"
 #include "platform/controls.h"
+#include "platform/input.h"
 #include "platform/interaction.h"
 #include "platform/messages.h"
 #include "platform/mididevices.h"
@@ -249,6 +251,40 @@ TEST_F(Console, DraggingThePositionChangesTheTextUntilReleaseAndTheNextTwoRefres
     RefreshConsolePosition(midi);
     EXPECT_EQ(bar.GetScrollPos(), 480);
     EXPECT_EQ(Text(CMidiConsole::kPositionText), CString("2:1"));
+}
+
+// Dragged by its background, the console keeps its new place in settings 1280 and 1281.
+TEST_F(Console, DraggedByItsBackgroundItRemembersWhereItIs) {
+    Open();
+    CRect before;
+    console->GetWindowRect(&before);
+    console->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+    console->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(32, 22));
+    // the pointer has not moved since: over the moved window it is back at (2, 2)
+    console->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+    CRect after;
+    console->GetWindowRect(&after);
+    EXPECT_EQ(after.TopLeft(), before.TopLeft() + CPoint(30, 20));
+    EXPECT_EQ(after.Size(), before.Size());
+    EXPECT_EQ(ly::ProgramSettingIntOr(1280, -1), after.left);
+    EXPECT_EQ(ly::ProgramSettingIntOr(1281, -1), after.top);
+}
+
+// Escape in the panel closes the console once the key's handling has returned, so nothing runs
+// on in a panel that is gone.
+TEST_F(Console, EscapeInThePanelClosesTheConsoleAfterTheKey) {
+    Open();
+    CTrPlDlg* panel = console->GetPanel();
+    MSG msg{};
+    msg.hwnd = panel->GetRow(0)->m_name.GetSafeHwnd();
+    msg.message = WM_KEYDOWN;
+    msg.wParam = VK_ESCAPE;
+    EXPECT_TRUE(panel->PreTranslateMessage(&msg));
+    EXPECT_EQ(CMidiConsole::Get(), console);
+    script.QueueDialog(ly::DialogAnswer(kMidiToEnfDialog).Press(IDCANCEL));
+    ly::PumpMessages();
+    EXPECT_EQ(CMidiConsole::Get(), nullptr);
+    EXPECT_FALSE(script.HasDialog(std::to_string(kMidiToEnfDialog)));
 }
 
 TEST_F(Console, PictureForPeople) {
