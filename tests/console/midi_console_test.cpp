@@ -287,6 +287,29 @@ TEST_F(Console, EscapeInThePanelClosesTheConsoleAfterTheKey) {
     EXPECT_FALSE(script.HasDialog(std::to_string(kMidiToEnfDialog)));
 }
 
+// A score of its own: "Default Tempo" instead of the tempo bar, the tempo text where the button
+// began and the button ending where the text ended; closing asks nothing.
+TEST_F(Console, AScoreDocumentShowsDefaultTempoInsteadOfTheTempoBar) {
+    CLyrano4Doc* score = OpenMadeScore("etude.enf", 1);
+    ASSERT_NE(score, nullptr);
+    ASSERT_EQ(CMidiConsole::Get(), nullptr);
+    score->OnCmdMsg(kConsoleCommand, CN_COMMAND, nullptr, nullptr);
+    console = CMidiConsole::Get();
+    ASSERT_NE(console, nullptr);
+    EXPECT_EQ(console->GetMidi(), score->GetMidi());
+    EXPECT_TRUE(console->GetDlgItem(CMidiConsole::kDefaultTempo)->IsWindowVisible());
+    EXPECT_FALSE(console->GetTempoBar().IsWindowVisible());
+    // the template has the button (56 units) left of the text (18 units): they change sides
+    CRect text, button;
+    console->GetDlgItem(CMidiConsole::kTempoText)->GetWindowRect(&text);
+    console->GetDlgItem(CMidiConsole::kDefaultTempo)->GetWindowRect(&button);
+    EXPECT_LE(text.right, button.left);
+    EXPECT_GT(button.Width(), text.Width());
+    score->OnCmdMsg(kConsoleCommand, CN_COMMAND, nullptr, nullptr);
+    EXPECT_EQ(CMidiConsole::Get(), nullptr);
+    EXPECT_TRUE(script.Records("Dialog").empty());
+}
+
 TEST_F(Console, PictureForPeople) {
     Open();
     console->ShowWindow(SW_SHOW);
