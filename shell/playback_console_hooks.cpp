@@ -1,5 +1,6 @@
 // The playback console as the score documents reach it.
 #include "midi/console/console_view_proxy.h"
+#include "midi/console/mc_scroll_bar.h"
 #include "midi/console/midi_console.h"
 #include "shell/lyrano_app.h"
 #include "shell/startup_hooks.h"
@@ -40,6 +41,7 @@ ConsoleAccess g_access;
 }  // namespace
 
 void CLyrano4App::InstallPlaybackConsole() {
+    RegisterMCScrollBarClass();
     auto hooks = std::make_shared<PlaybackConsoleHooks>();
     hooks->current = []() -> IPlaybackConsole* { return CMidiConsole::Get() ? &g_access : nullptr; };
     hooks->create = [](CMidi* midi) -> IPlaybackConsole* {
