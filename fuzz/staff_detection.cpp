@@ -1,13 +1,18 @@
 // Staff detection, systems and barlines on any page: the input draws staves (some cut, slanted or
 // thick), blocks, strokes and tall thin strokes across staves on a page of its own size and
 // resolution and flips pixels; the staff and barline stages must end without a fault or a hang
-// with a stave list and barline lists that keep their shape.
+// with a stave list and barline lists that keep their shape, and the systems then become bars.
 #include <algorithm>
 #include <memory>
 
 #include "fuzz/drawn_page.h"
 #include "fuzz/fuzz_target.h"
+#include "recognition/builder/score_builder.h"
 #include "recognition/driver/page_recognizer.h"
+#include "score/part.h"
+#include "score/score.h"
+#include "score/scoredocument.h"
+#include "score/system_manager.h"
 #include "tests/recognition/staff_page.h"
 
 namespace {
@@ -95,5 +100,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                           "a barline lies down the page");
         }
     }
+    // The systems become bars of a part, split at their barlines.
+    ly::CountingScoreDocument document;
+    auto score = std::make_unique<CScore>();
+    score->SetDocument(&document);
+    CScoreBuilder builder(std::move(score));
+    CPart* part = builder.NewPart();
+    builder.BeginPage("", 1, PageTemplate{}, page.recognizer().Resolution());
+    builder.SetSystemsFromStaves(*list);
+    lyfuzz::Check(page.recognizer().LayoutSystems(builder) == 1, "the layout ends");
+    for (int s = 0; s < list->count; ++s) {
+        const int count = page.recognizer().BarlinesOf(s)->Count();
+        lyfuzz::Check(count >= 1 && count <= BarlineList::kRecords, "a laid-out list keeps its size");
+    }
+    lyfuzz::Check(part->GetGrid()->GetSystemCount() >= builder.GetSystemCount(), "a bar for every system");
+    builder.EndPage();
     return 0;
 }

@@ -16,6 +16,8 @@
 #include "recognition/driver/stave_candidate.h"
 #include "recognition/driver/stave_list.h"
 
+class CScoreBuilder;
+
 // String-table ids of the staff stage's message boxes.
 inline constexpr UINT kStaffTextMemory = 24643;
 inline constexpr UINT kStaffCaptionImproveEnds = 24644;
@@ -118,6 +120,12 @@ public:
     // Aligns the barline lists of the staves FIRST .. END - 1 (one system): barlines only a
     // minority of the staves show are dropped, the missing ones added, the kinds made one.
     void AlignSystemBarlines(int first, int end);
+    // Divides each system of BUILDER's page into bars at its aligned barlines, gives each new bar
+    // its barline style and leaves record j of every stave as the j-th bar boundary; 1.
+    int LayoutSystems(CScoreBuilder& builder);
+    // A stave whose first boundary lies well inside gets one at its start; a first boundary at
+    // the start is dropped; 0.
+    int TrimOpeningBarlines(CScoreBuilder& builder);
     // Thin or thick for every barline index of the staves FIRST .. END - 1 (one system).
     int ClassifyBarlineWidths(int first, int end);
     // Drops the empty records of every list and marks repeat dots beside close pairs.

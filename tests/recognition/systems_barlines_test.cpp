@@ -13,7 +13,14 @@
 #include "images/image_files.h"
 #include "platform/globalmem.h"
 #include "platform/services.h"
+#include "recognition/builder/score_builder.h"
 #include "recognition/driver/wavy_line.h"
+#include "score/barline.h"
+#include "score/part.h"
+#include "score/score.h"
+#include "score/scoredocument.h"
+#include "score/system.h"
+#include "score/system_manager.h"
 #include "tests/recognition/engraved_systems.h"
 #include "tests/recognition/recording_ui.h"
 #include "tests/recognition/staff_page.h"
@@ -378,6 +385,95 @@ TEST(Barlines, AWorkBufferThatCannotBeHadFailsTheStageWithItsMessageAndLeaksNoth
     EXPECT_EQ(ui.captions[0], 24642u);
     EXPECT_EQ(page.recognizer().GetBarlines(), 1);  // with memory the stage runs
     EXPECT_EQ(page.recognizer().BarlinesOf(0)->Count(), 7);
+}
+
+// ---- bars of a page's systems
+
+// A lone stave's barlines become the bars of the part: an opening barline, barlines at 500 and
+// 900 and a final thin-thick pair; the system is split into three bars, the last ending with
+// the final barline's style, and the list keeps one record a boundary.
+TEST(LayoutSystems, ALoneStaveIsSplitIntoBarsAtItsBarlines) {
+    SyntheticPage synthetic(1600, 500);
+    const int s = synthetic.AddStave(150, 200, 1450);
+    synthetic.AddBarline(s, s, 150, 3);
+    synthetic.AddBarline(s, s, 500, 3);
+    synthetic.AddBarline(s, s, 900, 3);
+    synthetic.AddBarline(s, s, 1425, 3);
+    synthetic.AddBarline(s, s, 1440, 10);
+    Read read(synthetic);
+    StaffPage& page = read.page;
+    ASSERT_EQ(page.count(), 1);
+    const std::string what = Describe(page);
+
+    ly::CountingScoreDocument document;
+    auto score = std::make_unique<CScore>();
+    score->SetDocument(&document);
+    CScoreBuilder builder(std::move(score));
+    CPart* part = builder.NewPart();
+    builder.BeginPage("", 1, PageTemplate{}, 300);
+    builder.SetSystemsFromStaves(*page.recognizer().Staves());
+    EXPECT_EQ(page.recognizer().LayoutSystems(builder), 1);
+
+    CSystemManager& grid = *part->GetGrid();
+    ASSERT_EQ(grid.GetSystemCount(), 3) << what;
+    ASSERT_NE(grid.GetSystem(2)->GetEndBarline(), nullptr);
+    EXPECT_EQ(grid.GetSystem(2)->GetEndBarline()->GetKind(), CBarlineChunk::kFinal);
+    EXPECT_EQ(grid.GetSystem(0)->GetEndBarline()->GetKind(), CBarlineChunk::kSingle);
+    // bar widths follow the barlines: 500 - 150 and 900 - 500 pixels at 30.48 units a pixel
+    EXPECT_NEAR(grid.GetSystem(0)->GetNominalWidth(), 350 * 9144 / 300, 4 * 31) << what;
+    EXPECT_NEAR(grid.GetSystem(1)->GetNominalWidth(), 400 * 9144 / 300, 4 * 31) << what;
+
+    const BarlineList& list = *page.recognizer().BarlinesOf(0);
+    ASSERT_EQ(list.Count(), 4) << what;  // 500, 900 and the final pair; the opening barline gone
+    // a thin barline's record is widened to two units about it, more to the left
+    for (const auto& [i, x] : {std::pair{1, 500}, std::pair{2, 900}}) {
+        EXPECT_NEAR(list[i].left, x - 7, 2) << i;
+        EXPECT_NEAR(list[i].right, x + 3 + 3, 2) << i;
+    }
+    EXPECT_NEAR(list[3].left, 1425, 2);
+    EXPECT_NEAR(list[3].right, 1450, 2);
+}
+
+// The repeat stave has no barline at its start: the bars end at 500, 900, the thick-thin
+// repeat (its bar ends with a repeat-start barline) and the final pair; an opening record is
+// put in front of the list and the start index counts it.
+TEST(LayoutSystems, ARepeatAndAFinalBarlineGiveTheirStylesAndTheStartGetsARecord) {
+    Read read(RepeatStave(false));
+    StaffPage& page = read.page;
+    ASSERT_EQ(page.count(), 1);
+    const std::string what = Describe(page);
+    ly::CountingScoreDocument document;
+    auto score = std::make_unique<CScore>();
+    score->SetDocument(&document);
+    CScoreBuilder builder(std::move(score));
+    CPart* part = builder.NewPart();
+    builder.BeginPage("", 1, PageTemplate{}, 300);
+    builder.SetSystemsFromStaves(*page.recognizer().Staves());
+    page.recognizer().LayoutSystems(builder);
+
+    CSystemManager& grid = *part->GetGrid();
+    ASSERT_EQ(grid.GetSystemCount(), 4) << what;
+    const int kinds[] = {CBarlineChunk::kSingle, CBarlineChunk::kSingle, CBarlineChunk::kRepeatStart,
+                         CBarlineChunk::kFinal};
+    for (int b = 0; b < 4; ++b) {
+        ASSERT_NE(grid.GetSystem(b)->GetEndBarline(), nullptr) << b;
+        EXPECT_EQ(grid.GetSystem(b)->GetEndBarline()->GetKind(), kinds[b]) << b;
+    }
+    const BarlineList& list = *page.recognizer().BarlinesOf(0);
+    ASSERT_EQ(list.Count(), 6) << what;
+    EXPECT_EQ(list[1].left, page.stave(0).startX);
+    EXPECT_EQ(list[1].kind, kBarOpening);
+    EXPECT_EQ(list.BottomEnds(), 2);  // the start index, moved past the record put in front
+    EXPECT_NEAR(list[4].left, 1100, 2);
+    EXPECT_NEAR(list[4].right, 1116 + 3, 2);
+}
+
+TEST(LayoutSystems, BoundaryCodesGiveTheBarlineStyles) {
+    const struct {
+        int code, style;
+    } cases[] = {{128, 1}, {129, 1}, {131, 2}, {146, 2}, {132, 3}, {142, 3}, {136, 4},
+                 {143, 4}, {137, 5}, {144, 5}, {139, 6}, {140, 6}, {145, 6}, {141, 1}};
+    for (const auto& c : cases) EXPECT_EQ(BarlineStyleFromCode(c.code), c.style) << c.code;
 }
 
 // ---- the wavy vertical line test
