@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "records/recordstream.h"
+#include "score/barline_codes.h"
 #include "score/textstyle.h"
 #include "symbols/guitar_chord.h"
 
@@ -269,33 +270,7 @@ void OldRecord::ReadBody(std::int32_t resolution) {
     }
 }
 
-int OldRecord::BarlineKind() const {
-    if (!IsTag(tag, "barl")) return 1;
-    switch (kind) {
-        case 131:
-        case 146:
-            return 2;
-        case 132:
-        case 133:
-        case 142:
-            return 3;
-        case 134:
-        case 136:
-        case 143:
-            return 4;
-        case 135:
-        case 137:
-        case 144:
-            return 5;
-        case 138:
-        case 139:
-        case 140:
-        case 145:
-            return 6;
-        default:
-            return 1;
-    }
-}
+int OldRecord::BarlineKind() const { return IsTag(tag, "barl") ? BarlineStyleFromCode(kind) : 1; }
 
 std::uint32_t OldRecord::EndingMask() const {
     const std::uint32_t n = valueC & 0x0F;

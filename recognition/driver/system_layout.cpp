@@ -10,6 +10,7 @@
 #include "recognition/builder/score_builder.h"
 #include "recognition/driver/page_recognizer.h"
 #include "score/barline.h"
+#include "score/barline_codes.h"
 
 namespace {
 

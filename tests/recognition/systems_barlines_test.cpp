@@ -16,6 +16,7 @@
 #include "recognition/builder/score_builder.h"
 #include "recognition/driver/wavy_line.h"
 #include "score/barline.h"
+#include "score/barline_codes.h"
 #include "score/part.h"
 #include "score/score.h"
 #include "score/scoredocument.h"
