@@ -390,6 +390,23 @@ TEST(Barlines, AWorkBufferThatCannotBeHadFailsTheStageWithItsMessageAndLeaksNoth
 
 // ---- bars of a page's systems
 
+// A part built from the staves of PAGE (at 300 dpi), its systems laid out into bars.
+struct LaidOut {
+    ly::CountingScoreDocument document;
+    std::unique_ptr<CScoreBuilder> builder;
+    CPart* part = nullptr;
+    int result = 0;
+    explicit LaidOut(StaffPage& page) {
+        auto score = std::make_unique<CScore>();
+        score->SetDocument(&document);
+        builder = std::make_unique<CScoreBuilder>(std::move(score));
+        part = builder->NewPart();
+        builder->BeginPage("", 1, PageTemplate{}, 300);
+        builder->SetSystemsFromStaves(*page.recognizer().Staves());
+        result = page.recognizer().LayoutSystems(*builder);
+    }
+};
+
 // A lone stave's barlines become the bars of the part: an opening barline, barlines at 500 and
 // 900 and a final thin-thick pair; the system is split into three bars, the last ending with
 // the final barline's style, and the list keeps one record a boundary.
@@ -406,16 +423,9 @@ TEST(LayoutSystems, ALoneStaveIsSplitIntoBarsAtItsBarlines) {
     ASSERT_EQ(page.count(), 1);
     const std::string what = Describe(page);
 
-    ly::CountingScoreDocument document;
-    auto score = std::make_unique<CScore>();
-    score->SetDocument(&document);
-    CScoreBuilder builder(std::move(score));
-    CPart* part = builder.NewPart();
-    builder.BeginPage("", 1, PageTemplate{}, 300);
-    builder.SetSystemsFromStaves(*page.recognizer().Staves());
-    EXPECT_EQ(page.recognizer().LayoutSystems(builder), 1);
-
-    CSystemManager& grid = *part->GetGrid();
+    LaidOut laid(page);
+    EXPECT_EQ(laid.result, 1);
+    CSystemManager& grid = *laid.part->GetGrid();
     ASSERT_EQ(grid.GetSystemCount(), 3) << what;
     ASSERT_NE(grid.GetSystem(2)->GetEndBarline(), nullptr);
     EXPECT_EQ(grid.GetSystem(2)->GetEndBarline()->GetKind(), CBarlineChunk::kFinal);
@@ -443,16 +453,8 @@ TEST(LayoutSystems, ARepeatAndAFinalBarlineGiveTheirStylesAndTheStartGetsARecord
     StaffPage& page = read.page;
     ASSERT_EQ(page.count(), 1);
     const std::string what = Describe(page);
-    ly::CountingScoreDocument document;
-    auto score = std::make_unique<CScore>();
-    score->SetDocument(&document);
-    CScoreBuilder builder(std::move(score));
-    CPart* part = builder.NewPart();
-    builder.BeginPage("", 1, PageTemplate{}, 300);
-    builder.SetSystemsFromStaves(*page.recognizer().Staves());
-    page.recognizer().LayoutSystems(builder);
-
-    CSystemManager& grid = *part->GetGrid();
+    LaidOut laid(page);
+    CSystemManager& grid = *laid.part->GetGrid();
     ASSERT_EQ(grid.GetSystemCount(), 4) << what;
     const int kinds[] = {CBarlineChunk::kSingle, CBarlineChunk::kSingle, CBarlineChunk::kRepeatStart,
                          CBarlineChunk::kFinal};
