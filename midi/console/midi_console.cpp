@@ -693,33 +693,7 @@ void CMidiConsole::OnHeaderScroll(HWND bar, UINT code, int pos) {
     if (!volume && bar != m_tempo.GetSafeHwnd()) return;
     const int low = volume ? 0 : 20, high = volume ? 100 : 300;
     int value = static_cast<int>(std::lround(volume ? m_dVolume : m_dTempo));
-    switch (code) {
-        case SB_LINELEFT:
-            value -= 1;
-            break;
-        case SB_LINERIGHT:
-            value += 1;
-            break;
-        case SB_PAGELEFT:
-            value -= 10;
-            break;
-        case SB_PAGERIGHT:
-            value += 10;
-            break;
-        case SB_THUMBTRACK:
-        case SB_THUMBPOSITION:
-            value = pos;
-            break;
-        case SB_LEFT:
-            value = low;
-            break;
-        case SB_RIGHT:
-            value = high;
-            break;
-        default:
-            return;
-    }
-    value = std::clamp(value, low, high);
+    if (!ly::ScrollCodeTarget(code, pos, value, low, high, 1, 10, &value)) return;
     if (volume) {
         SetVolume(value);
         return;
