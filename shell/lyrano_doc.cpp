@@ -251,9 +251,8 @@ void CLyrano4Doc::UpdateAllDocumentViews(int code, CHint* hint) {
         if (auto* midiView = dynamic_cast<CMidiView*>(view))
             midiView->Update(nullptr, code, hint);
         else
-            view->OnUpdate(nullptr, code, object);
+            view->OnUpdate(nullptr, code, object);  // the console's view tells the console
     }
-    NotifyMidiConsole(this, code, hint);
 }
 
 void CLyrano4Doc::SetPathName(LPCTSTR path, BOOL addToMRU) {

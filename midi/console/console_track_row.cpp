@@ -1,6 +1,7 @@
 #include "midi/console/console_track_row.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "dialogs/midi_combos.h"
 #include "midi/model/instruments.h"
@@ -17,6 +18,7 @@
 #include "score/instrument_names.h"
 #include "score/midi_instrument.h"
 #include "score/score.h"
+#include "score/score_table_ops.h"
 #include "score/staff.h"
 
 namespace {
@@ -31,6 +33,7 @@ constexpr UINT kBarThumb = 763;
 constexpr UINT kBarBackgroundMask = 762;
 constexpr UINT kBarThumbMask = 764;
 constexpr std::int32_t kRenameStep = 44133;
+constexpr std::int32_t kChangeScoreVoices = 44091;  // the voice table's undo step
 constexpr UINT kVoiceColourRefused = 126;
 constexpr std::int32_t kColourModeSetting = 160;
 constexpr int kVolumeController = 7;
@@ -70,25 +73,9 @@ void SelectByData(CMCComboBox& combo, DWORD_PTR data) {
 }  // namespace
 
 int StepMidiValue(int value, UINT code, int position) {
-    switch (code) {
-        case SB_LINELEFT:
-            return std::max(0, value - 1);
-        case SB_LINERIGHT:
-            return std::min(127, value + 1);
-        case SB_PAGELEFT:
-            return std::max(0, value - 10);
-        case SB_PAGERIGHT:
-            return std::min(127, value + 10);
-        case SB_THUMBPOSITION:
-        case SB_THUMBTRACK:
-            return position;
-        case SB_LEFT:
-            return 0;
-        case SB_RIGHT:
-            return 127;
-        default:
-            return value;
-    }
+    int target = value;
+    ly::ScrollCodeTarget(code, static_cast<UINT>(position), value, 0, 127, 1, 10, &target);
+    return target;
 }
 
 CConsoleTrackRow* CConsoleTrackRow::GetFirst() { return g_firstRow; }
@@ -393,10 +380,18 @@ void CConsoleTrackRow::OnFieldCommand(int field, UINT code, int position, bool u
             const COLORREF initial = GetInstrumentStaffColor(in);
             CLYColorDlg chooser(initial, 0, m_pParent);
             if (chooser.DoModal() != IDOK || chooser.GetColor() == initial) break;
-            VoiceTable& voices = score->GetVoiceTable();
+            const VoiceTable& voices = score->GetVoiceTable();
             const int index = staff->GetTemplateIndex();
             if (index < 0 || index >= voices.count || index >= VoiceTable::kMaxEntries) break;
-            voices.entries[index].colour = chooser.GetColor();
+            // one step of Undo, as every change of the voice table
+            auto changed = std::make_unique<VoiceTable>(voices);
+            changed->entries[index].colour = chooser.GetColor();
+            if (transaction) {
+                ly::EditScope step(*transaction, kChangeScoreVoices);
+                transaction->Add(std::make_unique<COpScoreVoicesChange>(score, *changed));
+            } else {
+                score->GetVoiceTable() = *changed;
+            }
             UpdateViews();
             RefreshConsoleRows(nullptr, kColor, kColor);
             break;

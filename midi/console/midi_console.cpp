@@ -98,12 +98,12 @@ CMCButton& CMidiConsole::GetTransport(UINT id) {
 }
 
 void CMidiConsole::SetMidi(CMidi* midi) {
-    if (m_pMidi) {
-        auto* document = dynamic_cast<CDocument*>(m_pMidi->GetDocument());
-        if (document && m_pProxy->GetDocument() == document) document->RemoveView(m_pProxy.get());
-    }
+    // The console moves to MIDI before it leaves the old document, which may close when its
+    // last view goes and must then find the console no longer its own.
+    CDocument* old = m_pMidi ? dynamic_cast<CDocument*>(m_pMidi->GetDocument()) : nullptr;
     m_pMidi = midi;
     m_pProxy->SetMidi(midi);
+    if (old && m_pProxy->GetDocument() == old) old->RemoveView(m_pProxy.get());
     if (midi) {
         midi->ValidateInstruments();
         if (auto* document = dynamic_cast<CDocument*>(midi->GetDocument())) document->AddView(m_pProxy.get());
@@ -798,11 +798,18 @@ void CMidiConsole::OnClose() {
     auto* document = dynamic_cast<CDocument*>(midiDocument);
     const bool convert = midiDocument && !midiDocument->HasOwnScore();
     if (g_console == this) g_console = nullptr;
+    // A document held open only by the console's view stays while the console goes, and closes
+    // afterwards when it has no view of its own left.
+    const BOOL autoDelete = document ? document->m_bAutoDelete : FALSE;
+    if (document) document->m_bAutoDelete = FALSE;
     if (GetSafeHwnd())
         DestroyWindow();  // the object goes with its window
     else
         delete this;
-    if (convert && document) document->OnCmdMsg(kCmdConvertMidi, CN_COMMAND, nullptr, nullptr);
+    if (!document) return;
+    document->m_bAutoDelete = autoDelete;
+    if (convert) document->OnCmdMsg(kCmdConvertMidi, CN_COMMAND, nullptr, nullptr);
+    if (autoDelete && !document->GetFirstViewPosition()) document->OnCloseDocument();
 }
 
 void CMidiConsole::Destroy() {

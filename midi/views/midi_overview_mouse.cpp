@@ -313,5 +313,6 @@ void CMidiOverView::ClearDrag() {
     m_bDragging = false;
     m_pDragged = nullptr;
     m_nOperation = 0;
+    KillTimer(kAutoScrollTimer);  // a drag ended early leaves no scrolling behind
     if (::GetCapture() == m_hWnd) ::ReleaseCapture();
 }

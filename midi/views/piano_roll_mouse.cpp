@@ -224,6 +224,7 @@ void CMidiPianoRoll::ClearDrag() {
     m_pDraggedEvent = nullptr;
     m_nEditKind = 0;
     m_nDragEdge = 0;
+    KillTimer(kAutoScrollTimer);  // a drag ended early leaves no scrolling behind
     if (::GetCapture() == m_hWnd) ::ReleaseCapture();
 }
 

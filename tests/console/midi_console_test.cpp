@@ -272,6 +272,21 @@ TEST_F(Console, DraggedByItsBackgroundItRemembersWhereItIs) {
 
 // Escape in the panel closes the console once the key's handling has returned, so nothing runs
 // on in a panel that is gone.
+// The file's window closed while the console shows it: the document closes and takes the
+// console with it (the address checker watches).
+TEST_F(Console, TheFileClosedBeforeTheConsoleTakesTheConsoleWithIt) {
+    Open();
+    CFrameWnd* frame = nullptr;
+    for (POSITION pos = doc->GetFirstViewPosition(); pos && !frame;)
+        if (CView* view = doc->GetNextView(pos); view != console->GetProxy()) frame = view->GetParentFrame();
+    ASSERT_NE(frame, nullptr);
+    script.QueueDialog(ly::DialogAnswer(kMidiToEnfDialog).Press(IDCANCEL));
+    frame->SendMessage(WM_CLOSE);
+    ly::PumpMessages();
+    EXPECT_EQ(app.GetOpenDocumentCount(), 0);
+    EXPECT_EQ(CMidiConsole::Get(), nullptr);
+}
+
 TEST_F(Console, EscapeInThePanelClosesTheConsoleAfterTheKey) {
     Open();
     CTrPlDlg* panel = console->GetPanel();
