@@ -1,5 +1,7 @@
 #include "midi/console/mc_bitmap_cache.h"
 
+#include <algorithm>
+
 CMCBitmapCache::~CMCBitmapCache() {
     m_bitmaps.clear();
     m_cursors.clear();
@@ -35,4 +37,25 @@ HCURSOR CMCBitmapCache::LoadCursor(UINT id) { return ::LoadCursor(nullptr, MAKEI
 CMCBitmapCache& GetMCBitmapCache() {
     static CMCBitmapCache cache;
     return cache;
+}
+
+void DrawMaskedPicture(CDC& dc, const CRect& to, CBitmap* picture, CSize size, CBitmap* mask,
+                       CSize maskSize) {
+    CDC source;
+    if (!source.CreateCompatibleDC(&dc)) return;
+    auto blit = [&](CBitmap* bitmap, CSize from, DWORD rop) {
+        CBitmap* old = source.SelectObject(bitmap);
+        if (to.Size() == from)
+            dc.BitBlt(to.left, to.top, to.Width(), to.Height(), &source, 0, 0, rop);
+        else
+            dc.StretchBlt(to.left, to.top, to.Width(), to.Height(), &source, 0, 0, from.cx, from.cy, rop);
+        source.SelectObject(old);
+    };
+    if (mask) blit(mask, maskSize, SRCAND);
+    blit(picture, size, mask ? SRCPAINT : SRCCOPY);
+}
+
+COLORREF ShiftedColour(COLORREF c, int by) {
+    auto clamp = [](int v) { return static_cast<BYTE>(std::clamp(v, 0, 255)); };
+    return RGB(clamp(GetRValue(c) + by), clamp(GetGValue(c) + by), clamp(GetBValue(c) + by));
 }

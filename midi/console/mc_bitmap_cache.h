@@ -40,3 +40,10 @@ private:
 
 // The program's one cache.
 CMCBitmapCache& GetMCBitmapCache();
+
+// PICTURE (SIZE) drawn onto TO of DC, stretched when the sizes differ; with MASK (MASKSIZE) the
+// mask is ANDed in first and the picture ORed over it, else the picture is copied.
+void DrawMaskedPicture(CDC& dc, const CRect& to, CBitmap* picture, CSize size, CBitmap* mask, CSize maskSize);
+
+// C with each of its channels moved by BY, held within 0..255.
+COLORREF ShiftedColour(COLORREF c, int by);

@@ -86,18 +86,7 @@ void CMCButton::DrawPicture(CDC& dc, const CRect& to, CBitmap* picture, CSize si
                                   std::min<int>(to.Height(), size.cy), RGB(255, 0, 255), 0, 0);
         return;
     }
-    CDC source;
-    if (!source.CreateCompatibleDC(&dc)) return;
-    auto blit = [&](CBitmap* bitmap, CSize from, DWORD rop) {
-        CBitmap* old = source.SelectObject(bitmap);
-        if (to.Size() == from)
-            dc.BitBlt(to.left, to.top, to.Width(), to.Height(), &source, 0, 0, rop);
-        else
-            dc.StretchBlt(to.left, to.top, to.Width(), to.Height(), &source, 0, 0, from.cx, from.cy, rop);
-        source.SelectObject(old);
-    };
-    if (m_pMask) blit(m_pMask, m_szMask, SRCAND);
-    blit(picture, size, m_pMask ? SRCPAINT : SRCCOPY);
+    DrawMaskedPicture(dc, to, picture, size, m_pMask, m_szMask);
 }
 
 void CMCButton::DrawItem(LPDRAWITEMSTRUCT dis) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "midi/console/mc_combo_box.h"
+#include "platform/app_utils.h"
 #include "platform/desktop.h"
 #include "platform/input.h"
 #include "platform/messages.h"
@@ -13,11 +14,6 @@ namespace {
 constexpr UINT kListBackground = 20817;
 constexpr UINT kListThumb = 20819;
 
-CRect WorkArea() {
-    CRect area;
-    if (::SystemParametersInfo(SPI_GETWORKAREA, 0, &area, 0)) return area;
-    return CRect(0, 0, ::GetSystemMetrics(SM_CXFULLSCREEN), ::GetSystemMetrics(SM_CYFULLSCREEN));
-}
 }  // namespace
 
 CMCPopUnrollWnd::CMCPopUnrollWnd()
@@ -86,7 +82,8 @@ void CMCPopUnrollWnd::Place(const CRect& combo) {
         const int centre = top + 1 + buttons / 2 + (selected - topIndex) * m_nItemHeight + m_nItemHeight / 2;
         top += middle - centre;
     }
-    const CRect area = WorkArea();
+    CRect area;
+    GetDesktopWorkArea(&area);
     if (top < area.top)
         top = area.top;
     else if (top + height > area.bottom)
@@ -161,33 +158,8 @@ BOOL CMCPopUnrollWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESU
         reinterpret_cast<HWND>(lParam) == m_pScrollBar->GetSafeHwnd()) {
         const int last = std::max(0, m_pList->GetCount() - m_nVisible);
         int top = m_pList->GetTopIndex();
-        switch (LOWORD(wParam)) {
-            case SB_LINEUP:
-                top -= 1;
-                break;
-            case SB_LINEDOWN:
-                top += 1;
-                break;
-            case SB_PAGEUP:
-                top -= m_nVisible - 1;
-                break;
-            case SB_PAGEDOWN:
-                top += m_nVisible - 1;
-                break;
-            case SB_THUMBTRACK:
-            case SB_THUMBPOSITION:
-                top = HIWORD(wParam);
-                break;
-            case SB_TOP:
-                top = 0;
-                break;
-            case SB_BOTTOM:
-                top = last;
-                break;
-            default:
-                return TRUE;
-        }
-        top = std::clamp(top, 0, last);
+        if (!ly::ScrollCodeTarget(LOWORD(wParam), HIWORD(wParam), top, 0, last, 1, m_nVisible - 1, &top))
+            return TRUE;
         m_pScrollBar->SetScrollPos(top);
         m_pList->SetTopIndex(top);
         if (result) *result = 0;

@@ -266,21 +266,6 @@ void CMCScrollBar::OnSize(UINT type, int cx, int cy) {
 
 // ---------------------------------------------------------------- painting
 
-void CMCScrollBar::DrawPicture(CDC& dc, const CRect& to, CBitmap* picture, CBitmap* mask, CSize size) {
-    CDC source;
-    if (!source.CreateCompatibleDC(&dc)) return;
-    auto blit = [&](CBitmap* bitmap, DWORD rop) {
-        CBitmap* old = source.SelectObject(bitmap);
-        if (to.Size() == size)
-            dc.BitBlt(to.left, to.top, to.Width(), to.Height(), &source, 0, 0, rop);
-        else
-            dc.StretchBlt(to.left, to.top, to.Width(), to.Height(), &source, 0, 0, size.cx, size.cy, rop);
-        source.SelectObject(old);
-    };
-    if (mask) blit(mask, SRCAND);
-    blit(picture, mask ? SRCPAINT : SRCCOPY);
-}
-
 void CMCScrollBar::OnPaint() {
     CPaintDC screen(this);
     CRect client;
@@ -299,8 +284,9 @@ void CMCScrollBar::OnPaint() {
     const bool disabled = !IsWindowEnabled();
     CBitmap* background = disabled && m_pDisabledBackground ? m_pDisabledBackground : m_pBackground;
     CBitmap* thumb = disabled && m_pDisabledThumb ? m_pDisabledThumb : m_pThumb;
-    if (background) DrawPicture(dc, client, background, m_pBackgroundMask, m_szBackground);
-    if (thumb) DrawPicture(dc, m_rcThumb, thumb, m_pThumbMask, m_szThumb);
+    if (background)
+        DrawMaskedPicture(dc, client, background, m_szBackground, m_pBackgroundMask, m_szBackground);
+    if (thumb) DrawMaskedPicture(dc, m_rcThumb, thumb, m_szThumb, m_pThumbMask, m_szThumb);
     if (buffered) {
         screen.BitBlt(0, 0, client.Width(), client.Height(), &memory, 0, 0, SRCCOPY);
         memory.SelectObject(old);

@@ -73,7 +73,6 @@ private:
     // The thumb with its leading edge at EDGE, across the whole bar.
     void PlaceThumb(int edge);
     void Notify(UINT code, int pos);
-    void DrawPicture(CDC& dc, const CRect& to, CBitmap* picture, CBitmap* mask, CSize size);
 
     CScrollBar* m_pHolder = nullptr;
     bool m_bOwnsHolder = false;

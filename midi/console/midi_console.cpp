@@ -14,6 +14,7 @@
 #include "midi/performance/player.h"
 #include "midi/performance/ports.h"
 #include "operations/properties.h"
+#include "platform/app_utils.h"
 #include "platform/desktop.h"
 #include "platform/input.h"
 #include "platform/messages.h"
@@ -34,11 +35,6 @@ constexpr UINT kFrames[] = {1116, 1120, 1123, 1126, 1140, 1139};
 constexpr DWORD kPortVolumeCommand = 0x85;
 constexpr DWORD kTransposeCommand = 0x82;
 
-COLORREF Shifted(COLORREF c, int by) {
-    auto clamp = [](int v) { return static_cast<BYTE>(std::clamp(v, 0, 255)); };
-    return RGB(clamp(GetRValue(c) + by), clamp(GetGValue(c) + by), clamp(GetBValue(c) + by));
-}
-
 CRect ChildRect(CWnd& parent, int id) {
     CRect r;
     if (CWnd* child = parent.GetDlgItem(id)) {
@@ -46,12 +42,6 @@ CRect ChildRect(CWnd& parent, int id) {
         parent.ScreenToClient(&r);
     }
     return r;
-}
-
-CRect WorkArea() {
-    CRect area;
-    if (::SystemParametersInfo(SPI_GETWORKAREA, 0, &area, 0)) return area;
-    return CRect(0, 0, ::GetSystemMetrics(SM_CXFULLSCREEN), ::GetSystemMetrics(SM_CYFULLSCREEN));
 }
 
 void ConsoleNotifier(CMidi* midi, int kind) { NotifyMidiConsole(midi, kind, nullptr); }
@@ -130,8 +120,8 @@ BOOL CMidiConsole::OnInitDialog() {
 
     const COLORREF face = ::GetSysColor(COLOR_BTNFACE);
     m_crPanel = face;
-    m_crText = Shifted(::GetSysColor(COLOR_BTNTEXT), 75);
-    m_crDark = Shifted(face, -60);
+    m_crText = ShiftedColour(::GetSysColor(COLOR_BTNTEXT), 75);
+    m_crDark = ShiftedColour(face, -60);
     m_panelBrush.CreateSolidBrush(m_crPanel);
     m_darkBrush.CreateSolidBrush(m_crDark);
     m_hHand = GetMCBitmapCache().GetCursor(kHandCursor);
@@ -390,7 +380,8 @@ void CMidiConsole::FullRefresh() {
 }
 
 void CMidiConsole::ClampToWorkArea() {
-    const CRect area = WorkArea();
+    CRect area;
+    GetDesktopWorkArea(&area);
     CRect r;
     GetWindowRect(&r);
     if (r.Width() > area.Width()) r.right = r.left + area.Width();
@@ -650,39 +641,17 @@ void CMidiConsole::OnHeaderScroll(HWND bar, UINT code, int pos) {
         const std::int32_t quarter = m_pMidi->GetTicksPerQuarter();
         int low = 0, high = 0;
         m_position.GetScrollRange(&low, &high);
-        std::int32_t tick = m_position.GetScrollPos();
-        switch (code) {
-            case SB_LINELEFT:
-                tick -= quarter;
-                break;
-            case SB_LINERIGHT:
-                tick += quarter;
-                break;
-            case SB_PAGELEFT:
-                tick -= 8 * quarter;
-                break;
-            case SB_PAGERIGHT:
-                tick += 8 * quarter;
-                break;
-            case SB_LEFT:
-                tick = low;
-                break;
-            case SB_RIGHT:
-                tick = high;
-                break;
-            case SB_THUMBTRACK:
-                // The bar's own tick: a notification carries only 16 bits of it.
-                m_bTracking = true;
-                ShowPosition(*this, *m_pMidi, m_position.GetTrackPos());
-                return;
-            case SB_THUMBPOSITION:
-                tick = m_position.GetScrollPos();
-                m_bTracking = false;
-                break;
-            default:
-                return;
+        if (code == SB_THUMBTRACK) {
+            // The bar's own tick: a notification carries only 16 bits of it.
+            m_bTracking = true;
+            ShowPosition(*this, *m_pMidi, m_position.GetTrackPos());
+            return;
         }
-        tick = std::clamp(tick, low, high);
+        if (code == SB_THUMBPOSITION) m_bTracking = false;
+        int tick = m_position.GetScrollPos();
+        if (!ly::ScrollCodeTarget(code, static_cast<UINT>(tick), tick, low, high, quarter, 8 * quarter,
+                                  &tick))
+            return;
         m_position.SetScrollPos(tick);
         ShowPosition(*this, *m_pMidi, tick);
         if (CMidiPlayer* player = dynamic_cast<CMidiPlayer*>(m_pMidi->GetPlayer(false)))

@@ -1,4 +1,5 @@
 #include "midi/console/track_panel.h"
+#include "midi/console/mc_bitmap_cache.h"
 
 #include <algorithm>
 
@@ -16,10 +17,6 @@ IMPLEMENT_DYNAMIC(CTrPlDlg, CDialog)
 namespace {
 bool g_resizing = false;
 
-COLORREF Shifted(COLORREF c, int by) {
-    auto clamp = [](int v) { return static_cast<BYTE>(std::clamp(v, 0, 255)); };
-    return RGB(clamp(GetRValue(c) + by), clamp(GetGValue(c) + by), clamp(GetBValue(c) + by));
-}
 }  // namespace
 
 CTrPlDlg::CTrPlDlg(CMidi* midi, CWnd* parent) : CDialog(kTemplate, parent), m_pMidi(midi) {}
@@ -32,8 +29,8 @@ void CTrPlDlg::MakeBrushes() {
     const COLORREF face = ::GetSysColor(COLOR_BTNFACE);
     m_light.DeleteObject();
     m_dark.DeleteObject();
-    m_crLight = Shifted(face, 10);
-    m_crDark = Shifted(face, -5);
+    m_crLight = ShiftedColour(face, 10);
+    m_crDark = ShiftedColour(face, -5);
     m_light.CreateSolidBrush(m_crLight);
     m_dark.CreateSolidBrush(m_crDark);
 }
