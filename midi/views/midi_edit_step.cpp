@@ -1,8 +1,11 @@
 #include "midi/views/midi_edit_step.h"
 
+#include <algorithm>
+
 #include "midi/model/metaevents.h"
 #include "midi/model/midi.h"
 #include "midi/model/miditrack.h"
+#include "midi/model/quantizer.h"
 #include "midi/views/midi_velocity_duration_dialog.h"
 #include "operations/edit_transaction.h"
 
@@ -45,6 +48,26 @@ bool RunVelocityDuration(CMidi* midi, bool linked, CWnd* parent,
             return scale(direct, velocity, duration);
         },
         notation, true);
+}
+
+void RunSnapNotes(CMidi& midi, CEditTransaction& transaction, std::int32_t undoName, bool linked,
+                  std::int32_t grid, const std::function<void(CMidiQuantizer&)>& quantize,
+                  const std::function<void(CEditTransaction&)>& notation) {
+    transaction.Begin(undoName);
+    {
+        CEditTransaction direct(midi.GetDocument(), nullptr, midi.GetIdCounter());
+        if (linked) direct.Begin(undoName);
+        CMidiQuantizer quantizer;
+        quantizer.Init();
+        quantizer.m_nMode = CMidiQuantizer::kLengthen;
+        quantizer.m_nTolerance = std::max<std::int32_t>(1, grid / 3);
+        quantizer.m_bSelectedOnly = true;
+        quantizer.m_pTransaction = linked ? &direct : &transaction;
+        quantize(quantizer);
+        if (linked) direct.End();
+    }
+    notation(transaction);
+    transaction.End();
 }
 
 MidiDragStep::MidiDragStep() = default;

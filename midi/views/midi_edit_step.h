@@ -7,6 +7,8 @@
 #include <functional>
 #include <memory>
 
+class CMidiQuantizer;
+
 class CEditTransaction;
 class CMidi;
 class CMidiTrack;
@@ -30,6 +32,14 @@ void KeepMainTempoEvent(CMidi* midi);
 bool RunVelocityDuration(CMidi* midi, bool linked, CWnd* parent,
                          const std::function<bool(CEditTransaction&, double, double)>& scale,
                          const std::function<void(CEditTransaction&)>& notation);
+
+// The selected notes snapped to GRID in one step UNDONAME of TRANSACTION: QUANTIZE runs the
+// quantiser set for it (lengthening, a third of the grid's tolerance, selected events only). The
+// notes of a LINKED part or track change in a step of their own that nothing records; NOTATION
+// then brings the notation (or the events' channels) up to date, and its change is the undo step.
+void RunSnapNotes(CMidi& midi, CEditTransaction& transaction, std::int32_t undoName, bool linked,
+                  std::int32_t grid, const std::function<void(CMidiQuantizer&)>& quantize,
+                  const std::function<void(CEditTransaction&)>& notation);
 
 // The undo step of a drag with the mouse. The notes of a staff's track change through a step of
 // their own that nothing records, since the notation made again at the end is the undo step.

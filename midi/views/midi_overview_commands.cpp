@@ -125,27 +125,18 @@ void CMidiOverView::OnSnapCommand(UINT id) {
     if (!transaction || !m_pPart || !ShowsWrittenTimes() || !m_pPart->IsAnySelected()) return;
     const std::int32_t grid = GetSnapTicks();
     const bool linked = m_pPart->GetPart() != nullptr;
-    transaction->Begin(CMidiPerTrackView::kUndoSnapNotes);
-    {
-        // The notes of a score part change on their own; the notation made again is the undo step.
-        CEditTransaction direct(midi->GetDocument(), nullptr, midi->GetIdCounter());
-        if (linked) direct.Begin(CMidiPerTrackView::kUndoSnapNotes);
-        CMidiQuantizer quantizer;
-        quantizer.Init();
-        quantizer.m_nMode = CMidiQuantizer::kLengthen;
-        quantizer.m_nTolerance = std::max<std::int32_t>(1, grid / 3);
-        quantizer.m_bSelectedOnly = true;
-        quantizer.m_pTransaction = linked ? &direct : transaction;
-        quantizer.QuantizePart(*m_pPart, grid, grid);
-        if (linked) direct.End();
-    }
-    if (linked) {
-        UpdateScoreFromMidiPart(*m_pPart, *transaction);
-        m_pPart->RelayoutScorePart();
-        m_pPart->RelayoutScorePart();
-    } else {
-        m_pPart->UpdateEventChannels(*transaction);
-    }
-    transaction->End();
+    RunSnapNotes(
+        *midi, *transaction, CMidiPerTrackView::kUndoSnapNotes, linked, grid,
+        [&](CMidiQuantizer& quantizer) { quantizer.QuantizePart(*m_pPart, grid, grid); },
+        [&](CEditTransaction& t) {
+            if (linked) {
+                UpdateScoreFromMidiPart(*m_pPart, t);
+                // laid out twice, as the part's other commands that rebuild its notation
+                m_pPart->RelayoutScorePart();
+                m_pPart->RelayoutScorePart();
+            } else {
+                m_pPart->UpdateEventChannels(t);
+            }
+        });
     UpdateAll(GetMidiDocument());
 }

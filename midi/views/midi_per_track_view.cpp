@@ -123,27 +123,17 @@ bool CMidiPerTrackView::SnapTrack(std::int32_t grid) {
     CEditTransaction* transaction = midi ? midi->GetTransaction() : nullptr;
     if (!transaction || !track->IsAnySelected()) return false;
     const bool linked = track->IsLinked();
-    transaction->Begin(kUndoSnapNotes);
-    {
-        // The notes of a staff change on their own; the notation made again is the undo step.
-        CEditTransaction direct(midi->GetDocument(), nullptr, midi->GetIdCounter());
-        if (linked) direct.Begin(kUndoSnapNotes);
-        CMidiQuantizer quantizer;
-        quantizer.Init();
-        quantizer.m_nMode = CMidiQuantizer::kLengthen;
-        quantizer.m_nTolerance = std::max<std::int32_t>(grid / 3, 1);
-        quantizer.m_bSelectedOnly = true;
-        quantizer.m_pTransaction = linked ? &direct : transaction;
-        quantizer.QuantizeTrack(*track, grid, grid);
-        if (linked) direct.End();
-    }
-    if (linked) {
-        UpdateScoreFromMidiTrack(*track, *transaction);
-        if (CMidiPart* part = track->GetPart()) part->RelayoutScorePart();
-    } else if (CMidiPart* part = track->GetPart()) {
-        part->UpdateEventChannels(*transaction);
-    }
-    transaction->End();
+    RunSnapNotes(
+        *midi, *transaction, kUndoSnapNotes, linked, grid,
+        [&](CMidiQuantizer& quantizer) { quantizer.QuantizeTrack(*track, grid, grid); },
+        [&](CEditTransaction& t) {
+            if (linked) {
+                UpdateScoreFromMidiTrack(*track, t);
+                if (CMidiPart* part = track->GetPart()) part->RelayoutScorePart();
+            } else if (CMidiPart* part = track->GetPart()) {
+                part->UpdateEventChannels(t);
+            }
+        });
     midiview::UpdateAll(midi->GetDocument());
     return true;
 }
