@@ -25,12 +25,6 @@ int PairCode(const BarlineRecord& a, const BarlineRecord& b, int unit, int previ
     return previous;
 }
 
-void RemoveFirst(BarlineList& list) {
-    for (int k = 1; k + 1 < list.Count(); ++k) list[k] = list[k + 1];
-    list[list.Count() - 1] = BarlineRecord{};
-    list.SetCount(list.Count() - 1);
-}
-
 }  // namespace
 
 int CPageRecognizer::LayoutSystems(CScoreBuilder& builder) {
@@ -191,19 +185,17 @@ int CPageRecognizer::TrimOpeningBarlines(CScoreBuilder& builder) {
                 BarlineList& list = *BarlinesOf(s);
                 if (list.Count() < 2) continue;
                 if (pass == 0) {
-                    if (list[1].left <= item->left + sixth_ || list.Count() >= BarlineList::kRecords)
-                        continue;
                     const int start = staves_->staves[s].startX;
-                    for (int i = list.Count(); i > 1; --i) list[i] = list[i - 1];
-                    list[1] =
-                        BarlineRecord{static_cast<std::int16_t>(start), list[2].top,
-                                      static_cast<std::int16_t>(start + unit), list[2].bottom, kBarOpening};
-                    list.SetCount(list.Count() + 1);
+                    if (list[1].left <= item->left + sixth_ ||
+                        !list.Insert(1, BarlineRecord{static_cast<std::int16_t>(start), list[1].top,
+                                                      static_cast<std::int16_t>(start + unit), list[1].bottom,
+                                                      kBarOpening}))
+                        continue;
                     list.BottomEnds() = static_cast<std::int16_t>(list.BottomEnds() + 1);
                     inserted[static_cast<std::size_t>(s)] = true;
                 } else if (!inserted[static_cast<std::size_t>(s)] && list[1].left < item->left + 4 * unit) {
                     // (a record the first pass put in stays: the start index counts it)
-                    RemoveFirst(list);
+                    list.Remove(1);
                 }
             }
         }

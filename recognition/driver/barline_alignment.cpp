@@ -8,16 +8,6 @@
 
 #include "recognition/driver/page_recognizer.h"
 
-namespace {
-
-void RemoveRecord(BarlineList& list, int i) {
-    for (int k = i; k + 1 < list.Count(); ++k) list[k] = list[k + 1];
-    list[list.Count() - 1] = BarlineRecord{};
-    list.SetCount(list.Count() - 1);
-}
-
-}  // namespace
-
 void CPageRecognizer::AlignSystemBarlines(int first, int end) {
     const int n = end - first, unit = unit_;
     if (n <= 0) return;
@@ -61,7 +51,7 @@ void CPageRecognizer::AlignSystemBarlines(int first, int end) {
         if (c < majority || (n > 1 && c < 2) || (i > 1 && d < tol && tol / 2 < spacing) ||
             (L > 0 && c < n && full)) {
             for (int s = first; s < end; ++s)
-                if (!lacks(s, i, L)) RemoveRecord(*BarlinesOf(s), i);
+                if (!lacks(s, i, L)) BarlinesOf(s)->Remove(i);
             w = widest();
             continue;
         }
@@ -69,7 +59,7 @@ void CPageRecognizer::AlignSystemBarlines(int first, int end) {
             // a barline at the page edge: gone from every stave, and the record moved into its
             // place is looked at in turn
             for (int s = first; s < end; ++s)
-                if (i < BarlinesOf(s)->Count()) RemoveRecord(*BarlinesOf(s), i);
+                if (i < BarlinesOf(s)->Count()) BarlinesOf(s)->Remove(i);
             w = widest();
             continue;
         }
@@ -80,19 +70,20 @@ void CPageRecognizer::AlignSystemBarlines(int first, int end) {
                 const int count = list.Count();
                 if (i < count) {
                     // the new record takes the rows and kind of the one it pushes on
-                    for (int k = count; k > i; --k) list[k] = list[k - 1];
-                    list[i].left = static_cast<std::int16_t>(L);
-                    list[i].right = static_cast<std::int16_t>(L + unit);
+                    BarlineRecord r = list[i];
+                    r.left = static_cast<std::int16_t>(L);
+                    r.right = static_cast<std::int16_t>(L + unit);
+                    list.Insert(i, r);
                 } else {
                     // added at the end: the stave's height, as the barline stage gives its records
                     int top = 0, bottom = 0;
                     LinesAt(staves_->staves[s], L, &top, &bottom);
-                    list[count] = BarlineRecord{
-                        static_cast<std::int16_t>(L), static_cast<std::int16_t>(std::max(0, top - unit)),
-                        static_cast<std::int16_t>(L + unit),
-                        static_cast<std::int16_t>(std::min(Height(), bottom + unit)), 0};
+                    list.Insert(count, BarlineRecord{
+                                           static_cast<std::int16_t>(L),
+                                           static_cast<std::int16_t>(std::max(0, top - unit)),
+                                           static_cast<std::int16_t>(L + unit),
+                                           static_cast<std::int16_t>(std::min(Height(), bottom + unit)), 0});
                 }
-                list.SetCount(count + 1);
             }
             w = widest();
         }

@@ -53,5 +53,20 @@ struct BarlineList {
     const BarlineRecord& operator[](int i) const { return records[i]; }
     // Empties the list: count 1, the other header words 0.
     void Reset() { records[0] = BarlineRecord{1, 0, 0, 0, 0}; }
+    // Record I (1 .. Count() - 1) taken out, the later ones moving down.
+    void Remove(int i) {
+        for (int k = i; k + 1 < Count(); ++k) records[k] = records[k + 1];
+        records[Count() - 1] = BarlineRecord{};
+        SetCount(Count() - 1);
+    }
+    // R put in as record I (1 .. Count()), the later ones moving up; false, with nothing
+    // changed, when the list is full.
+    bool Insert(int i, const BarlineRecord& r) {
+        if (Count() >= kRecords) return false;
+        for (int k = Count(); k > i; --k) records[k] = records[k - 1];
+        records[i] = r;
+        SetCount(Count() + 1);
+        return true;
+    }
 };
 static_assert(sizeof(BarlineList) == 1500);

@@ -258,10 +258,7 @@ void CPageRecognizer::MergeBarlines(BarlineList* list, const BarlineList& more) 
             near |= std::abs((*list)[j].left - r.left) < 2 * unit_;
             if ((*list)[j].left < r.left) at = j + 1;
         }
-        if (near) continue;
-        for (int j = list->Count(); j > at; --j) (*list)[j] = (*list)[j - 1];
-        (*list)[at] = r;
-        list->SetCount(list->Count() + 1);
+        if (!near) list->Insert(at, r);
     }
 }
 
