@@ -5,9 +5,11 @@
 
 #include "operations/edit_transaction.h"
 #include "operations/properties.h"
+#include "recognition/driver/barline_list.h"
 #include "recognition/driver/stave_list.h"
 #include "score/barline.h"
 #include "score/chunk.h"
+#include "score/layout_seams.h"
 #include "score/measure.h"
 #include "score/part.h"
 #include "score/score.h"
@@ -18,16 +20,11 @@
 
 namespace {
 
-// Bracketing flags of a staff (CStaff::GetBracketing).
-constexpr std::int32_t kBarlineToPrevious = 2;
-constexpr std::int32_t kBarlineToNext = 4;
-constexpr std::int32_t kBraceMember = 16, kBraceStart = 32, kBraceEnd = 64;
-constexpr std::int32_t kGrandMember = 256, kGrandStart = 512, kGrandEnd = 1024;
-// Linked to the next (previous) stave in a stave record's grouping and brace words.
-constexpr std::int32_t kLinkNext = 4, kLinkPrevious = 8;
+using ly::kGroupBarlineEnd, ly::kGroupBarlineStart, ly::kGroupBraceEnd, ly::kGroupBraceMember,
+    ly::kGroupBraceStart, ly::kGroupGrandEnd, ly::kGroupGrandMember, ly::kGroupGrandStart;
 
 std::int32_t GroupFlags(std::int32_t word, std::int32_t member, std::int32_t start, std::int32_t end) {
-    const bool next = (word & kLinkNext) != 0, previous = (word & kLinkPrevious) != 0;
+    const bool next = (word & kGroupNext) != 0, previous = (word & kGroupPrevious) != 0;
     std::int32_t flags = 0;
     if (next || previous) flags |= member;
     if (next && !previous) flags |= start;
@@ -36,11 +33,11 @@ std::int32_t GroupFlags(std::int32_t word, std::int32_t member, std::int32_t sta
 }
 
 std::int32_t BarlineFlags(std::int32_t flags, std::int32_t word) {
-    const bool next = (word & kLinkNext) != 0, previous = (word & kLinkPrevious) != 0;
-    if (next && !previous) return flags & ~kBarlineToNext;
-    if (previous && !next) return flags & ~kBarlineToPrevious;
-    if (next && previous) return flags & ~(kBarlineToPrevious | kBarlineToNext);
-    return flags | kBarlineToPrevious | kBarlineToNext;
+    const bool next = (word & kGroupNext) != 0, previous = (word & kGroupPrevious) != 0;
+    if (next && !previous) return flags & ~kGroupBarlineEnd;
+    if (previous && !next) return flags & ~kGroupBarlineStart;
+    if (next && previous) return flags & ~(kGroupBarlineStart | kGroupBarlineEnd);
+    return flags | kGroupBarlineStart | kGroupBarlineEnd;
 }
 
 }  // namespace
@@ -211,8 +208,8 @@ void CScoreBuilder::AddSystem(const StaveList& staves, int first, int last) {
         CMeasure* measure = marked[std::size_t(i)];
         if (auto* staff = dynamic_cast<CStaff*>(measure->GetStaff())) {
             std::int32_t flags = BarlineFlags(std::int32_t(staff->GetBracketing()), record.barlineGroup);
-            flags |= GroupFlags(record.braceFlags[0], kBraceMember, kBraceStart, kBraceEnd);
-            flags |= GroupFlags(record.braceFlags[2], kGrandMember, kGrandStart, kGrandEnd);
+            flags |= GroupFlags(record.braceFlags[0], kGroupBraceMember, kGroupBraceStart, kGroupBraceEnd);
+            flags |= GroupFlags(record.braceFlags[2], kGroupGrandMember, kGroupGrandStart, kGroupGrandEnd);
             staff->SetBracketingValue(flags);
         }
         ImageRegion region;
