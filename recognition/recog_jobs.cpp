@@ -41,6 +41,12 @@ void CRecogItem::SetImage(ly::RasterImage* image) {
     loaded_ = true;
 }
 
+bool CRecogItem::ReleaseImage() {
+    const bool had = image_ != nullptr;
+    image_.reset();
+    return had;
+}
+
 CRecogList::~CRecogList() {
     for (CRecogItem* item : items_) delete item;
 }

@@ -30,6 +30,11 @@ public:
     // The page's image (bilevel), read from the file the first time; null for a group item or
     // a page the file does not hold.
     const ly::RasterImage* LoadImage();
+    // The image held now (null when not loaded or freed), for preparing it in place.
+    ly::RasterImage* GetImage() const { return image_.get(); }
+    bool IsLoaded() const { return loaded_; }
+    // Frees the image; true when there was one. The item does not read its file again.
+    bool ReleaseImage();
     // Hands the item the image of its page, read elsewhere (the item owns it).
     void SetImage(ly::RasterImage* image);
 

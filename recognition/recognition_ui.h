@@ -4,6 +4,7 @@
 // shown (the failure still fails the page). Tests install one that records what was asked.
 #include <string>
 
+#include "platform/interaction.h"
 #include "platform/services.h"
 #include "platform/wintypes.h"
 
@@ -17,6 +18,11 @@ public:
     virtual void NotifyError(UINT textId, UINT captionId, UINT style) = 0;
     // A box whose text the engine made (a string-table text with its numbers filled in).
     virtual void NotifyText(const std::string& text, UINT captionId, UINT style) = 0;
+    // A box whose answer the engine needs (IDOK, IDCANCEL, ...); the caller waits for it.
+    virtual int AskText(const std::string& text, UINT captionId, UINT style) { return IDOK; }
+    // The resolution correction of page PAGE of PATH: true with the resolutions the user
+    // confirmed (dots per inch), false when the user kept the page's own.
+    virtual bool AskResolution(const std::string& path, int page, int* xDpi, int* yDpi) { return false; }
 };
 
 struct RecognitionUiService {
@@ -26,5 +32,8 @@ struct RecognitionUiService {
 // Hands the box to the installed interface, if any.
 void NotifyRecognitionError(UINT textId, UINT captionId, UINT style);
 void NotifyRecognitionText(const std::string& text, UINT captionId, UINT style);
+// IDOK without an installed interface.
+int AskRecognitionText(const std::string& text, UINT captionId, UINT style);
+bool AskRecognitionResolution(const std::string& path, int page, int* xDpi, int* yDpi);
 
 }  // namespace ly

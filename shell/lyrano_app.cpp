@@ -30,6 +30,8 @@
 #include "platform/rcdata.h"
 #include "platform/stringtable.h"
 #include "platform/threads.h"
+#include "recognition/recognition_engine.h"
+#include "recognition/recognition_ui.h"
 #include "score/instrument_names.h"
 #include "score/score_clipboard.h"
 #include "shell/about_dlg.h"
@@ -129,6 +131,8 @@ CLyrano4App::~CLyrano4App() {
         ly::SetService<ly::MidiViewHooksService>(nullptr);
         ly::SetService<ly::PlaybackConsoleService>(nullptr);
         ly::SetService<ly::ScoreImporterService>(nullptr);
+        ly::SetService<ly::RecognitionEngineService>(nullptr);
+        ly::SetService<ly::RecognitionUiService>(nullptr);
         ly::SetAskThresholdLevelHandler(nullptr);
     }
 }
@@ -205,6 +209,7 @@ BOOL CLyrano4App::InitInstance() {
     InstallScoreViewDialogs();
     InstallMidiViewHooks();
     InstallPlaybackConsole();
+    InstallRecognition();
     // Grey pages loaded for black-and-white work ask for their level.
     ly::SetAskThresholdLevelHandler(&AskThresholdLevel);
     GetMidiPortManager();

@@ -125,6 +125,8 @@ public:
     void InstallMidiViewHooks();
     // The playback console behind the score documents' console command.
     void InstallPlaybackConsole();
+    // The recognition engine and the boxes it asks through.
+    void InstallRecognition();
 
     // Start-up's view of the machine (tests replace it before InitInstance).
     StartupEnvironment m_environment;

@@ -16,7 +16,9 @@
 #include "recognition/driver/stave_candidate.h"
 #include "recognition/driver/stave_list.h"
 
+class CProgressJob;
 class CScoreBuilder;
+struct RecogPageJob;
 
 // String-table ids of the staff stage's message boxes.
 inline constexpr UINT kStaffTextMemory = 24643;
@@ -47,6 +49,14 @@ public:
     CPageRecognizer& operator=(const CPageRecognizer&) = delete;
 
     // The page's resolution (0 taken as 300) and with it the unit and the sixth.
+    // Recognises the prepared page of JOB into the page score of its builder: 1 when it was
+    // recognised; 0 on failure, or with JOB's skew set when the page should be turned straight
+    // and recognised again.
+    int RecognizePage(RecogPageJob& job, CProgressJob* line);
+    // Dots per inch of a header's pixels per metre (11811 gives 300); 300 for 0 or a value
+    // that does not fit 16 bits.
+    static int ResolutionFromPixelsPerMetre(std::int32_t perMetre);
+
     void SetResolution(int dpi);
     int Resolution() const { return resolution_; }
     int Unit() const { return unit_; }
