@@ -4,8 +4,8 @@
 #include "platform/cstring.h"
 #include "platform/interaction.h"
 #include "platform/messages.h"
-#include "recognition/driver/recog_driver.h"
 #include "recognition/recognition_ui.h"
+#include "recognition/run/recog_driver.h"
 #include "shell/lyrano_app.h"
 
 namespace {

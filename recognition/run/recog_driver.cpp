@@ -1,6 +1,6 @@
 // The recognition driver: workers take pages from the job list under one lock, recognise them
 // without it, and keep a page score per page; the page scores are merged in page order.
-#include "recognition/driver/recog_driver.h"
+#include "recognition/run/recog_driver.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,8 +5,8 @@
 
 #include "images/raster_image.h"
 #include "recognition/builder/score_builder.h"
+#include "recognition/driver/page_job.h"
 #include "recognition/driver/page_recognizer.h"
-#include "recognition/driver/recog_driver.h"
 #include "score/page_template.h"
 
 namespace {
