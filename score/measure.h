@@ -166,6 +166,9 @@ public:
     CMeasureChunk* FindSliceAtTime(std::int32_t time, bool backwards) const;
     CMeasureChunk* FindSliceAtFraction(double fraction, bool backwards) const;
     CMeasureChunk* FindNearestVertical(std::int32_t position, int direction) const;
+    // The recognised note head nearest (X, Y) (page pixels) in this measure and, while a nearer
+    // one may still come, in the following measures of the staff; null when there is none.
+    ly::INoteChunk* FindNearestInNextBar(std::int32_t x, std::int32_t y) const;
     ly::IDurationChunk* GetWholeBarRest() const;
     CMeasureChunk* FindStartClef() const;
     CMeasureChunk* GetClefAt(std::int32_t position) const;

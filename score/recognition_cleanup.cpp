@@ -1,6 +1,7 @@
 // The clean-up of a score built by recognition: slices tidied in each measure, the grid's passes
 // after recognition, the finish of the recognised parts, and the joining of recognised pages.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <vector>
 
@@ -68,6 +69,22 @@ void CMeasure::TidySlices(CEditTransaction& transaction) {
     MergeCloseSlices(gap, transaction);
     CompactLyricLines();
     RecomputeTimes();
+}
+
+ly::INoteChunk* CMeasure::FindNearestInNextBar(std::int32_t x, std::int32_t y) const {
+    ly::INoteChunk* nearest = nullptr;
+    std::int64_t best = INT64_MAX;
+    for (const CMeasure* measure = this; measure; measure = measure->GetNextInStaff()) {
+        // A measure that starts farther right than the nearest head so far holds no nearer one.
+        if (measure != this && nearest && measure->region_.pageIndex >= 0) {
+            const std::int64_t dx = std::int64_t(measure->region_.left) - x;
+            if (dx > 0 && dx * dx >= best) break;
+        }
+        for (std::size_t i = 0; i < measure->chunks_.size(); ++i)
+            if (const ly::IVerticalEventChunk* slice = measure->SliceAt(i, false))
+                if (ly::INoteChunk* head = slice->FindNearestRecognisedHead(x, y, best)) nearest = head;
+    }
+    return nearest;
 }
 
 // ---------------------------------------------------------------- the grid

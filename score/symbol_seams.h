@@ -287,6 +287,11 @@ public:
     // The left and right image edges of the voices that have a recognised region; false when
     // none has one.
     virtual bool GetRecognisedSpan(std::int32_t& left, std::int32_t& right) const { return false; }
+    // The head of the stem voices whose recognised region's centre lies nearest (X, Y) (page
+    // pixels) at a squared distance below BEST, which it then lowers; null when none does.
+    virtual INoteChunk* FindNearestRecognisedHead(std::int32_t x, std::int32_t y, std::int64_t& best) const {
+        return nullptr;
+    }
     // The voices of this slice fit beside OTHER's (at most four together, no beam shared).
     virtual bool CanMergeInto(const IVerticalEventChunk& other) const { return false; }
     // The voices and the lyrics (on lines OTHER leaves empty) go to OTHER.

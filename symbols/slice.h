@@ -173,6 +173,8 @@ public:
     // Over the heads of the stem voices that have a recognised region: their widths and count.
     void SumHeadImageWidths(std::int64_t& total, int& count) const override;
     bool GetRecognisedSpan(std::int32_t& left, std::int32_t& right) const override;
+    ly::INoteChunk* FindNearestRecognisedHead(std::int32_t x, std::int32_t y,
+                                              std::int64_t& best) const override;
     bool CanMergeInto(const ly::IVerticalEventChunk& other) const override;
     void MergeInto(CEditTransaction& transaction, ly::IVerticalEventChunk& other) override;
     // The head of the stem voices nearest POINT (as the chord looks for one) with its distance

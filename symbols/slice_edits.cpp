@@ -206,6 +206,27 @@ bool CVerticalEventChunk::GetRecognisedSpan(std::int32_t& left, std::int32_t& ri
     return any;
 }
 
+ly::INoteChunk* CVerticalEventChunk::FindNearestRecognisedHead(std::int32_t x, std::int32_t y,
+                                                               std::int64_t& best) const {
+    CNoteChunk* nearest = nullptr;
+    for (const CDurationChunk* c : voices_) {
+        const auto* chord = dynamic_cast<const CStemChunk*>(c);
+        if (!chord) continue;
+        for (CNoteChunk* head : chord->GetNotes()) {
+            const ImageRegion& r = head->GetImageRegion();
+            if (r.pageIndex < 0) continue;
+            const std::int64_t dx = (std::int64_t(r.left) + r.right) / 2 - x;
+            const std::int64_t dy = (std::int64_t(r.top) + r.bottom) / 2 - y;
+            const std::int64_t distance = dx * dx + dy * dy;
+            if (distance < best) {
+                best = distance;
+                nearest = head;
+            }
+        }
+    }
+    return nearest;
+}
+
 bool CVerticalEventChunk::CanMergeInto(const ly::IVerticalEventChunk& other) const {
     auto* slice = dynamic_cast<const CVerticalEventChunk*>(&other);
     return slice && slice != this && CanMergeWith(*slice);

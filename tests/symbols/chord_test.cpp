@@ -134,6 +134,36 @@ TEST(ChordHeads, TiedChordsAreFoundThroughEveryTie) {
     EXPECT_EQ(c->GetTiedChord(1), nullptr);
 }
 
+// A recognised arc's end finds the nearest recognised head of its measure or of a later bar; the
+// walk ends at a measure whose image starts farther right than the nearest head so far.
+TEST(ChordRecognition, TheNearestHeadFromAMeasureOn) {
+    symtest::Score s(1, 3);
+    auto head = [&](int bar, std::int32_t left, std::int32_t top) {
+        CStemChunk* chord = s.AddChord(s.AddSlice(s.Measure(0, bar), 0x1000), 4, {Own(4)});
+        ImageRegion r;
+        r.Set(0, left, top, left + 10, top + 10);
+        chord->GetNotes()[0]->SetImageRegion(r);
+        return chord->GetNotes()[0];
+    };
+    ImageRegion bar;
+    for (int b = 0; b < 3; ++b) {
+        bar.Set(0, 100 + 300 * b, 100, 400 + 300 * b, 140);
+        s.Measure(0, b)->SetImageRegion(bar);
+    }
+    CNoteChunk* first = head(0, 200, 100);   // centre (205, 105)
+    CNoteChunk* second = head(1, 410, 110);  // centre (415, 115)
+    CNoteChunk* far = head(2, 710, 100);     // centre (715, 105)
+    // An unrecognised head is never found.
+    s.AddChord(s.AddSlice(s.Measure(0, 0), 0x2000), 4, {Own(4)});
+    EXPECT_EQ(s.Measure(0, 0)->FindNearestInNextBar(210, 105), first);
+    EXPECT_EQ(s.Measure(0, 0)->FindNearestInNextBar(395, 110), second);
+    EXPECT_EQ(s.Measure(0, 0)->FindNearestInNextBar(800, 100), far);
+    EXPECT_EQ(s.Measure(0, 1)->FindNearestInNextBar(100, 100), second);
+    EXPECT_EQ(s.Measure(0, 2)->FindNearestInNextBar(100, 100), far);
+    symtest::Score empty;
+    EXPECT_EQ(empty.Measure(0, 0)->FindNearestInNextBar(100, 100), nullptr);
+}
+
 // Recognised symbols find their head: within three head widths beside it and from a head height
 // above to half of one below (a symbol above), the distance doubled on the far side.
 TEST(ChordRecognition, TheNearestRecognisedHead) {
