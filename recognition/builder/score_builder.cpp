@@ -17,6 +17,7 @@
 #include "score/staff.h"
 #include "score/system.h"
 #include "score/system_manager.h"
+#include "symbols/guitar_chord_library.h"
 
 namespace {
 
@@ -242,10 +243,9 @@ void CScoreBuilder::SetVerticalSpacing() {
     for (int s = 0; s < layout_->GetSystemCount() && s < int(pageBars_.size()); ++s) {
         CPageSystem* system = layout_->GetSystem(s);
         system->overlap = 0;
-        const std::vector<CMeasure*> marked = MarkedMeasures(pageBars_[std::size_t(s)]);
         for (int i = 0; i < system->GetCount(); ++i) {
             const CPositionedItem& stave = *system->GetStave(i);
-            CMeasure* measure = i < int(marked.size()) ? marked[std::size_t(i)] : nullptr;
+            CMeasure* measure = StaveMeasure(pageBars_[std::size_t(s)], *system, i);
             std::int32_t gap = ToScore(stave.top - previousBottom);
             if (gap < 0) {
                 system->overlap = gap;
@@ -422,15 +422,35 @@ CSystem* CScoreBuilder::MeasureAt(int slot, std::int32_t x, std::int32_t* remain
 }
 
 CMeasure* CScoreBuilder::MeasureAtPageX(int slot, std::int32_t x, std::int32_t* remainder) const {
+    CSystem* bar = BarAtPageX(slot, x, remainder);
+    return bar ? MeasureOfStave(bar, slot) : nullptr;
+}
+
+std::int32_t CScoreBuilder::SystemX(int slot, std::int32_t x) const {
     const CPageSystem* system = GetCursorSystem(slot);
-    if (!system) return nullptr;
-    std::int32_t r = 0;
-    CSystem* bar = MeasureAt(slot, ToScore(x) - ToScore(system->left), &r);
-    if (remainder) *remainder = r;
-    if (!bar) return nullptr;
-    const std::vector<CMeasure*> marked = MarkedMeasures(bar);
-    const int rank = cursors_[slot].stave;
-    return rank >= 0 && rank < int(marked.size()) ? marked[std::size_t(rank)] : nullptr;
+    return system ? ToScore(x) - ToScore(system->left) : 0;
+}
+
+CSystem* CScoreBuilder::BarAtPageX(int slot, std::int32_t x, std::int32_t* remainder) const {
+    if (!GetCursorSystem(slot)) return nullptr;
+    return MeasureAt(slot, SystemX(slot, x), remainder);
+}
+
+CMeasure* CScoreBuilder::MeasureOfStave(CSystem* bar, int slot) const {
+    const CPageSystem* system = GetCursorSystem(slot);
+    return bar && system ? StaveMeasure(bar, *system, cursors_[slot].stave) : nullptr;
+}
+
+CMeasure* CScoreBuilder::StaveMeasure(const CSystem* bar, const CPageSystem& system, int index) {
+    const CPositionedItem* stave = system.GetStave(index);
+    if (!bar || !stave) return nullptr;
+    const bool ossia = stave->flag != 0;
+    int rank = 0;
+    for (int i = 0; i < index; ++i) rank += (system.GetStave(i)->flag != 0) == ossia ? 1 : 0;
+    for (CMeasure* measure : bar->GetMeasures())
+        if (measure && measure->IsShown() && measure->IsOnOssiaStaff() == ossia && rank-- == 0)
+            return measure;
+    return nullptr;
 }
 
 CBarlineChunk* CScoreBuilder::SplitMeasureAt(int slot, std::int32_t x) {

@@ -8,18 +8,47 @@
 #include <string>
 #include <vector>
 
+#include "platform/geometry.h"
 #include "recognition/builder/page_layout.h"
 #include "recognition/recognition_engine.h"
+#include "score/guitar_chord_data.h"
 #include "score/page_template.h"
 
+class CAccelerandoChunkData;
+class CArpeggioChunk;
 class CBarlineChunk;
+class CBeamChunkData;
+class CClefChunk;
+class CCrescendoChunkData;
+class CDynaSymbolChunk;
 class CEditTransaction;
+class CGuchLibrary;
+class CGuitarChordChunk;
+class CHairpinChunkData;
+class CJumpChunk;
+class CKeySignatureChunk;
+class CLongChunkData;
 class CMeasure;
+class CMeasureChunk;
+class CNoteChunk;
+class COssiaChunkData;
 class CPart;
+class CPedalChunk;
+class CRestChunk;
 class CScore;
 class CScoreObject;
+class CSlurChunkData;
+class CStemChunk;
 class CSystem;
+class CTempoSymbolChunk;
+class CTextChunk;
+class CTieChunkData;
+class CTimeSignatureChunk;
+class CTrillChunkData;
+class CTupletChunkData;
+class CVerticalEventChunk;
 struct StaveList;
+struct StaveRecord;
 
 class CScoreBuilder {
 public:
@@ -106,7 +135,106 @@ public:
     bool IsPageSystem(const CScoreObject* object) const;
     static std::int32_t StavePosition(const CPositionedItem& stave, std::int32_t y);
 
+    // ---------------------------------------------------------------- emitters
+    // Symbols given in page pixels become score objects on the stave a slot designates. An
+    // emitter that finds no measure under a position makes nothing and answers null (false, 0).
+    // The flag of a stored vertical position.
+    static constexpr std::int32_t kPositionFlag = 0x8000000;
+    // The placement bits of a step word: on the own staff, on the staff above, below.
+    static constexpr std::int32_t kOnStaff = 0x80000;
+    static constexpr std::int32_t kOnStaffAbove = 0x200000;
+    static constexpr std::int32_t kOnStaffBelow = 0x10000;
+    // A step offset plus this is a staff step (offset 128 the bottom line).
+    static constexpr std::int32_t kStepOffsetBase = 32640;
+    // The bit of a clef word that keeps the clef where it stands in the bar.
+    static constexpr int kMidBarClef = 128;
+    // What AddArc made: a tie, a slur, nothing.
+    static constexpr int kTieCode = 16414;
+    static constexpr int kSlurCode = 16436;
+    // The anchor of a tuplet bracket under the notes: six steps below the bottom line.
+    static constexpr std::int32_t kTupletBelowAnchor = 0x87FFA00;
+
+    // A new slice at X with a chord of CODE and DOTS, which becomes the current chord and joins
+    // BEAM when given. A refused duration leaves no current chord.
+    CStemChunk* AddDuration(int slot, std::int32_t x, int code, int dots, bool stemUp, CBeamChunkData* beam);
+    // A head on the current chord; null without one. STAVEOFFSET < 0: the staff above, > 0 below.
+    CNoteChunk* AddNote(std::int32_t stepOffset, int accidental, int staveOffset, const RECT& rect);
+    void SetStemLength(int slot, CStemChunk* chord, bool stemUp, const RECT& stem);
+    CRestChunk* AddRest(int slot, std::int32_t x, int type, int dots, const RECT& rect);
+    CStemChunk* AddGraceNote(int slot, const RECT& rect, std::int32_t stepOffset);
+    CBeamChunkData* AddBeam(int slot, std::int32_t startY, std::int32_t endY);
+    CClefChunk* AddClef(int slot, const RECT& rect, int word);
+    // COUNT accidentals of KIND (128 sharps, 32 flats).
+    CKeySignatureChunk* AddKeySignature(int slot, const RECT& rect, int count, int kind);
+    CTimeSignatureChunk* AddTimeSignature(int slot, const RECT& rect, int first, int second);
+    // The ending marks of the barlines under the box's hooked ends; true when one was set.
+    bool AddBarline(int slot, const RECT& box, bool leftHook, bool rightHook);
+    bool AddMultiMeasureRest(int slot, const RECT& rect, std::int32_t count);
+    CPedalChunk* AddPedal(int slot, const RECT& rect, int kind);
+    CDynaSymbolChunk* AddDynamic(int slot, const RECT& rect, int kind);
+    CTempoSymbolChunk* AddTempoText(int slot, const RECT& rect, int kind);
+    // HEIGHT in pixels gives the size of the text's recognition style.
+    CTextChunk* AddText(int slot, const RECT& rect, const std::string& text, std::int32_t height,
+                        bool italic);
+    // MATCH: the chord's label is looked up in the library; otherwise its diagram names it.
+    CGuitarChordChunk* AddGuitarChord(int slot, const RECT& rect, const CGuitarChunkData& record, bool match,
+                                      const char* text);
+    CJumpChunk* AddJump(int slot, const RECT& rect, int kind);
+    CArpeggioChunk* AddArpeggio(int slot, CVerticalEventChunk* slice, const RECT& rect,
+                                CArpeggioChunk* previous);
+    CHairpinChunkData* AddHairpin(int slot, const RECT& rect, bool crescendo);
+    CCrescendoChunkData* AddCrescendoText(int slot, const RECT& rect, int kind);
+    CAccelerandoChunkData* AddAccelerando(int slot, const RECT& rect, int kind);
+    CTrillChunkData* AddTrill(int slot, const RECT& rect);
+    // A tie where the arc joins two heads, else (when SLURALLOWED) a slur: kTieCode, kSlurCode or 0.
+    // BELOW: the arc bows downward. APEX is the arc's apex box, EXTENT its extent box.
+    int AddArc(int slot, POINT start, POINT end, bool below, const RECT& apex, const RECT& extent,
+               bool slurAllowed);
+    CTieChunkData* AddTie(int slot, POINT start, POINT end, bool below, const RECT& extent);
+    CSlurChunkData* AddSlur(int slot, POINT start, POINT end, bool below, const RECT& apex);
+    // A box with its bottom above its top marks a tuplet below the notes.
+    CTupletChunkData* AddTuplet(int slot, const RECT& box);
+    // OSSIA (a recognised stave) becomes an ossia staff above the slot's stave.
+    COssiaChunkData* AddOssiaStaff(const StaveRecord& ossia, int slot);
+    // Appends the slices of the slot's stave from its system's first bar to the next system's.
+    void GatherMeasureObjects(std::vector<CMeasureChunk*>& target, int slot) const;
+
+    CStemChunk* GetCurrentChord() const { return currentChord_; }
+    int GetFretDiagramCount() const { return fretDiagrams_; }
+    std::int32_t GetFretSpacingSum() const { return fretSpacingSum_; }
+
 private:
+    // Where a page x falls on the slot's stave.
+    struct Placement {
+        CSystem* bar = nullptr;
+        CMeasure* measure = nullptr;
+        std::int32_t remainder = 0;
+        std::int32_t position = 0;
+    };
+    // The score x of page x X in the slot's system.
+    std::int32_t SystemX(int slot, std::int32_t x) const;
+    // The measure of the slot's stave in BAR.
+    CMeasure* MeasureOfStave(CSystem* bar, int slot) const;
+    // The measure of stave entry INDEX of SYSTEM in BAR: normal entries take the used measures of
+    // normal staves in order, flagged (ossia) entries those of ossia staves.
+    static CMeasure* StaveMeasure(const CSystem* bar, const CPageSystem& system, int index);
+    bool Place(int slot, std::int32_t x, Placement& place) const;
+    // The bar under page x X of the slot's system, with the rest of the score x.
+    CSystem* BarAtPageX(int slot, std::int32_t x, std::int32_t* remainder) const;
+    // The staff position of page y Y on the slot's stave, with the position flag.
+    std::int32_t Height(int slot, std::int32_t y) const;
+    std::int32_t StaveHeight(int slot) const;
+    CVerticalEventChunk* NewSlice(const Placement& place, bool grace);
+    // Both ends of a span, each placed like a symbol at its own x.
+    bool PlaceEnds(int slot, std::int32_t from, std::int32_t to, Placement& start, Placement& end) const;
+    // DATA joins the start measure's staff and takes new markers STARTTAG and ENDTAG at the ends.
+    void AttachSpan(CLongChunkData* data, const Placement& start, const Placement& end,
+                    std::uint32_t startTag, std::uint32_t endTag);
+    // Whether a slice stands clear before (after) SLICE in its measure, judged by the image.
+    bool HasSliceBefore(const CVerticalEventChunk* slice) const;
+    bool HasSliceAfter(const CVerticalEventChunk* slice) const;
+    static void WidenInset(CSystem* bar, std::int32_t inset);
+
     struct Cursor {
         int system = -1;
         int stave = -1;
@@ -140,4 +268,8 @@ private:
     // The grid still holds only the empty bar it was made with.
     bool initialBarFree_ = false;
     RecognitionStatistics statistics_;
+    CStemChunk* currentChord_ = nullptr;
+    std::unique_ptr<CGuchLibrary> chordLibrary_;
+    int fretDiagrams_ = 0;
+    std::int32_t fretSpacingSum_ = 0;
 };
