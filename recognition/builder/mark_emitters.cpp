@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "operations/edit_transaction.h"
 #include "recognition/builder/score_builder.h"
 #include "score/measure.h"
 #include "score/score.h"
@@ -103,7 +102,6 @@ CGuitarChordChunk* CScoreBuilder::AddGuitarChord(int slot, const RECT& rect, con
         chord->MatchLibrary(*chordLibrary_, sharps, flats);
     }
     PlaceMark(chord, place.measure, place.position, Height(slot, rect.bottom));
-    if (text && *text) chord->SetUncommonName(*transaction_, text);
     // The strings' spacing of the diagrams found on the page.
     const int strings = record.GetStringCount();
     if (strings > 1) {

@@ -176,7 +176,8 @@ public:
     // HEIGHT in pixels gives the size of the text's recognition style.
     CTextChunk* AddText(int slot, const RECT& rect, const std::string& text, std::int32_t height,
                         bool italic);
-    // MATCH: the chord's label is looked up in the library; otherwise its diagram names it.
+    // MATCH: the chord's label is looked up in the library; otherwise its diagram names it. The
+    // chord symbol keeps no text of its own: TEXT is not stored.
     CGuitarChordChunk* AddGuitarChord(int slot, const RECT& rect, const CGuitarChunkData& record, bool match,
                                       const char* text);
     CJumpChunk* AddJump(int slot, const RECT& rect, int kind);

@@ -5,6 +5,7 @@
 // 51 x (340 - y), one staff space s = 10 pixels.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,6 +29,7 @@
 #include "symbols/dynamics.h"
 #include "symbols/dynamics_lines.h"
 #include "symbols/guitar_chord.h"
+#include "symbols/guitar_chord_library.h"
 #include "symbols/note.h"
 #include "symbols/ossia.h"
 #include "symbols/rest.h"
@@ -489,6 +491,34 @@ TEST(ScoreEmitters, GuitarChordsSumTheirStringSpacing) {
     }
     EXPECT_EQ(f.builder->GetFretDiagramCount(), 2);
     EXPECT_EQ(f.builder->GetFretSpacingSum(), 22);
+}
+
+TEST(ScoreEmitters, GuitarChordsMeetTheChordLibrary) {
+    CGuchLibrary library;
+    library.Load();
+    ASSERT_GT(library.GetCount(), 1);
+    Fixture f;
+    // A name read as text takes the library's diagram for it.
+    CGuitarChunkData named = library.GetRecord(1);
+    named.ClearDiagram();
+    CGuitarChordChunk* chord = f.builder->AddGuitarChord(0, RECT{500, 200, 540, 260}, named, true, nullptr);
+    ASSERT_NE(chord, nullptr);
+    EXPECT_EQ(CompareChordLabels(&chord->GetRecord(), &named), 0);
+    EXPECT_EQ(CompareChordDiagrams(chord->GetRecord(), library.GetRecord(library.FindChord(chord, 0))), 0);
+    EXPECT_GT(chord->GetRecord().GetStringCount(), 0);
+    // A name the library does not know keeps no diagram.
+    CGuitarChunkData unknown = library.GetRecord(1);
+    std::snprintf(unknown.alteration, sizeof unknown.alteration, "zz9");
+    CGuitarChordChunk* bare = f.builder->AddGuitarChord(0, RECT{600, 200, 640, 260}, unknown, true, nullptr);
+    EXPECT_EQ(bare->GetRecord().GetStringCount(), 0);
+    // A recognised diagram takes a name from the library.
+    CGuitarChunkData diagram = library.GetRecord(1);
+    diagram.root = 0;
+    diagram.quality[0] = 0;
+    CGuitarChordChunk* found =
+        f.builder->AddGuitarChord(0, RECT{700, 200, 740, 260}, diagram, false, nullptr);
+    EXPECT_NE(found->GetRecord().root, 0);
+    EXPECT_TRUE(found->SameShape(library.GetRecord(1)));
 }
 
 TEST(ScoreEmitters, TextsReadDollarsAsFlatsInARecognitionStyle) {
