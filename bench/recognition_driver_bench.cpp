@@ -1,0 +1,104 @@
+// The whole recognition of real 300-dpi pages as the program runs it (the driver, its workers, the
+// page stages as far as they go, the merge into one score): one page on one worker (goal: under
+// 0.2 s), and eight pages on one and on eight workers (goal: at least 5 times faster on eight).
+// The pages are the first eight of the 24 songs of ../shared/data/lieder-dev, rendered by
+// MuseScore 3; left out, with a message, where they cannot be rendered.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "images/image_files.h"
+#include "images/raster_image.h"
+#include "layout/page_flow.h"
+#include "platform/progress.h"
+#include "recognition/recog_jobs.h"
+#include "recognition/run/recog_driver.h"
+#include "score/part.h"
+#include "score/score.h"
+#include "score/scoredocument.h"
+#include "score/system_manager.h"
+#include "symbols/register.h"
+#include "tests/support/real_songs.h"
+
+namespace {
+
+struct ImageDeleter {
+    void operator()(ly::RasterImage* image) const { ly::FreeImage(image); }
+};
+using Image = std::unique_ptr<ly::RasterImage, ImageDeleter>;
+
+// The first eight song pages (bilevel, as recognition loads them), read once.
+const std::vector<Image>& SongPages() {
+    static std::vector<Image> pages = [] {
+        std::vector<Image> out;
+        if (!lytest::RealSongs::Missing().empty()) return out;
+        for (const auto& source : lytest::RealSongs::Sources()) {
+            lytest::RealSongs::Song song;
+            std::string error;
+            if (!lytest::RealSongs::Render(source, &song, &error)) continue;
+            int code = 0;
+            ly::ImageShell* list = ly::OpenImageFileBilevel(song.pages.string(), false, &code);
+            for (int p = 0; list && p < ly::GetImageCount(list) && out.size() < 8; ++p) {
+                out.emplace_back(list->images[p]);
+                list->images[p] = nullptr;
+            }
+            ly::FreeImageList(list);
+            if (out.size() >= 8) break;
+        }
+        return out;
+    }();
+    return pages;
+}
+
+// PAGES song pages recognised into one score on WORKERS workers.
+void RecognizePages(benchmark::State& state) {
+    const int pages = static_cast<int>(state.range(0)), workers = static_cast<int>(state.range(1));
+    const std::vector<Image>& songs = SongPages();
+    if (static_cast<int>(songs.size()) < pages) {
+        state.SkipWithError("the song pages cannot be rendered here");
+        return;
+    }
+    ly::RegisterSymbolClasses();
+    ly::InstallPageLayout();
+    int bars = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ly::CountingScoreDocument document;
+        CScore score;
+        score.SetDocument(&document);
+        CRecogList jobs;
+        new CRecogItem("songs", 0, &jobs);
+        for (int p = 0; p < pages; ++p) {
+            auto* item = new CRecogItem("song.tif", p + 1, &jobs);
+            ly::RasterImage* copy = ly::NewEmptyImage();
+            ly::CopyImage(copy, songs[std::size_t(p)].get());
+            ly::SetImageXPelsPerMeter(copy, 11811);
+            ly::SetImageYPelsPerMeter(copy, 11811);
+            item->SetImage(copy);
+        }
+        CMultithreadProgressJob progress(workers, pages, nullptr, nullptr);
+        CRecogDriver driver(&score, &jobs);
+        state.ResumeTiming();
+        if (!driver.Run(&progress)) {
+            state.SkipWithError("the pages were not recognised");
+            return;
+        }
+        state.PauseTiming();
+        bars = score.GetPartCount() > 0 ? score.GetPart(0)->GetGrid()->GetSystemCount() : 0;
+        state.ResumeTiming();
+    }
+    state.counters["bars"] = bars;
+    state.counters["s_per_page"] = benchmark::Counter(
+        double(pages), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(RecognizePages)
+    ->Args({1, 1})
+    ->Args({8, 1})
+    ->Args({8, 8})
+    ->ArgNames({"pages", "workers"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+}  // namespace
