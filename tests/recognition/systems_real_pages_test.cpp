@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "images/image_files.h"
+#include "tests/images/image_test_util.h"
 #include "tests/recognition/engraved_staves.h"
 #include "tests/recognition/engraved_systems.h"
 #include "tests/recognition/page_variants.h"
