@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "editing/palette_set.h"
 #include "platform/desktop.h"
 #include "platform/print.h"
 #include "recognition/recognition_engine.h"
@@ -23,14 +24,18 @@ namespace recognize_road_test {
 constexpr UINT kRecognize = 32863;
 constexpr UINT kSaveAsPdf = 34106;
 constexpr UINT kFullPages = 34109;
+constexpr UINT kMainView = 33199;
 constexpr int kAddFiles = 1024;
 
 struct RecognizeRoad : lytest::FramedApp {
+    // A recognised document resets the tools and edit modes; the tests after it find them as they were.
+    const std::uint32_t modes = g_paletteSet.GetModeFlags();
     void SetUp() override {
         FramedApp::SetUp();
         app.InstallRecognition();
     }
     void TearDown() override {
+        g_paletteSet.SetModeFlags(0xFFFFFFFF, modes);
         FramedApp::TearDown();
         ly::SetService<ly::RecognitionEngineService>(nullptr);
         ly::SetService<ly::RecognitionUiService>(nullptr);
