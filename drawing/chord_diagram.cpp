@@ -206,24 +206,28 @@ void CGuitarChordChunkDrawer::Draw(CDC* d, int x, int y, int diagramSize, double
 }
 
 void CGuitarChordChunkDrawer::DrawCentered(CDC* d, int x, int y, int diagramSize, double zoom, COLORREF grid,
-                                           COLORREF mark, std::uint32_t flags) {
+                                           COLORREF mark, std::uint32_t flags,
+                                           std::vector<std::int32_t>* stringXs,
+                                           std::vector<std::int32_t>* lineYs) {
     scale = zoom;
     size = diagramSize;
     CompleteSize();
     const int lines = chord ? chord->GetLineCount() : rows;
-    Draw(d, x, y + (lines - 1) * FretSpacing() / 2, diagramSize, zoom, nullptr, nullptr, grid, mark, flags,
+    Draw(d, x, y + (lines - 1) * FretSpacing() / 2, diagramSize, zoom, stringXs, lineYs, grid, mark, flags,
          kDiagramAndName);
 }
 
 void CGuitarChordChunkDrawer::DrawFromLeft(CDC* d, int x, int y, int diagramSize, double zoom, COLORREF grid,
-                                           COLORREF mark, std::uint32_t flags) {
+                                           COLORREF mark, std::uint32_t flags,
+                                           std::vector<std::int32_t>* stringXs,
+                                           std::vector<std::int32_t>* lineYs) {
     scale = zoom;
     size = diagramSize;
     CompleteSize();
     const int lines = chord ? chord->GetLineCount() : rows;
     const int count = chord ? chord->GetStringCount() : strings;
     Draw(d, x + static_cast<int>((count - 1) * 0.5 * StringSpacing()), y + (lines - 1) * FretSpacing() / 2,
-         diagramSize, zoom, nullptr, nullptr, grid, mark, flags, kDiagramAndName);
+         diagramSize, zoom, stringXs, lineYs, grid, mark, flags, kDiagramAndName);
 }
 
 void CGuitarChordChunkDrawer::DrawFretLabel(std::int32_t left, std::int32_t top) {

@@ -31,12 +31,15 @@ public:
               std::uint32_t flags, int type) override {
         Draw(dc, x, y, size, scale, nullptr, nullptr, grid, mark, flags, type);
     }
-    // Diagram and name with the diagram centred on (X, Y).
+    // Diagram and name with the diagram centred on (X, Y); the string x and line y positions go to
+    // the vectors when given.
     void DrawCentered(CDC* dc, int x, int y, int size, double scale, COLORREF grid, COLORREF mark,
-                      std::uint32_t flags);
+                      std::uint32_t flags, std::vector<std::int32_t>* stringXs = nullptr,
+                      std::vector<std::int32_t>* lineYs = nullptr);
     // Diagram and name with the diagram's left edge at X, centred vertically on Y.
     void DrawFromLeft(CDC* dc, int x, int y, int size, double scale, COLORREF grid, COLORREF mark,
-                      std::uint32_t flags);
+                      std::uint32_t flags, std::vector<std::int32_t>* stringXs = nullptr,
+                      std::vector<std::int32_t>* lineYs = nullptr);
 
     CGuitarChunkData* chord = nullptr;
     std::string name;
