@@ -14,6 +14,7 @@
 #include "platform/cmdtarget.h"
 #include "platform/interaction.h"
 #include "score/score.h"
+#include "shell/chord_dialogs.h"
 #include "shell/drum_dialogs.h"
 #include "shell/lyrano_app.h"
 #include "shell/lyrano_doc.h"
@@ -90,6 +91,7 @@ void CLyrano4App::InstallScoreViewDialogs() {
     dialogs->textStyles = &EditTextStyles;
     dialogs->bracketing = &EditBracketing;
     InstallDrumDialogs(*dialogs);
+    InstallGuitarChordDialogs(*dialogs);
     ly::SetService<ly::ScoreViewDialogsService>(std::move(dialogs));
     InstallMidiDocumentDialogs();
 }

@@ -11,6 +11,7 @@
 #include "platform/app_utils.h"
 #include "platform/clipboard.h"
 #include "platform/cursor.h"
+#include "platform/input.h"
 #include "platform/print.h"
 #include "platform/services.h"
 #include "shell/image_doc.h"
