@@ -511,4 +511,45 @@ TEST_F(GuitarChordFixture, TheFirstOpeningTakesTheSecondRecordOnlyForAnEmptyChor
     }
 }
 
+// The long tonality box means the document's long-names setting in both dialogs; the chord's
+// short-form bit follows it the other way.
+TEST_F(GuitarChordFixture, LongTonalityFormFollowsTheDocumentSetting) {
+    CGuchMainDlg dialog;
+    Prepare(dialog, library.GetRecord(1));
+    struct Seen {
+        bool box, setting;
+        std::int32_t bits;
+        std::string tonality, preview;
+    };
+    std::vector<Seen> seen;
+    const auto look = [&](HWND h) {
+        seen.push_back({Checked(h, guch::kLongForm), settings.GetPreferenceBool(8196),
+                        dialog.chord.GetOptionBits() & guch::kShortFormBit, Text(h, guch::kTonality),
+                        Text(h, guch::kPreview)});
+    };
+    script.QueueDialog(ly::DialogAnswer(CGuchMainDlg::kTemplate)
+                           .Run(look)
+                           .Check(guch::kLongForm, 1)
+                           .Run(look)
+                           .Check(guch::kLongForm, 0)
+                           .Run(look)
+                           .Press(IDCANCEL));
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_FALSE(seen[0].box);
+    EXPECT_EQ(seen[0].tonality, "m");
+    EXPECT_EQ(seen[0].preview, "Am");
+    EXPECT_TRUE(seen[1].box);
+    EXPECT_TRUE(seen[1].setting);
+    EXPECT_EQ(seen[1].bits, 0);
+    EXPECT_EQ(seen[1].tonality, "min");
+    EXPECT_EQ(seen[1].preview, "Amin");
+    EXPECT_FALSE(seen[2].setting);
+    EXPECT_EQ(seen[2].bits, guch::kShortFormBit);
+    EXPECT_EQ(seen[2].tonality, "m");
+    EXPECT_EQ(seen[2].preview, "Am");
+    // The label stayed: the same record is shown.
+    EXPECT_EQ(dialog.current, 1);
+}
+
 }  // namespace guitar_chord_dialog_test
