@@ -130,7 +130,7 @@ TEST_F(PreferencesCommands, EveryGroupPageScreenshot) {
 
 // Both commands come from the menus; Program Preferences needs the program's preference set, and
 // of the other dialogs of the score view the installed hooks open Transpose, the staff-list
-// dialogs, Text Styles and Bracketing only.
+// dialogs, Text Styles, Bracketing and the Guitar Chord Library only.
 TEST_F(PreferencesCommands, BothCommandsAreInTheMenusAndEnabledOnlyWhenTheyCanWork) {
     // The score window's menu bar has both, the bar without a document Program Preferences.
     HMENU shown = ::GetMenu(frame->m_hWnd);
@@ -143,9 +143,9 @@ TEST_F(PreferencesCommands, BothCommandsAreInTheMenusAndEnabledOnlyWhenTheyCanWo
     EXPECT_EQ(lytest::CommandEnabled(*frame, kProgramPreferences), TRUE);
     EXPECT_EQ(lytest::CommandEnabled(*view, kDocumentPreferences), TRUE);
     EXPECT_EQ(lytest::CommandEnabled(*view, 32851), TRUE);
-    for (UINT staffLists : {32819u, 32939u, 35025u, 33212u, 32945u})
+    for (UINT staffLists : {32819u, 32939u, 35025u, 33212u, 32945u, 149u})
         EXPECT_EQ(lytest::CommandEnabled(*view, staffLists), TRUE);
-    for (UINT other : {149u, 32814u, 32815u}) EXPECT_EQ(lytest::CommandEnabled(*view, other), FALSE) << other;
+    for (UINT other : {32814u, 32815u}) EXPECT_EQ(lytest::CommandEnabled(*view, other), FALSE) << other;
     CLyrano4App bare;
     EXPECT_EQ(lytest::CommandEnabled(bare, kProgramPreferences), FALSE);
     EXPECT_EQ(bare.OnProgramPreferences(), IDCANCEL);
