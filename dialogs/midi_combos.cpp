@@ -19,6 +19,12 @@ int BitCount(DWORD mask) {
 
 void FillMidiPortCombo(const CMidiPortManager* manager, DWORD mask, CComboBox* combo, int labelKind,
                        bool addAll) {
+    FillMidiPortCombo(manager ? manager->GetOutputPorts() : MidiOutPortList(), mask, combo, labelKind,
+                      addAll);
+}
+
+void FillMidiPortCombo(const std::vector<CMidiOutPort>& ports, DWORD mask, CComboBox* combo, int labelKind,
+                       bool addAll) {
     if (!combo) return;
     if (addAll && BitCount(mask) > 1) {
         CString all;
@@ -26,20 +32,18 @@ void FillMidiPortCombo(const CMidiPortManager* manager, DWORD mask, CComboBox* c
         const int at = combo->AddString(all.c_str());
         if (at >= 0) combo->SetItemData(at, static_cast<DWORD_PTR>(-1));
     }
-    if (manager) {
-        for (const CMidiOutPort& port : manager->GetOutputPorts()) {
-            const int number = port.GetPortNumber();
-            if (number < 0 || number > 31 || !(mask & (DWORD{1} << number))) continue;
-            std::string label;
-            if (labelKind == kPortLabelNumber)
-                label = std::to_string(number);
-            else if (labelKind == kPortLabelLetter)
-                label = std::string(1, static_cast<char>('A' + number));
-            else
-                label = port.GetName();
-            const int at = combo->AddString(label.c_str());
-            if (at >= 0) combo->SetItemData(at, static_cast<DWORD_PTR>(number));
-        }
+    for (const CMidiOutPort& port : ports) {
+        const int number = port.GetPortNumber();
+        if (number < 0 || number > 31 || !(mask & (DWORD{1} << number))) continue;
+        std::string label;
+        if (labelKind == kPortLabelNumber)
+            label = std::to_string(number);
+        else if (labelKind == kPortLabelLetter)
+            label = std::string(1, static_cast<char>('A' + number));
+        else
+            label = port.GetName();
+        const int at = combo->AddString(label.c_str());
+        if (at >= 0) combo->SetItemData(at, static_cast<DWORD_PTR>(number));
     }
     combo->SetCurSel(0);
 }

@@ -2,6 +2,9 @@
 // Filling the drop-down lists of MIDI output ports and of keys named as notes or drum sounds.
 #include "platform/controls.h"
 
+#include <vector>
+
+class CMidiOutPort;
 class CMidiPortManager;
 
 // Port label kinds.
@@ -13,6 +16,9 @@ inline constexpr int kPortLabelName = 2;    // the device's name
 // item data = port number; first "All devices" (item data -1) when ADDALL and MASK has more than
 // one bit. Selects entry 0.
 void FillMidiPortCombo(const CMidiPortManager* manager, DWORD mask, CComboBox* combo, int labelKind,
+                       bool addAll);
+// The same over the port table PORTS.
+void FillMidiPortCombo(const std::vector<CMidiOutPort>& ports, DWORD mask, CComboBox* combo, int labelKind,
                        bool addAll);
 
 // Adds 128 entries for keys 127 down to 0 (item data = key), named from name list LIST when

@@ -5,6 +5,7 @@
 
 #include "dialogs/bracket_dialog.h"
 #include "dialogs/image_info_dialog.h"
+#include "dialogs/instrument_settings_dialog.h"
 #include "dialogs/preferences_dialog.h"
 #include "dialogs/staff_list_commands.h"
 #include "dialogs/text_styles_command.h"
@@ -92,6 +93,7 @@ void CLyrano4App::InstallScoreViewDialogs() {
     dialogs->bracketing = &EditBracketing;
     InstallDrumDialogs(*dialogs);
     InstallGuitarChordDialogs(*dialogs);
+    ly::SetService<MidiInstrumentSettingsService>(&RunInstrumentSettings);
     ly::SetService<ly::ScoreViewDialogsService>(std::move(dialogs));
     InstallMidiDocumentDialogs();
 }

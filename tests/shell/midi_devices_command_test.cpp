@@ -1,9 +1,11 @@
 // Options > MIDI Devices: the devices dialog of the running program; what the user chooses is
-// the port manager's from then on and is found again by name at the next start.
+// the port manager's from then on and is found again by name at the next start. Options > MIDI >
+// Instrument Settings.
 #include <gtest/gtest.h>
 
 #include <memory>
 
+#include "dialogs/instrument_settings_dialog.h"
 #include "dialogs/midi_devices_dialog.h"
 #include "midi/performance/ports.h"
 #include "platform/interaction.h"
@@ -60,17 +62,30 @@ TEST_F(MidiDevicesCommand, TheChoiceIsThePortManagersAndComesBackAtTheNextStart)
     EXPECT_EQ(LoadInputDeviceNames(), 0x0u);  // no input chosen stays so
 }
 
-TEST_F(MidiDevicesCommand, InstrumentSettingsIsOffUntilItsDialogIsThere) {
+// Options > MIDI > Instrument Settings opens its dialog on the ports; OK gives the ports the
+// lists chosen.
+TEST_F(MidiDevicesCommand, InstrumentSettingsOpensItsDialog) {
     CMainFrame* frame = Start();
     ASSERT_NE(frame, nullptr);
     EnabledUI ui;
     ui.m_nID = kInstrumentSettings;
     frame->OnCmdMsg(kInstrumentSettings, CN_UPDATE_COMMAND_UI, &ui, nullptr);
-    EXPECT_EQ(ui.enabled, FALSE);
+    EXPECT_EQ(ui.enabled, TRUE);
     EnabledUI devices;
     devices.m_nID = kMidiDevices;
     frame->OnCmdMsg(kMidiDevices, CN_UPDATE_COMMAND_UI, &devices, nullptr);
     EXPECT_EQ(devices.enabled, TRUE);
+    script.QueueDialog(ly::DialogAnswer(CInstrumentSettingsDialog::kTemplate)
+                           .Select(CInstrumentSettingsDialog::kInstrumentList, 1)
+                           .Press(IDOK));
+    EXPECT_TRUE(frame->OnCmdMsg(kInstrumentSettings, CN_COMMAND, nullptr, nullptr));
+    EXPECT_EQ(script.PendingDialogs(), 0);
+    const CMidiPortManager* ports = CMidiPortManager::Instance();
+    ASSERT_NE(ports, nullptr);
+    ASSERT_FALSE(ports->GetOutputPorts().empty());
+    const CMidiOutPort& mapper = ports->GetOutputPorts()[0];
+    ASSERT_EQ(mapper.m_groups.size(), 1u);
+    EXPECT_EQ(mapper.m_groups[0].value1, 1u);
 }
 
 }  // namespace midi_devices_command_test
