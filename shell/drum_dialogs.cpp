@@ -6,6 +6,7 @@
 
 #include "dialogs/drum_set_dialog.h"
 #include "dialogs/drum_track_create_dialog.h"
+#include "dialogs/instrument_templates_dialog.h"
 #include "dialogs/select_auto_drum_pattern.h"
 #include "editing/score_view_dialogs.h"
 #include "midi/views/midi_new_view_dialog.h"
@@ -43,6 +44,9 @@ void InstallMidiDocumentDialogs() {
         kind = dialog.m_nKind;
         track = dialog.m_pTrack;
         return true;
+    };
+    dialogs->instrumentTemplates = [](VoiceTable& voices, CWnd* parent) {
+        return RunInstrumentTemplates(voices, parent);
     };
     dialogs->createDrumPattern = [](CMidi& midi, CWnd* parent) {
         CDrumTrackCreateDialog dialog(&midi, parent);

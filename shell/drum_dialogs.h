@@ -7,5 +7,6 @@ struct ScoreViewDialogs;
 
 // Puts the Drum Set and Automatic Drum Track dialogs into DIALOGS.
 void InstallDrumDialogs(ly::ScoreViewDialogs& dialogs);
-// Installs the score document's dialogs (the New View chooser and the drum track pattern).
+// Installs the score document's dialogs (the New View chooser, the instrument templates and the
+// drum track pattern).
 void InstallMidiDocumentDialogs();

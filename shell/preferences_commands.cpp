@@ -6,6 +6,7 @@
 #include "dialogs/bracket_dialog.h"
 #include "dialogs/image_info_dialog.h"
 #include "dialogs/instrument_settings_dialog.h"
+#include "dialogs/instrument_templates_dialog.h"
 #include "dialogs/preferences_dialog.h"
 #include "dialogs/staff_list_commands.h"
 #include "dialogs/text_styles_command.h"
@@ -21,7 +22,6 @@
 #include "shell/lyrano_doc.h"
 #include "shell/lyrano_view.h"
 #include "shell/main_frame.h"
-#include "shell/midi_document_dialogs.h"
 
 namespace {
 
@@ -45,13 +45,11 @@ void RefreshActiveScore() {
     }
 }
 
-// The System Manager, with the instrument templates dialog when the application has one.
+// The System Manager with the instrument templates dialog: choosing mode when it asks for a name.
 std::unique_ptr<ly::ISystemManagerDialog> SystemManager(CScoreEditor& editor) {
-    ly::InstrumentTemplatesRun templates;
-    if (const auto midi = ly::GetService<ly::MidiDocumentDialogsService>(); midi && midi->instrumentTemplates)
-        templates = [midi](VoiceTable& voices, std::string*) {
-            return midi->instrumentTemplates(voices, AfxGetMainWnd());
-        };
+    ly::InstrumentTemplatesRun templates = [](VoiceTable& voices, std::string* chosen) {
+        return RunInstrumentTemplates(voices, AfxGetMainWnd(), chosen);
+    };
     return ly::MakeSystemManager(editor, std::move(templates));
 }
 

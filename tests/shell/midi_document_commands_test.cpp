@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/instrument_templates_dialog.h"
 #include "editing/child_frame.h"
 #include "midi/model/midi.h"
 #include "midi/model/midipart.h"
@@ -23,6 +24,7 @@
 #include "score/midi_instrument.h"
 #include "score/score.h"
 #include "score/voicetable.h"
+#include "shell/drum_dialogs.h"
 #include "shell/midi_document_dialogs.h"
 #include "shell/startup_hooks.h"
 #include "tests/shell/score_app.h"
@@ -328,6 +330,36 @@ TEST_F(MidiDocumentCommands, InstrumentTemplatesOkIsOneNamedUndoStep) {
     EXPECT_EQ(ly::LoadStringById(undo.GetGroup(steps)->GetNameId()).value_or(""), "Change score voices");
     ASSERT_TRUE(undo.Undo());
     EXPECT_EQ(doc->GetScore()->GetVoiceTable().instrumentList, list);
+}
+
+// The program's own Instrument Templates dialog from the command: a transposition typed into the
+// first row comes into the score as the step "Change score voices".
+TEST_F(MidiDocumentCommands, InstrumentTemplatesWithTheProgramsDialog) {
+    CLyrano4Doc* doc = OpenMadeScore("etude.enf", 1);
+    ASSERT_NE(doc, nullptr);
+    InstallMidiDocumentDialogs();
+    ASSERT_GT(doc->GetScore()->GetVoiceTable().count, 0);
+    const int before = doc->GetScore()->GetVoiceTable().entries[0].transpose;
+    script.QueueDialog(ly::DialogAnswer(CInstrumentTemplatesDialog::kTemplate)
+                           .Run([](HWND h) {
+                               HWND list = ::GetDlgItem(h, CInstrumentTemplatesDialog::kList);
+                               CRect edge(0, 0, CInstrumentTemplatesDialog::kColumnEdges[2] + 4, 0);
+                               ::MapDialogRect(h, &edge);
+                               ::SendMessage(list, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(edge.right, 8));
+                               ::SendMessage(list, WM_LBUTTONUP, 0, MAKELPARAM(edge.right, 8));
+                           })
+                           .Select(CInstrumentTemplatesDialog::kTransposeEditor, 24 + 5)  // -5
+                           .Press(IDOK)
+                           .Press(IDOK));
+    Command(*doc, CLyrano4Doc::kInstrumentTemplates);
+    EXPECT_EQ(script.PendingDialogs(), 0);
+    EXPECT_EQ(doc->GetScore()->GetVoiceTable().entries[0].transpose, -5);
+    CUndoList& undo = *doc->GetUndoList();
+    ASSERT_GT(undo.UndoCount(), 0u);
+    EXPECT_EQ(ly::LoadStringById(undo.GetGroup(undo.UndoCount() - 1)->GetNameId()).value_or(""),
+              "Change score voices");
+    ASSERT_TRUE(undo.Undo());
+    EXPECT_EQ(doc->GetScore()->GetVoiceTable().entries[0].transpose, before);
 }
 
 // Create Automatic Drum Track Pattern: enabled while an instrument that plays has counted uses;
