@@ -3,6 +3,8 @@
 
     recognition_score.py TRUTH.mid FOUND.mid [--mscx SONG.mscx] [--xml TRUTH.xml]
 
+FOUND "-" stands for nothing found (no score was made).
+
 A note is its pitch, its onset and its duration in quarter notes (ticks over the file's ticks per
 quarter, so tempo does not count); every channel and track takes part. A found note matches a
 truth note of the same pitch whose onset is within a sixteenth (a quarter of a quarter note) of
@@ -15,7 +17,7 @@ With the song's .mscx the grace notes of the truth are counted (chords MuseScore
 acciaccatura, appoggiatura, grace4 ... grace32after): no recognition can match them. With the
 truth MusicXML the written notes (not rests, not grace notes, not the second note of a tie) are
 counted too, so what playback adds besides (repeats played again, ornaments) shows, and the
-truth's systems and bars as the engraving sets them (the first part's measures and its system
+truth's pages, systems and bars as the engraving sets them (the first part's measures and its system
 and page breaks; the bars within a multi-measure rest count once).
 
 Prints one line of NAME=VALUE words. The MIDI files are read here, by this file alone.
@@ -166,12 +168,15 @@ def written_notes(root):
     return count
 
 
-def engraved_systems_and_bars(root):
+def engraved_pages_systems_and_bars(root):
     part = root.find("part")
-    systems = bars = skip = 0
+    pages = systems = bars = skip = 0
     for number, measure in enumerate(part.findall("measure") if part is not None else []):
-        breaks = [p for p in measure.findall("print") if p.get("new-system") == "yes" or p.get("new-page") == "yes"]
-        if number == 0 or breaks:
+        prints = measure.findall("print")
+        page = number == 0 or any(p.get("new-page") == "yes" for p in prints)
+        if page:
+            pages += 1
+        if page or any(p.get("new-system") == "yes" for p in prints):
             systems += 1
         if skip > 0:
             skip -= 1  # drawn within a multi-measure rest
@@ -180,7 +185,7 @@ def engraved_systems_and_bars(root):
         rest = measure.find("attributes/measure-style/multiple-rest")
         if rest is not None and re.fullmatch(r"\s*\d+\s*", rest.text or ""):
             skip = max(0, int(rest.text) - 1)
-    return systems, bars
+    return pages, systems, bars
 
 
 def main(argv):
@@ -192,7 +197,7 @@ def main(argv):
     args = parser.parse_args(argv)
     try:
         truth = read_midi_notes(args.truth)
-        found = read_midi_notes(args.found)
+        found = [] if args.found == "-" else read_midi_notes(args.found)
     except (OSError, MidiError) as error:
         print(f"recognition_score: {error}", file=sys.stderr)
         return 1
@@ -206,8 +211,8 @@ def main(argv):
         words.append(f"grace={grace_notes(args.mscx)}")
     if args.xml:
         root = ET.parse(args.xml).getroot()
-        systems, bars = engraved_systems_and_bars(root)
-        words += [f"written={written_notes(root)}", f"systems={systems}", f"bars={bars}"]
+        pages, systems, bars = engraved_pages_systems_and_bars(root)
+        words += [f"written={written_notes(root)}", f"pages={pages}", f"systems={systems}", f"bars={bars}"]
     print(" ".join(words))
     return 0
 

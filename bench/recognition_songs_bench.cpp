@@ -1,0 +1,184 @@
+// The whole recognition of the 24 real songs, measured as a musician gets it: every page of a
+// song recognised by lyrano_recognize (the program's own File > Recognize and Save As, a process
+// of its own), the score's MIDI file scored note by note against the song's truth MIDI by
+// bench/recognition_score.py (pitch and onset within a sixteenth; also with duration), the
+// systems and bars of the score against the engraving's, and the recognition's seconds a page.
+// Song by song, then all songs; the closing note says how many truth notes no recognition can
+// match (grace notes) and how many more the truth plays than are written (repeats, ornaments).
+//
+//   lyrano_bench --benchmark_filter=RecognitionSongs
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include "bench/song_benchmarks.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Tally {
+    int songs = 0, made = 0;    // songs, and those a score was made of
+    int pages = 0;              // the engraving's pages
+    int recognisedPages = 0;    // page images recognised
+    double seconds = 0;         // the recognition's own time (from Recognize to the score)
+    double processSeconds = 0;  // lyrano_recognize as a whole process
+    int truth = 0, found = 0;   // notes
+    int matched = 0, matchedDuration = 0;
+    int grace = 0, written = 0;         // truth notes that are grace notes; notes the truth writes
+    int systems = 0, foundSystems = 0;  // the engraving's, the score's
+    int bars = 0, foundBars = 0;
+
+    void Add(const Tally& t) {
+        songs += t.songs, made += t.made, pages += t.pages, recognisedPages += t.recognisedPages;
+        seconds += t.seconds;
+        processSeconds += t.processSeconds, truth += t.truth, found += t.found, matched += t.matched;
+        matchedDuration += t.matchedDuration, grace += t.grace, written += t.written, systems += t.systems;
+        foundSystems += t.foundSystems, bars += t.bars, foundBars += t.foundBars;
+    }
+    double SecondsAPage() const { return recognisedPages ? seconds / recognisedPages : 0.0; }
+    double Precision(int m) const { return found ? double(m) / found : 0.0; }
+    double Recall(int m) const { return truth ? double(m) / truth : 0.0; }
+    double F1(int m) const {
+        const double p = Precision(m), r = Recall(m);
+        return p + r > 0 ? 2 * p * r / (p + r) : 0.0;
+    }
+};
+
+std::string Shell(const std::string& text) {
+    std::string out = "'";
+    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The exit status of COMMAND run by the shell (-1 when it did not end normally).
+int Run(const std::string& command) {
+    const int status = std::system(command.c_str());
+    return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The NAME=VALUE words of TEXT.
+std::map<std::string, double> Words(const std::string& text) {
+    std::map<std::string, double> words;
+    std::istringstream in(text);
+    for (std::string word; in >> word;)
+        if (const auto eq = word.find('='); eq != std::string::npos)
+            words[word.substr(0, eq)] = std::atof(word.c_str() + eq + 1);
+    return words;
+}
+
+// The folder of the running program (<build>/bin), where lyrano_recognize is built beside it.
+fs::path ProgramFolder() {
+    std::error_code ec;
+    return fs::read_symlink("/proc/self/exe", ec).parent_path();
+}
+
+Tally MeasureSong(const lytest::RealSongs::Song& song, const std::string& name) {
+    Tally t;
+    t.songs = 1;
+    const fs::path dir = song.pages.parent_path();
+    const fs::path midi = dir / "recognised.mid", log = dir / "recognised.log";
+    const auto started = std::chrono::steady_clock::now();
+    const int status =
+        Run(Shell((ProgramFolder() / "lyrano_recognize").string()) + " " + Shell(midi.string()) + " " +
+            Shell(song.pages.string()) + " > " + Shell(log.string()) + " 2>&1");
+    t.processSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const std::string said = ReadFile(log);
+    std::smatch m;
+    static const std::regex made(
+        R"(recognised (\d+) pages in ([0-9.]+) s \([0-9.]+ s a page\): (\d+) parts, (\d+) systems, (\d+) bars)");
+    if (status == 0 && std::regex_search(said, m, made)) {
+        t.made = 1;
+        t.recognisedPages = std::atoi(m[1].str().c_str());
+        t.seconds = std::atof(m[2].str().c_str());
+        t.foundSystems = std::atoi(m[4].str().c_str());
+        t.foundBars = std::atoi(m[5].str().c_str());
+    } else {
+        static const std::regex refusal(R"(lyrano_recognize: [^\n]*)");
+        const std::string why =
+            std::regex_search(said, m, refusal) ? m[0].str() : "status " + std::to_string(status);
+        std::fprintf(stderr, "  %s: no score: %s\n", name.c_str(), why.c_str());
+    }
+    const fs::path scores = dir / "recognised.score";
+    const std::string scorer = std::string(LYRANO_SOURCE_DIR) + "/bench/recognition_score.py";
+    const std::string command = "python3 " + Shell(scorer) + " " + Shell(song.midi.string()) + " " +
+                                (t.made ? Shell(midi.string()) : std::string("-")) + " --mscx " +
+                                Shell(song.source.string()) + " --xml " + Shell(song.xml.string()) + " > " +
+                                Shell(scores.string()) + " 2>&1";
+    if (Run(command) != 0) {
+        std::fprintf(stderr, "  %s: the scorer failed: %s\n", name.c_str(), ReadFile(scores).c_str());
+        return t;
+    }
+    auto w = Words(ReadFile(scores));
+    t.truth = static_cast<int>(w["truth"]);
+    t.found = static_cast<int>(w["found"]);
+    t.matched = static_cast<int>(w["matched"]);
+    t.matchedDuration = static_cast<int>(w["matched_duration"]);
+    t.grace = static_cast<int>(w["grace"]);
+    t.written = static_cast<int>(w["written"]);
+    t.systems = static_cast<int>(w["systems"]);
+    t.bars = static_cast<int>(w["bars"]);
+    t.pages = static_cast<int>(w["pages"]);
+    if (t.made && t.pages != t.recognisedPages)
+        std::fprintf(stderr, "  %s: %d pages recognised of %d engraved\n", name.c_str(), t.recognisedPages,
+                     t.pages);
+    return t;
+}
+
+void Report(benchmark::State& state, const Tally& t) {
+    state.counters["pages"] = t.pages;
+    state.counters["s_per_page"] = t.SecondsAPage();
+    state.counters["notes_truth"] = t.truth;
+    state.counters["notes_found"] = t.found;
+    state.counters["precision"] = t.Precision(t.matched);
+    state.counters["recall"] = t.Recall(t.matched);
+    state.counters["f1"] = t.F1(t.matched);
+    state.counters["f1_duration"] = t.F1(t.matchedDuration);
+    state.counters["systems_found"] = t.foundSystems;
+    state.counters["systems_truth"] = t.systems;
+    state.counters["bars_found"] = t.foundBars;
+    state.counters["bars_truth"] = t.bars;
+}
+
+void PrintRow(const std::string& name, const Tally& t) {
+    std::fprintf(
+        stderr,
+        "%-12.12s pages %3d %6.3f s a page (process %5.1f s) | notes truth %5d (grace %3d, written %5d) "
+        "found %5d: P %.3f R %.3f F1 %.3f, with duration P %.3f R %.3f F1 %.3f | systems %3d of %3d, bars "
+        "%4d of %4d\n",
+        name.c_str(), t.pages, t.SecondsAPage(), t.processSeconds, t.truth, t.grace, t.written, t.found,
+        t.Precision(t.matched), t.Recall(t.matched), t.F1(t.matched), t.Precision(t.matchedDuration),
+        t.Recall(t.matchedDuration), t.F1(t.matchedDuration), t.foundSystems, t.systems, t.foundBars, t.bars);
+    if (t.songs > 1)
+        std::fprintf(
+            stderr,
+            "%d songs, a score made of %d. Of the truth's %d notes %d (%.1f %%) are grace notes, which no "
+            "recognition can match. The songs write %d notes besides; the truth plays %+d notes against "
+            "them (more: repeats played again, ornaments; fewer: voices the song mutes, unisons merged), "
+            "which a recognised score played as written cannot match either.\n",
+            t.songs, t.made, t.truth, t.grace, t.truth ? 100.0 * t.grace / t.truth : 0.0, t.written,
+            t.truth - t.grace - t.written);
+}
+
+const bool registered = lybench::RegisterSongTallies<Tally>(
+    "RecognitionSongs",
+    [](const lytest::RealSongs::Song& song, const fs::path& source) {
+        return MeasureSong(song, source.stem().string().substr(0, 12));
+    },
+    Report, PrintRow);
+
+}  // namespace
