@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -117,20 +118,23 @@ struct Session {
 };
 
 // File > Recognize with PAGES listed through Add Files, one file a time, and Begin; a page file
-// the dialog refuses cancels it. The new score, or null.
+// the dialog lists no page of (it has said why) cancels it. The new score, or null.
 CLyrano4Doc* Recognize(Session& s, const std::vector<std::string>& pages) {
     ly::DialogAnswer begin(CRecognitionDlg::kTemplate);
+    auto listed = std::make_shared<int>(0);
     for (const std::string& page : pages) {
         begin.Press(kAddFiles);
+        begin.Run([listed](HWND dialog) {
+            auto* pagesDialog = dynamic_cast<CRecognitionDlg*>(CWnd::FromHandlePermanent(dialog));
+            const int count = pagesDialog ? pagesDialog->m_list.GetCount() : 0;
+            if (count <= *listed) ::SendMessage(dialog, WM_COMMAND, IDCANCEL, 0);
+            *listed = count;
+        });
         s.script.QueueDialog(ly::DialogAnswer("FileOpen").SetText(kFileName, page).Press(IDOK));
         // A converted PDF file's pages replace an earlier conversion beside it.
         if (IsPdf(page) && fs::exists(fs::path(page).replace_extension(".tif")))
             s.script.QueueDialog(ly::DialogAnswer(CPdfToTiffFileExistDlg::kTemplate).Press(IDOK));
     }
-    const std::size_t before = s.script.Records("MessageBox").size();
-    begin.Run([&s, before](HWND dialog) {
-        if (s.script.Records("MessageBox").size() > before) ::SendMessage(dialog, WM_COMMAND, IDCANCEL, 0);
-    });
     begin.Press(IDOK);
     s.script.QueueDialog(begin);
     s.Command(kRecognize);
@@ -141,8 +145,8 @@ struct Counts {
     int pages = 0, systems = 0, bars = 0, parts = 0;
 };
 
-// The recognised score's lines on its laid-out pages and bars in its parts; PAGES: the pages
-// of the page files.
+// The pages of the page FILES, and the recognised score's lines on its laid-out pages and bars
+// in its parts.
 Counts Count(const CScore& score, const std::vector<std::string>& files) {
     Counts c;
     for (const std::string& file : files) {
@@ -166,11 +170,12 @@ int Run(const fs::path& midi, const std::vector<std::string>& pages) {
     fs::remove(enf, error);
     fs::remove(midi, error);
 
+    const std::size_t shown = s.script.Records("MessageBox").size();
     const auto started = std::chrono::steady_clock::now();
     CLyrano4Doc* doc = Recognize(s, pages);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     if (!doc || !doc->GetScore()) {
-        const std::string said = MessagesSince(s.script, 0);
+        const std::string said = MessagesSince(s.script, shown);
         s.End();
         return Fail("no score was made" + (said.empty() ? std::string() : ": " + said));
     }

@@ -8,6 +8,14 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 export XDG_RUNTIME_DIR="$work"
 echo "not a picture" >"$work/notes.tif"
+# a white 8 x 8 page, a 1-bit BMP file at 300 dpi
+{
+    printf 'BM\x5e\0\0\0\0\0\0\0\x3e\0\0\0'
+    printf '\x28\0\0\0\x08\0\0\0\x08\0\0\0\x01\0\x01\0\0\0\0\0\x20\0\0\0'
+    printf '\x23\x2e\0\0\x23\x2e\0\0\x02\0\0\0\0\0\0\0'
+    printf '\0\0\0\0\xff\xff\xff\0'
+    for _ in 1 2 3 4 5 6 7 8; do printf '\xff\xff\xff\xff'; done
+} >"$work/page.bmp"
 failed=0
 
 # expect STATUS PATTERN ARGS...: the exit status is STATUS and the error output matches PATTERN.
@@ -32,6 +40,10 @@ expect 1 "lyrano_recognize: $work/missing.tif: no such file" "$work/out.mid" "$w
 # the page files are checked before anything starts, the first missing one named
 expect 1 "lyrano_recognize: $work/missing.bmp: no such file" "$work/out.mid" "$work/notes.tif" "$work/missing.bmp"
 expect 1 "lyrano_recognize: $work/none: no such folder" "$work/none/out.mid" "$work/notes.tif"
-# the recognition dialog refuses the file, with the program's own message about it
-expect 1 "lyrano_recognize: no score was made: $work/notes.tif: " "$work/out.mid" "$work/notes.tif"
+# the recognition dialog refuses the file with the program's own message about it, and nothing
+# is begun (no other message follows)
+expect 1 "lyrano_recognize: no score was made: $work/notes.tif: [^;]*$" "$work/out.mid" "$work/notes.tif"
+# ... also after a page it took
+expect 1 "lyrano_recognize: no score was made: $work/notes.tif: [^;]*$" "$work/out.mid" "$work/page.bmp" \
+    "$work/notes.tif"
 exit $failed
