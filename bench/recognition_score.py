@@ -17,7 +17,7 @@ With the song's .mscx the grace notes of the truth are counted (chords MuseScore
 acciaccatura, appoggiatura, grace4 ... grace32after): no recognition can match them. With the
 truth MusicXML the written notes (not rests, not grace notes, not the second note of a tie) are
 counted too, so what playback adds besides (repeats played again, ornaments) shows, and the
-truth's pages, systems and bars as the engraving sets them (the first part's measures and its system
+truth's systems and bars as the engraving sets them (the first part's measures and its system
 and page breaks; the bars within a multi-measure rest count once).
 
 Prints one line of NAME=VALUE words. The MIDI files are read here, by this file alone.
@@ -168,15 +168,12 @@ def written_notes(root):
     return count
 
 
-def engraved_pages_systems_and_bars(root):
+def engraved_systems_and_bars(root):
     part = root.find("part")
-    pages = systems = bars = skip = 0
+    systems = bars = skip = 0
     for number, measure in enumerate(part.findall("measure") if part is not None else []):
-        prints = measure.findall("print")
-        page = number == 0 or any(p.get("new-page") == "yes" for p in prints)
-        if page:
-            pages += 1
-        if page or any(p.get("new-system") == "yes" for p in prints):
+        breaks = [p for p in measure.findall("print") if p.get("new-system") == "yes" or p.get("new-page") == "yes"]
+        if number == 0 or breaks:
             systems += 1
         if skip > 0:
             skip -= 1  # drawn within a multi-measure rest
@@ -185,7 +182,7 @@ def engraved_pages_systems_and_bars(root):
         rest = measure.find("attributes/measure-style/multiple-rest")
         if rest is not None and re.fullmatch(r"\s*\d+\s*", rest.text or ""):
             skip = max(0, int(rest.text) - 1)
-    return pages, systems, bars
+    return systems, bars
 
 
 def main(argv):
@@ -211,8 +208,8 @@ def main(argv):
         words.append(f"grace={grace_notes(args.mscx)}")
     if args.xml:
         root = ET.parse(args.xml).getroot()
-        pages, systems, bars = engraved_pages_systems_and_bars(root)
-        words += [f"written={written_notes(root)}", f"pages={pages}", f"systems={systems}", f"bars={bars}"]
+        systems, bars = engraved_systems_and_bars(root)
+        words += [f"written={written_notes(root)}", f"systems={systems}", f"bars={bars}"]
     print(" ".join(words))
     return 0
 

@@ -28,7 +28,7 @@ namespace fs = std::filesystem;
 
 struct Tally {
     int songs = 0, made = 0;    // songs, and those a score was made of
-    int pages = 0;              // the engraving's pages
+    int pages = 0;              // the engraving's pages (MuseScore's drawings of them)
     int recognisedPages = 0;    // page images recognised
     double seconds = 0;         // the recognition's own time (from Recognize to the score)
     double processSeconds = 0;  // lyrano_recognize as a whole process
@@ -37,13 +37,14 @@ struct Tally {
     int grace = 0, written = 0;         // truth notes that are grace notes; notes the truth writes
     int systems = 0, foundSystems = 0;  // the engraving's, the score's
     int bars = 0, foundBars = 0;
+    int exact = 0;  // songs with the engraving's systems and bars, as many of each
 
     void Add(const Tally& t) {
         songs += t.songs, made += t.made, pages += t.pages, recognisedPages += t.recognisedPages;
         seconds += t.seconds;
         processSeconds += t.processSeconds, truth += t.truth, found += t.found, matched += t.matched;
         matchedDuration += t.matchedDuration, grace += t.grace, written += t.written, systems += t.systems;
-        foundSystems += t.foundSystems, bars += t.bars, foundBars += t.foundBars;
+        foundSystems += t.foundSystems, bars += t.bars, foundBars += t.foundBars, exact += t.exact;
     }
     double SecondsAPage() const { return recognisedPages ? seconds / recognisedPages : 0.0; }
     double Precision(int m) const { return found ? double(m) / found : 0.0; }
@@ -90,6 +91,7 @@ fs::path ProgramFolder() {
 Tally MeasureSong(const lytest::RealSongs::Song& song, const std::string& name) {
     Tally t;
     t.songs = 1;
+    while (fs::exists(song.PageSvg(t.pages))) ++t.pages;
     const fs::path dir = song.pages.parent_path();
     const fs::path midi = dir / "recognised.mid", log = dir / "recognised.log";
     const auto started = std::chrono::steady_clock::now();
@@ -132,7 +134,7 @@ Tally MeasureSong(const lytest::RealSongs::Song& song, const std::string& name) 
     t.written = static_cast<int>(w["written"]);
     t.systems = static_cast<int>(w["systems"]);
     t.bars = static_cast<int>(w["bars"]);
-    t.pages = static_cast<int>(w["pages"]);
+    t.exact = t.made && t.foundSystems == t.systems && t.foundBars == t.bars;
     if (t.made && t.pages != t.recognisedPages)
         std::fprintf(stderr, "  %s: %d pages recognised of %d engraved\n", name.c_str(), t.recognisedPages,
                      t.pages);
@@ -152,6 +154,7 @@ void Report(benchmark::State& state, const Tally& t) {
     state.counters["systems_truth"] = t.systems;
     state.counters["bars_found"] = t.foundBars;
     state.counters["bars_truth"] = t.bars;
+    state.counters["songs_exact"] = t.exact;
 }
 
 void PrintRow(const std::string& name, const Tally& t) {
@@ -166,11 +169,12 @@ void PrintRow(const std::string& name, const Tally& t) {
     if (t.songs > 1)
         std::fprintf(
             stderr,
-            "%d songs, a score made of %d. Of the truth's %d notes %d (%.1f %%) are grace notes, which no "
+            "%d songs, a score made of %d, with as many systems and bars as engraved of %d. Of the truth's "
+            "%d notes %d (%.1f %%) are grace notes, which no "
             "recognition can match. The songs write %d notes besides; the truth plays %+d notes against "
             "them (more: repeats played again, ornaments; fewer: voices the song mutes, unisons merged), "
             "which a recognised score played as written cannot match either.\n",
-            t.songs, t.made, t.truth, t.grace, t.truth ? 100.0 * t.grace / t.truth : 0.0, t.written,
+            t.songs, t.made, t.exact, t.truth, t.grace, t.truth ? 100.0 * t.grace / t.truth : 0.0, t.written,
             t.truth - t.grace - t.written);
 }
 

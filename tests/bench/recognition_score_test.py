@@ -118,7 +118,7 @@ class Scorer(unittest.TestCase):
               <Rest><durationType>quarter</durationType></Rest>
             </voice></Measure></Staff></Score></museScore>""")
         # measure 1 opens system 1; 2 opens system 2 with a rest of two bars (3 drawn within
-        # it); 4 opens a page: 2 pages, 3 systems, 3 bars. Notes: C4, a rest, a grace note, a chord of
+        # it); 4 opens a page: 3 systems, 3 bars. Notes: C4, a rest, a grace note, a chord of
         # two, the tied E4 twice (its second note not written again): 4 written.
         xml = self.write("truth.xml", """<score-partwise><part id="P1">
             <measure number="1"><note><pitch/></note><note><rest/></note><note><grace/><pitch/></note></measure>
@@ -129,8 +129,7 @@ class Scorer(unittest.TestCase):
             <measure number="4"><print new-page="yes"/><note><pitch/><tie type="stop"/></note></measure>
             </part><part id="P2"><measure number="1"><print new-system="yes"/></measure></part></score-partwise>""")
         got = self.score(self.write("truth.mid", TRUTH), self.write("found.mid", TRUTH), "--mscx", mscx, "--xml", xml)
-        self.assertEqual((got["grace"], got["written"], got["pages"], got["systems"], got["bars"]),
-                         ("3", "4", "2", "3", "3"))
+        self.assertEqual((got["grace"], got["written"], got["systems"], got["bars"]), ("3", "4", "3", "3"))
         self.assertEqual(got["f1"], "1.0000")
 
     def test_the_reading_agrees_with_mido_where_it_is_installed(self):
