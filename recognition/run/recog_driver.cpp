@@ -95,7 +95,13 @@ CScoreBuilder* CPageScoreList::NewPageScore() {
 }
 
 void CPageScoreList::RemoveScore(CScoreBuilder* builder) {
-    std::erase_if(pages_, [builder](const PageScore& page) { return page.builder.get() == builder; });
+    const auto page = std::find_if(pages_.begin(), pages_.end(),
+                                   [builder](const PageScore& p) { return p.builder.get() == builder; });
+    if (page == pages_.end()) return;
+    // The builder ends its edit in the page score's document: it goes first, not when a later
+    // page score moves into its place.
+    page->builder.reset();
+    pages_.erase(page);
 }
 
 CPageScoreList::CPageScoreList(CScore* documentScore) : documentScore_(documentScore) {}

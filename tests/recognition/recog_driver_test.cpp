@@ -143,6 +143,26 @@ TEST(RecogDriver, UnreadableAndFailedPagesAreReportedAndTheRunGoesOn) {
     EXPECT_EQ(run.score.GetPart(1)->GetGrid()->GetSystemCount(), 1);
 }
 
+// A failed page's score leaves the list before pages made after it (another worker's): its
+// builder finishes its edit while the page score's document is still there, and the later
+// page scores stay in order.
+TEST(RecogDriver, AFailedPageScoreGoesBeforeItsDocumentWhereverItIsInTheList) {
+    ly::CountingScoreDocument document;
+    CScore score;
+    score.SetDocument(&document);
+    for (int failed = 0; failed < 3; ++failed) {
+        SCOPED_TRACE(failed);
+        CPageScoreList list(&score);
+        std::vector<CScoreBuilder*> made;
+        for (int i = 0; i < 3; ++i) made.push_back(list.NewPageScore());
+        list.RemoveScore(made[std::size_t(failed)]);
+        made.erase(made.begin() + failed);
+        ASSERT_EQ(list.GetCount(), 2);
+        EXPECT_EQ(list.GetBuilder(0), made[0]);
+        EXPECT_EQ(list.GetBuilder(1), made[1]);
+    }
+}
+
 // Cancel in the failure box stops the run and keeps the pages done before it; no box once the
 // run is cancelled.
 TEST(RecogDriver, CancelAfterAFailedPageKeepsThePagesDone) {
