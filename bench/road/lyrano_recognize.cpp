@@ -180,6 +180,9 @@ int Run(const fs::path& midi, const std::vector<std::string>& pages) {
         return Fail("no score was made" + (said.empty() ? std::string() : ": " + said));
     }
     const Counts c = Count(*doc->GetScore(), pages);
+    // What the run told the user on the way (a page that failed, and the answer taken: go on).
+    if (const std::string told = MessagesSince(s.script, shown); !told.empty())
+        std::fprintf(stderr, "lyrano_recognize: the recognition said: %s\n", told.c_str());
 
     // The view's steps after recognition, which end in Save As when the preference asks for it.
     const std::size_t before = s.script.Records("MessageBox").size();
