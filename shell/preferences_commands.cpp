@@ -16,6 +16,7 @@
 #include "platform/cmdtarget.h"
 #include "platform/interaction.h"
 #include "score/score.h"
+#include "shell/associate_dlg.h"
 #include "shell/chord_dialogs.h"
 #include "shell/drum_dialogs.h"
 #include "shell/lyrano_app.h"
@@ -63,6 +64,11 @@ bool EditBracketing(StaffBracketList& groups) {
     return dialog.DoModal() == IDOK;
 }
 
+bool AssociateImages(std::vector<PageImageEntry>& records, int parts) {
+    CAssociateDlg dialog(records, parts, AfxGetMainWnd());
+    return dialog.DoModal() == IDOK;
+}
+
 int EditPreferences(IPropertiesOwner& settings, CWnd* owner) {
     CPropertySet* set = settings.GetPreferenceSet();
     return set ? static_cast<int>(EditInDialog(*set, owner, &RefreshActiveScore)) : IDCANCEL;
@@ -87,6 +93,7 @@ void CLyrano4App::InstallScoreViewDialogs() {
     dialogs->partLinking = &ly::RunPartLinking;
     dialogs->staffSpacing = &ly::RunStaffSpacing;
     dialogs->showImageInfo = &ShowImageInfo;
+    dialogs->associateImages = &AssociateImages;
     dialogs->textStyles = &EditTextStyles;
     dialogs->bracketing = &EditBracketing;
     InstallDrumDialogs(*dialogs);

@@ -230,6 +230,8 @@ void RegisterProgramPreferences(IPropertiesOwner& o) {
 
 void RegisterProgramSettingItems(IPropertiesOwner& o) {
     o.NewSettingSet();
+    // The Preview box of the image associations.
+    o.AddBoolItem(96, true, true);
     o.AddIntItem(146, true, 0);
     o.AddStringItem(147, true, "");
     o.AddDwordItem(160, true, 0);

@@ -130,7 +130,7 @@ TEST_F(PreferencesCommands, EveryGroupPageScreenshot) {
 
 // Both commands come from the menus; Program Preferences needs the program's preference set, and
 // of the other dialogs of the score view the installed hooks open Transpose, the staff-list
-// dialogs, Text Styles, Bracketing and the Guitar Chord Library only.
+// dialogs, Text Styles, Bracketing, the Guitar Chord Library and the image associations only.
 TEST_F(PreferencesCommands, BothCommandsAreInTheMenusAndEnabledOnlyWhenTheyCanWork) {
     // The score window's menu bar has both, the bar without a document Program Preferences.
     HMENU shown = ::GetMenu(frame->m_hWnd);
@@ -145,7 +145,8 @@ TEST_F(PreferencesCommands, BothCommandsAreInTheMenusAndEnabledOnlyWhenTheyCanWo
     EXPECT_EQ(lytest::CommandEnabled(*view, 32851), TRUE);
     for (UINT staffLists : {32819u, 32939u, 35025u, 33212u, 32945u, 149u})
         EXPECT_EQ(lytest::CommandEnabled(*view, staffLists), TRUE);
-    for (UINT other : {32814u, 32815u}) EXPECT_EQ(lytest::CommandEnabled(*view, other), FALSE) << other;
+    EXPECT_EQ(lytest::CommandEnabled(*view, 32814), TRUE);
+    EXPECT_EQ(lytest::CommandEnabled(*view, 32815), FALSE);
     CLyrano4App bare;
     EXPECT_EQ(lytest::CommandEnabled(bare, kProgramPreferences), FALSE);
     EXPECT_EQ(bare.OnProgramPreferences(), IDCANCEL);

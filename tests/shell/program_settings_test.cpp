@@ -112,7 +112,8 @@ std::vector<Row> PreferenceRows() {
 
 // The program settings, in the order of their table.
 std::vector<Row> SettingRows() {
-    std::vector<Row> rows = {I(146, 0),
+    std::vector<Row> rows = {B(96, true),
+                             I(146, 0),
                              S(147),
                              D(160, 0),
                              D(176, 0x400100),
