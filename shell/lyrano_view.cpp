@@ -7,18 +7,22 @@
 #include <vector>
 
 #include "dialogs/goto_dialog.h"
+#include "dialogs/system_manager_dialog.h"
 #include "drawing/hit_rects.h"
 #include "editing/palette_set.h"
 #include "layout/score_pages.h"
 #include "midi/model/midibase.h"
 #include "operations/properties.h"
 #include "operations/undo_list.h"
+#include "platform/files.h"
 #include "platform/gdi.h"
 #include "platform/input.h"
 #include "platform/interaction.h"
+#include "platform/paths.h"
 #include "platform/splitter.h"
 #include "score/layout_changes.h"
 #include "score/page_template.h"
+#include "score/part_images.h"
 #include "score/score.h"
 #include "score/score_clipboard.h"
 #include "shell/lyrano_app.h"
@@ -26,8 +30,10 @@
 #include "shell/main_frame.h"
 #include "shell/startup_hooks.h"
 #include "shell/status_bar.h"
+#include "shell/summary_after_recog_dlg.h"
 #include "shell/task_dlg.h"
 #include "shell/undo_redo_list.h"
+#include "shell/zoom_wnd.h"
 #include "symbols/note.h"
 
 IMPLEMENT_DYNCREATE(CLyrano4View, CScrollZoomView)
@@ -76,6 +82,8 @@ constexpr int kPageSizePane = 4;
 constexpr int kSaveAfterRecognition = 8250;
 constexpr int kUnifyAfterRecognition = 530;
 constexpr int kReportOpenImages = 3;
+constexpr int kShowRecognitionReport = 8249;
+constexpr UINT kSystemManager = 32819;
 
 // Page units of one centimetre and one inch.
 constexpr double kUnitsPerCm = 10.0 * ly::kUnitsPerMillimetre;
@@ -241,6 +249,13 @@ CLyrano4View::CLyrano4View() {
     });
     MapViewCommands();
     MapDialogCommands();
+    // The scan view window: shown or hidden, and its zoom.
+    MapCommand(CZoomWnd::kShowHideCommand, [this] { OnShowHideScanWindow(); });
+    MapCommandRange(CZoomWnd::kZoomNormalCommand, CZoomWnd::kZoom25Command,
+                    [this](UINT id) { OnScanWindowZoom(id); });
+    MapUpdateUIRange(CZoomWnd::kZoomNormalCommand, CZoomWnd::kShowHideCommand,
+                     [this](CCmdUI* ui) { OnUpdateScanWindow(ui); });
+    CZoomWnd::Get().EnsureCreated();
 }
 
 CLyrano4View::~CLyrano4View() {
@@ -283,6 +298,7 @@ void CLyrano4View::OnInitialUpdate() {
         UpdateAllViews(kHintPageImages);
     }
     OnUpdate(nullptr, kHintAll, nullptr);
+    CZoomWnd::Get().AddOwner(m_hWnd);
     SetTimer(kTimerMinute, 60000);
 }
 
@@ -355,6 +371,7 @@ void CLyrano4View::OnUpdate(CView*, LPARAM hint, CObject* hintObject) {
     Invalidate(FALSE);
     const int line = static_cast<int>(GetZoom() * 36);
     SetScrollSizes(extent.cx + client.Width() / 4, extent.cy + client.Height() / 4, line, line);
+    if (IsScanWindowVisible()) CZoomWnd::Get().Refresh(nullptr, 0, true);
 }
 
 void CLyrano4View::OnPlayHighlight(CObject* hintObject) {
@@ -635,7 +652,15 @@ double CLyrano4View::GetRulerUnitPixels() const {
     }
 }
 
-void CLyrano4View::OnDestroy() { CScrollZoomView::OnDestroy(); }
+void CLyrano4View::OnDestroy() {
+    HWND window = m_hWnd;
+    CScrollZoomView::OnDestroy();
+    CZoomWnd& scan = CZoomWnd::Get();
+    if (scan.RemoveOwner(window) == 0) {
+        scan.LoadImage(nullptr, 0);
+        scan.Refresh(nullptr, 0, true);
+    }
+}
 
 void CLyrano4View::OnTimer(UINT_PTR id) {
     CLyrano4Doc* doc = GetDocument();
@@ -679,7 +704,32 @@ void CLyrano4View::RunAfterRecognitionSteps() {
     doc->m_bReportShown = 1;
 }
 
-int CLyrano4View::ShowRecognitionReport() { return 0; }
+int CLyrano4View::ShowRecognitionReport() {
+    CLyrano4Doc* doc = GetDocument();
+    if (!doc || !g_pApp || !g_pApp->GetPreferenceBool(kShowRecognitionReport)) return 0;
+    CSummaryAfterRecogDlg dialog(this);
+    dialog.SetStatistics(doc->m_statistics);
+    const int result = static_cast<int>(dialog.DoModal());
+    if (result == CSummaryAfterRecogDlg::kOpenImageEditor) {
+        std::vector<PageImageEntry> images;
+        if (CScore* score = GetScore()) score->RefreshPageBitmaps(images);
+        std::string previous;
+        for (const PageImageEntry& image : images) {
+            if (image.path.empty() || image.path == previous) continue;
+            previous = image.path;
+            // Only the page images that are there; a PDF file is never converted unasked.
+            if (!ly::FileExists(image.path) || ly::EqualsNoCase(ly::GetExtension(image.path), "pdf"))
+                continue;
+            if (g_pApp->m_pImageTemplate)
+                g_pApp->m_pImageTemplate->OpenDocumentFile(image.path.c_str(), TRUE);
+        }
+    } else if (result == CSummaryAfterRecogDlg::kOpenSuperSystem) {
+        CEMFSystemDlg::s_openInSuperMode = true;
+        SendMessage(WM_COMMAND, kSystemManager);
+    }
+    if (dialog.m_bDoNotShowAgain) g_pApp->SetPreferenceBool(kShowRecognitionReport, false);
+    return result;
+}
 void CLyrano4View::UnifySignaturesAfterRecognition() {
     if (!m_pEditor || !g_pApp || !g_pApp->GetPreferenceBool(kUnifyAfterRecognition)) return;
     m_pEditor->UnifySignatures();

@@ -213,8 +213,13 @@ protected:
     void OnDrawItem(int ctlId, LPDRAWITEMSTRUCT dis) override;
     // Horizontal 0, Vertical 1, Facing 2 or Long View 3.
     void ChooseLayoutMode(int mode);
-    // The scan view window is not there yet.
-    bool IsScanWindowVisible() const { return false; }
+    // The scan view window is shown.
+    bool IsScanWindowVisible() const;
+    // 288: the scan view window shown (the frame's upper row goes) or hidden (the frame split
+    // again); 285-287: its zoom chosen, and the window shown.
+    void OnShowHideScanWindow();
+    void OnScanWindowZoom(UINT id);
+    void OnUpdateScanWindow(CCmdUI* ui);
     // The graphical controllers' display (0-3); the tools step aside while a graph is edited.
     void SetControllerDisplay(int display);
     // Velocity (1) or tempo (2): shown in the line view, or hidden when it already is.
@@ -283,9 +288,13 @@ protected:
     virtual void EditorRButtonDown(const ScaledSize& point, UINT flags);
     virtual void EditorRButtonUp(const ScaledSize& point);
     virtual bool EditorMouseMove(const ScaledSize& point, UINT flags);
-    // The scan view window: this view becomes its first owner; it follows POINT. Not there yet.
-    void PromoteScanOwner() {}
-    void TrackScanWindow(const ScaledSize& point) { (void)point; }
+    // The scan view window: this view becomes its first owner; it follows POINT.
+    void PromoteScanOwner();
+    void TrackScanWindow(const ScaledSize& point);
+    // The scan view window's background (kEraseMessage) and painting (kPaintMessage): nonzero
+    // when this view took them.
+    LRESULT OnScanWindowErase(CDC* dc);
+    LRESULT OnScanWindowPaint(CDC* dc, int value);
     // Shift held: the tools step aside for a temporary nudge.
     void StartShiftNudge();
     // The band goes; with DROPSELECTION the selection and its highlight go too.

@@ -12,6 +12,7 @@
 #include "shell/lyrano_doc.h"
 #include "shell/lyrano_view.h"
 #include "shell/main_frame.h"
+#include "shell/zoom_wnd.h"
 
 namespace {
 constexpr UINT kPdfPrinterMissing = 61490;
@@ -85,6 +86,8 @@ void CLyrano4View::ShowScanWindowAfterLayout() {
     if (m_pFullPage) {
         m_pFullPage->upperPaneHeight = 0;
         m_pFullPage->showScanWindow = 1;
+    } else if (!IsScanWindowVisible()) {
+        OnShowHideScanWindow();
     }
 }
 
@@ -141,12 +144,21 @@ void CLyrano4View::OnMainView() {
         // The split comes later (posted): the pane is scrolled there again once it is made.
         PostMessage(kScrollBackMessage, static_cast<WPARAM>(m_pFullPage->scrollX),
                     static_cast<LPARAM>(m_pFullPage->scrollY));
+        if (m_pFullPage->showScanWindow && !IsScanWindowVisible()) OnShowHideScanWindow();
     }
     m_pFullPage.reset();
     OnActivateView(TRUE, this, nullptr);
 }
 
 BOOL CLyrano4View::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+    if (message == CZoomWnd::kEraseMessage || message == CZoomWnd::kPaintMessage) {
+        auto* dc = reinterpret_cast<CDC*>(wParam);
+        const LRESULT answer = message == CZoomWnd::kEraseMessage
+                                   ? OnScanWindowErase(dc)
+                                   : OnScanWindowPaint(dc, static_cast<int>(lParam));
+        if (result) *result = answer;
+        return TRUE;
+    }
     if (message != kScrollBackMessage) return CScrollZoomView::OnWndMsg(message, wParam, lParam, result);
     ScrollToPosition(static_cast<int>(wParam), static_cast<int>(lParam));
     if (result) *result = 0;

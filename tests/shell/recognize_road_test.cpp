@@ -84,6 +84,8 @@ TEST_F(RecognizeRoad, ARealPageBecomesAScoreThatIsSavedReopenedAndPrintedScreens
     view->UpdateWindow();
     EXPECT_TRUE(lytest::SaveViewPicture(*view, CSize(980, 1040),
                                         (lytest::OutputDir() / "recognized_page.png").string()));
+    // Back to the main view: the full-page view's tools are the program's, not the document's.
+    Command(kMainView);
 
     const std::string saved = (dir / "Piano Page.enf").string();
     ASSERT_TRUE(doc->OnSaveDocument(saved.c_str()));
