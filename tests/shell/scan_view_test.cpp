@@ -240,6 +240,23 @@ TEST_F(ScanSession, TheScanFollowsTheMouseFromBarToBarScreenshot) {
     EXPECT_EQ(zoom.GetImagePath(), "");
     EXPECT_EQ(zoom.GetPage().GetImage(), nullptr);
 
+    // A second score window takes the scan window when it opens; the mouse back over the
+    // recognised score makes that one paint it again.
+    CLyrano4Doc* other = OpenMadeScore("Other.enf", 1);
+    ASSERT_NE(other, nullptr);
+    CLyrano4View* otherView = FirstView(other);
+    ASSERT_NE(otherView, nullptr);
+    EXPECT_EQ(zoom.GetFirstLiveOwner(), otherView->m_hWnd);
+    const CPoint back = s.PointInBar(0, s.BarX(0, 8), insertion_session::kMiddleLine);
+    view->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(back.x, back.y));
+    ly::PumpMessages();
+    zoom.UpdateWindow();
+    EXPECT_EQ(zoom.GetFirstLiveOwner(), view->m_hWnd);
+    EXPECT_EQ(zoom.GetImagePath(), tif);
+    other->OnCloseDocument();
+    ly::PumpMessages();
+    EXPECT_EQ(zoom.GetFirstLiveOwner(), view->m_hWnd);
+
     // Closed from its caption with a score view open: hidden, and the frame split again.
     zoom.SendMessage(WM_CLOSE);
     ly::PumpMessages();
