@@ -18,7 +18,7 @@ PACKAGES=(
   # other programs that read the MIDI and MusicXML files lyrano writes (tests, benchmark comparison)
   python3-mido midicsv libxml2-utils musescore3
   # scanning and CD writing
-  libsane-dev sane-utils libburn-dev
+  libsane-dev libsane1 sane-utils libburn-dev
   # headless display
   xvfb xauth x11-apps xdotool
 )

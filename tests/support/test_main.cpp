@@ -42,6 +42,10 @@ TEST(TestIsolation, ProgramStartsWithPrivateFoldersAndAMemoryProfile) {
 
 }  // namespace
 
+// SANE's test backend loses its reader's buffer when a scan is cancelled in the middle; that
+// memory is the backend's own.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libsane-test.so\n"; }
+
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     ly::InitTestApplication(argc, argv);
