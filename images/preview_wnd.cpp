@@ -290,4 +290,5 @@ void CPreviewWnd::OnPaint() {
         dc.Rectangle(thumbX_, thumbY_, thumbX_ + thumbWidth_, thumbY_ + thumbHeight_);
         dc.SetROP2(oldRop);
     }
+    DrawFrameRect(&dc);
 }

@@ -554,10 +554,16 @@ int TwainNegotiatePixelType(std::uint32_t mask) {
 bool TwainSetFrame(const TwainFrame& frame) {
     if (S().state != 4) return Result(TWRC_FAILURE, TWCC_SEQERROR);
     ly::ScannerDevice& d = *S().device;
-    const bool set = d.SetNumber("tl-x", frame.left * kMillimetresPerInch) &&
-                     d.SetNumber("tl-y", frame.top * kMillimetresPerInch) &&
-                     d.SetNumber("br-x", frame.right * kMillimetresPerInch) &&
-                     d.SetNumber("br-y", frame.bottom * kMillimetresPerInch);
+    // A frame beyond the device's area stops at its edges, as a source does.
+    auto send = [&](const char* option, double inches) {
+        double mm = inches * kMillimetresPerInch;
+        ly::ScanConstraint range;
+        if (d.GetConstraint(option, &range) && range.kind == ly::ScanConstraint::kRange)
+            mm = std::clamp(mm, range.minimum, range.maximum);
+        return d.SetNumber(option, mm);
+    };
+    const bool set = send("tl-x", frame.left) && send("tl-y", frame.top) && send("br-x", frame.right) &&
+                     send("br-y", frame.bottom);
     return Result(set ? TWRC_SUCCESS : TWRC_FAILURE, TWCC_BADVALUE);
 }
 

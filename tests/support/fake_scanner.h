@@ -41,6 +41,9 @@ struct FakeScannerState {
     bool emptyImage = false;
     long deliveredBytes = -1;  // -1: all
     int inkEvery = 0;          // a black row every so many rows (0: white page)
+    // Or which pixels are ink (inside a tenth of margin left and right), by row, byte of the row
+    // and resolution.
+    std::function<bool(long row, long column, double dpi)> inkRow;
     int opened = 0;
     int open = 0;
     int starts = 0;
@@ -105,7 +108,10 @@ public:
         *got = static_cast<int>(std::min<long>(left_, size));
         for (int i = 0; i < *got; ++i, ++at_) {
             const long row = format_.bytesPerLine ? at_ / format_.bytesPerLine : 0;
-            const bool ink = s_.inkEvery && row % s_.inkEvery == 0;
+            const long column = format_.bytesPerLine ? at_ % format_.bytesPerLine : 0;
+            const bool margin = column < format_.bytesPerLine / 10 || column >= format_.bytesPerLine * 9 / 10;
+            const bool ink = s_.inkRow ? !margin && s_.inkRow(row, column, s_.numbers["resolution"])
+                                       : s_.inkEvery && row % s_.inkEvery == 0;
             // One bit: set is black; grey: 0 is black.
             buffer[i] = format_.depth == 1 ? (ink ? 0xFF : 0x00) : (ink ? 0x00 : 0xFF);
         }
