@@ -9,6 +9,7 @@
 #include "editing/palette_set.h"
 #include "editing/score_view_dialogs.h"
 #include "images/image_files.h"
+#include "images/scan_acquire.h"
 #include "interchange/niff/niff_score_importer.h"
 #include "layout/page_flow.h"
 #include "midi/model/clipboard.h"
@@ -111,6 +112,7 @@ CLyrano4App::CLyrano4App()
     MapCommand(kRecognize, [this] { OnRecognize(); });
     MapUpdateUI(kRecognize, [this](CCmdUI* ui) { ui->Enable(m_pScoreTemplate != nullptr); });
     MapPreferenceCommands();
+    MapScanCommands();
 }
 
 CLyrano4App::~CLyrano4App() {

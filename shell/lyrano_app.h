@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 
+#include "images/image_handles.h"
 #include "operations/properties.h"
 #include "platform/dynlib.h"
 #include "platform/winapp.h"
@@ -112,6 +113,22 @@ public:
     // The plug-in's callback: writes the score at SCOREPATH (an open one, or opened for this and
     // closed again) as a format 1 MIDI file at MIDIPATH; 1 when the file was written.
     static int CdWriterExportCallback(const char* scorePath, const char* midiPath);
+    // Scanning (scan_commands.cpp). File > Acquire (32867): the scan dialog, or the scanner's
+    // own interface page by page (setting 208 bit 0x8), then what to do with the pages; File >
+    // Select Scanner (32868); the two interface choices (32949 ours, 32950 the scanner's).
+    static constexpr UINT kAcquire = 32867;
+    static constexpr UINT kSelectScanner = 32868;
+    static constexpr UINT kOwnScanInterface = 32949;
+    static constexpr UINT kScannerInterface = 32950;
+    void OnAcquire();
+    void ScanWithScannerInterface(ly::ImageHandle* pages, int& count);
+    // The ways to dispose of scanned pages; each empties PAGES (COUNT becomes 0) and answers 1,
+    // except that saving answers 0 (and keeps the pages) without pages or when its dialog is
+    // cancelled. Saving writes one TIFF file (".TIF") and, with RECOGNIZE, recognises it into a
+    // new score.
+    int SaveScannedPagesAndRecognize(ly::ImageHandle* pages, int& count, bool recognize);
+    int OpenScannedPagesAsImage(ly::ImageHandle* pages, int& count);
+    int DiscardScannedPages(ly::ImageHandle* pages, int& count);
     // File > Recognize: a new score document recognised from page images.
     void OnRecognize();
     // Edit > Program Preferences (35023): the preferences dialog on the program's preference set;
@@ -167,6 +184,7 @@ public:
 
 private:
     void MapPreferenceCommands();
+    void MapScanCommands();
     int RequestOnMainThread(UINT message, WPARAM wParam, LPARAM lParam);
     std::mutex m_mainThreadRequest;
 
@@ -174,6 +192,11 @@ private:
     BOOL HandleCommandLine();
     void CountStart();
 };
+
+// The resolution to advise for a page scanned (with the scanner's own interface) at RESOLUTION
+// whose staff lines are SPACING pixels apart: 0 unless the spacing is known and more than 4
+// pixels off 23; else RESOLUTION x 23 / SPACING within 150 ... 600.
+int ScanAdviceResolution(int resolution, int spacing);
 
 // The application object (set at start-up; its IPropertiesOwner base is the program settings).
 extern CLyrano4App* g_pApp;

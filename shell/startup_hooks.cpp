@@ -9,13 +9,6 @@ namespace {
 CString g_rememberedChordName;
 }  // namespace
 
-bool IsTwainInstalled() {
-    HMODULE twain = ::LoadLibrary("TWAIN_32.DLL");
-    if (!twain) return false;
-    ::FreeLibrary(twain);
-    return true;
-}
-
 void SetRememberedGuitarChordName(const CString& name) { g_rememberedChordName = name; }
 CString GetRememberedGuitarChordName() { return g_rememberedChordName; }
 

@@ -13,8 +13,6 @@ class CHint;
 class CMidi;
 class CView;
 
-// Whether a scanner library ("TWAIN_32.DLL") can be loaded.
-bool IsTwainInstalled();
 // The name of the guitar-chord tool's remembered chord ("undefined": none chosen yet).
 void SetRememberedGuitarChordName(const CString& name);
 CString GetRememberedGuitarChordName();
