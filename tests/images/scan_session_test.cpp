@@ -292,6 +292,27 @@ TEST(ScanAcquisition, AGreyFeederScanIsWrittenAsABlackAndWhiteGroup4Page) {
     ly::FreeImageHandle(&page);
 }
 
+// Select Source lists the devices; the one picked is opened by the next scans.
+TEST(TwainSession, TheSourcePickedInSelectSourceIsOpenedNext) {
+    lytest::FakeScanner scanner;
+    scanner.state.devices = {{"fake:0", "Fake", "Flatbed"}, {"fake:1", "Fake", "Sheetfed"}};
+    SessionGuard guard;
+    ly::ScriptedInteractions script;
+    script.QueueDialog(ly::DialogAnswer(20790).Select(1000, 1).Press(IDOK));
+    ASSERT_TRUE(TWAIN_SelectImageSource(nullptr));
+    EXPECT_EQ(TwainGetDefaultSource(), "fake:1");
+    EXPECT_EQ(TwainGetState(), 1);
+    const auto shown = script.Records("Dialog");
+    ASSERT_EQ(shown.size(), 1u);
+    ASSERT_EQ(ScanOpenSession(nullptr, true), 0);
+    ScanCloseSession();
+    EXPECT_EQ(scanner.state.log.front(), "open fake:1");
+    // Cancel keeps the choice.
+    script.QueueDialog(ly::DialogAnswer(20790).Press(IDCANCEL));
+    EXPECT_FALSE(TWAIN_SelectImageSource(nullptr));
+    EXPECT_EQ(TwainGetDefaultSource(), "fake:1");
+}
+
 TEST(ScanAcquisition, TheScannerLibraryCountsAsInstalledWhenItLoads) {
     lytest::FakeScanner scanner;
     EXPECT_TRUE(IsTwainInstalled());

@@ -8,6 +8,7 @@
 
 #include "dialogs/scan_dialog.h"
 #include "images/image_files.h"
+#include "images/scan_acquire.h"
 #include "images/twain_session.h"
 #include "platform/desktop.h"
 #include "shell/image_doc.h"
@@ -113,9 +114,9 @@ TEST_F(ScanCommands, TheScannersOwnInterfaceScansWithSanesTestBackend) {
     lytest::SaneTestBackend backend;
     Command(CLyrano4App::kScannerInterface);
     EXPECT_EQ(app.GetSettingDword(208) & 0x8, 0x8u);
-    script.Queue("CheckedMessageBox", IDNO);
-    script.Queue("CheckedMessageBox", IDNO);
-    script.Queue("CheckedMessageBox", IDNO);
+    for (int i = 0; i < 3; ++i) script.Queue("CheckedMessageBox", IDNO);
+    // 3 x 4 inches.
+    AddScanFrame(0, 0, 3, 4);
     script.QueueDialog(ly::DialogAnswer(CPostScanUIDlg::kTemplate).Press(CPostScanUIDlg::kOpenPages));
     Command(CLyrano4App::kAcquire);
     script.QueueDialog(ly::DialogAnswer(CPostScanUIDlg::kTemplate).Press(CPostScanUIDlg::kNextPage));
@@ -125,13 +126,14 @@ TEST_F(ScanCommands, TheScannersOwnInterfaceScansWithSanesTestBackend) {
     ASSERT_EQ(docs.size(), 2u);
     for (int i = 0; i < 2; ++i) {
         ASSERT_EQ(docs[std::size_t(i)]->GetPageCount(), i + 1);
-        const ly::RasterImage* page = docs[std::size_t(i)]->GetPage(0);
+        const ly::RasterImage* page = docs[std::size_t(i)]->GetPage(i);
         EXPECT_EQ(ly::GetImageBitCount(page), 1);
-        // The test device's own area, 80 x 100 mm, at 300 dpi.
-        EXPECT_NEAR(ly::GetImageWidth(page), 945, 1);
-        EXPECT_NEAR(ly::GetImageHeight(page), 1181, 1);
         EXPECT_NEAR(ly::PelsPerMetreToDpi(ly::GetImageHeader(page)->biYPelsPerMeter), 300, 0.5);
     }
+    // The frame asked for, in whole millimetres on the device, cropped back to 3 x 4 inches (within
+    // the device's own rounding of its pixel count, a few pixels).
+    EXPECT_NEAR(ly::GetImageWidth(docs[0]->GetPage(0)), 900, 5);
+    EXPECT_NEAR(ly::GetImageHeight(docs[0]->GetPage(0)), 1200, 5);
     Command(CLyrano4App::kOwnScanInterface);
     EXPECT_EQ(app.GetSettingDword(208) & 0x8, 0u);
 }

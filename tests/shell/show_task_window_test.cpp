@@ -58,11 +58,18 @@ TEST_F(ShowTaskWindow, RunsTheTaskWindowModallyAndItsCommandsAreHarmlessUntilHan
 
     // The buttons' commands that nothing handles yet pass without effect.
     HWND hwnd = frame->m_hWnd;
-    for (UINT command : {63529u, 32914u, 32867u, 32863u, 63530u, 32913u, 63528u})
+    for (UINT command : {63529u, 32914u, 32863u, 63530u, 32913u, 63528u})
         frame->PostMessage(WM_COMMAND, command, 0);
     ly::PumpMessages();
     EXPECT_TRUE(::IsWindow(hwnd));
     EXPECT_TRUE(script.Records("MessageBox").empty());
+    // Scan Music opens the Scan dialog.
+    const std::size_t dialogs = script.Records("Dialog").size();
+    script.QueueDialog(ly::DialogAnswer(130).Press(IDCANCEL));
+    frame->PostMessage(WM_COMMAND, 32867u, 0);
+    ly::PumpMessages();
+    EXPECT_EQ(script.Records("Dialog").size(), dialogs + 1);
+    EXPECT_TRUE(::IsWindow(hwnd));
 }
 
 }  // namespace

@@ -139,6 +139,7 @@ public:
         for (const auto& d : s_.devices)
             if (d.name == name) {
                 ++s_.opened;
+                s_.log.push_back("open " + name);
                 return std::make_unique<FakeScannerDevice>(s_);
             }
         return nullptr;
