@@ -487,11 +487,9 @@ void CScanDlg::CancelBatch() {
 void CScanDlg::ScanFeeder() {
     EnableButtons(false);
     SetStatus(IDS_SCANNING_FEEDER);
-    std::string path = ly::GetTempFolder();
-    if (path.empty() || path.back() != '/') path += '/';
-    path += "~scantmp.tif";
-    ly::DeleteFile(path);
-    const int rc = ScanAdfPages(ScannerWindow(), path.c_str(), false, true);
+    // A file of its own in the temporary folder, which others share.
+    const std::string path = ly::CreateTempFile("~scantmp", ".tif");
+    const int rc = path.empty() ? -1 : ScanAdfPages(ScannerWindow(), path.c_str(), false, true);
     SetStatus(0);
     if (rc != 0) {
         Box(IDS_NOT_READY_MULTIPAGE);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 
 #include "images/scan_acquire.h"
@@ -192,6 +193,28 @@ TEST(ScanDialog, AScannerThatIsNotReadyOffersRetryAndCancel) {
     EXPECT_EQ(boxes[0].type & 0xF, static_cast<UINT>(MB_RETRYCANCEL));
     EXPECT_EQ(dialog.GetPagesHeld(), 0);
     EXPECT_EQ(TwainGetState(), 1);
+}
+
+// The document feeder: the page goes through a TIFF file of the dialog's own in the temporary
+// folder, which is gone afterwards; the dialog ends with OK.
+TEST(ScanDialog, TheFeederLoadsItsPageThroughAPrivateTiffFile) {
+    ScanSettings settings(0);
+    settings.owner.SetSettingInt(213, 1);
+    lytest::FakeScanner scanner;
+    SmallFlatbed(scanner.state, [](long row, long column, double) { return Staves(row, column, 23); });
+    lytest::TempDir temp;
+    lytest::ScopedEnv tmpdir("TMPDIR", temp.path().c_str());
+    ly::ScriptedInteractions script;
+    script.QueueDialog(ly::DialogAnswer(CScanDlg::kTemplate).Press(CScanDlg::kScanButton));
+    CScanDlg dialog;
+    ASSERT_EQ(dialog.DoModal(), IDOK);
+    ly::ImageHandle pages[CScanDlg::kMaxPages] = {};
+    ASSERT_EQ(dialog.TakePages(pages), 1);
+    EXPECT_EQ(ly::GetImageBitCount(*pages[0]), 1);
+    EXPECT_EQ(ly::GetImageWidth(*pages[0]), 827);
+    ly::FreeImageHandle(&pages[0]);
+    EXPECT_TRUE(std::filesystem::is_empty(temp.path()));
+    EXPECT_TRUE(script.Records("MessageBox").empty());
 }
 
 TEST(ScanDialog, FortyPagesAreRefusedAndDefaultSetsTheUsualChoices) {
