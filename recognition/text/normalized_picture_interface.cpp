@@ -1,0 +1,40 @@
+#include "recognition/text/normalized_picture_interface.h"
+
+#include <algorithm>
+
+CNormalizedPictureInterface::CNormalizedPictureInterface() { std::fill(grid_, grid_ + kSide * kSide, 0); }
+
+int CNormalizedPictureInterface::GetPixel(int x, int y) const {
+    if (!normalized_) return RawPixel(x, y);
+    if (x < 0 || x >= kSide || y < 0 || y >= kSide) return -1;
+    return grid_[x * kSide + y];
+}
+
+bool CNormalizedPictureInterface::Renormalize() {
+    Normalize();
+    return true;
+}
+
+void CNormalizedPictureInterface::SetImage(const CImage* image, int) {
+    image_ = image;
+    imageWidth_ = image ? image->GetWidth() : 0;
+    imageHeight_ = image ? image->GetHeight() : 0;
+    left_ = 0;
+    top_ = 0;
+    right_ = imageWidth_ - 1;
+    bottom_ = imageHeight_ - 1;
+    Normalize();
+}
+
+void CNormalizedPictureInterface::Normalize() {
+    const int w = std::max(1, right_ - left_), h = std::max(1, bottom_ - top_);
+    int rows[kSide], columns[kSide];
+    for (int i = 0; i < kSide; ++i) {
+        rows[i] = RoundByDigits(i * (h * 0.015625));
+        columns[i] = RoundByDigits(i * (w * 0.015625));
+    }
+    for (int j = 0; j < kSide; ++j) {
+        const int x = left_ + columns[j];
+        for (int i = 0; i < kSide; ++i) grid_[j * kSide + i] = CountsAsInk(x, top_ + rows[i]) ? 1 : 0;
+    }
+}

@@ -1,0 +1,32 @@
+#pragma once
+// For every ink pixel of a picture, the lengths of its vertical, horizontal, falling-diagonal
+// (x + 1, y + 1) and rising-diagonal (x + 1, y - 1) runs, and the direction of the longest
+// (1 vertical, 2 horizontal, 3 falling, 4 rising; ties in that order; 0 on background).
+#include <vector>
+
+#include "recognition/text/picture_interface.h"
+
+class CStrokeDirectionMap {
+public:
+    enum Direction { kVertical = 0, kHorizontal = 1, kFalling = 2, kRising = 3 };
+
+    void Bind(const CPictureInterface& picture);
+    void Clear();
+
+    int GetWidth() const { return width_; }
+    int GetHeight() const { return height_; }
+    int Label(int x, int y) const { return labels_[y * width_ + x]; }
+    int RunLength(int direction, int x, int y) const { return runs_[direction][y * width_ + x]; }
+    int Longest(int direction) const { return longest_[direction]; }
+
+private:
+    // Gives every ink pixel of the runs along (dx, dy) from (x, y) its run's length.
+    void Walk(const std::vector<signed char>& ink, int direction, int x, int y, int dx, int dy);
+
+    int width_ = 0;
+    int height_ = 0;
+    std::vector<int> labels_;
+    std::vector<int> runs_[4];
+    int longest_[4] = {0, 0, 0, 0};
+    const CPictureInterface* picture_ = nullptr;
+};
