@@ -100,6 +100,8 @@ TEST(LinearTwoClass, MissingInputsTakeTheirMeanAndTheThresholdIsClassTwo) {
 
 TEST(ItalicClassifier, EveryInputMissingGivesTheMeansPlusTheConstant) {
     LinearTwoClassTable table = DefaultTextTables().italic;
+    table.scale.assign(kItalicInputs, 0);
+    table.offset.assign(kItalicInputs, 0);
     double expected = 0.6070705549545742;
     for (int j = 0; j < kItalicInputs; ++j) {
         table.mean[j] = 0.001 * j;
