@@ -4,13 +4,14 @@
 
 void CGlyphFeatures::Bind() {
     if (!picture_) return;
-    const CPictureInterface& p = *picture_;
+    // the picture's pixels read once for every profile
+    const GlyphPixels p = GlyphPixels::Of(*picture_);
     columnInk_.BuildColumns(p, 4);
     rowInk_.BuildRows(p, 4);
-    top_.BuildTop(p, 8);
-    bottom_.BuildBottom(p, 8);
-    left_.BuildLeft(p, 8);
-    right_.BuildRight(p, 8);
+    top_.Build(p, 8, true, false);
+    bottom_.Build(p, 8, true, true);
+    left_.Build(p, 8, false, false);
+    right_.Build(p, 8, false, true);
     directions_.Bind(p);
     rowRuns_.BuildRows(p);
     columnRuns_.BuildColumns(p);
@@ -39,22 +40,29 @@ void CGlyphFeatures::Extract(int count, CVector* features, int* width, int* heig
     // 5-68: the mean run length of each direction per zone (x zone outer)
     const int zw = w / 4, zh = h / 4;
     if (zw > 0 && zh > 0) {
+        // one pass over the pixels: run sums per zone, label counts per band of rows and of columns
+        long zoneSums[4][4][4] = {};  // [x zone][y zone][direction]
+        int rowBands[4][5] = {}, columnBands[4][5] = {};
+        for (int y = 0; y < h; ++y) {
+            const int zy = y / zh;
+            for (int x = 0; x < w; ++x) {
+                const int zx = x / zw, label = m.Label(x, y);
+                if (zy < 4) ++rowBands[zy][label];
+                if (zx < 4) ++columnBands[zx][label];
+                if (zx < 4 && zy < 4 && label)
+                    for (int d = 0; d < 4; ++d) zoneSums[zx][zy][d] += m.RunLength(d, x, y);
+            }
+        }
+        // 5-68: the mean run length of each direction per zone (x zone outer)
         for (int zx = 0; zx < 4; ++zx)
             for (int zy = 0; zy < 4; ++zy)
-                for (int d = 0; d < 4; ++d) {
-                    long sum = 0;
-                    for (int y = zy * zh; y < (zy + 1) * zh; ++y)
-                        for (int x = zx * zw; x < (zx + 1) * zw; ++x) sum += m.RunLength(d, x, y);
-                    f[5 + 16 * zx + 4 * zy + d] = RoundByDigits(static_cast<double>(sum) / (zw * zh));
-                }
+                for (int d = 0; d < 4; ++d)
+                    f[5 + 16 * zx + 4 * zy + d] =
+                        RoundByDigits(static_cast<double>(zoneSums[zx][zy][d]) / (zw * zh));
         // 69-84 rows, 85-100 columns: the share of each direction's label per band, in percent
         for (int vertical = 0; vertical < 2; ++vertical)
             for (int band = 0; band < 4; ++band) {
-                int counts[5] = {};
-                const int bw = vertical ? zw : w, bh = vertical ? h : zh;
-                const int x0 = vertical ? band * zw : 0, y0 = vertical ? 0 : band * zh;
-                for (int y = y0; y < y0 + bh; ++y)
-                    for (int x = x0; x < x0 + bw; ++x) ++counts[m.Label(x, y)];
+                const int* counts = vertical ? columnBands[band] : rowBands[band];
                 const int labelled = counts[1] + counts[2] + counts[3] + counts[4];
                 for (int d = 0; d < 4; ++d)
                     f[(vertical ? 85 : 69) + 4 * band + d] =
@@ -73,7 +81,7 @@ void CGlyphFeatures::Extract(int count, CVector* features, int* width, int* heig
     for (int i = 0; i < std::min(16, columnInk_.GetCount()); ++i) f[151 + i] = columnInk_.GetAt(i);
     for (int i = 0; i < std::min(16, rowInk_.GetCount()); ++i) f[167 + i] = rowInk_.GetAt(i);
 
-    const int n = std::min({count, kFeatureCount, features->GetSize()});
+    const int n = std::min({count, featureCount_, features->GetSize()});
     for (int i = 0; i < n; ++i) features->Set(i, f[i]);
     if (width) *width = rawWidth;
     if (height) *height = rawHeight;

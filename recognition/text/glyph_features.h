@@ -34,7 +34,7 @@ private:
     CRunCountProfile rowRuns_;
     CRunCountProfile columnRuns_;
     CZoneDensityGrid zones_;
-    int counters_[8] = {};  // kept zero, read by no feature
+    [[maybe_unused]] int counters_[8] = {};  // kept zero, read by no feature
     int gridSize_ = 4;
     int featureCount_ = kFeatureCount;
 };

@@ -1,6 +1,7 @@
 #include "recognition/text/normalized_picture_interface.h"
 
 #include <algorithm>
+#include <cstdint>
 
 CNormalizedPictureInterface::CNormalizedPictureInterface() { std::fill(grid_, grid_ + kSide * kSide, 0); }
 
@@ -33,8 +34,16 @@ void CNormalizedPictureInterface::Normalize() {
         rows[i] = RoundByDigits(i * (h * 0.015625));
         columns[i] = RoundByDigits(i * (w * 0.015625));
     }
+    // the image's rows looked up once; a position without an image row counts as ink
+    const std::uint8_t* row[kSide];
+    for (int i = 0; i < kSide; ++i) {
+        const int y = top_ + rows[i];
+        row[i] = image_ && y >= 0 && y <= bottom_ && y < imageHeight_ ? image_->RowPointer(y) : nullptr;
+    }
     for (int j = 0; j < kSide; ++j) {
         const int x = left_ + columns[j];
-        for (int i = 0; i < kSide; ++i) grid_[j * kSide + i] = CountsAsInk(x, top_ + rows[i]) ? 1 : 0;
+        const bool inside = x >= 0 && x <= right_ && x < imageWidth_;
+        for (int i = 0; i < kSide; ++i)
+            grid_[j * kSide + i] = !inside || !row[i] || ((row[i][x >> 3] >> (7 - (x & 7))) & 1) ? 1 : 0;
     }
 }

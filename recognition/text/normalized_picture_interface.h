@@ -21,6 +21,8 @@ public:
     bool IsNormalized() const { return normalized_; }
     // Resamples the window into the grid.
     void Normalize();
+    // The grid, cell [x * 64 + y].
+    const int* Grid() const { return grid_; }
 
 private:
     int grid_[kSide * kSide];  // [x * 64 + y]

@@ -2,15 +2,17 @@
 // For every ink pixel of a picture, the lengths of its vertical, horizontal, falling-diagonal
 // (x + 1, y + 1) and rising-diagonal (x + 1, y - 1) runs, and the direction of the longest
 // (1 vertical, 2 horizontal, 3 falling, 4 rising; ties in that order; 0 on background).
+#include <cstdint>
 #include <vector>
 
-#include "recognition/text/picture_interface.h"
+#include "recognition/text/glyph_profiles.h"
 
 class CStrokeDirectionMap {
 public:
     enum Direction { kVertical = 0, kHorizontal = 1, kFalling = 2, kRising = 3 };
 
     void Bind(const CPictureInterface& picture);
+    void Bind(const GlyphPixels& pixels);
     void Clear();
 
     int GetWidth() const { return width_; }
@@ -22,11 +24,12 @@ public:
 private:
     // Gives every ink pixel of the runs along (dx, dy) from (x, y) its run's length.
     void Walk(const std::vector<signed char>& ink, int direction, int x, int y, int dx, int dy);
+    std::vector<signed char> ink_;
 
     int width_ = 0;
     int height_ = 0;
-    std::vector<int> labels_;
-    std::vector<int> runs_[4];
+    std::vector<std::uint8_t> labels_;
+    std::vector<std::uint16_t> runs_[4];  // a run is at most as long as the picture's side
     int longest_[4] = {0, 0, 0, 0};
     const CPictureInterface* picture_ = nullptr;
 };

@@ -3,11 +3,12 @@
 // Pixels beyond the last full zone are not counted.
 #include <vector>
 
-#include "recognition/text/picture_interface.h"
+#include "recognition/text/glyph_profiles.h"
 
 class CZoneDensityGrid {
 public:
-    void Compute(const CPictureInterface& picture, int n);
+    void Compute(const CPictureInterface& picture, int n) { Compute(GlyphPixels::Of(picture), n); }
+    void Compute(const GlyphPixels& pixels, int n);
     double At(int index) const { return index < static_cast<int>(values_.size()) ? values_[index] : 0.0; }
     int GetSide() const { return side_; }
 
