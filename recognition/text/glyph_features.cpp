@@ -1,6 +1,8 @@
 #include "recognition/text/glyph_features.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <vector>
 
 void CGlyphFeatures::Bind() {
     if (!picture_) return;
@@ -43,14 +45,23 @@ void CGlyphFeatures::Extract(int count, CVector* features, int* width, int* heig
         // one pass over the pixels: run sums per zone, label counts per band of rows and of columns
         long zoneSums[4][4][4] = {};  // [x zone][y zone][direction]
         int rowBands[4][5] = {}, columnBands[4][5] = {};
+        std::vector<int> zoneOf(w);
+        for (int x = 0; x < w; ++x) zoneOf[x] = x / zw;
+        const std::uint8_t* labels = m.Labels();
+        const std::uint16_t* runs[4] = {m.Runs(0), m.Runs(1), m.Runs(2), m.Runs(3)};
         for (int y = 0; y < h; ++y) {
             const int zy = y / zh;
-            for (int x = 0; x < w; ++x) {
-                const int zx = x / zw, label = m.Label(x, y);
+            for (int x = 0, i = y * w; x < w; ++x, ++i) {
+                const int zx = zoneOf[x], label = labels[i];
                 if (zy < 4) ++rowBands[zy][label];
                 if (zx < 4) ++columnBands[zx][label];
-                if (zx < 4 && zy < 4 && label)
-                    for (int d = 0; d < 4; ++d) zoneSums[zx][zy][d] += m.RunLength(d, x, y);
+                if (zx < 4 && zy < 4 && label) {
+                    long* sums = zoneSums[zx][zy];
+                    sums[0] += runs[0][i];
+                    sums[1] += runs[1][i];
+                    sums[2] += runs[2][i];
+                    sums[3] += runs[3][i];
+                }
             }
         }
         // 5-68: the mean run length of each direction per zone (x zone outer)

@@ -1,6 +1,7 @@
 #include "recognition/text/stroke_direction_map.h"
 
 #include <algorithm>
+#include <cstddef>
 
 void CStrokeDirectionMap::Clear() {
     width_ = height_ = 0;
@@ -17,18 +18,19 @@ void CStrokeDirectionMap::Walk(const std::vector<signed char>& ink, int directio
     if (dy > 0) n = std::min(n, height_ - y);
     if (dy < 0) n = std::min(n, y + 1);
     if (n <= 0) return;
-    const int step = dy * width_ + dx;
-    const int first = y * width_ + x;
-    std::uint16_t* run = runs_[direction].data();
-    const signed char* pixel = ink.data();
-    int start = 0;
-    for (int i = 1; i <= n; ++i) {
-        if (i < n && pixel[first + i * step] == pixel[first + start * step]) continue;
-        if (pixel[first + start * step]) {
-            const auto length = static_cast<std::uint16_t>(i - start);
-            for (int k = start; k < i; ++k) run[first + k * step] = length;
+    const std::ptrdiff_t step = dy * width_ + dx;
+    const signed char* pixel = ink.data() + y * width_ + x;
+    std::uint16_t* run = runs_[direction].data() + y * width_ + x;
+    int i = 0;
+    while (i < n) {
+        const signed char value = pixel[i * step];
+        int j = i + 1;
+        while (j < n && pixel[j * step] == value) ++j;
+        if (value) {
+            const auto length = static_cast<std::uint16_t>(j - i);
+            for (int k = i; k < j; ++k) run[k * step] = length;
         }
-        start = i;
+        i = j;
     }
 }
 
@@ -59,16 +61,21 @@ void CStrokeDirectionMap::Bind(const GlyphPixels& pixels) {
     for (int y = 0; y < h; ++y) Walk(ink, kRising, 0, y, 1, -1);
     for (int x = 1; x < w; ++x) Walk(ink, kRising, x, h - 1, 1, -1);
 
+    const std::uint16_t *v = runs_[0].data(), *hz = runs_[1].data(), *f = runs_[2].data(),
+                        *r = runs_[3].data();
+    std::uint16_t top[4] = {0, 0, 0, 0};
     for (int i = 0; i < w * h; ++i) {
         if (!ink[i]) {
             labels_[i] = 0;
             continue;
         }
+        const std::uint16_t runs[4] = {v[i], hz[i], f[i], r[i]};
         int best = kVertical;
         for (int d = 0; d < 4; ++d) {
-            if (runs_[d][i] > runs_[best][i]) best = d;
-            longest_[d] = std::max(longest_[d], static_cast<int>(runs_[d][i]));
+            if (runs[d] > runs[best]) best = d;
+            if (runs[d] > top[d]) top[d] = runs[d];
         }
         labels_[i] = static_cast<std::uint8_t>(best + 1);
     }
+    for (int d = 0; d < 4; ++d) longest_[d] = top[d];
 }

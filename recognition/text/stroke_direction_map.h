@@ -20,6 +20,8 @@ public:
     int Label(int x, int y) const { return labels_[y * width_ + x]; }
     int RunLength(int direction, int x, int y) const { return runs_[direction][y * width_ + x]; }
     int Longest(int direction) const { return longest_[direction]; }
+    const std::uint8_t* Labels() const { return labels_.data(); }
+    const std::uint16_t* Runs(int direction) const { return runs_[direction].data(); }
 
 private:
     // Gives every ink pixel of the runs along (dx, dy) from (x, y) its run's length.
