@@ -1,6 +1,7 @@
 #include "recognition/text/glyph_profiles.h"
 
 #include <algorithm>
+#include <cstddef>
 
 #include "recognition/text/normalized_picture_interface.h"
 
@@ -49,16 +50,21 @@ void CEdgeProfile::Build(const GlyphPixels& p, int a, bool columns, bool fromEnd
     const int lines = columns ? p.w : p.h;
     Size(p, lines / a);
     const int used = count_ * a;
-    int length = 0, ex = 0, ey = 0;
+    // the run through an edge pixel reaches back out of the picture at once: the background
+    // distance is the number of background pixels from the edge on
+    const int depth = columns ? p.h : p.w;
+    const std::ptrdiff_t step = columns ? (fromEnd ? -p.w : p.w) : (fromEnd ? -1 : 1);
     for (int i = 0; i < used; ++i) {
         const int band = i / a;
-        const int colour = columns ? p.Run(i, fromEnd ? p.h - 1 : 0, 0, 1, &length, &ex, &ey)
-                                   : p.Run(fromEnd ? p.w - 1 : 0, i, 1, 0, &length, &ex, &ey);
-        if (colour != 0) {
+        const signed char* at =
+            columns ? &p.v[(fromEnd ? p.h - 1 : 0) * p.w + i] : &p.v[i * p.w + (fromEnd ? p.w - 1 : 0)];
+        if (depth == 0 || at[0] != 0) {
             values_[band] = 0;
             i = (band + 1) * a - 1;  // on with the next band
             continue;
         }
+        int length = 0;
+        while (length < depth && at[length * step] == 0) ++length;
         if (i % a == 0)
             values_[band] = length;
         else

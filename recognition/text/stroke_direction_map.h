@@ -24,9 +24,11 @@ public:
     const std::uint16_t* Runs(int direction) const { return runs_[direction].data(); }
 
 private:
-    // Gives every ink pixel of the runs along (dx, dy) from (x, y) its run's length.
-    void Walk(const std::vector<signed char>& ink, int direction, int x, int y, int dx, int dy);
+    // Gives every ink pixel the length of its run along (dx, dy): the ink behind it and ahead of
+    // it, counted row by row; every other pixel 0.
+    void Measure(int direction, int dx, int dy);
     std::vector<signed char> ink_;
+    std::vector<std::uint16_t> back_;
 
     int width_ = 0;
     int height_ = 0;

@@ -328,3 +328,36 @@ TEST(GlyphFeatures, ExtractWritesOnlyTheFeaturesAskedFor) {
 }
 
 }  // namespace text_glyph_features_test
+
+namespace text_glyph_features_test {
+
+TEST(StrokeDirectionMap, RunsAndLabelsOfACross) {
+    const char* rows[] = {"#...#", ".#.#.", "..#..", ".#.#."};
+    GlyphPixels pixels;
+    pixels.w = 5;
+    pixels.h = 4;
+    for (const char* row : rows)
+        for (int x = 0; x < 5; ++x) pixels.v.push_back(row[x] == '#');
+    CStrokeDirectionMap map;
+    map.Bind(pixels);
+    struct Case {
+        int x, y, vertical, horizontal, falling, rising, label;
+    } cases[] = {
+        {2, 2, 1, 1, 4, 4, 3},  // a tie goes to the falling diagonal
+        {0, 0, 1, 1, 4, 1, 3}, {4, 0, 1, 1, 1, 4, 4}, {1, 3, 1, 1, 1, 4, 4},
+        {3, 3, 1, 1, 4, 1, 3}, {2, 0, 0, 0, 0, 0, 0},  // background
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(map.RunLength(CStrokeDirectionMap::kVertical, c.x, c.y), c.vertical) << c.x << "," << c.y;
+        EXPECT_EQ(map.RunLength(CStrokeDirectionMap::kHorizontal, c.x, c.y), c.horizontal)
+            << c.x << "," << c.y;
+        EXPECT_EQ(map.RunLength(CStrokeDirectionMap::kFalling, c.x, c.y), c.falling) << c.x << "," << c.y;
+        EXPECT_EQ(map.RunLength(CStrokeDirectionMap::kRising, c.x, c.y), c.rising) << c.x << "," << c.y;
+        EXPECT_EQ(map.Label(c.x, c.y), c.label) << c.x << "," << c.y;
+    }
+    EXPECT_EQ(map.Longest(CStrokeDirectionMap::kVertical), 1);
+    EXPECT_EQ(map.Longest(CStrokeDirectionMap::kFalling), 4);
+    EXPECT_EQ(map.Longest(CStrokeDirectionMap::kRising), 4);
+}
+
+}  // namespace text_glyph_features_test
