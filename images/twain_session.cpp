@@ -221,54 +221,6 @@ void FreeImage() {
     S().image = nullptr;
 }
 
-// The scanned rows as a packed bottom-up DIB: 1 bit (set bits black), 8-bit grey or 24-bit
-// colour; 16-bit samples keep their high byte.
-HGLOBAL MakeDib(const ly::ScannedImage& scan, double dpi) {
-    const ly::ScanFormat& f = scan.format;
-    const int bits = f.depth == 1 ? 1 : f.channels == 3 ? 24 : 8;
-    if (f.depth == 1 && f.channels != 1) return nullptr;
-    const int palette = bits == 1 ? 2 : bits == 8 ? 256 : 0;
-    const std::size_t stride = ((std::size_t(f.pixelsPerLine) * bits + 31) / 32) * 4;
-    const std::size_t header = sizeof(BITMAPINFOHEADER) + palette * sizeof(RGBQUAD);
-    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, header + stride * std::size_t(f.lines));
-    if (!memory) return nullptr;
-    auto* h = static_cast<BITMAPINFOHEADER*>(GlobalLock(memory));
-    *h = BITMAPINFOHEADER{};
-    h->biSize = sizeof(BITMAPINFOHEADER);
-    h->biWidth = f.pixelsPerLine;
-    h->biHeight = f.lines;
-    h->biPlanes = 1;
-    h->biBitCount = static_cast<WORD>(bits);
-    h->biSizeImage = static_cast<DWORD>(stride * std::size_t(f.lines));
-    h->biXPelsPerMeter = h->biYPelsPerMeter = ly::DpiToPelsPerMetre(dpi);
-    h->biClrUsed = static_cast<DWORD>(palette);
-    auto* colours = reinterpret_cast<RGBQUAD*>(h + 1);
-    for (int i = 0; i < palette; ++i) {
-        const auto v = static_cast<BYTE>(bits == 1 ? (i ? 0 : 255) : i);
-        colours[i] = RGBQUAD{v, v, v, 0};
-    }
-    std::uint8_t* rows = reinterpret_cast<std::uint8_t*>(h) + header;
-    const int sampleBytes = f.depth == 16 ? 2 : 1;
-    for (int r = 0; r < f.lines; ++r) {
-        const std::uint8_t* in = scan.bytes.data() + std::size_t(r) * std::size_t(f.bytesPerLine);
-        std::uint8_t* out = rows + std::size_t(f.lines - 1 - r) * stride;
-        if (bits == 1) {
-            std::memcpy(out, in, (std::size_t(f.pixelsPerLine) + 7) / 8);
-            continue;
-        }
-        for (int x = 0; x < f.pixelsPerLine * f.channels; ++x) {
-            const std::uint8_t* sample = in + std::size_t(x) * sampleBytes;
-            std::uint16_t v = sampleBytes == 2 ? 0 : *sample;
-            if (sampleBytes == 2) std::memcpy(&v, sample, 2), v = static_cast<std::uint16_t>(v >> 8);
-            // Colour samples come red, green, blue; the bitmap wants blue first.
-            const int at = f.channels == 3 ? (x / 3) * 3 + (2 - x % 3) : x;
-            out[at] = static_cast<std::uint8_t>(v);
-        }
-    }
-    GlobalUnlock(memory);
-    return memory;
-}
-
 // Handles the window messages that arrived, then asks the observer.
 bool KeepTransferring() {
     MSG msg;
@@ -295,7 +247,7 @@ void TwainNativeTransfer() {
     if (!S().device->GetNumber("y-resolution", &dpi)) S().device->GetNumber("resolution", &dpi);
     switch (outcome) {
         case ly::ScanOutcome::kOk:
-            S().image = MakeDib(scan, dpi);
+            S().image = MakeScannedDib(scan, dpi);
             Result(S().image ? TWRC_XFERDONE : TWRC_FAILURE, TWCC_LOWMEMORY);
             break;
         case ly::ScanOutcome::kCancelled:
@@ -694,3 +646,49 @@ bool TWAIN_SelectImageSource(HWND parent) {
 }
 
 bool SelectScanner() { return TWAIN_SelectImageSource(ly::MainWindowHandle()); }
+
+HGLOBAL MakeScannedDib(const ly::ScannedImage& scan, double dpi) {
+    const ly::ScanFormat& f = scan.format;
+    const int bits = f.depth == 1 ? 1 : f.channels == 3 ? 24 : 8;
+    if (f.depth == 1 && f.channels != 1) return nullptr;
+    const int palette = bits == 1 ? 2 : bits == 8 ? 256 : 0;
+    const std::size_t stride = ((std::size_t(f.pixelsPerLine) * bits + 31) / 32) * 4;
+    const std::size_t header = sizeof(BITMAPINFOHEADER) + palette * sizeof(RGBQUAD);
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, header + stride * std::size_t(f.lines));
+    if (!memory) return nullptr;
+    auto* h = static_cast<BITMAPINFOHEADER*>(GlobalLock(memory));
+    *h = BITMAPINFOHEADER{};
+    h->biSize = sizeof(BITMAPINFOHEADER);
+    h->biWidth = f.pixelsPerLine;
+    h->biHeight = f.lines;
+    h->biPlanes = 1;
+    h->biBitCount = static_cast<WORD>(bits);
+    h->biSizeImage = static_cast<DWORD>(stride * std::size_t(f.lines));
+    h->biXPelsPerMeter = h->biYPelsPerMeter = ly::DpiToPelsPerMetre(dpi);
+    h->biClrUsed = static_cast<DWORD>(palette);
+    auto* colours = reinterpret_cast<RGBQUAD*>(h + 1);
+    for (int i = 0; i < palette; ++i) {
+        const auto v = static_cast<BYTE>(bits == 1 ? (i ? 0 : 255) : i);
+        colours[i] = RGBQUAD{v, v, v, 0};
+    }
+    std::uint8_t* rows = reinterpret_cast<std::uint8_t*>(h) + header;
+    const int sampleBytes = f.depth == 16 ? 2 : 1;
+    for (int r = 0; r < f.lines; ++r) {
+        const std::uint8_t* in = scan.bytes.data() + std::size_t(r) * std::size_t(f.bytesPerLine);
+        std::uint8_t* out = rows + std::size_t(f.lines - 1 - r) * stride;
+        if (bits == 1) {
+            std::memcpy(out, in, (std::size_t(f.pixelsPerLine) + 7) / 8);
+            continue;
+        }
+        for (int x = 0; x < f.pixelsPerLine * f.channels; ++x) {
+            const std::uint8_t* sample = in + std::size_t(x) * sampleBytes;
+            std::uint16_t v = sampleBytes == 2 ? 0 : *sample;
+            if (sampleBytes == 2) std::memcpy(&v, sample, 2), v = static_cast<std::uint16_t>(v >> 8);
+            // Colour samples come red, green, blue; the bitmap wants blue first.
+            const int at = f.channels == 3 ? (x / 3) * 3 + (2 - x % 3) : x;
+            out[at] = static_cast<std::uint8_t>(v);
+        }
+    }
+    GlobalUnlock(memory);
+    return memory;
+}

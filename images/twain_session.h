@@ -14,6 +14,7 @@
 
 #include "platform/globalmem.h"
 #include "platform/messages.h"
+#include "platform/scanner.h"
 #include "platform/wintypes.h"
 
 // Return codes.
@@ -128,6 +129,10 @@ int TwainSetCapability(unsigned capability, int value);
 int TwainPickSupported(std::uint32_t mask, int count, int* values);
 // Non-zero when the source offers a pixel type of MASK; nothing is sent to the source.
 int TwainNegotiatePixelType(std::uint32_t mask);
+
+// The rows of a scanned image as a packed bottom-up DIB at DPI: 1 bit (set bits black), 8-bit grey
+// or 24-bit colour; 16-bit samples keep their high byte. Null for a format it cannot hold.
+HGLOBAL MakeScannedDib(const ly::ScannedImage& scan, double dpi);
 
 // Fixed point: the whole part in the low 16 bits, the fraction (1/65536) in the high 16 bits,
 // rounded away from zero.

@@ -18,6 +18,7 @@
 #include "score/score.h"
 #include "shell/associate_dlg.h"
 #include "shell/chord_dialogs.h"
+#include "shell/doc_templates.h"
 #include "shell/drum_dialogs.h"
 #include "shell/lyrano_app.h"
 #include "shell/lyrano_doc.h"
@@ -25,6 +26,14 @@
 #include "shell/main_frame.h"
 
 namespace {
+
+constexpr UINT kVelocityValue = 22414;
+constexpr UINT kVelocityPercent = 22415;
+constexpr UINT kTickNumber = 22416;
+constexpr UINT kMeasureBeatTick = 22417;
+// 0 measure:beat:tick, 1 tick number; 1 velocity value 0-127, 0 percent.
+constexpr std::int32_t kMidiTimeDisplay = 1282;
+constexpr std::int32_t kMidiVelocityDisplay = 1283;
 
 // The score of the main window's active score view renumbers its bars, hands the bars' MIDI
 // flags on, recomputes its times and refreshes every bar; the view's editor, the document and
@@ -79,6 +88,23 @@ int EditPreferences(IPropertiesOwner& settings, CWnd* owner) {
 void CLyrano4App::MapPreferenceCommands() {
     MapCommand(kProgramPreferences, [this] { OnProgramPreferences(); });
     MapUpdateUI(kProgramPreferences, [this](CCmdUI* ui) { ui->Enable(GetPreferenceSet() != nullptr); });
+    // How the MIDI views show times and velocities: each pair of commands sets its setting to
+    // one of two values and the views of every document show it.
+    const struct {
+        UINT command;
+        std::int32_t setting, value;
+    } displays[] = {{kMeasureBeatTick, kMidiTimeDisplay, 0},
+                    {kTickNumber, kMidiTimeDisplay, 1},
+                    {kVelocityValue, kMidiVelocityDisplay, 1},
+                    {kVelocityPercent, kMidiVelocityDisplay, 0}};
+    for (const auto& d : displays) {
+        MapCommand(d.command, [this, d] {
+            if (GetSettingInt(d.setting) == d.value) return;
+            SetSettingInt(d.setting, d.value);
+            UpdateAllDocumentsViews(0, nullptr);
+        });
+        MapUpdateUI(d.command, [this, d](CCmdUI* ui) { ui->SetRadio(GetSettingInt(d.setting) == d.value); });
+    }
 }
 
 int CLyrano4App::OnProgramPreferences() { return EditPreferences(*this, nullptr); }

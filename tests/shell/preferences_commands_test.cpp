@@ -285,4 +285,20 @@ TEST_F(PreferencesCommands, ACommandButtonSendsItsCommandToTheView) {
     EXPECT_EQ(styles, 1);
 }
 
+// The MIDI views' display: Measure:Bit:Tick / Tick Number set setting 1282 to 0 / 1, Value 0-127 /
+// Percent setting 1283 to 1 / 0, each pair with its radio mark.
+TEST_F(PreferencesCommands, MidiTimesAndVelocitiesAreShownAsChosen) {
+    const struct {
+        UINT command, other;
+        std::int32_t setting, value;
+    } cases[] = {
+        {22416, 22417, 1282, 1}, {22417, 22416, 1282, 0}, {22415, 22414, 1283, 0}, {22414, 22415, 1283, 1}};
+    for (const auto& c : cases) {
+        frame->SendMessage(WM_COMMAND, c.command, 0);
+        EXPECT_EQ(app.GetSettingInt(c.setting), c.value) << c.command;
+        EXPECT_TRUE(lytest::CommandMarked(app, c.command)) << c.command;
+        EXPECT_FALSE(lytest::CommandMarked(app, c.other)) << c.command;
+    }
+}
+
 }  // namespace preferences_commands_test
