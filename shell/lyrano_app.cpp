@@ -113,6 +113,7 @@ CLyrano4App::CLyrano4App()
     MapUpdateUI(kRecognize, [this](CCmdUI* ui) { ui->Enable(m_pScoreTemplate != nullptr); });
     MapPreferenceCommands();
     MapScanCommands();
+    MapManualCommands();
 }
 
 CLyrano4App::~CLyrano4App() {

@@ -185,6 +185,8 @@ public:
 private:
     void MapPreferenceCommands();
     void MapScanCommands();
+    void MapManualCommands();
+    void OnManualOnMyComputer();
     int RequestOnMainThread(UINT message, WPARAM wParam, LPARAM lParam);
     std::mutex m_mainThreadRequest;
 

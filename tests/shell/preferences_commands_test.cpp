@@ -3,6 +3,9 @@
 // and Apply leave behind.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include <cctype>
 #include <memory>
 #include <string>
@@ -299,6 +302,24 @@ TEST_F(PreferencesCommands, MidiTimesAndVelocitiesAreShownAsChosen) {
         EXPECT_TRUE(lytest::CommandMarked(app, c.command)) << c.command;
         EXPECT_FALSE(lytest::CommandMarked(app, c.other)) << c.command;
     }
+}
+
+// Help > Manual On My Computer without the manual in the program folder asks for it, starting in
+// the folder of the one chosen last, keeps the choice and opens it; the manuals on line have no
+// address and open nothing.
+TEST_F(PreferencesCommands, TheManualIsAskedForKeptAndOpened) {
+    const std::string manual = (dir / "docs" / "Using_Lyrano_5.pdf").string();
+    std::filesystem::create_directories(dir / "docs");
+    std::ofstream(manual) << "%PDF-1.4\n";
+    for (UINT online : {331u, 334u, 336u}) frame->SendMessage(WM_COMMAND, online, 0);
+    EXPECT_TRUE(script.Records("ShellOpen").empty());
+    script.QueueDialog(ly::DialogAnswer("FileOpen").SetText(1152, manual).Press(IDOK));
+    script.Queue("ShellOpen", 1);
+    frame->SendMessage(WM_COMMAND, 335, 0);
+    EXPECT_EQ(app.GetSettingString(1538), manual);
+    const auto opened = script.Records("ShellOpen");
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_NE(opened[0].text.find("Using_Lyrano_5.pdf"), std::string::npos) << opened[0].text;
 }
 
 }  // namespace preferences_commands_test
