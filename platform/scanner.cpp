@@ -275,12 +275,13 @@ ScanOutcome ReadScannedImage(ScannerDevice& device, ScannedImage* image,
     image->bytes.clear();
     image->format = ScanFormat{};
     ScanFormat& f = image->format;
-    if (!device.Start(&f)) return ScanOutcome::kFailed;
     auto end = [&](ScanOutcome outcome) {
         device.Cancel();
         if (outcome != ScanOutcome::kOk) image->bytes.clear();
         return outcome;
     };
+    // A device that could not start is reset too, ready for the next try.
+    if (!device.Start(&f)) return end(ScanOutcome::kFailed);
     if (f.pixelsPerLine <= 0 || f.bytesPerLine <= 0 || f.lines == 0) return end(ScanOutcome::kEmpty);
     if (!FormatIsSound(f)) return end(ScanOutcome::kTooLarge);
     const bool known = f.lines > 0;
