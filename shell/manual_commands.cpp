@@ -38,8 +38,8 @@ void CLyrano4App::MapManualCommands() {
         {kManualOnline, kManualAddress},
         {kCheckForUpdates, kUpdatesAddress},
     };
-    for (const auto& [command, address] : addresses)
-        MapCommand(command, [this, address] {
+    for (const auto& entry : addresses)
+        MapCommand(entry.first, [this, address = entry.second] {
             const auto text = ly::LoadStringById(address);
             if (!text || text->empty()) return;
             BeginWaitCursor();
