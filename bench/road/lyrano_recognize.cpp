@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/road/program_session.h"
 #include "drawing/score_page.h"
 #include "images/image_files.h"
 #include "images/pdf_to_tiff_dialogs.h"
@@ -41,12 +42,8 @@ namespace fs = std::filesystem;
 
 constexpr UINT kRecognize = 32863;
 constexpr UINT_PTR kStartupTimer = 5;
-constexpr int kAboutBox = 100;
-constexpr int kTaskWindow = 348;
 constexpr int kAddFiles = 1024;
 // Controls of the file dialogs: the file name and the file type list.
-constexpr int kFileName = 1152;
-constexpr int kFileType = 1136;
 // The file types of a score's Save As: the score itself, then MIDI format 0 and format 1.
 constexpr int kNativeType = 0;
 constexpr int kMidiFormat1Type = 2;
@@ -79,41 +76,10 @@ bool IsPdf(const fs::path& path) {
     return ext == ".pdf";
 }
 
-struct Session {
-    ly::ScriptedInteractions script;
-    CLyrano4App app;
-    CMainFrame* frame = nullptr;
-
-    bool Start() {
-        script.QueueDialog(ly::DialogAnswer(kAboutBox).Press(IDOK));
-        script.QueueDialog(ly::DialogAnswer(kTaskWindow).Press(IDCANCEL));
-        if (!app.InitInstance()) return false;
-        frame = app.MainFrame();
-        if (!frame) return false;
-        frame->MoveWindow(0, 0, 1280, 1024);
-        ly::PumpMessages();
-        return true;
-    }
-    void Command(UINT id) {
-        frame->SendMessage(WM_COMMAND, id, 0);
-        ly::PumpMessages();
-    }
+struct Session : lyroad::ProgramSession {
     CLyrano4Doc* OnlyScore() const {
         POSITION pos = app.m_pScoreTemplate ? app.m_pScoreTemplate->GetFirstDocPosition() : nullptr;
         return pos ? dynamic_cast<CLyrano4Doc*>(app.m_pScoreTemplate->GetNextDoc(pos)) : nullptr;
-    }
-    // Save As the score to PATH as file type TYPE (0 first).
-    void SaveAs(const std::string& path, int type) {
-        script.QueueDialog(
-            ly::DialogAnswer("FileSave").Select(kFileType, type).SetText(kFileName, path).Press(IDOK));
-        Command(ID_FILE_SAVE_AS);
-    }
-    void End() {
-        app.CloseAllDocuments(TRUE);
-        app.ExitInstance();
-        if (frame && ::IsWindow(frame->m_hWnd)) frame->DestroyWindow();
-        app.m_pMainWnd = nullptr;
-        ly::PumpMessages();
     }
 };
 
@@ -130,7 +96,7 @@ CLyrano4Doc* Recognize(Session& s, const std::vector<std::string>& pages) {
             if (count <= *listed) ::SendMessage(dialog, WM_COMMAND, IDCANCEL, 0);
             *listed = count;
         });
-        s.script.QueueDialog(ly::DialogAnswer("FileOpen").SetText(kFileName, page).Press(IDOK));
+        s.script.QueueDialog(ly::DialogAnswer("FileOpen").SetText(Session::kFileName, page).Press(IDOK));
         // A converted PDF file's pages replace an earlier conversion beside it.
         if (IsPdf(page) && fs::exists(fs::path(page).replace_extension(".tif")))
             s.script.QueueDialog(ly::DialogAnswer(CPdfToTiffFileExistDlg::kTemplate).Press(IDOK));
@@ -187,8 +153,8 @@ int Run(const fs::path& midi, const std::vector<std::string>& pages) {
     // The view's steps after recognition, which end in Save As when the preference asks for it.
     const std::size_t before = s.script.Records("MessageBox").size();
     s.script.QueueDialog(ly::DialogAnswer("FileSave")
-                             .Select(kFileType, kNativeType)
-                             .SetText(kFileName, enf.string())
+                             .Select(Session::kFileType, kNativeType)
+                             .SetText(Session::kFileName, enf.string())
                              .Press(IDOK));
     POSITION pos = doc->GetFirstViewPosition();
     if (CView* view = pos ? doc->GetNextView(pos) : nullptr) view->SendMessage(WM_TIMER, kStartupTimer, 0);

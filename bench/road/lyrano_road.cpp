@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "bench/big_score.h"
+#include "bench/road/program_session.h"
 #include "midi/model/midi.h"
 #include "midi/performance/playback.h"
 #include "platform/app.h"
@@ -49,12 +50,9 @@ namespace {
 __attribute__((init_priority(101))) lytest::PrivateFolders g_folders;
 
 constexpr UINT kFileNew = 57600;
-constexpr UINT kFileSaveAs = 57604;
 constexpr UINT kSaveAsPdf = 34106;
 constexpr UINT kQuarterTool = 16403;
 constexpr int kNewScoreDialog = 153;
-constexpr int kAboutBox = 100;
-constexpr int kTaskWindow = 348;
 
 using Clock = std::chrono::steady_clock;
 
@@ -84,10 +82,7 @@ int Fail(const std::string& why) {
     return 1;
 }
 
-struct Session {
-    ly::ScriptedInteractions script;
-    CLyrano4App app;
-    CMainFrame* frame = nullptr;
+struct Session : lyroad::ProgramSession {
     const ly5TestControl* test = nullptr;
 
     // The timer library loaded by the program's playback window, on one fake output device (the
@@ -98,17 +93,6 @@ struct Session {
         test = playtest::LoadedTestControl();
         return test && test->UseFakeDevices(1, 0) == 1;
     }
-    bool Start() {
-        script.QueueDialog(ly::DialogAnswer(kAboutBox).Press(IDOK));
-        script.QueueDialog(ly::DialogAnswer(kTaskWindow).Press(IDCANCEL));
-        if (!app.InitInstance()) return false;
-        frame = app.MainFrame();
-        if (!frame) return false;
-        frame->MoveWindow(0, 0, 1280, 1024);
-        frame->UpdateWindow();
-        ly::PumpMessages();
-        return true;
-    }
     // A long job shows its "Please Wait" dialog as in the program (not headless).
     void ProgressDialog() { script.QueueDialog(ly::DialogAnswer(ly::kProgressTemplate)); }
     CLyrano4Doc* Open(const std::string& path) {
@@ -116,22 +100,6 @@ struct Session {
         auto* doc = dynamic_cast<CLyrano4Doc*>(app.OpenDocumentFile(path.c_str()));
         insertion_session::ScoreView s(doc);
         return s.Ready() ? doc : nullptr;
-    }
-    void Command(UINT id) {
-        frame->SendMessage(WM_COMMAND, id, 0);
-        ly::PumpMessages();
-    }
-    void SaveAs(const std::string& path, int type) {
-        script.QueueDialog(
-            ly::DialogAnswer("FileSave").Select(1136, type - 1).SetText(1152, path).Press(IDOK));
-        Command(kFileSaveAs);
-    }
-    void End() {
-        app.CloseAllDocuments(TRUE);
-        app.ExitInstance();
-        if (frame && ::IsWindow(frame->m_hWnd)) frame->DestroyWindow();
-        app.m_pMainWnd = nullptr;
-        ly::PumpMessages();
     }
 };
 
@@ -192,7 +160,7 @@ int Run(const std::string& step, const std::string& file, const std::filesystem:
         session.Command(CLyrano4Doc::kPlaybackStop);
     } else if (step == "save") {
         const std::string copy = keep.empty() ? (out / "road-copy.enf").string() : keep;
-        session.SaveAs(copy, 1);
+        session.SaveAs(copy, 0);
         ms = begun.Ms(), cpu = begun.Cpu();
         if (!std::filesystem::exists(copy)) return Fail("not saved");
     } else if (step == "pdf") {
@@ -206,15 +174,15 @@ int Run(const std::string& step, const std::string& file, const std::filesystem:
     } else if (step == "xml") {
         const std::string xml = keep.empty() ? (out / "road.xml").string() : keep;
         session.ProgressDialog();
-        session.SaveAs(xml, 4);
+        session.SaveAs(xml, 3);
         ms = begun.Ms(), cpu = begun.Cpu();
         if (!std::filesystem::exists(xml)) return Fail("no MusicXML");
         std::printf("%ju bytes of MusicXML\n", static_cast<std::uintmax_t>(std::filesystem::file_size(xml)));
     } else if (step == "niff" || step == "ffin") {
-        // The file types of Save As: 5 NIFF, 6 FFIN.
+        // The file types of Save As, from 0: 4 NIFF, 5 FFIN.
         const bool niff = step == "niff";
         const std::string exported = (out / (niff ? "road.nif" : "road.fin")).string();
-        session.SaveAs(exported, niff ? 5 : 6);
+        session.SaveAs(exported, niff ? 4 : 5);
         ms = begun.Ms(), cpu = begun.Cpu();
         if (!std::filesystem::exists(exported)) return Fail("no " + step + " file");
         std::printf("%s %ju bytes\n", exported.c_str(),
