@@ -103,6 +103,8 @@ void RecognizePages(benchmark::State& state) {
 BENCHMARK(RecognizePages)
     ->Args({1, 1})
     ->Args({8, 1})
+    ->Args({8, 2})
+    ->Args({8, 4})
     ->Args({8, 8})
     ->ArgNames({"pages", "workers"})
     ->Unit(benchmark::kMillisecond)
