@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "images/image_handles.h"
 #include "images/raster_image.h"
 #include "recognition/builder/score_builder.h"
 #include "recognition/driver/page_job.h"
@@ -18,7 +19,8 @@ struct ImageDeleter {
 }  // namespace
 
 int CPageRecognizer::ResolutionFromPixelsPerMetre(std::int32_t perMetre) {
-    const double dpi = std::trunc(double(perMetre) * 0.0254023);
+    // The raster library keeps whole dots per inch as dpi x 39: read as the true pixels per metre.
+    const double dpi = std::trunc(ly::TruePelsPerMetre(perMetre) * 0.0254023);
     return dpi <= 0.0 || dpi > 32767.0 ? 300 : static_cast<int>(dpi);
 }
 

@@ -53,8 +53,8 @@ public:
     // recognised; 0 on failure, or with JOB's skew set when the page should be turned straight
     // and recognised again.
     int RecognizePage(RecogPageJob& job, CProgressJob* line);
-    // Dots per inch of a header's pixels per metre (11811 gives 300); 300 for 0 or a value
-    // that does not fit 16 bits.
+    // Dots per inch of a header's pixels per metre (11811 gives 300, as does the raster library's
+    // 300 x 39); 300 for 0 or a value that does not fit 16 bits.
     static int ResolutionFromPixelsPerMetre(std::int32_t perMetre);
 
     void SetResolution(int dpi);

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "images/grey_levels.h"
+#include "images/image_handles.h"
 #include "images/raster_image.h"
 #include "images/rotation.h"
 #include "operations/edit_transaction.h"
@@ -56,7 +57,7 @@ constexpr std::uint32_t kIdsPerPage = 1u << 18;
 
 std::int32_t Setting(std::int32_t id) { return ly::ProgramSettingIntOr(id, 0); }
 
-int RoundedDpi(LONG perMetre) { return static_cast<int>(std::lround(double(perMetre) * 0.0254)); }
+int RoundedDpi(LONG perMetre) { return static_cast<int>(std::lround(ly::PelsPerMetreToDpi(perMetre))); }
 
 std::int16_t PaperCode(double largest) {
     if (largest <= 11.0) return 0;
@@ -202,10 +203,6 @@ std::string CRecogDriver::PageLabel(const std::string& path, int page) {
     return text.str();
 }
 
-std::int32_t CRecogDriver::PixelsPerMetreFor(int dpi) {
-    return static_cast<std::int32_t>(std::ceil(double(dpi) * 39.37007874015748));
-}
-
 bool CRecogDriver::NextPage(RecogPageJob& job, bool newPart) {
     for (;;) {
         job = RecogPageJob{};
@@ -252,9 +249,11 @@ bool CRecogDriver::PreparePage(RecogPageJob& job) {
     const int xDpi = RoundedDpi(header->biXPelsPerMeter), yDpi = RoundedDpi(header->biYPelsPerMeter);
     if (xDpi < kLowestDpi || xDpi > kHighestDpi || yDpi < kLowestDpi || yDpi > kHighestDpi) {
         int x = xDpi, y = yDpi;
+        // Kept as the raster library keeps whole dots per inch, so the recogniser reads back
+        // the value entered.
         if (ly::AskRecognitionResolution(job.path, job.pageNumber, &x, &y)) {
-            header->biXPelsPerMeter = PixelsPerMetreFor(x);
-            header->biYPelsPerMeter = PixelsPerMetreFor(y);
+            ly::SetImageXDpi(image, x);
+            ly::SetImageYDpi(image, y);
         }
     }
 

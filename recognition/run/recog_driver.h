@@ -111,8 +111,6 @@ public:
 
     // The progress text of a page: the file name after its last separator, "%s, p. %i".
     static std::string PageLabel(const std::string& path, int page);
-    // Pixels per metre stored for DPI, read back as DPI by the page recogniser.
-    static std::int32_t PixelsPerMetreFor(int dpi);
 
 private:
     CRecogList* jobs_;

@@ -230,11 +230,20 @@ TEST(RecogDriver, AnImplausibleResolutionIsOfferedForCorrection) {
     }
 }
 
+// Resolutions read from headers, and the labels of pages.
 TEST(RecogDriver, ResolutionsReadBackAndLabels) {
-    for (int dpi = 1; dpi < 5000; ++dpi)
-        ASSERT_EQ(CPageRecognizer::ResolutionFromPixelsPerMetre(CRecogDriver::PixelsPerMetreFor(dpi)), dpi);
-    EXPECT_EQ(CRecogDriver::PixelsPerMetreFor(300), 11812);
+    // A resolution the raster library keeps (a page it read, or one corrected by the user) is read
+    // back as it was set, for every value.
+    std::unique_ptr<ly::RasterImage, void (*)(ly::RasterImage*)> page(ly::NewBilevelImage(8, 8),
+                                                                      ly::FreeImage);
+    for (int dpi = 1; dpi < 5000; ++dpi) {
+        ly::SetImageXDpi(page.get(), dpi);
+        ASSERT_EQ(
+            CPageRecognizer::ResolutionFromPixelsPerMetre(ly::GetImageHeader(page.get())->biXPelsPerMeter),
+            dpi);
+    }
     EXPECT_EQ(CPageRecognizer::ResolutionFromPixelsPerMetre(11811), 300);
+    EXPECT_EQ(CPageRecognizer::ResolutionFromPixelsPerMetre(11700), 300);  // 300 x 39, not 297
     EXPECT_EQ(CPageRecognizer::ResolutionFromPixelsPerMetre(0), 300);
     EXPECT_EQ(CPageRecognizer::ResolutionFromPixelsPerMetre(2000000), 300);  // past 16 bits
     EXPECT_EQ(CRecogDriver::PageLabel("/home/me/scans/song.tif", 2), "song.tif, p. 2");
