@@ -32,7 +32,6 @@ public:
     const ly::RasterImage* LoadImage();
     // The image held now (null when not loaded or freed), for preparing it in place.
     ly::RasterImage* GetImage() const { return image_.get(); }
-    bool IsLoaded() const { return loaded_; }
     // Frees the image; true when there was one. The item does not read its file again.
     bool ReleaseImage();
     // Hands the item the image of its page, read elsewhere (the item owns it).
