@@ -180,6 +180,10 @@ double PelsPerMetreToDpi(long pelsPerMetre) {
     return static_cast<double>(pelsPerMetre) * kMetresPerInch;
 }
 
+int WholeDotsPerInch(long pelsPerMetre) {
+    return static_cast<int>(std::lround(PelsPerMetreToDpi(pelsPerMetre)));
+}
+
 double TruePelsPerMetre(long pelsPerMetre) { return PelsPerMetreToDpi(pelsPerMetre) * kInchesPerMetre; }
 
 HandleDpi GetHandleResolution(ImageHandle handle) {

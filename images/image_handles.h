@@ -64,6 +64,8 @@ long DpiToPelsPerMetre(double dpi);
 // whole dots per inch as dpi x 39 (a positive multiple of 39); any other value is a true
 // pixels-per-metre value (a DIB from outside).
 double PelsPerMetreToDpi(long pelsPerMetre);
+// The same rounded to whole dots per inch.
+int WholeDotsPerInch(long pelsPerMetre);
 // The true pixels per metre of a header value, read as PelsPerMetreToDpi reads it.
 double TruePelsPerMetre(long pelsPerMetre);
 

@@ -7,14 +7,15 @@
 #include <thread>
 
 #include "images/image_files.h"
+#include "images/image_handles.h"
 #include "midi/model/midi.h"
 #include "midi/model/midipart.h"
 #include "midi/model/miditrack.h"
 #include "platform/interaction.h"
 #include "platform/progress.h"
-#include "platform/units.h"
 #include "recognition/recog_jobs.h"
 #include "recognition/recognition_engine.h"
+#include "recognition/run/recog_driver.h"
 #include "score/score.h"
 #include "shell/lyrano_app.h"
 #include "shell/lyrano_doc.h"
@@ -24,27 +25,22 @@ namespace {
 
 constexpr UINT kNoRecognitionEngine = 63047;
 
-// Pages outside these resolutions (dots per inch) do not count towards the largest page size.
-constexpr int kLowestDpi = 100;
-constexpr int kHighestDpi = 1200;
+// Pages outside the resolutions the driver accepts do not count towards the largest page size.
+constexpr int kLowestDpi = CRecogDriver::kLowestDpi;
+constexpr int kHighestDpi = CRecogDriver::kHighestDpi;
 
 // The flags a cancelled recognition clears: the one-shot sources and the system edit.
 constexpr std::uint32_t kCancelledRecognitionFlags = APPF_FROM_RECOGNITION | APPF_FROM_MIDI_CONVERSION |
                                                      APPF_SYSTEM_EDIT | 0x20 | APPF_FROM_SCORE_STRUCTURE |
                                                      0x8000;
 
-// A resolution in dots per metre as whole dots per inch.
-int DotsPerInch(LONG perMetre) {
-    return static_cast<int>(std::lround(ConvertLength(double(perMetre), kUnitInches, kUnitMetres, 0.0)));
-}
-
 // Raises the list's largest page size to the page of ITEM when its resolution is usable.
 void MeasurePage(CRecogList& jobs, CRecogItem& item) {
     const ly::RasterImage* image = item.LoadImage();
     const BITMAPINFOHEADER* header = image ? ly::GetImageHeader(image) : nullptr;
     if (!header) return;
-    const int xDpi = DotsPerInch(header->biXPelsPerMeter);
-    const int yDpi = DotsPerInch(header->biYPelsPerMeter);
+    const int xDpi = ly::WholeDotsPerInch(header->biXPelsPerMeter);
+    const int yDpi = ly::WholeDotsPerInch(header->biYPelsPerMeter);
     if (xDpi < kLowestDpi || xDpi > kHighestDpi || yDpi < kLowestDpi || yDpi > kHighestDpi) return;
     jobs.largestWidth = std::max(jobs.largestWidth, double(ly::GetImageWidth(image)) / xDpi);
     jobs.largestHeight = std::max(jobs.largestHeight, double(ly::GetImageHeight(image)) / yDpi);

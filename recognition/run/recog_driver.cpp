@@ -57,8 +57,6 @@ constexpr std::uint32_t kIdsPerPage = 1u << 18;
 
 std::int32_t Setting(std::int32_t id) { return ly::ProgramSettingIntOr(id, 0); }
 
-int RoundedDpi(LONG perMetre) { return static_cast<int>(std::lround(ly::PelsPerMetreToDpi(perMetre))); }
-
 std::int16_t PaperCode(double largest) {
     if (largest <= 11.0) return 0;
     if (largest <= 11.7) return 1;
@@ -246,7 +244,8 @@ bool CRecogDriver::PreparePage(RecogPageJob& job) {
     job.image = image;
     job.pageNumber = item->GetPage();
 
-    const int xDpi = RoundedDpi(header->biXPelsPerMeter), yDpi = RoundedDpi(header->biYPelsPerMeter);
+    const int xDpi = ly::WholeDotsPerInch(header->biXPelsPerMeter),
+              yDpi = ly::WholeDotsPerInch(header->biYPelsPerMeter);
     if (xDpi < kLowestDpi || xDpi > kHighestDpi || yDpi < kLowestDpi || yDpi > kHighestDpi) {
         int x = xDpi, y = yDpi;
         // Kept as the raster library keeps whole dots per inch, so the recogniser reads back

@@ -211,8 +211,9 @@ TEST_F(NewDocumentSources, RecognisedPagesMakeAScoreNamedAfterTheirFile) {
     EXPECT_EQ(app.m_dwAppFlags & APPF_FROM_RECOGNITION, 0u);
 }
 
-// A page's resolution is its header's pixels per metre x 0.0254, rounded; pages outside 100 to
-// 1200 dpi do not count towards the largest page.
+// A page's resolution is its header's pixels per metre x 0.0254, rounded (a multiple of 39 is the
+// raster library's whole dots per inch x 39); pages outside 100 to 1200 dpi do not count towards
+// the largest page.
 TEST_F(NewDocumentSources, APageCountsAtItsResolutionInWholeDotsPerInch) {
     const struct {
         std::uint32_t perMetre;  // 300 dpi = 11811, 100 dpi = 3937, 1200 dpi = 47244
