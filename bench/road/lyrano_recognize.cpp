@@ -22,6 +22,7 @@
 #include "images/image_files.h"
 #include "images/pdf_to_tiff_dialogs.h"
 #include "platform/app.h"
+#include "platform/heap_settings.h"
 #include "platform/interaction.h"
 #include "platform/messages.h"
 #include "platform/progress.h"
@@ -36,7 +37,9 @@
 
 namespace {
 
-__attribute__((init_priority(101))) lytest::PrivateFolders g_folders;
+// Started again with the heap settings before the private folders are made.
+__attribute__((constructor(101))) void HeapSettings() { ly::RunWithHeapSettings(); }
+__attribute__((init_priority(102))) lytest::PrivateFolders g_folders;
 
 namespace fs = std::filesystem;
 

@@ -30,6 +30,7 @@
 #include "midi/performance/playback.h"
 #include "platform/app.h"
 #include "platform/dynlib.h"
+#include "platform/heap_settings.h"
 #include "platform/interaction.h"
 #include "platform/ly5timer/ly5timer.h"
 #include "platform/messages.h"
@@ -47,7 +48,9 @@
 
 namespace {
 
-__attribute__((init_priority(101))) lytest::PrivateFolders g_folders;
+// Started again with the heap settings before the private folders are made.
+__attribute__((constructor(101))) void HeapSettings() { ly::RunWithHeapSettings(); }
+__attribute__((init_priority(102))) lytest::PrivateFolders g_folders;
 
 constexpr UINT kFileNew = 57600;
 constexpr UINT kSaveAsPdf = 34106;
