@@ -8,7 +8,11 @@
 
 #include "recognition/locate/loc_managers.h"
 #include "recognition/symbols/loc_exc.h"
+#include "recognition/symbols/recognized_mask.h"
+#include "tests/images/image_test_util.h"
 #include "tests/recognition/recording_builder.h"
+#include "tests/recognition/staff_page.h"
+#include "tests/recognition/synthetic_page.h"
 
 namespace loc_managers_test {
 
@@ -219,6 +223,34 @@ TEST(LocManagers, AFermataAreaIsTheFermataGrownByHalfItsSize) {
     for (const Case& c : {Case{{90, 95, 129, 114}, true}, Case{{89, 95, 129, 114}, false},
                           Case{{90, 95, 130, 114}, false}, Case{{90, 95, 129, 115}, false}})
         EXPECT_EQ(rests.InFermataArea(c.r), c.in) << c.r.left << " " << c.r.right << " " << c.r.bottom;
+}
+
+// A G clef (low bits 1, not a mid-bar change) is erased a sixth of its height further up and
+// down; other clefs and clef changes only over their rectangle.
+TEST(LocManagers, AGClefIsMarkedASixthOfItsHeightHigherAndLower) {
+    struct Case {
+        int code;
+        bool grown;
+    };
+    for (const Case& c : {Case{1, true}, Case{129, false}, Case{2, false}, Case{17, true}}) {
+        lytest::SyntheticPage sheet(1200, 700);
+        sheet.AddStave(100, 300, 1100, 20, 2);
+        sheet.FillRect(5, 100, 50, 200);
+        lytest::StaffPage page(sheet.image());
+        CRecognizedMask mask;
+        mask.BindRunImage(&page.recognizer().Rle());
+        mask.Build(page.recognizer().Page(), ly::GetImageBits(page.page()), *page.recognizer().Staves(), 3);
+        CLocMgrClef clefs;
+        clefs.AddItem(0, RECT{10, 130, 40, 160}, c.code);  // 30 high: 5 more above and below
+        clefs.MarkItems(mask);
+        auto ink = [&](int y) { return imgtest::Pixel(page.page(), y, 20) == 0; };
+        EXPECT_TRUE(ink(124)) << c.code;
+        EXPECT_EQ(ink(125), !c.grown) << c.code;
+        EXPECT_FALSE(ink(130)) << c.code;
+        EXPECT_FALSE(ink(159)) << c.code;
+        EXPECT_EQ(ink(164), !c.grown) << c.code;
+        EXPECT_TRUE(ink(165)) << c.code;
+    }
 }
 
 }  // namespace loc_managers_test
