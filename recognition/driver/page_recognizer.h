@@ -15,6 +15,7 @@
 #include "recognition/driver/staff_line_list.h"
 #include "recognition/driver/stave_candidate.h"
 #include "recognition/driver/stave_list.h"
+#include "recognition/driver/symbol_bands.h"
 
 class CProgressJob;
 class CScoreBuilder;
@@ -173,6 +174,28 @@ public:
     int TraceSystemBarline(const BarlineRecord& stroke, int first, int end, int mode);
     bool StandsFreeOfHeads(const StaveRecord& st, int x, int width);
     void FindStaveGroupMarks();
+
+    // Symbol search bands and segment lists.
+    // The three bands of WINDOW over the whole length of the stave of CONTEXT; 1.
+    int PrepareStaveSymbols(StaveContext& context, SymbolSearchWindow* window) const;
+    // The three bands of bar BAR of that stave (BARLINES its list); 0, with WINDOW unchanged, when
+    // the stave has no such bar, else 1.
+    int PrepareBarSymbols(int bar, StaveContext& context, SymbolSearchWindow* window,
+                          const BarlineList& barlines) const;
+    // Appends to LIST a record (x, width, largest value, 0) for every run of RECT's columns whose
+    // ink (into PROFILE) reaches THRESHOLD; the number of records of LIST.
+    int BuildColumnSegments(int threshold, const Rect16& rect, std::int16_t* profile,
+                            std::int16_t* list) const;
+    // The records of the x-ordered lists A, B and C into OUT in x order, near ones joined and
+    // each widened by the unit; the number of records of OUT.
+    int MergeSegmentLists(std::int16_t* out, const std::int16_t* a, const std::int16_t* b,
+                          const std::int16_t* c) const;
+    // PROFILEA minus PROFILEB over the columns RECTA and RECTB share.
+    static void SubtractProfile(const Rect16& rectA, std::int16_t* profileA, const Rect16& rectB,
+                                const std::int16_t* profileB);
+    // RECORD (four words) into the list kept ordered by its first and second words; 0 when the
+    // list is full.
+    static int InsertSegmentSorted(const std::int16_t* record, std::int16_t* list);
 
     // The wavy vertical line test: 1 when RECT holds a wavy vertical line (RECT narrowed to it).
     int IsWavyLine(Rect16* rect, std::int16_t* buffer, int bufferLength, int maxPeriod) const;
