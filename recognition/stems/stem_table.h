@@ -1,0 +1,34 @@
+#pragma once
+// The stems of one stave: at most 256 stem records, with the stave's parameters.
+#include <cstdint>
+#include <memory>
+
+#include "recognition/driver/rect16.h"
+#include "recognition/stems/loc_stem.h"
+#include "recognition/stems/stave_params.h"
+
+class CLocStemTable {
+public:
+    static constexpr int kStems = 256;
+
+    explicit CLocStemTable(const ILocOwner* owner);
+
+    CLocStem& GetStem(int i);
+    CLocStem& NewStem();
+    void RemoveStem(int i);
+    void InsertStem(int i, const CLocStem& record);
+    void InsertStemOrdered(CLocStem& record);
+    bool AnyStemHits(const RECT& rect) const;
+    // A stem record for every non-empty rectangle of the stave's candidate list (COUNT
+    // rectangles), its beam stubs traced.
+    void SetStave(std::int16_t** trackBuffers, const Rect16* candidates, int count);
+    // Traces the beam stubs of every stem again; a stem that fails is passed over.
+    void TraceAllStemEnds();
+
+    int Count() const { return count; }
+    CStaveParams& Params() { return params; }
+
+    std::unique_ptr<CLocStem[]> stems;
+    std::int32_t count = 0;
+    CStaveParams params;
+};
