@@ -154,7 +154,7 @@ public:
     virtual int RecognizeKeySignature(int stave, int clef, KeySignatureParts* parts);
     // The time signatures of signature slot SLOT, every system from the first on.
     virtual int RecognizeTimeSignature(int slot);
-    // The search bands of bar BAR of STAVE: 0 when that bar does not exist.
+    // The search bands of bar BAR of STAVE into the symbol window: 0 when that bar does not exist.
     virtual int PrepareBarSymbols(int bar, int stave);
     // The prepared bar's note column.
     virtual int TraceNoteColumn(int stave);
@@ -263,6 +263,11 @@ public:
     void FindStaveGroupMarks();
 
     // Symbol search bands and segment lists.
+    // The stave the symbol window was last prepared for, with its neighbours, and the window.
+    const StaveContext& SymbolContext() const { return symbolContext_; }
+    const SymbolSearchWindow& SymbolWindow() const { return symbolWindow_; }
+    // CONTEXT for stave S of the page: the staves just above and below it.
+    void MakeStaveContext(int s, StaveContext* context) const;
     // The three bands of WINDOW over the whole length of the stave of CONTEXT; 1.
     int PrepareStaveSymbols(StaveContext& context, SymbolSearchWindow* window) const;
     // The three bands of bar BAR of that stave (BARLINES its list); 0, with WINDOW unchanged, when
@@ -407,6 +412,9 @@ private:
     // The barline stage's peak list and the verifiers' profile buffer.
     std::int16_t peaks_[200] = {};
     std::int16_t profile_[2000] = {};
+    // The stave and bands the symbol stages scan.
+    StaveContext symbolContext_;
+    SymbolSearchWindow symbolWindow_{};
     // The wavy-line test's buffer, grown to twice the tallest candidate.
     std::vector<std::int16_t> wavyBuffer_;
 };

@@ -25,6 +25,35 @@ void SetBand(Rect16* band, int left, int top, int right, int bottom) {
 
 }  // namespace
 
+void CPageRecognizer::MakeStaveContext(int s, StaveContext* context) const {
+    *context = StaveContext{};
+    if (!staves_ || s < 0 || s >= staves_->count) return;
+    context->list = staves_;
+    context->above = s > 0 ? &staves_->staves[s - 1] : nullptr;
+    context->stave = &staves_->staves[s];
+    context->below = s + 1 < staves_->count ? &staves_->staves[s + 1] : nullptr;
+}
+
+int CPageRecognizer::PrepareStaveSymbols(int stave) {
+    MakeStaveContext(stave, &symbolContext_);
+    if (!symbolContext_.stave) return 0;
+    return PrepareStaveSymbols(symbolContext_, &symbolWindow_);
+}
+
+int CPageRecognizer::PrepareBarSymbols(int bar, int stave) {
+    MakeStaveContext(stave, &symbolContext_);
+    if (!symbolContext_.stave || !barlines_) return 0;
+    const BarlineList& list = *BarlinesOf(stave);
+    // the barline the bars start after
+    const int first = list.BottomEnds();
+    symbolWindow_.firstBarline = Rect16{};
+    if (first >= 1 && first < list.Count()) {
+        symbolWindow_.firstBarline.left = list[first].left;
+        symbolWindow_.firstBarline.right = list[first].right;
+    }
+    return PrepareBarSymbols(bar, symbolContext_, &symbolWindow_, list);
+}
+
 int CPageRecognizer::PrepareStaveSymbols(StaveContext& context, SymbolSearchWindow* window) const {
     const StaveRecord& st = *context.stave;
     std::int32_t* left = context.scratch[0];
@@ -88,11 +117,12 @@ int CPageRecognizer::PrepareBarSymbols(int bar, StaveContext& context, SymbolSea
                                        const BarlineList& barlines) const {
     const StaveRecord& st = *context.stave;
     const int unit = Unit();
+    // no bar before the first barline record nor after the last
+    if (bar < 1 || bar > barlines.Count()) return 0;
     int x0;
     if (bar == barlines.BottomEnds()) {
         x0 = st.startX + unit;
     } else {
-        if (bar < 1 || bar > barlines.Count()) return 0;
         const int b = barlines[bar - 1].right;
         if (std::abs(st.endX - b) <= st.spacing) return 0;
         x0 = std::max(b + unit, window->firstBarline.right + unit);
