@@ -50,6 +50,7 @@ void TLocBeamLine::BlendSlope(const TLocBeamLine& other) {
 bool TLocBeamLine::IsRectInked(const RECT& rect, const CStaveParams& params) const {
     const int w = rect.right - rect.left, h = rect.bottom - rect.top;
     if (w <= 2 || h <= 2) return true;
+    if (h > params.ImageHeight()) return false;  // more rows than the page holds: not inside it
     std::int16_t* perRow = params.GetTrackBuffer(4);
     Rect16 r;
     MakeRect16(&r, rect.left, rect.top, rect.right, rect.bottom);

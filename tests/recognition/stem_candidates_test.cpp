@@ -121,6 +121,14 @@ TEST(StemCandidates, TheContainerMakesTheStemsOfEachStaveFromItsBars) {
         EXPECT_EQ(stem.lines[0].present, beamed ? 1 : 0) << i;
         EXPECT_EQ(stem.lines[1].present, 0) << i;
     }
+    // a stave record without two columns: no parameters, no stems, nothing raised
+    container.ClearAll();
+    StaveRecord broken = record;
+    broken.columnCount = 1;
+    container.SetStaveParams(0, &broken, 23, 25);
+    container.SetStave(0, &broken);
+    EXPECT_EQ(container.StemTableAt(0)->Count(), 0);
+    EXPECT_FALSE(container.StemTableAt(0)->Params().IsSetUp());
     container.ClearAll();
     EXPECT_EQ(container.StemTableAt(0), nullptr);
 }
