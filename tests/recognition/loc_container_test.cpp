@@ -8,6 +8,7 @@
 #include "recognition/driver/page_recognizer.h"
 #include "recognition/locate/loc_container.h"
 #include "recognition/symbols/loc_exc.h"
+#include "recognition/symbols/recognized_mask.h"
 #include "score/part.h"
 #include "symbols/arpeggio.h"
 #include "tests/recognition/recording_builder.h"
@@ -144,6 +145,45 @@ TEST(LocContainer, GuitarFramesAreGrownKeptOnceAndFoundASixthHigher) {
     EXPECT_EQ(above.top, 100);
     RECT higher{120, 80, 130, 91};
     EXPECT_FALSE(c.FindGuitarFrame(&higher));
+}
+
+// The span stage reads the page as it was before symbols were erased: the saved page is swapped
+// in, the run images are rebuilt from it, and the page gets its own bits back (also when the
+// container is cleared while the saved page is in).
+TEST(LocContainer, TheSpanStageSeesTheSavedPageAndThePageGetsItsBitsBack) {
+    SyntheticPage sheet(1200, 700);
+    sheet.AddStave(100, 300, 1100);
+    sheet.FillRect(500, 100, 540, 140);
+    StaffPage page(sheet.image());
+    ASSERT_EQ(page.count(), 1);
+    CPageRecognizer& recognizer = page.recognizer();
+    CLocContainer& c = recognizer.Container();
+    CRecognizedMask& mask = c.Mask();
+    mask.Build(recognizer.Page(), ly::GetImageBits(page.page()), *recognizer.Staves(),
+               CLocContainer::kMaskLevel);
+    std::uint8_t* own = mask.Bits();
+    auto inkAt = [&](int x, int row) {
+        int end = 0;
+        return recognizer.Rle().FindRowRun(&x, &end, row) == 0;
+    };
+    EXPECT_FALSE(c.HasSavedPageBitmap());
+    c.RecognizeSlursTupletsEndings();  // nothing saved: nothing swapped
+    EXPECT_EQ(mask.Bits(), own);
+
+    c.SavePageBitmap();
+    ASSERT_TRUE(c.HasSavedPageBitmap());
+    mask.MarkRect(500, 100, 540, 140);
+    ASSERT_TRUE(mask.BuildLocalRunImages());
+    EXPECT_FALSE(inkAt(520, 120));
+    c.RecognizeSlursTupletsEndings();
+    EXPECT_EQ(mask.Bits(), own);
+    EXPECT_TRUE(inkAt(520, 120));  // the run images are those of the saved page
+
+    c.SwapPageBitmap();
+    EXPECT_NE(mask.Bits(), own);
+    c.ClearAll();
+    EXPECT_EQ(mask.Bits(), own);
+    EXPECT_FALSE(c.HasSavedPageBitmap());
 }
 
 // ---------------------------------------------------------------- arpeggios
