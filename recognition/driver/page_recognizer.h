@@ -18,6 +18,7 @@
 #include "recognition/driver/staff_line_list.h"
 #include "recognition/driver/stave_candidate.h"
 #include "recognition/driver/stave_list.h"
+#include "recognition/driver/symbol_bands.h"
 
 class CLocContainer;
 class CProgressJob;
@@ -153,7 +154,7 @@ public:
     virtual int RecognizeKeySignature(int stave, int clef, KeySignatureParts* parts);
     // The time signatures of signature slot SLOT, every system from the first on.
     virtual int RecognizeTimeSignature(int slot);
-    // The search bands of bar BAR of STAVE: 0 when that bar does not exist.
+    // The search bands of bar BAR of STAVE into the symbol window: 0 when that bar does not exist.
     virtual int PrepareBarSymbols(int bar, int stave);
     // The prepared bar's note column.
     virtual int TraceNoteColumn(int stave);
@@ -260,6 +261,33 @@ public:
     int TraceSystemBarline(const BarlineRecord& stroke, int first, int end, int mode);
     bool StandsFreeOfHeads(const StaveRecord& st, int x, int width);
     void FindStaveGroupMarks();
+
+    // Symbol search bands and segment lists.
+    // The stave the symbol window was last prepared for, with its neighbours, and the window.
+    const StaveContext& SymbolContext() const { return symbolContext_; }
+    const SymbolSearchWindow& SymbolWindow() const { return symbolWindow_; }
+    // CONTEXT for stave S of the page: the staves just above and below it.
+    void MakeStaveContext(int s, StaveContext* context) const;
+    // The three bands of WINDOW over the whole length of the stave of CONTEXT; 1.
+    int PrepareStaveSymbols(StaveContext& context, SymbolSearchWindow* window) const;
+    // The three bands of bar BAR of that stave (BARLINES its list); 0, with WINDOW unchanged, when
+    // the stave has no such bar, else 1.
+    int PrepareBarSymbols(int bar, StaveContext& context, SymbolSearchWindow* window,
+                          const BarlineList& barlines) const;
+    // Appends to LIST a record (x, width, largest value, 0) for every run of RECT's columns whose
+    // ink (into PROFILE) reaches THRESHOLD; the number of records of LIST.
+    int BuildColumnSegments(int threshold, const Rect16& rect, std::int16_t* profile,
+                            std::int16_t* list) const;
+    // The records of the x-ordered lists A, B and C into OUT in x order, near ones joined and
+    // each widened by the unit; the number of records of OUT.
+    int MergeSegmentLists(std::int16_t* out, const std::int16_t* a, const std::int16_t* b,
+                          const std::int16_t* c) const;
+    // PROFILEA minus PROFILEB over the columns RECTA and RECTB share.
+    static void SubtractProfile(const Rect16& rectA, std::int16_t* profileA, const Rect16& rectB,
+                                const std::int16_t* profileB);
+    // RECORD (four words) into the list kept ordered by its first and second words; 0 when the
+    // list is full.
+    static int InsertSegmentSorted(const std::int16_t* record, std::int16_t* list);
 
     // The wavy vertical line test: 1 when RECT holds a wavy vertical line (RECT narrowed to it).
     int IsWavyLine(Rect16* rect, std::int16_t* buffer, int bufferLength, int maxPeriod) const;
@@ -384,6 +412,9 @@ private:
     // The barline stage's peak list and the verifiers' profile buffer.
     std::int16_t peaks_[200] = {};
     std::int16_t profile_[2000] = {};
+    // The stave and bands the symbol stages scan.
+    StaveContext symbolContext_;
+    SymbolSearchWindow symbolWindow_{};
     // The wavy-line test's buffer, grown to twice the tallest candidate.
     std::vector<std::int16_t> wavyBuffer_;
 };

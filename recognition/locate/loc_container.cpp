@@ -1,6 +1,8 @@
 // The localisation container: its members, the stem tables, the claim queries and the passes.
 #include "recognition/locate/loc_container.h"
 
+#include <algorithm>
+
 #include "operations/properties.h"
 #include "recognition/builder/score_builder.h"
 #include "recognition/driver/page_recognizer.h"
@@ -29,6 +31,7 @@ CLocContainer::CLocContainer(CRleImage* rle, CPageRecognizer* recognizer)
       sfz_(this),
       spans_(this) {
     mask_.BindRunImage(rle);
+    stemCandidates_.Init(rle, recognizer, this);
     ReleaseStemTables();
 }
 
@@ -101,9 +104,17 @@ void CLocContainer::WalkStemTables(Pass pass) {
 void CLocContainer::SetStave(int stave, const StaveRecord* record) {
     try {
         stemCandidates_.SetStave(stave);
-        // The stave's candidates become its stems (the track buffers come with the stem stage).
+        stemCandidates_.DropContained();
         (void)record;
-        GetStaveStems(stave)->SetStave(nullptr, stemCandidates_.Candidates(), stemCandidates_.Count());
+        // track buffers for the page's size
+        const std::size_t length =
+            recognizer_ ? std::max(recognizer_->Width(), recognizer_->Height()) + 16 : 16;
+        if (trackStorage_.size() != length * CStaveParams::kTrackBuffers) {
+            trackStorage_.assign(length * CStaveParams::kTrackBuffers, 0);
+            for (int k = 0; k < CStaveParams::kTrackBuffers; ++k)
+                trackBuffers_[k] = trackStorage_.data() + k * length;
+        }
+        GetStaveStems(stave)->SetStave(trackBuffers_, stemCandidates_.Candidates(), stemCandidates_.Count());
     } catch (CLocExc* e) {
         delete e;
     }
@@ -111,13 +122,20 @@ void CLocContainer::SetStave(int stave, const StaveRecord* record) {
 
 void CLocContainer::SetStaveParams(int stave, const StaveRecord* record, int firstHeadWidth,
                                    int secondHeadWidth) {
-    GetStaveStems(stave)->Params().Setup(record, recognizer_ ? &recognizer_->Page() : nullptr, firstHeadWidth,
-                                         secondHeadWidth);
+    CStaveParams& params = GetStaveStems(stave)->Params();
+    try {
+        params.Setup(record, recognizer_ ? &recognizer_->Page() : nullptr, firstHeadWidth, secondHeadWidth);
+    } catch (CLocExc* e) {
+        // a stave without two columns gets no stems; the page goes on
+        delete e;
+    }
 }
 
 int CLocContainer::AnalyzeCandidate(int stave) {
     stemCandidates_.SetStave(stave);
-    return 0;
+    stemCandidates_.SetObstacles(this);
+    if (!recognizer_ || !recognizer_->SymbolContext().stave) return 0;
+    return stemCandidates_.Search(recognizer_->SymbolContext(), recognizer_->SymbolWindow());
 }
 
 void CLocContainer::AnalyzeColumn(int /*stave*/, int /*candidate*/) {}
@@ -145,6 +163,14 @@ bool CLocContainer::IsClaimed(RECT* rect) const {
     for (const CSymbol* kind : SymbolKinds())
         if (kind->FindOverlapping(rect)) return true;
     return false;
+}
+
+int CLocContainer::ItemCount(int manager) const {
+    return manager == kGuitar ? guitar_.GetCount() : manager == kClef ? clefs_.GetCount() : 0;
+}
+
+RECT CLocContainer::Item(int manager, int index) const {
+    return (manager == kGuitar ? static_cast<const CLocMgr&>(guitar_) : clefs_).GetItem(index)->rect;
 }
 
 bool CLocContainer::FindGuitarFrame(RECT* rect) const {

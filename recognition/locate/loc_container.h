@@ -33,7 +33,7 @@ struct LocStaveInfo {
     std::int32_t second = 1;
 };
 
-class CLocContainer : public ILocOwner {
+class CLocContainer : public ILocOwner, public IStemObstacles {
 public:
     static constexpr int kMaxStaves = 64;
     // Program setting: the strings of a fret diagram.
@@ -68,7 +68,8 @@ public:
     // ---------------------------------------------------------------- per stave
     // The candidate finder and then STAVE's table take the stave; a CLocExc is swallowed.
     void SetStave(int stave, const StaveRecord* record);
-    // STAVE's parameters set up from its record and the two initial head widths.
+    // STAVE's parameters set up from its record and the two initial head widths; a stave without
+    // two columns is left without them (and so without stems).
     void SetStaveParams(int stave, const StaveRecord* record, int firstHeadWidth, int secondHeadWidth);
     // The stem candidates of one bar of STAVE; the finder's result.
     int AnalyzeCandidate(int stave);
@@ -85,7 +86,10 @@ public:
     // ---------------------------------------------------------------- claims
     // Each answers whether RECT is taken; on a hit the taker's rectangle is written back.
     // A dynamics or pedal mark, in the kinds' order Ped, star, pppp ... sfz.
-    bool IsClaimed(RECT* rect) const;
+    bool IsClaimed(RECT* rect) const override;
+    // The guitar and clef items the stem candidates keep out of.
+    int ItemCount(int manager) const override;
+    RECT Item(int manager, int index) const override;
     // A fret-diagram frame extended upward by a sixth of its height.
     bool FindGuitarFrame(RECT* rect) const;
     bool FindClefAt(RECT* rect) const;
@@ -214,4 +218,7 @@ private:
     std::vector<std::uint8_t> savedStorage_;
     std::uint8_t* saved_ = nullptr;
     LocStaveInfo staveInfo_[kMaxStaves];
+    // The stem tables' eleven track buffers, each as long as the page's longer side.
+    std::vector<std::int16_t> trackStorage_;
+    std::int16_t* trackBuffers_[CStaveParams::kTrackBuffers] = {};
 };

@@ -10,15 +10,11 @@ int CPageRecognizer::RecognizeKeySignature(int /*stave*/, int /*clef*/, KeySigna
 
 int CPageRecognizer::RecognizeTimeSignature(int /*slot*/) { return 1; }
 
-int CPageRecognizer::PrepareBarSymbols(int /*bar*/, int /*stave*/) { return 0; }
-
 int CPageRecognizer::TraceNoteColumn(int /*stave*/) { return 0; }
 
 int CPageRecognizer::RecognizeClefChange(int /*stave*/) { return 0; }
 
 int CPageRecognizer::RecognizeKeyChange(int /*stave*/) { return 0; }
-
-int CPageRecognizer::PrepareStaveSymbols(int /*stave*/) { return 1; }
 
 int CPageRecognizer::ScanFretDiagrams(int /*stave*/) { return 1; }
 

@@ -1,4 +1,139 @@
 #pragma once
-// One stem of a stave with what the recognition steps learn about it. The stem stage fills this
-// in.
-class CLocStem {};
+// One stem of a stave and everything the recognition steps learn about it: the beam lines at its
+// two ends, its note heads (at most 16, left of the stem first), their accidentals and dots, its
+// flags and articulations. A stem record becomes one chord of the score.
+#include <cstdint>
+
+#include "platform/geometry.h"
+#include "recognition/stems/beam_line.h"
+
+class CStaveParams;
+class ILocOwner;
+
+// Staff step of a head: 128 the bottom line, 136 the top line, odd in spaces.
+struct CLocNote {
+    std::int32_t used = 0;
+    RECT head{};
+    std::int32_t left = 0;
+    std::int32_t filled = 0;
+    double score = 0;
+    std::int32_t step = 0;
+    RECT sideRect{};
+    std::int32_t sideKind = -1;
+    std::int32_t sideValue = 0;
+    std::int32_t dotCount = 0;
+    RECT dotsRect{};
+    std::int32_t staveOffset = 0;
+    const ILocOwner* owner = nullptr;
+
+    void Clear();
+};
+
+// The beam lines counted at one stem end.
+struct CLocBeamCounts {
+    std::int32_t left = 0;   // lines reaching out left of the stem
+    std::int32_t right = 0;  // ... right of it
+    std::int32_t firstEdge = 0;
+    std::int32_t leftInner = 0;
+    std::int32_t rightInner = 0;
+    std::int32_t step = 0;  // from one line to the next, pointing into the stem
+    double slope = 0;
+
+    bool Any() const { return left > 0 || right > 0; }
+};
+
+class CLocStem {
+public:
+    static constexpr int kNotes = 16;
+    static constexpr int kTries = 56;
+    static constexpr int kArticulations = 12;
+    static constexpr int kTop = 0;
+    static constexpr int kBottom = 1;
+
+    struct HeadTry {
+        RECT rect{};
+        std::int32_t side = 0;
+        std::int32_t step = 0;
+    };
+
+    CLocStem() { Clear(); }
+    // A copy's order list points into its own note slots.
+    CLocStem(const CLocStem& other);
+    CLocStem& operator=(const CLocStem& other);
+
+    void Reset(const ILocOwner* owner);
+    void SetOwner(const ILocOwner* owner);
+    void Clear();
+
+    CLocNote& GetNote(int i);
+    void InitNote(CLocNote& slot, int step, const RECT& rect);
+    void AddWholeHead(int step, const RECT& rect);
+    void SortNotes();
+    void RemoveNote(int i);
+    void RemoveSide(int side);
+    void RemoveHeadsOfKind(int keepFilled);
+    bool TrimStem(int top, int bottom);
+    void RecomputeHeadRects();
+    void UpdateBounds(bool recompute);
+    void DecideDirection();
+    bool IsSharedStem(const CStaveParams& params) const;
+    TLocBeamLine& GetBeamSlot(int end);
+
+    // Beam lines at the stem ends.
+    int TraceStemEnds(CStaveParams& params);
+    // From row YFROM towards YTO, past the solid rows the scan starts in, the next stretch of at
+    // least two rows whose run through XLEFT reaches XRIGHT (MODE 0: or whose run through XRIGHT
+    // starts left of the stem's middle): 1 with its first and last row.
+    int FindSolidStretch(int mode, int yFrom, int yTo, int xLeft, int xRight, int* start, int* end) const;
+    void CountBeamLines(int end, CStaveParams& params);
+    void RemeasureBeamLines(int end, CStaveParams& params);
+    int AttachBeam(int y, int x1, int x2, int thickness, double slope, int end);
+    TLocBeamLine* CorrectBeamLines(CStaveParams& params, int end);
+    int GetBeamLineExtent(int end, int side, int* x, int* top, int* bottom) const;
+    void ClearBeamLines(int end);
+    // A line parallel to SLOPE between FROMY and TOY at the stem side STEMX towards FARX: 1 with
+    // its first row (seen from FROMY) in *FOUND and the row beyond its last in *FAREDGE.
+    int FindParallelLine(int fromY, int toY, int* found, int stemX, int farX, double slope,
+                         const CStaveParams& params, int* farEdge = nullptr) const;
+    // How far a line of THICKNESS through (X, Y) can be followed along SLOPE towards FARX.
+    int TraceAlongSlope(int x, int y, int farX, double slope, int thickness) const;
+
+    int Height() const { return stem.bottom - stem.top; }
+    int Middle() const { return (stem.left + stem.right) / 2; }
+
+    std::int32_t recognised = 0;
+    std::int32_t copied = 0;
+    RECT stem{};
+    RECT bounds{};
+    std::int32_t direction = 0;  // 0 up (heads at the lower end), 1 down
+    const ILocOwner* owner = nullptr;
+    CLocBeamCounts counts[2];
+    TLocBeamLine lines[2];
+    HeadTry tries[kTries];
+    std::int32_t tryCount = 0;
+    CLocNote notes[kNotes];
+    CLocNote* order[kNotes] = {};
+    std::int32_t noteCount = 0;
+    RECT headsRect{};
+    RECT marksRect{};
+    std::int32_t filled = 1;
+    std::int32_t whole = 0;
+    std::int32_t leftCount = 0;
+    std::int32_t rightCount = 0;
+    std::int32_t ledgerCount = 0;
+    RECT ledgerRect{};
+    std::int32_t dotCount = 0;
+    std::int32_t dotsRight = 0;
+    RECT articulations[kArticulations]{};
+    std::int32_t articulationBits = 0;
+    std::int32_t flagMarker = 1;
+    std::int32_t flagCount = 0;
+    RECT flagRect{};
+    std::int32_t emitted = 0;
+
+private:
+    // The ink of the slanted band of HEIGHT rows from (X0, Y0) along SLOPE over LENGTH columns
+    // (LENGTH signed: the direction): its mean per column.
+    int MeasureBandInk(int x0, int y0, int length, int height, double slope, int* minimum,
+                       int* maximum) const;
+};

@@ -1,32 +1,34 @@
 #pragma once
-// The stems of one stave with the stave's parameters. The stem stage fills this in; until then a
-// table holds no stem.
+// The stems of one stave: at most 256 stem records, with the stave's parameters.
 #include <cstdint>
+#include <memory>
 
-#include "platform/geometry.h"
 #include "recognition/driver/rect16.h"
-#include "recognition/stems/loc_owner.h"
 #include "recognition/stems/loc_stem.h"
 #include "recognition/stems/stave_params.h"
-#include "recognition/symbols/loc_exc.h"
 
 class CLocStemTable {
 public:
     static constexpr int kStems = 256;
 
-    explicit CLocStemTable(const ILocOwner* owner) : owner_(owner) {}
+    explicit CLocStemTable(const ILocOwner* owner);
 
-    // Stem I; throws CLocExc_BadNumStem when there is none.
-    CLocStem& GetStem(int i) { throw new CLocExc_BadNumStem(i); }
-    bool AnyStemHits(const RECT& /*rect*/) const { return false; }
-    // A stem record for every rectangle of the stave's candidate list.
-    void SetStave(std::int16_t** /*trackBuffers*/, const Rect16* /*candidates*/, int /*count*/) {}
-    void TraceAllStemEnds() {}
+    CLocStem& GetStem(int i);
+    CLocStem& NewStem();
+    void RemoveStem(int i);
+    void InsertStem(int i, const CLocStem& record);
+    void InsertStemOrdered(CLocStem& record);
+    bool AnyStemHits(const RECT& rect) const;
+    // A stem record for every non-empty rectangle of the stave's candidate list (COUNT
+    // rectangles), its beam stubs traced.
+    void SetStave(std::int16_t** trackBuffers, const Rect16* candidates, int count);
+    // Traces the beam stubs of every stem again; a stem that fails is passed over.
+    void TraceAllStemEnds();
 
-    int Count() const { return 0; }
-    CStaveParams& Params() { return params_; }
+    int Count() const { return count; }
+    CStaveParams& Params() { return params; }
 
-private:
-    const ILocOwner* owner_;
-    CStaveParams params_;
+    std::unique_ptr<CLocStem[]> stems;
+    std::int32_t count = 0;
+    CStaveParams params;
 };

@@ -22,6 +22,7 @@
 #include "score/scoredocument.h"
 #include "score/system.h"
 #include "score/system_manager.h"
+#include "tests/images/image_test_util.h"
 #include "tests/recognition/engraved_systems.h"
 #include "tests/recognition/recording_ui.h"
 #include "tests/recognition/staff_page.h"
