@@ -71,7 +71,7 @@ public:
 
     // Takes SCORE, which it deletes unless ReleaseScore hands it on.
     explicit CScoreBuilder(std::unique_ptr<CScore> score);
-    ~CScoreBuilder();
+    virtual ~CScoreBuilder();
     CScoreBuilder(const CScoreBuilder&) = delete;
     CScoreBuilder& operator=(const CScoreBuilder&) = delete;
 
@@ -113,8 +113,8 @@ public:
     // drops it (nothing when the stack is empty).
     void PushCursor();
     void PopCursor();
-    bool NextSystem(int slot, int index = kNext);
-    bool NextMeasure(int slot, int index = kNext);
+    virtual bool NextSystem(int slot, int index = kNext);
+    virtual bool NextMeasure(int slot, int index = kNext);
     CPageSystem* GetCursorSystem(int slot) const;
     CPositionedItem* GetCursorMeasure(int slot) const;
     int GetCursorSystemIndex(int slot) const;
@@ -122,7 +122,7 @@ public:
     int GetCursorMeasureNumber(int slot) const;
     int GetMeasureCount(int slot) const;
     int GetSystemCount() const;
-    bool SeekMeasure(int slot, int n);
+    virtual bool SeekMeasure(int slot, int n);
     bool SeekMeasureByX(int slot, int y);
     bool SeekMeasureByRect(int slot, int y);
     bool TrySeekMeasureByX(int slot, int y);
@@ -141,6 +141,8 @@ public:
     static std::int32_t StavePosition(const CPositionedItem& stave, std::int32_t y);
 
     // ---------------------------------------------------------------- emitters
+    // (The cursor moves and the emitters the localisation managers call are virtual, so that a
+    // test can watch them.)
     // Symbols given in page pixels become score objects on the stave a slot designates. An
     // emitter that finds no measure under a position makes nothing and answers null (false, 0).
     // The flag of a stored vertical position.
@@ -166,15 +168,15 @@ public:
     CNoteChunk* AddNote(std::int32_t stepOffset, int accidental, int staveOffset, const RECT& rect);
     void SetStemLength(int slot, CStemChunk* chord, bool stemUp, const RECT& stem);
     CRestChunk* AddRest(int slot, std::int32_t x, int type, int dots, const RECT& rect);
-    CStemChunk* AddGraceNote(int slot, const RECT& rect, std::int32_t stepOffset);
+    virtual CStemChunk* AddGraceNote(int slot, const RECT& rect, std::int32_t stepOffset);
     CBeamChunkData* AddBeam(int slot, std::int32_t startY, std::int32_t endY);
-    CClefChunk* AddClef(int slot, const RECT& rect, int word);
+    virtual CClefChunk* AddClef(int slot, const RECT& rect, int word);
     // COUNT accidentals of KIND (128 sharps, 32 flats).
-    CKeySignatureChunk* AddKeySignature(int slot, const RECT& rect, int count, int kind);
-    CTimeSignatureChunk* AddTimeSignature(int slot, const RECT& rect, int first, int second);
+    virtual CKeySignatureChunk* AddKeySignature(int slot, const RECT& rect, int count, int kind);
+    virtual CTimeSignatureChunk* AddTimeSignature(int slot, const RECT& rect, int first, int second);
     // The ending marks of the barlines under the box's hooked ends; true when one was set.
     bool AddBarline(int slot, const RECT& box, bool leftHook, bool rightHook);
-    bool AddMultiMeasureRest(int slot, const RECT& rect, std::int32_t count);
+    virtual bool AddMultiMeasureRest(int slot, const RECT& rect, std::int32_t count);
     CPedalChunk* AddPedal(int slot, const RECT& rect, int kind);
     CDynaSymbolChunk* AddDynamic(int slot, const RECT& rect, int kind);
     CTempoSymbolChunk* AddTempoText(int slot, const RECT& rect, int kind);
@@ -183,11 +185,11 @@ public:
                         bool italic);
     // MATCH: the chord's label is looked up in the library; otherwise its diagram names it. The
     // chord symbol keeps no text of its own: TEXT is not stored.
-    CGuitarChordChunk* AddGuitarChord(int slot, const RECT& rect, const CGuitarChunkData& record, bool match,
-                                      const char* text);
-    CJumpChunk* AddJump(int slot, const RECT& rect, int kind);
-    CArpeggioChunk* AddArpeggio(int slot, CVerticalEventChunk* slice, const RECT& rect,
-                                CArpeggioChunk* previous);
+    virtual CGuitarChordChunk* AddGuitarChord(int slot, const RECT& rect, const CGuitarChunkData& record,
+                                              bool match, const char* text);
+    virtual CJumpChunk* AddJump(int slot, const RECT& rect, int kind);
+    virtual CArpeggioChunk* AddArpeggio(int slot, CVerticalEventChunk* slice, const RECT& rect,
+                                        CArpeggioChunk* previous);
     CHairpinChunkData* AddHairpin(int slot, const RECT& rect, bool crescendo);
     CCrescendoChunkData* AddCrescendoText(int slot, const RECT& rect, int kind);
     CAccelerandoChunkData* AddAccelerando(int slot, const RECT& rect, int kind);
@@ -203,7 +205,7 @@ public:
     // OSSIA (a recognised stave) becomes an ossia staff above the slot's stave.
     COssiaChunkData* AddOssiaStaff(const StaveRecord& ossia, int slot);
     // Appends the slices of the slot's stave from its system's first bar to the next system's.
-    void GatherMeasureObjects(std::vector<CMeasureChunk*>& target, int slot) const;
+    virtual void GatherMeasureObjects(std::vector<CMeasureChunk*>& target, int slot) const;
 
     CStemChunk* GetCurrentChord() const { return currentChord_; }
     int GetFretDiagramCount() const { return fretDiagrams_; }

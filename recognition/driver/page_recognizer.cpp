@@ -1,10 +1,6 @@
 // The page recogniser's context: resolution, buffers of the page and the staff lines of a stave.
 #include "recognition/driver/page_recognizer.h"
 
-CPageRecognizer::CPageRecognizer() : rle_(&desc_, &sixth_, &unit_) {}
-
-CPageRecognizer::~CPageRecognizer() { FreePageBuffers(); }
-
 void CPageRecognizer::SetResolution(int dpi) {
     if (dpi <= 0 || dpi > 32767) dpi = 300;
     resolution_ = static_cast<std::int16_t>(dpi);

@@ -7,15 +7,19 @@
 // thresholds are multiples of the unit (max(1, dpi >> 6), 4 at 300 dpi) and the sixth (dpi / 6,
 // 50 at 300 dpi). Integer divisions truncate toward zero.
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+#include "platform/geometry.h"
 #include "platform/globalmem.h"
 #include "recognition/driver/barline_list.h"
 #include "recognition/driver/rle_image.h"
+#include "recognition/driver/signature_slot.h"
 #include "recognition/driver/staff_line_list.h"
 #include "recognition/driver/stave_candidate.h"
 #include "recognition/driver/stave_list.h"
 
+class CLocContainer;
 class CProgressJob;
 class CScoreBuilder;
 struct RecogPageJob;
@@ -37,14 +41,48 @@ inline constexpr UINT kSystemsTextMemory = 24641;
 inline constexpr UINT kSystemsCaptionError = 24642;
 inline constexpr UINT kBarlinesTextMemory = 24646;
 
+// ... and of the symbol stage's.
+inline constexpr UINT kSignsTextMemory = 24657;
+inline constexpr UINT kChordsTextMemory = 24656;
+
 // Bytes of the per-page lists of barlines and of gap strokes (one 1,500-byte list per stave).
 inline constexpr SIZE_T kBarlineListBytes = 1500;
 inline constexpr SIZE_T kPageBarlineBytes = kBarlineListBytes * kMaxStaves;
 
+// The work buffers of the symbol stages of one page: the signature slots, one per barline index,
+// and ten chord buffers.
+struct SignStageBuffers {
+    static constexpr int kChordBuffers = 10;
+    HGLOBAL slotsHandle = nullptr;
+    SignatureSlot* slots = nullptr;
+    int slotCount = 0;
+    HGLOBAL chordHandles[kChordBuffers] = {};
+    std::uint8_t* chord[kChordBuffers] = {};
+    SIZE_T chordBytes[kChordBuffers] = {};
+};
+
+// A key signature as its stage found it: the item's value and the accidentals' rectangles.
+struct KeySignatureParts {
+    std::int32_t value = 0;
+    int count = 0;
+    Rect16 parts[8];
+};
+
 class CPageRecognizer {
 public:
+    // Program settings read by the page's stages.
+    static constexpr std::int32_t kTextSetting = 515;
+    static constexpr std::int32_t kOssiasSetting = 529;
+    // Progress steps of the symbol stages of a page.
+    static constexpr int kSignSteps = 12;
+    // The symbol stage's chord buffers: most of this size, the fifth and sixth 8 bytes per pixel
+    // of the page's longer side, the ninth and tenth of these sizes.
+    static constexpr SIZE_T kChordBufferBytes = 2008;
+    static constexpr SIZE_T kNinthChordBufferBytes = 204800;
+    static constexpr SIZE_T kTenthChordBufferBytes = 206848;
+
     CPageRecognizer();
-    ~CPageRecognizer();  // frees the page's buffers
+    virtual ~CPageRecognizer();  // frees the page's buffers
     CPageRecognizer(const CPageRecognizer&) = delete;
     CPageRecognizer& operator=(const CPageRecognizer&) = delete;
 
@@ -77,6 +115,55 @@ public:
     std::uint8_t* GapStrokeLists() const { return gapStrokes_; }
     // Frees every buffer of the page (run lists included).
     void FreePageBuffers();
+    // The bits of the page being recognised (first stored row), null between pages.
+    std::uint8_t* PageBits() const { return pageBits_; }
+
+    // Everything located on the page.
+    CLocContainer& Container() const { return *container_; }
+
+    // ---------------------------------------------------------------- symbol stages
+    // Every symbol stage of the page in order, then the emission into BUILDER's page score:
+    // non-zero when all ran; 0 without a stave, when the user cancelled on LINE, or when a work
+    // buffer could not be had.
+    int RecognizeSigns(CScoreBuilder& builder, RecogPageJob& job, CProgressJob* line);
+    // The ossia pass run before it when the ossia option is set: 1, or 0 when its buffers
+    // could not be had.
+    int RecognizeOssias(CScoreBuilder& builder, RecogPageJob& job, CProgressJob* line);
+    // The two initial head widths of a stave whose line 5 lies D below line 1, each at most 255.
+    static void InitialHeadWidths(int d, int* first, int* second);
+    // The symbol stage's buffers while it runs.
+    SignStageBuffers& SignBuffers() { return signBuffers_; }
+    // One area between two consecutive barlines of a stave, bounded by the staff lines there.
+    struct BarArea {
+        int stave;
+        int above;  // the joined stave above, -1 when none
+        int left, right;
+        std::int32_t leftLines[5];
+        std::int32_t rightLines[5];
+    };
+    // The areas of every stave of the page, in stave and then x order.
+    const std::vector<BarArea>& BarAreas() const { return barAreas_; }
+    // Staves the ossia pass marked as ossias.
+    std::vector<int>& OssiaStaves() { return ossiaStaves_; }
+
+    // The stages the sequencer runs; each later stage fills its own in.
+    // The opening clef of STAVE: its kind (0 when none), RECT its box.
+    virtual int RecognizeClef(RECT* rect, int stave);
+    // The key signature after STAVE's clef: the key code (0 when none), PARTS its accidentals.
+    virtual int RecognizeKeySignature(int stave, int clef, KeySignatureParts* parts);
+    // The time signatures of signature slot SLOT, every system from the first on.
+    virtual int RecognizeTimeSignature(int slot);
+    // The search bands of bar BAR of STAVE: 0 when that bar does not exist.
+    virtual int PrepareBarSymbols(int bar, int stave);
+    // The prepared bar's note column.
+    virtual int TraceNoteColumn(int stave);
+    virtual int RecognizeClefChange(int stave);
+    virtual int RecognizeKeyChange(int stave);
+    // The search bands over the whole of STAVE, and the fret diagrams above it.
+    virtual int PrepareStaveSymbols(int stave);
+    virtual int ScanFretDiagrams(int stave);
+    // The signs between the staves.
+    virtual void RecognizeSignCandidates();
 
     // The y of the five staff lines of STAVE at *X (top first): interpolated between its
     // columns, 1; or, at or beyond an end, the end column copied (its x too), 0.
@@ -262,6 +349,21 @@ private:
         staves_->currentStave = staves_->staves + s;
     }
 
+    // Files every stave's barlines, and the gap strokes at each, with the barline manager.
+    void FileBarlines();
+    // Frees the symbol stage's buffers.
+    void FreeSignBuffers();
+    // Allocates the ten chord buffers (the ninth and tenth of NINTH and TENTH bytes); false, with
+    // the error box and nothing left allocated, when one cannot be had.
+    bool AllocateChordBuffers(SIZE_T ninth, SIZE_T tenth);
+    // The staff-line bounds of every bar area of every stave.
+    void BoundBarAreas(CScoreBuilder& builder);
+
+    std::unique_ptr<CLocContainer> container_;
+    std::uint8_t* pageBits_ = nullptr;
+    SignStageBuffers signBuffers_;
+    std::vector<BarArea> barAreas_;
+    std::vector<int> ossiaStaves_;
     std::int16_t resolution_ = 0;
     std::int16_t unit_ = 0;
     std::int16_t sixth_ = 0;

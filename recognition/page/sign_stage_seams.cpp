@@ -1,0 +1,25 @@
+// The symbol stages the sequencer runs on each stave, until each is filled in by its own stage:
+// none finds anything.
+#include "recognition/driver/page_recognizer.h"
+
+int CPageRecognizer::RecognizeClef(RECT* /*rect*/, int /*stave*/) { return 0; }
+
+int CPageRecognizer::RecognizeKeySignature(int /*stave*/, int /*clef*/, KeySignatureParts* /*parts*/) {
+    return 0;
+}
+
+int CPageRecognizer::RecognizeTimeSignature(int /*slot*/) { return 1; }
+
+int CPageRecognizer::PrepareBarSymbols(int /*bar*/, int /*stave*/) { return 0; }
+
+int CPageRecognizer::TraceNoteColumn(int /*stave*/) { return 0; }
+
+int CPageRecognizer::RecognizeClefChange(int /*stave*/) { return 0; }
+
+int CPageRecognizer::RecognizeKeyChange(int /*stave*/) { return 0; }
+
+int CPageRecognizer::PrepareStaveSymbols(int /*stave*/) { return 1; }
+
+int CPageRecognizer::ScanFretDiagrams(int /*stave*/) { return 1; }
+
+void CPageRecognizer::RecognizeSignCandidates() {}
