@@ -14,7 +14,9 @@
 #include "recognition/builder/page_layout.h"
 #include "recognition/builder/score_builder.h"
 #include "recognition/driver/image.h"
+#include "recognition/driver/page_recognizer.h"
 #include "recognition/driver/stave_list.h"
+#include "recognition/locate/loc_container.h"
 #include "recognition/text/text_reader.h"
 #include "recognition/text/text_recognizer.h"
 #include "score/barline.h"
@@ -268,6 +270,48 @@ TEST(TextRecognizer, WordsOnLocatedSymbolsAreNotRead) {
     Fixture g;
     g.recognizer->EmitLine(g.Line(700, {{"mf", 300}}), &located);
     EXPECT_EQ(g.Marks(), Marks{});
+}
+
+// The page's container as the text routing asks it.
+struct ContainerSymbols : ILocatedSymbols {
+    explicit ContainerSymbols(const CLocContainer& c) : container(c) {}
+    bool IsClaimed(const RECT& rect) const override {
+        RECT r = rect;
+        return container.IsClaimed(&r);
+    }
+    bool IsBesideChordSymbol(const RECT& rect) const override { return container.IsBesideChordSymbol(rect); }
+    bool FindGuitarFrame(RECT& rect) const override { return container.FindGuitarFrame(&rect); }
+    const CLocContainer& container;
+};
+
+TEST(TextRecognizer, OnlyTheNameZoneAboveAChordDiagramIsPassedOver) {
+    CPageRecognizer page;
+    CLocContainer container(&page.Rle(), &page);
+    // A chord symbol's diagram from 200 to 260 over x 290 to 350: its name zone is 140 to 170.
+    container.GuitarChords().AddItem(0, RECT{290, 200, 350, 260}, 0);
+    container.AddGuitarFrame(0, RECT{290, 200, 350, 260});
+    const ContainerSymbols located(container);
+    struct Case {
+        int top;
+        std::vector<Word> words;
+        Marks marks;
+    };
+    const Case cases[] = {
+        {150, {{"Dm", 300}, {"Heiter", 800}}, {"text Heiter"}},  // the name in the zone
+        {120, {{"Dm", 300}}, {"text Dm"}},                       // bottom 140: above the zone
+        {169, {{"Dm", 300}}, {}},                                // top 169: in the zone
+        {150, {{"Dm", 350}}, {"text Dm"}},                       // right of the diagram
+        {171, {{"Dm", 300}}, {}},                 // below the zone, on the frame grown up to 200 - 63 / 6
+        {220, {{"x", 300}}, {}},                  // on the diagram
+        {700, {{"Ruhig", 300}}, {"text Ruhig"}},  // far below the diagram: kept
+        {700, {{"Ruhig", 400}}, {"text Ruhig"}},  // beside it
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.top);
+        Fixture f;
+        f.recognizer->EmitLine(f.Line(c.top, c.words), &located);
+        EXPECT_EQ(f.Marks(), c.marks);
+    }
 }
 
 TEST(TextRecognizer, RoutingADynamicLeavesTheCursorAsItWas) {
