@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The words of a recognised score against the truth MusicXML's: lyric syllables, title, composer.
 
-    text_score.py TRUTH.xml FOUND.words
+    text_score.py [--bag] TRUTH.xml FOUND.words
 
 FOUND.words is what lyrano_recognize writes beside its MIDI file ("-" for nothing found): lines
 "text<TAB>TEXT" and "lyric<TAB>VERSE<TAB>SYLLABLE<TAB>SEPARATOR", verses counted from 0, the
@@ -9,6 +9,9 @@ syllables staff by staff and bar by bar. The truth's syllables are those of its 
 in file order, verse n being number n + 1. Extender and hyphen marks are no syllables on either
 side. A verse's syllables are matched in order (the longest common subsequence of their texts):
 a found syllable is read right when it is matched to a truth syllable of the same text.
+
+With --bag the verses and the order do not count: a truth syllable is read right when a found
+syllable of the same text is left for it (the size of the two multisets' intersection).
 
 The title is the truth's work title (or movement title), the composer its creator of type
 "composer"; each counts as read when a found text, its white space collapsed, equals it.
@@ -90,7 +93,18 @@ def nearest(texts, wanted):
     return min(texts, key=lambda t: distance(t, wanted)) if texts and wanted else ""
 
 
+def bag(verses):
+    counts = {}
+    for words in verses.values():
+        for word in words:
+            counts[word] = counts.get(word, 0) + 1
+    return counts
+
+
 def main(argv):
+    as_bag = len(argv) > 1 and argv[1] == "--bag"
+    if as_bag:
+        argv = argv[:1] + argv[2:]
     if len(argv) != 3:
         print(__doc__.strip().splitlines()[2].strip(), file=sys.stderr)
         return 2
@@ -98,7 +112,11 @@ def main(argv):
     found, texts = found_words(argv[2])
     syllables = sum(len(v) for v in truth.values())
     found_count = sum(len(v) for v in found.values())
-    right = sum(common(found.get(verse, []), words) for verse, words in truth.items())
+    if as_bag:
+        have = bag(found)
+        right = sum(min(n, have.get(word, 0)) for word, n in bag(truth).items())
+    else:
+        right = sum(common(found.get(verse, []), words) for verse, words in truth.items())
     print(f"syllables={syllables} found={found_count} right={right} "
           f"title={int(bool(title) and title in texts)} composer={int(bool(composer) and composer in texts)} "
           f"texts={len(texts)}")

@@ -44,7 +44,7 @@ lyric\t1\tich\t
 
 
 class TextScore(unittest.TestCase):
-    def run_scorer(self, truth, found):
+    def run_scorer(self, truth, found, *options):
         with tempfile.TemporaryDirectory() as folder:
             truth_path = os.path.join(folder, "truth.xml")
             with open(truth_path, "w", encoding="utf-8") as f:
@@ -54,7 +54,7 @@ class TextScore(unittest.TestCase):
                 found_path = os.path.join(folder, "found.words")
                 with open(found_path, "w", encoding="utf-8") as f:
                     f.write(found)
-            out = subprocess.run([sys.executable, SCORER, truth_path, found_path], capture_output=True,
+            out = subprocess.run([sys.executable, SCORER, *options, truth_path, found_path], capture_output=True,
                                  text=True, check=True).stdout
         return dict(word.split("=") for word in out.splitlines()[0].split())
 
@@ -63,6 +63,13 @@ class TextScore(unittest.TestCase):
         self.assertEqual(self.run_scorer(TRUTH, FOUND),
                          {"syllables": "6", "found": "7", "right": "5", "title": "1", "composer": "1",
                           "texts": "3"})
+
+    def test_syllables_as_a_bag(self):
+        # Verses and order aside: Hei den lein Knab sprach of the truth's six; "ich" and "ros" extra.
+        self.assertEqual(self.run_scorer(TRUTH, FOUND, "--bag")["right"], "5")
+        swapped = FOUND.replace("lyric\t1\tKnab", "lyric\t0\tKnab").replace("lyric\t0\tHei", "lyric\t3\tHei")
+        self.assertEqual(self.run_scorer(TRUTH, swapped, "--bag")["right"], "5")
+        self.assertEqual(self.run_scorer(TRUTH, swapped)["right"], "3")
 
     def test_nothing_found(self):
         self.assertEqual(self.run_scorer(TRUTH, None),
