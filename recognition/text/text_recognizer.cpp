@@ -18,7 +18,7 @@
 
 namespace {
 
-bool Setting(std::int32_t id, bool fallback) { return ly::ProgramSettingIntOr(id, fallback ? 1 : 0) != 0; }
+bool Setting(std::int32_t id, bool fallback) { return ly::ProgramSettingBoolOr(id, fallback); }
 
 const StaveColumn& FirstColumn(const StaveRecord& stave) { return stave.columns[0]; }
 const StaveColumn& LastColumn(const StaveRecord& stave) {

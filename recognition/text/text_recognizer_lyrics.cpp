@@ -52,7 +52,7 @@ bool CTextRecognizer::EmitLyrics(CTextWordLine& line, int y, const ILocatedSymbo
     if (!builder_->TrySeekMeasureByX(0, y)) return false;
     CPositionedItem* stave = builder_->GetCursorMeasure(0);
     if (!stave) return false;
-    if (ly::ProgramSettingIntOr(kOutsideLyricsSetting, 0) == 0 && stave->IsLast()) return false;
+    if (!ly::ProgramSettingBoolOr(kOutsideLyricsSetting, false) && stave->IsLast()) return false;
     const int staveHeight = stave->bottom - stave->top;
     const int limit =
         stave->lyricLines == 0 ? stave->bottom + 3 * staveHeight : stave->lastLyricY + 2 * staveHeight;

@@ -84,9 +84,10 @@ struct Fixture {
         settings.NewPreferenceSet();
         settings.NewSettingSet();
         settings.AddIntItem(CScoreBuilder::kPartLinkingSetting, false, 0);
-        settings.AddIntItem(CTextRecognizer::kTextSetting, false, 1);
-        settings.AddIntItem(CTextRecognizer::kOutsideLyricsSetting, false, 0);
-        settings.AddIntItem(CTextRecognizer::kChordNamesSetting, false, 0);
+        // The recognition options are check boxes, as the program keeps them.
+        settings.AddBoolItem(CTextRecognizer::kTextSetting, false, true);
+        settings.AddBoolItem(CTextRecognizer::kOutsideLyricsSetting, false, false);
+        settings.AddBoolItem(CTextRecognizer::kChordNamesSetting, false, false);
         auto score = std::make_unique<CScore>();
         score->SetDocument(&document);
         builder = std::make_unique<CScoreBuilder>(std::move(score));
@@ -95,7 +96,7 @@ struct Fixture {
         builder->SetSystemsFromStaves(*MakeList(kPage));
         recognizer = std::make_unique<CTextRecognizer>(builder.get());
     }
-    void Set(std::int32_t id, int value) { settings.SetSettingInt(id, value); }
+    void Set(std::int32_t id, int value) { settings.SetSettingBool(id, value != 0); }
 
     // A word line of the reader with its top at TOP (the line's start y) and capital height 20.
     CTextWordLine& Line(int top, const std::vector<Word>& words) {
