@@ -2,7 +2,8 @@
 // song recognised by lyrano_recognize (the program's own File > Recognize and Save As, a process
 // of its own), the score's MIDI file scored note by note against the song's truth MIDI by
 // bench/recognition_score.py (pitch and onset within a sixteenth; also with duration), the
-// systems and bars of the score against the engraving's, and the recognition's seconds a page.
+// systems and bars of the score against the engraving's, the score's lyric syllables, title and
+// composer against the truth MusicXML's (bench/text_score.py), and the recognition's seconds a page.
 // Song by song, then all songs; the closing note says how many truth notes no recognition can
 // match (grace notes) and how many more the truth plays than are written (repeats, ornaments).
 //
@@ -38,6 +39,9 @@ struct Tally {
     int systems = 0, foundSystems = 0;  // the engraving's, the score's
     int bars = 0, foundBars = 0;
     int exact = 0;  // songs with the engraving's systems and bars, as many of each
+    // Lyric syllables of the truth, found, and read right; songs whose title and composer were read.
+    int syllables = 0, syllablesFound = 0, syllablesRight = 0;
+    int titles = 0, composers = 0;
 
     void Add(const Tally& t) {
         songs += t.songs, made += t.made, pages += t.pages, recognisedPages += t.recognisedPages;
@@ -45,6 +49,8 @@ struct Tally {
         processSeconds += t.processSeconds, truth += t.truth, found += t.found, matched += t.matched;
         matchedDuration += t.matchedDuration, grace += t.grace, written += t.written, systems += t.systems;
         foundSystems += t.foundSystems, bars += t.bars, foundBars += t.foundBars, exact += t.exact;
+        syllables += t.syllables, syllablesFound += t.syllablesFound, syllablesRight += t.syllablesRight;
+        titles += t.titles, composers += t.composers;
     }
     double SecondsAPage() const { return recognisedPages ? seconds / recognisedPages : 0.0; }
     double Precision(int m) const { return found ? double(m) / found : 0.0; }
@@ -135,6 +141,23 @@ Tally MeasureSong(const lytest::RealSongs::Song& song, const std::string& name) 
     t.systems = static_cast<int>(w["systems"]);
     t.bars = static_cast<int>(w["bars"]);
     t.exact = t.made && t.foundSystems == t.systems && t.foundBars == t.bars;
+
+    // The words: lyric syllables against the truth's, title and composer.
+    const fs::path words = dir / "recognised.words", wordScores = dir / "recognised.wordscore";
+    const std::string wordScorer = std::string(LYRANO_SOURCE_DIR) + "/bench/text_score.py";
+    if (Run("python3 " + Shell(wordScorer) + " " + Shell(song.xml.string()) + " " +
+            (t.made && fs::exists(words) ? Shell(words.string()) : std::string("-")) + " > " +
+            Shell(wordScores.string()) + " 2>&1") != 0) {
+        std::fprintf(stderr, "  %s: the word scorer failed: %s\n", name.c_str(),
+                     ReadFile(wordScores).c_str());
+        return t;
+    }
+    w = Words(ReadFile(wordScores));
+    t.syllables = static_cast<int>(w["syllables"]);
+    t.syllablesFound = static_cast<int>(w["found"]);
+    t.syllablesRight = static_cast<int>(w["right"]);
+    t.titles = static_cast<int>(w["title"]);
+    t.composers = static_cast<int>(w["composer"]);
     if (t.made && t.pages != t.recognisedPages)
         std::fprintf(stderr, "  %s: %d pages recognised of %d engraved\n", name.c_str(), t.recognisedPages,
                      t.pages);
@@ -155,6 +178,11 @@ void Report(benchmark::State& state, const Tally& t) {
     state.counters["bars_found"] = t.foundBars;
     state.counters["bars_truth"] = t.bars;
     state.counters["songs_exact"] = t.exact;
+    state.counters["syllables_truth"] = t.syllables;
+    state.counters["syllables_found"] = t.syllablesFound;
+    state.counters["syllables_right"] = t.syllablesRight;
+    state.counters["titles_read"] = t.titles;
+    state.counters["composers_read"] = t.composers;
 }
 
 void PrintRow(const std::string& name, const Tally& t) {
@@ -162,10 +190,12 @@ void PrintRow(const std::string& name, const Tally& t) {
         stderr,
         "%-12.12s pages %3d %6.3f s a page (process %5.1f s) | notes truth %5d (grace %3d, written %5d) "
         "found %5d: P %.3f R %.3f F1 %.3f, with duration P %.3f R %.3f F1 %.3f | systems %3d of %3d, bars "
-        "%4d of %4d\n",
+        "%4d of %4d | syllables %4d found %4d right %4d (%.1f %%) | title %d of %d, composer %d of %d\n",
         name.c_str(), t.pages, t.SecondsAPage(), t.processSeconds, t.truth, t.grace, t.written, t.found,
         t.Precision(t.matched), t.Recall(t.matched), t.F1(t.matched), t.Precision(t.matchedDuration),
-        t.Recall(t.matchedDuration), t.F1(t.matchedDuration), t.foundSystems, t.systems, t.foundBars, t.bars);
+        t.Recall(t.matchedDuration), t.F1(t.matchedDuration), t.foundSystems, t.systems, t.foundBars, t.bars,
+        t.syllables, t.syllablesFound, t.syllablesRight,
+        t.syllables ? 100.0 * t.syllablesRight / t.syllables : 0.0, t.titles, t.songs, t.composers, t.songs);
     if (t.songs > 1)
         std::fprintf(
             stderr,

@@ -329,6 +329,16 @@ inline std::int32_t ProgramSettingIntOr(std::int32_t id, std::int32_t fallback) 
     if (!set || !set->Find(id)) return fallback;
     return settings->GetSettingInt(id);
 }
+// A setting of the program's second set read as on or off: a check box's boolean, or an integer
+// other than 0; FALLBACK when it cannot be read.
+inline bool ProgramSettingBoolOr(std::int32_t id, bool fallback) {
+    const IPropertiesOwner* settings = GetProgramSettings();
+    const CPropertySet* set = settings ? settings->GetSettingSet() : nullptr;
+    const CPropertyItem* item = set ? set->Find(id) : nullptr;
+    if (const auto* b = dynamic_cast<const CPropertyItem_bool*>(item)) return b->IsTrue();
+    if (const auto* i = dynamic_cast<const CPropertyItem_int*>(item)) return i->GetValue() != 0;
+    return fallback;
+}
 // The same object for the few places that change a program setting (the installed owner is
 // never a constant one).
 inline IPropertiesOwner* GetWritableProgramSettings() {

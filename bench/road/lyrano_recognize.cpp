@@ -9,10 +9,13 @@
 // writes OUT.enf (the same stem) and then OUT.mid (a format 1 Standard MIDI File). It prints the
 // score's pages, systems and bars and the time the recognition took; the exit status is 0 when a
 // score was made and both files were written, 1 with the program's own message otherwise, 2 on a
-// wrong command line.
+// wrong command line. The words of the score go to OUT.words: a line "text<TAB>TEXT" for every
+// text, and "lyric<TAB>VERSE<TAB>SYLLABLE<TAB>SEPARATOR" for every syllable, staff by staff
+// and bar by bar in the order of the parts.
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,13 +29,18 @@
 #include "platform/interaction.h"
 #include "platform/messages.h"
 #include "platform/progress.h"
+#include "score/measure.h"
 #include "score/part.h"
 #include "score/score.h"
+#include "score/system.h"
 #include "score/system_manager.h"
+#include "score/textblock.h"
 #include "shell/lyrano_app.h"
 #include "shell/lyrano_doc.h"
 #include "shell/main_frame.h"
 #include "shell/recognition_dialog.h"
+#include "symbols/slice.h"
+#include "symbols/text_chunk.h"
 #include "tests/support/private_folders.h"
 
 namespace {
@@ -131,6 +139,32 @@ Counts Count(const CScore& score, const std::vector<std::string>& files) {
     return c;
 }
 
+// The texts and lyric syllables of SCORE into PATH; false when it cannot be written.
+bool WriteWords(const CScore& score, const fs::path& path) {
+    std::ofstream out(path);
+    for (int p = 0; p < score.GetPartCount(); ++p) {
+        const CPart* part = score.GetPart(p);
+        const CSystemManager* grid = part ? part->GetGrid() : nullptr;
+        if (!grid) continue;
+        for (int staff = 0; staff < grid->GetStaffCount(); ++staff)
+            for (int b = 0; b < grid->GetSystemCount(); ++b) {
+                const CMeasure* measure = grid->GetSystem(b)->GetMeasure(staff);
+                if (!measure) continue;
+                for (const CMeasureChunk* chunk : measure->GetChunks()) {
+                    if (const auto* text = dynamic_cast<const CTextChunk*>(chunk))
+                        for (const std::string& line : text->GetTextBlock().lines)
+                            out << "text\t" << line << "\n";
+                    if (const auto* slice = dynamic_cast<const CVerticalEventChunk*>(chunk))
+                        for (const LyricSyllable& s : slice->GetLyrics())
+                            if (!s.empty)
+                                out << "lyric\t" << int(s.verse) << "\t" << s.text << "\t" << s.separator
+                                    << "\n";
+                }
+            }
+    }
+    return bool(out);
+}
+
 int Run(const fs::path& midi, const std::vector<std::string>& pages) {
     Session s;
     if (!s.Start()) return Fail("the program did not start");
@@ -138,6 +172,7 @@ int Run(const fs::path& midi, const std::vector<std::string>& pages) {
     std::error_code error;
     fs::remove(enf, error);
     fs::remove(midi, error);
+    fs::remove(fs::path(midi).replace_extension(".words"), error);
 
     const std::size_t shown = s.script.Records("MessageBox").size();
     const auto started = std::chrono::steady_clock::now();
@@ -167,6 +202,10 @@ int Run(const fs::path& midi, const std::vector<std::string>& pages) {
         s.SaveAs(enf.string(), kNativeType);
     }
     s.SaveAs(midi.string(), kMidiFormat1Type);
+    // The words as the score holds them after the view's steps.
+    const fs::path words = fs::path(midi).replace_extension(".words");
+    if (!WriteWords(*doc->GetScore(), words))
+        std::fprintf(stderr, "lyrano_recognize: %s not written\n", words.c_str());
     const std::string said = MessagesSince(s.script, before);
     s.End();
     if (!fs::exists(enf))

@@ -17,6 +17,9 @@ public:
     std::int32_t number = -1;  // counted over the page from 0
     std::int32_t value = 0;
     std::uint8_t flag = 0;  // set on staves the walks pass over
+    // The lyric lines read under the stave so far, and the y of the latest.
+    std::int32_t lyricLines = 0;
+    std::int32_t lastLyricY = 0;
     CPageSystem* system = nullptr;
 
     // The last stave of its system.

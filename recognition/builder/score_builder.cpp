@@ -311,6 +311,18 @@ void CScoreBuilder::CopyCursor(int from, int to) {
     if (ValidSlot(from) && ValidSlot(to)) cursors_[to] = cursors_[from];
 }
 
+void CScoreBuilder::PushCursor() {
+    std::array<Cursor, kSlots> copy;
+    std::copy(std::begin(cursors_), std::end(cursors_), copy.begin());
+    cursorStack_.push_back(copy);
+}
+
+void CScoreBuilder::PopCursor() {
+    if (cursorStack_.empty()) return;
+    std::copy(cursorStack_.back().begin(), cursorStack_.back().end(), std::begin(cursors_));
+    cursorStack_.pop_back();
+}
+
 bool CScoreBuilder::NextSystem(int slot, int index) {
     if (!ValidSlot(slot)) return false;
     Cursor& cursor = cursors_[slot];

@@ -3,6 +3,7 @@
 // score. It opens the page score's part, turns every recognised system of a page into a bar of
 // the part's grid, keeps the page's systems and staves for the stages to walk with four cursor
 // slots, converts page pixels into score lengths and staff positions, and counts what it built.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -108,6 +109,10 @@ public:
     void ResetCursor(int slot);
     void ResetMeasureCursor(int slot);
     void CopyCursor(int from, int to);
+    // The cursor stack: Push keeps a copy of the four slots, Pop puts the latest copy back and
+    // drops it (nothing when the stack is empty).
+    void PushCursor();
+    void PopCursor();
     virtual bool NextSystem(int slot, int index = kNext);
     virtual bool NextMeasure(int slot, int index = kNext);
     CPageSystem* GetCursorSystem(int slot) const;
@@ -266,6 +271,7 @@ private:
     std::vector<CSystem*> pageBars_;
     std::unique_ptr<CPageLayout> layout_;
     Cursor cursors_[kSlots];
+    std::vector<std::array<Cursor, kSlots>> cursorStack_;
     int pageState_ = kDetached;
     bool newPart_ = true;
     // The grid still holds only the empty bar it was made with.

@@ -36,6 +36,8 @@ int CImage::LiveCount() { return g_liveImages.load(); }
 
 void CImage::Fill(int value) { ly::FillBilevelRect(image_, 0, 0, width_, height_, value != 0); }
 
+void CImage::Invert() { ly::InvertImage(image_); }
+
 int CImage::GetPixel(int x, int y) const { return (RowPointer(y)[x >> 3] >> (7 - (x & 7))) & 1; }
 
 void CImage::SetPixel(int x, int y, int value) {

@@ -22,6 +22,8 @@ public:
 
     // Every pixel set (VALUE != 0) or cleared.
     void Fill(int value);
+    // Every pixel turned over: ink becomes paper and paper ink.
+    void Invert();
     // 1 when the bit is set, else 0; the caller keeps 0 <= x < width and 0 <= y < height.
     int GetPixel(int x, int y) const;
     void SetPixel(int x, int y, int value);

@@ -49,6 +49,7 @@ public:
     const std::vector<CTextChar>& Words() const { return words_; }
     std::vector<CTextChar>& Words() { return words_; }
     const std::vector<CTextWordLine>& WordLines() const { return wordLines_; }
+    std::vector<CTextWordLine>& WordLines() { return wordLines_; }
     // The raw features of the latest glyph classified.
     const CVector& RawFeatures() const { return raw_; }
 

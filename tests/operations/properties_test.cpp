@@ -557,3 +557,27 @@ TEST(PropertiesOwner, DefaultFontIsTimesNewRomanHeightTen) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ProgramSettings, OnOrOffFromACheckBoxOrAnInteger) {
+    IPropertiesOwner o;
+    o.NewPreferenceSet();
+    o.NewSettingSet();
+    o.AddBoolItem(515, false, true);
+    o.AddBoolItem(516, false, false);
+    o.AddIntItem(524, false, 0);
+    o.AddIntItem(513, false, 6);
+    ly::ScopedService<ly::ProgramSettingsService> scope{&o};
+    struct Case {
+        std::int32_t id;
+        bool fallback, on;
+    };
+    // An unchecked check box is off (its integer reading is -1, not 0); an absent id falls back.
+    const Case cases[] = {{515, false, true}, {516, true, false}, {524, true, false},
+                          {513, false, true}, {999, true, true},  {999, false, false}};
+    for (const Case& c : cases) EXPECT_EQ(ly::ProgramSettingBoolOr(c.id, c.fallback), c.on) << c.id;
+    EXPECT_EQ(ly::ProgramSettingIntOr(516, 0), -1);
+}
+
+}  // namespace

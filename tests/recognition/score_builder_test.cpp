@@ -344,6 +344,33 @@ TEST(ScoreBuilder, CursorSlotsWalkSystemsAndStaves) {
     }
 }
 
+TEST(ScoreBuilder, PoppingTheCursorGivesBackAllFourSlotsAsPushed) {
+    Fixture f;
+    f.Page(kThreeSystems);
+    CScoreBuilder& b = *f.builder;
+    // Popping an empty stack changes nothing.
+    ASSERT_TRUE(b.SeekMeasure(0, 1));
+    b.PopCursor();
+    EXPECT_EQ(b.GetCursorMeasureNumber(0), 1);
+    const int numbers[] = {1, 2, 4, 5};
+    for (int slot = 0; slot < CScoreBuilder::kSlots; ++slot) ASSERT_TRUE(b.SeekMeasure(slot, numbers[slot]));
+    b.PushCursor();
+    ASSERT_TRUE(b.SeekMeasure(0, 3));
+    b.PushCursor();
+    b.ResetCursor(0);
+    ASSERT_TRUE(b.SeekMeasure(3, 0));
+    b.PopCursor();
+    EXPECT_EQ(b.GetCursorMeasureNumber(0), 3);
+    EXPECT_EQ(b.GetCursorMeasureNumber(3), 5);
+    b.PopCursor();
+    for (int slot = 0; slot < CScoreBuilder::kSlots; ++slot) {
+        EXPECT_EQ(b.GetCursorMeasureNumber(slot), numbers[slot]);
+        EXPECT_EQ(b.GetCursorSystemIndex(slot), numbers[slot] / 2);
+    }
+    b.PopCursor();
+    EXPECT_EQ(b.GetCursorMeasureNumber(0), 1);
+}
+
 TEST(ScoreBuilder, SplittingABarNearItsEndsGivesItsBarlines) {
     Fixture f;
     f.Page(kThreeSystems);
