@@ -78,7 +78,7 @@ int CPageRecognizer::RecognizePage(RecogPageJob& job, CProgressJob* line) {
                 if (result != 0 && LayoutSystems(builder) == 0) result = 0;
                 if (result != 0) {
                     FileBarlines();
-                    if (ly::ProgramSettingIntOr(kOssiasSetting, 0) != 0) RecognizeOssias(builder, job, line);
+                    if (ly::ProgramSettingBoolOr(kOssiasSetting, false)) RecognizeOssias(builder, job, line);
                     result = RecognizeSigns(builder, job, line) != 0 ? 1 : 0;
                 }
             }

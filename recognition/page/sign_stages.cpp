@@ -156,7 +156,7 @@ int CPageRecognizer::RecognizeSigns(CScoreBuilder& builder, RecogPageJob& job, C
 
     // 3. The page's text is read before any stage erases anything.
     auto text = std::make_unique<CTextRecognizer>(&builder);
-    if (ly::ProgramSettingIntOr(kTextSetting, 0) != 0)
+    if (ly::ProgramSettingBoolOr(kTextSetting, false))
         text->RecognizePageText(job, *staves_, line, resolution_);
     step();
 

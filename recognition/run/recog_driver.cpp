@@ -56,6 +56,8 @@ private:
 constexpr std::uint32_t kIdsPerPage = 1u << 18;
 
 std::int32_t Setting(std::int32_t id) { return ly::ProgramSettingIntOr(id, 0); }
+// A check box of the recognition options, on or off.
+std::int32_t Checked(std::int32_t id) { return ly::ProgramSettingBoolOr(id, false) ? 1 : 0; }
 
 std::int16_t PaperCode(double largest) {
     if (largest <= 11.0) return 0;
@@ -205,9 +207,9 @@ bool CRecogDriver::NextPage(RecogPageJob& job, bool newPart) {
     for (;;) {
         job = RecogPageJob{};
         job.mode = 4;
-        job.recognizeText = Setting(kTextSetting);
-        job.recognizeEndings = Setting(kEndingsSetting);
-        job.recognizeTuplets = Setting(kTripletsSetting);
+        job.recognizeText = Checked(kTextSetting);
+        job.recognizeEndings = Checked(kEndingsSetting);
+        job.recognizeTuplets = Checked(kTripletsSetting);
         job.deskewAllowed = 1;
         job.newPart = newPart;
         CRecogItem* item = jobs_ ? jobs_->GetNext() : nullptr;

@@ -248,6 +248,30 @@ TEST(SignStages, TheOssiaPassGetsTheSameChordBuffersAsTheSignStages) {
     EXPECT_EQ(count(4), 0);
 }
 
+TEST(SignStages, TheOssiaPassRunsOnlyWhenItsCheckBoxIsOn) {
+    const SyntheticPage page = TwoStaves();
+    for (const bool on : {false, true}) {
+        IPropertiesOwner settings;
+        settings.NewPreferenceSet();
+        settings.NewSettingSet();
+        settings.AddBoolItem(CPageRecognizer::kOssiasSetting, false, on);
+        ly::ScopedService<ly::ProgramSettingsService> scope{&settings};
+        int ninth = 0;
+        StageRecorder recognizer;
+        RecordingBuilder builder;
+        {
+            ly::ScopedGlobalAllocFailure watching(-1);
+            ly::SetGlobalAllocFailurePredicate([&](SIZE_T bytes) {
+                ninth += bytes == 204800;
+                return false;
+            });
+            PageRun run(recognizer, page, builder);
+            EXPECT_EQ(run.result, 1);
+        }
+        EXPECT_EQ(ninth, on ? 2 : 1) << on;
+    }
+}
+
 TEST(SignStages, TheInitialHeadWidthsStopAt255) {
     struct Case {
         int d, first, second;
