@@ -1,6 +1,7 @@
 #include "platform/globalmem.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -14,9 +15,14 @@ struct Block {
     SIZE_T size = 0;
     bool moveable = false;
     unsigned lockCount = 0;
+    // Its memory is being moved outside the table's mutex: it is left alone until then.
+    bool moving = false;
 };
 
+// The table's mutex guards the table only: memory is allocated, copied, filled and freed outside
+// it, so one thread's large block does not hold up every other thread.
 std::mutex g_mutex;
+std::condition_variable g_moved;
 std::unordered_map<std::uintptr_t, Block> g_blocks;
 // Movable handles are 4 modulo 16, so they never equal an allocated (aligned) address.
 std::uintptr_t g_nextToken = 0x1000;
@@ -25,18 +31,32 @@ std::function<bool(SIZE_T)> g_failPredicate;
 
 std::uintptr_t Key(LPCVOID p) { return reinterpret_cast<std::uintptr_t>(p); }
 
-Block* FindLocked(HGLOBAL mem) {
+// The block of MEM once it is not being moved; null for a bad handle.
+Block* FindLocked(std::unique_lock<std::mutex>& lock, HGLOBAL mem) {
     if (!mem) return nullptr;
-    auto it = g_blocks.find(Key(mem));
-    return it == g_blocks.end() ? nullptr : &it->second;
+    for (;;) {
+        auto it = g_blocks.find(Key(mem));
+        if (it == g_blocks.end()) return nullptr;
+        if (!it->second.moving) return &it->second;
+        g_moved.wait(lock);
+    }
 }
 
 // New memory of BYTES bytes (at least one is reserved), or null when refused or unavailable.
-unsigned char* AllocateLocked(SIZE_T bytes, bool zero) {
+// Called without the mutex.
+unsigned char* Allocate(SIZE_T bytes, bool zero) {
     if (bytes > ly::kMaxGlobalBlockBytes) return nullptr;
-    if (g_failPredicate && g_failPredicate(bytes)) return nullptr;
-    if (g_failAfter == 0) return nullptr;
-    if (g_failAfter > 0) --g_failAfter;
+    std::function<bool(SIZE_T)> predicate;
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        predicate = g_failPredicate;
+    }
+    if (predicate && predicate(bytes)) return nullptr;
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        if (g_failAfter == 0) return nullptr;
+        if (g_failAfter > 0) --g_failAfter;
+    }
     SIZE_T n = std::max<SIZE_T>(bytes, 1);
     return static_cast<unsigned char*>(zero ? std::calloc(n, 1) : std::malloc(n));
 }
@@ -44,14 +64,14 @@ unsigned char* AllocateLocked(SIZE_T bytes, bool zero) {
 }  // namespace
 
 HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes) {
-    std::lock_guard<std::mutex> lock(g_mutex);
     Block block;
     block.moveable = (flags & GMEM_MOVEABLE) != 0;
     block.size = bytes;
     if (!block.moveable || bytes > 0) {
-        block.data = AllocateLocked(bytes, (flags & GMEM_ZEROINIT) != 0);
+        block.data = Allocate(bytes, (flags & GMEM_ZEROINIT) != 0);
         if (!block.data) return nullptr;
     }
+    std::lock_guard<std::mutex> lock(g_mutex);
     std::uintptr_t key;
     if (block.moveable) {
         key = (g_nextToken++ << 4) | 0x4;
@@ -63,33 +83,35 @@ HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes) {
 }
 
 LPVOID GlobalLock(HGLOBAL mem) {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    Block* b = FindLocked(mem);
+    std::unique_lock<std::mutex> lock(g_mutex);
+    Block* b = FindLocked(lock, mem);
     if (!b || !b->data) return nullptr;
     if (b->moveable) ++b->lockCount;
     return b->data;
 }
 
 BOOL GlobalUnlock(HGLOBAL mem) {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    Block* b = FindLocked(mem);
+    std::unique_lock<std::mutex> lock(g_mutex);
+    Block* b = FindLocked(lock, mem);
     if (!b || !b->moveable || b->lockCount == 0) return FALSE;
     --b->lockCount;
     return b->lockCount > 0 ? TRUE : FALSE;
 }
 
 HGLOBAL GlobalReAlloc(HGLOBAL mem, SIZE_T bytes, UINT flags) {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    Block* b = FindLocked(mem);
+    std::unique_lock<std::mutex> lock(g_mutex);
+    Block* b = FindLocked(lock, mem);
     if (!b) return nullptr;
     if (flags & GMEM_MODIFY) return mem;
     const bool zero = (flags & GMEM_ZEROINIT) != 0;
 
     if (b->moveable && bytes == 0) {
         if (b->lockCount > 0) return nullptr;
-        std::free(b->data);
+        unsigned char* old = b->data;
         b->data = nullptr;
         b->size = 0;
+        lock.unlock();
+        std::free(old);
         return mem;
     }
     if (b->data && bytes <= b->size) {
@@ -98,39 +120,57 @@ HGLOBAL GlobalReAlloc(HGLOBAL mem, SIZE_T bytes, UINT flags) {
     }
     const bool mayMove = (b->moveable && b->lockCount == 0) || (flags & GMEM_MOVEABLE) != 0;
     if (b->data && !mayMove) return nullptr;
-    unsigned char* data = AllocateLocked(bytes, false);
+
+    // The new memory is made and filled without the mutex; the block waits for it.
+    b->moving = true;
+    unsigned char* const old = b->data;
+    const SIZE_T oldSize = b->size;
+    lock.unlock();
+    unsigned char* data = Allocate(bytes, false);
+    if (data) {
+        if (old) std::memcpy(data, old, oldSize);
+        if (zero) std::memset(data + oldSize, 0, bytes - oldSize);
+    }
+    lock.lock();
+    b = &g_blocks.find(Key(mem))->second;
+    b->moving = false;
+    g_moved.notify_all();
     if (!data) return nullptr;
-    if (b->data) std::memcpy(data, b->data, b->size);
-    if (zero) std::memset(data + b->size, 0, bytes - b->size);
-    std::free(b->data);
     b->data = data;
     b->size = bytes;
-    if (b->moveable) return mem;
-    Block moved = *b;
-    g_blocks.erase(Key(mem));
-    g_blocks.emplace(Key(data), moved);
-    return data;
+    HGLOBAL result = mem;
+    if (!b->moveable) {
+        Block moved = *b;
+        g_blocks.erase(Key(mem));
+        g_blocks.emplace(Key(data), moved);
+        result = data;
+    }
+    lock.unlock();
+    std::free(old);
+    return result;
 }
 
 SIZE_T GlobalSize(HGLOBAL mem) {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    Block* b = FindLocked(mem);
+    std::unique_lock<std::mutex> lock(g_mutex);
+    Block* b = FindLocked(lock, mem);
     return b ? b->size : 0;
 }
 
 HGLOBAL GlobalFree(HGLOBAL mem) {
     if (!mem) return nullptr;
-    std::lock_guard<std::mutex> lock(g_mutex);
-    auto it = g_blocks.find(Key(mem));
-    if (it == g_blocks.end()) return mem;
-    std::free(it->second.data);
-    g_blocks.erase(it);
+    std::unique_lock<std::mutex> lock(g_mutex);
+    Block* b = FindLocked(lock, mem);
+    if (!b) return mem;
+    unsigned char* data = b->data;
+    g_blocks.erase(Key(mem));
+    lock.unlock();
+    std::free(data);
     return nullptr;
 }
 
 UINT GlobalFlags(HGLOBAL mem) {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    Block* b = FindLocked(mem);
+    std::unique_lock<std::mutex> lock(g_mutex);
+    Block* b = FindLocked(lock, mem);
     if (!b) return GMEM_INVALID_HANDLE;
     UINT flags = std::min<UINT>(b->lockCount, GMEM_LOCKCOUNT);
     if (b->moveable && !b->data) flags |= GMEM_DISCARDED;

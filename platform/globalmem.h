@@ -5,7 +5,9 @@
 // up, GlobalUnlock counts down; while unlocked the block may move when it is resized. A fixed
 // block's handle is its address. Every function checks its handle: an unknown or freed handle
 // fails cleanly (null, 0 or false as the function reports failure) instead of crashing.
-// Allocation failures can be injected for tests. All functions are thread-safe.
+// Allocation failures can be injected for tests. All functions are thread-safe; memory is made,
+// copied and freed outside the table's lock, and a block that another thread is moving is
+// waited for.
 #include <cstddef>
 #include <functional>
 

@@ -67,6 +67,8 @@ public:
     CRecogItem* GetFirst();
     // The next item of the iteration, null at the end.
     CRecogItem* GetNext();
+    // True when GetNext has no item left to give.
+    bool AtEnd() const { return next_ == items_.end(); }
     // Starts the iteration again: the following GetNext returns the first item.
     void ResetIteration();
     // Has every page item hold its image, each file read once.

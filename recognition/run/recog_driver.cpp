@@ -81,13 +81,13 @@ public:
 
 // ---------------------------------------------------------------- page scores
 
-CScoreBuilder* CPageScoreList::NewPageScore() {
+CScoreBuilder* CPageScoreList::NewPageScore(std::unique_ptr<CScore> score) {
     PageScore page;
     const std::uint32_t* counter = documentScore_ ? documentScore_->GetIdCounter() : nullptr;
     const std::uint32_t firstId = (counter ? *counter : 0) + ++made_ * kIdsPerPage;
     page.document = std::make_unique<PageScoreDocument>(
         documentScore_ ? documentScore_->GetDocument() : nullptr, firstId);
-    auto score = std::make_unique<CScore>();
+    if (!score) score = std::make_unique<CScore>();
     score->SetDocument(page.document.get());
     page.builder = std::make_unique<CScoreBuilder>(std::move(score));
     if (!page.builder->GetScore()) return nullptr;
@@ -288,6 +288,8 @@ bool CRecogDriver::ReleasePage(RecogPageJob& job) {
     return freed;
 }
 
+bool CRecogDriver::HasMorePages() const { return jobs_ && !jobs_->AtEnd(); }
+
 void CRecogDriver::CountPage() {
     if (progress_) progress_->CountUnit();
 }
@@ -327,6 +329,8 @@ bool CRecogThread::RecognizeJobs() {
     RecogPageJob job;
     CScoreBuilder* builder = nullptr;
     bool retry = false, result = true;
+    // The score of the next page is made before the page is taken, without the lock.
+    auto nextScore = std::make_unique<CScore>();
     CSingleLock lock(&driver_->Lock(), TRUE);
     for (;;) {
         if (line) {
@@ -338,11 +342,16 @@ bool CRecogThread::RecognizeJobs() {
             // A turned page that cannot be prepared fails like a page that was not recognised.
             failed = !driver_->RetryDeskewed(job);
         } else {
+            if (!nextScore && driver_->HasMorePages()) {
+                lock.Unlock();
+                nextScore = std::make_unique<CScore>();
+                lock.Lock();
+            }
             if (!driver_->NextPage(job, false)) {
                 if (progress && progress->IsCancelled()) result = false;
                 break;
             }
-            builder = results.NewPageScore();
+            builder = results.NewPageScore(std::move(nextScore));
             if (!builder) {
                 const std::string label = CRecogDriver::PageLabel(job.path, job.pageNumber);
                 driver_->ReleasePage(job);
@@ -366,10 +375,10 @@ bool CRecogThread::RecognizeJobs() {
             int recognized = recognizer_->RecognizePage(job, line);
             // A cancelled run keeps only the pages finished before it.
             if (line && line->IsCancelled()) recognized = 0;
+            if (recognized) driver_->ReleasePage(job);
             lock.Lock();
             if (recognized) {
                 driver_->CountPage();
-                driver_->ReleasePage(job);
                 builder->Detach();
                 builder = nullptr;
                 retry = false;

@@ -32,8 +32,9 @@ public:
     CPageScoreList& operator=(const CPageScoreList&) = delete;
 
     // A new page score set up from the document score and its builder, at the end of the list;
-    // null when it cannot be made.
-    CScoreBuilder* NewPageScore();
+    // null when it cannot be made. SCORE, when given, becomes the page score: making a score
+    // reads files, so workers make it before they take the lock.
+    CScoreBuilder* NewPageScore(std::unique_ptr<CScore> score = nullptr);
     void RemoveScore(CScoreBuilder* builder);
     void Clear();
     int GetCount() const { return static_cast<int>(pages_.size()); }
@@ -99,7 +100,10 @@ public:
     bool NextPage(RecogPageJob& job, bool newPart);
     bool PreparePage(RecogPageJob& job);
     bool RetryDeskewed(RecogPageJob& job);
+    // Also without the lock, by the worker whose page it is.
     bool ReleasePage(RecogPageJob& job);
+    // True when the job list has items left to take.
+    bool HasMorePages() const;
     void CountPage();
     // The failed-page box for TEXT ("file, p. n"); false when the user stops (or the run was
     // cancelled), after cancelling every progress line.

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -196,6 +199,55 @@ TEST_F(GlobalMemory, ThreadsShareTheBlockTable) {
             }
         });
     for (auto& th : threads) th.join();
+}
+
+// An allocation that takes its time (held in the failure predicate) holds up neither the other
+// blocks nor the table; a block being moved is handed out only once it has moved.
+TEST_F(GlobalMemory, SlowAllocationsHoldUpOnlyTheirOwnBlock) {
+    constexpr SIZE_T kSlow = 777777;
+    std::promise<void> entered, release;
+    std::shared_future<void> released = release.get_future().share();
+    ly::ScopedGlobalAllocFailure injection(-1);
+    ly::SetGlobalAllocFailurePredicate([&, released](SIZE_T bytes) {
+        if (bytes == kSlow) {
+            entered.set_value();
+            released.wait();
+        }
+        return false;
+    });
+    HGLOBAL moving = GlobalAlloc(GMEM_MOVEABLE, 4);
+    std::memcpy(GlobalLock(moving), "move", 4);
+    GlobalUnlock(moving);
+    auto grower = std::async(
+        std::launch::async, [moving] { return GlobalReAlloc(moving, kSlow, GMEM_MOVEABLE | GMEM_ZEROINIT); });
+    entered.get_future().wait();
+
+    // Meanwhile every other block is served at once (a wait here would never end).
+    auto others = std::async(std::launch::async, [] {
+        HGLOBAL other = GlobalAlloc(GHND, 4096);
+        void* p = GlobalLock(other);
+        const bool ok = p && AllZero(p, 4096) && GlobalSize(other) == 4096u;
+        GlobalUnlock(other);
+        GlobalReAlloc(other, 8192, GMEM_MOVEABLE | GMEM_ZEROINIT);
+        return ok && GlobalSize(other) == 8192u && GlobalFree(other) == nullptr;
+    });
+    const bool served = others.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    // The moving block itself is locked only after its move.
+    std::atomic<bool> done{false};
+    auto reader = std::async(std::launch::async, [moving, &done] {
+        auto* p = static_cast<char*>(GlobalLock(moving));
+        const bool moved = done.load() && GlobalSize(moving) == kSlow && p &&
+                           std::memcmp(p, "move", 4) == 0 && AllZero(p + 4, kSlow - 4);
+        GlobalUnlock(moving);
+        return moved;
+    });
+    done = true;
+    release.set_value();
+    EXPECT_TRUE(served);
+    EXPECT_EQ(grower.get(), moving);
+    EXPECT_TRUE(others.get());
+    EXPECT_TRUE(reader.get());
+    EXPECT_EQ(GlobalFree(moving), nullptr);
 }
 
 }  // namespace
