@@ -2,7 +2,6 @@
 // thick), blocks, strokes and tall thin strokes across staves on a page of its own size and
 // resolution and flips pixels; the staff and barline stages must end without a fault or a hang
 // with a stave list and barline lists that keep their shape, and the systems then become bars.
-#include <algorithm>
 #include <memory>
 
 #include "fuzz/drawn_page.h"
@@ -18,7 +17,6 @@
 namespace {
 
 using lyfuzz::Bytes;
-using lyfuzz::Fill;
 using lyfuzz::PageDeleter;
 
 }  // namespace
@@ -26,51 +24,9 @@ using lyfuzz::PageDeleter;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 6) return 0;
     Bytes in(data, size);
-    const int width = 200 + in.Next16() % 1400;
-    const int height = 200 + in.Next16() % 1400;
-    const int dpi = 60 + in.Next() * 2;  // 60 .. 570
-    std::unique_ptr<ly::RasterImage, PageDeleter> ink(ly::NewBilevelImage(height, width));
+    std::unique_ptr<ly::RasterImage, PageDeleter> ink(lyfuzz::DrawPage(in));
     if (!ink) return 0;
-    ly::SetImageXDpi(ink.get(), dpi);
-    while (in.Left()) {
-        switch (in.Next() % 5) {
-            case 0: {  // a stave: left, top, length, spacing, thickness, slope (a step every SLOPE px)
-                const int left = in.Next16() % width, top = in.Next16() % height,
-                          length = in.Next16() % width;
-                const int spacing = 2 + in.Next() % 40, thickness = 1 + in.Next() % 5, slope = in.Next();
-                for (int line = 0; line < 5; ++line)
-                    for (int x = left; x < left + length; x += 16) {
-                        const int drop = slope > 8 ? (x - left) / slope * (slope % 2 ? 1 : -1) : 0;
-                        Fill(ink.get(), x, top + line * spacing + drop, 16, thickness);
-                    }
-                break;
-            }
-            case 1:  // a block or a stroke
-                Fill(ink.get(), in.Next16() % width, in.Next16() % height, in.Next16() % width,
-                     in.Next() % 200);
-                break;
-            case 2: {  // a blank band across everything drawn so far
-                const int x = in.Next16() % width, w = in.Next() % 200;
-                for (int y = 0; y < height; ++y) {
-                    std::uint8_t* row = ly::GetImageRow(ink.get(), y);
-                    for (int c = x; c < std::min(width, x + w); ++c) row[c >> 3] &= ~(0x80 >> (c & 7));
-                }
-                break;
-            }
-            case 4:  // a barline or bracket: thin and tall
-                Fill(ink.get(), in.Next16() % width, in.Next16() % height, 1 + in.Next() % 12,
-                     in.Next16() % height);
-                break;
-            default: {  // flipped pixels
-                const int n = in.Next();
-                for (int i = 0; i < n; ++i) {
-                    const int x = in.Next16() % width, y = in.Next16() % height;
-                    lyfuzz::Flip(ink.get(), x, y);
-                }
-            }
-        }
-    }
-
+    const int width = ly::GetImageWidth(ink.get()), height = ly::GetImageHeight(ink.get());
     lytest::StaffPage page(ink.get());
     const StaveList* list = page.recognizer().Staves();
     if (!list) return 0;
