@@ -2,8 +2,9 @@
 // the program recognises them: each song's pages recognised by lyrano_recognize (File >
 // Recognize and Save As, a process of its own), the score's MusicXML scored note by note against
 // the song's by bench/recognition_score.py (bar, onset, pitch step and duration all the same).
-// Every song's matched notes and precision are held against a committed baseline that may only
-// get better.
+// The LilyPond fixtures of tests/recognition/data/lily are scored against their own MIDI files
+// (pitch and onset within a sixteenth, and the duration). Every song's and fixture's matched notes
+// and precision are held against a committed baseline that may only get better.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -55,7 +56,7 @@ std::string Shell(const std::string& text) {
     return out + "'";
 }
 
-int Run(const std::string& command) {
+int RunShell(const std::string& command) {
     const int status = std::system(command.c_str());
     return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -65,17 +66,17 @@ bool Measure(const fs::path& program, const lytest::RealSongs::Song& song, const
              std::string* error) {
     fs::create_directories(dir);
     const fs::path midi = dir / "recognised.mid";
-    Run(Shell(program.string()) + " " + Shell(midi.string()) + " " + Shell(song.pages.string()) + " > " +
-        Shell((dir / "recognised.log").string()) + " 2>&1");
+    RunShell(Shell(program.string()) + " " + Shell(midi.string()) + " " + Shell(song.pages.string()) + " > " +
+             Shell((dir / "recognised.log").string()) + " 2>&1");
     std::string found;
     for (const auto& entry : fs::directory_iterator(dir))
         if (entry.path().extension() == ".xml") found += " " + Shell(entry.path().string());
     if (found.empty()) found = " -";
     const fs::path scores = dir / "recognised.score";
     const std::string scorer = std::string(LYRANO_SOURCE_DIR) + "/bench/recognition_score.py";
-    if (Run("python3 " + Shell(scorer) + " " + Shell(song.midi.string()) + " - --xml " +
-            Shell(song.xml.string()) + " --found-xml" + found + " > " + Shell(scores.string()) + " 2>&1") !=
-        0) {
+    if (RunShell("python3 " + Shell(scorer) + " " + Shell(song.midi.string()) + " - --xml " +
+                 Shell(song.xml.string()) + " --found-xml" + found + " > " + Shell(scores.string()) +
+                 " 2>&1") != 0) {
         std::ifstream in(scores);
         *error = "the scorer failed: " + std::string(std::istreambuf_iterator<char>(in), {});
         return false;
@@ -148,6 +149,46 @@ TEST(SongNotes, WrittenNotesHoldTheBaseline) {
     EXPECT_EQ(jobs.size(), baseline.size());
     // the figures as the baseline file writes them
     std::printf("%s", table.c_str());
+}
+
+TEST(SongNotes, LilyPondFixturesHoldTheBaseline) {
+    std::error_code ec;
+    const fs::path program = fs::read_symlink("/proc/self/exe", ec).parent_path() / "lyrano_recognize";
+    if (!fs::exists(program)) GTEST_SKIP() << "lyrano_recognize is not built beside the tests";
+    const std::map<std::string, Figures> baseline = Baseline();
+    const fs::path lily = fs::path(LYRANO_SOURCE_DIR) / "tests" / "recognition" / "data" / "lily";
+    const fs::path work = fs::path(testing::TempDir()) / "lily-notes";
+    fs::remove_all(work, ec);
+    fs::create_directories(work);
+    int held = 0;
+    for (const auto& [name, was] : baseline) {
+        if (name.rfind("lily/", 0) != 0) continue;
+        SCOPED_TRACE(name);
+        ++held;
+        const std::string fixture = name.substr(5);
+        const fs::path midi = work / (fixture + ".mid"), scores = work / (fixture + ".score");
+        RunShell(Shell(program.string()) + " " + Shell(midi.string()) + " " +
+                 Shell((lily / (fixture + ".tif")).string()) + " > " +
+                 Shell((work / (fixture + ".log")).string()) + " 2>&1");
+        const std::string scorer = std::string(LYRANO_SOURCE_DIR) + "/bench/recognition_score.py";
+        ASSERT_EQ(RunShell("python3 " + Shell(scorer) + " " + Shell((lily / (fixture + ".mid")).string()) +
+                           " " + (fs::exists(midi) ? Shell(midi.string()) : std::string("-")) + " > " +
+                           Shell(scores.string()) + " 2>&1"),
+                  0);
+        std::ifstream in(scores);
+        std::map<std::string, int> words;
+        for (std::string word; in >> word;)
+            if (const auto eq = word.find('='); eq != std::string::npos)
+                words[word.substr(0, eq)] = std::atoi(word.c_str() + eq + 1);
+        // with the duration
+        const Figures now{words["truth"], words["found"], words["matched_duration"]};
+        std::printf("%s %d %d %d\n", name.c_str(), now.truth, now.found, now.matched);
+        EXPECT_EQ(now.truth, was.truth);
+        EXPECT_GE(now.matched, was.matched);
+        EXPECT_GE(static_cast<long long>(now.matched) * was.found,
+                  static_cast<long long>(was.matched) * now.found);
+    }
+    EXPECT_GT(held, 0);
 }
 
 }  // namespace song_notes_test
