@@ -165,7 +165,9 @@ double CLocStem::TestHollowHead(const HeadImage& img, CStaveParams& params) {
             leaves = across;
         }
         const int fl = img.leftOfStem ? h.left : h.right - fifth;
-        const bool reaches = p.RowInk(y, fl, fl + fifth) > 0;
+        // only the body rows, where a head is nearly its full width, must reach its outer fifth
+        const bool body = 8 * (y - h.top) >= E && 8 * (y - h.top) < 7 * E;
+        const bool reaches = !body || p.RowInk(y, fl, fl + fifth) > 0;
         if (leaves || !reaches) ++stray;
     }
 
