@@ -240,6 +240,7 @@ int CPageRecognizer::MergeSegmentLists(std::int16_t* out, const std::int16_t* a,
         std::int16_t* previous = out[0] > kFirst ? out + out[0] - kRecordWords : nullptr;
         if (previous && x <= previous[0] + previous[1] + unit + gap) {
             const int left = std::min<int>(previous[0], x - half);
+            // a shorter record inside the previous one never pulls its end back
             const int right = std::max(previous[0] + previous[1], end + even);
             previous[0] = S16(left);
             previous[1] = S16(right - left);

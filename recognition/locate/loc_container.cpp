@@ -122,8 +122,13 @@ void CLocContainer::SetStave(int stave, const StaveRecord* record) {
 
 void CLocContainer::SetStaveParams(int stave, const StaveRecord* record, int firstHeadWidth,
                                    int secondHeadWidth) {
-    GetStaveStems(stave)->Params().Setup(record, recognizer_ ? &recognizer_->Page() : nullptr, firstHeadWidth,
-                                         secondHeadWidth);
+    CStaveParams& params = GetStaveStems(stave)->Params();
+    try {
+        params.Setup(record, recognizer_ ? &recognizer_->Page() : nullptr, firstHeadWidth, secondHeadWidth);
+    } catch (CLocExc* e) {
+        // a stave without two columns gets no stems; the page goes on
+        delete e;
+    }
 }
 
 int CLocContainer::AnalyzeCandidate(int stave) {

@@ -68,7 +68,8 @@ public:
     // ---------------------------------------------------------------- per stave
     // The candidate finder and then STAVE's table take the stave; a CLocExc is swallowed.
     void SetStave(int stave, const StaveRecord* record);
-    // STAVE's parameters set up from its record and the two initial head widths.
+    // STAVE's parameters set up from its record and the two initial head widths; a stave without
+    // two columns is left without them (and so without stems).
     void SetStaveParams(int stave, const StaveRecord* record, int firstHeadWidth, int secondHeadWidth);
     // The stem candidates of one bar of STAVE; the finder's result.
     int AnalyzeCandidate(int stave);

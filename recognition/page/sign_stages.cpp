@@ -137,19 +137,17 @@ int CPageRecognizer::RecognizeSigns(CScoreBuilder& builder, RecogPageJob& job, C
     if (!staves_ || staves_->count <= 0) return 0;
     const int staveCount = std::min(staves_->count, kMaxStaves);
 
-    // 2. The stage's twelve steps; whatever way the run ends, the container is cleared, the
-    //    buffers are freed and the stage is closed.
+    // 2. The stage's twelve steps (the driver resets the line for the next page). Whatever way
+    //    the run ends, the container is cleared and the buffers are freed.
     if (line) line->PushStage(kSignSteps);
     struct CleanUp {
         CPageRecognizer* self;
-        CProgressJob* line;
         ~CleanUp() {
             self->container_->ClearAll();
             self->FreeSignBuffers();
             self->barAreas_.clear();
-            if (line) line->PopStage();
         }
-    } cleanUp{this, line};
+    } cleanUp{this};
     auto step = [line] {
         if (line) line->Step();
     };

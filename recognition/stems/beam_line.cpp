@@ -50,6 +50,7 @@ void TLocBeamLine::BlendSlope(const TLocBeamLine& other) {
 bool TLocBeamLine::IsRectInked(const RECT& rect, const CStaveParams& params) const {
     const int w = rect.right - rect.left, h = rect.bottom - rect.top;
     if (w <= 2 || h <= 2) return true;
+    if (h > params.ImageHeight()) return false;  // more rows than the page holds: not inside it
     std::int16_t* perRow = params.GetTrackBuffer(4);
     Rect16 r;
     MakeRect16(&r, rect.left, rect.top, rect.right, rect.bottom);
@@ -174,6 +175,8 @@ bool FitLine(int x0, int dx, const std::int16_t* ys, int from, int to, double* s
 int TLocBeamLine::TraceStub(int x, int y, int xLimit, int yLimit, CStaveParams& params) {
     Clear();
     leftX = x, leftY = y;
+    std::int16_t* edges = params.GetTrackBuffer(4);
+    if (!owner || !params.stave) return 0;
     const CRleImage& image = owner->Image();
     const int width = params.ImageWidth(), height = params.ImageHeight();
     const StaveRecord& stave = *params.stave;
@@ -185,7 +188,6 @@ int TLocBeamLine::TraceStub(int x, int y, int xLimit, int yLimit, CStaveParams& 
     const int dy = yLimit >= y ? 1 : -1;
     const int jump = RoundHalfUp(H / 8.0);
     const int thin = std::max({RoundHalfUp(3 * T / 10.0), RoundHalfUp(H / 16.0), RoundHalfUp(b / 2.0)});
-    std::int16_t* edges = params.GetTrackBuffer(4);
     if (y < 0 || y >= height) return 0;
 
     // the ink run of COLUMN holding ROW, or the next one in the direction DIR: [*start, *end)

@@ -83,6 +83,9 @@ public:
 
     // Beam lines at the stem ends.
     int TraceStemEnds(CStaveParams& params);
+    // From row YFROM towards YTO, past the solid rows the scan starts in, the next stretch of at
+    // least two rows whose run through XLEFT reaches XRIGHT (MODE 0: or whose run through XRIGHT
+    // starts left of the stem's middle): 1 with its first and last row.
     int FindSolidStretch(int mode, int yFrom, int yTo, int xLeft, int xRight, int* start, int* end) const;
     void CountBeamLines(int end, CStaveParams& params);
     void RemeasureBeamLines(int end, CStaveParams& params);

@@ -28,23 +28,32 @@ int CLocStem::TraceStemEnds(CStaveParams& params) {
     const int h = Height();
     const int reach = 3 * h / 4;
     const int height = params.ImageHeight();
-    // a row is solid where ink runs across the stem and beyond it
-    const int xLeft = stem.left - 2, xRight = stem.right + 1;
+    // The first row of a solid stretch from YFROM towards YTO within a third of the stem from
+    // its end: rows where ink runs from the stem's middle past its right side, or from past its
+    // left side to its middle (a beam leaving the stem either way); -1 when none.
+    auto beamRow = [&](int yFrom, int yTo) {
+        const int sides[2][2] = {{Middle(), static_cast<int>(stem.right) + 1},
+                                 {static_cast<int>(stem.left) - 2, Middle()}};
+        for (const auto& side : sides) {
+            int a, b;
+            if (FindSolidStretch(1, yFrom, yTo, side[0], side[1], &a, &b) && std::abs(a - yFrom) > 3 &&
+                std::abs(a - yFrom) < h / 3)
+                return a;
+        }
+        return -1;
+    };
 
+    // when no stub leaves the stem's end, the stem may reach past its beam: it is cut back to it
     const int top = stem.top;
     if (!TraceEnd(*this, &lines[kTop], top, top + reach, params)) {
-        int a, b;
-        if (FindSolidStretch(1, top, stem.bottom - 1, xLeft, xRight, &a, &b) && b - top > 3 &&
-            b - top < h / 3 && TraceEnd(*this, &lines[kTop], b, b + reach, params))
-            stem.top = b;
+        const int a = beamRow(top, stem.bottom - 1);
+        if (a >= 0 && TraceEnd(*this, &lines[kTop], a, a + reach, params)) stem.top = a;
     }
 
     const int bottom = std::min<int>(height - 1, stem.bottom);
     if (!TraceEnd(*this, &lines[kBottom], bottom, bottom - reach, params)) {
-        int a, b;
-        if (FindSolidStretch(1, stem.bottom - 1, stem.top, xLeft, xRight, &a, &b) && stem.bottom - b > 3 &&
-            stem.bottom - b < h / 3 && TraceEnd(*this, &lines[kBottom], b, b - reach, params))
-            stem.bottom = b;
+        const int a = beamRow(stem.bottom - 1, stem.top);
+        if (a >= 0 && TraceEnd(*this, &lines[kBottom], a, a - reach, params)) stem.bottom = a + 1;
     }
 
     lines[kTop].Normalize();

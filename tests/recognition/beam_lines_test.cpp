@@ -120,6 +120,26 @@ TEST(BeamStubs, AStubAtTheBottomEndIsStoredAtTheBeamsUpperEdge) {
     EXPECT_NEAR(bottom.slope, 0.1, 0.02);
 }
 
+TEST(BeamStubs, AStemReachingPastItsBeamIsCutBackToIt) {
+    SyntheticPage synthetic(1600, 700);
+    synthetic.AddStave(100, 400, 1500);
+    Group g = DrawGroup(synthetic, {400, 500}, 130, true, 1, true, 250, 0);
+    // the first stem goes on 15 rows above the beam: more than H / 8 from it, less than h / 3
+    const RECT s = g.stems[0];
+    synthetic.FillRect(s.left, s.top - 15, s.right, s.top);
+    StemPage page(synthetic.image());
+    CStaveParams params = page.Params(0);
+    CLocStem stem;
+    stem.Reset(&page);
+    stem.stem = s;
+    stem.stem.top -= 15;
+    EXPECT_EQ(stem.TraceStemEnds(params), 1);
+    ASSERT_EQ(stem.lines[0].present, 1);
+    EXPECT_NEAR(stem.stem.top, 250, 1);
+    EXPECT_NEAR(stem.lines[0].leftY, 250, 1);
+    EXPECT_NEAR(stem.lines[0].thickness, kThickness, 1);
+}
+
 TEST(BeamStubs, AShortStubIsNoLine) {
     SyntheticPage synthetic(1600, 700);
     synthetic.AddStave(100, 400, 1500);

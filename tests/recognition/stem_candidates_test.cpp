@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "recognition/driver/page_recognizer.h"
+#include "recognition/locate/loc_container.h"
 #include "recognition/stems/stem_candidate_finder.h"
 #include "tests/recognition/stem_page.h"
 #include "tests/recognition/synthetic_page.h"
@@ -54,29 +55,36 @@ std::string Describe(const std::vector<Rect16>& rects) {
     return out;
 }
 
-TEST(StemCandidates, EveryStemOfABarIsFoundOnceAndNoHeadOrBarline) {
+struct Note {
+    double x;
+    int step;
+    bool up;
+};
+const Note kNotes[] = {{200, 128, true}, {300, 131, true},   {400, 134, false}, {500, 138, false},
+                       {900, 126, true}, {1000, 133, false}, {1200, 130, true}, {1300, 130, true}};
+constexpr double kHalfHead = 20 * 0.62 * 0.95;
+
+// A stave with barlines at its ends and at 800, the notes above (the last two beamed).
+SyntheticPage NotesPage() {
     SyntheticPage synthetic(1600, 700);
     const int s = synthetic.AddStave(100, 300, 1500);
     for (double x : {100.0, 800.0, 1497.0}) synthetic.AddBarline(s, s, x, 3);
-    struct Note {
-        double x;
-        int step;
-        bool up;
-    } notes[] = {{200, 128, true}, {300, 131, true},   {400, 134, false}, {500, 138, false},
-                 {900, 126, true}, {1000, 133, false}, {1200, 130, true}, {1300, 130, true}};
-    for (const Note& n : notes) synthetic.AddNote(s, n.x, n.step, true, n.up);
-    // the last two beamed
-    const double rx = 20 * 0.62 * 0.95;
-    synthetic.AddBeam(1200 + rx - 2.5, synthetic.staves()[0].StepY(130) - 70, 1300 + rx,
-                      synthetic.staves()[0].StepY(130) - 70, 10);
+    for (const Note& n : kNotes) synthetic.AddNote(s, n.x, n.step, true, n.up);
+    const double y = synthetic.staves()[0].StepY(130) - 70;
+    synthetic.AddBeam(1200 + kHalfHead - 2.5, y, 1300 + kHalfHead, y, 10);
+    return synthetic;
+}
+
+TEST(StemCandidates, EveryStemOfABarIsFoundOnceAndNoHeadOrBarline) {
+    const SyntheticPage synthetic = NotesPage();
     StemPage page(synthetic.image());
     ASSERT_EQ(page.staff().count(), 1);
     const std::vector<Rect16> found = Candidates(page, 0);
-    ASSERT_EQ(found.size(), std::size(notes)) << Describe(found);
+    ASSERT_EQ(found.size(), std::size(kNotes)) << Describe(found);
     for (std::size_t i = 0; i < found.size(); ++i) {
-        const Note& n = notes[i];
+        const Note& n = kNotes[i];
         const SyntheticPage::Stave& st = synthetic.staves()[0];
-        const double left = n.up ? n.x + rx - 2.5 : n.x - rx;
+        const double left = n.up ? n.x + kHalfHead - 2.5 : n.x - kHalfHead;
         const double head = st.StepY(n.step);
         EXPECT_NEAR(found[i].left, left, 1) << i << " " << Describe(found);
         EXPECT_NEAR(found[i].right, left + 2.5, 1.5) << i;
@@ -85,6 +93,44 @@ TEST(StemCandidates, EveryStemOfABarIsFoundOnceAndNoHeadOrBarline) {
         EXPECT_NEAR(n.up ? found[i].top : found[i].bottom, end, 2) << i;
         EXPECT_NEAR(n.up ? found[i].bottom : found[i].top, head, 11) << i;
     }
+}
+
+TEST(StemCandidates, TheContainerMakesTheStemsOfEachStaveFromItsBars) {
+    const SyntheticPage synthetic = NotesPage();
+    StemPage page(synthetic.image());
+    ASSERT_EQ(page.staff().count(), 1);
+    CPageRecognizer& r = page.recognizer();
+    r.BarlinesOf(0)->BottomEnds() = 1;
+    CLocContainer& container = r.Container();
+    container.ClearAll();
+    // a clef over the first note's stem keeps it out
+    container.Clefs().AddItem(0, RECT{190, 150, 230, 420}, 1);
+    for (int a = 1; r.PrepareBarSymbols(a, 0); ++a) EXPECT_EQ(container.AnalyzeCandidate(0), 1);
+    const StaveRecord& record = page.staff().stave(0);
+    container.SetStaveParams(0, &record, 23, 25);
+    container.SetStave(0, &record);
+    CLocStemTable* table = container.StemTableAt(0);
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->Count(), static_cast<int>(std::size(kNotes)) - 1);
+    for (int i = 0; i < table->Count(); ++i) {
+        const Note& n = kNotes[i + 1];
+        const CLocStem& stem = table->stems[i];
+        EXPECT_NEAR(stem.stem.left, n.up ? n.x + kHalfHead - 2.5 : n.x - kHalfHead, 1) << i;
+        // only the beamed pair has beam lines, at its top end
+        const bool beamed = i + 1 >= 6;
+        EXPECT_EQ(stem.lines[0].present, beamed ? 1 : 0) << i;
+        EXPECT_EQ(stem.lines[1].present, 0) << i;
+    }
+    // a stave record without two columns: no parameters, no stems, nothing raised
+    container.ClearAll();
+    StaveRecord broken = record;
+    broken.columnCount = 1;
+    container.SetStaveParams(0, &broken, 23, 25);
+    container.SetStave(0, &broken);
+    EXPECT_EQ(container.StemTableAt(0)->Count(), 0);
+    EXPECT_FALSE(container.StemTableAt(0)->Params().IsSetUp());
+    container.ClearAll();
+    EXPECT_EQ(container.StemTableAt(0), nullptr);
 }
 
 // A page with one stave (top line 400) and strokes drawn above it.

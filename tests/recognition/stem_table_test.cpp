@@ -254,4 +254,17 @@ TEST(StemTable, CandidatesBecomeStemsOnceTheParametersAreSetUp) {
     EXPECT_EQ(table->Count(), 0);
 }
 
+TEST(StemTable, AStemThatFailsIsPassedOverByTheLoop) {
+    auto table = std::make_unique<CLocStemTable>(nullptr);
+    StaveRecord stave{};
+    stave.columnCount = 2;
+    stave.columns[1].x = 100;
+    PageImageDesc page;
+    table->Params().Setup(&stave, &page, 10, 10);
+    for (int i = 0; i < 3; ++i) table->NewStem().stem = RECT{10 * i, 10, 10 * i + 3, 80};
+    // no track buffers: every stem's tracing raises, and the loop goes on to the end
+    EXPECT_EQ(Raised([&] { table->TraceAllStemEnds(); }), "");
+    EXPECT_EQ(Raised([&] { table->stems[2].TraceStemEnds(table->Params()); }), "CLocExc_BadStaveParamsTrBuf");
+}
+
 }  // namespace stem_table_test
