@@ -55,7 +55,10 @@ class CLocMgrBeam : public CLocMgr {
 public:
     explicit CLocMgrBeam(CLocContainer* container) : container_(container) {}
 
-    void Clear() override { beams_.clear(); }
+    void Clear() override {
+        beams_.clear();
+        CLocMgr::Clear();
+    }
     // Joins the stems' beam lines into beam records.
     void CollectBeams();
     void PostProcess();

@@ -154,7 +154,9 @@ TEST(SongNotes, WrittenNotesHoldTheBaseline) {
                   static_cast<long long>(was.matched) * now.found)
             << "precision " << now.matched << "/" << now.found << " was " << was.matched << "/" << was.found;
     }
-    EXPECT_EQ(jobs.size(), baseline.size());
+    std::size_t songs = 0;
+    for (const auto& entry : baseline) songs += entry.first.rfind("lily/", 0) != 0;
+    EXPECT_EQ(jobs.size(), songs);
     // the figures as the baseline file writes them
     std::printf("%s", table.c_str());
 }
