@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The notes of a recognised score's MIDI file against the truth's, note by note.
 
-    recognition_score.py TRUTH.mid FOUND.mid [--mscx SONG.mscx] [--xml TRUTH.xml]
+    recognition_score.py TRUTH.mid FOUND.mid [--mscx SONG.mscx] [--xml TRUTH.xml [--found-xml FOUND.xml...]]
 
 FOUND "-" stands for nothing found (no score was made).
 
@@ -19,6 +19,12 @@ truth MusicXML the written notes (not rests, not grace notes, not the second not
 counted too, so what playback adds besides (repeats played again, ornaments) shows, and the
 truth's systems and bars as the engraving sets them (the first part's measures and its system
 and page breaks; the bars within a multi-measure rest count once).
+
+With the recognised score's MusicXML besides (a file a part, or "-" for none), the written notes are compared as they stand in the
+bars: a note is its bar (counted from the first measure of its part), its onset in the bar and its
+duration in quarter notes, and its written pitch step (letter and octave, the alteration left
+aside); every part and staff takes part. Each found note matches one truth note with all four the
+same; notes_precision is matched / found, notes_recall matched / truth.
 
 Prints one line of NAME=VALUE words. The MIDI files are read here, by this file alone.
 """
@@ -185,12 +191,63 @@ def engraved_systems_and_bars(root):
     return systems, bars
 
 
+STEPS = "CDEFGAB"
+
+
+def written_note_keys(root):
+    """The written notes of a MusicXML score as (bar, onset, step, duration): bars from 0 in each
+    part, onset and duration in quarter notes, step the diatonic step (octave x 7 + letter)."""
+    keys = []
+    for part in root.iter("part"):
+        divisions = 1
+        for bar, measure in enumerate(part.findall("measure")):
+            time, last_onset = Fraction(0), Fraction(0)
+            for element in measure:
+                if element.tag == "attributes":
+                    text = element.findtext("divisions")
+                    if text and text.strip().isdigit() and int(text) > 0:
+                        divisions = int(text)
+                elif element.tag in ("backup", "forward"):
+                    duration = Fraction(int(element.findtext("duration", "0") or 0), divisions)
+                    time += duration if element.tag == "forward" else -duration
+                elif element.tag == "note":
+                    if element.find("grace") is not None or element.find("cue") is not None:
+                        continue
+                    duration = Fraction(int(element.findtext("duration", "0") or 0), divisions)
+                    onset = last_onset if element.find("chord") is not None else time
+                    if element.find("chord") is None:
+                        time += duration
+                    last_onset = onset
+                    pitch = element.find("pitch")
+                    if pitch is None:
+                        continue
+                    step, octave = (pitch.findtext("step") or "").strip(), (pitch.findtext("octave") or "").strip()
+                    if step not in STEPS or not octave.lstrip("-").isdigit():
+                        continue
+                    keys.append((bar, onset, int(octave) * 7 + STEPS.index(step), duration))
+    return keys
+
+
+def match_keys(truth, found):
+    """The number of found notes equal to a truth note, each truth note taken once."""
+    left = {}
+    for key in truth:
+        left[key] = left.get(key, 0) + 1
+    matched = 0
+    for key in found:
+        if left.get(key, 0) > 0:
+            left[key] -= 1
+            matched += 1
+    return matched
+
+
 def main(argv):
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("truth")
     parser.add_argument("found")
     parser.add_argument("--mscx")
     parser.add_argument("--xml")
+    parser.add_argument("--found-xml", nargs="+")
     args = parser.parse_args(argv)
     try:
         truth = read_midi_notes(args.truth)
@@ -210,6 +267,21 @@ def main(argv):
         root = ET.parse(args.xml).getroot()
         systems, bars = engraved_systems_and_bars(root)
         words += [f"written={written_notes(root)}", f"systems={systems}", f"bars={bars}"]
+        if args.found_xml is not None:
+            truth_keys = written_note_keys(root)
+            found_keys = []
+            for path in args.found_xml:
+                if path == "-":
+                    continue
+                try:
+                    found_keys += written_note_keys(ET.parse(path).getroot())
+                except (OSError, ET.ParseError) as error:
+                    print(f"recognition_score: {error}", file=sys.stderr)
+                    return 1
+            matched = match_keys(truth_keys, found_keys)
+            precision, recall, _ = figures(matched, len(truth_keys), len(found_keys))
+            words += [f"notes_truth={len(truth_keys)}", f"notes_found={len(found_keys)}", f"notes_matched={matched}",
+                      f"notes_precision={precision:.4f}", f"notes_recall={recall:.4f}"]
     print(" ".join(words))
     return 0
 

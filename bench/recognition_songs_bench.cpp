@@ -2,14 +2,17 @@
 // song recognised by lyrano_recognize (the program's own File > Recognize and Save As, a process
 // of its own), the score's MIDI file scored note by note against the song's truth MIDI by
 // bench/recognition_score.py (pitch and onset within a sixteenth; also with duration), the
-// systems and bars of the score against the engraving's, the score's lyric syllables, title and
-// composer against the truth MusicXML's (bench/text_score.py), and the recognition's seconds a page.
+// written notes of the score's MusicXML against the song's MusicXML (bar, onset, pitch step and
+// duration all the same), the systems and bars of the score against the engraving's, the score's
+// lyric syllables, title and composer against the truth MusicXML's (bench/text_score.py), and the
+// recognition's seconds a page.
 // Song by song, then all songs; the closing note says how many truth notes no recognition can
 // match (grace notes) and how many more the truth plays than are written (repeats, ornaments).
 //
 //   lyrano_bench --benchmark_filter=RecognitionSongs
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +23,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "bench/song_benchmarks.h"
 
@@ -42,6 +46,8 @@ struct Tally {
     // Lyric syllables of the truth, found, and read right; songs whose title and composer were read.
     int syllables = 0, syllablesFound = 0, syllablesRight = 0;
     int titles = 0, composers = 0;
+    // written notes: (bar, onset, step, duration) of the score's MusicXML against the truth's
+    int notesTruth = 0, notesFound = 0, notesMatched = 0;
 
     void Add(const Tally& t) {
         songs += t.songs, made += t.made, pages += t.pages, recognisedPages += t.recognisedPages;
@@ -51,7 +57,10 @@ struct Tally {
         foundSystems += t.foundSystems, bars += t.bars, foundBars += t.foundBars, exact += t.exact;
         syllables += t.syllables, syllablesFound += t.syllablesFound, syllablesRight += t.syllablesRight;
         titles += t.titles, composers += t.composers;
+        notesTruth += t.notesTruth, notesFound += t.notesFound, notesMatched += t.notesMatched;
     }
+    double NotePrecision() const { return notesFound ? double(notesMatched) / notesFound : 0.0; }
+    double NoteRecall() const { return notesTruth ? double(notesMatched) / notesTruth : 0.0; }
     double SecondsAPage() const { return recognisedPages ? seconds / recognisedPages : 0.0; }
     double Precision(int m) const { return found ? double(m) / found : 0.0; }
     double Recall(int m) const { return truth ? double(m) / truth : 0.0; }
@@ -100,6 +109,18 @@ Tally MeasureSong(const lytest::RealSongs::Song& song, const std::string& name) 
     while (fs::exists(song.PageSvg(t.pages))) ++t.pages;
     const fs::path dir = song.pages.parent_path();
     const fs::path midi = dir / "recognised.mid", log = dir / "recognised.log";
+    // the score's MusicXML: recognised.xml, or a file a part
+    auto xmlFiles = [&] {
+        std::vector<fs::path> files;
+        for (const auto& entry : fs::directory_iterator(dir)) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind("recognised", 0) == 0 && entry.path().extension() == ".xml")
+                files.push_back(entry.path());
+        }
+        std::sort(files.begin(), files.end());
+        return files;
+    };
+    for (const fs::path& old : xmlFiles()) fs::remove(old);
     const auto started = std::chrono::steady_clock::now();
     const int status =
         Run(Shell((ProgramFolder() / "lyrano_recognize").string()) + " " + Shell(midi.string()) + " " +
@@ -122,11 +143,14 @@ Tally MeasureSong(const lytest::RealSongs::Song& song, const std::string& name) 
         std::fprintf(stderr, "  %s: no score: %s\n", name.c_str(), why.c_str());
     }
     const fs::path scores = dir / "recognised.score";
+    std::string found;
+    for (const fs::path& file : xmlFiles()) found += " " + Shell(file.string());
+    if (found.empty()) found = " -";
     const std::string scorer = std::string(LYRANO_SOURCE_DIR) + "/bench/recognition_score.py";
     const std::string command = "python3 " + Shell(scorer) + " " + Shell(song.midi.string()) + " " +
                                 (t.made ? Shell(midi.string()) : std::string("-")) + " --mscx " +
-                                Shell(song.source.string()) + " --xml " + Shell(song.xml.string()) + " > " +
-                                Shell(scores.string()) + " 2>&1";
+                                Shell(song.source.string()) + " --xml " + Shell(song.xml.string()) +
+                                " --found-xml" + found + " > " + Shell(scores.string()) + " 2>&1";
     if (Run(command) != 0) {
         std::fprintf(stderr, "  %s: the scorer failed: %s\n", name.c_str(), ReadFile(scores).c_str());
         return t;
@@ -141,6 +165,9 @@ Tally MeasureSong(const lytest::RealSongs::Song& song, const std::string& name) 
     t.systems = static_cast<int>(w["systems"]);
     t.bars = static_cast<int>(w["bars"]);
     t.exact = t.made && t.foundSystems == t.systems && t.foundBars == t.bars;
+    t.notesTruth = static_cast<int>(w["notes_truth"]);
+    t.notesFound = static_cast<int>(w["notes_found"]);
+    t.notesMatched = static_cast<int>(w["notes_matched"]);
 
     // The words: lyric syllables against the truth's, title and composer.
     const fs::path words = dir / "recognised.words", wordScores = dir / "recognised.wordscore";
@@ -183,6 +210,10 @@ void Report(benchmark::State& state, const Tally& t) {
     state.counters["syllables_right"] = t.syllablesRight;
     state.counters["titles_read"] = t.titles;
     state.counters["composers_read"] = t.composers;
+    state.counters["written_truth"] = t.notesTruth;
+    state.counters["written_found"] = t.notesFound;
+    state.counters["written_precision"] = t.NotePrecision();
+    state.counters["written_recall"] = t.NoteRecall();
 }
 
 void PrintRow(const std::string& name, const Tally& t) {
@@ -190,12 +221,14 @@ void PrintRow(const std::string& name, const Tally& t) {
         stderr,
         "%-12.12s pages %3d %6.3f s a page (process %5.1f s) | notes truth %5d (grace %3d, written %5d) "
         "found %5d: P %.3f R %.3f F1 %.3f, with duration P %.3f R %.3f F1 %.3f | systems %3d of %3d, bars "
-        "%4d of %4d | syllables %4d found %4d right %4d (%.1f %%) | title %d of %d, composer %d of %d\n",
+        "%4d of %4d | written notes %5d found %5d matched %5d: P %.3f R %.3f | syllables %4d found %4d right "
+        "%4d (%.1f %%) | title %d of %d, composer %d of %d\n",
         name.c_str(), t.pages, t.SecondsAPage(), t.processSeconds, t.truth, t.grace, t.written, t.found,
         t.Precision(t.matched), t.Recall(t.matched), t.F1(t.matched), t.Precision(t.matchedDuration),
         t.Recall(t.matchedDuration), t.F1(t.matchedDuration), t.foundSystems, t.systems, t.foundBars, t.bars,
-        t.syllables, t.syllablesFound, t.syllablesRight,
-        t.syllables ? 100.0 * t.syllablesRight / t.syllables : 0.0, t.titles, t.songs, t.composers, t.songs);
+        t.notesTruth, t.notesFound, t.notesMatched, t.NotePrecision(), t.NoteRecall(), t.syllables,
+        t.syllablesFound, t.syllablesRight, t.syllables ? 100.0 * t.syllablesRight / t.syllables : 0.0,
+        t.titles, t.songs, t.composers, t.songs);
     if (t.songs > 1)
         std::fprintf(
             stderr,

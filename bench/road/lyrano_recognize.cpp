@@ -6,7 +6,8 @@
 // The program starts as the musician starts it (headless, in private folders); File > Recognize
 // lists each PAGE file (TIFF, BMP or PDF, in the order given) through the recognition dialog's
 // Add Files and presses Begin; the new score's view takes its after-recognition steps, and Save As
-// writes OUT.enf (the same stem) and then OUT.mid (a format 1 Standard MIDI File). It prints the
+// writes OUT.enf (the same stem), OUT.mid (a format 1 Standard MIDI File) and OUT.xml (MusicXML;
+// with several parts OUT_part1.xml, OUT_part2.xml, ...). It prints the
 // score's pages, systems and bars and the time the recognition took; the exit status is 0 when a
 // score was made and both files were written, 1 with the program's own message otherwise, 2 on a
 // wrong command line. The words of the score go to OUT.words: a line "text<TAB>TEXT" for every
@@ -58,6 +59,7 @@ constexpr int kAddFiles = 1024;
 // The file types of a score's Save As: the score itself, then MIDI format 0 and format 1.
 constexpr int kNativeType = 0;
 constexpr int kMidiFormat1Type = 2;
+constexpr int kMusicXmlType = 3;
 
 int Fail(const std::string& why) {
     std::fprintf(stderr, "lyrano_recognize: %s\n", why.c_str());
@@ -206,6 +208,7 @@ int Run(const fs::path& midi, const std::vector<std::string>& pages) {
     const fs::path words = fs::path(midi).replace_extension(".words");
     if (!WriteWords(*doc->GetScore(), words))
         std::fprintf(stderr, "lyrano_recognize: %s not written\n", words.c_str());
+    s.SaveAs(fs::path(midi).replace_extension(".xml").string(), kMusicXmlType);
     const std::string said = MessagesSince(s.script, before);
     s.End();
     if (!fs::exists(enf))

@@ -234,8 +234,7 @@ void CLocContainer::TraceStemEnds() {
 }
 
 void CLocContainer::RecognizeNoteHeads() {
-    // The heads of each table's stems come with the head stage.
-    WalkStemTables([](CLocStemTable&) {});
+    WalkStemTables([](CLocStemTable& table) { table.RecognizeAllNoteHeads(); });
 }
 
 void CLocContainer::PostProcessStems() {}
@@ -278,7 +277,24 @@ void CLocContainer::EmitAll(CScoreBuilder& builder, int slot) {
     graceNotes_.EmitAll(builder, slot);
 }
 
-void CLocContainer::EmitStems(CScoreBuilder& /*builder*/, int /*slot*/) {}
+void CLocContainer::EmitStems(CScoreBuilder& builder, int slot) {
+    for (int s = 0; s < kMaxStaves; ++s) {
+        CLocStemTable* table = stemTables_[s].get();
+        if (!table || !builder.SeekMeasure(slot, s)) continue;
+        for (int i = 0; i < table->Count(); ++i) {
+            CLocStem& stem = table->stems[i];
+            if (stem.emitted) continue;
+            try {
+                // the line counts of the stem's free end give its value
+                stem.EmitStem(builder, slot, 0, 0, -1, 0, stem.direction == 0 ? 0 : 1, nullptr);
+            } catch (CLocExc* e) {
+                delete e;
+            } catch (CLocExc_BadNum* e) {
+                delete e;
+            }
+        }
+    }
+}
 
 void CLocContainer::ClearAll() {
     for (CLocMgr* manager :

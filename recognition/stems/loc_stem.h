@@ -9,6 +9,8 @@
 
 class CStaveParams;
 class ILocOwner;
+class CScoreBuilder;
+class StemPatch;
 
 // Staff step of a head: 128 the bottom line, 136 the top line, odd in spaces.
 struct CLocNote {
@@ -97,6 +99,47 @@ public:
                          const CStaveParams& params, int* farEdge = nullptr) const;
     // How far a line of THICKNESS through (X, Y) can be followed along SLOPE towards FARX.
     int TraceAlongSlope(int x, int y, int farX, double slope, int thickness) const;
+
+    // Note heads. The stem's whole head step: heads, their side symbols and dots, direction,
+    // position check and flags; 1 when the stem keeps its heads.
+    int RecognizeNoteHeads(CStaveParams& params);
+    // Tries tested and conflicts resolved; the note count.
+    int FindHeadsOnStem(CStaveParams& params);
+    // The head tries left and right of the stem; their count.
+    int MakeHeadTries(CStaveParams& params);
+    // The line positions crossing the band LEFT..RIGHT (inclusive) between rows TOP and BOTTOM:
+    // up to 32 ys top to bottom into YS, *COUNT of them, *TOPSTEP the step of the first, *AREA
+    // the ledger lines found. STAFF holds the five staff-line ys at the column, A the line
+    // distance. Answers the number of ledger lines found in the image.
+    int FindColumnLines(int left, int right, int top, int bottom, const std::int32_t* staff, int a,
+                        CStaveParams& params, int* ys, int* count, int* topStep, RECT* area) const;
+    void AddHeadTry(const RECT& rect, int step, int side);
+    // Measures the try RECT on STEP (LEFT: left of the stem) into SLOT; 1 when a head is there.
+    // PATCH: the ink around the stem when the caller has it.
+    int TestHead(CLocNote& slot, int left, int step, const RECT& rect, CStaveParams& params,
+                 const StemPatch* patch = nullptr);
+    struct HeadImage;
+    double TestHollowHead(const HeadImage& image, CStaveParams& params);
+    double TestFilledHead(const HeadImage& image, CStaveParams& params);
+    // Head widths measured along PROFILE (COUNT columns from the stem side outwards).
+    static int EstimateFilledWidth(const int* profile, int count, int filledWidth, int height);
+    static int EstimateHollowWidth(const int* profile, int count, int hollowWidth);
+    void ResolveHeadConflicts(CStaveParams& params);
+    // Seams of the side-symbol, dot and flag searches (they find nothing until those stages come).
+    void FindSideSymbols(int value, CStaveParams& params);
+    void FindDots(CStaveParams& params);
+    int FindFlags(CStaveParams& params);
+    // Beam lines touch either end.
+    bool HasSideMarks() const { return counts[kTop].Any() || counts[kBottom].Any(); }
+
+    // The stem as one chord of the page score at the builder's cursor SLOT: STAVEOFFSET the
+    // stave relative to the beam's main stave, END the stem end the beam lies at, BEAM the beam's
+    // line (its beam data the chord joins) or null. RESERVED, BEAMINDEX and MAJORITYEND are not
+    // read. The stem-length step's result; 0 when the builder refused the duration.
+    int EmitStem(CScoreBuilder& builder, int slot, int reserved, int staveOffset, int beamIndex,
+                 int majorityEnd, int end, const TLocBeamLine* beam);
+    // The duration code: 2 whole, 3 half, 4 quarter, each further code half the value.
+    int DurationCode(int end) const;
 
     int Height() const { return stem.bottom - stem.top; }
     int Middle() const { return (stem.left + stem.right) / 2; }

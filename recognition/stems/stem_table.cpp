@@ -82,3 +82,15 @@ void CLocStemTable::TraceAllStemEnds() {
         }
     }
 }
+
+void CLocStemTable::RecognizeAllNoteHeads() {
+    for (int i = 0; i < count; ++i) {
+        try {
+            stems[i].RecognizeNoteHeads(params);
+        } catch (CLocExc* e) {
+            delete e;
+        } catch (CLocExc_BadNum* e) {
+            delete e;
+        }
+    }
+}

@@ -24,6 +24,8 @@ public:
     void SetStave(std::int16_t** trackBuffers, const Rect16* candidates, int count);
     // Traces the beam stubs of every stem again; a stem that fails is passed over.
     void TraceAllStemEnds();
+    // The note heads of every stem; a stem that fails is passed over.
+    void RecognizeAllNoteHeads();
 
     int Count() const { return count; }
     CStaveParams& Params() { return params; }

@@ -132,6 +132,36 @@ class Scorer(unittest.TestCase):
         self.assertEqual((got["grace"], got["written"], got["systems"], got["bars"]), ("3", "4", "3", "3"))
         self.assertEqual(got["f1"], "1.0000")
 
+    def test_written_notes_by_bar_onset_step_and_duration(self):
+        def note(step, octave, duration, *extra):
+            return (f"<note>{''.join(extra)}<pitch><step>{step}</step><octave>{octave}</octave></pitch>"
+                    f"<duration>{duration}</duration></note>")
+        # two quarters a division: C4 and E4 together, a rest, G4 a half on beat 3; back to the
+        # start for A3 a whole; then a grace note (not counted), B4 and F#4 quarters: 6 notes
+        truth = self.write("truth.xml", "<score-partwise><part id='P1'>"
+                           "<measure><attributes><divisions>2</divisions></attributes>"
+                           + note("C", 4, 2) + note("E", 4, 2, "<chord/>")
+                           + "<note><rest/><duration>2</duration></note>" + note("G", 4, 4)
+                           + "<backup><duration>8</duration></backup>" + note("A", 3, 8) + "</measure>"
+                           "<measure><note><grace/><pitch><step>D</step><octave>5</octave></pitch></note>"
+                           + note("B", 4, 2) + "<note><pitch><step>F</step><alter>1</alter><octave>4</octave></pitch>"
+                           "<duration>2</duration></note></measure></part></score-partwise>")
+        # four divisions a quarter: C4 and E4 match; G4 on beat 3 is a quarter (no match); no A3;
+        # B4 and F4 (the alteration aside) match; D4 with the F is not in the truth: 4 of 6 found
+        found = self.write("found.xml", "<score-partwise><part id='P1'>"
+                           "<measure><attributes><divisions>4</divisions></attributes>"
+                           + note("C", 4, 4) + note("E", 4, 4, "<chord/>")
+                           + "<forward><duration>4</duration></forward>" + note("G", 4, 4) + "</measure>"
+                           "<measure>" + note("B", 4, 4) + note("F", 4, 4) + note("D", 4, 4, "<chord/>")
+                           + "</measure></part></score-partwise>")
+        got = self.score(self.write("truth.mid", TRUTH), self.write("found.mid", TRUTH), "--xml", truth,
+                         "--found-xml", found)
+        self.assertEqual((got["notes_truth"], got["notes_found"], got["notes_matched"]), ("6", "6", "4"))
+        self.assertEqual((got["notes_precision"], got["notes_recall"]), ("0.6667", "0.6667"))
+        # nothing recognised
+        got = self.score(self.write("truth.mid", TRUTH), "-", "--xml", truth, "--found-xml", "-")
+        self.assertEqual((got["notes_found"], got["notes_matched"], got["notes_recall"]), ("0", "0", "0.0000"))
+
     def test_the_reading_agrees_with_mido_where_it_is_installed(self):
         try:
             import mido

@@ -1,0 +1,204 @@
+// The written notes of the 24 real songs (engraved by MuseScore 3, rendered into the build) as
+// the program recognises them: each song's pages recognised by lyrano_recognize (File >
+// Recognize and Save As, a process of its own), the score's MusicXML scored note by note against
+// the song's by bench/recognition_score.py (bar, onset, pitch step and duration all the same).
+// The LilyPond fixtures of tests/recognition/data/lily are scored against their own MIDI files
+// (pitch and onset within a sixteenth, and the duration). Every song's and fixture's matched notes
+// and precision are held against a committed baseline that may only get better.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/real_songs.h"
+
+namespace song_notes_test {
+
+namespace fs = std::filesystem;
+
+struct Figures {
+    int truth = 0, found = 0, matched = 0;
+};
+
+fs::path BaselineFile() {
+    return fs::path(LYRANO_SOURCE_DIR) / "tests" / "recognition" / "data" / "songs" / "note-baseline.txt";
+}
+
+// Song name (its first 12 characters) to its figures.
+std::map<std::string, Figures> Baseline() {
+    std::map<std::string, Figures> out;
+    std::ifstream in(BaselineFile());
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream fields(line);
+        std::string song;
+        Figures f;
+        if (fields >> song >> f.truth >> f.found >> f.matched) out[song] = f;
+    }
+    return out;
+}
+
+std::string Shell(const std::string& text) {
+    std::string out = "'";
+    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+int RunShell(const std::string& command) {
+    const int status = std::system(command.c_str());
+    return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The figures of one song recognised into DIR; false with the reason in ERROR.
+bool Measure(const fs::path& program, const lytest::RealSongs::Song& song, const fs::path& dir, Figures* out,
+             std::string* error) {
+    fs::create_directories(dir);
+    const fs::path midi = dir / "recognised.mid";
+    // a second try when no score was made: the program's page workers still share the score's
+    // instrument list, and a run that trips over that ends without a score
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (RunShell(Shell(program.string()) + " " + Shell(midi.string()) + " " + Shell(song.pages.string()) +
+                     " > " + Shell((dir / ("recognised-" + std::to_string(attempt) + ".log")).string()) +
+                     " 2>&1") == 0)
+            break;
+        for (const auto& entry : fs::directory_iterator(dir))
+            if (entry.path().extension() == ".xml") fs::remove(entry.path());
+    }
+    std::string found;
+    for (const auto& entry : fs::directory_iterator(dir))
+        if (entry.path().extension() == ".xml") found += " " + Shell(entry.path().string());
+    if (found.empty()) found = " -";
+    const fs::path scores = dir / "recognised.score";
+    const std::string scorer = std::string(LYRANO_SOURCE_DIR) + "/bench/recognition_score.py";
+    if (RunShell("python3 " + Shell(scorer) + " " + Shell(song.midi.string()) + " - --xml " +
+                 Shell(song.xml.string()) + " --found-xml" + found + " > " + Shell(scores.string()) +
+                 " 2>&1") != 0) {
+        std::ifstream in(scores);
+        *error = "the scorer failed: " + std::string(std::istreambuf_iterator<char>(in), {});
+        return false;
+    }
+    std::ifstream in(scores);
+    std::map<std::string, int> words;
+    for (std::string word; in >> word;)
+        if (const auto eq = word.find('='); eq != std::string::npos)
+            words[word.substr(0, eq)] = std::atoi(word.c_str() + eq + 1);
+    out->truth = words["notes_truth"];
+    out->found = words["notes_found"];
+    out->matched = words["notes_matched"];
+    return true;
+}
+
+TEST(SongNotes, WrittenNotesHoldTheBaseline) {
+    if (const std::string missing = lytest::RealSongs::Missing(); !missing.empty()) GTEST_SKIP() << missing;
+    std::error_code ec;
+    const fs::path program = fs::read_symlink("/proc/self/exe", ec).parent_path() / "lyrano_recognize";
+    if (!fs::exists(program)) GTEST_SKIP() << "lyrano_recognize is not built beside the tests";
+    const std::map<std::string, Figures> baseline = Baseline();
+    ASSERT_FALSE(baseline.empty()) << BaselineFile();
+
+    // the songs rendered here, then recognised three at a time
+    struct Job {
+        std::string name;
+        lytest::RealSongs::Song song;
+        Figures figures;
+        std::string error;
+        bool ok = false;
+    };
+    std::vector<Job> jobs;
+    for (const fs::path& source : lytest::RealSongs::Sources()) {
+        Job job;
+        job.name = source.stem().string().substr(0, 12);
+        if (!baseline.count(job.name)) continue;
+        std::string error;
+        ASSERT_TRUE(lytest::RealSongs::Render(source, &job.song, &error)) << error;
+        jobs.push_back(job);
+    }
+    const fs::path work = fs::path(testing::TempDir()) / "song-notes";
+    fs::remove_all(work, ec);
+    std::atomic<std::size_t> next{0};
+    std::vector<std::thread> workers;
+    for (int w = 0; w < 3; ++w)
+        workers.emplace_back([&] {
+            for (std::size_t i; (i = next++) < jobs.size();)
+                jobs[i].ok =
+                    Measure(program, jobs[i].song, work / jobs[i].name, &jobs[i].figures, &jobs[i].error);
+        });
+    for (std::thread& t : workers) t.join();
+
+    std::string table;
+    for (const Job& job : jobs) {
+        SCOPED_TRACE(job.name);
+        ASSERT_TRUE(job.ok) << job.error;
+        const Figures& now = job.figures;
+        const Figures& was = baseline.at(job.name);
+        char line[128];
+        std::snprintf(line, sizeof line, "%s %5d %5d %5d\n", job.name.c_str(), now.truth, now.found,
+                      now.matched);
+        table += line;
+        EXPECT_EQ(now.truth, was.truth);
+        // no fewer notes right, and no smaller share of the found notes right
+        EXPECT_GE(now.matched, was.matched);
+        EXPECT_GE(static_cast<long long>(now.matched) * was.found,
+                  static_cast<long long>(was.matched) * now.found)
+            << "precision " << now.matched << "/" << now.found << " was " << was.matched << "/" << was.found;
+    }
+    std::size_t songs = 0;
+    for (const auto& entry : baseline) songs += entry.first.rfind("lily/", 0) != 0;
+    EXPECT_EQ(jobs.size(), songs);
+    // the figures as the baseline file writes them
+    std::printf("%s", table.c_str());
+}
+
+TEST(SongNotes, LilyPondFixturesHoldTheBaseline) {
+    std::error_code ec;
+    const fs::path program = fs::read_symlink("/proc/self/exe", ec).parent_path() / "lyrano_recognize";
+    if (!fs::exists(program)) GTEST_SKIP() << "lyrano_recognize is not built beside the tests";
+    const std::map<std::string, Figures> baseline = Baseline();
+    const fs::path lily = fs::path(LYRANO_SOURCE_DIR) / "tests" / "recognition" / "data" / "lily";
+    const fs::path work = fs::path(testing::TempDir()) / "lily-notes";
+    fs::remove_all(work, ec);
+    fs::create_directories(work);
+    int held = 0;
+    for (const auto& [name, was] : baseline) {
+        if (name.rfind("lily/", 0) != 0) continue;
+        SCOPED_TRACE(name);
+        ++held;
+        const std::string fixture = name.substr(5);
+        const fs::path midi = work / (fixture + ".mid"), scores = work / (fixture + ".score");
+        RunShell(Shell(program.string()) + " " + Shell(midi.string()) + " " +
+                 Shell((lily / (fixture + ".tif")).string()) + " > " +
+                 Shell((work / (fixture + ".log")).string()) + " 2>&1");
+        const std::string scorer = std::string(LYRANO_SOURCE_DIR) + "/bench/recognition_score.py";
+        ASSERT_EQ(RunShell("python3 " + Shell(scorer) + " " + Shell((lily / (fixture + ".mid")).string()) +
+                           " " + (fs::exists(midi) ? Shell(midi.string()) : std::string("-")) + " > " +
+                           Shell(scores.string()) + " 2>&1"),
+                  0);
+        std::ifstream in(scores);
+        std::map<std::string, int> words;
+        for (std::string word; in >> word;)
+            if (const auto eq = word.find('='); eq != std::string::npos)
+                words[word.substr(0, eq)] = std::atoi(word.c_str() + eq + 1);
+        // with the duration
+        const Figures now{words["truth"], words["found"], words["matched_duration"]};
+        std::printf("%s %d %d %d\n", name.c_str(), now.truth, now.found, now.matched);
+        EXPECT_EQ(now.truth, was.truth);
+        EXPECT_GE(now.matched, was.matched);
+        EXPECT_GE(static_cast<long long>(now.matched) * was.found,
+                  static_cast<long long>(was.matched) * now.found);
+    }
+    EXPECT_GT(held, 0);
+}
+
+}  // namespace song_notes_test
