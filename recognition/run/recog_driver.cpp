@@ -18,6 +18,7 @@
 #include "recognition/driver/page_recognizer.h"
 #include "recognition/recog_jobs.h"
 #include "recognition/recognition_ui.h"
+#include "score/midi_instrument.h"
 #include "score/page_template.h"
 #include "score/part.h"
 #include "score/score.h"
@@ -26,12 +27,12 @@
 
 namespace {
 
-// The document of a page score: its own id counter, the real document's settings and
-// instruments for reading.
+// The document of a page score: its own id counter and instrument list (workers build page
+// scores at once, so none writes to the real document), the real document's settings.
 class PageScoreDocument : public ly::IScoreDocument {
 public:
     PageScoreDocument(ly::IScoreDocument* document, std::uint32_t firstId)
-        : document_(document), counter_(firstId) {}
+        : document_(document), counter_(firstId), instruments_(this) {}
     std::uint32_t* GetIdCounter() override { return &counter_; }
     ly::IPathObject* GetEditScore() override { return nullptr; }
     ly::IPathObject* GetEditMidi() override { return nullptr; }
@@ -39,9 +40,7 @@ public:
     void OnUndoableAction() override {}
     CUndoList* GetUndoList() override { return nullptr; }
     CEditTransaction* GetEditTransaction() override { return nullptr; }
-    CMidiInstrumentList* GetInstrumentList() override {
-        return document_ ? document_->GetInstrumentList() : nullptr;
-    }
+    CMidiInstrumentList* GetInstrumentList() override { return &instruments_; }
     const IPropertiesOwner* GetDocumentSettings() override {
         return document_ ? document_->GetDocumentSettings() : nullptr;
     }
@@ -49,7 +48,17 @@ public:
 private:
     ly::IScoreDocument* document_;
     std::uint32_t counter_;
+    CMidiInstrumentList instruments_;
 };
+
+// The instruments of a page score join the document's list, keeping their ids and staves.
+void HandInstruments(CMidiInstrumentList* from, CMidiInstrumentList* to) {
+    if (!from || !to || from == to) return;
+    while (CMidiInstrument* instrument = from->GetAt(0)) {
+        from->Release(instrument);
+        to->Add(instrument);
+    }
+}
 
 // Each page score numbers its objects in a range of its own, so the merged score holds no id
 // twice; far more ids than a page can use.
@@ -120,6 +129,8 @@ bool CPageScoreList::MergeIntoDocument() {
         CScore* pageScore = page.builder->GetScore();
         if (!pageScore) continue;
         const bool newPartsAtTop = Setting(CRecogDriver::kPartLinkingSetting) == 0;
+        if (ly::IScoreDocument* document = documentScore_->GetDocument())
+            HandInstruments(page.document->GetInstrumentList(), document->GetInstrumentList());
         documentScore_->AppendPageScore(*pageScore, page.builder->IsNewPart(), newPartsAtTop);
     }
     CEditTransaction transaction(documentScore_->GetDocument(), nullptr, documentScore_->GetIdCounter());

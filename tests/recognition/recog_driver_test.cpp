@@ -3,8 +3,11 @@
 // page recogniser's resolution rules.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/progress.h"
@@ -13,9 +16,11 @@
 #include "recognition/recog_jobs.h"
 #include "recognition/run/recog_driver.h"
 #include "records/recordstream.h"
+#include "score/midi_instrument.h"
 #include "score/part.h"
 #include "score/score.h"
 #include "score/scoredocument.h"
+#include "score/staff.h"
 #include "score/system.h"
 #include "score/system_manager.h"
 #include "symbols/register.h"
@@ -113,6 +118,57 @@ TEST(RecogDriver, PagesMergeInJobOrderWhateverTheWorkers) {
         run.jobs.ResetIteration();
         while (CRecogItem* item = run.jobs.GetNext()) EXPECT_EQ(item->GetImage(), nullptr);
     }
+}
+
+// A document with an instrument list of its own, as the program's documents have.
+// It notes whether a thread other than its own asked for the list.
+struct InstrumentDocument : ly::CountingScoreDocument {
+    CMidiInstrumentList instruments{this};
+    const std::thread::id owner = std::this_thread::get_id();
+    std::atomic<bool> askedElsewhere{false};
+    CMidiInstrumentList* GetInstrumentList() override {
+        if (std::this_thread::get_id() != owner) askedElsewhere = true;
+        return &instruments;
+    }
+};
+
+// Workers build their page scores at once: each page's instruments are made in a list of its
+// own and join the document's list when the pages are merged, ids kept and none lost.
+TEST(RecogDriver, PageInstrumentsJoinTheDocumentsListAtTheMerge) {
+    InstrumentDocument document;
+    CScore score;
+    score.SetDocument(&document);
+    CRecogList jobs;
+    new CRecogItem("Song", 0, &jobs);
+    for (int page = 1; page <= 8; ++page)
+        (new CRecogItem("/scans/song.tif", page, &jobs))->SetImage(DrawPage(2, 2, 2));
+    RecordingUi ui;
+    ly::ScopedService<ly::RecognitionUiService> installed{&ui};
+    CMultithreadProgressJob progress(8, jobs.GetCount() - 1, nullptr, nullptr);
+    CRecogDriver driver(&score, &jobs);
+    ASSERT_TRUE(driver.Run(&progress));
+    EXPECT_FALSE(document.askedElsewhere) << "a worker reached the document's instruments";
+
+    std::set<std::int32_t> ids;
+    int voices = 0;
+    ASSERT_EQ(score.GetPartCount(), 1);
+    const CSystemManager* grid = score.GetPart(0)->GetGrid();
+    for (int s = 0; s < grid->GetStaffCount(); ++s)
+        for (int v = 0; v < CStaff::kVoices; ++v)
+            if (CMidiInstrument* instrument = grid->GetStaff(s)->GetVoiceSlot(v)) {
+                ++voices;
+                EXPECT_TRUE(document.instruments.Contains(instrument));
+                EXPECT_EQ(instrument->GetList(), &document.instruments);
+                ids.insert(instrument->GetObjectId());
+            }
+    EXPECT_GT(voices, 0);
+    EXPECT_EQ(int(ids.size()), voices) << "ids are unique";
+    std::set<std::int32_t> all;
+    for (const CMidiInstrument* instrument : document.instruments.GetInstruments()) {
+        EXPECT_EQ(instrument->GetList(), &document.instruments);
+        all.insert(instrument->GetObjectId());
+    }
+    EXPECT_EQ(int(all.size()), document.instruments.GetCount()) << "ids are unique";
 }
 
 TEST(RecogDriver, ATitleAloneRecognisesNothing) {
