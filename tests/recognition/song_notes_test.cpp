@@ -66,16 +66,8 @@ bool Measure(const fs::path& program, const lytest::RealSongs::Song& song, const
              std::string* error) {
     fs::create_directories(dir);
     const fs::path midi = dir / "recognised.mid";
-    // a second try when no score was made: the program's page workers still share the score's
-    // instrument list, and a run that trips over that ends without a score
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        if (RunShell(Shell(program.string()) + " " + Shell(midi.string()) + " " + Shell(song.pages.string()) +
-                     " > " + Shell((dir / ("recognised-" + std::to_string(attempt) + ".log")).string()) +
-                     " 2>&1") == 0)
-            break;
-        for (const auto& entry : fs::directory_iterator(dir))
-            if (entry.path().extension() == ".xml") fs::remove(entry.path());
-    }
+    RunShell(Shell(program.string()) + " " + Shell(midi.string()) + " " + Shell(song.pages.string()) + " > " +
+             Shell((dir / "recognised.log").string()) + " 2>&1");
     std::string found;
     for (const auto& entry : fs::directory_iterator(dir))
         if (entry.path().extension() == ".xml") found += " " + Shell(entry.path().string());
