@@ -2,18 +2,32 @@
 
 #include "recognition/symbols/loc_exc.h"
 
-CLocStemTable::CLocStemTable(const ILocOwner* owner) : stems(new CLocStem[kStems]) {
-    for (int i = 0; i < kStems; ++i) stems[i].Reset(owner);
+CLocStemTable::CLocStemTable(const ILocOwner* owner)
+    : room_(static_cast<CLocStem*>(::operator new(sizeof(CLocStem) * kStems))), owner_(owner) {
+    stems = room_.get();
     params.Reset();
+}
+
+CLocStemTable::~CLocStemTable() {
+    for (int i = made_; i > 0; --i) stems[i - 1].~CLocStem();
+}
+
+void CLocStemTable::Ensure(int n) {
+    for (; made_ < n && made_ < kStems; ++made_) {
+        CLocStem* stem = new (stems + made_) CLocStem;
+        stem->SetOwner(owner_);
+    }
 }
 
 CLocStem& CLocStemTable::GetStem(int i) {
     if (i < 0 || i >= kStems) throw new CLocExc_BadNumStem(i);
+    Ensure(i + 1);
     return stems[i];
 }
 
 CLocStem& CLocStemTable::NewStem() {
     if (count >= kStems - 1) throw new CLocExc_NoEmptyStem;
+    Ensure(count + 1);
     return stems[count++];
 }
 
@@ -28,6 +42,7 @@ void CLocStemTable::InsertStem(int i, const CLocStem& record) {
     // a full table refuses like an exhausted one, with nothing changed
     if (count >= kStems) throw new CLocExc_NoEmptyStem;
     if (i < 0 || i > count) throw new CLocExc_BadNumStem(i);
+    Ensure(count + 1);
     for (int k = count; k > i; --k) stems[k] = stems[k - 1];
     stems[i] = record;
     ++count;
@@ -35,6 +50,7 @@ void CLocStemTable::InsertStem(int i, const CLocStem& record) {
 
 void CLocStemTable::InsertStemOrdered(CLocStem& record) {
     if (count < 0 || count > kStems - 2) return;
+    Ensure(count + 1);
     int i = count - 1;
     for (; i >= 0 && stems[i].stem.left < record.stem.left; --i) stems[i + 1] = stems[i];
     stems[i + 1] = record;

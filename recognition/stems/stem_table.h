@@ -2,6 +2,7 @@
 // The stems of one stave: at most 256 stem records, with the stave's parameters.
 #include <cstdint>
 #include <memory>
+#include <new>
 
 #include "recognition/driver/rect16.h"
 #include "recognition/stems/loc_stem.h"
@@ -12,6 +13,9 @@ public:
     static constexpr int kStems = 256;
 
     explicit CLocStemTable(const ILocOwner* owner);
+    ~CLocStemTable();
+    CLocStemTable(const CLocStemTable&) = delete;
+    CLocStemTable& operator=(const CLocStemTable&) = delete;
 
     CLocStem& GetStem(int i);
     CLocStem& NewStem();
@@ -30,7 +34,20 @@ public:
     int Count() const { return count; }
     CStaveParams& Params() { return params; }
 
-    std::unique_ptr<CLocStem[]> stems;
+    // Room for every record; a record is made when the table first reaches it, so a stave of a
+    // few stems touches a few records' memory, not all 256 (the records below Count() always are).
+    CLocStem* stems = nullptr;
     std::int32_t count = 0;
     CStaveParams params;
+
+private:
+    // Makes the records below N that are not made yet.
+    void Ensure(int n);
+
+    struct Room {
+        void operator()(CLocStem* p) const { ::operator delete(static_cast<void*>(p)); }
+    };
+    std::unique_ptr<CLocStem, Room> room_;
+    const ILocOwner* owner_;
+    int made_ = 0;
 };
