@@ -27,10 +27,13 @@
 #include "recognition/text/text_recognizer.h"
 #include "tests/recognition/staff_page.h"
 #include "tests/support/real_songs.h"
+#include "tests/support/shell_words.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using lytest::ScoreWords;
+using lytest::ShellQuoted;
 
 struct ListDeleter {
     void operator()(ly::ImageShell* list) const { ly::FreeImageList(list); }
@@ -49,21 +52,6 @@ struct Tally {
     }
     double MsAPage() const { return pages ? 1000 * seconds / pages : 0.0; }
 };
-
-std::string Shell(const std::string& text) {
-    std::string out = "'";
-    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
-std::map<std::string, double> Words(const std::string& text) {
-    std::map<std::string, double> words;
-    std::istringstream in(text);
-    for (std::string word; in >> word;)
-        if (const auto eq = word.find('='); eq != std::string::npos)
-            words[word.substr(0, eq)] = std::atof(word.c_str() + eq + 1);
-    return words;
-}
 
 // The line's words as phrases, cut where the next word begins more than twice the tallest word's
 // height to the right.
@@ -107,14 +95,14 @@ Tally MeasureSong(const lytest::RealSongs::Song& song) {
     }
     out.close();
     const std::string scorer = std::string(LYRANO_SOURCE_DIR) + "/bench/text_score.py";
-    if (std::system(("python3 " + Shell(scorer) + " --bag " + Shell(song.xml.string()) + " " +
-                     Shell(words.string()) + " > " + Shell(scores.string()) + " 2>&1")
+    if (std::system(("python3 " + ShellQuoted(scorer) + " --bag " + ShellQuoted(song.xml.string()) + " " +
+                     ShellQuoted(words.string()) + " > " + ShellQuoted(scores.string()) + " 2>&1")
                         .c_str()) != 0) {
         std::fprintf(stderr, "  the word scorer failed on %s\n", words.c_str());
         return t;
     }
     std::ifstream in(scores);
-    auto w = Words(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+    auto w = ScoreWords(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
     t.syllables = static_cast<int>(w["syllables"]);
     t.words = static_cast<int>(w["found"]);
     t.read = static_cast<int>(w["right"]);

@@ -26,10 +26,15 @@
 #include <vector>
 
 #include "bench/song_benchmarks.h"
+#include "tests/support/shell_words.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using lytest::ReadTextFile;
+using lytest::RunShell;
+using lytest::ScoreWords;
+using lytest::ShellQuoted;
 
 struct Tally {
     int songs = 0, made = 0;    // songs, and those a score was made of
@@ -70,33 +75,6 @@ struct Tally {
     }
 };
 
-std::string Shell(const std::string& text) {
-    std::string out = "'";
-    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// The exit status of COMMAND run by the shell (-1 when it did not end normally).
-int Run(const std::string& command) {
-    const int status = std::system(command.c_str());
-    return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// The NAME=VALUE words of TEXT.
-std::map<std::string, double> Words(const std::string& text) {
-    std::map<std::string, double> words;
-    std::istringstream in(text);
-    for (std::string word; in >> word;)
-        if (const auto eq = word.find('='); eq != std::string::npos)
-            words[word.substr(0, eq)] = std::atof(word.c_str() + eq + 1);
-    return words;
-}
-
 // The folder of the running program (<build>/bin), where lyrano_recognize is built beside it.
 fs::path ProgramFolder() {
     std::error_code ec;
@@ -122,11 +100,11 @@ Tally MeasureSong(const lytest::RealSongs::Song& song, const std::string& name) 
     };
     for (const fs::path& old : xmlFiles()) fs::remove(old);
     const auto started = std::chrono::steady_clock::now();
-    const int status =
-        Run(Shell((ProgramFolder() / "lyrano_recognize").string()) + " " + Shell(midi.string()) + " " +
-            Shell(song.pages.string()) + " > " + Shell(log.string()) + " 2>&1");
+    const int status = RunShell(ShellQuoted((ProgramFolder() / "lyrano_recognize").string()) + " " +
+                                ShellQuoted(midi.string()) + " " + ShellQuoted(song.pages.string()) + " > " +
+                                ShellQuoted(log.string()) + " 2>&1");
     t.processSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    const std::string said = ReadFile(log);
+    const std::string said = ReadTextFile(log);
     std::smatch m;
     static const std::regex made(
         R"(recognised (\d+) pages in ([0-9.]+) s \([0-9.]+ s a page\): (\d+) parts, (\d+) systems, (\d+) bars)");
@@ -144,18 +122,19 @@ Tally MeasureSong(const lytest::RealSongs::Song& song, const std::string& name) 
     }
     const fs::path scores = dir / "recognised.score";
     std::string found;
-    for (const fs::path& file : xmlFiles()) found += " " + Shell(file.string());
+    for (const fs::path& file : xmlFiles()) found += " " + ShellQuoted(file.string());
     if (found.empty()) found = " -";
     const std::string scorer = std::string(LYRANO_SOURCE_DIR) + "/bench/recognition_score.py";
-    const std::string command = "python3 " + Shell(scorer) + " " + Shell(song.midi.string()) + " " +
-                                (t.made ? Shell(midi.string()) : std::string("-")) + " --mscx " +
-                                Shell(song.source.string()) + " --xml " + Shell(song.xml.string()) +
-                                " --found-xml" + found + " > " + Shell(scores.string()) + " 2>&1";
-    if (Run(command) != 0) {
-        std::fprintf(stderr, "  %s: the scorer failed: %s\n", name.c_str(), ReadFile(scores).c_str());
+    const std::string command = "python3 " + ShellQuoted(scorer) + " " + ShellQuoted(song.midi.string()) +
+                                " " + (t.made ? ShellQuoted(midi.string()) : std::string("-")) + " --mscx " +
+                                ShellQuoted(song.source.string()) + " --xml " +
+                                ShellQuoted(song.xml.string()) + " --found-xml" + found + " > " +
+                                ShellQuoted(scores.string()) + " 2>&1";
+    if (RunShell(command) != 0) {
+        std::fprintf(stderr, "  %s: the scorer failed: %s\n", name.c_str(), ReadTextFile(scores).c_str());
         return t;
     }
-    auto w = Words(ReadFile(scores));
+    auto w = ScoreWords(ReadTextFile(scores));
     t.truth = static_cast<int>(w["truth"]);
     t.found = static_cast<int>(w["found"]);
     t.matched = static_cast<int>(w["matched"]);
@@ -172,14 +151,14 @@ Tally MeasureSong(const lytest::RealSongs::Song& song, const std::string& name) 
     // The words: lyric syllables against the truth's, title and composer.
     const fs::path words = dir / "recognised.words", wordScores = dir / "recognised.wordscore";
     const std::string wordScorer = std::string(LYRANO_SOURCE_DIR) + "/bench/text_score.py";
-    if (Run("python3 " + Shell(wordScorer) + " " + Shell(song.xml.string()) + " " +
-            (t.made && fs::exists(words) ? Shell(words.string()) : std::string("-")) + " > " +
-            Shell(wordScores.string()) + " 2>&1") != 0) {
+    if (RunShell("python3 " + ShellQuoted(wordScorer) + " " + ShellQuoted(song.xml.string()) + " " +
+                 (t.made && fs::exists(words) ? ShellQuoted(words.string()) : std::string("-")) + " > " +
+                 ShellQuoted(wordScores.string()) + " 2>&1") != 0) {
         std::fprintf(stderr, "  %s: the word scorer failed: %s\n", name.c_str(),
-                     ReadFile(wordScores).c_str());
+                     ReadTextFile(wordScores).c_str());
         return t;
     }
-    w = Words(ReadFile(wordScores));
+    w = ScoreWords(ReadTextFile(wordScores));
     t.syllables = static_cast<int>(w["syllables"]);
     t.syllablesFound = static_cast<int>(w["found"]);
     t.syllablesRight = static_cast<int>(w["right"]);

@@ -6,14 +6,11 @@
 #include "recognition/stems/stave_params.h"
 #include "recognition/symbols/loc_exc.h"
 
-namespace {
+bool IsEmptyLocRect(const RECT& r) { return r.left >= r.right || r.top >= r.bottom; }
 
-bool Empty(const RECT& r) { return r.left >= r.right || r.top >= r.bottom; }
-
-// A united with B; an empty rectangle adds nothing.
-void Unite(RECT* a, const RECT& b) {
-    if (Empty(b)) return;
-    if (Empty(*a)) {
+void UniteLocRect(RECT* a, const RECT& b) {
+    if (IsEmptyLocRect(b)) return;
+    if (IsEmptyLocRect(*a)) {
         *a = b;
         return;
     }
@@ -22,8 +19,6 @@ void Unite(RECT* a, const RECT& b) {
     a->right = std::max(a->right, b.right);
     a->bottom = std::max(a->bottom, b.bottom);
 }
-
-}  // namespace
 
 void CLocNote::Clear() {
     const ILocOwner* keep = owner;
@@ -128,7 +123,7 @@ void CLocStem::AddWholeHead(int step, const RECT& rect) {
     if (noteCount == 1)
         bounds = rect;
     else
-        Unite(&bounds, rect);
+        UniteLocRect(&bounds, rect);
     headsRect = stem = bounds;
     recognised = 1;
 }
@@ -195,20 +190,20 @@ bool CLocStem::TrimStem(int top, int bottom) {
 
 void CLocStem::RecomputeHeadRects() {
     headsRect = RECT{};
-    for (int i = 0; i < noteCount; ++i) Unite(&headsRect, notes[i].head);
+    for (int i = 0; i < noteCount; ++i) UniteLocRect(&headsRect, notes[i].head);
     marksRect = headsRect;
     for (int i = 0; i < noteCount; ++i)
-        if (notes[i].sideKind != -1) Unite(&marksRect, notes[i].sideRect);
-    Unite(&bounds, marksRect);
+        if (notes[i].sideKind != -1) UniteLocRect(&marksRect, notes[i].sideRect);
+    UniteLocRect(&bounds, marksRect);
 }
 
 void CLocStem::UpdateBounds(bool recompute) {
     if (recompute && noteCount > 0) RecomputeHeadRects();
     bounds = stem;
-    Unite(&bounds, marksRect);
+    UniteLocRect(&bounds, marksRect);
     if (dotCount > 0) bounds.right = std::max<LONG>(bounds.right, dotsRight);
-    Unite(&bounds, articulations[0]);
-    if (flagCount > 0) Unite(&bounds, flagRect);
+    UniteLocRect(&bounds, articulations[0]);
+    if (flagCount > 0) UniteLocRect(&bounds, flagRect);
 }
 
 void CLocStem::DecideDirection() {

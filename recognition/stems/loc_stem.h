@@ -12,6 +12,12 @@ class ILocOwner;
 class CScoreBuilder;
 class StemPatch;
 
+// Rectangles of the stem records: right and bottom exclusive, empty when left >= right or
+// top >= bottom.
+bool IsEmptyLocRect(const RECT& r);
+// A united with B; an empty rectangle adds nothing.
+void UniteLocRect(RECT* a, const RECT& b);
+
 // Staff step of a head: 128 the bottom line, 136 the top line, odd in spaces.
 struct CLocNote {
     std::int32_t used = 0;

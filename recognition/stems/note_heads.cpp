@@ -15,20 +15,6 @@ namespace {
 
 constexpr int kColumnLines = 32;
 
-bool Empty(const RECT& r) { return r.left >= r.right || r.top >= r.bottom; }
-
-void Unite(RECT* a, const RECT& b) {
-    if (Empty(b)) return;
-    if (Empty(*a)) {
-        *a = b;
-        return;
-    }
-    a->left = std::min(a->left, b.left);
-    a->top = std::min(a->top, b.top);
-    a->right = std::max(a->right, b.right);
-    a->bottom = std::max(a->bottom, b.bottom);
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- the patch
@@ -89,7 +75,7 @@ void CLocStem::FindDots(CStaveParams& /*params*/) {}
 int CLocStem::FindFlags(CStaveParams& /*params*/) { return 0; }
 
 int CLocStem::RecognizeNoteHeads(CStaveParams& params) {
-    if (Empty(stem)) throw new CLocExc_BadRect(stem.left, stem.top, stem.right, stem.bottom);
+    if (IsEmptyLocRect(stem)) throw new CLocExc_BadRect(stem.left, stem.top, stem.right, stem.bottom);
     recognised = 0;
     CountBeamLines(kTop, params);
     CountBeamLines(kBottom, params);
@@ -301,10 +287,10 @@ int CLocStem::FindColumnLines(int left, int right, int top, int bottom, const st
         ++ledgers;
         const RECT r{left, y - 1, right + 1, y + 2};
         RECT* out = area;
-        if (Empty(*out))
+        if (IsEmptyLocRect(*out))
             *out = r;
         else
-            Unite(out, r);
+            UniteLocRect(out, r);
     };
     for (int y = staff[0]; nAbove < kColumnLines;) {
         const int f = strongest(y, -1);

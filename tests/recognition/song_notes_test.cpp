@@ -22,10 +22,13 @@
 #include <vector>
 
 #include "tests/support/real_songs.h"
+#include "tests/support/shell_words.h"
 
 namespace song_notes_test {
 
 namespace fs = std::filesystem;
+using lytest::RunShell;
+using lytest::ShellQuoted;
 
 struct Figures {
     int truth = 0, found = 0, matched = 0;
@@ -50,33 +53,23 @@ std::map<std::string, Figures> Baseline() {
     return out;
 }
 
-std::string Shell(const std::string& text) {
-    std::string out = "'";
-    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
-int RunShell(const std::string& command) {
-    const int status = std::system(command.c_str());
-    return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 // The figures of one song recognised into DIR; false with the reason in ERROR.
 bool Measure(const fs::path& program, const lytest::RealSongs::Song& song, const fs::path& dir, Figures* out,
              std::string* error) {
     fs::create_directories(dir);
     const fs::path midi = dir / "recognised.mid";
-    RunShell(Shell(program.string()) + " " + Shell(midi.string()) + " " + Shell(song.pages.string()) + " > " +
-             Shell((dir / "recognised.log").string()) + " 2>&1");
+    RunShell(ShellQuoted(program.string()) + " " + ShellQuoted(midi.string()) + " " +
+             ShellQuoted(song.pages.string()) + " > " + ShellQuoted((dir / "recognised.log").string()) +
+             " 2>&1");
     std::string found;
     for (const auto& entry : fs::directory_iterator(dir))
-        if (entry.path().extension() == ".xml") found += " " + Shell(entry.path().string());
+        if (entry.path().extension() == ".xml") found += " " + ShellQuoted(entry.path().string());
     if (found.empty()) found = " -";
     const fs::path scores = dir / "recognised.score";
     const std::string scorer = std::string(LYRANO_SOURCE_DIR) + "/bench/recognition_score.py";
-    if (RunShell("python3 " + Shell(scorer) + " " + Shell(song.midi.string()) + " - --xml " +
-                 Shell(song.xml.string()) + " --found-xml" + found + " > " + Shell(scores.string()) +
-                 " 2>&1") != 0) {
+    if (RunShell("python3 " + ShellQuoted(scorer) + " " + ShellQuoted(song.midi.string()) + " - --xml " +
+                 ShellQuoted(song.xml.string()) + " --found-xml" + found + " > " +
+                 ShellQuoted(scores.string()) + " 2>&1") != 0) {
         std::ifstream in(scores);
         *error = "the scorer failed: " + std::string(std::istreambuf_iterator<char>(in), {});
         return false;
@@ -169,13 +162,14 @@ TEST(SongNotes, LilyPondFixturesHoldTheBaseline) {
         ++held;
         const std::string fixture = name.substr(5);
         const fs::path midi = work / (fixture + ".mid"), scores = work / (fixture + ".score");
-        RunShell(Shell(program.string()) + " " + Shell(midi.string()) + " " +
-                 Shell((lily / (fixture + ".tif")).string()) + " > " +
-                 Shell((work / (fixture + ".log")).string()) + " 2>&1");
+        RunShell(ShellQuoted(program.string()) + " " + ShellQuoted(midi.string()) + " " +
+                 ShellQuoted((lily / (fixture + ".tif")).string()) + " > " +
+                 ShellQuoted((work / (fixture + ".log")).string()) + " 2>&1");
         const std::string scorer = std::string(LYRANO_SOURCE_DIR) + "/bench/recognition_score.py";
-        ASSERT_EQ(RunShell("python3 " + Shell(scorer) + " " + Shell((lily / (fixture + ".mid")).string()) +
-                           " " + (fs::exists(midi) ? Shell(midi.string()) : std::string("-")) + " > " +
-                           Shell(scores.string()) + " 2>&1"),
+        ASSERT_EQ(RunShell("python3 " + ShellQuoted(scorer) + " " +
+                           ShellQuoted((lily / (fixture + ".mid")).string()) + " " +
+                           (fs::exists(midi) ? ShellQuoted(midi.string()) : std::string("-")) + " > " +
+                           ShellQuoted(scores.string()) + " 2>&1"),
                   0);
         std::ifstream in(scores);
         std::map<std::string, int> words;
