@@ -24,9 +24,7 @@
 
 namespace {
 
-struct ImageDeleter {
-    void operator()(ly::RasterImage* image) const { ly::FreeImage(image); }
-};
+using ImageDeleter = ly::ImageDeleter;
 using Image = std::unique_ptr<ly::RasterImage, ImageDeleter>;
 
 // The first eight song pages (bilevel, as recognition loads them), read once.

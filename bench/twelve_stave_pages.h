@@ -11,9 +11,7 @@
 
 namespace lybench {
 
-struct ImageDeleter {
-    void operator()(ly::RasterImage* image) const { ly::FreeImage(image); }
-};
+using ImageDeleter = ly::ImageDeleter;
 using Image = std::unique_ptr<ly::RasterImage, ImageDeleter>;
 
 inline Image Copy(const ly::RasterImage* source) {

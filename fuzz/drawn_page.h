@@ -8,9 +8,7 @@
 
 namespace lyfuzz {
 
-struct PageDeleter {
-    void operator()(ly::RasterImage* image) const { ly::FreeImage(image); }
-};
+using PageDeleter = ly::ImageDeleter;
 
 // Reads the input a byte at a time (0 when it is used up).
 class Bytes {

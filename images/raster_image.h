@@ -69,6 +69,10 @@ RasterImage* NewBilevelImage(int height, int width);
 void ReleaseImageData(RasterImage* image);
 // Frees the pixel block and the heap record.
 void FreeImage(RasterImage* image);
+// FreeImage for a std::unique_ptr that owns a heap record.
+struct ImageDeleter {
+    void operator()(RasterImage* image) const { FreeImage(image); }
+};
 // Makes DESTINATION a copy of SOURCE (pixels, palette, whole-dpi resolution, placement).
 int CopyImage(RasterImage* destination, const RasterImage* source);
 // Frees TARGET's block and moves FRESH's record over it (FRESH is left empty).

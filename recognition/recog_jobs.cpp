@@ -24,8 +24,6 @@ CRecogItem::~CRecogItem() = default;
 
 void CRecogItem::SetMembers(std::unique_ptr<CRecogList> members) { members_ = std::move(members); }
 
-void CRecogItem::ImageDeleter::operator()(ly::RasterImage* image) const { ly::FreeImage(image); }
-
 const ly::RasterImage* CRecogItem::LoadImage() {
     if (!loaded_ && !IsGroup()) {
         int code = 0;

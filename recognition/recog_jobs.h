@@ -38,13 +38,10 @@ public:
     void SetImage(ly::RasterImage* image);
 
 private:
-    struct ImageDeleter {
-        void operator()(ly::RasterImage* image) const;
-    };
     std::string path_;
     int page_;
     std::unique_ptr<CRecogList> members_;
-    std::unique_ptr<ly::RasterImage, ImageDeleter> image_;
+    std::unique_ptr<ly::RasterImage, ly::ImageDeleter> image_;
     bool loaded_ = false;
 };
 

@@ -15,14 +15,6 @@
 #include "recognition/symbols/loc_exc.h"
 #include "score/page_template.h"
 
-namespace {
-
-struct ImageDeleter {
-    void operator()(ly::RasterImage* image) const { ly::FreeImage(image); }
-};
-
-}  // namespace
-
 CPageRecognizer::CPageRecognizer()
     : container_(std::make_unique<CLocContainer>(&rle_, this)), rle_(&desc_, &sixth_, &unit_) {}
 
@@ -48,7 +40,7 @@ int CPageRecognizer::RecognizePage(RecogPageJob& job, CProgressJob* line) {
 
     // The stages read ink as clear bits: they get a copy of the page turned over. A page too
     // large for 16-bit positions is refused here, before any buffer is built.
-    std::unique_ptr<ly::RasterImage, ImageDeleter> page(ly::NewEmptyImage());
+    std::unique_ptr<ly::RasterImage, ly::ImageDeleter> page(ly::NewEmptyImage());
     PageImageDesc desc;
     if (!page || ly::CopyImage(page.get(), job.image) != ly::kImageOk || ToRecognitionPage(page.get()) != 0 ||
         !DescribeRecognitionPage(page.get(), &desc))

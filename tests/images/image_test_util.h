@@ -14,9 +14,7 @@
 
 namespace imgtest {
 
-struct ImageDeleter {
-    void operator()(ly::RasterImage* image) const { ly::FreeImage(image); }
-};
+using ImageDeleter = ly::ImageDeleter;
 using ImagePtr = std::unique_ptr<ly::RasterImage, ImageDeleter>;
 
 struct ListDeleter {

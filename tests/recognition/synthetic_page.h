@@ -178,9 +178,7 @@ private:
         double x, y;
     };
 
-    struct Deleter {
-        void operator()(ly::RasterImage* image) const { ly::FreeImage(image); }
-    };
+    using Deleter = ly::ImageDeleter;
 
     Point Turn(Point p) const {
         if (angle_ == 0) return p;

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/shell_words.h"
+
 namespace lytest {
 
 class RealSongs {
@@ -194,11 +196,7 @@ private:
     }
 
     // TEXT as one word of the shell.
-    static std::string Shell(const std::string& text) {
-        std::string out = "'";
-        for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-        return out + "'";
-    }
+    static std::string Shell(const std::string& text) { return ShellQuoted(text); }
 
     static std::string Quoted(const std::string& text) {
         std::string out = "\"";
