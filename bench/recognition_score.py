@@ -24,7 +24,13 @@ With the recognised score's MusicXML besides (a file a part, or "-" for none), t
 bars: a note is its bar (counted from the first measure of its part), its onset in the bar and its
 duration in quarter notes, and its written pitch step (letter and octave, the alteration left
 aside); every part and staff takes part. Each found note matches one truth note with all four the
-same; notes_precision is matched / found, notes_recall matched / truth.
+same; notes_precision is matched / found, notes_recall matched / truth. The notes placed right
+(bar, onset and step the same, each truth note taken once) give pitch_accuracy, the share of them
+with the same alteration, and duration_accuracy, the share with the same duration. The clef, key
+(fifths) and time signature in force at the start of every bar of every staff (staves counted
+through the parts in order) are compared likewise (clefs_right of clefs_truth ...); rests are their
+bar, onset and duration (rests_matched of rests_truth, rests_found) and dynamics their bar and kind
+(dynamics_matched of dynamics_truth, dynamics_found).
 
 Prints one line of NAME=VALUE words. The MIDI files are read here, by this file alone.
 """
@@ -197,19 +203,68 @@ STEPS = "CDEFGAB"
 def written_note_keys(root):
     """The written notes of a MusicXML score as (bar, onset, step, duration): bars from 0 in each
     part, onset and duration in quarter notes, step the diatonic step (octave x 7 + letter)."""
-    keys = []
+    return [key[:4] for key in written_items(root).notes]
+
+
+class Written:
+    """What a MusicXML score writes, bar by bar: notes as (bar, onset, step, duration, alter),
+    rests as (bar, onset, duration), dynamics as (bar, kind), and per (staff, bar) the clef, key
+    and time in force; staves numbered through the parts in order."""
+
+    def __init__(self):
+        self.notes, self.rests, self.dynamics = [], [], []
+        self.clefs, self.keys, self.times = {}, {}, {}
+
+
+def written_items(root):
+    out = Written()
+    first_staff = 0
     for part in root.iter("part"):
-        divisions = 1
-        for bar, measure in enumerate(part.findall("measure")):
+        divisions, staves = 1, 1
+        clefs, key, time_signature = {}, None, None
+        measures = part.findall("measure")
+        for measure in measures:
+            text = measure.findtext("attributes/staves")
+            if text and text.strip().isdigit():
+                staves = max(staves, int(text))
+        for bar, measure in enumerate(measures):
             time, last_onset = Fraction(0), Fraction(0)
+            started = False
+
+            def in_force():
+                # what holds where the bar's first note or rest starts
+                for staff in range(1, staves + 1):
+                    out.clefs[(first_staff + staff, bar)] = clefs.get(staff)
+                    out.keys[(first_staff + staff, bar)] = key
+                    out.times[(first_staff + staff, bar)] = time_signature
+
             for element in measure:
+                if not started and element.tag in ("note", "backup", "forward"):
+                    started = True
+                    in_force()
                 if element.tag == "attributes":
                     text = element.findtext("divisions")
                     if text and text.strip().isdigit() and int(text) > 0:
                         divisions = int(text)
+                    for clef in element.findall("clef"):
+                        number = (clef.get("number") or "1").strip()
+                        sign = (clef.findtext("sign") or "").strip()
+                        line = (clef.findtext("line") or "").strip()
+                        if number.isdigit():
+                            clefs[int(number)] = None if sign in ("", "none") else sign + line
+                    fifths = element.findtext("key/fifths")
+                    if fifths is not None:
+                        key = fifths.strip()
+                    beats, beat_type = element.findtext("time/beats"), element.findtext("time/beat-type")
+                    if beats is not None and beat_type is not None:
+                        time_signature = beats.strip() + "/" + beat_type.strip()
                 elif element.tag in ("backup", "forward"):
                     duration = Fraction(int(element.findtext("duration", "0") or 0), divisions)
                     time += duration if element.tag == "forward" else -duration
+                elif element.tag == "direction":
+                    for dynamics in element.iter("dynamics"):
+                        for kind in dynamics:
+                            out.dynamics.append((bar, kind.tag))
                 elif element.tag == "note":
                     if element.find("grace") is not None or element.find("cue") is not None:
                         continue
@@ -218,14 +273,60 @@ def written_note_keys(root):
                     if element.find("chord") is None:
                         time += duration
                     last_onset = onset
+                    if element.find("rest") is not None:
+                        out.rests.append((bar, onset, duration))
+                        continue
                     pitch = element.find("pitch")
                     if pitch is None:
                         continue
                     step, octave = (pitch.findtext("step") or "").strip(), (pitch.findtext("octave") or "").strip()
                     if step not in STEPS or not octave.lstrip("-").isdigit():
                         continue
-                    keys.append((bar, onset, int(octave) * 7 + STEPS.index(step), duration))
-    return keys
+                    alter = (pitch.findtext("alter") or "0").strip()
+                    try:
+                        alter = int(float(alter))
+                    except ValueError:
+                        alter = 0
+                    out.notes.append((bar, onset, int(octave) * 7 + STEPS.index(step), duration, alter))
+            if not started:
+                in_force()
+        first_staff += staves
+    return out
+
+
+def placed_accuracy(truth, found):
+    """Notes placed right (bar, onset and step the same, each truth note once), and of them how
+    many have the same alteration and how many the same duration."""
+    groups = {}
+    for note in truth:
+        groups.setdefault(note[:3], ([], []))[0].append(note)
+    for note in found:
+        if note[:3] in groups:
+            groups[note[:3]][1].append(note)
+    placed = alter_right = duration_right = 0
+    for truth_notes, found_notes in groups.values():
+        pairs = min(len(truth_notes), len(found_notes))
+        placed += pairs
+        for field, add in ((4, "alter"), (3, "duration")):
+            left = {}
+            for note in truth_notes:
+                left[note[field]] = left.get(note[field], 0) + 1
+            same = 0
+            for note in found_notes:
+                if left.get(note[field], 0) > 0:
+                    left[note[field]] -= 1
+                    same += 1
+            if add == "alter":
+                alter_right += min(same, pairs)
+            else:
+                duration_right += min(same, pairs)
+    return placed, alter_right, duration_right
+
+
+def in_force_right(truth, found):
+    """Of the truth's (staff, bar) with something in force, how many the found score has the same."""
+    given = [key for key, value in truth.items() if value is not None]
+    return len(given), sum(1 for key in given if found.get(key) == truth[key])
 
 
 def match_keys(truth, found):
@@ -268,20 +369,42 @@ def main(argv):
         systems, bars = engraved_systems_and_bars(root)
         words += [f"written={written_notes(root)}", f"systems={systems}", f"bars={bars}"]
         if args.found_xml is not None:
-            truth_keys = written_note_keys(root)
-            found_keys = []
+            truth_items = written_items(root)
+            found_items = Written()
             for path in args.found_xml:
                 if path == "-":
                     continue
                 try:
-                    found_keys += written_note_keys(ET.parse(path).getroot())
+                    items = written_items(ET.parse(path).getroot())
                 except (OSError, ET.ParseError) as error:
                     print(f"recognition_score: {error}", file=sys.stderr)
                     return 1
+                found_items.notes += items.notes
+                found_items.rests += items.rests
+                found_items.dynamics += items.dynamics
+                found_items.clefs.update(items.clefs)
+                found_items.keys.update(items.keys)
+                found_items.times.update(items.times)
+            truth_keys = [note[:4] for note in truth_items.notes]
+            found_keys = [note[:4] for note in found_items.notes]
             matched = match_keys(truth_keys, found_keys)
             precision, recall, _ = figures(matched, len(truth_keys), len(found_keys))
             words += [f"notes_truth={len(truth_keys)}", f"notes_found={len(found_keys)}", f"notes_matched={matched}",
                       f"notes_precision={precision:.4f}", f"notes_recall={recall:.4f}"]
+            placed, alter_right, duration_right = placed_accuracy(truth_items.notes, found_items.notes)
+            words += [f"notes_placed={placed}", f"notes_alter_right={alter_right}",
+                      f"notes_duration_right={duration_right}",
+                      f"pitch_accuracy={alter_right / placed if placed else 0.0:.4f}",
+                      f"duration_accuracy={duration_right / placed if placed else 0.0:.4f}"]
+            for name, truth_map, found_map in (("clefs", truth_items.clefs, found_items.clefs),
+                                               ("keys", truth_items.keys, found_items.keys),
+                                               ("times", truth_items.times, found_items.times)):
+                given, right = in_force_right(truth_map, found_map)
+                words += [f"{name}_truth={given}", f"{name}_right={right}"]
+            for name, truth_list, found_list in (("rests", truth_items.rests, found_items.rests),
+                                                 ("dynamics", truth_items.dynamics, found_items.dynamics)):
+                words += [f"{name}_truth={len(truth_list)}", f"{name}_found={len(found_list)}",
+                          f"{name}_matched={match_keys(truth_list, found_list)}"]
     print(" ".join(words))
     return 0
 

@@ -3,7 +3,9 @@
 // of its own), the score's MIDI file scored note by note against the song's truth MIDI by
 // bench/recognition_score.py (pitch and onset within a sixteenth; also with duration), the
 // written notes of the score's MusicXML against the song's MusicXML (bar, onset, pitch step and
-// duration all the same), the systems and bars of the score against the engraving's, the score's
+// duration all the same; of the notes placed right, the share with the right alteration and the
+// right duration), the clef, key and time signature in force on every staff at every bar, the rests
+// and dynamics, the systems and bars of the score against the engraving's, the score's
 // lyric syllables, title and composer against the truth MusicXML's (bench/text_score.py), and the
 // recognition's seconds a page.
 // Song by song, then all songs; the closing note says how many truth notes no recognition can
@@ -53,6 +55,12 @@ struct Tally {
     int titles = 0, composers = 0;
     // written notes: (bar, onset, step, duration) of the score's MusicXML against the truth's
     int notesTruth = 0, notesFound = 0, notesMatched = 0;
+    // notes placed right (bar, onset, step), and of them with the right alteration and duration
+    int notesPlaced = 0, alterRight = 0, durationRight = 0;
+    // staff-bars with a clef, key, time in force in the truth, and those the score has the same
+    int clefs = 0, clefsRight = 0, keys = 0, keysRight = 0, times = 0, timesRight = 0;
+    int rests = 0, restsFound = 0, restsMatched = 0;
+    int dynamics = 0, dynamicsFound = 0, dynamicsMatched = 0;
 
     void Add(const Tally& t) {
         songs += t.songs, made += t.made, pages += t.pages, recognisedPages += t.recognisedPages;
@@ -63,7 +71,13 @@ struct Tally {
         syllables += t.syllables, syllablesFound += t.syllablesFound, syllablesRight += t.syllablesRight;
         titles += t.titles, composers += t.composers;
         notesTruth += t.notesTruth, notesFound += t.notesFound, notesMatched += t.notesMatched;
+        notesPlaced += t.notesPlaced, alterRight += t.alterRight, durationRight += t.durationRight;
+        clefs += t.clefs, clefsRight += t.clefsRight, keys += t.keys, keysRight += t.keysRight;
+        times += t.times, timesRight += t.timesRight;
+        rests += t.rests, restsFound += t.restsFound, restsMatched += t.restsMatched;
+        dynamics += t.dynamics, dynamicsFound += t.dynamicsFound, dynamicsMatched += t.dynamicsMatched;
     }
+    static double Share(int part, int whole) { return whole ? double(part) / whole : 0.0; }
     double NotePrecision() const { return notesFound ? double(notesMatched) / notesFound : 0.0; }
     double NoteRecall() const { return notesTruth ? double(notesMatched) / notesTruth : 0.0; }
     double SecondsAPage() const { return recognisedPages ? seconds / recognisedPages : 0.0; }
@@ -147,6 +161,21 @@ Tally MeasureSong(const lytest::RealSongs::Song& song, const std::string& name) 
     t.notesTruth = static_cast<int>(w["notes_truth"]);
     t.notesFound = static_cast<int>(w["notes_found"]);
     t.notesMatched = static_cast<int>(w["notes_matched"]);
+    t.notesPlaced = static_cast<int>(w["notes_placed"]);
+    t.alterRight = static_cast<int>(w["notes_alter_right"]);
+    t.durationRight = static_cast<int>(w["notes_duration_right"]);
+    t.clefs = static_cast<int>(w["clefs_truth"]);
+    t.clefsRight = static_cast<int>(w["clefs_right"]);
+    t.keys = static_cast<int>(w["keys_truth"]);
+    t.keysRight = static_cast<int>(w["keys_right"]);
+    t.times = static_cast<int>(w["times_truth"]);
+    t.timesRight = static_cast<int>(w["times_right"]);
+    t.rests = static_cast<int>(w["rests_truth"]);
+    t.restsFound = static_cast<int>(w["rests_found"]);
+    t.restsMatched = static_cast<int>(w["rests_matched"]);
+    t.dynamics = static_cast<int>(w["dynamics_truth"]);
+    t.dynamicsFound = static_cast<int>(w["dynamics_found"]);
+    t.dynamicsMatched = static_cast<int>(w["dynamics_matched"]);
 
     // The words: lyric syllables against the truth's, title and composer.
     const fs::path words = dir / "recognised.words", wordScores = dir / "recognised.wordscore";
@@ -193,6 +222,13 @@ void Report(benchmark::State& state, const Tally& t) {
     state.counters["written_found"] = t.notesFound;
     state.counters["written_precision"] = t.NotePrecision();
     state.counters["written_recall"] = t.NoteRecall();
+    state.counters["pitch_accuracy"] = Tally::Share(t.alterRight, t.notesPlaced);
+    state.counters["duration_accuracy"] = Tally::Share(t.durationRight, t.notesPlaced);
+    state.counters["clefs_right"] = Tally::Share(t.clefsRight, t.clefs);
+    state.counters["keys_right"] = Tally::Share(t.keysRight, t.keys);
+    state.counters["times_right"] = Tally::Share(t.timesRight, t.times);
+    state.counters["rests_matched"] = t.restsMatched;
+    state.counters["dynamics_matched"] = t.dynamicsMatched;
 }
 
 void PrintRow(const std::string& name, const Tally& t) {
@@ -208,6 +244,14 @@ void PrintRow(const std::string& name, const Tally& t) {
         t.notesTruth, t.notesFound, t.notesMatched, t.NotePrecision(), t.NoteRecall(), t.syllables,
         t.syllablesFound, t.syllablesRight, t.syllables ? 100.0 * t.syllablesRight / t.syllables : 0.0,
         t.titles, t.songs, t.composers, t.songs);
+    std::fprintf(
+        stderr,
+        "%-12.12s   placed %5d: pitch %.3f duration %.3f | in force at a bar: clef %.3f key %.3f time "
+        "%.3f | rests %4d found %4d matched %4d | dynamics %3d found %3d matched %3d\n",
+        "", t.notesPlaced, Tally::Share(t.alterRight, t.notesPlaced),
+        Tally::Share(t.durationRight, t.notesPlaced), Tally::Share(t.clefsRight, t.clefs),
+        Tally::Share(t.keysRight, t.keys), Tally::Share(t.timesRight, t.times), t.rests, t.restsFound,
+        t.restsMatched, t.dynamics, t.dynamicsFound, t.dynamicsMatched);
     if (t.songs > 1)
         std::fprintf(
             stderr,

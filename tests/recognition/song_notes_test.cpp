@@ -32,7 +32,16 @@ using lytest::ShellQuoted;
 
 struct Figures {
     int truth = 0, found = 0, matched = 0;
+    // the scorer's further counts, by the names of kHeld; -1 where the baseline has none
+    std::vector<int> held;
 };
+
+// Counts of the scorer held besides: notes placed right (bar, onset, step), of them with the right
+// alteration and duration; staff-bars with the right clef, key and time in force; rests and dynamics
+// matched.
+const char* const kHeld[] = {"notes_placed", "notes_alter_right", "notes_duration_right", "clefs_right",
+                             "keys_right",   "times_right",       "rests_matched",        "dynamics_matched"};
+constexpr std::size_t kHeldCount = std::size(kHeld);
 
 fs::path BaselineFile() {
     return fs::path(LYRANO_SOURCE_DIR) / "tests" / "recognition" / "data" / "songs" / "note-baseline.txt";
@@ -48,7 +57,11 @@ std::map<std::string, Figures> Baseline() {
         std::istringstream fields(line);
         std::string song;
         Figures f;
-        if (fields >> song >> f.truth >> f.found >> f.matched) out[song] = f;
+        if (!(fields >> song >> f.truth >> f.found >> f.matched)) continue;
+        f.held.assign(kHeldCount, -1);
+        for (int& value : f.held)
+            if (!(fields >> value)) break;
+        out[song] = f;
     }
     return out;
 }
@@ -82,6 +95,8 @@ bool Measure(const fs::path& program, const lytest::RealSongs::Song& song, const
     out->truth = words["notes_truth"];
     out->found = words["notes_found"];
     out->matched = words["notes_matched"];
+    out->held.clear();
+    for (const char* name : kHeld) out->held.push_back(words[name]);
     return true;
 }
 
@@ -129,15 +144,19 @@ TEST(SongNotes, WrittenNotesHoldTheBaseline) {
         const Figures& now = job.figures;
         const Figures& was = baseline.at(job.name);
         char line[128];
-        std::snprintf(line, sizeof line, "%s %5d %5d %5d\n", job.name.c_str(), now.truth, now.found,
+        std::snprintf(line, sizeof line, "%s %5d %5d %5d", job.name.c_str(), now.truth, now.found,
                       now.matched);
         table += line;
+        for (const int value : now.held) table += " " + std::to_string(value);
+        table += "\n";
         EXPECT_EQ(now.truth, was.truth);
         // no fewer notes right, and no smaller share of the found notes right
         EXPECT_GE(now.matched, was.matched);
         EXPECT_GE(static_cast<long long>(now.matched) * was.found,
                   static_cast<long long>(was.matched) * now.found)
             << "precision " << now.matched << "/" << now.found << " was " << was.matched << "/" << was.found;
+        for (std::size_t i = 0; i < kHeldCount; ++i)
+            if (was.held[i] >= 0) EXPECT_GE(now.held[i], was.held[i]) << kHeld[i];
     }
     std::size_t songs = 0;
     for (const auto& entry : baseline) songs += entry.first.rfind("lily/", 0) != 0;
