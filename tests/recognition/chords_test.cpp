@@ -14,6 +14,7 @@
 #include "recognition/locate/loc_container.h"
 #include "recognition/stems/loc_stem.h"
 #include "recognition/stems/stave_params.h"
+#include "recognition/symbols/recognized_mask.h"
 #include "tests/images/image_test_util.h"
 #include "tests/recognition/stem_page.h"
 #include "tests/recognition/synthetic_page.h"
@@ -304,6 +305,38 @@ TEST(Chords, FinishingKeepsFilledHeadsAndDropsStemsWhoseHeadsSitAtTheWrongEnd) {
     }
 }
 
+// ---------------------------------------------------------------- marking
+
+TEST(Chords, MarkingErasesTheStemItsHeadsAndSymbolsAndLaterOnlyNewSymbols) {
+    SyntheticPage sheet(1200, 700);
+    sheet.AddStave(100, 300, 1100, 20, 2);
+    sheet.FillRect(603, 200, 606, 352);  // the stem
+    sheet.FillRect(577, 342, 603, 358);  // its head, in the lowest space
+    sheet.FillRect(550, 330, 562, 370);  // a sharp
+    sheet.FillRect(800, 200, 803, 352);  // another stem, not marked
+    StemPage page(sheet.image());
+    ASSERT_EQ(page.staff().count(), 1);
+    CRecognizedMask mask;
+    mask.BindRunImage(&page.recognizer().Rle());
+    mask.Build(page.recognizer().Page(), ly::GetImageBits(page.staff().page()), *page.recognizer().Staves(),
+               3);
+    auto ink = [&](int x, int y) { return imgtest::Pixel(page.staff().page(), y, x) == 0; };
+    CStaveParams params = page.Params(0);
+
+    CLocStem s = MakeStem(603, 200, 352, {{350, 129, true}}, &page);
+    s.notes[0].head = RECT{577, 342, 603, 358};
+    s.notes[0].sideKind = 128;
+    s.notes[0].sideRect = RECT{550, 330, 562, 370};
+    s.UpdateBounds(true);
+    // a search of the erased page finds nothing new: its symbol stays
+    EXPECT_EQ(s.MarkStem(mask, 1, params), 1);
+    EXPECT_TRUE(ink(555, 335));
+    EXPECT_EQ(s.MarkStem(mask, 0, params), 1);
+    for (const POINT p : {POINT{604, 250}, POINT{590, 350}, POINT{555, 335}})
+        EXPECT_FALSE(ink(p.x, p.y)) << p.x;
+    EXPECT_TRUE(ink(801, 250));
+}
+
 // ---------------------------------------------------------------- heads on another stave
 
 TEST(Chords, HeadsOnTheStaveAboveTakeItsOffsetAndSteps) {
@@ -431,6 +464,29 @@ TEST(CrossStaveStems, AnOssiaStaveTakesOnlyStemsWithinItsLength) {
         EXPECT_EQ(t1.Count(), x == 700 ? 1 : 0) << x;
         EXPECT_EQ(box.c.GetStaveStems(0)->Count(), 0) << x;
     }
+}
+
+TEST(CrossStaveStems, ACopyPastAnOssiaStaveMeetsItsSourceAndOneIsKept) {
+    Container box;
+    Stave s0(50), ossia(200, 0, true, 600, 1000), s1(400);
+    CLocStemTable& t0 = box.Table(0, s0);
+    CLocStemTable& t1 = box.Table(1, ossia);
+    CLocStemTable& t2 = box.Table(2, s1);
+    t2.InsertStem(0, MakeStem(1500, 100, 430, {}));
+    box.c.CrossStaveStemPass();
+    ASSERT_EQ(t0.Count(), 1);
+    EXPECT_EQ(t1.Count(), 0);
+    // both staves find the chord's two heads, each stepping them on its own stave
+    t0.stems[0] = MakeStem(1500, 100, 430, {{110, 130, true}, {420, 99, true}});
+    t2.stems[0] = MakeStem(1500, 100, 430, {{110, 165, true}, {420, 134, true}});
+    t0.stems[0].copied = t2.stems[0].copied = 1;
+    box.c.PostProcessStems();
+    EXPECT_EQ(t0.Count() + t2.Count(), 1);
+    ASSERT_EQ(t0.Count(), 1);
+    CLocStem& kept = t0.stems[0];
+    kept.SortNotes();
+    EXPECT_EQ(kept.order[1]->step, 134);
+    EXPECT_EQ(kept.order[1]->staveOffset, 1);
 }
 
 TEST(CrossStaveStems, OneCopyOfAStemTwoStavesHoldIsKeptWithItsHeadsSteppedOnTheOtherStave) {
