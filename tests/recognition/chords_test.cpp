@@ -494,12 +494,14 @@ TEST(CrossStaveStems, OneCopyOfAStemTwoStavesHoldIsKeptWithItsHeadsSteppedOnTheO
     Stave s0(200), s1(400);
     CLocStemTable& t0 = box.Table(0, s0);
     CLocStemTable& t1 = box.Table(1, s1);
-    // a chord from the upper stave's space to the lower stave's second line, its stem in both
-    CLocStem lowerCopy = MakeStem(1000, 220, 470, {{230, 152, true}, {460, 130, true}});
-    CLocStem upperCopy = MakeStem(1000, 220, 470, {{230, 133, true}, {460, 110, true}});
-    lowerCopy.copied = upperCopy.copied = 1;
-    t0.InsertStem(0, upperCopy);
-    t1.InsertStem(0, lowerCopy);
+    // a stem of the lower stave reaching into the upper one is copied there; both staves find
+    // the chord from the upper stave's space to the lower stave's second line
+    t1.InsertStem(0, MakeStem(1000, 220, 470, {}));
+    box.c.CrossStaveStemPass();
+    ASSERT_EQ(t0.Count(), 1);
+    t0.stems[0] = MakeStem(1000, 220, 470, {{230, 133, true}, {460, 110, true}});
+    t1.stems[0] = MakeStem(1000, 220, 470, {{230, 152, true}, {460, 130, true}});
+    t0.stems[0].copied = t1.stems[0].copied = 1;
     box.c.PostProcessStems();
     EXPECT_EQ(t0.Count(), 0);
     ASSERT_EQ(t1.Count(), 1);
