@@ -274,6 +274,27 @@ TEST(Chords, AnAccidentalFoundForTwoStemsStaysWithOne) {
     EXPECT_EQ(b.notes[0].sideKind, 32);
 }
 
+TEST(Chords, AForeignSymbolYieldsToAnAccidentalCloseToItsHead) {
+    const struct {
+        int symbolLeft;  // the accidental is 12 wide, its head starts at 974 and is 26 wide
+        RECT foreign;
+        int result, out, kind;
+    } cases[] = {
+        {950, RECT{940, 440, 960, 480}, 1, 1, 128},  // 12 from the head: the foreign one yields
+        {930, RECT{920, 440, 940, 480}, 1, 0, -1},   // 32 from it: the accidental goes
+        {930, RECT{800, 440, 820, 480}, 0, 0, 128},  // not under the foreign rectangle
+    };
+    for (const auto& c : cases) {
+        CLocStem s = MakeStem(1000, 300, 470, {{460, 130, true}});
+        s.notes[0].sideKind = 128;
+        s.notes[0].sideRect = RECT{c.symbolLeft, 440, c.symbolLeft + 12, 480};
+        int out = -1;
+        EXPECT_EQ(s.RemoveSideSymbolsUnder(c.foreign, &out), c.result) << c.symbolLeft;
+        EXPECT_EQ(out, c.out) << c.symbolLeft;
+        EXPECT_EQ(s.notes[0].sideKind, c.kind) << c.symbolLeft;
+    }
+}
+
 // ---------------------------------------------------------------- finishing
 
 TEST(Chords, FinishingKeepsFilledHeadsAndDropsStemsWhoseHeadsSitAtTheWrongEnd) {
