@@ -227,8 +227,6 @@ void CLocContainer::SwapPageBitmap() {
 
 // ---------------------------------------------------------------- passes
 
-void CLocContainer::CrossStaveStemPass() {}
-
 void CLocContainer::TraceStemEnds() {
     WalkStemTables([](CLocStemTable& table) { table.TraceAllStemEnds(); });
 }
@@ -236,8 +234,6 @@ void CLocContainer::TraceStemEnds() {
 void CLocContainer::RecognizeNoteHeads() {
     WalkStemTables([](CLocStemTable& table) { table.RecognizeAllNoteHeads(); });
 }
-
-void CLocContainer::PostProcessStems() {}
 
 void CLocContainer::FindGraceNotes() {}
 

@@ -171,6 +171,13 @@ public:
 private:
     // Deletes every stem table; pairs (1, 1), count 0.
     void ReleaseStemTables();
+    // Stem STEM of STAVE leaves the beam records and its table.
+    void RemoveStem(int stave, int stem);
+    // The passes of PostProcessStems over the first COUNT staves.
+    void SplitSharedStems(int count);
+    void VoteOnFlags(int count);
+    void SettleNeighbours(int count);
+    void SettleCopies(int count);
     static void CheckStave(int stave);
     // Runs PASS on each table from stave 0 up to the first stave without one.
     template <class Pass>

@@ -7,6 +7,7 @@
 #include "platform/geometry.h"
 #include "recognition/stems/beam_line.h"
 
+class CRecognizedMask;
 class CStaveParams;
 class ILocOwner;
 class CScoreBuilder;
@@ -135,8 +136,49 @@ public:
     void FindSideSymbols(int value, CStaveParams& params);
     void FindDots(CStaveParams& params);
     int FindFlags(CStaveParams& params);
+    // The chord's dot count and right edge from its heads' dots.
+    void RecountDots();
+    // Articulation marks above and below the chord; whether any was found.
+    int FindArticulations(CStaveParams& params);
+    // Tenuto bits whose marks meet RECT (a staff or ledger line) are cleared; whether one was.
+    int DropTenutoUnder(const RECT& rect, const CStaveParams& params);
     // Beam lines touch either end.
     bool HasSideMarks() const { return counts[kTop].Any() || counts[kBottom].Any(); }
+
+    // Conflicts with a later stem OTHER of the same stave. Each answers 1 when one of the two
+    // must go, with *OUT 1 when it is this one and 0 when it is OTHER; 0 keeps both (possibly
+    // changed).
+    // The left stem cut back (or dropped) where an accidental of the right stem's heads crosses it.
+    int CutByNeighbourAccidental(CLocStem& other, int* out, const CStaveParams& params);
+    // A flag taken for heads of a stem beside it.
+    int ResolveFlagOverlap(CLocStem& other, int* out, const CStaveParams& params);
+    // Two stems claiming the same heads.
+    int MergeWith(CLocStem& other, int* out, const CStaveParams& params);
+    // Side symbols meeting the foreign rectangle RECT go, unless one sits closer to its head than
+    // a head's width: then *OUT 1 and 1 (the foreign symbol yields). Whether anything went.
+    int RemoveSideSymbolsUnder(const RECT& rect, int* out);
+    // Marks the heads of this stem (MINE) and of OTHER (THEIRS) that overlap within AREA: 1 on
+    // equal steps (matched), 2 on different steps; the matched count and step range. Whether
+    // any pair overlapped.
+    int MatchHeads(CLocStem& other, const RECT& area, int* mine, int* theirs, int* matched, int* overlapping,
+                   int* minStep, int* maxStep);
+    // Heads that cannot belong to the stem as it points (only those MARKS marks when given);
+    // whether one went.
+    int DropStrayHeads(const int* marks);
+    // Points for being a real stem next to OTHER.
+    int StemEvidence(const CStaveParams& params, const CLocStem& other) const;
+    // A stem carrying two voices: the lower voice moves into NEWSTEM (pointing down), this stem
+    // keeps the upper one (pointing up).
+    void SplitSharedStem(CLocStem& newStem);
+    void SplitByKind(CLocStem& newStem);
+    // Heads of this stem lying on OTHER's stave (the stave above when FROMTOP, else below) get
+    // that stave's offset and their step there.
+    void AssignHeadStaves(const CLocStem& other, const CStaveParams& otherParams, int fromTop);
+    // The stem's last clean-up before marking and emission; 1 when it must go.
+    int FinishStem(CStaveParams& params);
+    // Erases the stem, its flags, heads and side symbols from the page (with SYMBOLSONLY only
+    // the side symbols of a later search); the number of heads.
+    int MarkStem(CRecognizedMask& mask, int symbolsOnly, const CStaveParams& params);
 
     // The stem as one chord of the page score at the builder's cursor SLOT: STAVEOFFSET the
     // stave relative to the beam's main stave, END the stem end the beam lies at, BEAM the beam's
@@ -186,3 +228,6 @@ private:
     int MeasureBandInk(int x0, int y0, int length, int height, double slope, int* minimum,
                        int* maximum) const;
 };
+
+// Side symbols of STEM that a side symbol of OTHER overlaps (by H/8 across and H/4 down) go.
+void SuppressOverlappingSymbols(CLocStem& stem, const CLocStem& other, const CStaveParams& params);

@@ -74,6 +74,12 @@ void CLocStem::FindDots(CStaveParams& /*params*/) {}
 
 int CLocStem::FindFlags(CStaveParams& /*params*/) { return 0; }
 
+void CLocStem::RecountDots() {}
+
+int CLocStem::FindArticulations(CStaveParams& /*params*/) { return 0; }
+
+int CLocStem::DropTenutoUnder(const RECT& /*rect*/, const CStaveParams& /*params*/) { return 0; }
+
 int CLocStem::RecognizeNoteHeads(CStaveParams& params) {
     if (IsEmptyLocRect(stem)) throw new CLocExc_BadRect(stem.left, stem.top, stem.right, stem.bottom);
     recognised = 0;

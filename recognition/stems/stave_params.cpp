@@ -36,6 +36,11 @@ void CStaveParams::Setup(const StaveRecord* s, const PageImageDesc* size, int a,
         slope = double(s->Last().y[0] - s->columns[0].y[0]) / double(s->endX - s->startX);
 }
 
+int CStaveParams::TopLineAt(int x) const {
+    if (!stave) return 0;
+    return stave->columns[0].y[0] + static_cast<int>(double(x - stave->startX) * slope);
+}
+
 namespace {
 
 int AddSample(CStaveParams::Mean* mean, int sample) {

@@ -38,6 +38,9 @@ public:
 
     // RECT with each side kept inside the page.
     RECT ClampToStave(RECT* rect) const;
+    // The y of the top line at X: line 1 at the first column, followed along the slope (0
+    // without a record). The bottom line lies the stave height below it.
+    int TopLineAt(int x) const;
     // The stave's end x and the y of its top line at its last column.
     void GetEndPoint(int* x, int* y) const;
     void SetTrackBuffers(std::int16_t** buffers) { trackBuffers = buffers; }
