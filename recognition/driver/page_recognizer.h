@@ -21,6 +21,8 @@
 #include "recognition/driver/symbol_bands.h"
 
 class CLocContainer;
+struct AccidentalFinding;
+struct AccidentalHead;
 class CProgressJob;
 class CScoreBuilder;
 struct RecogPageJob;
@@ -288,6 +290,48 @@ public:
     // RECORD (four words) into the list kept ordered by its first and second words; 0 when the
     // list is full.
     static int InsertSegmentSorted(const std::int16_t* record, std::int16_t* list);
+
+    // Accidental shape tests: each scores the shape in BOX (kept inside the page) around the
+    // expected centre Y for a stave H high, measuring into PROFILE; on acceptance ENTRY gets the box
+    // and the answer is a confidence of 1 to 1000, else 0 with ENTRY unchanged. T is half the
+    // box's width, V half its height. The sharp test measures the rows Y - V to Y + V.
+    int ScoreSharp(const Rect16& box, int y, int H, int t, int v, std::int16_t* profile, Rect16* entry) const;
+    int ScoreNatural(const Rect16& box, int y, int H, int t, int v, std::int16_t* profile,
+                     Rect16* entry) const;
+    int ScoreFlat(const Rect16& box, int y, int H, std::int16_t* profile, Rect16* entry) const;
+    // Per column from X0 up to X1, the length of the vertical run through row Y (0 on paper) into
+    // LENGTHS; *MAXIMUM and *MINIMUM over them (the minimum starts at 4095).
+    void ColumnRunLengths(int x0, int x1, int y, std::int16_t* lengths, int* maximum, int* minimum) const;
+    // The same, a run whose end lies within NEAR rows of TOP or BOTTOM (the range's rows) joined
+    // across a gap of at most GAP rows to the next run there.
+    void ColumnRunLengthsBridged(int x0, int x1, int y, int top, int bottom, int gap, int near,
+                                 std::int16_t* lengths, int* maximum, int* minimum) const;
+    // The same through the row that goes linearly from Y0 at column X0 to Y1 at column X1 - 1.
+    void SlantedColumnRuns(int x0, int x1, int y0, int y1, std::int16_t* lengths, int* maximum,
+                           int* minimum) const;
+    // From LAST down to 0: the first index holding KEY; failing that, the highest index of the
+    // first stretch above KEY - TOLERANCE (the scan ends where the profile falls below it again);
+    // -1 when nothing lies above KEY - TOLERANCE.
+    static int FindProfileEdge(const std::int16_t* profile, int last, int key, int tolerance);
+    // The area A shares with B in thousandths of A's area; 0 when they do not meet.
+    static int OverlapPerMille(const Rect16& a, const Rect16& b);
+
+    // Accidentals before the COUNT heads of a chord (highest first): RECTS the search rectangles
+    // (left: the x left of which to look; top and bottom: the head), STEPS their staff steps.
+    // True when a head got one: its rectangle becomes the accidental's box and its step entry the
+    // accidental code; every other head's step entry becomes 0. PROFILE is a work buffer.
+    bool FindAccidentals(Rect16* rects, std::int16_t* steps, int count, std::int16_t* profile,
+                         const StaveRecord& stave) const;
+    // The finders of one head whose search rectangle is HEAD and whose centre row is CENTRE: a
+    // score (0: none) with the box in *FOUND.
+    int FindSharpOrNatural(const Rect16& head, int centre, const StaveRecord& stave, std::int16_t* profile,
+                           AccidentalFinding* found) const;
+    int FindFlat(const Rect16& head, int centre, const StaveRecord& stave, std::int16_t* profile,
+                 AccidentalFinding* found) const;
+    int FindDoubleSharp(const Rect16& head, int centre, const StaveRecord& stave, std::int16_t* profile,
+                        AccidentalFinding* found) const;
+    // The finding of HEAD that becomes its result.
+    void ChooseAccidental(AccidentalHead* head, std::int16_t* profile) const;
 
     // The wavy vertical line test: 1 when RECT holds a wavy vertical line (RECT narrowed to it).
     int IsWavyLine(Rect16* rect, std::int16_t* buffer, int bufferLength, int maxPeriod) const;

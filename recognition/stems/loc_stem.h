@@ -132,8 +132,10 @@ public:
     static int EstimateFilledWidth(const int* profile, int count, int filledWidth, int height);
     static int EstimateHollowWidth(const int* profile, int count, int hollowWidth);
     void ResolveHeadConflicts(CStaveParams& params);
-    // Seams of the side-symbol, dot and flag searches (they find nothing until those stages come).
-    void FindSideSymbols(int value, CStaveParams& params);
+    // The accidentals before the heads: each head that got one takes its code as side-symbol
+    // kind, its box and VALUE; the bounds grow to it. The number of heads that got one.
+    int FindSideSymbols(CStaveParams& params, int value);
+    // Seams of the dot and flag searches (they find nothing until those stages come).
     void FindDots(CStaveParams& params);
     int FindFlags(CStaveParams& params);
     // The chord's dot count and right edge from its heads' dots.

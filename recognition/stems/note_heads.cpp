@@ -68,8 +68,6 @@ int StemPatch::RowRuns(int y, int left, int right) const {
 
 // ---------------------------------------------------------------- the stem's head step
 
-void CLocStem::FindSideSymbols(int /*value*/, CStaveParams& /*params*/) {}
-
 void CLocStem::FindDots(CStaveParams& /*params*/) {}
 
 int CLocStem::FindFlags(CStaveParams& /*params*/) { return 0; }
@@ -86,7 +84,7 @@ int CLocStem::RecognizeNoteHeads(CStaveParams& params) {
     CountBeamLines(kTop, params);
     CountBeamLines(kBottom, params);
     if (FindHeadsOnStem(params) == 0) return 0;
-    FindSideSymbols(0, params);
+    FindSideSymbols(params, 0);
     FindDots(params);
     if (noteCount == 0) return 0;
     DecideDirection();

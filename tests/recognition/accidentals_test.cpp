@@ -1,0 +1,362 @@
+// Accidentals: the shape tests' confidences and profile helpers, shapes drawn in the test that
+// are no accidentals, the accidentals LilyPond engraves before single heads and chords as the
+// stems find them, and a recognised sharp reaching the saved MusicXML.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "images/image_files.h"
+#include "recognition/driver/accidental_shapes.h"
+#include "recognition/driver/page_recognizer.h"
+#include "recognition/stems/accidentals.h"
+#include "recognition/stems/loc_stem.h"
+#include "recognition/stems/stem_candidate_finder.h"
+#include "recognition/stems/stem_table.h"
+#include "tests/images/image_test_util.h"
+#include "tests/recognition/stem_page.h"
+#include "tests/recognition/synthetic_page.h"
+#include "tests/support/shell_words.h"
+
+namespace accidentals_test {
+
+namespace fs = std::filesystem;
+using lytest::StemPage;
+using lytest::SyntheticPage;
+
+TEST(AccidentalShapes, PointsAtTheThresholdRejectAndOneMoreGivesTheLeastConfidence) {
+    const struct {
+        int threshold, divisor, least;
+    } tests[] = {{kSharpThreshold, kSharpDivisor, 37},
+                 {kNaturalThreshold, kNaturalDivisor, 41},
+                 {kFlatThreshold, kFlatDivisor, 111}};
+    EXPECT_EQ(kSharpThreshold, 33);
+    EXPECT_EQ(kNaturalThreshold, 28);
+    EXPECT_EQ(kFlatThreshold, 18);
+    for (const auto& t : tests) {
+        EXPECT_EQ(AccidentalConfidence(t.threshold - 5, t.threshold, t.divisor), 0);
+        EXPECT_EQ(AccidentalConfidence(t.threshold, t.threshold, t.divisor), 0);
+        EXPECT_EQ(AccidentalConfidence(t.threshold + 1, t.threshold, t.divisor), t.least);
+        EXPECT_EQ(AccidentalConfidence(t.threshold + t.divisor, t.threshold, t.divisor), 1000);
+    }
+}
+
+TEST(AccidentalShapes, ProfileHelpers) {
+    using V = std::vector<std::int16_t>;
+    // the first stroke from the left that comes within the tolerance of the tallest
+    const struct {
+        V p;
+        int key, tolerance, first, edge;
+    } peaks[] = {
+        {{9, 3, 9, 1}, 9, 1, 0, 2},     // the first column is the maximum
+        {{1, 5, 2, 9, 3}, 9, 1, 3, 3},  // only the maximum is within 1
+        {{1, 6, 2, 9, 3}, 9, 4, 1, 3},  // 6 comes within 4 and falls back first
+        {{1, 6, 7, 9, 3}, 9, 4, 3, 3},  // 6, 7 rise on to the maximum
+        {{2, 8, 1, 9, 1, 8, 2}, 9, 2, 1, 5}, {{1, 2, 1}, 9, 2, -1, -1},  // nothing near the key
+    };
+    for (const auto& t : peaks) {
+        const int n = static_cast<int>(t.p.size());
+        EXPECT_EQ(FindFirstPeak(t.p.data(), n, t.key, t.tolerance), t.first);
+        EXPECT_EQ(CPageRecognizer::FindProfileEdge(t.p.data(), n - 1, t.key, t.tolerance), t.edge);
+    }
+    const struct {
+        V p;
+        bool one;
+    } descents[] = {{{4}, true},           {{1, 2, 3, 2, 1}, true}, {{5, 5, 4, 4, 3}, true},
+                    {{3, 1, 3, 1}, false}, {{1, 2, 3}, true},       {{3, 2, 2, 3, 3, 2}, false}};
+    for (const auto& t : descents)
+        EXPECT_EQ(HasAtMostOneDescent(t.p.data(), static_cast<int>(t.p.size())), t.one);
+    const V p{5, 3, 7, 0, 4};
+    EXPECT_EQ(ProfileMin(p.data(), 0, 3), 3);
+    EXPECT_EQ(ProfileMin(p.data(), 1, 5), 0);
+    EXPECT_EQ(ProfileMin(p.data(), 2, 2), 7);
+    Rect16 box;
+    MakeRect16(&box, 0, 10, 4, 15);
+    EXPECT_EQ(CountEmptyProfileRows(box, p.data()), 1);
+    MakeRect16(&box, 0, 10, 4, 13);
+    EXPECT_EQ(CountEmptyProfileRows(box, p.data()), 0);
+    MakeRect16(&box, 0, 10, 4, 10);
+    EXPECT_EQ(CountEmptyProfileRows(box, p.data()), 0);
+
+    Rect16 a, b;
+    MakeRect16(&a, 0, 0, 10, 10);
+    MakeRect16(&b, 5, 0, 20, 10);
+    EXPECT_EQ(CPageRecognizer::OverlapPerMille(a, b), 500);
+    EXPECT_EQ(CPageRecognizer::OverlapPerMille(b, a), 333);
+    MakeRect16(&b, 10, 0, 20, 10);  // touching is not meeting
+    EXPECT_EQ(CPageRecognizer::OverlapPerMille(a, b), 0);
+    MakeRect16(&b, 2, 2, 4, 7);
+    EXPECT_EQ(CPageRecognizer::OverlapPerMille(a, b), 100);
+}
+
+// Stave 0 of a page with its top line at 300, lines 20 apart (H 80), barlines at both ends.
+SyntheticPage OneStave() {
+    SyntheticPage page(1400, 700);
+    const int s = page.AddStave(100, 300, 1300);
+    page.AddBarline(s, s, 100, 3);
+    page.AddBarline(s, s, 1297, 3);
+    return page;
+}
+
+TEST(AccidentalShapes, BlocksEmptyBoxesAndSingleStrokesAreNoAccidentals) {
+    SyntheticPage synthetic = OneStave();
+    // a solid block, a single upright stroke, a single stroke with a bowl's height of ink
+    synthetic.FillRect(300, 330, 320, 362);
+    synthetic.FillRect(500, 320, 503, 380);
+    StemPage page(synthetic.image());
+    ASSERT_EQ(page.staff().count(), 1);
+    CPageRecognizer& r = page.recognizer();
+    std::int16_t* p = page.buffers()[5];
+    const int H = 80, v = 2 * H / 5, y = 346;
+    const struct { int left, right; } boxes[] = {{300, 320}, {700, 720}, {494, 510}};
+    for (const auto& x : boxes) {
+        Rect16 box, entry{1, 2, 3, 4};
+        MakeRect16(&box, x.left, y - v, x.right, y + v);
+        const int t = (x.right - x.left) / 2;
+        EXPECT_EQ(r.ScoreSharp(box, y, H, t, v, p, &entry), 0) << x.left;
+        EXPECT_EQ(r.ScoreNatural(box, y, H, t, v, p, &entry), 0) << x.left;
+        MakeRect16(&box, x.left, y - H / 2, x.right, y + H / 4);
+        EXPECT_EQ(r.ScoreFlat(box, y, H, p, &entry), 0) << x.left;
+        // a rejected box leaves the caller's entry alone
+        EXPECT_EQ(entry.left, 1);
+        EXPECT_EQ(entry.bottom, 4);
+    }
+}
+
+TEST(Accidentals, AHeadWithNothingLeftOfItGetsNone) {
+    SyntheticPage synthetic = OneStave();
+    synthetic.AddNote(0, 600, 131, true, true);
+    StemPage page(synthetic.image());
+    ASSERT_EQ(page.staff().count(), 1);
+    const StaveRecord& stave = page.staff().stave(0);
+    const int y = static_cast<int>(synthetic.staves()[0].StepY(131));
+    Rect16 rects[1];
+    MakeRect16(&rects[0], 588, y - 9, 612, y + 9);
+    std::int16_t steps[1] = {131};
+    EXPECT_FALSE(page.recognizer().FindAccidentals(rects, steps, 1, page.buffers()[5], stave));
+    EXPECT_EQ(steps[0], 0);
+}
+
+// ---------------------------------------------------------------- engraved accidentals
+
+struct NoObstacles : IStemObstacles {
+    int ItemCount(int) const override { return 0; }
+    RECT Item(int, int) const override { return RECT{}; }
+    bool IsClaimed(RECT*) const override { return false; }
+};
+
+fs::path LilyDir() { return fs::path(LYRANO_SOURCE_DIR) / "tests" / "recognition" / "data" / "lily"; }
+
+// The stems of stave S of a fixture page with their heads and accidentals, as the symbol stages
+// make them.
+struct EngravedStems {
+    imgtest::ListPtr pages;
+    std::unique_ptr<StemPage> page;
+    std::unique_ptr<CLocStemTable> table;
+
+    EngravedStems(const std::string& name, int s) {
+        int code = 0;
+        pages.reset(ly::OpenImageFileBilevel((LilyDir() / (name + ".tif")).string(), false, &code));
+        if (!pages) return;
+        page = std::make_unique<StemPage>(ly::GetImageAt(pages.get(), 0));
+        CPageRecognizer& r = page->recognizer();
+        if (page->staff().count() <= s) return;
+        for (int k = 0; k < page->staff().count(); ++k) r.BarlinesOf(k)->BottomEnds() = 1;
+        NoObstacles obstacles;
+        CStemCandidateFinder finder;
+        finder.Init(&r.Rle(), &r, &obstacles);
+        finder.SetStave(s);
+        for (int a = 1; a < BarlineList::kRecords && r.PrepareBarSymbols(a, s); ++a)
+            finder.Search(r.SymbolContext(), r.SymbolWindow());
+        finder.DropContained();
+        table = std::make_unique<CLocStemTable>(page.get());
+        table->params = page->Params(s);
+        table->SetStave(page->buffers(), finder.Candidates(), finder.Count());
+        table->RecognizeAllNoteHeads();
+    }
+
+    // The heads of every stem with their accidentals, left to right: "step:code" for a head
+    // with an accidental, "step" without; stems separated by " | ".
+    std::string Describe() const {
+        std::vector<const CLocStem*> stems;
+        for (int i = 0; i < table->Count(); ++i)
+            if (table->stems[i].noteCount > 0) stems.push_back(&table->stems[i]);
+        std::sort(stems.begin(), stems.end(),
+                  [](const CLocStem* a, const CLocStem* b) { return a->stem.left < b->stem.left; });
+        std::string out;
+        for (const CLocStem* s : stems) {
+            if (!out.empty()) out += " | ";
+            for (int k = s->noteCount - 1; k >= 0; --k) {
+                const CLocNote& n = *s->order[k];
+                out += std::to_string(n.step);
+                if (n.sideKind != -1) out += ":" + std::to_string(n.sideKind);
+                if (k > 0) out += " ";
+            }
+        }
+        return out;
+    }
+};
+
+// What a fixture's stems must carry: the heads of one stem (its steps) and, for some of them,
+// the accidental code (-1: none). Heads not listed are not judged.
+struct ExpectedStem {
+    std::vector<int> steps;
+    std::map<int, int> codes;
+};
+
+// The expected stems matched, in order, to the stems found (right to left, so that a stray stem
+// before an expected one is passed over); a message for every miss, empty when all hold.
+std::string Judge(const EngravedStems& found, const std::vector<ExpectedStem>& expected) {
+    std::vector<const CLocStem*> stems;
+    for (int i = 0; i < found.table->Count(); ++i)
+        if (found.table->stems[i].noteCount > 0) stems.push_back(&found.table->stems[i]);
+    std::sort(stems.begin(), stems.end(),
+              [](const CLocStem* a, const CLocStem* b) { return a->stem.left < b->stem.left; });
+    std::string misses;
+    int at = static_cast<int>(stems.size()) - 1;
+    for (int e = static_cast<int>(expected.size()) - 1; e >= 0; --e) {
+        const ExpectedStem& want = expected[static_cast<std::size_t>(e)];
+        auto steps = [](const CLocStem* s) {
+            std::vector<int> out;
+            for (int k = 0; k < s->noteCount; ++k) out.push_back(s->notes[k].step);
+            std::sort(out.begin(), out.end());
+            return out;
+        };
+        while (at >= 0 && steps(stems[static_cast<std::size_t>(at)]) != want.steps) --at;
+        if (at < 0) {
+            misses += "stem " + std::to_string(e) + " not found\n";
+            at = static_cast<int>(stems.size()) - 1;
+            continue;
+        }
+        const CLocStem* s = stems[static_cast<std::size_t>(at--)];
+        for (int k = 0; k < s->noteCount; ++k) {
+            const auto code = want.codes.find(s->notes[k].step);
+            if (code != want.codes.end() && code->second != s->notes[k].sideKind)
+                misses += "stem " + std::to_string(e) + " step " + std::to_string(s->notes[k].step) + ": " +
+                          std::to_string(s->notes[k].sideKind) + " instead of " +
+                          std::to_string(code->second) + "\n";
+        }
+    }
+    return misses;
+}
+
+TEST(Accidentals, EngravedSharpNaturalAndDoubleSharpBeforeSingleHeads) {
+    // cis4 des e! fisis | geses a4. bes8 c4 | c4-. d-> e-- f | g4. f8 e4 d | <c e g>4 <cis e a>
+    // <d fis a> <des f as> | c8 d e f g2 g1 (treble, relative c'')
+    EngravedStems stems("accidentals-marks", 0);
+    ASSERT_TRUE(stems.table) << "fixture missing or without a stave";
+    const std::vector<ExpectedStem> expected = {
+        {{133}, {{133, 128}}},
+        {{135}, {{135, 8}}},
+        {{136}, {{136, 192}}},
+        {{138}, {{138, -1}}},
+        {{140}, {{140, -1}}},
+        {{140}, {{140, -1}}},
+        {{141}, {{141, -1}}},
+        {{142}, {{142, -1}}},
+        {{143}, {{143, -1}}},
+        {{144}, {{144, -1}}},
+        {{140, 142, 144}, {{140, -1}, {142, -1}, {144, -1}}},
+        {{140, 142, 145}, {{140, 128}, {142, -1}, {145, -1}}},
+        {{141, 143, 145}, {{143, 128}, {145, -1}}},
+        {{141, 143, 145}, {{143, -1}}},
+        {{140}, {{140, -1}}},
+        {{141}, {{141, -1}}},
+        {{142}, {{142, -1}}},
+        {{143}, {{143, -1}}},
+    };
+    EXPECT_EQ(Judge(stems, expected), "") << stems.Describe();
+}
+
+TEST(Accidentals, EngravedChordAccidentalsDoubleFlatsAndDoubleSharps) {
+    // <cis dis>4 <fis, gis> <c es g bes> <d fis a cis> | <e gis b> <f as c> <g b d> <a cis e> |
+    // eses fisis aeses, gisis (treble, relative c'')
+    EngravedStems stems("accidentals-chords", 0);
+    ASSERT_TRUE(stems.table) << "fixture missing or without a stave";
+    const std::vector<ExpectedStem> expected = {
+        {{133, 134}, {{133, 128}, {134, 128}}},
+        {{129, 130}, {{129, 128}, {130, 128}}},
+        {{126, 128, 130, 132}, {{128, 32}, {132, 32}}},
+        {{127, 129, 131, 133}, {{127, -1}, {129, -1}, {131, -1}, {133, -1}}},
+        {{128, 130, 132}, {{130, 128}, {132, -1}}},
+        {{129, 131, 133}, {{129, -1}, {133, -1}}},
+        {{130, 132, 134}, {{134, -1}}},
+        {{131, 133, 135}, {{133, 128}, {135, -1}}},
+        {{128}, {{128, 48}}},
+        {{129}, {{129, 192}}},
+        {{124}, {{124, 48}}},
+        {{123}, {{123, 192}}},
+    };
+    EXPECT_EQ(Judge(stems, expected), "") << stems.Describe();
+    // a double flat is one box over both flats: wider than one flat (about a line space)
+    const int spacing = stems.page->staff().stave(0).spacing;
+    int doubleFlats = 0;
+    for (int i = 0; i < stems.table->Count(); ++i) {
+        const CLocStem& s = stems.table->stems[i];
+        for (int k = 0; k < s.noteCount; ++k)
+            if (s.notes[k].sideKind == 48) {
+                ++doubleFlats;
+                EXPECT_GE(4 * (s.notes[k].sideRect.right - s.notes[k].sideRect.left), 5 * spacing);
+                EXPECT_LE(s.notes[k].sideRect.right, s.notes[k].head.left);
+            }
+    }
+    EXPECT_EQ(doubleFlats, 2);
+}
+
+TEST(Accidentals, OverlappingFindingsKeepTheStrongerAndTheLoserLooksFurtherLeft) {
+    // the two sharps before <cis dis>: asked twice for the same head, both searches find the
+    // sharp nearest the head with the same score and peak; the first loses and, searching left
+    // of that sharp, finds the other one
+    EngravedStems stems("accidentals-chords", 0);
+    ASSERT_TRUE(stems.table);
+    const CLocNote* cis = nullptr;
+    for (int i = 0; i < stems.table->Count() && !cis; ++i)
+        for (int k = 0; k < stems.table->stems[i].noteCount; ++k)
+            if (stems.table->stems[i].notes[k].step == 133 && stems.table->stems[i].noteCount == 2)
+                cis = &stems.table->stems[i].notes[k];
+    ASSERT_TRUE(cis);
+    Rect16 rects[2];
+    for (Rect16& r : rects) MakeRect16(&r, cis->head.left, cis->head.top, cis->head.right, cis->head.bottom);
+    std::int16_t steps[2] = {133, 133};
+    ASSERT_TRUE(stems.page->recognizer().FindAccidentals(rects, steps, 2, stems.page->buffers()[5],
+                                                         stems.page->staff().stave(0)));
+    EXPECT_EQ(steps[0], 128);
+    EXPECT_EQ(steps[1], 128);
+    // the second keeps the sharp next to the head, the first got the one left of it
+    EXPECT_LT(rects[1].right, cis->head.left);
+    EXPECT_LE(rects[0].right, rects[1].left);
+    EXPECT_EQ(CPageRecognizer::OverlapPerMille(rects[0], rects[1]), 0);
+}
+
+TEST(Accidentals, RecognisedAccidentalsReachTheSavedMusicXml) {
+    // File > Recognize and Save As on the fixture, a process of its own
+    std::error_code ec;
+    const fs::path program = fs::read_symlink("/proc/self/exe", ec).parent_path() / "lyrano_recognize";
+    if (!fs::exists(program)) GTEST_SKIP() << "lyrano_recognize is not built beside the tests";
+    const fs::path work = fs::path(testing::TempDir()) / "accidentals-xml";
+    fs::remove_all(work, ec);
+    fs::create_directories(work);
+    lytest::RunShell(lytest::ShellQuoted(program.string()) + " " +
+                     lytest::ShellQuoted((work / "out.mid").string()) + " " +
+                     lytest::ShellQuoted((LilyDir() / "accidentals-marks.tif").string()) + " > " +
+                     lytest::ShellQuoted((work / "log").string()) + " 2>&1");
+    const std::string xml = lytest::ReadTextFile(work / "out.xml");
+    ASSERT_FALSE(xml.empty()) << lytest::ReadTextFile(work / "log");
+    auto pitch = [&](const char* step, int alter, int octave) {
+        const std::regex note(std::string("<step>") + step + "</step>\\s*<alter>" + std::to_string(alter) +
+                              "</alter>\\s*<octave>" + std::to_string(octave) + "</octave>");
+        return std::regex_search(xml, note);
+    };
+    // cis'' (C#5), fisis'' (F double sharp 5) and the fis''' of <d fis a>
+    EXPECT_TRUE(pitch("C", 1, 5));
+    EXPECT_TRUE(pitch("F", 2, 5));
+    EXPECT_TRUE(pitch("F", 1, 6));
+}
+
+}  // namespace accidentals_test
