@@ -381,41 +381,41 @@ double CPageRecognizer::ScoreFClef(const Rect16& c, int stave, int /*mode*/) con
         t[7].value = std::min(1.0, static_cast<double>(points) / examined);
     else
         t[7].value = t[7].supportLow - 1;
-    // The two dots right of the shape, one in each of the upper two spaces.
+    // The two dots right of the shape, one in each of the upper two spaces and one above the
+    // other: the bands holding a dot (a doubtful one counting 0.45), the upper bands' dots over
+    // the lower bands', and how well the first two line up (2 when in one column).
     int bands[4][2];
     StaffSpaceBands(c, stave, bands);
     const int space = std::max(1, h / 4);
     const int dl = c.right, dr = std::min(Width(), c.right + space);
     double found = 0;
-    int areas[4] = {}, centres[4] = {}, dots = 0;
+    int xs[4] = {}, dots = 0, higher = 0;
     for (int k = 0; k < 4; ++k) {
         const int bt = c.top + bands[k][0], bb = c.top + bands[k][1];
         if (bb <= bt || dr <= dl) continue;
         const Values cols = Profile(rle_, Width(), Height(), false, dl, bt, dr, bb + 1);
+        const int n = static_cast<int>(cols.size());
         int a = 0;
-        while (a < static_cast<int>(cols.size()) && cols[static_cast<std::size_t>(a)] == 0) ++a;
-        if (a == static_cast<int>(cols.size())) continue;
+        while (a < n && cols[static_cast<std::size_t>(a)] == 0) ++a;
+        if (a == n) continue;
         int b = a;
-        while (b + 1 < static_cast<int>(cols.size()) && cols[static_cast<std::size_t>(b + 1)] > 0) ++b;
-        // its height: the vertical run through its middle; one running into a line is doubtful
+        while (b + 1 < n && cols[static_cast<std::size_t>(b + 1)] > 0) ++b;
+        if (b == n - 1) continue;  // it goes on past the window: no dot
+        // its height: the vertical run through its middle
         const int dw = b - a + 1, mx = dl + (a + b) / 2;
-        int dt = 0, db = 0;
         int dh = 0;
-        for (int y = bt; y <= bb && dh == 0; ++y) dh = ColumnRunAt(rle_, mx, y, &dt, &db);
-        int area = 0;
-        for (int i = a; i <= b; ++i) area += cols[static_cast<std::size_t>(i)];
+        for (int y = bt; y <= bb && dh == 0; ++y) dh = ColumnRunAt(rle_, mx, y);
         const bool sized = dw * 5 >= space && dw * 3 <= 2 * space && dh * 5 >= space && dh * 3 <= 2 * space;
-        if (!sized && (dw > space || dh > space)) continue;
+        const bool near = dw * 6 >= space && dw * 5 <= 4 * space && dh * 6 >= space && dh * 5 <= 4 * space;
+        if (!sized && !near) continue;
         found += sized ? 1 : 0.45;
-        areas[dots] = area;
-        centres[dots] = (dt + db) / 2;
-        ++dots;
+        xs[dots++] = mx;
+        higher += k < 2 ? 1 : -1;
     }
     t[8].value = std::min(2.0, found);
     if (dots >= 2) {
-        const int lo = std::min(areas[0], areas[1]), hi = std::max(areas[0], areas[1]);
-        SetRatio(t[9], lo, hi);
-        SetRatio(t[10], std::abs(centres[1] - centres[0]), space);
+        t[9].value = higher / 2.0;
+        t[10].value = std::max(0.0, 2 - 4.0 * std::abs(xs[1] - xs[0]) / space);
     } else {
         t[9].value = t[9].supportLow - 1;
         t[10].value = t[10].supportLow - 1;
@@ -493,16 +493,17 @@ double CPageRecognizer::ScoreGClef(const Rect16& c, int /*stave*/, int mode) con
     }
     SetRatio(t[6], loopRows, sh);
     SetRatio(t[7], widestHole, w);
-    // The tail: rows outside the stave where the clef is one narrow stroke.
-    int tail = 0;
+    // The tail: the clef runs on as one narrow stroke both above and below the stave; twice
+    // the shorter of the two.
+    int above = 0, below = 0;
     for (int row = shape.top; row <= shape.bottom; ++row) {
         if (row > c.top && row < c.bottom) continue;
         const int i = shape.Index(row);
         if (!shape.use[static_cast<std::size_t>(i)]) continue;
         if (shape.rows[static_cast<std::size_t>(i)] > 0 && 2 * shape.rows[static_cast<std::size_t>(i)] <= w)
-            ++tail;
+            ++(row <= c.top ? above : below);
     }
-    SetRatio(t[8], tail, w / 2.0);
+    SetRatio(t[8], 2 * std::min(above, below), w / 2.0);
     return FuzzyScore(t, 10);
 }
 

@@ -65,7 +65,7 @@ std::vector<int> Kinds(const std::vector<FoundClef>& clefs) {
 // The page's top part with CLEFS framed in red, into the test output folder.
 void SavePicture(const Fixture& fixture, const std::vector<FoundClef>& clefs, const std::string& name) {
     const ly::RasterImage* ink = fixture.ink;
-    const int w = 900, h = std::min(ly::GetImageHeight(ink), 2000);
+    const int w = ly::GetImageWidth(ink), h = std::min(ly::GetImageHeight(ink), 1400);
     std::vector<std::uint32_t> pixels(static_cast<std::size_t>(w) * h);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
@@ -106,42 +106,45 @@ TEST(Clefs, EngravedStavesOpenWithTheirClefs) {
     }
 }
 
-// The clef items of stave S: value and left edge.
-std::vector<std::pair<int, int>> ClefItems(CPageRecognizer& recognizer, int s) {
-    std::vector<std::pair<int, int>> out;
-    const CLocMgrClef& clefs = recognizer.Container().Clefs();
-    for (int i = 0; i < clefs.GetCount(); ++i) {
-        const auto* item = dynamic_cast<const TLocMgrValueData*>(clefs.GetItem(i));
-        if (item && item->key == s) out.emplace_back(item->value, item->rect.left);
-    }
-    return out;
-}
-
-TEST(Clefs, AClefChangeInsideAStaveIsFiledWithItsMidBarBit) {
-    Fixture fixture("clefs.tif");
-    ASSERT_TRUE(fixture.page && fixture.page->count() == 7);
-    CPageRecognizer& recognizer = fixture.recognizer();
-    std::vector<FoundClef> found;
-    for (int s = 0; s < 7; ++s) {
-        RECT box{0, 0, 0, 0};
-        const int kind = recognizer.RecognizeClef(&box, s);
-        if (kind != 0) recognizer.Container().Clefs().AddItem(s, box, kind);
-        EXPECT_EQ(recognizer.RecognizeClefChange(s), 0);
-        for (const auto& [value, left] : ClefItems(recognizer, s)) {
-            const CLocMgrClef& clefs = recognizer.Container().Clefs();
-            for (int i = 0; i < clefs.GetCount(); ++i)
-                if (clefs.GetItem(i)->key == s && clefs.GetItem(i)->rect.left == left)
-                    found.push_back({s, value, clefs.GetItem(i)->rect});
+TEST(Clefs, AClefChangeInsideAStaveIsFiledWithItsMidBarBitAndNotesAreNoClefs) {
+    struct Case {
+        const char* file;
+        std::vector<std::vector<int>> values;
+    };
+    const Case cases[] = {
+        // the single staves hold their opening clef only; the treble system changes to bass in
+        // its third bar, the bass system to treble in its second
+        {"clefs.tif", {{1}, {2}, {4}, {5}, {10}, {1, 130}, {2, 129}}},
+        // scales in quarters, beamed eighths and sixteenths, and a grand staff
+        {"scale-treble.tif", {{1}}},
+        {"piano.tif", {{1}, {2}}},
+    };
+    for (const Case& c : cases) {
+        Fixture fixture(c.file);
+        ASSERT_TRUE(fixture.page && fixture.page->result()) << c.file;
+        ASSERT_EQ(fixture.page->count(), static_cast<int>(c.values.size())) << c.file;
+        CPageRecognizer& recognizer = fixture.recognizer();
+        std::vector<FoundClef> found;
+        std::vector<std::vector<int>> values(c.values.size());
+        for (int s = 0; s < fixture.page->count(); ++s) {
+            RECT box{0, 0, 0, 0};
+            const int kind = recognizer.RecognizeClef(&box, s);
+            if (kind != 0) recognizer.Container().Clefs().AddItem(s, box, kind);
+            EXPECT_EQ(recognizer.RecognizeClefChange(s), 0);
         }
+        const CLocMgrClef& clefs = recognizer.Container().Clefs();
+        for (int i = 0; i < clefs.GetCount(); ++i) {
+            const auto* item = dynamic_cast<const TLocMgrValueData*>(clefs.GetItem(i));
+            ASSERT_TRUE(item);
+            found.push_back({item->key, item->value, item->rect});
+            values[static_cast<std::size_t>(item->key)].push_back(item->value);
+            if (item->value >= 128)
+                std::printf("%s stave %d: %d at %d\n", c.file, item->key, item->value, int(item->rect.left));
+        }
+        EXPECT_EQ(values, c.values) << c.file;
+        SavePicture(fixture, found, std::string("clef-changes-") + fs::path(c.file).stem().string() + ".png");
+        recognizer.Container().ClearAll();
     }
-    SavePicture(fixture, found, "clefs-changes.png");
-    // the single staves hold their opening clef only; the treble system changes to bass in its
-    // third bar, the bass system to treble in its second
-    std::vector<std::vector<int>> values(7);
-    for (const FoundClef& c : found) values[static_cast<std::size_t>(c.stave)].push_back(c.kind);
-    const std::vector<std::vector<int>> expected = {{1}, {2}, {4}, {5}, {10}, {1, 130}, {2, 129}};
-    EXPECT_EQ(values, expected);
-    recognizer.Container().ClearAll();
 }
 
 TEST(Clefs, TheSpanAboveALevelToleratesShortShallowDips) {
