@@ -193,6 +193,20 @@ public:
     // page) into *REGION; the stave size S.
     int ClefChangeRegion(int left, int right, int stave, ClefRegion* region) const;
 
+    // Time-signature digits. The two numbers of the time signature in BOX on STAVE: true when
+    // both were read and are accepted (a denominator read as 3 or 6 is taken as 8); one not
+    // accepted is stored as 0.
+    bool ReadTimeFraction(const Rect16& box, int stave, int* numerator, int* denominator) const;
+    // BOX split at the stave's middle line into the boxes of the two numbers, each fitted to its
+    // ink; LINES the five staff lines averaged over the box's two ends.
+    void SplitTimeSignatureBox(const Rect16& box, int stave, Rect16* upper, Rect16* lower,
+                               int lines[5]) const;
+    // The number in BOX: a digit code, 10 + the digit code of a 1 followed by a digit, or 0.
+    // MIDDLE: the y of the staff line crossing the digits' middle.
+    int ReadTimeNumber(const Rect16& box, int middle) const;
+    // The digit code of one glyph (1-6, 8, 9; 0 when none).
+    int ClassifyTimeDigit(const Rect16& box, int middle) const;
+
     // The y of the five staff lines of STAVE at *X (top first): interpolated between its
     // columns, 1; or, at or beyond an end, the end column copied (its x too), 0.
     int GetStaffLinesAt(int* x, std::int32_t* ys, const StaveRecord& stave) const;
