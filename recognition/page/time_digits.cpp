@@ -71,6 +71,19 @@ Values Prof(const CRleImage& rle, bool rows, int left, int top, int right, int b
     return out;
 }
 
+// The run or gap of ROW holding *X as the run finder gives it, except that past the row's last
+// run it is a gap reaching on to the right.
+int RowRun(const CRleImage& rle, int* x, int* end, int row) {
+    const int at = *x;
+    const int white = rle.FindRowRun(x, end, row);
+    if (!white && *end <= at) {
+        *x = *end;
+        *end = 32767;
+        return 1;
+    }
+    return white;
+}
+
 // The glyph box and its profiles.
 struct Glyph {
     const CRleImage& rle;
@@ -115,7 +128,7 @@ bool TestLeftMarginShrinks(const Glyph& g, int middleY) {
     int shrinks = 0, grows = 0, previous = -1;
     for (int row = middleY + 2, n = 0; row < g.b.bottom && n < 128; ++row, ++n) {
         int x = g.b.left, end = g.b.left;
-        const int white = g.rle.FindRowRun(&x, &end, row);
+        const int white = RowRun(g.rle, &x, &end, row);
         const int margin = white ? end - g.b.left : 0;
         if (previous >= 0) {
             if (margin < previous) ++shrinks;
@@ -207,15 +220,15 @@ LoopTrace TraceDigitLoop(const CRleImage& rle, int left, int top, int right, int
     const int startRow = (top + bottom) / 2;
     // the white gap next to the ink at the row's middle
     int x = (left + right) / 2, end = x;
-    int white = rle.FindRowRun(&x, &end, startRow);
+    int white = RowRun(rle, &x, &end, startRow);
     if (!white) {
         if (x <= left && end >= right) return out;  // the ink spans the box
         int gx = end, gend = end;
-        if (end < right && rle.FindRowRun(&gx, &gend, startRow) == 1) {
+        if (end < right && RowRun(rle, &gx, &gend, startRow) == 1) {
             x = gx, end = gend;
         } else {
             gx = x - 1;
-            if (gx < left || rle.FindRowRun(&gx, &gend, startRow) != 1) return out;
+            if (gx < left || RowRun(rle, &gx, &gend, startRow) != 1) return out;
             x = gx, end = gend;
         }
     } else if (x <= left && end >= right) {
@@ -231,7 +244,7 @@ LoopTrace TraceDigitLoop(const CRleImage& rle, int left, int top, int right, int
         for (int row = direction < 0 ? startRow : startRow + 1, n = 0; row >= top && row < bottom && n < 128;
              row += direction, ++n) {
             int gs = mid, ge = mid;
-            if (rle.FindRowRun(&gs, &ge, row) != 1) break;  // closed here
+            if (RowRun(rle, &gs, &ge, row) != 1) break;  // closed here
             if (gs <= left) openLeft = true;
             if (ge >= right) openRight = true;
             if (gs <= left || ge >= right) break;
@@ -241,9 +254,9 @@ LoopTrace TraceDigitLoop(const CRleImage& rle, int left, int top, int right, int
             }
             // the strokes either side
             int ls = gs - 1, le = gs;
-            rle.FindRowRun(&ls, &le, row);
+            RowRun(rle, &ls, &le, row);
             int rs = ge, re = ge;
-            rle.FindRowRun(&rs, &re, row);
+            RowRun(rle, &rs, &re, row);
             leftWidth += gs - std::max(ls, left);
             rightWidth += std::min(re, right) - ge;
             ++rows;
@@ -309,7 +322,7 @@ bool TestFiveShape(const Glyph& g) {
     // from a quarter of the height down to just above the middle line: where the bowl begins
     for (int row = row0 - 2; row <= std::max(row0 + 2, g.b.top + g.M - 2) && !enclosed; ++row) {
         int x = column, end = column;
-        if (g.rle.FindRowRun(&x, &end, row) == 1 && x > g.b.left && end < g.b.right) enclosed = true;
+        if (RowRun(g.rle, &x, &end, row) == 1 && x > g.b.left && end < g.b.right) enclosed = true;
     }
     if (!enclosed) return false;
     const int middle = (g.b.top + g.b.bottom) / 2;
@@ -345,7 +358,7 @@ int TraceFourDiagonal(const Glyph& g, int middleY) {
         int x = g.b.left, end = g.b.left;
         int edge = -1;
         while (x < g.b.right) {
-            const int white = g.rle.FindRowRun(&x, &end, row);
+            const int white = RowRun(g.rle, &x, &end, row);
             if (!white) {
                 edge = std::max<int>(x, g.b.left);
                 break;
@@ -385,7 +398,7 @@ Rect16 FitDigitBox(const CRleImage& rle, const Rect16& box) {
         const int row = b.top + static_cast<int>(i);
         int x = b.left, end = b.left;
         while (x < b.right) {
-            const int white = rle.FindRowRun(&x, &end, row);
+            const int white = RowRun(rle, &x, &end, row);
             if (end <= x) break;
             if (!white) {
                 left = std::min<int>(left, std::max<int>(x, b.left));
