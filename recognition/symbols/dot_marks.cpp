@@ -100,6 +100,16 @@ bool MeasureDot(const CRleImage& image, const Rect16& area, int ax, int my, int 
     if (2 * width >= 3 * (ce - cs)) return false;
     if (margin > 0 && area.right - right <= margin) return false;
     if (2 * wideRows >= height) return false;
+    // paper above and below it (a line may touch it): a piece cut from a slanted stroke goes on
+    // in the next row beside the axis
+    for (int y : {top - 1, bottom + 1})
+        for (int x = left; x < right;) {
+            int s = x, e = x;
+            const int gap = image.FindRowRun(&s, &e, y);
+            if (e <= x) break;
+            if (!gap && e - s <= big) return false;
+            x = e;
+        }
 
     // outline: rows from the top to the middle grow, from the middle on they shrink
     int excess = 0, turns = 0;

@@ -41,61 +41,6 @@ int LongestColumnRun(const CRleImage& image, int x0, int x1, int y, int mode, in
     return best;
 }
 
-// One half of an arc at one step: its edge away from the crown's column and the one towards it.
-struct HalfEdge {
-    int outer = 0;
-    int inner = 0;
-};
-
-// Follows one half of an arc (SIDE -1 left, +1 right) from its crown row Y0 along DY for at
-// most STEPS rows; every row's edges into EDGES. Rows crossed by a line (a run longer than
-// LONG) keep the previous edges.
-void TraceHalf(const CRleImage& image, int cx, int crownLeft, int crownRight, int y0, int dy, int steps,
-               int side, int reach, int longRun, std::vector<HalfEdge>* edges) {
-    HalfEdge previous = side < 0 ? HalfEdge{crownLeft, cx} : HalfEdge{crownRight, cx};
-    for (int k = 0; k < steps; ++k) {
-        const int y = y0 + dy * k;
-        // the runs of this row that touch the window between the previous edges, widened outwards
-        const int from = side < 0 ? previous.outer - reach : previous.inner;
-        const int to = side < 0 ? previous.inner : previous.outer + reach;
-        int found = -1, foundEnd = -1;
-        for (int x = std::max(0, from); x <= to;) {
-            int s = x, e = x;
-            const int gap = image.FindRowRun(&s, &e, y);
-            if (e <= x) break;
-            if (!gap) {
-                // left half: the first run; right half: the last
-                found = s;
-                foundEnd = e;
-                if (side < 0) break;
-            }
-            x = e;
-        }
-        if (found < 0) break;
-        HalfEdge edge;
-        if (foundEnd - found > longRun) {
-            edge = previous;
-        } else if (side < 0) {
-            edge = HalfEdge{found, std::min(foundEnd - 1, cx)};
-        } else {
-            edge = HalfEdge{foundEnd - 1, std::max(found, cx)};
-        }
-        edges->push_back(edge);
-        previous = edge;
-    }
-}
-
-// Steadiness of a half's outer edge over its first COUNT steps: 8 per pixel outwards, 1 per
-// unchanged step, -10 per pixel inwards.
-int Steadiness(const std::vector<HalfEdge>& edges, int count, int side) {
-    int score = 0;
-    for (int k = 1; k < count; ++k) {
-        const int outward = side * (edges[k].outer - edges[k - 1].outer);
-        score += outward > 0 ? 8 * outward : outward == 0 ? 1 : 10 * outward;
-    }
-    return score;
-}
-
 }  // namespace
 
 int CPageRecognizer::ColumnOfLongestRunBelow(int x0, int x1, int y, int mode, int limit, int* reach) const {
@@ -143,8 +88,10 @@ int CPageRecognizer::FindFermata(const Rect16& band, int b, int w, std::int16_t*
     const int lastRow = crown + dy * (std::max(k, j) - 1);
     const int inner = below ? cs - 1 : ce;
     const int beyond = lastRow + dy * (w / 4 + 1);
+    // the middle half of the arc's span, clear of its legs
     Rect16 inside;
-    MakeRect16(&inside, l.outer + 1, std::min(inner, beyond), r.outer, std::max(inner, beyond) + 1);
+    MakeRect16(&inside, cx - span / 4, std::min(inner, beyond), cx + span / 4 + 1,
+               std::max(inner, beyond) + 1);
     Rect16 dot;
     const int small = std::max(2, w / 6);
     if (!FindDot(inside, rows, columns, small, std::max(small, 2 * w / 3), 0, &dot)) return 0;
