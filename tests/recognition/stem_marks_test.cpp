@@ -222,9 +222,9 @@ TEST(StemArticulations, StaccatoBelowWinsAFermataKeepsItAwayAndBowingsNeedTheirO
                 synthetic.AddDot(x, stemTop - 7, 6);
                 break;
             case kFermataAbove:
-                // above the stave's top line and the stem, with its dot
-                Arc(synthetic, x, 265, 22, 20, 4, true);
-                synthetic.AddDot(x, 259, 8);
+                // just over the stem, its dot where a staccato above would be looked for
+                Arc(synthetic, x, stemTop - 3, 22, 20, 4, true);
+                synthetic.AddDot(x, stemTop - 8, 6);
                 break;
             case kUpBow:
                 Wedge(synthetic, x, 270, 11, -26, 2.5);
