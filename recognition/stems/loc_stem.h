@@ -8,6 +8,10 @@
 #include "recognition/stems/beam_line.h"
 
 class CRecognizedMask;
+// Program settings of the chord marks: flags printed by hymnal fonts, and bowing marks.
+inline constexpr std::int32_t kHymnalFontsSetting = 520;
+inline constexpr std::int32_t kBowingsSetting = 523;
+
 class CStaveParams;
 class ILocOwner;
 class CScoreBuilder;
@@ -135,15 +139,24 @@ public:
     // The accidentals before the heads: each head that got one takes its code as side-symbol
     // kind, its box and VALUE; the bounds grow to it. The number of heads that got one.
     int FindSideSymbols(CStaveParams& params, int value);
-    // Seams of the dot and flag searches (they find nothing until those stages come).
+    // The dots right of every head: each head's count (0 to 3) and rectangle.
     void FindDots(CStaveParams& params);
-    int FindFlags(CStaveParams& params);
-    // The chord's dot count and right edge from its heads' dots.
+    // The chord's dot count (the heads' most frequent one, the smaller on a tie) and its right edge.
     void RecountDots();
-    // Articulation marks above and below the chord; whether any was found.
+    // Drops or shortens the dots RECT covers; 1 when anything changed.
+    int RemoveDotsUnder(const RECT& rect);
+    // The flags right of STEMRECT hanging from its free end: their number (at most 6), their area
+    // united into *FLAGS. The hymnal variant for flags printed as short solid wedges.
+    int FindFlags(const RECT& stemRect, bool stemUp, RECT* flags, CStaveParams& params);
+    int FindFlagsHymnal(const RECT& stemRect, bool stemUp, RECT* flags, CStaveParams& params);
+    // One flag from its widest row PEAKROW along DIRECTION (+1 down) right of column X: true with
+    // its area.
+    bool MeasureFlag(int x, int peakRow, int direction, CStaveParams& params, RECT* area) const;
+    // The articulation bits and rectangles of the chord (see the bits below); 1 when any is set.
     int FindArticulations(CStaveParams& params);
-    // Tenuto bits whose marks meet RECT (a staff or ledger line) are cleared; whether one was.
-    int DropTenutoUnder(const RECT& rect, const CStaveParams& params);
+    // Clears the tenuto bits whose marks meet RECT grown vertically by a tenth of the stave
+    // height (a staff or ledger line is no tenuto); 1 when one was cleared.
+    int DropTenutoUnder(const RECT& rect, CStaveParams& params);
     // Beam lines touch either end.
     bool HasSideMarks() const { return counts[kTop].Any() || counts[kBottom].Any(); }
 
@@ -217,6 +230,8 @@ public:
     RECT ledgerRect{};
     std::int32_t dotCount = 0;
     std::int32_t dotsRight = 0;
+    // Bit n (rectangle n): 0 up-bow, 1 down-bow, then above/below pairs: 2-3 fermata, 4-5
+    // accent, 6-7 strong accent, 8-9 tenuto, 10-11 staccato.
     RECT articulations[kArticulations]{};
     std::int32_t articulationBits = 0;
     std::int32_t flagMarker = 1;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "operations/properties.h"
 #include "recognition/driver/page_recognizer.h"
 #include "recognition/driver/rle_image.h"
 #include "recognition/stems/head_image.h"
@@ -68,16 +69,6 @@ int StemPatch::RowRuns(int y, int left, int right) const {
 
 // ---------------------------------------------------------------- the stem's head step
 
-void CLocStem::FindDots(CStaveParams& /*params*/) {}
-
-int CLocStem::FindFlags(CStaveParams& /*params*/) { return 0; }
-
-void CLocStem::RecountDots() {}
-
-int CLocStem::FindArticulations(CStaveParams& /*params*/) { return 0; }
-
-int CLocStem::DropTenutoUnder(const RECT& /*rect*/, const CStaveParams& /*params*/) { return 0; }
-
 int CLocStem::RecognizeNoteHeads(CStaveParams& params) {
     if (IsEmptyLocRect(stem)) throw new CLocExc_BadRect(stem.left, stem.top, stem.right, stem.bottom);
     recognised = 0;
@@ -98,7 +89,9 @@ int CLocStem::RecognizeNoteHeads(CStaveParams& params) {
     }
     if (filled && !HasSideMarks()) {
         flagRect = RECT{};
-        flagCount = FindFlags(params);
+        flagCount = ly::ProgramSettingBoolOr(kHymnalFontsSetting, false)
+                        ? FindFlagsHymnal(stem, direction == 0, &flagRect, params)
+                        : FindFlags(stem, direction == 0, &flagRect, params);
         if (flagCount > 0) {
             flagMarker = 1;
             if (direction == 0)
@@ -107,6 +100,10 @@ int CLocStem::RecognizeNoteHeads(CStaveParams& params) {
                 flagRect.bottom = std::max(flagRect.bottom, stem.bottom);
         }
     }
+    // the chord's dots and its articulations; the stem's finishing searches them again once its
+    // ends are trimmed
+    RecountDots();
+    FindArticulations(params);
     UpdateBounds(true);
     recognised = 1;
     return 1;

@@ -1,0 +1,294 @@
+// The marks a stem finds around its chord on synthetic pages: the heads' dots and the chord's
+// vote, covered dots, the articulation bits (staccato below wins, a fermata keeps the staccato
+// search away, bowings only with their option) and the flags of the hymnal variant.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "operations/properties.h"
+#include "recognition/driver/page_recognizer.h"
+#include "recognition/stems/loc_stem.h"
+#include "recognition/stems/stem_candidate_finder.h"
+#include "recognition/stems/stem_table.h"
+#include "tests/recognition/stem_page.h"
+#include "tests/recognition/synthetic_page.h"
+
+namespace stem_marks_test {
+
+using lytest::StemPage;
+using lytest::SyntheticPage;
+
+struct NoObstacles : IStemObstacles {
+    int ItemCount(int) const override { return 0; }
+    RECT Item(int, int) const override { return RECT{}; }
+    bool IsClaimed(RECT*) const override { return false; }
+};
+
+// Program settings with the hymnal-fonts and bowings options.
+struct Options {
+    Options(bool hymnal, bool bowings) {
+        settings.NewPreferenceSet();
+        settings.NewSettingSet();
+        settings.AddBoolItem(kHymnalFontsSetting, false, hymnal);
+        settings.AddBoolItem(kBowingsSetting, false, bowings);
+    }
+    IPropertiesOwner settings;
+    ly::ScopedService<ly::ProgramSettingsService> scope{&settings};
+};
+
+// The stem table of stave 0 as the symbol stages make it, every stem's heads and marks found.
+std::unique_ptr<CLocStemTable> Stems(StemPage& page) {
+    CPageRecognizer& r = page.recognizer();
+    for (int k = 0; k < page.staff().count(); ++k) r.BarlinesOf(k)->BottomEnds() = 1;
+    NoObstacles obstacles;
+    CStemCandidateFinder finder;
+    finder.Init(&r.Rle(), &r, &obstacles);
+    finder.SetStave(0);
+    for (int a = 1; a < BarlineList::kRecords && r.PrepareBarSymbols(a, 0); ++a)
+        finder.Search(r.SymbolContext(), r.SymbolWindow());
+    finder.DropContained();
+    auto table = std::make_unique<CLocStemTable>(&page);
+    table->params = page.Params(0);
+    table->SetStave(page.buffers(), finder.Candidates(), finder.Count());
+    table->RecognizeAllNoteHeads();
+    return table;
+}
+
+// Stave 0 with its top line at 300, lines 20 apart (step 136 the top line, 128 the bottom one).
+SyntheticPage OneStave() {
+    SyntheticPage page(2600, 800);
+    const int s = page.AddStave(100, 300, 2500);
+    page.AddBarline(s, s, 100, 3);
+    page.AddBarline(s, s, 2497, 3);
+    return page;
+}
+
+constexpr double kHeadRadius = 20 * 0.62;
+
+TEST(StemDots, TheChordTakesTheHeadsMostFrequentCountTheSmallerOnATie) {
+    const struct {
+        std::vector<int> counts;
+        int chord;
+    } cases[] = {{{1, 1, 2}, 1}, {{1, 2}, 1}, {{0, 1}, 0}, {{2, 2, 0}, 2}, {{3}, 3}, {{0, 0, 3}, 0}};
+    for (const auto& c : cases) {
+        CLocStem stem;
+        stem.headsRect = RECT{100, 100, 130, 200};
+        stem.bounds = RECT{100, 50, 130, 200};
+        for (std::size_t i = 0; i < c.counts.size(); ++i) {
+            CLocNote& note = stem.notes[i];
+            note.used = 1;
+            note.dotCount = c.counts[i];
+            // the dots of the last head reach farthest
+            if (c.counts[i] > 0) note.dotsRect = RECT{135, 100, 145 + 10 * static_cast<LONG>(i), 110};
+        }
+        stem.noteCount = static_cast<int>(c.counts.size());
+        stem.RecountDots();
+        EXPECT_EQ(stem.dotCount, c.chord);
+        if (c.chord > 0) {
+            LONG right = 0;
+            for (std::size_t i = 0; i < c.counts.size(); ++i)
+                if (c.counts[i] == c.chord) right = 145 + 10 * static_cast<LONG>(i);
+            EXPECT_EQ(stem.dotsRight, right);
+            EXPECT_EQ(stem.bounds.right, right);
+        }
+    }
+}
+
+TEST(StemDots, ACoveredDotGoesAndAPartlyCoveredRowIsCountedAgain) {
+    struct Case {
+        int dots;
+        RECT dotsRect, cover;
+        int changed, count;
+    };
+    // dots 8 high: a part 12 wide counts ((12 + 2) / 4 + 2) / 3 = 1 dot, one 20 wide 2
+    const Case cases[] = {
+        {1, {100, 50, 108, 58}, {104, 40, 130, 60}, 1, 0},  // a single dot goes
+        {2, {100, 50, 120, 58}, {104, 40, 130, 60}, 1, 0},  // 16 of 20 covered
+        {2, {100, 50, 120, 58}, {112, 40, 130, 60}, 1, 1},  // the left 12 stay: one dot
+        {3, {100, 50, 130, 58}, {120, 40, 140, 60}, 1, 2},  // the left 20 stay: two dots
+        {2, {100, 50, 120, 58}, {125, 40, 130, 60}, 0, 2},  // not met
+    };
+    for (const Case& c : cases) {
+        CLocStem stem;
+        stem.headsRect = RECT{70, 45, 95, 65};
+        stem.noteCount = 1;
+        stem.notes[0].used = 1;
+        stem.notes[0].dotCount = c.dots;
+        stem.notes[0].dotsRect = c.dotsRect;
+        stem.RecountDots();
+        EXPECT_EQ(stem.RemoveDotsUnder(c.cover), c.changed) << c.dots << " " << c.cover.left;
+        EXPECT_EQ(stem.notes[0].dotCount, c.count) << c.dots << " " << c.cover.left;
+        EXPECT_EQ(stem.dotCount, c.count);
+    }
+}
+
+TEST(StemDots, DotsRightOfTheHeadsAreCountedUpToThree) {
+    Options options(false, false);
+    SyntheticPage synthetic = OneStave();
+    // heads in a space and on a line (the dot then in the space above), with 0 to 4 dots
+    const struct {
+        int step;
+        int drawn, counted;
+    } cases[] = {{131, 0, 0}, {131, 1, 1}, {131, 2, 2}, {130, 1, 1}, {129, 4, 3}, {133, 1, 1}};
+    double x = 250;
+    for (const auto& c : cases) {
+        synthetic.AddNote(0, x, c.step, true, c.step < 132);
+        const double y = synthetic.staves()[0].StepY(c.step % 2 == 0 ? c.step + 1 : c.step);
+        for (int k = 0; k < c.drawn; ++k) synthetic.AddDot(x + kHeadRadius + 10 + 13 * k, y, 8);
+        x += 200;
+    }
+    StemPage page(synthetic.image());
+    ASSERT_EQ(page.staff().count(), 1);
+    auto table = Stems(page);
+    ASSERT_EQ(table->Count(), static_cast<int>(std::size(cases)));
+    for (int i = 0; i < table->Count(); ++i) {
+        const CLocStem& stem = table->stems[i];
+        ASSERT_EQ(stem.noteCount, 1) << i;
+        EXPECT_EQ(stem.notes[0].dotCount, cases[i].counted) << i;
+        EXPECT_EQ(stem.dotCount, cases[i].counted) << i;
+        // a dot is no articulation
+        EXPECT_EQ(stem.articulationBits, 0) << i;
+    }
+}
+
+// A fermata's arc (radii RX, RY, crown THICKNESS) over or under (CX, CY), drawn pixel by pixel.
+void Arc(SyntheticPage& page, double cx, double cy, double rx, double ry, double thickness, bool upper) {
+    for (int y = static_cast<int>(cy - ry - 1); y <= static_cast<int>(cy + ry + 1); ++y)
+        for (int x = static_cast<int>(cx - rx - 1); x <= static_cast<int>(cx + rx + 1); ++x) {
+            const double dx = x + 0.5 - cx, dy = y + 0.5 - cy;
+            if (upper ? dy > 0 : dy < 0) continue;
+            const double irx = rx - thickness * 0.6, iry = ry - thickness;
+            if (dx * dx / (rx * rx) + dy * dy / (ry * ry) <= 1 &&
+                dx * dx / (irx * irx) + dy * dy / (iry * iry) > 1)
+                page.FillRect(x, y, x + 1, y + 1);
+        }
+}
+
+// A convex polygon, pixel by pixel (the pixels whose centres lie inside).
+void Polygon(SyntheticPage& page, const std::vector<std::pair<double, double>>& points) {
+    double left = 1e9, top = 1e9, right = -1e9, bottom = -1e9;
+    for (const auto& [px, py] : points) {
+        left = std::min(left, px);
+        right = std::max(right, px);
+        top = std::min(top, py);
+        bottom = std::max(bottom, py);
+    }
+    for (int y = static_cast<int>(top) - 1; y <= static_cast<int>(bottom) + 1; ++y)
+        for (int x = static_cast<int>(left) - 1; x <= static_cast<int>(right) + 1; ++x) {
+            int positive = 0, negative = 0;
+            for (std::size_t i = 0; i < points.size(); ++i) {
+                const auto& [ax, ay] = points[i];
+                const auto& [bx, by] = points[(i + 1) % points.size()];
+                const double cross = (bx - ax) * (y + 0.5 - ay) - (by - ay) * (x + 0.5 - ax);
+                (cross >= 0 ? positive : negative) += 1;
+            }
+            if (positive == 0 || negative == 0) page.FillRect(x, y, x + 1, y + 1);
+        }
+}
+
+// A wedge of two strokes THICK wide from the apex (X, Y) to (X -+ HALF, Y + HEIGHT) (HEIGHT < 0:
+// apex down).
+void Wedge(SyntheticPage& page, double x, double y, double half, double height, double thick) {
+    Polygon(page, {{x - thick / 2, y},
+                   {x + thick / 2, y},
+                   {x - half + thick / 2, y + height},
+                   {x - half - thick / 2, y + height}});
+    Polygon(page, {{x - thick / 2, y},
+                   {x + thick / 2, y},
+                   {x + half + thick / 2, y + height},
+                   {x + half - thick / 2, y + height}});
+}
+
+TEST(StemArticulations, StaccatoBelowWinsAFermataKeepsItAwayAndBowingsNeedTheirOption) {
+    SyntheticPage synthetic = OneStave();
+    // one-head stems up on step 131, stems 70 long
+    enum Mark { kNone, kDotsBothSides, kDotAbove, kFermataAbove, kUpBow, kDownBow };
+    const Mark marks[] = {kNone, kDotsBothSides, kDotAbove, kFermataAbove, kUpBow, kDownBow};
+    double x = 250;
+    for (Mark m : marks) {
+        synthetic.AddNote(0, x, 131, true, true);
+        const double centre = synthetic.staves()[0].StepY(131);
+        const double headBottom = centre + 11, stemTop = centre - 70;
+        switch (m) {
+            case kDotsBothSides:
+                synthetic.AddDot(x, headBottom + 7, 6);
+                synthetic.AddDot(x, stemTop - 7, 6);
+                break;
+            case kDotAbove:
+                synthetic.AddDot(x, stemTop - 7, 6);
+                break;
+            case kFermataAbove:
+                // just over the stem, its dot where a staccato above would be looked for
+                Arc(synthetic, x, stemTop - 3, 22, 20, 4, true);
+                synthetic.AddDot(x, stemTop - 8, 6);
+                break;
+            case kUpBow:
+                Wedge(synthetic, x, 270, 11, -26, 2.5);
+                break;
+            case kDownBow:
+                // legs shorter than a line space, so that they are no stems
+                synthetic.FillRect(x - 16, 240, x + 16, 245);
+                synthetic.FillRect(x - 16, 240, x - 13, 256);
+                synthetic.FillRect(x + 13, 240, x + 16, 256);
+                break;
+            case kNone:
+                break;
+        }
+        x += 200;
+    }
+    StemPage page(synthetic.image());
+    ASSERT_EQ(page.staff().count(), 1);
+    const int staccatoBelow = 1 << 11, staccatoAbove = 1 << 10, fermataAbove = 1 << 2;
+    for (bool bowings : {false, true}) {
+        SCOPED_TRACE(bowings ? "bowings on" : "bowings off");
+        Options options(false, bowings);
+        auto table = Stems(page);
+        ASSERT_EQ(table->Count(), static_cast<int>(std::size(marks)));
+        const int expected[] = {
+            0, staccatoBelow, staccatoAbove, fermataAbove, bowings ? 1 : 0, bowings ? 2 : 0};
+        for (int i = 0; i < table->Count(); ++i) {
+            const CLocStem& stem = table->stems[i];
+            EXPECT_EQ(stem.articulationBits, expected[i]) << i;
+            for (int bit = 0; bit < CLocStem::kArticulations; ++bit)
+                EXPECT_EQ(IsEmptyLocRect(stem.articulations[bit]), !(stem.articulationBits & (1 << bit)))
+                    << i << " " << bit;
+        }
+    }
+}
+
+TEST(StemFlags, HymnalFlagsAreSolidWedgesCountedByTheirLength) {
+    Options options(true, false);
+    SyntheticPage synthetic = OneStave();
+    // stems up on step 129; each flag a triangle 22 rows high
+    // right of the stem, the next one 24 rows lower; a beamed-looking solid block is no flag
+    const struct {
+        int flags;
+        bool block;
+        int counted;
+    } cases[] = {{0, false, 0}, {1, false, 1}, {2, false, 2}, {0, true, 0}};
+    double x = 250;
+    for (const auto& c : cases) {
+        synthetic.AddNote(0, x, 129, true, true);
+        const double stemRight = x + kHeadRadius * 0.95, stemTop = synthetic.staves()[0].StepY(129) - 70;
+        for (int k = 0; k < c.flags; ++k) {
+            const double top = stemTop + 24 * k;
+            Polygon(synthetic, {{stemRight, top}, {stemRight + 18, top + 4}, {stemRight, top + 22}});
+        }
+        if (c.block) synthetic.FillRect(stemRight, stemTop + 4, stemRight + 22, stemTop + 20);
+        x += 200;
+    }
+    StemPage page(synthetic.image());
+    auto table = Stems(page);
+    ASSERT_EQ(table->Count(), static_cast<int>(std::size(cases)));
+    for (int i = 0; i < table->Count(); ++i) {
+        const CLocStem& stem = table->stems[i];
+        EXPECT_EQ(stem.flagCount, cases[i].counted) << i;
+        EXPECT_EQ(stem.DurationCode(0), 4 + cases[i].counted) << i;
+    }
+}
+
+}  // namespace stem_marks_test
