@@ -156,7 +156,7 @@ public:
     int FindArticulations(CStaveParams& params);
     // Clears the tenuto bits whose marks meet RECT grown vertically by a tenth of the stave
     // height (a staff or ledger line is no tenuto); 1 when one was cleared.
-    int DropTenutoUnder(const RECT& rect, CStaveParams& params);
+    int DropTenutoUnder(const RECT& rect, const CStaveParams& params);
     // Beam lines touch either end.
     bool HasSideMarks() const { return counts[kTop].Any() || counts[kBottom].Any(); }
 

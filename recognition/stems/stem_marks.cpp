@@ -166,7 +166,7 @@ int CLocStem::FindArticulations(CStaveParams& params) {
     return articulationBits != 0 ? 1 : 0;
 }
 
-int CLocStem::DropTenutoUnder(const RECT& rect, CStaveParams& params) {
+int CLocStem::DropTenutoUnder(const RECT& rect, const CStaveParams& params) {
     const int grow = (params.Height() + 5) / 10;
     const RECT line{rect.left, rect.top - grow, rect.right, rect.bottom + grow};
     int dropped = 0;

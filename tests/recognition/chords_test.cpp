@@ -380,6 +380,8 @@ TEST(Chords, HeadsOnTheStaveAboveTakeItsOffsetAndSteps) {
 
 struct Container {
     Container() : c(nullptr, nullptr) {}
+    // stems with heads are finished against PAGE's recogniser (their marks are searched there)
+    explicit Container(StemPage& page) : c(&page.recognizer().Rle(), &page.recognizer()) {}
     CLocStemTable& Table(int s, Stave& stave) {
         CLocStemTable& t = *c.GetStaveStems(s);
         t.params = stave.params;
@@ -420,7 +422,7 @@ TEST(StemPostProcessing, TheSmallerFlagGroupLosesItsFlags) {
 
 TEST(StemPostProcessing, AStemWithoutHeadsGoesAndATwoVoiceStemBecomesTwo) {
     BlankPage blank;
-    Container box;
+    Container box(*blank.page);
     Stave stave(400);
     CLocStemTable& t = box.Table(0, stave);
     t.InsertStem(0, MakeStem(1500, 300, 600, {{420, 134, true}, {450, 131, false}}, blank.page.get()));
