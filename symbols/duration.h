@@ -108,6 +108,8 @@ public:
     int GetFermataTempo() const { return fermataTempo_; }
     const ImageRegion& GetImageRegion() const { return imageRegion_; }
     void SetImageRegion(const ImageRegion& region) { imageRegion_ = region; }
+    // Whether recognition found the symbol on a page (a chord: any of its heads).
+    virtual bool HasRecognisedRegion() const { return imageRegion_.pageIndex >= 0; }
     virtual std::int32_t GetImageLeft() const { return imageRegion_.left; }
     virtual std::int32_t GetImageRight() const { return imageRegion_.right; }
     virtual std::int32_t GetImageTop() const { return imageRegion_.top; }

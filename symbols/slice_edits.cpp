@@ -198,7 +198,8 @@ void CVerticalEventChunk::SumHeadImageWidths(std::int64_t& total, int& count) co
 bool CVerticalEventChunk::GetRecognisedSpan(std::int32_t& left, std::int32_t& right) const {
     bool any = false;
     for (const CDurationChunk* c : voices_) {
-        if (!c || c->GetImageRegion().pageIndex < 0) continue;
+        // A chord's edges are those of its recognised heads.
+        if (!c || !c->HasRecognisedRegion()) continue;
         left = any ? std::min(left, c->GetImageLeft()) : c->GetImageLeft();
         right = any ? std::max(right, c->GetImageRight()) : c->GetImageRight();
         any = true;

@@ -670,6 +670,11 @@ void CStemChunk::RelayoutBeamAndSlice() {
     if (CVerticalEventChunk* slice = GetSlice()) slice->RelayoutSlice();
 }
 
+bool CStemChunk::HasRecognisedRegion() const {
+    return std::any_of(notes_.begin(), notes_.end(),
+                       [](const CNoteChunk* head) { return head->GetImageRegion().pageIndex >= 0; });
+}
+
 std::int32_t CStemChunk::GetImageLeft() const {
     std::int32_t value = INT32_MAX;
     for (const CNoteChunk* head : notes_)

@@ -258,6 +258,7 @@ public:
     // and STAFFSHIFT staves (clamped to the staves above and below).
     void MoveVertically(CEditTransaction& transaction, std::int32_t steps, int staffShift) override;
     void RelayoutBeamAndSlice() override;
+    bool HasRecognisedRegion() const override;
     std::int32_t GetImageLeft() const override;
     std::int32_t GetImageRight() const override;
     std::int32_t GetImageTop() const override;

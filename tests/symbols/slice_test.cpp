@@ -179,6 +179,102 @@ TEST(SliceSplit, AFullSliceTakesNoVoice) {
     EXPECT_EQ(undo.UndoCount(), 0u);
 }
 
+// Gives every head of CHORD the recognised region LEFT..RIGHT on page 0, as recognition does; the
+// chord's own region stays unset.
+void RecogniseHeads(CStemChunk* chord, std::int32_t left, std::int32_t right) {
+    ImageRegion region;
+    region.Set(0, left, 100, right, 120);
+    for (CNoteChunk* head : chord->GetNotes()) head->SetImageRegion(region);
+}
+
+TEST(SliceMerging, TheRecognisedSpanIsThatOfTheHeadsAndRests) {
+    struct Row {
+        const char* name;
+        bool chordHeads;  // the chord's heads recognised at 100..130 and 95..125
+        bool chordOwn;    // the chord's own region set at 300..400
+        bool rest;        // a rest in the slice recognised at 200..230
+        bool found;
+        std::int32_t left, right;
+    };
+    const Row rows[] = {
+        {"a chord's heads", true, false, false, true, 95, 130},
+        {"a chord's heads, not its own region", true, true, false, true, 95, 130},
+        {"a chord without recognised heads", false, true, false, false, 0, 0},
+        {"a rest", false, false, true, true, 200, 230},
+        {"heads and a rest", true, false, true, true, 95, 230},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        symtest::Score s;
+        CVerticalEventChunk* slice = s.AddSlice(s.Measure(0, 0), 0x2000);
+        CStemChunk* chord = s.AddChord(slice, 4, {Own(2), Own(4)});
+        if (row.chordHeads) {
+            RecogniseHeads(chord, 100, 130);
+            ImageRegion second;
+            second.Set(0, 95, 90, 125, 110);
+            chord->GetNotes()[1]->SetImageRegion(second);
+        }
+        if (row.chordOwn) {
+            ImageRegion own;
+            own.Set(0, 300, 0, 400, 200);
+            chord->SetImageRegion(own);
+        }
+        if (row.rest) {
+            ImageRegion place;
+            place.Set(0, 200, 100, 230, 140);
+            s.AddRest(slice, 4)->SetImageRegion(place);
+        }
+        std::int32_t left = 0, right = 0;
+        EXPECT_EQ(slice->GetRecognisedSpan(left, right), row.found);
+        if (!row.found) continue;
+        EXPECT_EQ(left, row.left);
+        EXPECT_EQ(right, row.right);
+    }
+}
+
+// Two voices on one stroke come out of recognition as an up chord one unit before a down chord;
+// the tidy-up puts them into one slice, in two voices that start together.
+TEST(SliceMerging, TheTwoChordsOfAStemJoinOneSliceInTwoVoices) {
+    symtest::Score s;
+    CMeasure* m = s.Measure(0, 0);
+    s.AddTime(0, 4, 4);
+    struct Pair {
+        CStemChunk* up;
+        CStemChunk* down;
+    };
+    std::vector<Pair> pairs;
+    // Upper heads left of the stroke at 130 and 330, lower heads right of it.
+    for (const std::int32_t x : {130, 330}) {
+        const std::int32_t position = x == 130 ? 0x1000 : 0x3000;
+        CStemChunk* up = s.AddChord(s.AddSlice(m, position - 1), 4, {Own(6)});
+        CStemChunk* down = s.AddChord(s.AddSlice(m, position + 1), 4, {Own(5)});
+        up->SetStemLength(1792);
+        down->SetStemLength(-1792);
+        RecogniseHeads(up, x - 30, x);
+        RecogniseHeads(down, x, x + 30);
+        pairs.push_back({up, down});
+    }
+    s.direct.Begin(0);
+    m->MergeCloseSlices(0, s.direct);
+    m->RefreshVerticals(s.direct, false, true);
+    s.direct.End();
+    const std::int32_t quarter = 0x54000 >> 3;
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        SCOPED_TRACE(i);
+        const Pair& pair = pairs[i];
+        ASSERT_NE(pair.up->GetSlice(), nullptr);
+        EXPECT_EQ(pair.down->GetSlice(), pair.up->GetSlice());
+        EXPECT_EQ(pair.up->GetSlotIndex(), 0);
+        EXPECT_EQ(pair.down->GetSlotIndex(), 1);
+        EXPECT_EQ(pair.up->GetStartTime(), quarter * std::int32_t(i));
+        EXPECT_EQ(pair.down->GetStartTime(), quarter * std::int32_t(i));
+    }
+    int slices = 0;
+    for (CMeasureChunk* chunk : m->GetChunks())
+        slices += dynamic_cast<CVerticalEventChunk*>(chunk) != nullptr;
+    EXPECT_EQ(slices, 2);
+}
+
 TEST(SliceVisiting, CrossStaffHeadsTakeTheClefOfTheirStaff) {
     symtest::Score s(2);
     s.AddClef(s.Measure(1, 0), 0, CClefChunk::kBass);

@@ -27,25 +27,28 @@ struct Whole : Edited {
     }
 };
 
-// Gives the voices of SLICE the image span LEFT..RIGHT and its note heads a width of HEADWIDTH.
+// Recognises the voices of SLICE as recognition leaves them, spanning LEFT..RIGHT: a rest by its
+// own region; a chord by its heads (the chord's own region stays unset): a lone head spans it all,
+// of several each is HEADWIDTH wide, the last one ending at RIGHT and the others starting at LEFT.
 void Recognise(CVerticalEventChunk* slice, std::int32_t left, std::int32_t right, std::int32_t headWidth) {
     ASSERT_TRUE(slice);
     for (int slot = 0; slot < CVerticalEventChunk::kSlots; ++slot) {
         CDurationChunk* voice = slice->GetVoiceChunk(slot);
         if (!voice) continue;
         ImageRegion region;
-        region.pageIndex = 0;
-        region.left = left;
-        region.right = right;
-        region.top = 100;
-        region.bottom = 200;
-        voice->SetImageRegion(region);
-        if (auto* chord = dynamic_cast<CStemChunk*>(voice))
-            for (CNoteChunk* head : chord->GetNotes()) {
-                ImageRegion own = region;
-                own.right = left + headWidth;
-                head->SetImageRegion(own);
-            }
+        region.Set(0, left, 100, right, 200);
+        auto* chord = dynamic_cast<CStemChunk*>(voice);
+        if (!chord) {
+            voice->SetImageRegion(region);
+            continue;
+        }
+        const std::vector<CNoteChunk*>& heads = chord->GetNotes();
+        for (std::size_t i = 0; i < heads.size(); ++i) {
+            ImageRegion own = region;
+            if (heads.size() > 1 && i + 1 < heads.size()) own.right = left + headWidth;
+            if (heads.size() > 1 && i + 1 == heads.size()) own.left = right - headWidth;
+            heads[i]->SetImageRegion(own);
+        }
     }
 }
 
