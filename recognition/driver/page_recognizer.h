@@ -297,6 +297,31 @@ public:
     // the end of its last run; both -1 when the row has none there or its ink reaches a side.
     void RowInkEdges(int row, int* left, int* right) const;
 
+    // Dots and marks around chords and rests. ROWS and COLUMNS are work buffers as long as the
+    // page's longer side; results are page rectangles, right and bottom exclusive.
+    // A small filled dot in AREA between MINSIZE and MAXSIZE on both sides, its right edge more
+    // than MARGIN inside AREA's right when MARGIN > 0: non-zero with its rectangle in *DOT.
+    int FindDot(const Rect16& area, std::int16_t* rows, std::int16_t* columns, int minSize, int maxSize,
+                int margin, Rect16* dot) const;
+    // A fermata's arc in BAND with the dot it encloses (BELOW 0: the band above the note, the arc
+    // opening downwards): non-zero with the sign's rectangle in *SIGN and *COUNT > 0.
+    int FindFermata(const Rect16& band, int b, int w, std::int16_t* rows, std::int16_t* columns, int below,
+                    Rect16* sign, int* count) const;
+    // The band wrappers of the chord's and rest's marks: AREA the chord (or rest), B the stave's
+    // length unit, W the head width, TOPLINE and BOTTOMLINE the outer staff lines' y at the
+    // area's centre. Each answers its bits; ABOVE gets the rectangle of the mark above the area,
+    // BELOW the one under it. Fermata: 4 above, 8 below. Staccato: 0x400 above, 0x800 below.
+    int TestFermataMarks(const Rect16& area, int b, int w, int topLine, int bottomLine, std::int16_t* rows,
+                         std::int16_t* columns, Rect16* above, Rect16* below) const;
+    int TestStaccatoMarks(const Rect16& area, int b, std::int16_t* rows, std::int16_t* columns, Rect16* above,
+                          Rect16* below) const;
+    // Over the columns X0..X1, the one whose vertical run through row Y reaches farthest below
+    // (above) it; runs of LIMIT or more pixels count as none (LIMIT <= 0: no limit). MODE -1 keeps
+    // the first of equal reaches, +1 the last, 0 the one nearest the middle (searched outwards,
+    // left first). -1 when no column has ink at Y; *REACH the rows reached, Y included.
+    int ColumnOfLongestRunBelow(int x0, int x1, int y, int mode, int limit, int* reach = nullptr) const;
+    int ColumnOfLongestRunAbove(int x0, int x1, int y, int mode, int limit, int* reach = nullptr) const;
+
     // Staff-line detection over the row runs. Each answers as described beside it.
     // The lines crossing the page's central window: the count word, or -1 when more than 198.
     int FindLongRuns(StaffLineList* lines);
