@@ -239,6 +239,8 @@ void CLocContainer::RecognizeNoteHeads() {
 
 void CLocContainer::PostProcessStems() {}
 
+void CLocContainer::StemPairPass() {}
+
 void CLocContainer::FindGraceNotes() {}
 
 void CLocContainer::MarkRecognized() {}

@@ -21,6 +21,30 @@ constexpr int kColumnLines = 32;
 
 }  // namespace
 
+int CountHeadLedgerLines(const ILocOwner& owner, CStaveParams& params, const StaveRecord& stave,
+                         const RECT& head, int step) {
+    if (step >= 128 && step <= 136) return 0;
+    const int most = std::min(20, (step > 136 ? (step - 136) / 2 : (128 - step) / 2) + 2);
+    std::int32_t staff[5];
+    int x = (head.left + head.right) / 2;
+    owner.Page().GetStaffLinesAt(&x, staff, stave);
+    const int a = (staff[4] - staff[0] + 2) / 4, space = stave.spacing;
+    const int dx = (head.right - head.left) / 10;
+    const int left = std::max(0, static_cast<int>(head.left) - dx);
+    const int right = std::min<int>(owner.Image().Page().width - 1, head.right - 1 + dx);
+    const int inside = static_cast<int>(0.3 * space), half = space / 2;
+    const int top = step > 136 ? head.top + inside : staff[4] + half;
+    const int bottom = step > 136 ? staff[0] - half : head.bottom - 1 - inside;
+    CLocStem probe;
+    probe.Reset(&owner);
+    probe.stem = RECT{left, top, right + 1, bottom + 1};
+    int ys[kColumnLines], n = 0, topStep = 0;
+    RECT area{};
+    const int found =
+        probe.FindColumnLines(left, right, top, bottom, staff, a, params, ys, &n, &topStep, &area);
+    return std::min(found, most);
+}
+
 CWholeNoteRecognizer::CWholeNoteRecognizer() = default;
 CWholeNoteRecognizer::~CWholeNoteRecognizer() = default;
 
@@ -320,24 +344,7 @@ bool CWholeNoteRecognizer::CheckLedgerLines(const RECT& w, int position) {
     expectedLedgers = position > 136 ? (position - 136) / 2 : position < 128 ? (128 - position) / 2 : 0;
     foundLedgers = 0;
     if (position >= 127 && position <= 137) return true;
-    std::int32_t staff[5];
-    int x = (w.left + w.right) / 2;
-    page->GetStaffLinesAt(&x, staff, stave);
-    const int a = (staff[4] - staff[0] + 2) / 4;
-    const int dx = (w.right - w.left) / 10;
-    const int left = std::max(0, w.left - dx),
-              right = std::min<int>(image->Page().width - 1, w.right - 1 + dx);
-    const int inside = static_cast<int>(0.3 * space), half = space / 2;
-    const int top = position > 136 ? w.top + inside : staff[4] + half;
-    const int bottom = position > 136 ? staff[0] - half : w.bottom - 1 - inside;
-    CLocStem probe;
-    probe.Reset(owner);
-    probe.stem = RECT{left, top, right + 1, bottom + 1};
-    int ys[kColumnLines], n = 0, topStep = 0;
-    RECT area{};
-    foundLedgers =
-        probe.FindColumnLines(left, right, top, bottom, staff, a, *params_, ys, &n, &topStep, &area);
-    foundLedgers = std::min(foundLedgers, std::min(20, expectedLedgers + 2));
+    foundLedgers = CountHeadLedgerLines(*owner, *params_, stave, w, position);
     return foundLedgers == expectedLedgers;
 }
 

@@ -15,6 +15,13 @@ class CStaveParams;
 class ILocOwner;
 class StemPatch;
 
+// The ledger lines found beside a head at staff position STEP (outside the stave) of STAVE: the
+// head's columns widened by a tenth on each side, from 0.3 of a space inside the head's outer
+// edge to half a space outside the nearest staff line; at most min(20, expected + 2) of them.
+// 0 for a head inside the stave.
+int CountHeadLedgerLines(const ILocOwner& owner, CStaveParams& params, const StaveRecord& stave,
+                         const RECT& head, int step);
+
 class CWholeNoteRecognizer {
 public:
     static constexpr int kHeads = 10;

@@ -9,9 +9,13 @@
 
 #include "images/image_files.h"
 #include "recognition/driver/page_recognizer.h"
+#include "recognition/locate/loc_container.h"
+#include "recognition/locate/stemless_notes.h"
 #include "recognition/stems/stave_params.h"
+#include "recognition/stems/stem_table.h"
 #include "recognition/stems/whole_note_recognizer.h"
 #include "tests/images/image_test_util.h"
+#include "tests/recognition/staff_page.h"
 #include "tests/recognition/stem_page.h"
 #include "tests/recognition/synthetic_page.h"
 
@@ -203,6 +207,107 @@ TEST(WholeNotes, EngravedWholeNotesOnLedgerLinesAreFound) {
         const std::vector<int> codes = WholeNotesOf(c.name);
         EXPECT_NE(std::find(codes.begin(), codes.end(), c.code), codes.end()) << c.name;
     }
+}
+
+// ---------------------------------------------------------------- stemless notes
+
+// A page whose staves went through the staff stage, its container's tables set up as the symbol
+// stages set them, and a whole-note recogniser over it.
+struct StemlessPage {
+    explicit StemlessPage(const SyntheticPage& synthetic) : page(synthetic.image()) {
+        CPageRecognizer& r = page.recognizer();
+        r.GetBarlines();
+        for (int s = 0; s < page.count(); ++s) {
+            const StaveRecord& record = page.stave(s);
+            int first = 0, second = 0;
+            CPageRecognizer::InitialHeadWidths(record.columns[0].y[4] - record.columns[0].y[0], &first,
+                                               &second);
+            container().SetStaveParams(s, &record, first, second);
+            container().SetStave(s, &record);
+        }
+        profile.assign(4096, 0);
+        recognizer.Init(&r.Rle(), &r, r.Staves(), profile.data(), &container());
+    }
+    CLocContainer& container() { return page.recognizer().Container(); }
+    // The heads of BOX filed into LIST.
+    bool File(CStemlessNoteList& list, const RECT& box) {
+        int value = 0;
+        CStaveParams& params = container().GetStaveStems(0)->Params();
+        return recognizer.Recognize(box, 0, &value, params) && list.AddHeads(0, recognizer);
+    }
+    lytest::StaffPage page;
+    std::vector<std::int16_t> profile;
+    CWholeNoteRecognizer recognizer;
+};
+
+// The box of the head alone at X on STEP.
+RECT HeadBox(const SyntheticPage& page, double x, int step) {
+    const double y = page.staves()[0].StepY(step);
+    return RECT{static_cast<LONG>(x - kSpace * 0.85), static_cast<LONG>(y - kSpace * 0.6),
+                static_cast<LONG>(x + kSpace * 0.85 + 1), static_cast<LONG>(y + kSpace * 0.6 + 1)};
+}
+
+TEST(StemlessNotes, HeadsOfOneXFoundApartMakeOneChordAndLedgerLinesAreCounted) {
+    SyntheticPage synthetic = OneStave();
+    synthetic.AddWholeHead(0, 400, 130);
+    synthetic.AddWholeHead(0, 400, 134);
+    synthetic.AddWholeHead(0, 800, 140);
+    StemlessPage page(synthetic);
+    ASSERT_EQ(page.page.count(), 1);
+    CStemlessNoteList list(&page.container(), 1);
+    ASSERT_TRUE(page.File(list, HeadBox(synthetic, 400, 130)));
+    ASSERT_TRUE(page.File(list, HeadBox(synthetic, 400, 134)));
+    // the same head again adds nothing
+    ASSERT_TRUE(page.File(list, HeadBox(synthetic, 400, 134)));
+    ASSERT_TRUE(page.File(list, HeadBox(synthetic, 800, 140)));
+    ASSERT_EQ(list.Records(0).size(), 2u);
+    const CLocStem& chord = *list.Records(0)[0];
+    ASSERT_EQ(chord.noteCount, 2);
+    EXPECT_EQ(chord.notes[0].step, 130);
+    EXPECT_EQ(chord.notes[1].step, 134);
+    EXPECT_EQ(chord.whole, 1);
+    EXPECT_EQ(chord.leftCount + chord.rightCount, 2);
+    EXPECT_EQ(chord.ledgerCount, 0);
+    const CLocStem& high = *list.Records(0)[1];
+    ASSERT_EQ(high.noteCount, 1);
+    EXPECT_EQ(high.notes[0].step, 140);
+    EXPECT_EQ(high.ledgerCount, 2);
+    EXPECT_EQ(list.CountLines(132, high.notes[0].head, 0), 0);
+}
+
+TEST(StemlessNotes, FinishedRecordsGoIntoTheTableAsWholeNotesUnlessClaimed) {
+    SyntheticPage synthetic = OneStave();
+    for (const double x : {400.0, 800.0, 1200.0}) synthetic.AddWholeHead(0, x, 131);
+    synthetic.AddDot(1200 + 1.6 * kSpace, synthetic.staves()[0].StepY(131), 0.45 * kSpace);
+    StemlessPage page(synthetic);
+    CStemlessNoteList list(&page.container(), 1);
+    for (const double x : {400.0, 800.0, 1200.0}) ASSERT_TRUE(page.File(list, HeadBox(synthetic, x, 131)));
+    // a dynamics mark over the middle one claims it
+    page.container().P().AddSymbolItem(0, RECT{790, 340, 810, 360});
+    list.Finish();
+    CLocStemTable& table = *page.container().GetStaveStems(0);
+    ASSERT_EQ(table.Count(), 2);
+    // right to left
+    EXPECT_GT(table.stems[0].stem.left, 1100);
+    EXPECT_LT(table.stems[1].stem.left, 500);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(table.stems[i].whole, 1);
+        EXPECT_EQ(table.stems[i].DurationCode(0), 2);
+        EXPECT_EQ(table.stems[i].notes[0].step, 131);
+    }
+    EXPECT_EQ(table.stems[0].dotCount, 1);
+    EXPECT_EQ(table.stems[1].dotCount, 0);
+}
+
+TEST(StemlessNotes, OfTwoCloseSecondsTheOneOnALineGoes) {
+    CLocStem stem;
+    stem.AddWholeHead(131, RECT{100, 100, 134, 120});
+    stem.AddWholeHead(130, RECT{104, 110, 138, 130});
+    stem.AddWholeHead(128, RECT{140, 130, 174, 150});
+    CStemlessNoteList::DropCloseSeconds(stem);
+    ASSERT_EQ(stem.noteCount, 2);
+    EXPECT_EQ(stem.notes[0].step, 131);
+    EXPECT_EQ(stem.notes[1].step, 128);
 }
 
 }  // namespace whole_notes_test
