@@ -11,7 +11,9 @@
 #include "recognition/driver/rle_image.h"
 #include "recognition/driver/stave_list.h"
 #include "recognition/locate/loc_container.h"
+#include "recognition/locate/stemless_notes.h"
 #include "recognition/locate/symbol_matcher.h"
+#include "recognition/stems/whole_note_recognizer.h"
 #include "recognition/symbols/loc_exc.h"
 #include "recognition/symbols/rest_recognizer.h"
 
@@ -46,13 +48,14 @@ void Grow(std::vector<T>* v, std::size_t count) {
 }  // namespace
 
 CSignRecognizer::CSignRecognizer(const CRleImage& rle, CPageRecognizer& page, const StaveList* staves,
-                                 CLocContainer& container)
+                                 CLocContainer& container, CStemlessNoteList* stemless)
     : rle_(rle),
       page_(page),
       staves_(staves),
       width_(rle.Page().width),
       height_(rle.Page().height),
-      container_(container) {
+      container_(container),
+      stemless_(stemless) {
     Grow(&bandProfile_, std::size_t(std::max(width_, 1)));
     try {
         boxes_.reserve(std::size_t(kFirstCapacity));
@@ -338,6 +341,19 @@ bool CSignRecognizer::RecognizeCandidate(Rect16* box, int self) {
             return true;
         }
     }
+    if ((flags_ & kWholeNotes) && wholeNotes_) {
+        try {
+            CStaveParams& params = container_.GetStaveStems(stave)->Params();
+            int value = 0;
+            if (wholeNotes_->Recognize(ToRect(*box), stave, &value, params)) {
+                if (stemless_) stemless_->AddHeads(stave, *wholeNotes_);
+                return true;
+            }
+        } catch (CLocExc* e) {
+            delete e;
+            return true;
+        }
+    }
     if (flags_ & kArpeggios) {
         CLocStemTable* table = container_.StemTableAt(stave);
         const int H = table ? table->Params().Height() : 0;
@@ -354,9 +370,14 @@ bool CSignRecognizer::RecognizeCandidate(Rect16* box, int self) {
 
 void CSignRecognizer::RecognizeAll() {
     Grow(&profile_, std::size_t(std::max(width_, height_)) + 16);
+    Grow(&wholeProfile_, std::size_t(std::max(width_, height_)) + 16);
     if (flags_ & kRests) {
         rests_ = std::make_unique<CRestRecognizer>();
         rests_->Bind(&rle_, &page_, profile_.data(), int(profile_.size()));
+    }
+    if (flags_ & kWholeNotes) {
+        wholeNotes_ = std::make_unique<CWholeNoteRecognizer>();
+        wholeNotes_->Init(&rle_, &page_, staves_, wholeProfile_.data(), &container_);
     }
     if (flags_ & kSymbols) matcher_ = std::make_unique<CSymbolMatcher>(rle_, page_, container_);
     const int n = staves_ ? std::min(staves_->count, kMaxStaves) : 0;
@@ -385,6 +406,7 @@ void CSignRecognizer::RecognizeAll() {
         PairPass();
     }
     matcher_.reset();
+    wholeNotes_.reset();
     rests_.reset();
 }
 

@@ -14,7 +14,9 @@ class CLocContainer;
 class CPageRecognizer;
 class CRestRecognizer;
 class CRleImage;
+class CStemlessNoteList;
 class CSymbolMatcher;
+class CWholeNoteRecognizer;
 struct StaveList;
 
 class CSignRecognizer {
@@ -37,8 +39,9 @@ public:
         bool used = false;
     };
 
+    // STEMLESS receives the whole-note heads (none: they are recognised but not kept).
     CSignRecognizer(const CRleImage& rle, CPageRecognizer& page, const StaveList* staves,
-                    CLocContainer& container);
+                    CLocContainer& container, CStemlessNoteList* stemless = nullptr);
     ~CSignRecognizer();
     CSignRecognizer(const CSignRecognizer&) = delete;
     CSignRecognizer& operator=(const CSignRecognizer&) = delete;
@@ -84,6 +87,7 @@ private:
     std::vector<std::int16_t> bandProfile_;
     // The rest recogniser's and the wavy-line test's buffer, as long as the page's longer side.
     std::vector<std::int16_t> profile_;
+    std::vector<std::int16_t> wholeProfile_;
     std::vector<std::int16_t> segmentation_[3];
     std::uint32_t flags_ = 0xFFFFFFFF;
     std::vector<Box> boxes_;
@@ -92,7 +96,9 @@ private:
     int width_ = 0;
     int height_ = 0;
     std::unique_ptr<CRestRecognizer> rests_;
+    std::unique_ptr<CWholeNoteRecognizer> wholeNotes_;
     std::unique_ptr<CSymbolMatcher> matcher_;
     CLocContainer& container_;
+    CStemlessNoteList* stemless_;
     double meanSpacing_ = 0;
 };

@@ -14,6 +14,7 @@
 #include "images/image_files.h"
 #include "recognition/locate/loc_container.h"
 #include "recognition/locate/sign_recognizer.h"
+#include "recognition/locate/stemless_notes.h"
 #include "recognition/symbols/rest_recognizer.h"
 #include "tests/images/image_test_util.h"
 #include "tests/recognition/recording_builder.h"
@@ -236,6 +237,77 @@ TEST(SignRecognizer, ARestTakesUpToThreeDotsAndTheFermataOverOrUnderIt) {
                 RECT{fermata.left + 2, fermata.top + 2, fermata.right - 2, fermata.bottom - 2}))
                 << i;
     }
+}
+
+TEST(SignRecognizer, WholeNoteHeadsGoToTheStemlessList) {
+    imgtest::ListPtr pages = Load(LilyDir() / "scale-treble.tif");
+    ASSERT_TRUE(pages);
+    StaffPage page(ly::GetImageAt(pages.get(), 0));
+    ASSERT_EQ(page.count(), 1);
+    CPageRecognizer& recognizer = page.recognizer();
+    CLocContainer& c = recognizer.Container();
+    int first = 0, second = 0;
+    const StaveRecord& record = page.stave(0);
+    CPageRecognizer::InitialHeadWidths(record.columns[0].y[4] - record.columns[0].y[0], &first, &second);
+    c.SetStaveParams(0, &record, first, second);
+    c.SetStave(0, &record);
+    CStemlessNoteList stemless(&c, 1);
+    CSignRecognizer signs(recognizer.Rle(), recognizer, recognizer.Staves(), c, &stemless);
+    signs.SetFlags(CSignRecognizer::kStaveBands | CSignRecognizer::kGapBands | CSignRecognizer::kWholeNotes);
+    signs.Run();
+    // the closing c1 on its ledger line below the stave, the stave's last note
+    bool last = false;
+    for (const auto& head : stemless.Records(0)) last = last || head->bounds.left > record.endX - 300;
+    EXPECT_TRUE(last);
+    c.ClearAll();
+}
+
+// ---------------------------------------------------------------- into the score
+
+// The notes (N) and rests (R) with their types and dots, and the dynamics marks, of the MusicXML
+// the recogniser saves for FIXTURE; empty when the recogniser is not built beside the tests.
+struct Exported {
+    std::vector<std::string> events, dynamics;
+};
+Exported Export(const char* fixture) {
+    Exported out;
+    std::error_code ec;
+    const fs::path program = fs::read_symlink("/proc/self/exe", ec).parent_path() / "lyrano_recognize";
+    if (!fs::exists(program)) return out;
+    const fs::path work = fs::path(testing::TempDir()) / "sign-exports";
+    fs::create_directories(work);
+    const fs::path midi = work / (std::string(fixture) + ".mid");
+    lytest::RunShell(lytest::ShellQuoted(program.string()) + " " + lytest::ShellQuoted(midi.string()) + " " +
+                     lytest::ShellQuoted((LilyDir() / (std::string(fixture) + ".tif")).string()) + " > " +
+                     lytest::ShellQuoted((work / (std::string(fixture) + ".log")).string()) + " 2>&1");
+    const std::string xml = lytest::ReadTextFile(fs::path(midi).replace_extension(".xml"));
+    const std::regex note("<note>([\\s\\S]*?)</note>"), type("<type>(\\w+)</type>"),
+        dynamics("<dynamics>\\s*<(\\w+)/>");
+    for (auto it = std::sregex_iterator(xml.begin(), xml.end(), note); it != std::sregex_iterator(); ++it) {
+        const std::string body = (*it)[1];
+        std::smatch t;
+        std::string event = body.find("<rest") != std::string::npos ? "R" : "N";
+        if (std::regex_search(body, t, type)) event += t[1];
+        for (std::size_t at = body.find("<dot/>"); at != std::string::npos; at = body.find("<dot/>", at + 1))
+            event += ".";
+        out.events.push_back(event);
+    }
+    for (auto it = std::sregex_iterator(xml.begin(), xml.end(), dynamics); it != std::sregex_iterator(); ++it)
+        out.dynamics.push_back((*it)[1]);
+    return out;
+}
+
+TEST(SignRecognizer, RecognisedRestsAndDynamicsReachTheSavedMusicXml) {
+    const Exported rests = Export("rest-marks");
+    if (rests.events.empty()) GTEST_SKIP() << "lyrano_recognize is not built beside the tests";
+    std::vector<std::string> found;
+    for (const std::string& e : rests.events)
+        if (e[0] == 'R') found.push_back(e);
+    EXPECT_EQ(found, (std::vector<std::string>{"Rquarter.", "Rhalf", "Rquarter..", "Rhalf", "Rhalf", "Rhalf",
+                                               "Reighth.", "Rquarter", "Rhalf"}));
+    // the sf is recognised but never emitted
+    EXPECT_EQ(Export("dynamics-pedals").dynamics,
+              (std::vector<std::string>{"p", "pp", "mp", "mf", "f", "ff", "fp"}));
 }
 
 }  // namespace sign_recognizer_test
