@@ -43,8 +43,10 @@ public:
         Record("rests", rect, count, 0);
         return false;
     }
-    CRestChunk* AddRest(int, std::int32_t x, int type, int dots, const RECT& rect) override {
+    // With real seeks the rest goes into the page score; otherwise it is a chunk of its own.
+    CRestChunk* AddRest(int slot, std::int32_t x, int type, int dots, const RECT& rect) override {
         Record("rest", RECT{x, rect.top, rect.right, rect.bottom}, type, dots);
+        if (realSeeks) return CScoreBuilder::AddRest(slot, x, type, dots, rect);
         rests.push_back(std::make_unique<CRestChunk>(0, type, dots));
         return rests.back().get();
     }
