@@ -235,11 +235,11 @@ void CLocContainer::RecognizeNoteHeads() {
     WalkStemTables([](CLocStemTable& table) { table.RecognizeAllNoteHeads(); });
 }
 
+void CLocContainer::StemPairPass() {}
+
 void CLocContainer::FindGraceNotes() {}
 
 void CLocContainer::MarkRecognized() {}
-
-void CLocContainer::PostProcessSigns() {}
 
 void CLocContainer::RecognizeSlursTupletsEndings() {
     // The spans are traced on the page as it was before symbols were erased; the run images are

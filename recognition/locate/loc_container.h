@@ -117,6 +117,8 @@ public:
     void TraceStemEnds();
     void RecognizeNoteHeads();
     void PostProcessStems();
+    // The stem-pair pass over every stave's stems (the new stems meet their neighbours).
+    void StemPairPass();
     void FindGraceNotes();
     void MarkRecognized();
     void PostProcessSigns();

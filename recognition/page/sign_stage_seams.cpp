@@ -13,5 +13,3 @@ int CPageRecognizer::TraceNoteColumn(int /*stave*/) { return 0; }
 int CPageRecognizer::RecognizeKeyChange(int /*stave*/) { return 0; }
 
 int CPageRecognizer::ScanFretDiagrams(int /*stave*/) { return 1; }
-
-void CPageRecognizer::RecognizeSignCandidates() {}

@@ -87,6 +87,27 @@ public:
         for (int ledger = 126; ledger >= step; ledger -= 2) LedgerLine(st, x, ledger);
     }
 
+    // A whole note centred at X on STEP of stave S: a wide oval with a slanted hole, with its
+    // ledger lines.
+    void AddWholeHead(int s, double x, int step) {
+        const Stave& st = staves_[s];
+        const double rx = st.spacing * 0.85, ry = st.spacing * 0.56;
+        const Point centre = Turn({x, st.StepY(step)});
+        for (int row = std::max(0, static_cast<int>(centre.y - ry - 1));
+             row <= std::min<int>(height_ - 1, centre.y + ry + 1); ++row) {
+            double a0, a1, i0, i1;
+            if (!EllipseSpan(centre.x, centre.y, rx, ry, angle_, row + 0.5, &a0, &a1)) continue;
+            if (EllipseSpan(centre.x, centre.y, rx * 0.5, ry * 0.62, angle_ - 0.7, row + 0.5, &i0, &i1)) {
+                Span(row, a0, i0);
+                Span(row, i1, a1);
+            } else {
+                Span(row, a0, a1);
+            }
+        }
+        for (int ledger = 138; ledger <= step; ledger += 2) LedgerLine(st, x, ledger, 1.1);
+        for (int ledger = 126; ledger >= step; ledger -= 2) LedgerLine(st, x, ledger, 1.1);
+    }
+
     // A stem at the head's right side going up (or its left side going down) LENGTH pixels.
     void AddStem(int s, double x, int step, bool up, double length, double width = 2.5) {
         const Stave& st = staves_[s];
@@ -252,9 +273,9 @@ private:
         }
     }
 
-    void LedgerLine(const Stave& st, double x, int step) {
+    void LedgerLine(const Stave& st, double x, int step, double halfWidth = 0.95) {
         const double y = st.StepY(step) - st.thickness / 2;
-        FillRect(x - st.spacing * 0.95, y, x + st.spacing * 0.95, y + st.thickness);
+        FillRect(x - st.spacing * halfWidth, y, x + st.spacing * halfWidth, y + st.thickness);
     }
 
     std::unique_ptr<ly::RasterImage, Deleter> image_;

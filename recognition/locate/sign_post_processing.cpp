@@ -1,0 +1,23 @@
+// The signs left on the page once the marks are erased: rests, whole notes and arpeggio lines
+// everywhere, the stave bands included.
+#include "recognition/driver/page_recognizer.h"
+#include "recognition/locate/loc_container.h"
+#include "recognition/locate/sign_recognizer.h"
+#include "recognition/locate/stemless_notes.h"
+
+void CLocContainer::PostProcessSigns() {
+    if (!recognizer_ || !rle_ || !Staves()) return;
+    CStemlessNoteList stemless(this, Staves()->count);
+    {
+        CSignRecognizer signs(*rle_, *recognizer_, Staves(), *this, &stemless);
+        // Every band, rests, arpeggios and the pair pass; no dynamics. Whole notes wait for the
+        // marking pass, which first erases the notes the stems already read.
+        signs.SetFlags(signs.Flags() &
+                       ~std::uint32_t(0x20 | CSignRecognizer::kSymbols | CSignRecognizer::kWholeNotes));
+        signs.Run();
+    }
+    stemless.Finish();
+    rests_.Sort();
+    keySignatures_.Sort();
+    clefs_.Sort();
+}

@@ -1,0 +1,313 @@
+// Whole notes: heads without stems inside the staff and on ledger lines give their staff
+// positions, the ledger lines must agree with the position, and the recogniser's limits hold.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <filesystem>
+
+#include "images/image_files.h"
+#include "recognition/driver/page_recognizer.h"
+#include "recognition/locate/loc_container.h"
+#include "recognition/locate/stemless_notes.h"
+#include "recognition/stems/stave_params.h"
+#include "recognition/stems/stem_table.h"
+#include "recognition/stems/whole_note_recognizer.h"
+#include "tests/images/image_test_util.h"
+#include "tests/recognition/staff_page.h"
+#include "tests/recognition/stem_page.h"
+#include "tests/recognition/synthetic_page.h"
+
+namespace whole_notes_test {
+
+using lytest::StemPage;
+using lytest::SyntheticPage;
+
+constexpr double kSpace = 20;
+
+// Stave 0 of a page 2600 wide with its top line at 300, lines 20 apart, barlines at both ends.
+SyntheticPage OneStave() {
+    SyntheticPage page(2600, 800);
+    const int s = page.AddStave(100, 300, 2500, kSpace);
+    page.AddBarline(s, s, 100, 3);
+    page.AddBarline(s, s, 2497, 3);
+    return page;
+}
+
+// The box the sign stage cuts around a whole note at X on STEP: the head's columns, from the
+// higher of the head and the top line to the lower of the head and the bottom line.
+RECT Candidate(const SyntheticPage& page, double x, int step) {
+    const auto& st = page.staves()[0];
+    const double y = st.StepY(step), half = kSpace * 0.56;
+    const double top = std::min(y - half, st.LineY(0) - 1), bottom = std::max(y + half, st.LineY(4) + 1);
+    return RECT{static_cast<LONG>(x - kSpace * 0.85), static_cast<LONG>(top),
+                static_cast<LONG>(x + kSpace * 0.85 + 1), static_cast<LONG>(bottom + 1)};
+}
+
+std::string Describe(const CWholeNoteRecognizer& r) {
+    std::string out = "count " + std::to_string(r.count) + ":";
+    for (int i = 0; i < r.count; ++i)
+        out += " " + std::to_string(r.codes[i]) + "[" + std::to_string(r.heads[i].left) + "," +
+               std::to_string(r.heads[i].top) + "," + std::to_string(r.heads[i].right) + "," +
+               std::to_string(r.heads[i].bottom) + "]";
+    out += " last: code " + std::to_string(r.code) + " w " + std::to_string(r.headWidth) + " h " +
+           std::to_string(r.headHeight) + " ring " + std::to_string(r.ringWidth) + "x" +
+           std::to_string(r.ringHeight) + " rowW " + std::to_string(r.ringRowWidth) + " drift " +
+           std::to_string(r.ringDrift) + " m " + std::to_string(r.moment1) + "," + std::to_string(r.moment2) +
+           " online " + std::to_string(r.onLine) + " ledgers " + std::to_string(r.foundLedgers) + "/" +
+           std::to_string(r.expectedLedgers);
+    return out;
+}
+
+struct Bench {
+    explicit Bench(const SyntheticPage& synthetic) : page(synthetic.image()), params(page.Params(0)) {
+        profile.assign(4096, 0);
+        recognizer.Init(&page.recognizer().Rle(), &page.recognizer(), page.recognizer().Staves(),
+                        profile.data(), &page);
+    }
+    StemPage page;
+    CStaveParams params;
+    std::vector<std::int16_t> profile;
+    CWholeNoteRecognizer recognizer;
+};
+
+TEST(WholeNotes, InsideTheStaffAndOnLedgerLinesGiveTheirPositions) {
+    SyntheticPage synthetic = OneStave();
+    std::vector<int> steps;
+    for (int step = 123; step <= 141; ++step) steps.push_back(step);
+    for (std::size_t i = 0; i < steps.size(); ++i) synthetic.AddWholeHead(0, 200 + 110.0 * i, steps[i]);
+    Bench bench(synthetic);
+    ASSERT_EQ(bench.page.staff().count(), 1);
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        int value = -1;
+        const RECT box = Candidate(synthetic, 200 + 110.0 * i, steps[i]);
+        const bool found = bench.recognizer.Recognize(box, 0, &value, bench.params);
+        EXPECT_EQ(value, 0);
+        ASSERT_TRUE(found) << steps[i] << " " << Describe(bench.recognizer);
+        EXPECT_EQ(bench.recognizer.GetCount(), 1) << steps[i] << " " << Describe(bench.recognizer);
+        EXPECT_EQ(bench.recognizer.Code(0), steps[i]) << Describe(bench.recognizer);
+    }
+}
+
+}  // namespace whole_notes_test
+
+namespace whole_notes_test {
+
+TEST(WholeNotes, TheLedgerLinesMustAgreeWithThePosition) {
+    // two ledger lines above for the c on 140; without the lower one the head is refused, and a
+    // head on the middle line is taken whatever lines are beside it
+    SyntheticPage synthetic = OneStave();
+    synthetic.AddWholeHead(0, 300, 140);
+    synthetic.AddWholeHead(0, 500, 140);
+    const auto& st = synthetic.staves()[0];
+    synthetic.EraseRect(500 - 1.2 * kSpace, st.StepY(138) - 2, 500 + 1.2 * kSpace, st.StepY(138) + 2);
+    synthetic.AddWholeHead(0, 700, 132);
+    Bench bench(synthetic);
+    const struct {
+        double x;
+        int step;
+        bool found;
+    } cases[] = {{300, 140, true}, {500, 140, false}, {700, 132, true}};
+    for (const auto& c : cases) {
+        int value = 0;
+        EXPECT_EQ(bench.recognizer.Recognize(Candidate(synthetic, c.x, c.step), 0, &value, bench.params),
+                  c.found)
+            << c.x << " " << Describe(bench.recognizer);
+        if (c.step == 140) EXPECT_EQ(bench.recognizer.expectedLedgers, 2);
+    }
+}
+
+TEST(WholeNotes, TheRecognisersLimits) {
+    SyntheticPage synthetic = OneStave();
+    synthetic.AddWholeHead(0, 300, 131);
+    Bench bench(synthetic);
+    const RECT box = Candidate(synthetic, 300, 131);
+    int value = 7;
+    // no stave above 35, and no slice in a box lower than 0.9 of a space
+    EXPECT_FALSE(bench.recognizer.Recognize(box, 36, &value, bench.params));
+    EXPECT_EQ(value, 0);
+    const RECT low{box.left, 320, box.right, 320 + 17};
+    EXPECT_FALSE(bench.recognizer.Recognize(low, 0, &value, bench.params));
+    EXPECT_EQ(bench.recognizer.slices, 0);
+    // the head's own box, twice as tall: both slices meet the one head, which is stored once
+    const auto& st = synthetic.staves()[0];
+    const RECT twice{box.left, static_cast<LONG>(st.StepY(131) - 22), box.right,
+                     static_cast<LONG>(st.StepY(131) + 22)};
+    ASSERT_TRUE(bench.recognizer.Recognize(twice, 0, &value, bench.params));
+    EXPECT_EQ(bench.recognizer.slices, 2);
+    EXPECT_EQ(bench.recognizer.GetCount(), 1) << Describe(bench.recognizer);
+}
+
+// The boxes the sign stage would cut from AREA (a stave's height and more): runs of columns with
+// more ink than LINES (the staff lines alone), each cut to its rows with ink.
+std::vector<RECT> CutBoxes(const CRleImage& rle, const RECT& area, int lines) {
+    std::vector<std::int16_t> columns(static_cast<std::size_t>(area.right - area.left), 0);
+    Rect16 r;
+    MakeRect16(&r, area.left, area.top, area.right, area.bottom);
+    int minimum, maximum, mean;
+    rle.ColumnRunProfile(r, &minimum, &maximum, &mean, columns.data());
+    std::vector<RECT> boxes;
+    for (int i = 0; i < area.right - area.left;) {
+        if (columns[i] <= lines) {
+            ++i;
+            continue;
+        }
+        int j = i;
+        while (j < area.right - area.left && columns[j] > lines) ++j;
+        std::vector<std::int16_t> rows(static_cast<std::size_t>(area.bottom - area.top), 0);
+        MakeRect16(&r, area.left + i, area.top, area.left + j, area.bottom);
+        rle.RowRunProfile(r, &minimum, &maximum, &mean, rows.data());
+        int top = 0, bottom = area.bottom - area.top;
+        while (top < bottom && rows[top] == 0) ++top;
+        while (bottom > top && rows[bottom - 1] == 0) --bottom;
+        if (bottom > top)
+            boxes.push_back(RECT{area.left + i, area.top + top, area.left + j, area.top + bottom});
+        i = j;
+    }
+    return boxes;
+}
+
+// The whole notes of every stave of an engraved page, after its clef.
+std::vector<int> WholeNotesOf(const char* name) {
+    int code = 0;
+    imgtest::ListPtr pages(
+        ly::OpenImageFileBilevel((std::filesystem::path(LYRANO_SOURCE_DIR) / "tests/recognition/data/lily" /
+                                  (std::string(name) + ".tif"))
+                                     .string(),
+                                 false, &code));
+    if (!pages) return {-1};
+    StemPage page(ly::GetImageAt(pages.get(), 0));
+    std::vector<std::int16_t> profile(4096, 0);
+    std::vector<int> codes;
+    for (int k = 0; k < page.staff().count(); ++k) {
+        CStaveParams params = page.Params(k);
+        CWholeNoteRecognizer recognizer;
+        recognizer.Init(&page.recognizer().Rle(), &page.recognizer(), page.recognizer().Staves(),
+                        profile.data(), &page);
+        const StaveRecord& st = page.staff().stave(k);
+        const int s = st.spacing;
+        const RECT area{st.startX + 4 * s, st.Last().y[0] - 3 * s, st.endX, st.Last().y[4] + 3 * s};
+        for (const RECT& box : CutBoxes(page.recognizer().Rle(), area, st.columnThreshold + s / 4)) {
+            int value = 0;
+            if (recognizer.Recognize(box, k, &value, params))
+                for (int i = 0; i < recognizer.GetCount(); ++i) codes.push_back(recognizer.Code(i));
+        }
+    }
+    return codes;
+}
+
+TEST(WholeNotes, EngravedWholeNotesOnLedgerLinesAreFound) {
+    // the scale's last c' on its ledger line below, the alternative ending's c'' on two above
+    const struct {
+        const char* name;
+        int code;
+    } cases[] = {{"scale-treble", 126}, {"voices-tuplets", 140}};
+    for (const auto& c : cases) {
+        const std::vector<int> codes = WholeNotesOf(c.name);
+        EXPECT_NE(std::find(codes.begin(), codes.end(), c.code), codes.end()) << c.name;
+    }
+}
+
+// ---------------------------------------------------------------- stemless notes
+
+// A page whose staves went through the staff stage, its container's tables set up as the symbol
+// stages set them, and a whole-note recogniser over it.
+struct StemlessPage {
+    explicit StemlessPage(const SyntheticPage& synthetic) : page(synthetic.image()) {
+        CPageRecognizer& r = page.recognizer();
+        r.GetBarlines();
+        for (int s = 0; s < page.count(); ++s) {
+            const StaveRecord& record = page.stave(s);
+            int first = 0, second = 0;
+            CPageRecognizer::InitialHeadWidths(record.columns[0].y[4] - record.columns[0].y[0], &first,
+                                               &second);
+            container().SetStaveParams(s, &record, first, second);
+            container().SetStave(s, &record);
+        }
+        profile.assign(4096, 0);
+        recognizer.Init(&r.Rle(), &r, r.Staves(), profile.data(), &container());
+    }
+    CLocContainer& container() { return page.recognizer().Container(); }
+    // The heads of BOX filed into LIST.
+    bool File(CStemlessNoteList& list, const RECT& box) {
+        int value = 0;
+        CStaveParams& params = container().GetStaveStems(0)->Params();
+        return recognizer.Recognize(box, 0, &value, params) && list.AddHeads(0, recognizer);
+    }
+    lytest::StaffPage page;
+    std::vector<std::int16_t> profile;
+    CWholeNoteRecognizer recognizer;
+};
+
+// The box of the head alone at X on STEP.
+RECT HeadBox(const SyntheticPage& page, double x, int step) {
+    const double y = page.staves()[0].StepY(step);
+    return RECT{static_cast<LONG>(x - kSpace * 0.85), static_cast<LONG>(y - kSpace * 0.6),
+                static_cast<LONG>(x + kSpace * 0.85 + 1), static_cast<LONG>(y + kSpace * 0.6 + 1)};
+}
+
+TEST(StemlessNotes, HeadsOfOneXFoundApartMakeOneChordAndLedgerLinesAreCounted) {
+    SyntheticPage synthetic = OneStave();
+    synthetic.AddWholeHead(0, 400, 130);
+    synthetic.AddWholeHead(0, 400, 134);
+    synthetic.AddWholeHead(0, 800, 140);
+    StemlessPage page(synthetic);
+    ASSERT_EQ(page.page.count(), 1);
+    CStemlessNoteList list(&page.container(), 1);
+    ASSERT_TRUE(page.File(list, HeadBox(synthetic, 400, 130)));
+    ASSERT_TRUE(page.File(list, HeadBox(synthetic, 400, 134)));
+    // the same head again adds nothing
+    ASSERT_TRUE(page.File(list, HeadBox(synthetic, 400, 134)));
+    ASSERT_TRUE(page.File(list, HeadBox(synthetic, 800, 140)));
+    ASSERT_EQ(list.Records(0).size(), 2u);
+    const CLocStem& chord = *list.Records(0)[0];
+    ASSERT_EQ(chord.noteCount, 2);
+    EXPECT_EQ(chord.notes[0].step, 130);
+    EXPECT_EQ(chord.notes[1].step, 134);
+    EXPECT_EQ(chord.whole, 1);
+    EXPECT_EQ(chord.leftCount + chord.rightCount, 2);
+    EXPECT_EQ(chord.ledgerCount, 0);
+    const CLocStem& high = *list.Records(0)[1];
+    ASSERT_EQ(high.noteCount, 1);
+    EXPECT_EQ(high.notes[0].step, 140);
+    EXPECT_EQ(high.ledgerCount, 2);
+    EXPECT_EQ(list.CountLines(132, high.notes[0].head, 0), 0);
+}
+
+TEST(StemlessNotes, FinishedRecordsGoIntoTheTableAsWholeNotesUnlessClaimed) {
+    SyntheticPage synthetic = OneStave();
+    for (const double x : {400.0, 800.0, 1200.0}) synthetic.AddWholeHead(0, x, 131);
+    synthetic.AddDot(1200 + 1.6 * kSpace, synthetic.staves()[0].StepY(131), 0.45 * kSpace);
+    StemlessPage page(synthetic);
+    CStemlessNoteList list(&page.container(), 1);
+    for (const double x : {400.0, 800.0, 1200.0}) ASSERT_TRUE(page.File(list, HeadBox(synthetic, x, 131)));
+    // a dynamics mark over the middle one claims it
+    page.container().P().AddSymbolItem(0, RECT{790, 340, 810, 360});
+    list.Finish();
+    CLocStemTable& table = *page.container().GetStaveStems(0);
+    ASSERT_EQ(table.Count(), 2);
+    // right to left
+    EXPECT_GT(table.stems[0].stem.left, 1100);
+    EXPECT_LT(table.stems[1].stem.left, 500);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(table.stems[i].whole, 1);
+        EXPECT_EQ(table.stems[i].DurationCode(0), 2);
+        EXPECT_EQ(table.stems[i].notes[0].step, 131);
+    }
+    EXPECT_EQ(table.stems[0].dotCount, 1);
+    EXPECT_EQ(table.stems[1].dotCount, 0);
+}
+
+TEST(StemlessNotes, OfTwoCloseSecondsTheOneOnALineGoes) {
+    CLocStem stem;
+    stem.AddWholeHead(131, RECT{100, 100, 134, 120});
+    stem.AddWholeHead(130, RECT{104, 110, 138, 130});
+    stem.AddWholeHead(128, RECT{140, 130, 174, 150});
+    CStemlessNoteList::DropCloseSeconds(stem);
+    ASSERT_EQ(stem.noteCount, 2);
+    EXPECT_EQ(stem.notes[0].step, 131);
+    EXPECT_EQ(stem.notes[1].step, 128);
+}
+
+}  // namespace whole_notes_test
