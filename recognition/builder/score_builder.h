@@ -167,7 +167,7 @@ public:
     // A head on the current chord; null without one. STAVEOFFSET < 0: the staff above, > 0 below.
     CNoteChunk* AddNote(std::int32_t stepOffset, int accidental, int staveOffset, const RECT& rect);
     void SetStemLength(int slot, CStemChunk* chord, bool stemUp, const RECT& stem);
-    CRestChunk* AddRest(int slot, std::int32_t x, int type, int dots, const RECT& rect);
+    virtual CRestChunk* AddRest(int slot, std::int32_t x, int type, int dots, const RECT& rect);
     virtual CStemChunk* AddGraceNote(int slot, const RECT& rect, std::int32_t stepOffset);
     CBeamChunkData* AddBeam(int slot, std::int32_t startY, std::int32_t endY);
     virtual CClefChunk* AddClef(int slot, const RECT& rect, int word);
@@ -177,8 +177,8 @@ public:
     // The ending marks of the barlines under the box's hooked ends; true when one was set.
     bool AddBarline(int slot, const RECT& box, bool leftHook, bool rightHook);
     virtual bool AddMultiMeasureRest(int slot, const RECT& rect, std::int32_t count);
-    CPedalChunk* AddPedal(int slot, const RECT& rect, int kind);
-    CDynaSymbolChunk* AddDynamic(int slot, const RECT& rect, int kind);
+    virtual CPedalChunk* AddPedal(int slot, const RECT& rect, int kind);
+    virtual CDynaSymbolChunk* AddDynamic(int slot, const RECT& rect, int kind);
     CTempoSymbolChunk* AddTempoText(int slot, const RECT& rect, int kind);
     // HEIGHT in pixels gives the size of the text's recognition style.
     CTextChunk* AddText(int slot, const RECT& rect, const std::string& text, std::int32_t height,

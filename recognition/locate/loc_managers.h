@@ -55,6 +55,9 @@ public:
 class CLocMgrRest : public CLocMgr {
 public:
     explicit CLocMgrRest(CLocContainer* container) : container_(container) {}
+    // The rest with the augmentation dots to its right and a fermata over or under it, looked
+    // for on the page once more (rest_emission.cpp).
+    void EmitItem(int i, CScoreBuilder& builder, int slot) override;
     // True, adding nothing, when a rest of the same TYPE intersects RECT; otherwise appends.
     bool AddRestItem(std::int32_t key, const RECT& rect, std::int32_t type);
     // True when both corners of RECT lie in the fermata rectangle of some rest, grown by half its

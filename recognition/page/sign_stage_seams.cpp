@@ -15,5 +15,3 @@ int CPageRecognizer::RecognizeClefChange(int /*stave*/) { return 0; }
 int CPageRecognizer::RecognizeKeyChange(int /*stave*/) { return 0; }
 
 int CPageRecognizer::ScanFretDiagrams(int /*stave*/) { return 1; }
-
-void CPageRecognizer::RecognizeSignCandidates() {}

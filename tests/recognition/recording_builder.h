@@ -9,6 +9,7 @@
 #include "recognition/builder/score_builder.h"
 #include "score/score.h"
 #include "score/scoredocument.h"
+#include "symbols/rest.h"
 
 namespace lytest {
 
@@ -41,6 +42,19 @@ public:
     bool AddMultiMeasureRest(int, const RECT& rect, std::int32_t count) override {
         Record("rests", rect, count, 0);
         return false;
+    }
+    CRestChunk* AddRest(int, std::int32_t x, int type, int dots, const RECT& rect) override {
+        Record("rest", RECT{x, rect.top, rect.right, rect.bottom}, type, dots);
+        rests.push_back(std::make_unique<CRestChunk>(0, type, dots));
+        return rests.back().get();
+    }
+    CPedalChunk* AddPedal(int, const RECT& rect, int kind) override {
+        Record("pedal", rect, kind, 0);
+        return nullptr;
+    }
+    CDynaSymbolChunk* AddDynamic(int, const RECT& rect, int kind) override {
+        Record("dynamic", rect, kind, 0);
+        return nullptr;
     }
     CStemChunk* AddGraceNote(int, const RECT& rect, std::int32_t step) override {
         Record("grace", rect, step, 0);
@@ -81,6 +95,8 @@ public:
     bool realSeeks = false;
     std::vector<std::string> calls;
     std::vector<CArpeggioChunk*> arpeggioPrevious, arpeggiosMade;
+    // The rests emitted, each a chunk of its own.
+    std::vector<std::unique_ptr<CRestChunk>> rests;
 
 private:
     static std::unique_ptr<CScore> NewScore(ly::CountingScoreDocument& document) {
