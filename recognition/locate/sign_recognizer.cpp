@@ -11,7 +11,9 @@
 #include "recognition/driver/rle_image.h"
 #include "recognition/driver/stave_list.h"
 #include "recognition/locate/loc_container.h"
+#include "recognition/locate/stemless_notes.h"
 #include "recognition/locate/symbol_matcher.h"
+#include "recognition/stems/whole_note_recognizer.h"
 #include "recognition/symbols/loc_exc.h"
 #include "recognition/symbols/rest_recognizer.h"
 
@@ -338,6 +340,24 @@ bool CSignRecognizer::RecognizeCandidate(Rect16* box, int self) {
             return true;
         }
     }
+    if ((flags_ & kWholeNotes) && wholeNotes_) {
+        CLocStemTable* table = container_.StemTableAt(stave);
+        if (table && table->Params().IsSetUp()) {
+            try {
+                int value = 0;
+                if (wholeNotes_->Recognize(ToRect(*box), stave, &value, table->Params())) {
+                    if (stemless_) stemless_->AddHeads(stave, *wholeNotes_);
+                    return true;
+                }
+            } catch (CLocExc* e) {
+                delete e;
+                return true;
+            } catch (CLocExc_BadNum* e) {
+                delete e;
+                return true;
+            }
+        }
+    }
     if (flags_ & kArpeggios) {
         CLocStemTable* table = container_.StemTableAt(stave);
         const int H = table ? table->Params().Height() : 0;
@@ -359,6 +379,10 @@ void CSignRecognizer::RecognizeAll() {
         rests_->Bind(&rle_, &page_, profile_.data(), int(profile_.size()));
     }
     if (flags_ & kSymbols) matcher_ = std::make_unique<CSymbolMatcher>(rle_, page_, container_);
+    if (flags_ & kWholeNotes) {
+        wholeNotes_ = std::make_unique<CWholeNoteRecognizer>();
+        wholeNotes_->Init(&rle_, &page_, staves_, profile_.data(), &container_);
+    }
     const int n = staves_ ? std::min(staves_->count, kMaxStaves) : 0;
     double spacing = 0;
     for (int s = 0; s < n; ++s) spacing += staves_->staves[s].spacing;
@@ -386,6 +410,7 @@ void CSignRecognizer::RecognizeAll() {
     }
     matcher_.reset();
     rests_.reset();
+    wholeNotes_.reset();
 }
 
 void CSignRecognizer::PairPass() {

@@ -14,7 +14,9 @@ class CLocContainer;
 class CPageRecognizer;
 class CRestRecognizer;
 class CRleImage;
+class CStemlessNoteList;
 class CSymbolMatcher;
+class CWholeNoteRecognizer;
 struct StaveList;
 
 class CSignRecognizer {
@@ -44,6 +46,8 @@ public:
     CSignRecognizer& operator=(const CSignRecognizer&) = delete;
 
     void SetFlags(std::uint32_t flags) { flags_ = flags; }
+    // The list that receives the whole-note heads (none: they are recognised and dropped).
+    void SetStemlessNotes(CStemlessNoteList* list) { stemless_ = list; }
     std::uint32_t Flags() const { return flags_; }
 
     // Band scan, then recognition; 0.
@@ -93,6 +97,8 @@ private:
     int height_ = 0;
     std::unique_ptr<CRestRecognizer> rests_;
     std::unique_ptr<CSymbolMatcher> matcher_;
+    std::unique_ptr<CWholeNoteRecognizer> wholeNotes_;
+    CStemlessNoteList* stemless_ = nullptr;
     CLocContainer& container_;
     double meanSpacing_ = 0;
 };
