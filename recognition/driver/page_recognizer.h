@@ -175,6 +175,47 @@ public:
     // The signs between the staves.
     virtual void RecognizeSignCandidates();
 
+    // Clef recognition. A clef region: its columns and its rows from the top to the bottom
+    // line, and the stave's lines at both ends (a skewed stave is followed along it).
+    struct ClefRegion {
+        int stave = 0;
+        Rect16 rect;
+        int leftTop = 0, leftBottom = 0, rightTop = 0, rightBottom = 0;
+    };
+    // The candidate searches of the three families: MODE 1 keeps the best candidate in *BEST and
+    // its score in *SCORE (-1 when there was none); MODE 0 hands every one scoring above 0.86
+    // on to the clef manager as a clef change. The number of candidates scored.
+    int FindFClefs(int mode, const ClefRegion& region, Rect16* best, double* score);
+    int FindGClefs(int mode, const ClefRegion& region, Rect16* best, double* score);
+    int FindCClefs(int mode, const ClefRegion& region, Rect16* best, double* score, int* kind);
+    // The family classifiers on CANDIDATE (its rows the stave's top and bottom lines there):
+    // 0 .. 1.
+    double ScoreFClef(const Rect16& candidate, int stave, int mode) const;
+    double ScoreGClef(const Rect16& candidate, int stave, int mode) const;
+    double ScoreCClef(const Rect16& candidate, int stave, int mode) const;
+    // The percussion clef's two bars in REGION: *SCORE 0, 0.5 or 1, *RECT spanning them.
+    void ScorePercussionClef(const ClefRegion& region, Rect16* rect, double* score) const;
+    // The rows of the four staff spaces of STAVE at CANDIDATE, relative to its top and clipped
+    // to it: BANDS[k] = {first, last}; an empty band has first > last.
+    void StaffSpaceBands(const Rect16& candidate, int stave, int bands[4][2]) const;
+    // The stave's top and bottom lines at both ends of the columns LEFT .. RIGHT (clipped to the
+    // page) into *REGION; the stave size S.
+    int ClefChangeRegion(int left, int right, int stave, ClefRegion* region) const;
+
+    // Time-signature digits. The two numbers of the time signature in BOX on STAVE: true when
+    // both were read and are accepted (a denominator read as 3 or 6 is taken as 8); one not
+    // accepted is stored as 0.
+    bool ReadTimeFraction(const Rect16& box, int stave, int* numerator, int* denominator) const;
+    // BOX split at the stave's middle line into the boxes of the two numbers, each fitted to its
+    // ink; LINES the five staff lines averaged over the box's two ends.
+    void SplitTimeSignatureBox(const Rect16& box, int stave, Rect16* upper, Rect16* lower,
+                               int lines[5]) const;
+    // The number in BOX: a digit code, 10 + the digit code of a 1 followed by a digit, or 0.
+    // MIDDLE: the y of the staff line crossing the digits' middle.
+    int ReadTimeNumber(const Rect16& box, int middle) const;
+    // The digit code of one glyph (1-6, 8, 9; 0 when none).
+    int ClassifyTimeDigit(const Rect16& box, int middle) const;
+
     // The y of the five staff lines of STAVE at *X (top first): interpolated between its
     // columns, 1; or, at or beyond an end, the end column copied (its x too), 0.
     int GetStaffLinesAt(int* x, std::int32_t* ys, const StaveRecord& stave) const;

@@ -54,3 +54,5 @@ bool InflateRect16InPage(Rect16* rect, int dx, int dy, int width, int height) {
     MakeRect16(rect, std::max(left, 0), std::max(top, 0), std::min(right, width), std::min(bottom, height));
     return left >= 0 && top >= 0 && right <= width && bottom <= height;
 }
+
+RECT Rect16ToRect(const Rect16& rect) { return RECT{rect.left, rect.top, rect.right, rect.bottom}; }

@@ -3,6 +3,8 @@
 // rectangle is empty when left >= right or top >= bottom.
 #include <cstdint>
 
+#include "platform/geometry.h"
+
 struct Rect16 {
     std::int16_t left = 0;
     std::int16_t top = 0;
@@ -33,3 +35,6 @@ bool ClipRect16ToPage(Rect16* out, const Rect16& source, int width, int height);
 // Moves each side outwards by DX or DY and clips the rectangle to the page in place; true only
 // when clipping changed nothing.
 bool InflateRect16InPage(Rect16* rect, int dx, int dy, int width, int height);
+
+// The Win32 rectangle of a 16-bit one.
+RECT Rect16ToRect(const Rect16& rect);

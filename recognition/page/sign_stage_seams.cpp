@@ -2,15 +2,11 @@
 // none finds anything.
 #include "recognition/driver/page_recognizer.h"
 
-int CPageRecognizer::RecognizeClef(RECT* /*rect*/, int /*stave*/) { return 0; }
-
 int CPageRecognizer::RecognizeKeySignature(int /*stave*/, int /*clef*/, KeySignatureParts* /*parts*/) {
     return 0;
 }
 
 int CPageRecognizer::RecognizeTimeSignature(int /*slot*/) { return 1; }
-
-int CPageRecognizer::RecognizeClefChange(int /*stave*/) { return 0; }
 
 int CPageRecognizer::RecognizeKeyChange(int /*stave*/) { return 0; }
 

@@ -1,0 +1,197 @@
+// Clef recognition on engraved pages: staves opening in treble, bass, alto, tenor and percussion
+// clefs, grand staves, clef changes inside staves, and the span finder the searches share.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "images/image_files.h"
+#include "platform/gdi.h"
+#include "recognition/locate/loc_container.h"
+#include "recognition/page/clef_spans.h"
+#include "tests/images/image_test_util.h"
+#include "tests/recognition/run_list_check.h"
+#include "tests/recognition/staff_page.h"
+#include "tests/support/test_support.h"
+
+namespace clefs_test {
+
+namespace fs = std::filesystem;
+
+fs::path DataDir() { return fs::path(LYRANO_SOURCE_DIR) / "tests" / "recognition" / "data"; }
+
+// An engraved fixture page with its staves and barlines found.
+struct Fixture {
+    explicit Fixture(const std::string& name, int pageIndex = 0) {
+        int code = 0;
+        pages.reset(ly::OpenImageFileBilevel((DataDir() / "lily" / name).string(), false, &code));
+        if (!pages) return;
+        ink = ly::GetImageAt(pages.get(), pageIndex);
+        page = std::make_unique<lytest::StaffPage>(ink);
+        if (page->result()) page->recognizer().GetBarlines();
+    }
+    CPageRecognizer& recognizer() { return page->recognizer(); }
+    imgtest::ListPtr pages;
+    const ly::RasterImage* ink = nullptr;
+    std::unique_ptr<lytest::StaffPage> page;
+};
+
+struct FoundClef {
+    int stave;
+    int kind;
+    RECT box;
+};
+
+// The opening clef of every stave of FIXTURE.
+std::vector<FoundClef> OpeningClefs(Fixture& fixture) {
+    std::vector<FoundClef> out;
+    for (int s = 0; s < fixture.page->count(); ++s) {
+        RECT box{0, 0, 0, 0};
+        const int kind = fixture.recognizer().RecognizeClef(&box, s);
+        out.push_back({s, kind, box});
+    }
+    return out;
+}
+
+std::vector<int> Kinds(const std::vector<FoundClef>& clefs) {
+    std::vector<int> kinds;
+    for (const FoundClef& c : clefs) kinds.push_back(c.kind);
+    return kinds;
+}
+
+// The page's top part with CLEFS framed in red, into the test output folder.
+void SavePicture(const Fixture& fixture, const std::vector<FoundClef>& clefs, const std::string& name) {
+    const ly::RasterImage* ink = fixture.ink;
+    const int w = ly::GetImageWidth(ink), h = std::min(ly::GetImageHeight(ink), 1400);
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const std::uint32_t grey = lytest::InkAt(ink, x, y) ? 60 : 255;
+            pixels[static_cast<std::size_t>(y) * w + x] = 0xFF000000u | grey << 16 | grey << 8 | grey;
+        }
+    for (const FoundClef& c : clefs) {
+        if (c.kind == 0) continue;
+        const std::uint32_t colour = c.kind >= 128 ? 0xFF0040FFu : 0xFFE00000u;
+        auto plot = [&](int x, int y) {
+            if (x >= 0 && x < w && y >= 0 && y < h) pixels[static_cast<std::size_t>(y) * w + x] = colour;
+        };
+        for (int x = c.box.left - 1; x <= c.box.right; ++x) plot(x, c.box.top - 1), plot(x, c.box.bottom);
+        for (int y = c.box.top - 1; y <= c.box.bottom; ++y) plot(c.box.left - 1, y), plot(c.box.right, y);
+    }
+    CBitmap bitmap;
+    ASSERT_TRUE(bitmap.CreateBitmap(w, h, 1, 32, pixels.data()));
+    EXPECT_TRUE(bitmap.SaveAsPng((lytest::OutputDir() / name).string()));
+}
+
+TEST(Clefs, EngravedStavesOpenWithTheirClefs) {
+    struct Case {
+        const char* file;
+        std::vector<int> kinds;
+    };
+    const Case cases[] = {
+        // treble, bass, alto, tenor, percussion; then two systems opening in treble and bass
+        {"clefs.tif", {1, 2, 4, 5, 10, 1, 2}},
+        {"clefs-keys.tif", {2, 4, 5, 1}},
+        {"piano.tif", {1, 2}},
+    };
+    for (const Case& c : cases) {
+        Fixture fixture(c.file);
+        ASSERT_TRUE(fixture.page && fixture.page->result()) << c.file;
+        const std::vector<FoundClef> clefs = OpeningClefs(fixture);
+        EXPECT_EQ(Kinds(clefs), c.kinds) << c.file;
+        SavePicture(fixture, clefs, std::string("clefs-") + fs::path(c.file).stem().string() + ".png");
+    }
+}
+
+TEST(Clefs, AClefChangeInsideAStaveIsFiledWithItsMidBarBitAndNotesAreNoClefs) {
+    struct Case {
+        const char* file;
+        std::vector<std::vector<int>> values;
+    };
+    const Case cases[] = {
+        // the single staves hold their opening clef only; the treble system changes to bass in
+        // its third bar, the bass system to treble in its second
+        {"clefs.tif", {{1}, {2}, {4}, {5}, {10}, {1, 130}, {2, 129}}},
+        // scales in quarters, beamed eighths and sixteenths, and a grand staff
+        {"scale-treble.tif", {{1}}},
+        {"piano.tif", {{1}, {2}}},
+    };
+    for (const Case& c : cases) {
+        Fixture fixture(c.file);
+        ASSERT_TRUE(fixture.page && fixture.page->result()) << c.file;
+        ASSERT_EQ(fixture.page->count(), static_cast<int>(c.values.size())) << c.file;
+        CPageRecognizer& recognizer = fixture.recognizer();
+        std::vector<FoundClef> found;
+        std::vector<std::vector<int>> values(c.values.size());
+        for (int s = 0; s < fixture.page->count(); ++s) {
+            RECT box{0, 0, 0, 0};
+            const int kind = recognizer.RecognizeClef(&box, s);
+            if (kind != 0) recognizer.Container().Clefs().AddItem(s, box, kind);
+            EXPECT_EQ(recognizer.RecognizeClefChange(s), 0);
+        }
+        const CLocMgrClef& clefs = recognizer.Container().Clefs();
+        for (int i = 0; i < clefs.GetCount(); ++i) {
+            const auto* item = dynamic_cast<const TLocMgrValueData*>(clefs.GetItem(i));
+            ASSERT_TRUE(item);
+            found.push_back({item->key, item->value, item->rect});
+            values[static_cast<std::size_t>(item->key)].push_back(item->value);
+            if (item->value >= 128)
+                std::printf("%s stave %d: %d at %d\n", c.file, item->key, item->value, int(item->rect.left));
+        }
+        EXPECT_EQ(values, c.values) << c.file;
+        SavePicture(fixture, found, std::string("clef-changes-") + fs::path(c.file).stem().string() + ".png");
+        recognizer.Container().ClearAll();
+    }
+}
+
+TEST(Clefs, TheSpanAboveALevelToleratesShortShallowDips) {
+    struct Case {
+        std::vector<std::int16_t> profile;
+        int level, position;
+        int result, first, end, peak;
+    };
+    // level 12: a dip stays above 10 (5/6 of it); more dips than 12/4 = 3 in a row end the span
+    const Case cases[] = {
+        {{0, 13, 20, 15, 0}, 12, 2, 20, 1, 3, 2},
+        {{0, 13, 11, 11, 14, 0}, 12, 1, 14, 1, 4, 4},       // two dips kept
+        {{0, 13, 11, 11, 11, 11, 14}, 12, 1, 13, 1, 1, 1},  // the fourth dip ends it
+        {{0, 13, 10, 14}, 12, 1, 13, 1, 1, 1},              // 10 is not above 5/6 of 12
+        {{5, 12, 5}, 12, 1, -1, 1, 1, 1},                   // at the level is not above it
+    };
+    for (const Case& c : cases) {
+        int position = c.position, end = -7, peak = -7;
+        const int result = FindSpanAboveLevel(c.profile.data(), static_cast<int>(c.profile.size()), c.level,
+                                              &position, &end, &peak);
+        EXPECT_EQ(result, c.result);
+        if (result < 0) {
+            EXPECT_EQ(position, c.position);
+            continue;
+        }
+        EXPECT_EQ(position, c.first);
+        EXPECT_EQ(end, c.end);
+        EXPECT_EQ(peak, c.peak);
+    }
+}
+
+TEST(Clefs, InkBlobsSplitAtEmptyColumnsAndJoinNarrowGaps) {
+    const std::vector<std::int16_t> p = {3, 9, 9, 3, 9, 3, 3, 3, 9, 9, 3};
+    int spans[8][2];
+    ASSERT_EQ(InkBlobs(p.data(), static_cast<int>(p.size()), 3, 0, spans, 8), 3);
+    EXPECT_EQ(spans[1][0], 4);
+    EXPECT_EQ(spans[1][1], 4);
+    ASSERT_EQ(InkBlobs(p.data(), static_cast<int>(p.size()), 3, 1, spans, 8), 2);
+    EXPECT_EQ(spans[0][1], 4);
+    EXPECT_EQ(spans[1][0], 8);
+    // a fall turning into a rise cuts the profile in its valley
+    const std::vector<std::int16_t> hills = {0, 4, 8, 12, 8, 4, 2, 5, 9, 12, 6, 0};
+    ASSERT_EQ(CutAtValleys(hills.data(), static_cast<int>(hills.size()), 0, spans, 8), 2);
+    EXPECT_EQ(spans[0][0], 1);
+    EXPECT_EQ(spans[0][1], 5);
+    EXPECT_EQ(spans[1][0], 6);
+    EXPECT_EQ(spans[1][1], 10);
+}
+
+}  // namespace clefs_test
