@@ -158,8 +158,17 @@ public:
     virtual int RecognizeTimeSignature(int slot);
     // The search bands of bar BAR of STAVE into the symbol window: 0 when that bar does not exist.
     virtual int PrepareBarSymbols(int bar, int stave);
-    // The prepared bar's note column.
+    // The prepared bar's note column: the vertical strokes of its three bands into the chord
+    // buffers' segment lists (1 above, 2 over, 3 below the stave; 4 and 5 profiles; 6 and 7 what
+    // other symbols explain, boxes), merged and refined into the boxes of strokes (left, top,
+    // right, bottom) that buffer 0 gathers for the stave, bar after bar. 0 when the bar has no
+    // band above the stave.
     virtual int TraceNoteColumn(int stave);
+    // The merged segments MERGED over the stave band BAND, less the columns EXPLAINED (boxes)
+    // holds, fitted to the columns tall enough for a stroke and cut where their rows leave a gap
+    // of more than half a space: the strokes appended to BOXES; their number.
+    int RefineNoteColumnSegments(const std::int16_t* merged, const Rect16& band,
+                                 const std::int16_t* explained, std::int16_t* boxes) const;
     virtual int RecognizeClefChange(int stave);
     virtual int RecognizeKeyChange(int stave);
     // The search bands over the whole of STAVE, and the fret diagrams above it.
@@ -529,6 +538,8 @@ private:
     SignStageBuffers signBuffers_;
     std::vector<BarArea> barAreas_;
     std::vector<int> ossiaStaves_;
+    // The stave whose strokes the first chord buffer gathers.
+    int noteColumnStave_ = -1;
     std::int16_t resolution_ = 0;
     std::int16_t unit_ = 0;
     std::int16_t sixth_ = 0;

@@ -1,5 +1,7 @@
 // The signs left on the page once the marks are erased: rests, whole notes and arpeggio lines
 // everywhere, the stave bands included.
+#include <algorithm>
+
 #include "recognition/driver/page_recognizer.h"
 #include "recognition/locate/loc_container.h"
 #include "recognition/locate/sign_recognizer.h"
@@ -7,7 +9,7 @@
 
 void CLocContainer::PostProcessSigns() {
     if (!recognizer_ || !rle_ || !Staves()) return;
-    CStemlessNoteList stemless(this, Staves()->count);
+    CStemlessNoteList stemless(this, std::min(Staves()->count, kMaxStaves));
     {
         CSignRecognizer signs(*rle_, *recognizer_, Staves(), *this, &stemless);
         // Every band, rests, arpeggios and the pair pass; no dynamics. Whole notes wait for the

@@ -342,16 +342,21 @@ bool CSignRecognizer::RecognizeCandidate(Rect16* box, int self) {
         }
     }
     if ((flags_ & kWholeNotes) && wholeNotes_) {
-        try {
-            CStaveParams& params = container_.GetStaveStems(stave)->Params();
-            int value = 0;
-            if (wholeNotes_->Recognize(ToRect(*box), stave, &value, params)) {
-                if (stemless_) stemless_->AddHeads(stave, *wholeNotes_);
+        CLocStemTable* table = container_.StemTableAt(stave);
+        if (table && table->Params().IsSetUp()) {
+            try {
+                int value = 0;
+                if (wholeNotes_->Recognize(ToRect(*box), stave, &value, table->Params())) {
+                    if (stemless_) stemless_->AddHeads(stave, *wholeNotes_);
+                    return true;
+                }
+            } catch (CLocExc* e) {
+                delete e;
+                return true;
+            } catch (CLocExc_BadNum* e) {
+                delete e;
                 return true;
             }
-        } catch (CLocExc* e) {
-            delete e;
-            return true;
         }
     }
     if (flags_ & kArpeggios) {

@@ -47,6 +47,8 @@ public:
     CSignRecognizer& operator=(const CSignRecognizer&) = delete;
 
     void SetFlags(std::uint32_t flags) { flags_ = flags; }
+    // The list that receives the whole-note heads (none: they are recognised and dropped).
+    void SetStemlessNotes(CStemlessNoteList* list) { stemless_ = list; }
     std::uint32_t Flags() const { return flags_; }
 
     // Band scan, then recognition; 0.
@@ -98,6 +100,8 @@ private:
     std::unique_ptr<CRestRecognizer> rests_;
     std::unique_ptr<CWholeNoteRecognizer> wholeNotes_;
     std::unique_ptr<CSymbolMatcher> matcher_;
+    std::unique_ptr<CWholeNoteRecognizer> wholeNotes_;
+    CStemlessNoteList* stemless_ = nullptr;
     CLocContainer& container_;
     CStemlessNoteList* stemless_;
     double meanSpacing_ = 0;

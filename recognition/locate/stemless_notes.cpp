@@ -137,6 +137,8 @@ void CStemlessNoteList::Finish() {
                 DropCloseSeconds(*record);
                 RECT bounds = record->bounds;
                 if (record->noteCount == 0 || container_->IsClaimed(&bounds)) continue;
+                bounds = record->bounds;
+                if (container_->FindClefAt(&bounds)) continue;
                 // heads the stem pass has read already are not read twice
                 if (OnRecognisedHead(*table, *record)) continue;
                 record->SortNotes();

@@ -8,8 +8,6 @@ int CPageRecognizer::RecognizeKeySignature(int /*stave*/, int /*clef*/, KeySigna
 
 int CPageRecognizer::RecognizeTimeSignature(int /*slot*/) { return 1; }
 
-int CPageRecognizer::TraceNoteColumn(int /*stave*/) { return 0; }
-
 int CPageRecognizer::RecognizeKeyChange(int /*stave*/) { return 0; }
 
 int CPageRecognizer::ScanFretDiagrams(int /*stave*/) { return 1; }

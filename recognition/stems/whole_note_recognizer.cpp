@@ -179,9 +179,11 @@ bool CWholeNoteRecognizer::NormalizeWindow(RECT* window) const {
         if (bestTop < 0) return false;
         t = bestTop, b = bestBottom;
         // columns: those with ink in the rows no line crosses whole, a little beyond the window too
+        std::vector<char> lineRow(static_cast<std::size_t>(b - t), 0);
+        for (int y = t; y < b; ++y) lineRow[y - t] = IsLineRow(y, l, r);
         auto headInk = [&](int x) {
             for (int y = t; y < b; ++y)
-                if (patch_->Ink(x, y) && !IsLineRow(y, l, r)) return true;
+                if (!lineRow[y - t] && patch_->Ink(x, y)) return true;
             return false;
         };
         const int grow = s / 4;

@@ -310,4 +310,55 @@ TEST(StemlessNotes, OfTwoCloseSecondsTheOneOnALineGoes) {
     EXPECT_EQ(stem.notes[1].step, 128);
 }
 
+// The whole notes the container's sign post-processing puts into the stem tables of an engraved
+// page: the staff steps of its stemless records, stave after stave.
+std::vector<int> WholeNotesInTheTables(const char* name) {
+    int code = 0;
+    imgtest::ListPtr pages(
+        ly::OpenImageFileBilevel((std::filesystem::path(LYRANO_SOURCE_DIR) / "tests/recognition/data/lily" /
+                                  (std::string(name) + ".tif"))
+                                     .string(),
+                                 false, &code));
+    if (!pages) return {-1};
+    lytest::StaffPage page(ly::GetImageAt(pages.get(), 0));
+    CPageRecognizer& recognizer = page.recognizer();
+    recognizer.GetBarlines();
+    CLocContainer& c = recognizer.Container();
+    for (int s = 0; s < page.count(); ++s) {
+        const StaveRecord& record = page.stave(s);
+        int first = 0, second = 0;
+        CPageRecognizer::InitialHeadWidths(record.columns[0].y[4] - record.columns[0].y[0], &first, &second);
+        c.SetStaveParams(s, &record, first, second);
+        c.SetStave(s, &record);
+    }
+    c.PostProcessSigns();
+    std::vector<int> steps;
+    for (int s = 0; s < page.count(); ++s) {
+        const CLocStemTable& table = *c.GetStaveStems(s);
+        for (int i = 0; i < table.count; ++i) {
+            const CLocStem& stem = table.stems[i];
+            if (!stem.whole || stem.DurationCode(0) != 2) continue;
+            for (int k = 0; k < stem.noteCount; ++k) steps.push_back(stem.notes[k].step);
+        }
+    }
+    c.ClearAll();
+    return steps;
+}
+
+TEST(StemlessNotes, EngravedWholeNotesBecomeWholeNotesOfTheStemTables) {
+    // the scale's c' on its ledger line, the tied g on four ledger lines above the stave, the
+    // ending's c on two; with no stems found first, the half and quarter heads of the page are there
+    // too, so only the whole notes are looked for
+    const struct {
+        const char* name;
+        int step;
+    } cases[] = {{"scale-treble", 126}, {"accidentals-marks", 144}, {"voices-tuplets", 140}};
+    for (const auto& c : cases) {
+        const std::vector<int> steps = WholeNotesInTheTables(c.name);
+        std::string found;
+        for (int step : steps) found += " " + std::to_string(step);
+        EXPECT_NE(std::find(steps.begin(), steps.end(), c.step), steps.end()) << c.name << ":" << found;
+    }
+}
+
 }  // namespace whole_notes_test
