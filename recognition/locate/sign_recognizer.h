@@ -100,9 +100,7 @@ private:
     std::unique_ptr<CRestRecognizer> rests_;
     std::unique_ptr<CWholeNoteRecognizer> wholeNotes_;
     std::unique_ptr<CSymbolMatcher> matcher_;
-    std::unique_ptr<CWholeNoteRecognizer> wholeNotes_;
-    CStemlessNoteList* stemless_ = nullptr;
     CLocContainer& container_;
-    CStemlessNoteList* stemless_;
+    CStemlessNoteList* stemless_ = nullptr;
     double meanSpacing_ = 0;
 };

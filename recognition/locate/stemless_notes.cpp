@@ -142,7 +142,7 @@ void CStemlessNoteList::Finish() {
                 // heads the stem pass has read already are not read twice
                 if (OnRecognisedHead(*table, *record)) continue;
                 record->SortNotes();
-                record->FindSideSymbols(0, params);
+                record->FindSideSymbols(params, 0);
                 // dots: up to three, each window starting after the dot before
                 if (page) {
                     const RECT& b = record->bounds;
