@@ -2,6 +2,7 @@
 // positions, the ledger lines must agree with the position, and the recogniser's limits hold.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "images/image_files.h"
 #include "recognition/driver/page_recognizer.h"
 #include "recognition/locate/loc_container.h"
+#include "recognition/locate/sign_recognizer.h"
 #include "recognition/locate/stemless_notes.h"
 #include "recognition/stems/stave_params.h"
 #include "recognition/stems/stem_table.h"
@@ -331,7 +333,15 @@ std::vector<int> WholeNotesInTheTables(const char* name) {
         c.SetStaveParams(s, &record, first, second);
         c.SetStave(s, &record);
     }
-    c.PostProcessSigns();
+    // the sign post-processing's run with the whole notes on (the program leaves them to the
+    // marking pass, which erases the notes the stems read first)
+    CStemlessNoteList stemless(&c, std::min(page.count(), kMaxStaves));
+    {
+        CSignRecognizer signs(recognizer.Rle(), recognizer, c.Staves(), c, &stemless);
+        signs.SetFlags(signs.Flags() & ~std::uint32_t(0x20 | CSignRecognizer::kSymbols));
+        signs.Run();
+    }
+    stemless.Finish();
     std::vector<int> steps;
     for (int s = 0; s < page.count(); ++s) {
         const CLocStemTable& table = *c.GetStaveStems(s);
