@@ -145,12 +145,6 @@ TEST(Accidentals, AHeadWithNothingLeftOfItGetsNone) {
 
 // ---------------------------------------------------------------- engraved accidentals
 
-struct NoObstacles : IStemObstacles {
-    int ItemCount(int) const override { return 0; }
-    RECT Item(int, int) const override { return RECT{}; }
-    bool IsClaimed(RECT*) const override { return false; }
-};
-
 fs::path LilyDir() { return fs::path(LYRANO_SOURCE_DIR) / "tests" / "recognition" / "data" / "lily"; }
 
 // The stems of stave S of a fixture page with their heads and accidentals, as the symbol stages
@@ -165,20 +159,8 @@ struct EngravedStems {
         pages.reset(ly::OpenImageFileBilevel((LilyDir() / (name + ".tif")).string(), false, &code));
         if (!pages) return;
         page = std::make_unique<StemPage>(ly::GetImageAt(pages.get(), 0));
-        CPageRecognizer& r = page->recognizer();
         if (page->staff().count() <= s) return;
-        for (int k = 0; k < page->staff().count(); ++k) r.BarlinesOf(k)->BottomEnds() = 1;
-        NoObstacles obstacles;
-        CStemCandidateFinder finder;
-        finder.Init(&r.Rle(), &r, &obstacles);
-        finder.SetStave(s);
-        for (int a = 1; a < BarlineList::kRecords && r.PrepareBarSymbols(a, s); ++a)
-            finder.Search(r.SymbolContext(), r.SymbolWindow());
-        finder.DropContained();
-        table = std::make_unique<CLocStemTable>(page.get());
-        table->params = page->Params(s);
-        table->SetStave(page->buffers(), finder.Candidates(), finder.Count());
-        table->RecognizeAllNoteHeads();
+        table = lytest::RecognisedStems(*page, s);
     }
 
     // The heads of every stem with their accidentals, left to right: "step:code" for a head

@@ -19,30 +19,8 @@ namespace note_heads_test {
 using lytest::StemPage;
 using lytest::SyntheticPage;
 
-struct NoObstacles : IStemObstacles {
-    int ItemCount(int) const override { return 0; }
-    RECT Item(int, int) const override { return RECT{}; }
-    bool IsClaimed(RECT*) const override { return false; }
-};
-
-// The stem table of stave 0 made as the symbol stages make it: candidates bar by bar, stems with
-// their beam stubs, then the heads of every stem.
-std::unique_ptr<CLocStemTable> Heads(StemPage& page) {
-    CPageRecognizer& r = page.recognizer();
-    for (int k = 0; k < page.staff().count(); ++k) r.BarlinesOf(k)->BottomEnds() = 1;
-    NoObstacles obstacles;
-    CStemCandidateFinder finder;
-    finder.Init(&r.Rle(), &r, &obstacles);
-    finder.SetStave(0);
-    for (int a = 1; a < BarlineList::kRecords && r.PrepareBarSymbols(a, 0); ++a)
-        finder.Search(r.SymbolContext(), r.SymbolWindow());
-    finder.DropContained();
-    auto table = std::make_unique<CLocStemTable>(&page);
-    table->params = page.Params(0);
-    table->SetStave(page.buffers(), finder.Candidates(), finder.Count());
-    table->RecognizeAllNoteHeads();
-    return table;
-}
+// The stem table of stave 0 made as the symbol stages make it.
+std::unique_ptr<CLocStemTable> Heads(StemPage& page) { return lytest::RecognisedStems(page); }
 
 std::string Describe(const CLocStem& s) {
     std::string out = "stem [" + std::to_string(s.stem.left) + "," + std::to_string(s.stem.top) + "," +

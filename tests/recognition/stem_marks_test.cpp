@@ -22,12 +22,6 @@ namespace stem_marks_test {
 using lytest::StemPage;
 using lytest::SyntheticPage;
 
-struct NoObstacles : IStemObstacles {
-    int ItemCount(int) const override { return 0; }
-    RECT Item(int, int) const override { return RECT{}; }
-    bool IsClaimed(RECT*) const override { return false; }
-};
-
 // Program settings with the hymnal-fonts and bowings options.
 struct Options {
     Options(bool hymnal, bool bowings) {
@@ -41,22 +35,7 @@ struct Options {
 };
 
 // The stem table of stave 0 as the symbol stages make it, every stem's heads and marks found.
-std::unique_ptr<CLocStemTable> Stems(StemPage& page) {
-    CPageRecognizer& r = page.recognizer();
-    for (int k = 0; k < page.staff().count(); ++k) r.BarlinesOf(k)->BottomEnds() = 1;
-    NoObstacles obstacles;
-    CStemCandidateFinder finder;
-    finder.Init(&r.Rle(), &r, &obstacles);
-    finder.SetStave(0);
-    for (int a = 1; a < BarlineList::kRecords && r.PrepareBarSymbols(a, 0); ++a)
-        finder.Search(r.SymbolContext(), r.SymbolWindow());
-    finder.DropContained();
-    auto table = std::make_unique<CLocStemTable>(&page);
-    table->params = page.Params(0);
-    table->SetStave(page.buffers(), finder.Candidates(), finder.Count());
-    table->RecognizeAllNoteHeads();
-    return table;
-}
+std::unique_ptr<CLocStemTable> Stems(StemPage& page) { return lytest::RecognisedStems(page); }
 
 // Stave 0 with its top line at 300, lines 20 apart (step 136 the top line, 128 the bottom one).
 SyntheticPage OneStave() {

@@ -8,6 +8,8 @@
 #include "recognition/driver/page_recognizer.h"
 #include "recognition/stems/loc_owner.h"
 #include "recognition/stems/stave_params.h"
+#include "recognition/stems/stem_candidate_finder.h"
+#include "recognition/stems/stem_table.h"
 #include "tests/recognition/staff_page.h"
 
 namespace lytest {
@@ -44,5 +46,31 @@ private:
     std::vector<std::int16_t> storage_;
     std::int16_t* buffers_[CStaveParams::kTrackBuffers] = {};
 };
+
+// No guitar items, clefs or claimed areas stand in a stem search's way.
+struct NoObstacles : IStemObstacles {
+    int ItemCount(int) const override { return 0; }
+    RECT Item(int, int) const override { return RECT{}; }
+    bool IsClaimed(RECT*) const override { return false; }
+};
+
+// The stem table of stave S made as the symbol stages make it: candidates bar by bar, stems with
+// their beam stubs, then the heads of every stem with what stands beside them.
+inline std::unique_ptr<CLocStemTable> RecognisedStems(StemPage& page, int s = 0) {
+    CPageRecognizer& r = page.recognizer();
+    for (int k = 0; k < page.staff().count(); ++k) r.BarlinesOf(k)->BottomEnds() = 1;
+    NoObstacles obstacles;
+    CStemCandidateFinder finder;
+    finder.Init(&r.Rle(), &r, &obstacles);
+    finder.SetStave(s);
+    for (int a = 1; a < BarlineList::kRecords && r.PrepareBarSymbols(a, s); ++a)
+        finder.Search(r.SymbolContext(), r.SymbolWindow());
+    finder.DropContained();
+    auto table = std::make_unique<CLocStemTable>(&page);
+    table->params = page.Params(s);
+    table->SetStave(page.buffers(), finder.Candidates(), finder.Count());
+    table->RecognizeAllNoteHeads();
+    return table;
+}
 
 }  // namespace lytest
