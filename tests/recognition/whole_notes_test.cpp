@@ -170,14 +170,19 @@ std::vector<RECT> CutBoxes(const CRleImage& rle, const RECT& area, int lines) {
     return boxes;
 }
 
-// The whole notes of every stave of an engraved page, after its clef.
-std::vector<int> WholeNotesOf(const char* name) {
+// The pages of the LilyPond fixture NAME.
+imgtest::ListPtr LilyPage(const char* name) {
     int code = 0;
-    imgtest::ListPtr pages(
+    return imgtest::ListPtr(
         ly::OpenImageFileBilevel((std::filesystem::path(LYRANO_SOURCE_DIR) / "tests/recognition/data/lily" /
                                   (std::string(name) + ".tif"))
                                      .string(),
                                  false, &code));
+}
+
+// The whole notes of every stave of an engraved page, after its clef.
+std::vector<int> WholeNotesOf(const char* name) {
+    imgtest::ListPtr pages = LilyPage(name);
     if (!pages) return {-1};
     StemPage page(ly::GetImageAt(pages.get(), 0));
     std::vector<std::int16_t> profile(4096, 0);
@@ -315,12 +320,7 @@ TEST(StemlessNotes, OfTwoCloseSecondsTheOneOnALineGoes) {
 // The whole notes the container's sign post-processing puts into the stem tables of an engraved
 // page: the staff steps of its stemless records, stave after stave.
 std::vector<int> WholeNotesInTheTables(const char* name) {
-    int code = 0;
-    imgtest::ListPtr pages(
-        ly::OpenImageFileBilevel((std::filesystem::path(LYRANO_SOURCE_DIR) / "tests/recognition/data/lily" /
-                                  (std::string(name) + ".tif"))
-                                     .string(),
-                                 false, &code));
+    imgtest::ListPtr pages = LilyPage(name);
     if (!pages) return {-1};
     lytest::StaffPage page(ly::GetImageAt(pages.get(), 0));
     CPageRecognizer& recognizer = page.recognizer();
