@@ -16,9 +16,13 @@ int AccidentalConfidence(int points, int threshold, int divisor) {
     return (points - threshold) * 1000 / divisor;
 }
 
-int FindFirstPeak(const std::int16_t* profile, int n, int key, int tolerance) {
+namespace {
+
+// Walking COUNT entries of PROFILE from FIRST by STEP: the first that equals KEY, else the highest of
+// the first stretch within TOLERANCE below it (the earliest on a tie); -1 when there is none.
+int PeakAlong(const std::int16_t* profile, int first, int count, int step, int key, int tolerance) {
     int peak = -1;
-    for (int i = 0; i < n; ++i) {
+    for (int k = 0, i = first; k < count; ++k, i += step) {
         const int v = profile[i];
         if (v == key) return i;
         if (v > key - tolerance) {
@@ -28,6 +32,12 @@ int FindFirstPeak(const std::int16_t* profile, int n, int key, int tolerance) {
         }
     }
     return peak;
+}
+
+}  // namespace
+
+int FindFirstPeak(const std::int16_t* profile, int n, int key, int tolerance) {
+    return PeakAlong(profile, 0, n, 1, key, tolerance);
 }
 
 bool HasAtMostOneDescent(const std::int16_t* profile, int n) {
@@ -56,17 +66,7 @@ int CountEmptyProfileRows(const Rect16& box, const std::int16_t* profile) {
 }
 
 int CPageRecognizer::FindProfileEdge(const std::int16_t* profile, int last, int key, int tolerance) {
-    int peak = -1;
-    for (int i = last; i >= 0; --i) {
-        const int v = profile[i];
-        if (v == key) return i;
-        if (v > key - tolerance) {
-            if (peak < 0 || v > profile[peak]) peak = i;
-        } else if (peak >= 0 && v < key - tolerance) {
-            return peak;
-        }
-    }
-    return peak;
+    return PeakAlong(profile, last, last + 1, -1, key, tolerance);
 }
 
 int CPageRecognizer::OverlapPerMille(const Rect16& a, const Rect16& b) {
