@@ -156,6 +156,10 @@ public:
     virtual int RecognizeKeySignature(int stave, int clef, KeySignatureParts* parts);
     // The time signatures of signature slot SLOT, every system from the first on.
     virtual int RecognizeTimeSignature(int slot);
+    // The time signature right of BOX on STAVE: its time code (0 when none), BOX then its box.
+    virtual int RecognizeStaveTimeSignature(Rect16* box, int stave);
+    // A time code for BOX itself on STAVE (nonzero for a time signature, 0 for an accidental).
+    virtual int ProbeTimeSignature(const Rect16& box, int stave);
     // The search bands of bar BAR of STAVE into the symbol window: 0 when that bar does not exist.
     virtual int PrepareBarSymbols(int bar, int stave);
     // The prepared bar's note column: the vertical strokes of its three bands into the chord
