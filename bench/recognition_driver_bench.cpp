@@ -50,11 +50,12 @@ const std::vector<Image>& SongPages() {
     return pages;
 }
 
-// PAGES song pages recognised into one score on WORKERS workers.
+// PAGES song pages from FIRST on recognised into one score on WORKERS workers.
 void RecognizePages(benchmark::State& state) {
     const int pages = static_cast<int>(state.range(0)), workers = static_cast<int>(state.range(1));
+    const int first = static_cast<int>(state.range(2));
     const std::vector<Image>& songs = SongPages();
-    if (static_cast<int>(songs.size()) < pages) {
+    if (static_cast<int>(songs.size()) < first + pages) {
         state.SkipWithError("the song pages cannot be rendered here");
         return;
     }
@@ -71,7 +72,7 @@ void RecognizePages(benchmark::State& state) {
         for (int p = 0; p < pages; ++p) {
             auto* item = new CRecogItem("song.tif", p + 1, jobs.get());
             ly::RasterImage* copy = ly::NewEmptyImage();
-            ly::CopyImage(copy, songs[std::size_t(p)].get());
+            ly::CopyImage(copy, songs[std::size_t(first + p)].get());
             ly::SetImageXPelsPerMeter(copy, 11811);
             ly::SetImageYPelsPerMeter(copy, 11811);
             item->SetImage(copy);
@@ -99,12 +100,19 @@ void RecognizePages(benchmark::State& state) {
         double(pages), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(RecognizePages)
-    ->Args({1, 1})
-    ->Args({8, 1})
-    ->Args({8, 2})
-    ->Args({8, 4})
-    ->Args({8, 8})
-    ->ArgNames({"pages", "workers"})
+    ->Args({1, 1, 0})
+    ->Args({8, 1, 0})
+    ->Args({8, 2, 0})
+    ->Args({8, 4, 0})
+    ->Args({8, 8, 0})
+    ->ArgNames({"pages", "workers", "first"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+// Each of the eight pages alone: the slowest sets the floor of eight pages on eight workers.
+BENCHMARK(RecognizePages)
+    ->Name("RecognizeEachPage")
+    ->ArgsProduct({{1}, {1}, {0, 1, 2, 3, 4, 5, 6, 7}})
+    ->ArgNames({"pages", "workers", "first"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
