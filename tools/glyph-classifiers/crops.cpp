@@ -253,8 +253,15 @@ std::vector<Bitmap> GraceCrops(const Bitmap& page, bool withAccidentals, std::ve
     return crops;
 }
 
-std::vector<Bitmap> JumpCrops(const Bitmap& page, double space) {
-    std::vector<Bitmap> crops;
+namespace {
+
+struct Box {
+    int left, top, right, bottom;
+};
+
+// The bounding boxes of the eight-connected shapes of PAGE.
+std::vector<Box> Shapes(const Bitmap& page) {
+    std::vector<Box> boxes;
     std::vector<int> seen(page.ink.size(), 0);
     std::vector<int> stack;
     for (int y0 = 0; y0 < page.height; ++y0)
@@ -277,9 +284,35 @@ std::vector<Bitmap> JumpCrops(const Bitmap& page, double space) {
                         stack.push_back(ny * page.width + nx);
                     }
             }
-            const int w = right - left + 1, h = bottom - top + 1;
-            if (h >= 1.5 * space && w >= space && h <= 6 * space && w <= 6 * space)
-                crops.push_back(page.Cut(left, top, right, bottom));
+            boxes.push_back({left, top, right, bottom});
+        }
+    return boxes;
+}
+
+bool Fits(const Box& b, double space, double tallest) {
+    const int w = b.right - b.left + 1, h = b.bottom - b.top + 1;
+    return h >= tallest * space && w >= space && h <= 6 * space && w <= 6 * space;
+}
+
+}  // namespace
+
+std::vector<Bitmap> JumpCrops(const Bitmap& page, double space) {
+    std::vector<Bitmap> crops;
+    for (const Box& b : Shapes(page))
+        if (Fits(b, space, 1.5)) crops.push_back(page.Cut(b.left, b.top, b.right, b.bottom));
+    return crops;
+}
+
+std::vector<Bitmap> JumpCropsAboveStaves(const Bitmap& page, double tallest) {
+    std::vector<Bitmap> crops;
+    const std::vector<Stave> staves = FindStaves(page);
+    for (const Box& b : Shapes(WithoutLines(page, staves)))
+        for (const Stave& s : staves) {
+            const int top = s.lines[0].top;
+            if (b.bottom < top - 0.3 * s.space && b.top > top - 8 * s.space && Fits(b, s.space, tallest)) {
+                crops.push_back(page.Cut(b.left, b.top, b.right, b.bottom));
+                break;
+            }
         }
     return crops;
 }

@@ -40,6 +40,10 @@ std::vector<Bitmap> GraceCrops(const Bitmap& page, bool withAccidentals,
 // The boxes of the shapes of PAGE at least 1.5 SPACE high and SPACE wide (at most 6 SPACE).
 std::vector<Bitmap> JumpCrops(const Bitmap& page, double space);
 
+// The same for the shapes above the staves of PAGE, with SPACE their line distance; shapes lower
+// than TALLEST x SPACE are left out too.
+std::vector<Bitmap> JumpCropsAboveStaves(const Bitmap& page, double tallest);
+
 // A copy with a few edge pixels turned over.
 Bitmap Roughen(const Bitmap& crop, double share, std::mt19937* random);
 

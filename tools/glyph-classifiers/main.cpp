@@ -3,8 +3,9 @@
 // did not train on and refuses to write tables whose accuracy falls below 95 % or below the
 // recorded figures.
 //   usage: lyrano_glyph_classifiers MANIFEST OUT.bin BASELINE.txt [--update-baseline] [--sheets DIR]
-// Each line of MANIFEST: grace|jump LABEL train|test SPACE PAGES.tif (SPACE: the staff space in
-// pixels of a page without staves).
+// Each line of MANIFEST: KIND LABEL train|test SPACE PAGES.tif, KIND grace or jump for pages of
+// LilyPond, msgrace or msjump for pages of MuseScore (signs above staves); SPACE: the staff space in
+// pixels of a LilyPond page of signs without staves.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -77,8 +78,8 @@ GlyphClassifierTable Train(const Set& set) {
         const double positive = counts[j] ? 0.5 / counts[j] : 0,
                      negative = 0.5 / std::max<size_t>(1, n - counts[j]);
         std::vector<double> w(kF, 0.0), m(kF, 0.0), v(kF, 0.0), g(kF);
-        const double rate = 0.02, lambda = 1e-4;
-        for (int step = 1; step <= 4000; ++step) {
+        const double rate = 0.02, lambda = 1e-5;
+        for (int step = 1; step <= 8000; ++step) {
             std::fill(g.begin(), g.end(), 0.0);
             for (size_t i = 0; i < n; ++i) {
                 const double* x = &z[i * kF];
@@ -155,6 +156,8 @@ int main(int argc, char** argv) {
         std::string kind, label, split, path;
         double space = 0;
         if (!(in >> kind >> label >> split >> space >> path)) continue;
+        // msgrace and msjump: pages with staves engraved by another program
+        if (kind.rfind("ms", 0) == 0) kind = kind.substr(2), space = -1;
         Set& set = kind == "grace" ? grace : jump;
         const int c = static_cast<int>(std::string(set.labels).find(label[0]));
         const bool test = split == "test";
@@ -165,6 +168,9 @@ int main(int argc, char** argv) {
                 crops = glyphtrain::GraceCrops(page, c == 0);
                 if (c == 0)
                     for (Bitmap& b : glyphtrain::GraceCrops(page, false)) crops.push_back(std::move(b));
+            } else if (space < 0) {
+                // on a page of signs only the large shapes are sure to be signs
+                crops = glyphtrain::JumpCropsAboveStaves(page, c == 2 ? 1.5 : 2.0);
             } else {
                 crops = glyphtrain::JumpCrops(page, space);
             }

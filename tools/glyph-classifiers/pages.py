@@ -2,7 +2,8 @@
 """Writes the engraving sources the glyph classifiers are trained on, one page family per class:
    grace-0 (chords without grace notes), grace-1 (slashed grace notes), grace-2 (unslashed ones
    and grace groups), jump-S (segno signs), jump-C (coda signs), jump-0 (other symbols found
-   above staves). usage: pages.py OUTDIR"""
+   above staves); the .ly files for LilyPond, the .musicxml ones (msgrace-*, msjump-*) for
+   MuseScore 3. usage: pages.py OUTDIR"""
 import os
 import random
 import sys
@@ -93,6 +94,94 @@ def jump_page(rng, size, label):
     return HEAD % size + r"\markup \column { " + " \\vspace #1.5 ".join(lines) + " }\n"
 
 
+MS_SIZES = [5.5, 6.0, 6.5, 7.0, 7.5, 8.0]  # staff height in millimetres
+STEPS = "CDEFGAB"
+
+
+def xml_note(step, octave, kind, alter=0, grace=None, chord=False, stem=None):
+    """One MusicXML note; GRACE is None, "slash" or "plain"."""
+    out = "<note>"
+    if grace:
+        out += '<grace slash="yes"/>' if grace == "slash" else "<grace/>"
+    if chord:
+        out += "<chord/>"
+    out += "<pitch><step>%s</step>%s<octave>%d</octave></pitch>" % (
+        step, "<alter>%d</alter>" % alter if alter else "", octave)
+    if not grace:
+        out += "<duration>%d</duration>" % {"quarter": 2, "eighth": 1, "half": 4}[kind]
+    out += "<type>%s</type>" % kind
+    if alter:
+        out += "<accidental>%s</accidental>" % {1: "sharp", -1: "flat"}[alter]
+    if stem:
+        out += "<stem>%s</stem>" % stem
+    return out + "</note>"
+
+
+def musescore_page(rng, millimetres, family, label):
+    """A MusicXML score of one staff: chords with or without grace notes (family grace), or
+    measures with a segno, a coda or other marks above the staff (family jump)."""
+    measures = []
+    for m in range(48):
+        body = ""
+        if m == 0:
+            body += ("<attributes><divisions>2</divisions><key><fifths>%d</fifths></key><time><beats>4</beats>"
+                     "<beat-type>4</beat-type></time><clef><sign>G</sign><line>2</line></clef></attributes>" %
+                     (rng.choice([-3, -1, 0, 2, 4]) if family == "jump" or label == "0" else 0))
+        if family == "jump":
+            if label == "S":
+                body += '<direction placement="above"><direction-type><segno/></direction-type></direction>'
+            elif label == "C":
+                body += '<direction placement="above"><direction-type><coda/></direction-type></direction>'
+            else:
+                what = rng.choice(["dyn", "words", "rehearsal", "high", "fermata", "metronome"])
+                if what == "dyn":
+                    body += ('<direction placement="above"><direction-type><dynamics><%s/></dynamics>'
+                             '</direction-type></direction>' % rng.choice(["ff", "mf", "p", "sfz", "fp", "f"]))
+                elif what == "words":
+                    body += ('<direction placement="above"><direction-type><words>%s</words></direction-type>'
+                             '</direction>' % rng.choice(["Fine", "D.S. al Coda", "To Coda", "cresc.", "Solo", "rit."]))
+                elif what == "rehearsal":
+                    body += ('<direction placement="above"><direction-type><rehearsal>%s</rehearsal>'
+                             '</direction-type></direction>' % rng.choice("ABCDS12"))
+                elif what == "metronome":
+                    body += ('<direction placement="above"><direction-type><metronome><beat-unit>quarter'
+                             '</beat-unit><per-minute>%d</per-minute></metronome></direction-type></direction>' %
+                             rng.choice([60, 96, 120]))
+            for beat in range(4):
+                if label == "0" and rng.random() < 0.3:
+                    body += xml_note(rng.choice(STEPS), 6, "quarter", stem="down")
+                else:
+                    body += xml_note(rng.choice("EFGABCD"), 4 if rng.random() < 0.5 else 5, "quarter")
+                if label == "0" and beat == 0 and rng.random() < 0.3:
+                    body = body[:-len("</note>")] + "<notations><fermata type=\"upright\"/></notations></note>"
+        else:
+            beats = 0
+            while beats < 8:
+                kind = rng.choice(["quarter", "quarter", "eighth", "half"])
+                length = {"quarter": 2, "eighth": 1, "half": 4}[kind]
+                if beats + length > 8:
+                    kind, length = "eighth", 1
+                octave = rng.choice([4, 5])
+                step = rng.choice(STEPS)
+                if label != "0":
+                    for _ in range(2 if label == "2" and rng.random() < 0.3 else 1):
+                        body += xml_note(rng.choice(STEPS), octave, rng.choice(["eighth", "16th"]) if label == "2"
+                                         else "eighth", grace="slash" if label == "1" else "plain")
+                    body += xml_note(step, octave, kind)
+                else:
+                    alter = rng.choice([0, 0, 1, -1])
+                    body += xml_note(step, octave, kind, alter)
+                    if rng.random() < 0.25:
+                        body += xml_note(rng.choice(STEPS), octave, kind, rng.choice([0, 1, -1]), chord=True)
+                beats += length
+        measures.append('<measure number="%d">%s</measure>' % (m + 1, body))
+    return ('<?xml version="1.0" encoding="UTF-8"?>\n<score-partwise version="3.1"><defaults><scaling>'
+            "<millimeters>%.2f</millimeters><tenths>40</tenths></scaling></defaults><part-list>"
+            '<score-part id="P1"><part-name></part-name><score-instrument id="P1-I1"><instrument-name>Piano'
+            '</instrument-name></score-instrument></score-part></part-list><part id="P1">%s</part>'
+            "</score-partwise>\n" % (millimetres, "".join(measures)))
+
+
 def main():
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
@@ -103,6 +192,12 @@ def main():
         for label in ("S", "C", "0"):
             rng = random.Random(size * 10 + ord(label))
             open(os.path.join(out, "jump-%s-%d.ly" % (label, size)), "w").write(jump_page(rng, size, label))
+    for millimetres in MS_SIZES:
+        for family, labels in (("grace", "012"), ("jump", "SC0")):
+            for label in labels:
+                rng = random.Random(int(millimetres * 10) * 100 + ord(label) + len(family))
+                name = "ms%s-%s-%d.musicxml" % (family, label, int(millimetres * 10))
+                open(os.path.join(out, name), "w").write(musescore_page(rng, millimetres, family, label))
 
 
 if __name__ == "__main__":
