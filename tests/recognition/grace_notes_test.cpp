@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "recognition/locate/loc_container.h"
@@ -52,21 +53,20 @@ TEST(GraceNotes, GraceNotesBeforeEngravedChordsGiveTheirHeadsSteps) {
     // d'' f' a'' b' c'' e'' (the a'' on the first ledger line above the stave); the plain chords
     // between them have none (the half-note chords, and the g' before one, are not read yet)
     EXPECT_EQ(GraceStemSteps(*c.GetStaveStems(0)), (std::vector<int>{134, 129, 138, 132, 133, 135}));
-    // the pass files what the classifier confirms of them, and leaves the stems alone
+    // the classifier confirms each of them, and the stems stay as they were
     std::vector<RECT> stems;
     for (int i = 0; i < c.GetStaveStems(0)->Count(); ++i)
         stems.push_back(c.GetStaveStems(0)->stems[i].bounds);
     c.FindGraceNotes();
     const std::vector<int> filed = GraceSteps(c);
-    const std::vector<int> all{134, 129, 138, 132, 133, 135};
-    for (int v : filed) EXPECT_NE(std::find(all.begin(), all.end(), v), all.end()) << v;
+    EXPECT_EQ(filed, (std::vector<int>{134, 129, 138, 132, 133, 135}));
     ASSERT_EQ(static_cast<int>(stems.size()), c.GetStaveStems(0)->Count());
     for (std::size_t i = 0; i < stems.size(); ++i)
         EXPECT_TRUE(EqualRect(&stems[i], &c.GetStaveStems(0)->stems[i].bounds)) << i;
     lytest::RecordingBuilder builder;
     c.GraceNotes().EmitAll(builder, 0);
-    EXPECT_EQ(std::count(builder.Names().begin(), builder.Names().end(), "grace"),
-              static_cast<long>(filed.size()));
+    const std::vector<std::string> names = builder.Names();
+    EXPECT_EQ(std::count(names.begin(), names.end(), "grace"), static_cast<long>(filed.size()));
     c.ClearAll();
 }
 
