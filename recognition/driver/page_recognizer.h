@@ -120,6 +120,8 @@ public:
     void FreePageBuffers();
     // The bits of the page being recognised (first stored row), null between pages.
     std::uint8_t* PageBits() const { return pageBits_; }
+    // A page recognised stage by stage (not through RecognizePage) names its bits here.
+    void SetPageBits(std::uint8_t* bits) { pageBits_ = bits; }
 
     // Everything located on the page.
     CLocContainer& Container() const { return *container_; }

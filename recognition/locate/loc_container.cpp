@@ -237,10 +237,6 @@ void CLocContainer::RecognizeNoteHeads() {
 
 void CLocContainer::StemPairPass() {}
 
-void CLocContainer::FindGraceNotes() {}
-
-void CLocContainer::MarkRecognized() {}
-
 void CLocContainer::RecognizeSlursTupletsEndings() {
     // The spans are traced on the page as it was before symbols were erased; the run images are
     // left as the saved page made them.

@@ -119,7 +119,11 @@ public:
     void PostProcessStems();
     // The stem-pair pass over every stave's stems (the new stems meet their neighbours).
     void StemPairPass();
+    // Files the grace note found in front of each stem (the stems stay as they are).
     void FindGraceNotes();
+    // Erases every recognised symbol from the page (the staff lines stay), keeping the page as it
+    // was as the saved page, and rebuilds the run images; then marks the side symbols a second
+    // search finds.
     void MarkRecognized();
     void PostProcessSigns();
     // The stems with their heads into the page score (in EmitAll, after the beams).

@@ -195,6 +195,16 @@ public:
     // the side symbols of a later search); the number of heads.
     int MarkStem(CRecognizedMask& mask, int symbolsOnly, const CStaveParams& params);
 
+    // Grace notes. A grace note standing just left of the stem, as the grace-note classifier sees
+    // the picture of its area: 1 with the area in *RECT and its head's staff step in *STEP, else 0.
+    int DetectGraceNote(const CStaveParams& params, RECT* rect, std::int32_t* step) const;
+    // Where a grace note of this stem is looked for: left of its bounds, reaching the staff.
+    RECT GraceSearchArea(const CStaveParams& params) const;
+    // Narrows AREA to the small stem of a grace note (with its head); 1 when one was found.
+    int FindGraceStem(RECT* area, const CStaveParams& params) const;
+    // The staff step of RECT's centre (128 the bottom line, 136 the top line).
+    int StaffStepAt(const CStaveParams& params, const RECT& rect) const;
+
     // The stem as one chord of the page score at the builder's cursor SLOT: STAVEOFFSET the
     // stave relative to the beam's main stave, END the stem end the beam lies at, BEAM the beam's
     // line (its beam data the chord joins) or null. RESERVED, BEAMINDEX and MAJORITYEND are not

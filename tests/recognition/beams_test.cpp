@@ -392,4 +392,38 @@ TEST(StemEmission, AStemTheBuilderFindsNoBarForEmitsNothing) {
     EXPECT_TRUE(score.Chords().empty());
 }
 
+// The container's pass emits every stem no beam emitted, valued by the line counts of its free
+// end; a stave the builder cannot seek emits nothing.
+TEST(StemEmission, TheContainerEmitsTheStemsNoBeamEmittedByTheirFreeEnds) {
+    Score score(OneStaveList(300, 10));
+    CLocContainer c(nullptr, nullptr);
+    CLocStemTable* first = c.GetStaveStems(0);
+    CLocStem& quarter = first->NewStem();
+    quarter = OneStem();
+    CLocStem& beamed = first->NewStem();
+    beamed = OneStem();
+    beamed.stem = RECT{760, 250, 763, 330};
+    beamed.notes[0].head = RECT{740, 320, 760, 338};
+    beamed.emitted = 1;  // the beam manager's
+    // a stem down whose beam lines (two) sit at its bottom end, its top end bare
+    CLocStem& down = first->NewStem();
+    down = OneStem();
+    down.direction = 1;
+    down.stem = RECT{820, 300, 823, 380};
+    down.notes[0].left = 0, down.notes[0].head = RECT{823, 292, 843, 310};
+    down.counts[CLocStem::kBottom].left = 2;
+    down.counts[CLocStem::kBottom].right = 2;
+    // stave 1 is not on the page: its stem is lost
+    c.GetStaveStems(1)->NewStem() = OneStem();
+
+    c.EmitStems(*score.builder, 0);
+    const std::vector<CStemChunk*> chords = score.Chords();
+    ASSERT_EQ(chords.size(), 2u);
+    EXPECT_EQ(chords[0]->GetDurationType(), 4);
+    EXPECT_EQ(chords[1]->GetDurationType(), 6);
+    EXPECT_EQ(quarter.emitted, 1);
+    EXPECT_EQ(down.emitted, 1);
+    EXPECT_EQ(c.GetStem(1, 0).emitted, 0);
+}
+
 }  // namespace beams_test
