@@ -142,8 +142,6 @@ void CLocContainer::AnalyzeColumn(int /*stave*/, int /*candidate*/) {}
 
 int CLocContainer::ProcessStaveCandidate(int /*stave*/, int /*candidate*/) { return 0; }
 
-void CLocContainer::OssiaProfile(int /*stave*/, int /*candidate*/) {}
-
 void CLocContainer::AddGuitarFrame(int stave, const RECT& rect) {
     const RECT grown{rect.left, rect.top, rect.right + 3, rect.bottom + 3};
     auto near = [](LONG a, LONG b) { return a - b < 5 && b - a < 5; };
