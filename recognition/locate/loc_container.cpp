@@ -138,8 +138,6 @@ int CLocContainer::AnalyzeCandidate(int stave) {
     return stemCandidates_.Search(recognizer_->SymbolContext(), recognizer_->SymbolWindow());
 }
 
-void CLocContainer::AnalyzeColumn(int /*stave*/, int /*candidate*/) {}
-
 int CLocContainer::ProcessStaveCandidate(int /*stave*/, int /*candidate*/) { return 0; }
 
 void CLocContainer::AddGuitarFrame(int stave, const RECT& rect) {

@@ -73,8 +73,11 @@ public:
     void SetStaveParams(int stave, const StaveRecord* record, int firstHeadWidth, int secondHeadWidth);
     // The stem candidates of one bar of STAVE; the finder's result.
     int AnalyzeCandidate(int stave);
-    // Multi-measure rests in candidate CANDIDATE of STAVE.
+    // Multi-measure rests in the bar of STAVE the symbol window was prepared for (CANDIDATE).
     void AnalyzeColumn(int stave, int candidate);
+    // The same in RECT, whose rows become those from staff line 2 to line 4: each bar between two
+    // end strokes of one height goes to the multi-measure-rest manager with the value 2.
+    void AnalyzeColumn(int stave, Rect16* rect);
     // Jump signs above STAVE in candidate CANDIDATE; 0.
     int ProcessStaveCandidate(int stave, int candidate);
     // A small five-line stave in RECT, the band above STAVE: when one is found, RECT becomes its
