@@ -70,6 +70,12 @@ CPositionedItem* CPageLayout::GetStaveAt(int n, int* systemIndex, int* staveInde
     return nullptr;
 }
 
+void CPageLayout::NumberStaves() {
+    int number = 0;
+    for (const auto& system : systems_)
+        for (int i = 0; i < system->GetCount(); ++i) system->GetStave(i)->number = number++;
+}
+
 int CPageLayout::FindNearestCentre(int y) const {
     int best = 0;
     int bestDistance = -1;

@@ -56,6 +56,8 @@ public:
     // Staves counted over the page.
     int GetStaveCount() const;
     CPositionedItem* GetStaveAt(int n, int* systemIndex = nullptr, int* staveIndex = nullptr) const;
+    // Every stave numbered again from 0 in page order.
+    void NumberStaves();
     // The number of the stave whose centre lies nearest to Y (the first on a tie); 0 when none.
     int FindNearestCentre(int y) const;
     // The first unflagged stave whose bottom lies below Y; the last one visited when none.

@@ -89,6 +89,10 @@ public:
     void SetSystemsFromStaves(const StaveList& staves);
     // The gaps between the page's staves become the spacing of their measures.
     void SetVerticalSpacing();
+    // The page's staves numbered again in page order (after ossia staves went in).
+    void NumberStaves() {
+        if (layout_) layout_->NumberStaves();
+    }
     void EndPage();
 
     int GetPageState() const { return pageState_; }

@@ -116,6 +116,12 @@ public:
     StaveList* Staves() const { return staves_; }
     std::uint8_t* BarlineLists() const { return barlines_; }
     std::uint8_t* GapStrokeLists() const { return gapStrokes_; }
+    // RECORD into the stave list: at INDEX when INSERT is set (the staves from there on move down
+    // with their barline and gap-stroke lists), otherwise after the last; the new stave gets empty
+    // lists. Its index, or -1 when the list is full.
+    int InsertStave(const StaveRecord& record, bool insert, int index);
+    // Stave INDEX out of the list, the later ones moving up with their lists; false outside.
+    bool RemoveStave(int index);
     // Frees every buffer of the page (run lists included).
     void FreePageBuffers();
     // The bits of the page being recognised (first stored row), null between pages.
@@ -544,6 +550,8 @@ private:
     SignStageBuffers signBuffers_;
     std::vector<BarArea> barAreas_;
     std::vector<int> ossiaStaves_;
+    // The page score's builder while the symbol stages run (the fret scan asks its cursor).
+    CScoreBuilder* stageBuilder_ = nullptr;
     // The stave whose strokes the first chord buffer gathers.
     int noteColumnStave_ = -1;
     std::int16_t resolution_ = 0;

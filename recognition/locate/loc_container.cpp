@@ -138,11 +138,7 @@ int CLocContainer::AnalyzeCandidate(int stave) {
     return stemCandidates_.Search(recognizer_->SymbolContext(), recognizer_->SymbolWindow());
 }
 
-void CLocContainer::AnalyzeColumn(int /*stave*/, int /*candidate*/) {}
-
 int CLocContainer::ProcessStaveCandidate(int /*stave*/, int /*candidate*/) { return 0; }
-
-void CLocContainer::OssiaProfile(int /*stave*/, int /*candidate*/) {}
 
 void CLocContainer::AddGuitarFrame(int stave, const RECT& rect) {
     const RECT grown{rect.left, rect.top, rect.right + 3, rect.bottom + 3};

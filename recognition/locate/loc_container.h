@@ -73,12 +73,19 @@ public:
     void SetStaveParams(int stave, const StaveRecord* record, int firstHeadWidth, int secondHeadWidth);
     // The stem candidates of one bar of STAVE; the finder's result.
     int AnalyzeCandidate(int stave);
-    // Multi-measure rests in candidate CANDIDATE of STAVE.
+    // Multi-measure rests in the bar of STAVE the symbol window was prepared for (CANDIDATE).
     void AnalyzeColumn(int stave, int candidate);
+    // The same in RECT, whose rows become those from staff line 2 to line 4: each bar between two
+    // end strokes of one height goes to the multi-measure-rest manager with the value 2.
+    void AnalyzeColumn(int stave, Rect16* rect);
     // Jump signs above STAVE in candidate CANDIDATE; 0.
     int ProcessStaveCandidate(int stave, int candidate);
-    // Whether candidate CANDIDATE above STAVE makes it an ossia.
-    void OssiaProfile(int stave, int candidate);
+    // A small five-line stave in RECT, the band above STAVE: when one is found, RECT becomes its
+    // rectangle, *RIGHT its right edge, and its record goes into the stave list (at INDEX when
+    // INSERT is set, else after the last) marked as an ossia; its index, or -1.
+    int OssiaProfile(int stave, Rect16* rect, int* right, bool insert, int index);
+    // The ossia stave AT out of the stave list again, with what its insertion changed.
+    void RemoveOssia(int at);
     // Files a fret-diagram frame (grown by 3 to the right and below) unless one within 5 pixels
     // on every side is there.
     void AddGuitarFrame(int stave, const RECT& rect);

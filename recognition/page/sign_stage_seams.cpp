@@ -13,5 +13,3 @@ int CPageRecognizer::RecognizeStaveTimeSignature(Rect16* /*box*/, int /*stave*/)
 int CPageRecognizer::ProbeTimeSignature(const Rect16& /*box*/, int /*stave*/) { return 0; }
 
 int CPageRecognizer::RecognizeKeyChange(int /*stave*/) { return 0; }
-
-int CPageRecognizer::ScanFretDiagrams(int /*stave*/) { return 1; }

@@ -146,8 +146,10 @@ int CPageRecognizer::RecognizeSigns(CScoreBuilder& builder, RecogPageJob& job, C
             self->container_->ClearAll();
             self->FreeSignBuffers();
             self->barAreas_.clear();
+            self->stageBuilder_ = nullptr;
         }
     } cleanUp{this};
+    stageBuilder_ = &builder;
     auto step = [line] {
         if (line) line->Step();
     };
@@ -318,20 +320,43 @@ int CPageRecognizer::RecognizeSigns(CScoreBuilder& builder, RecogPageJob& job, C
 
 int CPageRecognizer::RecognizeOssias(CScoreBuilder& builder, RecogPageJob& /*job*/, CProgressJob* /*line*/) {
     if (!staves_) return 0;
-    const int staveCount = std::min(staves_->count, kMaxStaves);
     // The same buffers as the symbol stages: a stage shared with them writes them alike.
     if (!AllocateChordBuffers(kNinthChordBufferBytes, kTenthChordBufferBytes)) return 0;
     ossiaStaves_.clear();
+    // An ossia found above a stave goes into the stave list right above it, so that stave and
+    // the ones after it move down by one. Bars the ossia reaches over are not looked at again.
+    int inserted = 0;
     for (const SystemStaves& system : WalkSystems(builder))
-        for (int s = system.first; s < system.first + system.count && s < staveCount; ++s)
+        for (int k = 0; k < system.count; ++k) {
+            int s = system.first + k + inserted;
+            if (s >= std::min(staves_->count, kMaxStaves)) break;
+            int right = -1;
             for (int a = BarlinesOf(s)->records[0].right;
-                 a < BarlineList::kRecords && PrepareBarSymbols(a, s) != 0; ++a)
-                container_->OssiaProfile(s, a);
-    // A stave marked as an ossia becomes an ossia staff of its bar.
+                 a < BarlineList::kRecords && PrepareBarSymbols(a, s) != 0; ++a) {
+                Rect16 rect = symbolWindow_.above;
+                if (rect.left < right) continue;
+                if (container_->OssiaProfile(s, &rect, &right, true, s) >= 0) {
+                    ++inserted;
+                    ++s;
+                }
+            }
+        }
+    // Each ossia becomes an ossia staff over the stave below it; one the page score cannot take
+    // leaves the stave list again, so that the list and the score's staves stay in step.
     if (!ossiaStaves_.empty()) {
-        for (int s : ossiaStaves_)
-            if (s >= 0 && s < staveCount && builder.SeekMeasure(0, s))
-                builder.AddOssiaStaff(staves_->staves[s], 0);
+        const std::vector<int> ossias = ossiaStaves_;
+        int removed = 0;
+        for (int o : ossias) {
+            const int s = o - removed;
+            const CPageLayout* layout = builder.GetPageLayout();
+            const int before = layout ? layout->GetStaveCount() : 0;
+            if (builder.SeekMeasure(0, s)) builder.AddOssiaStaff(staves_->staves[s], 0);
+            if (!layout || layout->GetStaveCount() == before) {
+                container_->RemoveOssia(s);
+                ++removed;
+            }
+        }
+        builder.NumberStaves();
         builder.SetVerticalSpacing();
     }
     ossiaStaves_.clear();
