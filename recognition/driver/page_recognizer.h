@@ -168,6 +168,11 @@ public:
     virtual int RecognizeStaveTimeSignature(Rect16* box, int stave);
     // A time code for BOX itself on STAVE (nonzero for a time signature, 0 for an accidental).
     virtual int ProbeTimeSignature(const Rect16& box, int stave);
+    // 0 when BOX on STAVE looks like a barline rather than the digits of a time signature.
+    int PrecheckTimeDigits(const Rect16& box, int stave) const;
+    // Whether BOX, over a stave whose five lines are LINES, holds a cut-time (common-time) sign.
+    bool VerifyCutTime(const Rect16& box, const std::int32_t* lines) const;
+    bool VerifyCommonTime(const Rect16& box, const std::int32_t* lines) const;
     // The search bands of bar BAR of STAVE into the symbol window: 0 when that bar does not exist.
     virtual int PrepareBarSymbols(int bar, int stave);
     // The prepared bar's note column: the vertical strokes of its three bands into the chord

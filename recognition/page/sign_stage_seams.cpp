@@ -6,10 +6,4 @@ int CPageRecognizer::RecognizeKeySignature(int /*stave*/, int /*clef*/, KeySigna
     return 0;
 }
 
-int CPageRecognizer::RecognizeTimeSignature(int /*slot*/) { return 1; }
-
-int CPageRecognizer::RecognizeStaveTimeSignature(Rect16* /*box*/, int /*stave*/) { return 0; }
-
-int CPageRecognizer::ProbeTimeSignature(const Rect16& /*box*/, int /*stave*/) { return 0; }
-
 int CPageRecognizer::RecognizeKeyChange(int /*stave*/) { return 0; }

@@ -2,6 +2,7 @@
 // work buffers, twelve progress steps and a cancel check after most of them, then the emission of
 // everything located into the page score. Also the ossia pass that may run before it.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -203,6 +204,9 @@ int CPageRecognizer::RecognizeSigns(CScoreBuilder& builder, RecogPageJob& job, C
         const int kind = RecognizeClef(&rect, s);
         clefs[static_cast<std::size_t>(s)] = kind;
         if (kind != 0) container.Clefs().AddItem(s, rect, kind);
+        if (kind != 0)
+            MakeRect16(&buffers.slots[0].keyRecords[s].entries[0], rect.left, rect.top, rect.right,
+                       rect.bottom);
     });
     // 7. Key signatures.
     forEachStave([&](int s) {
@@ -215,12 +219,14 @@ int CPageRecognizer::RecognizeSigns(CScoreBuilder& builder, RecogPageJob& job, C
     step();
     if (cancelled()) return 0;
 
-    // 9. The opening barline of every stave of a system ends where the system's signs end.
+    // 9. The opening barline of every stave of a system ends where the system's signs end (an
+    //    end not recorded is kept negative in the slot; its position is its size).
     for (const SystemStaves& system : systems) {
         int end = 0;
         bool any = false;
         for (int s = system.first; s < system.first + system.count && s < staveCount; ++s) {
-            end = any ? std::max(end, buffers.slots[0].SignsEnd(s)) : buffers.slots[0].SignsEnd(s);
+            const int signsEnd = std::abs(buffers.slots[0].SignsEnd(s));
+            end = any ? std::max(end, signsEnd) : signsEnd;
             any = true;
         }
         if (!any) continue;
