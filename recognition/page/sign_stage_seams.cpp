@@ -2,16 +2,10 @@
 // none finds anything.
 #include "recognition/driver/page_recognizer.h"
 
-int CPageRecognizer::RecognizeKeySignature(int /*stave*/, int /*clef*/, KeySignatureParts* /*parts*/) {
-    return 0;
-}
-
 int CPageRecognizer::RecognizeTimeSignature(int /*slot*/) { return 1; }
 
 int CPageRecognizer::RecognizeStaveTimeSignature(Rect16* /*box*/, int /*stave*/) { return 0; }
 
 int CPageRecognizer::ProbeTimeSignature(const Rect16& /*box*/, int /*stave*/) { return 0; }
-
-int CPageRecognizer::RecognizeKeyChange(int /*stave*/) { return 0; }
 
 int CPageRecognizer::ScanFretDiagrams(int /*stave*/) { return 1; }
