@@ -682,6 +682,14 @@ int CPageRecognizer::RecognizeClefChange(int stave) {
         if (item && item->key == stave && item->value < kClefChangeBit)
             opening = std::max<int>(opening, item->rect.right);
     }
+    // nor is anything among the signs after it: the key's accidentals, the time signature
+    if (signBuffers_.slots && stave < SignatureSlot::kStaves) {
+        const SignatureSlot& slot = signBuffers_.slots[0];
+        const int accidentals = slot.keys[stave] & 0xFF;
+        if (slot.keys[stave] > 0 && accidentals <= 7)
+            opening = std::max<int>(opening, slot.keyRecords[stave].entries[accidentals].right);
+        opening = std::max(opening, slot.SignsEnd(stave));
+    }
     // The bars: from each barline to the next, and from the opening clef to the first barline
     // when the list holds no barline at the stave's start.
     std::vector<std::pair<int, int>> bars;

@@ -186,6 +186,36 @@ TEST(KeySignatures, KeyChangesNeedTheirNaturalsAndNaturalsAloneCancelTheKey) {
     r.Container().ClearAll();
 }
 
+TEST(KeySignatures, NoClefChangeIsSoughtAmongTheKeysAccidentals) {
+    // bass with one sharp, alto with two flats, tenor with four sharps, treble with four flats
+    Fixture fixture("clefs-keys.tif", 0);
+    ASSERT_TRUE(fixture.ok());
+    ASSERT_EQ(fixture.page->count(), 4);
+    CPageRecognizer& r = fixture.recognizer();
+    std::vector<int> keys;
+    for (int s = 0; s < 4; ++s) {
+        KeySignatureParts parts;
+        keys.push_back(fixture.OpeningKey(s, &parts));
+        RECT box;
+        const int kind = r.RecognizeClef(&box, s);
+        r.Container().Clefs().AddItem(s, box, kind);
+        r.RecognizeClefChange(s);
+    }
+    EXPECT_EQ(keys, (std::vector<int>{0x101, 0x202, 0x104, 0x204}));
+    // each stave's opening clef, and at the end of the first three the next line's clef (alto,
+    // tenor, treble); nothing among the sharps of the tenor stave
+    std::vector<int> values;
+    const CLocMgrClef& clefs = r.Container().Clefs();
+    for (int i = 0; i < clefs.GetCount(); ++i) {
+        const auto* item = dynamic_cast<const TLocMgrValueData*>(clefs.GetItem(i));
+        ASSERT_TRUE(item);
+        values.push_back(item->value);
+        if (item->value >= 128) EXPECT_GT(item->rect.left, 2000) << item->key;
+    }
+    EXPECT_EQ(values, (std::vector<int>{2, 132, 4, 133, 5, 129, 1}));
+    r.Container().ClearAll();
+}
+
 }  // namespace key_signatures_test
 
 namespace key_signatures_test {
