@@ -440,6 +440,13 @@ double CPageRecognizer::ScoreGClef(const Rect16& c, int /*stave*/, int mode) con
         t[0].supportHigh = 0.05;
         t[0].plateauLow = -0.4;
         t[0].plateauHigh = -0.2;
+    } else {
+        // Inside a stave, two heads a second apart on a shared up and down stem come close: a
+        // change needs the clef's wide upper loop, a long lower loop and a wide hole in it.
+        t[4].supportLow = 0.15;
+        t[4].plateauLow = 0.2;
+        t[6].plateauLow = 0.16;
+        t[7].plateauLow = 0.35;
     }
     SetOffset(t[0], shape.top - c.top, h);
     SetRatio(t[1], sh, h);

@@ -71,19 +71,21 @@ struct Fixture {
     std::vector<std::vector<std::int16_t>> chords;
 };
 
-// The page's top left WIDTH x HEIGHT with BOXES framed (red), into the test output folder.
-void SavePicture(const Fixture& fixture, const std::vector<Rect16>& boxes, const std::string& name, int width,
-                 int height) {
+// The page's WIDTH x HEIGHT from (X0, Y0) with BOXES framed (red), into the test output folder.
+void SavePicture(const Fixture& fixture, const std::vector<Rect16>& boxes, const std::string& name, int x0,
+                 int y0, int width, int height) {
     const ly::RasterImage* ink = fixture.ink;
-    const int w = std::min(width, ly::GetImageWidth(ink)), h = std::min(height, ly::GetImageHeight(ink));
+    const int w = std::min(width, ly::GetImageWidth(ink) - x0),
+              h = std::min(height, ly::GetImageHeight(ink) - y0);
     std::vector<std::uint32_t> pixels(static_cast<std::size_t>(w) * h);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
-            const std::uint32_t grey = lytest::InkAt(ink, x, y) ? 60 : 255;
+            const std::uint32_t grey = lytest::InkAt(ink, x0 + x, y0 + y) ? 60 : 255;
             pixels[static_cast<std::size_t>(y) * w + x] = 0xFF000000u | grey << 16 | grey << 8 | grey;
         }
     for (const Rect16& b : boxes) {
         auto plot = [&](int x, int y) {
+            x -= x0, y -= y0;
             if (x >= 0 && x < w && y >= 0 && y < h) pixels[static_cast<std::size_t>(y) * w + x] = 0xFFE00000u;
         };
         for (int x = b.left - 1; x <= b.right; ++x) plot(x, b.top - 1), plot(x, b.bottom);
@@ -123,7 +125,11 @@ TEST(KeySignatures, TheFifteenMajorKeysGiveTheirCountAndKind) {
             }
             SavePicture(fixture, boxes,
                         "keys-" + fs::path(file).stem().string() + "-" + std::to_string(pageIndex) + ".png",
-                        700, 3508);
+                        0, 0, 700, 3508);
+            SavePicture(
+                fixture, boxes,
+                "keys-" + fs::path(file).stem().string() + "-" + std::to_string(pageIndex) + "-top.png", 100,
+                60, 320, 260);
         }
         EXPECT_EQ(codes, expected) << file;
     }
@@ -182,7 +188,8 @@ TEST(KeySignatures, KeyChangesNeedTheirNaturalsAndNaturalsAloneCancelTheKey) {
         boxes.push_back(
             Rect16{std::int16_t(t.left), std::int16_t(t.top), std::int16_t(t.right), std::int16_t(t.bottom)});
     }
-    SavePicture(fixture, boxes, "key-changes.png", 2480, 560);
+    SavePicture(fixture, boxes, "key-changes.png", 0, 0, 2480, 560);
+    SavePicture(fixture, boxes, "key-changes-e-flat.png", 1700, 60, 260, 220);
     r.Container().ClearAll();
 }
 
