@@ -135,6 +135,18 @@ TEST(KeySignatures, TheFifteenMajorKeysGiveTheirCountAndKind) {
     }
 }
 
+TEST(KeySignatures, TimeDigitsRightAfterAClefAreNoKeyAccidentals) {
+    // a treble stave in C opening with 2/4 digits
+    Fixture fixture("times.tif", 0);
+    ASSERT_TRUE(fixture.ok());
+    ASSERT_GE(fixture.page->count(), 1);
+    for (int s = 0; s < fixture.page->count(); ++s) {
+        KeySignatureParts parts;
+        EXPECT_EQ(fixture.OpeningKey(s, &parts), 0) << s;
+        EXPECT_EQ(fixture.slots[0].keys[s], 0) << s;
+    }
+}
+
 TEST(KeySignatures, KeyChangesNeedTheirNaturalsAndNaturalsAloneCancelTheKey) {
     Fixture fixture("key-changes.tif", 0);
     ASSERT_TRUE(fixture.ok());
