@@ -188,6 +188,30 @@ public:
                                  const std::int16_t* explained, std::int16_t* boxes) const;
     virtual int RecognizeClefChange(int stave);
     virtual int RecognizeKeyChange(int stave);
+
+    // Key signatures. A key code: 0 none, else the count (1-7) with 0x100 for sharps or 0x200
+    // for flats. LIST holds eight boxes: on entry LIST[0] the clef box (START 1, a stave's
+    // opening) or the box whose right edge is the measure start (START 0); on return the
+    // accidentals found, left to right, then the window after the last one.
+    int ReadKeySignature(int start, int clefKind, Rect16* list, int stave);
+    // The accidentals of KIND (kKeySharps or kKeyFlats) at the staff positions of TABLE (ended by
+    // 0) from LIST[0]'s right edge on: how many were matched in a row, their boxes into LIST.
+    int MatchKeyAccidentals(Rect16* list, const std::uint8_t* table, int kind, int start, int clefKind,
+                            int stave);
+    // The accidental of KIND at staff position POSITION in the window ENTRY (left to right edge):
+    // its confidence (0 when none), ENTRY then its box.
+    int FindKeyAccidental(int kind, Rect16* entry, int position, int stave);
+    int FindKeySharp(Rect16* entry, int position, int stave);
+    int FindKeyFlat(Rect16* entry, int position, int stave);
+    // The naturals cancelling the key KEY from the right edge of ENTRY on, STROKES the stave's
+    // stroke boxes (the note-column trace's list): how many accidentals they cancel (0 when
+    // none), ENTRY then their box.
+    int FindCancelNaturals(int clefKind, int key, Rect16* entry, const std::int16_t* strokes, int stave);
+    // The key change at the measure start of signature slot SLOT on STAVE: 1 when a change or a
+    // time signature was found there.
+    int RecognizeKeyChangeAt(int stave, int slot, int x);
+    static constexpr int kKeySharps = 16;
+    static constexpr int kKeyFlats = 1;
     // The search bands over the whole of STAVE, and the fret diagrams above it.
     virtual int PrepareStaveSymbols(int stave);
     virtual int ScanFretDiagrams(int stave);

@@ -9,6 +9,8 @@ class CLocContainer;
 class CLocMgrTrash : public CLocMgr {
 public:
     void Sort() override {}
+    // BOX on STAVE is marked as recognised and never emitted.
+    void AddBox(int stave, const RECT& box) { AddSymbolItem(stave, box); }
 };
 
 // Fret-diagram frames (key -1), grown by 3 pixels to the right and below when added.

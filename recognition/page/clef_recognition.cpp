@@ -440,6 +440,13 @@ double CPageRecognizer::ScoreGClef(const Rect16& c, int /*stave*/, int mode) con
         t[0].supportHigh = 0.05;
         t[0].plateauLow = -0.4;
         t[0].plateauHigh = -0.2;
+    } else {
+        // Inside a stave, two heads a second apart on a shared up and down stem come close: a
+        // change needs the clef's wide upper loop, a long lower loop and a wide hole in it.
+        t[4].supportLow = 0.15;
+        t[4].plateauLow = 0.2;
+        t[6].plateauLow = 0.16;
+        t[7].plateauLow = 0.35;
     }
     SetOffset(t[0], shape.top - c.top, h);
     SetRatio(t[1], sh, h);
@@ -681,6 +688,14 @@ int CPageRecognizer::RecognizeClefChange(int stave) {
         const auto* item = dynamic_cast<const TLocMgrValueData*>(clefs.GetItem(i));
         if (item && item->key == stave && item->value < kClefChangeBit)
             opening = std::max<int>(opening, item->rect.right);
+    }
+    // nor is anything among the signs after it: the key's accidentals, the time signature
+    if (signBuffers_.slots && stave < SignatureSlot::kStaves) {
+        const SignatureSlot& slot = signBuffers_.slots[0];
+        const int accidentals = slot.keys[stave] & 0xFF;
+        if (slot.keys[stave] > 0 && accidentals <= 7)
+            opening = std::max<int>(opening, slot.keyRecords[stave].entries[accidentals].right);
+        opening = std::max(opening, slot.SignsEnd(stave));
     }
     // The bars: from each barline to the next, and from the opening clef to the first barline
     // when the list holds no barline at the stave's start.

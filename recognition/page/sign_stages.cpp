@@ -204,9 +204,12 @@ int CPageRecognizer::RecognizeSigns(CScoreBuilder& builder, RecogPageJob& job, C
         const int kind = RecognizeClef(&rect, s);
         clefs[static_cast<std::size_t>(s)] = kind;
         if (kind != 0) container.Clefs().AddItem(s, rect, kind);
-        if (kind != 0)
+        // the slot of the system starts keeps each stave's clef and its box for the key stage
+        if (s < SignatureSlot::kStaves) {
+            buffers.slots[0].clefs[s] = static_cast<std::int16_t>(kind);
             MakeRect16(&buffers.slots[0].keyRecords[s].entries[0], rect.left, rect.top, rect.right,
                        rect.bottom);
+        }
     });
     // 7. Key signatures.
     forEachStave([&](int s) {

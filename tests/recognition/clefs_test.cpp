@@ -118,6 +118,8 @@ TEST(Clefs, AClefChangeInsideAStaveIsFiledWithItsMidBarBitAndNotesAreNoClefs) {
         // scales in quarters, beamed eighths and sixteenths, and a grand staff
         {"scale-treble.tif", {{1}}},
         {"piano.tif", {{1}, {2}}},
+        // heads a second apart on a shared up and down stem
+        {"two-voices.tif", {{1}}},
     };
     for (const Case& c : cases) {
         Fixture fixture(c.file);
