@@ -264,7 +264,17 @@ int CPageRecognizer::ProbeTimeSignature(const Rect16& box, int stave) {
     // the glyph tests on the box itself, without the search for where a glyph starts
     const TimeGlyphs glyphs(*this, stave);
     Rect16 found;
-    return glyphs.Glyph(box.left, std::max<int>(box.right, box.left + glyphs.Height() / 2), &found);
+    const int code = glyphs.Glyph(box.left, box.right, &found);
+    if (code != 2 && code != 4) return code;
+    // a sign must hold up as the system's check would have it: a sharp's two strokes are no cut C
+    const int unit = Unit();
+    std::int32_t L[5];
+    int x = found.left - 2 * unit;
+    GetStaffLinesAt(&x, L, staves_->staves[stave]);
+    Rect16 widened;
+    MakeRect16(&widened, found.left - 2 * unit, L[0] - 2 * unit, found.right + 2 * unit, L[4] + 2 * unit + 1);
+    const bool confirmed = code == 2 ? VerifyCutTime(widened, L) : VerifyCommonTime(widened, L);
+    return confirmed ? code : 0;
 }
 
 int CPageRecognizer::PrecheckTimeDigits(const Rect16& box, int stave) const {
