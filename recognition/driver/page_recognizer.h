@@ -120,6 +120,8 @@ public:
     void FreePageBuffers();
     // The bits of the page being recognised (first stored row), null between pages.
     std::uint8_t* PageBits() const { return pageBits_; }
+    // For a page whose staves were found without RecognizePage.
+    void SetPageBits(std::uint8_t* bits) { pageBits_ = bits; }
 
     // Everything located on the page.
     CLocContainer& Container() const { return *container_; }

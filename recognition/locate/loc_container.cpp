@@ -140,8 +140,6 @@ int CLocContainer::AnalyzeCandidate(int stave) {
 
 void CLocContainer::AnalyzeColumn(int /*stave*/, int /*candidate*/) {}
 
-int CLocContainer::ProcessStaveCandidate(int /*stave*/, int /*candidate*/) { return 0; }
-
 void CLocContainer::OssiaProfile(int /*stave*/, int /*candidate*/) {}
 
 void CLocContainer::AddGuitarFrame(int stave, const RECT& rect) {
