@@ -6,6 +6,7 @@
 #include "recognition/driver/page_cutout.h"
 #include "recognition/driver/page_recognizer.h"
 #include "recognition/locate/loc_container.h"
+#include "recognition/symbols/glyph_classifier.h"
 #include "recognition/symbols/loc_exc.h"
 
 namespace {
@@ -34,7 +35,10 @@ std::vector<std::pair<int, int>> RunsAbove(const std::int16_t* values, int count
 
 }  // namespace
 
-char CLocContainer::DefaultJumpSignClassifier(const CImage& /*picture*/) { return '0'; }
+char CLocContainer::DefaultJumpSignClassifier(const CImage& picture) {
+    CJumpSignClassifier classifier;
+    return classifier.Classify(picture);
+}
 
 bool CLocContainer::HasCodaStroke(const Rect16& box) const {
     const int middleX = (box.left + box.right) / 2, middleY = (box.top + box.bottom) / 2;
