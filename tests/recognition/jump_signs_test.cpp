@@ -2,14 +2,18 @@
 // the classifier is shown, the coda's stroke, and how a box meets the signs filed before it.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "images/image_files.h"
 #include "recognition/driver/image.h"
 #include "recognition/driver/page_recognizer.h"
 #include "recognition/locate/loc_container.h"
+#include "tests/images/image_test_util.h"
 #include "tests/recognition/staff_page.h"
 #include "tests/recognition/synthetic_page.h"
 
@@ -186,6 +190,81 @@ TEST(JumpSigns, EachWindowStartsWhereTheLastLookEnded) {
     lastX = 700;
     ring.container().ProcessStaveCandidate(0, a, &lastX);
     EXPECT_EQ(g_shown.calls, 1);  // the right side of the ring only
+}
+
+// ---------------------------------------------------------------- engraved signs
+
+// The LilyPond fixture: on each system a segno sign and, further right, a coda sign, each centred
+// over the barline its bar starts at.
+struct EngravedJumps {
+    EngravedJumps() {
+        namespace fs = std::filesystem;
+        const fs::path tif =
+            fs::path(LYRANO_SOURCE_DIR) / "tests" / "recognition" / "data" / "lily" / "jumps.tif";
+        int code = 0;
+        pages.reset(ly::OpenImageFileBilevel(tif.string(), false, &code));
+        if (!pages) return;
+        page = std::make_unique<StaffPage>(ly::GetImageAt(pages.get(), 0));
+        CPageRecognizer& r = page->recognizer();
+        r.GetBarlines();
+        r.SetPageBits(ly::GetImageBits(page->page()));
+        r.Container().SetJumpSignClassifier(&StandIn);
+    }
+    ~EngravedJumps() {
+        if (page) page->recognizer().SetPageBits(nullptr);
+    }
+
+    // Every stave's bars through the search; per stave, the signs filed left to right, each with
+    // "|" when it stands over a barline inside the stave (within a spacing), "?" when not.
+    std::string Search(char answer) {
+        CPageRecognizer& r = page->recognizer();
+        CLocContainer& c = r.Container();
+        c.Jumps().Clear();
+        g_answer = answer;
+        for (int s = 0; s < page->count(); ++s) {
+            r.BarlinesOf(s)->BottomEnds() = 1;
+            int lastX = 0;
+            for (int a = 1; a < BarlineList::kRecords && r.PrepareBarSymbols(a, s); ++a)
+                c.ProcessStaveCandidate(s, a, &lastX);
+        }
+        c.Jumps().Sort();
+        std::string out;
+        for (int s = 0; s < page->count(); ++s) {
+            const StaveRecord& stave = page->stave(s);
+            std::vector<int> inside;
+            const BarlineList& list = *r.BarlinesOf(s);
+            for (int i = 1; i < list.Count(); ++i) {
+                const int x = (list[i].left + list[i].right) / 2;
+                if (x > stave.startX + 2 * stave.spacing && x < stave.endX - stave.spacing)
+                    inside.push_back(x);
+            }
+            out += std::to_string(s) + ":";
+            for (int i = c.Jumps().GetCount() - 1; i >= 0; --i) {
+                const auto* item = dynamic_cast<const TLocMgrCharData*>(c.Jumps().GetItem(i));
+                if (item->key != s) continue;
+                const int x = (item->rect.left + item->rect.right) / 2;
+                bool over = false;
+                for (int barline : inside) over = over || std::abs(barline - x) <= stave.spacing;
+                out += std::string(" ") + item->character + (over ? "|" : "?");
+            }
+            out += ";";
+        }
+        return out;
+    }
+
+    imgtest::ListPtr pages;
+    std::unique_ptr<StaffPage> page;
+};
+
+TEST(JumpSigns, EngravedSegnoAndCodaSignsAreTheBoxesFoundAndOnlyTheCodasHaveTheStroke) {
+    EngravedJumps engraved;
+    ASSERT_TRUE(engraved.page);
+    ASSERT_EQ(engraved.page->count(), 2) << engraved.page->Describe();
+    // Every sign is a box shown to the classifier; a segno's stroke is slanted, so taken for a coda
+    // it is not filed.
+    EXPECT_EQ(engraved.Search('S'), "0: S| S|;1: S| S|;");
+    EXPECT_EQ(engraved.Search('C'), "0: C|;1: C|;");
+    EXPECT_EQ(engraved.Search('0'), "0:;1:;");
 }
 
 }  // namespace jump_signs_test
