@@ -2,6 +2,7 @@
 // the classifier is shown, the coda's stroke, and how a box meets the signs filed before it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -13,9 +14,11 @@
 #include "recognition/driver/image.h"
 #include "recognition/driver/page_recognizer.h"
 #include "recognition/locate/loc_container.h"
+#include "recognition/symbols/glyph_classifier_tables.h"
 #include "tests/images/image_test_util.h"
 #include "tests/recognition/staff_page.h"
 #include "tests/recognition/synthetic_page.h"
+#include "tests/support/shell_words.h"
 
 namespace jump_signs_test {
 
@@ -265,6 +268,35 @@ TEST(JumpSigns, EngravedSegnoAndCodaSignsAreTheBoxesFoundAndOnlyTheCodasHaveTheS
     EXPECT_EQ(engraved.Search('S'), "0: S| S|;1: S| S|;");
     EXPECT_EQ(engraved.Search('C'), "0: C|;1: C|;");
     EXPECT_EQ(engraved.Search('0'), "0:;1:;");
+}
+
+// File > Recognize and Save As on the fixture, a process of its own, with the program's own
+// trained classifier.
+TEST(JumpSigns, EngravedSegnoAndCodaSignsReachTheSavedMusicXml) {
+    namespace fs = std::filesystem;
+    const GlyphClassifierTable& table = DefaultGlyphClassifierTables().jump;
+    if (std::all_of(table.weights.begin(), table.weights.end(), [](double w) { return w == 0.0; }))
+        GTEST_SKIP() << "the jump-sign classifier has no trained table";
+    std::error_code ec;
+    const fs::path program = fs::read_symlink("/proc/self/exe", ec).parent_path() / "lyrano_recognize";
+    if (!fs::exists(program)) GTEST_SKIP() << "lyrano_recognize is not built beside the tests";
+    const fs::path work = fs::path(testing::TempDir()) / "jumps-xml";
+    fs::remove_all(work, ec);
+    fs::create_directories(work);
+    const fs::path tif =
+        fs::path(LYRANO_SOURCE_DIR) / "tests" / "recognition" / "data" / "lily" / "jumps.tif";
+    lytest::RunShell(
+        lytest::ShellQuoted(program.string()) + " " + lytest::ShellQuoted((work / "out.mid").string()) + " " +
+        lytest::ShellQuoted(tif.string()) + " > " + lytest::ShellQuoted((work / "log").string()) + " 2>&1");
+    const std::string xml = lytest::ReadTextFile(work / "out.xml");
+    ASSERT_FALSE(xml.empty()) << lytest::ReadTextFile(work / "log");
+    auto count = [&](const std::string& what) {
+        int n = 0;
+        for (std::size_t at = xml.find(what); at != std::string::npos; at = xml.find(what, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("<segno/>"), 2);
+    EXPECT_EQ(count("<coda/>"), 2);
 }
 
 }  // namespace jump_signs_test
