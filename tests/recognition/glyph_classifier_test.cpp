@@ -2,14 +2,19 @@
 // of the two instances, and the layout check of their table file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "images/image_files.h"
 #include "recognition/symbols/glyph_classifier.h"
 #include "recognition/symbols/glyph_classifier_tables.h"
+#include "tests/images/image_test_util.h"
+#include "tests/recognition/staff_page.h"
 
 namespace glyph_classifier_test {
 
@@ -197,6 +202,64 @@ TEST(GlyphClassifierTables, TheProgramsOwnTablesPassTheCheck) {
     EXPECT_TRUE(t.loaded);
     EXPECT_EQ(t.grace.bias, kGraceNoteBias);
     EXPECT_EQ(t.jump.bias, kJumpSignBias);
+}
+
+// The shapes above the first stave of an engraved page (a staff size the tables were not trained
+// on), cut out by their boxes as the jump-sign search cuts them, answer "S" for the segno, "C" for
+// the coda, and "0" for the rehearsal letter, the words and the fermata.
+TEST(GlyphClassifier, TellsTheEngravedSegnoAndCodaFromOtherSigns) {
+    int code = 0;
+    imgtest::ListPtr pages(ly::OpenImageFileBilevel(
+        (std::filesystem::path(LYRANO_SOURCE_DIR) / "tests/recognition/data/lily/jump-signs.tif").string(),
+        false, &code));
+    ASSERT_TRUE(pages);
+    const ly::RasterImage* ink = ly::GetImageAt(pages.get(), 0);
+    lytest::StaffPage staff(ink);
+    ASSERT_TRUE(staff.result());
+    ASSERT_GE(staff.count(), 1);
+    const StaveRecord& stave = staff.stave(0);
+    const int s = stave.spacing, limit = stave.columns[0].y[0] - s / 2;
+    const int width = ly::GetImageWidth(ink);
+    auto at = [&](int x, int y) {
+        if (x < 0 || y < 0 || x >= width || y >= limit) return 0;
+        const std::uint8_t* row = ink->top - static_cast<std::ptrdiff_t>(y) * ink->stride;
+        return (row[x >> 3] >> (7 - (x & 7))) & 1;
+    };
+    // the eight-connected shapes above the stave, at least 1.5 spaces high and a space wide
+    std::vector<std::pair<int, char>> answers;
+    std::vector<char> seen(static_cast<size_t>(width) * limit, 0);
+    for (int y0 = 0; y0 < limit; ++y0)
+        for (int x0 = 0; x0 < width; ++x0) {
+            if (!at(x0, y0) || seen[y0 * width + x0]) continue;
+            RECT box{x0, y0, x0, y0};
+            std::vector<std::pair<int, int>> stack{{x0, y0}};
+            seen[y0 * width + x0] = 1;
+            while (!stack.empty()) {
+                auto [x, y] = stack.back();
+                stack.pop_back();
+                box.left = std::min<LONG>(box.left, x), box.right = std::max<LONG>(box.right, x);
+                box.top = std::min<LONG>(box.top, y), box.bottom = std::max<LONG>(box.bottom, y);
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx)
+                        if (at(x + dx, y + dy) && !seen[(y + dy) * width + x + dx]) {
+                            seen[(y + dy) * width + x + dx] = 1;
+                            stack.push_back({x + dx, y + dy});
+                        }
+            }
+            const int w = box.right - box.left + 1, h = box.bottom - box.top + 1;
+            if (h < 3 * s / 2 || w < s) continue;
+            CImage crop(w, h);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) crop.SetPixel(x, y, at(box.left + x, box.top + y));
+            CJumpSignClassifier jump;
+            answers.push_back({box.left, jump.Classify(crop)});
+        }
+    std::sort(answers.begin(), answers.end());
+    std::string read;
+    for (auto [x, answer] : answers) read += answer;
+    // the segno, the frame and the letter of the rehearsal mark, the coda, and the F of "Fine" (its
+    // lower-case letters and the fermata are less than 1.5 spaces high)
+    EXPECT_EQ(read, "S00C0");
 }
 
 }  // namespace glyph_classifier_test
