@@ -89,13 +89,13 @@ int CLocContainer::ProcessStaveCandidate(int stave, int /*candidate*/, int* last
     const int right = candidate.left + 4 * s;
     const int bottom = std::max(candidate.bottom - s / 2, 0);
     *lastX = right;
+    const int width = std::min<int>(right, rle_->Page().width) - std::max(left, 0);
+    const int height = std::min<int>(bottom, rle_->Page().height) - std::max<int>(candidate.top, 0);
+    if (width <= 0 || height <= 0) return 0;
     Rect16 window;
-    if (!ClipRect16ToPage(
-            &window, Rect16{std::int16_t(left), candidate.top, std::int16_t(right), std::int16_t(bottom)},
-            rle_->Page().width, rle_->Page().height))
-        return 0;
+    MakeRect16(&window, std::max(left, 0), std::max<int>(candidate.top, 0), std::max(left, 0) + width,
+               std::max<int>(candidate.top, 0) + height);
     // 2. Columns with more ink than a spacing.
-    const int width = window.right - window.left, height = window.bottom - window.top;
     std::vector<std::int16_t> columns(static_cast<std::size_t>(width)),
         rows(static_cast<std::size_t>(height));
     int minimum = 0, maximum = 0, mean = 0;
