@@ -138,8 +138,6 @@ int CLocContainer::AnalyzeCandidate(int stave) {
     return stemCandidates_.Search(recognizer_->SymbolContext(), recognizer_->SymbolWindow());
 }
 
-int CLocContainer::ProcessStaveCandidate(int /*stave*/, int /*candidate*/) { return 0; }
-
 void CLocContainer::AddGuitarFrame(int stave, const RECT& rect) {
     const RECT grown{rect.left, rect.top, rect.right + 3, rect.bottom + 3};
     auto near = [](LONG a, LONG b) { return a - b < 5 && b - a < 5; };

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/geometry.h"
+#include "recognition/driver/rect16.h"
 #include "recognition/locate/arpeggio_collector.h"
 #include "recognition/locate/loc_managers.h"
 #include "recognition/locate/loc_mgr_beam.h"
@@ -20,6 +21,7 @@
 #include "recognition/stems/stem_table.h"
 #include "recognition/symbols/recognized_mask.h"
 
+class CImage;
 class CLocStem;
 class CPageRecognizer;
 class CRleImage;
@@ -78,14 +80,21 @@ public:
     // The same in RECT, whose rows become those from staff line 2 to line 4: each bar between two
     // end strokes of one height goes to the multi-measure-rest manager with the value 2.
     void AnalyzeColumn(int stave, Rect16* rect);
-    // Jump signs above STAVE in candidate CANDIDATE; 0.
-    int ProcessStaveCandidate(int stave, int candidate);
     // A small five-line stave in RECT, the band above STAVE: when one is found, RECT becomes its
     // rectangle, *RIGHT its right edge, and its record goes into the stave list (at INDEX when
     // INSERT is set, else after the last) marked as an ossia; its index, or -1.
     int OssiaProfile(int stave, Rect16* rect, int* right, bool insert, int index);
     // The ossia stave AT out of the stave list again, with what its insertion changed.
     void RemoveOssia(int at);
+    // Segno and coda signs above STAVE near the start of candidate CANDIDATE (the bar whose bands
+    // the page recogniser holds); LASTX, kept by the caller across a stave's candidates (0 at its
+    // start), is where the last look ended. 0.
+    int ProcessStaveCandidate(int stave, int candidate, int* lastX);
+    // What the jump signs are told apart by: 'S' segno, 'C' coda, '0' neither, from the picture
+    // of a box (ink set).
+    using JumpSignClassifier = char (*)(const CImage& picture);
+    void SetJumpSignClassifier(JumpSignClassifier classify) { jumpClassifier_ = classify; }
+    static char DefaultJumpSignClassifier(const CImage& picture);
     // Files a fret-diagram frame (grown by 3 to the right and below) unless one within 5 pixels
     // on every side is there.
     void AddGuitarFrame(int stave, const RECT& rect);
@@ -192,12 +201,24 @@ private:
     void SettleNeighbours(int count);
     void SettleCopies(int count);
     static void CheckStave(int stave);
+    // The steps of PostProcessSigns after the second sign recogniser, in their order.
+    void RemoveDotsUnderRests();
+    void SettleKeySignatureAccidentals();
+    void SettleArticulations();
+    void SettleMarksBetweenStaves();
+    // Whether RECT meets a rest whose type code (low four bits) lies in FIRST..LAST.
+    bool MeetsRestOfType(const RECT& rect, int first, int last) const;
+    // One box of the jump-sign search: tested, classified and filed.
+    void TestJumpBox(int stave, Rect16 box, int spacing, int* lastX);
+    // A vertical run through the box's middle row, near its middle, longer than 0.8 its width.
+    bool HasCodaStroke(const Rect16& box) const;
     // Runs PASS on each table from stave 0 up to the first stave without one.
     template <class Pass>
     void WalkStemTables(Pass pass);
 
     CPageRecognizer* recognizer_;
     CRleImage* rle_;
+    JumpSignClassifier jumpClassifier_ = &DefaultJumpSignClassifier;
     int stemTableCount_ = 0;
     std::unique_ptr<CLocStemTable> stemTables_[kMaxStaves];
     CStemCandidateFinder stemCandidates_;

@@ -1,5 +1,6 @@
 // The signs left on the page once the marks are erased: rests, whole notes and arpeggio lines
-// everywhere, the stave bands included.
+// everywhere, the stave bands included; then the conflicts between them and the stems' marks are
+// settled (sign_conflicts.cpp).
 #include <algorithm>
 
 #include "recognition/driver/page_recognizer.h"
@@ -22,4 +23,8 @@ void CLocContainer::PostProcessSigns() {
     rests_.Sort();
     keySignatures_.Sort();
     clefs_.Sort();
+    RemoveDotsUnderRests();
+    SettleKeySignatureAccidentals();
+    SettleArticulations();
+    SettleMarksBetweenStaves();
 }

@@ -153,14 +153,8 @@ int CPageRecognizer::MatchKeyAccidentals(Rect16* list, const std::uint8_t* table
         *entry = window;
         return FindKeyAccidental(kind, entry, position <= 130 ? position + 7 : position - 7, stave) > 0;
     };
+    // A box that reads as a time signature rejects the whole key.
     auto timeSignature = [&](const Rect16& box) { return start && ProbeTimeSignature(box, stave) != 0; };
-    auto timeSignature = [&](const Rect16& box) {
-        const int c = start ? ProbeTimeSignature(box, stave) : 0;
-        if (c)
-            fprintf(stderr, "PROBE %d %d-%d %d-%d -> %d\n", stave, box.left, box.right, box.top, box.bottom,
-                    c);
-        return c != 0;
-    };
 
     Rect16 entry = Box(startX, list[0].top, windowEnd, list[0].bottom);
     if (table[0] == 0 || !find(&entry, table[0])) return 0;

@@ -288,7 +288,8 @@ int CPageRecognizer::RecognizeSigns(CScoreBuilder& builder, RecogPageJob& job, C
     forEachStave([&](int s) {
         forEachBar(s, [&](int) { container.AnalyzeCandidate(s); });
         forEachBar(s, [&](int a) { container.AnalyzeColumn(s, a); });
-        forEachBar(s, [&](int a) { container.ProcessStaveCandidate(s, a); });
+        int lastX = 0;
+        forEachBar(s, [&](int a) { container.ProcessStaveCandidate(s, a, &lastX); });
         const StaveRecord& record = staves_->staves[s];
         int first = 0, second = 0;
         InitialHeadWidths(record.columns[0].y[4] - record.columns[0].y[0], &first, &second);
