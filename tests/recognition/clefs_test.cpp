@@ -13,6 +13,7 @@
 #include "recognition/locate/loc_container.h"
 #include "recognition/page/clef_spans.h"
 #include "tests/images/image_test_util.h"
+#include "tests/recognition/lily_staff_page.h"
 #include "tests/recognition/run_list_check.h"
 #include "tests/recognition/staff_page.h"
 #include "tests/support/test_support.h"
@@ -21,23 +22,7 @@ namespace clefs_test {
 
 namespace fs = std::filesystem;
 
-fs::path DataDir() { return fs::path(LYRANO_SOURCE_DIR) / "tests" / "recognition" / "data"; }
-
-// An engraved fixture page with its staves and barlines found.
-struct Fixture {
-    explicit Fixture(const std::string& name, int pageIndex = 0) {
-        int code = 0;
-        pages.reset(ly::OpenImageFileBilevel((DataDir() / "lily" / name).string(), false, &code));
-        if (!pages) return;
-        ink = ly::GetImageAt(pages.get(), pageIndex);
-        page = std::make_unique<lytest::StaffPage>(ink);
-        if (page->result()) page->recognizer().GetBarlines();
-    }
-    CPageRecognizer& recognizer() { return page->recognizer(); }
-    imgtest::ListPtr pages;
-    const ly::RasterImage* ink = nullptr;
-    std::unique_ptr<lytest::StaffPage> page;
-};
+using Fixture = lytest::LilyStaffPage;
 
 struct FoundClef {
     int stave;

@@ -17,6 +17,7 @@
 #include "recognition/page/clef_spans.h"
 #include "recognition/page/time_signatures.h"
 #include "tests/images/image_test_util.h"
+#include "tests/recognition/lily_staff_page.h"
 #include "tests/recognition/run_list_check.h"
 #include "tests/recognition/staff_page.h"
 #include "tests/support/test_support.h"
@@ -55,23 +56,7 @@ TEST(TimeSignatureVote, TheCommonestFormWinsTheSystem) {
         EXPECT_EQ(VoteTimeSignature(c.codes.data(), static_cast<int>(c.codes.size())), c.want) << c.what;
 }
 
-fs::path LilyDir() { return fs::path(LYRANO_SOURCE_DIR) / "tests" / "recognition" / "data" / "lily"; }
-
-// An engraved fixture page with its staves and barlines found.
-struct Fixture {
-    explicit Fixture(const std::string& name) {
-        int code = 0;
-        pages.reset(ly::OpenImageFileBilevel((LilyDir() / name).string(), false, &code));
-        if (!pages) return;
-        ink = ly::GetImageAt(pages.get(), 0);
-        page = std::make_unique<lytest::StaffPage>(ink);
-        if (page->result()) page->recognizer().GetBarlines();
-    }
-    CPageRecognizer& recognizer() { return page->recognizer(); }
-    imgtest::ListPtr pages;
-    const ly::RasterImage* ink = nullptr;
-    std::unique_ptr<lytest::StaffPage> page;
-};
+using Fixture = lytest::LilyStaffPage;
 
 struct Found {
     int stave;
