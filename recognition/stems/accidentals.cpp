@@ -96,6 +96,9 @@ int CPageRecognizer::FindSharpOrNatural(const Rect16& head, int centre, const St
     const int v = 2 * H / 5;
     int a, b;
     if (!InkStretchFromRight(rle_, x0, x1, centre - v, centre + v, lines, &a, &b)) return 0;
+    // ink running on past the box's left edge is a wider sign (a rest, say), not an accidental
+    if (a == x0 && OffLineInk(rle_, x0 - 1, centre - v, centre + v, lines.y, lines.half) >= lines.ink)
+        return 0;
     const int width = b - a;
     if (width < 7 * v / 16 || width > 2 * v) return 0;
     Rect16 box, sharpBox, naturalBox;

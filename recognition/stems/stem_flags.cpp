@@ -131,7 +131,8 @@ bool CLocStem::MeasureFlag(int x, int peakRow, int direction, CStaveParams& para
         const int w = InkRightOf(image, x, peakRow, reach, &end);
         if (w <= 0) return false;
         left = end - w;
-        right = end;
+        // a staff line through the peak row: the walk starts beside the stem, not along the line
+        right = w > reach ? std::min(end, left + reach) : end;
     }
     for (int y = peakRow; y >= 0 && y < pageHeight && std::abs(y - peakRow) <= h; y += direction) {
         int best = -1, bestEnd = -1;

@@ -271,3 +271,32 @@ TEST(StemFlags, HymnalFlagsAreSolidWedgesCountedByTheirLength) {
 }
 
 }  // namespace stem_marks_test
+
+namespace stem_marks_test {
+
+TEST(StemFlags, AFlagWhosePeakRowIsAStaffLineEndsBesideTheStem) {
+    Options options(false, false);
+    SyntheticPage synthetic = OneStave();
+    // a stem up reaching the top line, its flag's point on the second line (rows 320..); a head
+    // further right in the flag's rows
+    synthetic.AddNote(0, 250, 129, true, true);
+    const double stemRight = 250 + kHeadRadius * 0.95;
+    Polygon(synthetic, {{stemRight, 300}, {stemRight + 18, 321}, {stemRight, 346}});
+    synthetic.AddHead(0, 650, 133, true);
+    StemPage page(synthetic.image());
+    ASSERT_EQ(page.staff().count(), 1);
+    auto table = Stems(page);
+    ASSERT_GE(table->Count(), 1);
+    const CLocStem& stem = table->stems[0];
+    const int x = stem.stem.right - 1;
+    // a peak row on the line and one above it
+    for (const int peak : {320, 310}) {
+        SCOPED_TRACE(peak);
+        RECT area{};
+        ASSERT_TRUE(stem.MeasureFlag(x, peak, 1, table->params, &area));
+        EXPECT_LE(area.right, stemRight + 22);
+        EXPECT_GE(area.right, stemRight + 12);
+    }
+}
+
+}  // namespace stem_marks_test
