@@ -432,8 +432,8 @@ int CPageRecognizer::RecognizeKeyChange(int stave) {
         // a measure starts at every barline but the stave's last
         const int r = list[0].right + k;
         if (r < 0 || r + 1 >= count) break;
-        // the measure starts a unit right of its barline
-        found += RecognizeKeyChangeAt(stave, k, list[r].right + std::max<int>(1, unit_));
+        // the measure starts right of its barline
+        found += RecognizeKeyChangeAt(stave, k, list[r].right);
     }
     return found > 0 ? 1 : 0;
 }
@@ -459,12 +459,15 @@ int CPageRecognizer::RecognizeKeyChangeAt(int stave, int slotIndex, int x) {
     std::int32_t ys[5];
     int at = x;
     GetStaffLinesAt(&at, ys, record);
+    // The measure's signs are recorded from x; its accidentals are sought from a unit further
+    // right, clear of the barline (a flat's window reaches a unit back).
     const Rect16 start = Box(x, ys[0], x, ys[4]);
-    Rect16 keyList[8] = {start};
+    const Rect16 search = Box(x + unit, ys[0], x + unit, ys[4]);
+    Rect16 keyList[8] = {search};
     const std::int16_t* strokes =
         buffers.chord[0] ? reinterpret_cast<const std::int16_t*>(buffers.chord[0]) : nullptr;
 
-    Rect16 naturalsBox = start;
+    Rect16 naturalsBox = search;
     int naturals = FindCancelNaturals(clef, u, &naturalsBox, strokes, stave);
     if (naturals > 0) keyList[0] = Box(naturalsBox.right + unit, ys[0], naturalsBox.right + unit, ys[4]);
     const int h = ReadKeySignature(0, clef, keyList, stave);
@@ -481,7 +484,7 @@ int CPageRecognizer::RecognizeKeyChangeAt(int stave, int slotIndex, int x) {
     } else if (o > 0) {
         accepted = (KeyKind(h) == KeyKind(u) || u < 256) && o > KeyCount(u);
     }
-    Rect16 after = keyList[0];
+    Rect16 after = start;
     int code = 0;
     if (accepted) {
         code = o > 0 ? h : -naturals;

@@ -265,6 +265,8 @@ int CPageRecognizer::ProbeTimeSignature(const Rect16& box, int stave) {
     const TimeGlyphs glyphs(*this, stave);
     Rect16 found;
     const int code = glyphs.Glyph(box.left, box.right, &found);
+    // numbers that begin right of the box belong to a sign after it, not to the box
+    if (code > 255) return found.left < box.right ? code : 0;
     if (code != 2 && code != 4) return code;
     // a sign must hold up as the system's check would have it: a sharp's two strokes are no cut C
     const int unit = Unit();

@@ -205,6 +205,55 @@ TEST(KeySignatures, KeyChangesNeedTheirNaturalsAndNaturalsAloneCancelTheKey) {
     r.Container().ClearAll();
 }
 
+TEST(KeySignatures, TimeChangesAreStillFoundRightOfBarlinesWithoutAKeyChange) {
+    // a time change in every bar and no key: the key search at each measure start leaves the
+    // time signature after the barline where the time stage finds it
+    Fixture fixture("times.tif", 0);
+    ASSERT_TRUE(fixture.ok());
+    CPageRecognizer& r = fixture.recognizer();
+    const int staves = fixture.page->count();
+    for (int s = 0; s < staves; ++s) {
+        BarlineList& list = *r.BarlinesOf(s);
+        const int start = r.Staves()->staves[s].startX;
+        ASSERT_TRUE(
+            list.Insert(1, BarlineRecord{std::int16_t(start), list[1].top, std::int16_t(start + r.Unit()),
+                                         list[1].bottom, kBarOpening}));
+        list.BottomEnds() = 1;
+        KeySignatureParts parts;
+        EXPECT_EQ(fixture.OpeningKey(s, &parts), 0) << s;
+    }
+    r.RecognizeTimeSignature(0);
+    for (int s = 0; s < staves; ++s) {
+        for (int a = r.BarlinesOf(s)->records[0].right;
+             a < BarlineList::kRecords && r.PrepareBarSymbols(a, s); ++a)
+            r.TraceNoteColumn(s);
+        r.RecognizeKeyChange(s);
+    }
+    // each measure's signs are recorded from its barline's right edge, where a time change that
+    // follows the barline closely is searched from
+    for (int s = 0; s < staves; ++s) {
+        const BarlineList& list = *r.BarlinesOf(s);
+        for (int k = 1; list[0].right + k + 1 < list.Count(); ++k)
+            EXPECT_EQ(fixture.slots[static_cast<std::size_t>(k)].keyRecords[s].entries[0].right,
+                      list[list[0].right + k].right)
+                << s << " " << k;
+    }
+    for (int k = 1; k < static_cast<int>(fixture.slots.size()); ++k) r.RecognizeTimeSignature(k);
+    // the codes in force, stave by stave and slot by slot, a repeat (the warning at a line's end
+    // and the next line's start) left out
+    std::vector<int> codes;
+    for (int s = 0; s < staves; ++s)
+        for (const SignatureSlot& slot : fixture.slots)
+            if (slot.times[s] != 0 && (codes.empty() || codes.back() != slot.times[s]))
+                codes.push_back(slot.times[s]);
+    auto fraction = [](int n, int d) { return n * 256 + d; };
+    const std::vector<int> expected = {fraction(2, 4), fraction(3, 4), fraction(4, 4),  fraction(5, 4),
+                                       fraction(6, 8), fraction(9, 8), fraction(12, 8), fraction(3, 16),
+                                       fraction(8, 8), fraction(1, 4), fraction(3, 2)};
+    EXPECT_EQ(codes, expected);
+    r.Container().ClearAll();
+}
+
 TEST(KeySignatures, NoClefChangeIsSoughtAmongTheKeysAccidentals) {
     // bass with one sharp, alto with two flats, tenor with four sharps, treble with four flats
     Fixture fixture("clefs-keys.tif", 0);
