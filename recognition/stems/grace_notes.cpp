@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 
+#include "recognition/driver/page_cutout.h"
 #include "recognition/driver/page_recognizer.h"
 #include "recognition/driver/rle_image.h"
 #include "recognition/stems/loc_owner.h"
@@ -27,23 +28,6 @@ void ForEachColumnRun(const std::int16_t* record, Visit visit) {
 // round(A / C) for A >= 0 and C > 0.
 int RoundedQuotient(int a, int c) { return c > 0 ? (2 * a + c) / (2 * c) : 0; }
 
-// The page's pixels inside AREA as a small picture, set bits ink (the page holds ink as clear
-// bits, rows bottom-up); null when the page's bits are not at hand.
-std::unique_ptr<CImage> CropPicture(const CPageRecognizer& page, const RECT& area) {
-    const std::uint8_t* bits = page.PageBits();
-    const PageImageDesc& desc = page.Page();
-    const int left = std::max<int>(area.left, 0), top = std::max<int>(area.top, 0);
-    const int right = std::min<int>(area.right, desc.width), bottom = std::min<int>(area.bottom, desc.height);
-    if (!bits || left >= right || top >= bottom) return nullptr;
-    auto picture = std::make_unique<CImage>(right - left, bottom - top);
-    for (int y = top; y < bottom; ++y) {
-        const std::uint8_t* row = bits + static_cast<std::ptrdiff_t>(desc.height - y - 1) * desc.stride;
-        for (int x = left; x < right; ++x)
-            if ((row[x / 8] & (0x80 >> (x % 8))) == 0) picture->SetPixel(x - left, y - top, 1);
-    }
-    return picture;
-}
-
 }  // namespace
 
 int CLocStem::DetectGraceNote(const CStaveParams& params, RECT* rect, std::int32_t* step) const {
@@ -54,7 +38,10 @@ int CLocStem::DetectGraceNote(const CStaveParams& params, RECT* rect, std::int32
     if (!FindGraceStem(&area, params)) return 0;
     // 3. The classifier's word on its picture: anything but "0" is a grace note.
     try {
-        const std::unique_ptr<CImage> picture = CropPicture(owner->Page(), area);
+        Rect16 box;
+        MakeRect16(&box, area.left, area.top, area.right, area.bottom);
+        const CPageRecognizer& page = owner->Page();
+        const std::unique_ptr<CImage> picture = CutPageBox(page.Page(), page.PageBits(), box);
         if (!picture) return 0;
         CGraceNoteClassifier classifier;
         if (classifier.Classify(*picture) == '0') return 0;
