@@ -74,6 +74,28 @@ Rect16 Box(int left, int top, int right, int bottom) {
     return r;
 }
 
+// Column profiles of the page measured one after another into one buffer, with the last one's
+// minimum, maximum and mean.
+struct ColumnMeasure {
+    ColumnMeasure(const CRleImage& image, int width, int height)
+        : rle(image), pageHeight(height), values(static_cast<std::size_t>(std::max(width, height)) + 8) {}
+    // The profile of (LEFT, TOP, RIGHT, BOTTOM), its rows held to the page; its length (0 when empty).
+    int operator()(int left, int top, int right, int bottom) {
+        top = std::max(0, top), bottom = std::min(pageHeight, bottom);
+        if (right <= left || bottom <= top) {
+            minimum = maximum = mean = 0;
+            return 0;
+        }
+        std::fill(values.begin(), values.begin() + (right - left), std::int16_t(0));
+        rle.ColumnRunProfile(Box(left, top, right, bottom), &minimum, &maximum, &mean, values.data());
+        return right - left;
+    }
+    const CRleImage& rle;
+    int pageHeight;
+    std::vector<std::int16_t> values;
+    int minimum = 0, maximum = 0, mean = 0;
+};
+
 }  // namespace
 
 int CPageRecognizer::RecognizeKeySignature(int stave, int clef, KeySignatureParts* parts) {
@@ -194,19 +216,9 @@ int CPageRecognizer::FindKeySharp(Rect16* entry, int p, int stave) {
     if (H <= 4) return 0;
     const int y = PositionY(p, ys, H), v = 2 * H / 5;
     if (y - v < 0 || y + v >= Height()) return 0;
-    std::vector<std::int16_t> profile(static_cast<std::size_t>(std::max(Width(), Height())) + 8);
-    std::int16_t* q = profile.data();
-    int minimum = 0, maximum = 0, mean = 0;
-    auto measure = [&](int left, int top, int right, int bottom) {
-        top = std::max(0, top), bottom = std::min(Height(), bottom);
-        if (right <= left || bottom <= top) {
-            minimum = maximum = mean = 0;
-            return 0;
-        }
-        std::fill(q, q + (right - left), std::int16_t(0));
-        rle_.ColumnRunProfile(Box(left, top, right, bottom), &minimum, &maximum, &mean, q);
-        return right - left;
-    };
+    ColumnMeasure measure(rle_, Width(), Height());
+    std::int16_t* q = measure.values.data();
+    const int &minimum = measure.minimum, &maximum = measure.maximum, &mean = measure.mean;
     // A gap in the staff lines or a full-height stroke ends the search window.
     int n = measure(windowLeft, ys[0], cut, ys[4] + 1);
     {
@@ -279,19 +291,9 @@ int CPageRecognizer::FindKeyFlat(Rect16* entry, int p, int stave) {
     if (H <= 8) return 0;
     const int y = PositionY(p, ys, H);
     if (y - H / 4 < 0 || y + H / 4 >= Height()) return 0;
-    std::vector<std::int16_t> profile(static_cast<std::size_t>(std::max(Width(), Height())) + 8);
-    std::int16_t* q = profile.data();
-    int minimum = 0, maximum = 0, mean = 0;
-    auto measure = [&](int left, int top, int right, int bottom) {
-        top = std::max(0, top), bottom = std::min(Height(), bottom);
-        if (right <= left || bottom <= top) {
-            minimum = maximum = mean = 0;
-            return 0;
-        }
-        std::fill(q, q + (right - left), std::int16_t(0));
-        rle_.ColumnRunProfile(Box(left, top, right, bottom), &minimum, &maximum, &mean, q);
-        return right - left;
-    };
+    ColumnMeasure measure(rle_, Width(), Height());
+    std::int16_t* q = measure.values.data();
+    const int &minimum = measure.minimum, &maximum = measure.maximum, &mean = measure.mean;
     int n = measure(windowLeft, ys[0], cut, ys[4] + 1);
     if (maximum > H - 3) {
         const int k = FindFirstPeak(q, n, maximum, 4);
