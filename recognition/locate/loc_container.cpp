@@ -239,7 +239,7 @@ void CLocContainer::RecognizeSlursTupletsEndings() {
         SwapPageBitmap();
         mask_.BuildLocalRunImages();
     }
-    spans_.Recognize();
+    spans_.Recognize(Staves());
     if (whole) SwapPageBitmap();
 }
 
