@@ -95,6 +95,22 @@ std::uint32_t InkWord(std::uint32_t bits, bool clearIsInk, int firstPixel, int w
     return ink;
 }
 
+// Notes where each of the LINES records written from the index's end on starts.
+bool IndexLines(RunList* list, int lines, SIZE_T first) {
+    try {
+        list->lines.resize(static_cast<std::size_t>(lines));
+    } catch (const std::bad_alloc&) {
+        list->lines.clear();
+        return true;  // the lookups walk the records instead
+    }
+    SIZE_T at = first;
+    for (int i = 0; i < lines; ++i) {
+        list->lines[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(at);
+        at += static_cast<std::uint16_t>(list->words[at]);
+    }
+    return true;
+}
+
 bool Fits(const PageImageDesc& d) {
     return d.width > 0 && d.height > 0 && d.stride > 0 && d.stride % 4 == 0 && d.stride * 8 >= d.width &&
            d.stride * 8 <= kMaxLine && static_cast<std::int64_t>(d.stride) * d.height <= d.bytes;
@@ -111,6 +127,7 @@ void FreeRunList(RunList* list) {
 }
 
 std::int32_t BuildRowRuns(const PageImageDesc& desc, const std::uint8_t* bits, RunList* list) {
+    list->lines.clear();
     if (!Fits(desc) || !bits) return 0;
     const int height = desc.height, width = desc.width, stride = desc.stride;
     const int length = stride * 8;
@@ -149,10 +166,12 @@ std::int32_t BuildRowRuns(const PageImageDesc& desc, const std::uint8_t* bits, R
             WriteRecord(list->words, used, previous, bounds.data(), static_cast<int>(bounds.size()), length);
         used += previous;
     }
+    IndexLines(list, height, indexWords);
     return static_cast<std::int32_t>(used);
 }
 
 std::int32_t BuildColumnRuns(const PageImageDesc& desc, const std::uint8_t* bits, RunList* list) {
+    list->lines.clear();
     if (!Fits(desc) || !bits) return 0;
     const int height = desc.height, width = desc.width, stride = desc.stride;
     const int indexWords = 2 * (width / 16 + 4);
@@ -198,6 +217,7 @@ std::int32_t BuildColumnRuns(const PageImageDesc& desc, const std::uint8_t* bits
         ReportNoMemory();
         return 0;
     }
+    IndexLines(list, width, indexWords);
     return static_cast<std::int32_t>(used);
 }
 

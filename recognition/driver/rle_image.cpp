@@ -64,13 +64,15 @@ int FindRun(const std::int16_t* record, int* pos, int* end, int limit) {
     return result;
 }
 
-// Profile of the lines FIRST..END-1 of LIST (each LENGTH positions long) over [FROM, TO).
-int Profile(const std::int16_t* list, int first, int end, int lines, int from, int to, int* minimum,
-            int* maximum, int* mean, std::int16_t* values) {
-    const int count = end - first;
+// Profile of the COUNT lines from RECORD on over [FROM, TO).
+int Profile(const std::int16_t* record, int count, int from, int to, int* minimum, int* maximum, int* mean,
+            std::int16_t* values) {
+    if (!record || count <= 0) {
+        *minimum = *maximum = *mean = 0;
+        return 0;
+    }
     int low = to - from, high = 0;
     long sum = 0;
-    const std::int16_t* record = FindLine(list, first, lines);
     for (int i = 0; i < count; ++i, record += RecordLength(record)) {
         const int v = RunOverlap(record, from, to);
         values[i] = static_cast<std::int16_t>(v);
@@ -94,12 +96,25 @@ CRleImage::~CRleImage() {
     FreeRunList(&columns);
 }
 
+namespace {
+
+// LIST's record of LINE through its line index when it has one for this many lines.
+const std::int16_t* FindIndexedLine(const RunList& own, const std::int16_t* list, int line, int lines) {
+    if ((!list || list == own.words) && own.words && own.lines.size() == static_cast<std::size_t>(lines)) {
+        if (line < 0 || line >= lines) return nullptr;
+        return own.words + own.lines[static_cast<std::size_t>(line)];
+    }
+    return FindLine(list ? list : own.words, line, lines);
+}
+
+}  // namespace
+
 const std::int16_t* CRleImage::FindRow(int row, const std::int16_t* list) const {
-    return FindLine(list ? list : rows.words, row, page_->height);
+    return FindIndexedLine(rows, list, row, page_->height);
 }
 
 const std::int16_t* CRleImage::FindColumn(int column, const std::int16_t* list) const {
-    return FindLine(list ? list : columns.words, column, page_->width);
+    return FindIndexedLine(columns, list, column, page_->width);
 }
 
 int CRleImage::FindRowRun(int* x, int* end, int row) const {
@@ -127,8 +142,8 @@ int CRleImage::RowRunProfile(const Rect16& rect, int* minimum, int* maximum, int
     if (IsRectEmpty16(rect) || rect.left < 0 || rect.top < 0 || rect.right > page_->width ||
         rect.bottom > page_->height)
         return 0;
-    return Profile(list ? list : rows.words, rect.top, rect.bottom, page_->height, rect.left, rect.right,
-                   minimum, maximum, mean, perRow);
+    return Profile(FindRow(rect.top, list), rect.bottom - rect.top, rect.left, rect.right, minimum, maximum,
+                   mean, perRow);
 }
 
 int CRleImage::ColumnRunProfile(const Rect16& rect, int* minimum, int* maximum, int* mean,
@@ -137,8 +152,8 @@ int CRleImage::ColumnRunProfile(const Rect16& rect, int* minimum, int* maximum, 
     if (IsRectEmpty16(rect) || rect.left < 0 || rect.top < 0 || rect.right > page_->width ||
         rect.bottom > page_->height)
         return 0;
-    return Profile(list ? list : columns.words, rect.left, rect.right, page_->width, rect.top, rect.bottom,
-                   minimum, maximum, mean, perColumn);
+    return Profile(FindColumn(rect.left, list), rect.right - rect.left, rect.top, rect.bottom, minimum,
+                   maximum, mean, perColumn);
 }
 
 int CRleImage::VerticalProjection(const Rect16& rect, const std::int16_t* values,

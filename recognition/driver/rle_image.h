@@ -19,6 +19,7 @@
 //   paper ends with the pair (length, length); the length of a row is stride x 8, of a column
 //   the page height.
 #include <cstdint>
+#include <vector>
 
 #include "images/raster_image.h"
 #include "platform/globalmem.h"
@@ -45,6 +46,8 @@ struct RunList {
     SIZE_T size = 0;
     HGLOBAL handle = nullptr;
     std::int16_t* words = nullptr;
+    // Where each line's record starts, filled by the builders (empty while a build is unfinished).
+    std::vector<std::int32_t> lines;
 };
 void FreeRunList(RunList* list);
 
