@@ -92,6 +92,9 @@ void CSpanRecognizer::Recognize(StaveList* staves, void* data) {
             ScanRegion(x0, top, x1, bottom);
         } catch (CLocExc* e) {
             delete e;
+        } catch (CLocExc_BadNum* e) {
+            // a stale stem or stave number ends this stave's scan, not the page
+            delete e;
         }
     }
     RemoveArcPairs();

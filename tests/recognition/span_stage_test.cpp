@@ -16,6 +16,7 @@
 #include "recognition/driver/stave_list.h"
 #include "recognition/locate/loc_container.h"
 #include "recognition/locate/span_recognizer.h"
+#include "recognition/symbols/loc_exc.h"
 #include "score/score.h"
 #include "score/scoredocument.h"
 #include "symbols/arcs.h"
@@ -50,6 +51,8 @@ public:
 
     void ScanRegion(int left, int top, int right, int bottom) override {
         Note("region " + Four(left, top, right, bottom));
+        if (failing == 1) throw new CLocExc_BadStaveParamsTrBuf;
+        if (failing == 2) throw new CLocExc_BadNumStem(300);
         if (scan) CSpanRecognizer::ScanRegion(left, top, right, bottom);
     }
     void TraceSeed(const RECT& seed, bool fromTop) override {
@@ -77,6 +80,8 @@ public:
     }
 
     bool scan = false;
+    // Every region's scan fails: 1 with a recognition error, 2 with an index error.
+    int failing = 0;
     bool seed_ = false;
     bool hairpin1 = false;
     bool hairpin2 = false;
@@ -284,6 +289,20 @@ TEST(SpanStage, TheTupletPassesRunAfterTheStavesOnlyWithTriplets) {
             EXPECT_EQ(spans.calls[2], "complete");
             EXPECT_EQ(spans.calls[3], "beams");
         }
+    }
+}
+
+TEST(SpanStage, AStaveWhoseScanFailsLeavesTheOthersTheirTurn) {
+    SpanPage page(1200, {300, 700});
+    Options options(false, true);
+    for (const int failing : {1, 2}) {
+        SCOPED_TRACE(failing);
+        RecordingSpans spans(&page.container());
+        spans.failing = failing;
+        spans.Recognize(page.staves());
+        ASSERT_EQ(spans.calls.size(), 4u) << spans.Line();
+        EXPECT_EQ(spans.calls[1].substr(0, 6), "region");
+        EXPECT_EQ(spans.calls[3], "beams");
     }
 }
 
