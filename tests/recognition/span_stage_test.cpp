@@ -4,7 +4,10 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
@@ -23,6 +26,8 @@
 #include "symbols/note.h"
 #include "tests/recognition/staff_page.h"
 #include "tests/recognition/synthetic_page.h"
+#include "tests/support/shell_words.h"
+#include "tests/support/test_support.h"
 
 namespace span_stage_test {
 
@@ -651,6 +656,56 @@ TEST(SpanStage, SpansGoInUnderTheBuildersInsertModeAlone) {
     const std::vector<std::uint32_t> modes = {0x400010, 0x400010, 0x400010};
     EXPECT_EQ(builder.modes, modes) << builder.Emitted();
     EXPECT_EQ(builder.GetModeFlags(), 0x400100u);
+}
+
+// ---------------------------------------------------------------- the whole program
+
+// The notes of bar BAR (from 0) of the first part of a saved MusicXML score, each its <note>
+// element's text.
+std::vector<std::string> NotesOfBar(const std::string& xml, int bar) {
+    std::vector<std::string> notes;
+    std::size_t at = 0;
+    for (int b = 0; b <= bar; ++b) {
+        at = xml.find("<measure ", at);
+        if (at == std::string::npos) return notes;
+        ++at;
+    }
+    const std::size_t end = std::min(xml.find("</measure>", at), xml.size());
+    for (std::size_t n = xml.find("<note", at); n < end; n = xml.find("<note", n + 1))
+        notes.push_back(xml.substr(n, xml.find("</note>", n) - n));
+    return notes;
+}
+
+TEST(SpanStage, ANoteTiedAcrossABarlineLastsAsWrittenInTheSavedScore) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path program = fs::read_symlink("/proc/self/exe", ec).parent_path() / "lyrano_recognize";
+    if (!fs::exists(program)) GTEST_SKIP() << "lyrano_recognize is not built beside the tests";
+    const lytest::TempDir folder;
+    // File > Recognize on the engraved page, then Save As
+    const fs::path page = fs::path(LYRANO_SOURCE_DIR) / "tests/recognition/data/lily/ties-slurs.tif";
+    lytest::RunShell(lytest::ShellQuoted(program.string()) + " " +
+                     lytest::ShellQuoted((folder / "ties.mid").string()) + " " +
+                     lytest::ShellQuoted(page.string()) + " > " +
+                     lytest::ShellQuoted((folder / "ties.log").string()) + " 2>&1");
+    std::ifstream in(folder / "ties.xml");
+    ASSERT_TRUE(in) << "no score saved";
+    const std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // c'' d'' e''2~ | e''4 ...: the half note's tie reaches the first note of the next bar
+    const std::vector<std::string> first = NotesOfBar(xml, 0), second = NotesOfBar(xml, 1);
+    ASSERT_FALSE(first.empty());
+    ASSERT_GE(second.size(), 4u);
+    for (const std::string* note : {&first.back(), &second.front()}) {
+        EXPECT_NE(note->find("<step>E</step>"), std::string::npos) << *note;
+        EXPECT_NE(note->find("<octave>5</octave>"), std::string::npos) << *note;
+    }
+    EXPECT_NE(first.back().find("<tie type=\"start\"/>"), std::string::npos) << first.back();
+    EXPECT_NE(first.back().find("<tied type=\"start\""), std::string::npos) << first.back();
+    EXPECT_NE(second.front().find("<tie type=\"stop\"/>"), std::string::npos) << second.front();
+    EXPECT_NE(second.front().find("<tied type=\"stop\""), std::string::npos) << second.front();
+    // the slur over f'' g'' a'' of the second bar
+    EXPECT_NE(second[1].find("<slur type=\"start\""), std::string::npos) << second[1];
+    EXPECT_NE(second[3].find("<slur type=\"stop\""), std::string::npos) << second[3];
 }
 
 }  // namespace span_stage_test
