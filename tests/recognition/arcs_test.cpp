@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -14,6 +17,7 @@
 #include "recognition/locate/span_recognizer.h"
 #include "recognition/stems/loc_stem.h"
 #include "tests/recognition/located_page.h"
+#include "tests/support/shell_words.h"
 #include "tests/support/test_support.h"
 
 namespace arcs_test {
@@ -315,6 +319,53 @@ TEST(Arcs, KeptArcsAbsorbDuplicatesAndPieces) {
     }
     spans.Arcs().clear();
     located.container().ClearAll();
+}
+
+// The notes of the MusicXML file at PATH in the order written: step and octave, with "~" after a
+// note a tie starts at and before a note a tie ends at; "R" for a rest.
+std::string TiedNotes(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    const std::string text(std::istreambuf_iterator<char>(in), {});
+    std::string out;
+    auto between = [](const std::string& t, const std::string& open, const std::string& close) {
+        const auto a = t.find(open);
+        if (a == std::string::npos) return std::string();
+        const auto b = t.find(close, a + open.size());
+        return b == std::string::npos ? std::string() : t.substr(a + open.size(), b - a - open.size());
+    };
+    for (auto at = text.find("<note"); at != std::string::npos; at = text.find("<note", at + 1)) {
+        const auto end = text.find("</note>", at);
+        if (end == std::string::npos) break;
+        const std::string note = text.substr(at, end - at);
+        std::string word = note.find("<pitch>") == std::string::npos
+                               ? "R"
+                               : between(note, "<step>", "</step>") + between(note, "<octave>", "</octave>");
+        if (note.find("<tie type=\"stop\"/>") != std::string::npos) word = "~" + word;
+        if (note.find("<tie type=\"start\"/>") != std::string::npos) word += "~";
+        out += (out.empty() ? "" : " ") + word;
+    }
+    return out;
+}
+
+// File > Recognize of a page of short ties, then Save As: every tie of the engraving joins its two
+// notes in the saved MusicXML, above and below, inside the stave and outside it.
+TEST(Arcs, TiesOfARecognisedPageReachTheSavedMusicXml) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path program = fs::read_symlink("/proc/self/exe", ec).parent_path() / "lyrano_recognize";
+    if (!fs::exists(program)) GTEST_SKIP() << "lyrano_recognize is not built beside the tests";
+    const fs::path work = fs::path(testing::TempDir()) / "arcs-ties";
+    fs::remove_all(work, ec);
+    fs::create_directories(work);
+    const fs::path page =
+        fs::path(LYRANO_SOURCE_DIR) / "tests" / "recognition" / "data" / "lily" / "ties.tif";
+    lytest::RunShell(lytest::ShellQuoted(program.string()) + " " +
+                     lytest::ShellQuoted((work / "r.mid").string()) + " " +
+                     lytest::ShellQuoted(page.string()) + " > " +
+                     lytest::ShellQuoted((work / "r.log").string()) + " 2>&1");
+    EXPECT_EQ(TiedNotes(work / "r.xml"),
+              "C5~ ~C5 G4~ ~G4 E5~ ~E5 B4 B4 A5~ ~A5 D4~ ~D4 F4 F4~ ~F4 F4 C5 D5~ ~D5 C5 G4~ ~G4 E4~ ~E4");
+    fs::remove_all(work, ec);
 }
 
 }  // namespace arcs_test
