@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/gdi.h"
+#include "recognition/driver/rle_image.h"
 #include "recognition/locate/loc_container.h"
 #include "recognition/locate/span_recognizer.h"
 #include "recognition/stems/loc_stem.h"
@@ -178,6 +179,50 @@ TEST_F(EngravedArcs, ALongStraightLineGivesNothing) {
                      a->extent.top <= line.bottom && line.top <= a->extent.bottom)
             << Describe(*a);
     EXPECT_EQ(std::count_if(arcs().begin(), arcs().end(), [](const auto& a) { return a->stave == 1; }), 4);
+}
+
+// A shallow bracket drawn into the empty space above the last stave: a line 3 pixels thick and
+// 700 wide whose ends rise outward 2 pixels a row for HOOK rows. As flat as a beam's height it is a
+// straight line and gives nothing; with higher hooks it is an arc.
+TEST(Arcs, AShallowBracketIsAStraightLineUnlessItsEndsRiseHigh) {
+    struct Case {
+        int hook;
+        std::size_t arcs;
+    };
+    for (const Case& c : {Case{10, 0}, Case{25, 1}}) {
+        lytest::LocatedPage located("arcs");
+        ASSERT_TRUE(located.ready());
+        CPageRecognizer& r = located.recognizer();
+        const PageImageDesc& page = r.Page();
+        std::uint8_t* bits = r.PageBits();
+        auto ink = [&](int x, int y) {
+            bits[static_cast<std::ptrdiff_t>(page.height - y - 1) * page.stride + x / 8] &=
+                static_cast<std::uint8_t>(~(0x80 >> (x % 8)));
+        };
+        const int left = 1500, right = 2200, top = 570;
+        for (int y = top; y < top + 3; ++y)
+            for (int x = left; x < right; ++x) ink(x, y);
+        for (int k = 1; k <= c.hook; ++k)
+            for (int d = 0; d < 4; ++d) ink(left - 2 * k + d, top - k), ink(right - 1 + 2 * k - d, top - k);
+        ASSERT_TRUE(BuildRunImages(&r.Rle(), page, bits));
+        CLocContainer& container = located.container();
+        const int b = container.GetStaveStems(2)->Params().BeamThickness();
+        if (c.arcs == 0) {
+            ASSERT_LE(c.hook + 2, 1.2 * b) << "the short hooks stay within 1.2 beam heights";
+        }
+        container.RecognizeSlursTupletsEndings();
+        std::size_t found = 0;
+        for (const auto& a : container.Spans().Arcs())
+            if (a->extent.right >= left && a->extent.left < right && a->extent.bottom >= top - c.hook &&
+                a->extent.top <= top + 3) {
+                ++found;
+                EXPECT_EQ(a->bowl, 1) << Describe(*a);
+                EXPECT_LE(a->leftEnd.x, left - 2 * (c.hook - 2)) << Describe(*a);
+                EXPECT_GE(a->rightEnd.x, right + 2 * (c.hook - 2)) << Describe(*a);
+            }
+        EXPECT_EQ(found, c.arcs) << "hooks of " << c.hook << " rows";
+        container.ClearAll();
+    }
 }
 
 TEST_F(EngravedArcs, AnSShapedSlurIsNotKeptAsTwoArcs) {
