@@ -6,14 +6,19 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "platform/gdi.h"
+#include "recognition/driver/rle_image.h"
 #include "recognition/locate/loc_container.h"
 #include "recognition/locate/span_recognizer.h"
 #include "recognition/stems/loc_stem.h"
 #include "tests/recognition/located_page.h"
+#include "tests/support/shell_words.h"
 #include "tests/support/test_support.h"
 
 namespace arcs_test {
@@ -176,6 +181,50 @@ TEST_F(EngravedArcs, ALongStraightLineGivesNothing) {
     EXPECT_EQ(std::count_if(arcs().begin(), arcs().end(), [](const auto& a) { return a->stave == 1; }), 4);
 }
 
+// A shallow bracket drawn into the empty space above the last stave: a line 3 pixels thick and
+// 700 wide whose ends rise outward 2 pixels a row for HOOK rows. As flat as a beam's height it is a
+// straight line and gives nothing; with higher hooks it is an arc.
+TEST(Arcs, AShallowBracketIsAStraightLineUnlessItsEndsRiseHigh) {
+    struct Case {
+        int hook;
+        std::size_t arcs;
+    };
+    for (const Case& c : {Case{10, 0}, Case{25, 1}}) {
+        lytest::LocatedPage located("arcs");
+        ASSERT_TRUE(located.ready());
+        CPageRecognizer& r = located.recognizer();
+        const PageImageDesc& page = r.Page();
+        std::uint8_t* bits = r.PageBits();
+        auto ink = [&](int x, int y) {
+            bits[static_cast<std::ptrdiff_t>(page.height - y - 1) * page.stride + x / 8] &=
+                static_cast<std::uint8_t>(~(0x80 >> (x % 8)));
+        };
+        const int left = 1500, right = 2200, top = 570;
+        for (int y = top; y < top + 3; ++y)
+            for (int x = left; x < right; ++x) ink(x, y);
+        for (int k = 1; k <= c.hook; ++k)
+            for (int d = 0; d < 4; ++d) ink(left - 2 * k + d, top - k), ink(right - 1 + 2 * k - d, top - k);
+        ASSERT_TRUE(BuildRunImages(&r.Rle(), page, bits));
+        CLocContainer& container = located.container();
+        const int b = container.GetStaveStems(2)->Params().BeamThickness();
+        if (c.arcs == 0) {
+            ASSERT_LE(c.hook + 2, 1.2 * b) << "the short hooks stay within 1.2 beam heights";
+        }
+        container.RecognizeSlursTupletsEndings();
+        std::size_t found = 0;
+        for (const auto& a : container.Spans().Arcs())
+            if (a->extent.right >= left && a->extent.left < right && a->extent.bottom >= top - c.hook &&
+                a->extent.top <= top + 3) {
+                ++found;
+                EXPECT_EQ(a->bowl, 1) << Describe(*a);
+                EXPECT_LE(a->leftEnd.x, left - 2 * (c.hook - 2)) << Describe(*a);
+                EXPECT_GE(a->rightEnd.x, right + 2 * (c.hook - 2)) << Describe(*a);
+            }
+        EXPECT_EQ(found, c.arcs) << "hooks of " << c.hook << " rows";
+        container.ClearAll();
+    }
+}
+
 TEST_F(EngravedArcs, AnSShapedSlurIsNotKeptAsTwoArcs) {
     ASSERT_TRUE(located_->ready());
     EXPECT_LE(std::count_if(arcs().begin(), arcs().end(), [](const auto& a) { return a->stave == 2; }), 1);
@@ -315,6 +364,53 @@ TEST(Arcs, KeptArcsAbsorbDuplicatesAndPieces) {
     }
     spans.Arcs().clear();
     located.container().ClearAll();
+}
+
+// The notes of the MusicXML file at PATH in the order written: step and octave, with "~" after a
+// note a tie starts at and before a note a tie ends at; "R" for a rest.
+std::string TiedNotes(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    const std::string text(std::istreambuf_iterator<char>(in), {});
+    std::string out;
+    auto between = [](const std::string& t, const std::string& open, const std::string& close) {
+        const auto a = t.find(open);
+        if (a == std::string::npos) return std::string();
+        const auto b = t.find(close, a + open.size());
+        return b == std::string::npos ? std::string() : t.substr(a + open.size(), b - a - open.size());
+    };
+    for (auto at = text.find("<note"); at != std::string::npos; at = text.find("<note", at + 1)) {
+        const auto end = text.find("</note>", at);
+        if (end == std::string::npos) break;
+        const std::string note = text.substr(at, end - at);
+        std::string word = note.find("<pitch>") == std::string::npos
+                               ? "R"
+                               : between(note, "<step>", "</step>") + between(note, "<octave>", "</octave>");
+        if (note.find("<tie type=\"stop\"/>") != std::string::npos) word = "~" + word;
+        if (note.find("<tie type=\"start\"/>") != std::string::npos) word += "~";
+        out += (out.empty() ? "" : " ") + word;
+    }
+    return out;
+}
+
+// File > Recognize of a page of short ties, then Save As: every tie of the engraving joins its two
+// notes in the saved MusicXML, above and below, inside the stave and outside it.
+TEST(Arcs, TiesOfARecognisedPageReachTheSavedMusicXml) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path program = fs::read_symlink("/proc/self/exe", ec).parent_path() / "lyrano_recognize";
+    if (!fs::exists(program)) GTEST_SKIP() << "lyrano_recognize is not built beside the tests";
+    const fs::path work = fs::path(testing::TempDir()) / "arcs-ties";
+    fs::remove_all(work, ec);
+    fs::create_directories(work);
+    const fs::path page =
+        fs::path(LYRANO_SOURCE_DIR) / "tests" / "recognition" / "data" / "lily" / "ties.tif";
+    lytest::RunShell(lytest::ShellQuoted(program.string()) + " " +
+                     lytest::ShellQuoted((work / "r.mid").string()) + " " +
+                     lytest::ShellQuoted(page.string()) + " > " +
+                     lytest::ShellQuoted((work / "r.log").string()) + " 2>&1");
+    EXPECT_EQ(TiedNotes(work / "r.xml"),
+              "C5~ ~C5 G4~ ~G4 E5~ ~E5 B4 B4 A5~ ~A5 D4~ ~D4 F4 F4~ ~F4 F4 C5 D5~ ~D5 C5 G4~ ~G4 E4~ ~E4");
+    fs::remove_all(work, ec);
 }
 
 }  // namespace arcs_test
