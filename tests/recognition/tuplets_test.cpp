@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -423,3 +424,117 @@ TEST(Tuplets, AHalfWhoseOtherHalfIsNeverFoundIsNotEmitted) {
 }
 
 }  // namespace tuplets_test
+
+// ---------------------------------------------------------------- the saved score
+
+// One note of a saved MusicXML part: its pitch ("E5", "R" for a rest), its onset and duration in
+// sixths of a quarter (so that eighths and triplet eighths are whole), and whether it has a 3:2 time
+// modification.
+struct SavedNote {
+    std::string pitch;
+    int onset = 0, duration = 0;
+    bool triplet = false;
+    bool operator==(const SavedNote&) const = default;
+};
+
+std::string Between(const std::string& text, const std::string& open, const std::string& close,
+                    std::size_t from = 0) {
+    const std::size_t a = text.find(open, from);
+    if (a == std::string::npos) return "";
+    const std::size_t b = text.find(close, a + open.size());
+    return b == std::string::npos ? "" : text.substr(a + open.size(), b - a - open.size());
+}
+
+// The notes of each measure of XML, onsets counted from the measure's start in sixths of a quarter.
+std::vector<std::vector<SavedNote>> SavedMeasures(const std::string& xml) {
+    const int divisions = std::max(1, std::atoi(Between(xml, "<divisions>", "</divisions>").c_str()));
+    std::vector<std::vector<SavedNote>> measures;
+    for (std::size_t at = xml.find("<measure"); at != std::string::npos; at = xml.find("<measure", at + 1)) {
+        const std::size_t end = xml.find("</measure>", at);
+        const std::string measure = xml.substr(at, end - at);
+        std::vector<SavedNote> notes;
+        int time = 0;
+        for (std::size_t n = measure.find("<note"); n != std::string::npos;
+             n = measure.find("<note", n + 1)) {
+            const std::string note = measure.substr(n, measure.find("</note>", n) - n);
+            SavedNote saved;
+            saved.pitch = note.find("<rest") != std::string::npos
+                              ? "R"
+                              : Between(note, "<step>", "</step>") + Between(note, "<octave>", "</octave>");
+            saved.duration = 6 * std::atoi(Between(note, "<duration>", "</duration>").c_str()) / divisions;
+            saved.triplet = Between(note, "<actual-notes>", "</actual-notes>") == "3" &&
+                            Between(note, "<normal-notes>", "</normal-notes>") == "2";
+            const bool chord = note.find("<chord/>") != std::string::npos;
+            saved.onset = chord && !notes.empty() ? notes.back().onset : time;
+            if (!chord) time += saved.duration;
+            notes.push_back(saved);
+        }
+        measures.push_back(notes);
+        at = end;
+    }
+    return measures;
+}
+
+// File > Recognize and Save As on the fixture, a process of its own with the program's own
+// settings (Triplets on): the triplets are 3:2 tuplets and every note starts where it is written.
+TEST(Tuplets, RecognisedTripletsReachTheSavedMusicXmlWithTheirOnsets) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path program = fs::read_symlink("/proc/self/exe", ec).parent_path() / "lyrano_recognize";
+    if (!fs::exists(program)) GTEST_SKIP() << "lyrano_recognize is not built beside the tests";
+    auto n = [](const char* pitch, int onset, int duration, bool triplet) {
+        return SavedNote{pitch, onset, duration, triplet};
+    };
+    // onsets and durations in sixths of a quarter
+    auto eighths = [&](const char* pitch, int at) {
+        return std::vector<SavedNote>{n(pitch, at, 2, true), n(pitch, at + 2, 2, true),
+                                      n(pitch, at + 4, 2, true)};
+    };
+    auto quarters = [&](const char* pitch, int at) {
+        return std::vector<SavedNote>{n(pitch, at, 4, true), n(pitch, at + 4, 4, true),
+                                      n(pitch, at + 8, 4, true)};
+    };
+    auto join = [](std::vector<SavedNote> a, const std::vector<SavedNote>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    struct Case {
+        const char* fixture;
+        std::vector<std::vector<SavedNote>> measures;
+    };
+    const std::vector<Case> cases{
+        {"tuplets-beamed",
+         {join(eighths("E5", 0), eighths("D5", 6)), join(eighths("G4", 0), {n("A4", 6, 6, false)}),
+          join({n("C5", 0, 3, false), n("C5", 3, 3, false)}, eighths("F4", 6)),
+          join(eighths("B4", 0), {n("B4", 6, 6, false)})}},
+        {"tuplets-bracketed",
+         {join(quarters("G4", 0), quarters("A4", 12)), join(quarters("D5", 0), {n("C5", 12, 12, false)}),
+          join(join({n("C5", 0, 6, false)}, quarters("F4", 6)), {n("B4", 18, 6, false)}),
+          join(quarters("E5", 0), quarters("C5", 12))}},
+    };
+    for (const Case& c : cases) {
+        const fs::path work = fs::path(testing::TempDir()) / (std::string("tuplets-xml-") + c.fixture);
+        fs::remove_all(work, ec);
+        fs::create_directories(work);
+        const fs::path tif = fs::path(LYRANO_SOURCE_DIR) / "tests" / "recognition" / "data" / "lily" /
+                             (std::string(c.fixture) + ".tif");
+        lytest::RunShell(lytest::ShellQuoted(program.string()) + " " +
+                         lytest::ShellQuoted((work / "out.mid").string()) + " " +
+                         lytest::ShellQuoted(tif.string()) + " > " +
+                         lytest::ShellQuoted((work / "log").string()) + " 2>&1");
+        const std::string xml = lytest::ReadTextFile(work / "out.xml");
+        ASSERT_FALSE(xml.empty()) << lytest::ReadTextFile(work / "log");
+        const auto measures = SavedMeasures(xml);
+        ASSERT_EQ(measures.size(), c.measures.size()) << c.fixture;
+        for (std::size_t m = 0; m < measures.size(); ++m) {
+            ASSERT_EQ(measures[m].size(), c.measures[m].size()) << c.fixture << " bar " << m + 1;
+            for (std::size_t i = 0; i < measures[m].size(); ++i) {
+                const SavedNote& got = measures[m][i];
+                const SavedNote& want = c.measures[m][i];
+                EXPECT_EQ(got, want) << c.fixture << " bar " << m + 1 << " note " << i + 1 << ": "
+                                     << got.pitch << " at " << got.onset << " for " << got.duration
+                                     << (got.triplet ? " 3:2" : "");
+            }
+        }
+    }
+}
