@@ -423,8 +423,6 @@ TEST(Tuplets, AHalfWhoseOtherHalfIsNeverFoundIsNotEmitted) {
     EXPECT_TRUE(builder.seeks.empty());
 }
 
-}  // namespace tuplets_test
-
 // ---------------------------------------------------------------- the saved score
 
 // One note of a saved MusicXML part: its pitch ("E5", "R" for a rest), its onset and duration in
@@ -538,3 +536,138 @@ TEST(Tuplets, RecognisedTripletsReachTheSavedMusicXmlWithTheirOnsets) {
         }
     }
 }
+
+// A 3 standing on the top staff line: below a bracket or cap above the stave (side -1) and with
+// a beam's number (side 0) the line is no part of the digit; a number below the notes (side 1)
+// looks for the bottom line only.
+TEST(Tuplets, AThreeOnTheTopLineLosesTheLineAboveTheStaveOnly) {
+    SpanSheet page([](SyntheticPage& p) { DrawThree(p, 600, 276, 16, 24); });
+    CSpanRecognizer& spans = page.spans();
+    struct Case {
+        int side;
+        LONG bottom;
+    };
+    for (const Case& c : {Case{-1, 300}, Case{0, 300}, Case{1, 302}}) {
+        RECT box{595, 271, 621, 305};
+        ASSERT_EQ(spans.FindDigitThree(&box, c.side, &spans.Params(), false), 1) << c.side;
+        EXPECT_EQ(box.left, 600) << c.side;
+        EXPECT_EQ(box.top, 276) << c.side;
+        EXPECT_EQ(box.right, 616) << c.side;
+        EXPECT_EQ(box.bottom, c.bottom) << c.side;
+    }
+}
+
+// A left half above the stave meets the right half beside it: with a 3 between them it is
+// absorbed; without one the kept half stays as it was (and can still take another half).
+TEST(Tuplets, AHalfJoinsOnlyAcrossAThreeAndAFailedJoinLeavesTheTupletAsItWas) {
+    for (const bool three : {true, false}) {
+        SpanOptions options;
+        SpanSheet page([&](SyntheticPage& p) {
+            if (three) DrawThree(p, 592, 230);
+        });
+        CSpanRecognizer& spans = page.spans();
+        CTriplet kept(&spans.Image(), &spans, &page.container());
+        kept.side = -1;
+        kept.SetLeftHalf(RECT{500, 240, 586, 257});
+        CTriplet other(&spans.Image(), &spans, &page.container());
+        other.side = -1;
+        other.SetRightHalf(RECT{614, 240, 700, 257});
+        EXPECT_EQ(kept.MergeHalf(other, spans.Params()), three);
+        EXPECT_EQ(kept.IsComplete(), three);
+        EXPECT_EQ(kept.box.left, 500);
+        EXPECT_EQ(kept.box.right, three ? 700 : 586);
+        EXPECT_EQ(kept.box.top, 240);
+        EXPECT_EQ(kept.box.bottom, 257);
+        EXPECT_EQ(kept.leftHalf.right, 586);
+        // halves on other sides, too far apart or on the same side never join
+        CTriplet below(&spans.Image(), &spans, &page.container());
+        below.side = 1;
+        below.SetRightHalf(RECT{614, 240, 700, 257});
+        CTriplet far(&spans.Image(), &spans, &page.container());
+        far.side = -1;
+        far.SetRightHalf(RECT{586 + 3 * spans.W(), 240, 800, 257});
+        CTriplet same(&spans.Image(), &spans, &page.container());
+        same.side = -1;
+        same.SetLeftHalf(RECT{614, 240, 700, 257});
+        for (CTriplet* t : {&below, &far, &same}) {
+            CTriplet fresh(&spans.Image(), &spans, &page.container());
+            fresh.side = -1;
+            fresh.SetLeftHalf(RECT{500, 240, 586, 257});
+            EXPECT_FALSE(fresh.MergeHalf(*t, spans.Params()));
+            EXPECT_FALSE(fresh.IsComplete());
+        }
+    }
+}
+
+// A cap above the stave with a 3 under its apex is a triplet over the cap's span, its ends moved
+// out by a head (its sides are longer than a quarter of the stave); found again it adds nothing.
+TEST(Tuplets, ACapWithAThreeUnderItsApexIsATuplet) {
+    struct Case {
+        const char* what;
+        bool three;
+        RECT apex;
+        bool tuplet;
+    };
+    const std::vector<Case> cases{
+        {"a 3 under the apex", true, {590, 240, 630, 243}, true},
+        {"no 3", false, {590, 240, 630, 243}, false},
+        {"an apex wider than two heads", true, {570, 240, 640, 243}, false},
+    };
+    for (const Case& c : cases) {
+        SpanOptions options;
+        SpanSheet page([&](SyntheticPage& p) {
+            if (c.three) DrawThree(p, 602, 248);
+        });
+        CSpanRecognizer& spans = page.spans();
+        ASSERT_EQ(spans.W(), 25);
+        CArcheInfo arc(&spans.Image(), &page.container());
+        arc.apex = c.apex;
+        arc.bowl = 0;
+        arc.stave = 0;
+        arc.kind = kArcSlur;
+        arc.leftEnd = POINT{500, 262};
+        arc.rightEnd = POINT{720, 262};
+        arc.extent = RECT{500, 240, 720, 262};
+        EXPECT_EQ(spans.TraceArcTuplet(arc), c.tuplet) << c.what;
+        ASSERT_EQ(spans.Triplets().size(), c.tuplet ? 1u : 0u) << c.what;
+        if (!c.tuplet) continue;
+        const CTriplet& t = *spans.Triplets()[0];
+        EXPECT_EQ(t.side, -1);
+        EXPECT_EQ(t.stave, 0);
+        EXPECT_EQ(t.spans, nullptr);
+        EXPECT_EQ(t.leftHalf.left, 475);
+        EXPECT_EQ(t.leftHalf.right, 590);
+        EXPECT_EQ(t.rightHalf.left, 630);
+        EXPECT_EQ(t.rightHalf.right, 745);
+        EXPECT_EQ(t.box.top, 240);
+        EXPECT_EQ(t.box.bottom, 262);
+        EXPECT_TRUE(spans.TraceArcTuplet(arc));
+        EXPECT_EQ(spans.Triplets().size(), 1u);
+        // seeds inside it are taken
+        EXPECT_TRUE(spans.IsInCompleteTuplet(RECT{470, 235, 750, 235}));
+        EXPECT_FALSE(spans.IsInCompleteTuplet(RECT{460, 235, 750, 235}));
+    }
+}
+
+// Every complete tuplet seeks its stave's bar before it is emitted; a half never does, and a
+// failed seek emits nothing (and harms nothing).
+TEST(Tuplets, EveryCompleteTupletSeeksItsStave) {
+    SpanOptions options;
+    SpanSheet page([](SyntheticPage&) {});
+    CSpanRecognizer& spans = page.spans();
+    for (const int side : {-1, 1, 0}) {
+        auto t = std::make_unique<CTriplet>(&spans.Image(), &spans, &page.container());
+        t->side = side;
+        t->SetLeftHalf(RECT{500, 240, 590, 257});
+        if (side != 0) t->SetRightHalf(RECT{610, 240, 700, 257});
+        spans.Triplets().push_back(std::move(t));
+    }
+    for (const bool failing : {false, true}) {
+        lytest::RecordingBuilder builder;
+        if (failing) builder.failingSeeks = {0};
+        spans.EmitTuplets(builder, 0);
+        EXPECT_EQ(builder.seeks, (std::vector<int>{0, 0})) << failing;
+    }
+}
+
+}  // namespace tuplets_test
