@@ -361,7 +361,7 @@ void CSpanRecognizer::CompleteTuplets() {
         // a row of a bracket completed already
         if (IsInCompleteTuplet(half)) continue;
         const int h = t.box.bottom - t.box.top;
-        for (int y = half.top; y < half.bottom; ++y) {
+        for (int y = std::max<int>(0, half.top); y < std::min<int>(image.Page().height, half.bottom); ++y) {
             // The first run longer than W within 10 W of the half.
             int runStart = -1, runEnd = -1;
             if (toRight) {
