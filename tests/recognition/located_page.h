@@ -16,14 +16,14 @@ namespace lytest {
 
 class LocatedPage {
 public:
-    explicit LocatedPage(const std::string& fixture) {
+    explicit LocatedPage(const std::string& fixture, int pageIndex = 0) {
         int code = 0;
         pages_.reset(ly::OpenImageFileBilevel(
             (std::filesystem::path(LYRANO_SOURCE_DIR) / "tests/recognition/data/lily" / (fixture + ".tif"))
                 .string(),
             false, &code));
-        if (!pages_) return;
-        page_ = std::make_unique<StaffPage>(ly::GetImageAt(pages_.get(), 0));
+        if (!pages_ || pageIndex >= ly::GetImageCount(pages_.get())) return;
+        page_ = std::make_unique<StaffPage>(ly::GetImageAt(pages_.get(), pageIndex));
         CPageRecognizer& r = page_->recognizer();
         if (!page_->result() || !r.GetBarlines()) return;
         r.SetPageBits(ly::GetImageBits(page_->page()));
