@@ -31,17 +31,11 @@ int RoundedQuotient(int a, int c) { return c > 0 ? (2 * a + c) / (2 * c) : 0; }
 }  // namespace
 
 int CLocStem::DetectGraceNote(const CStaveParams& params, RECT* rect, std::int32_t* step) const {
-    // 1. Left of the stem's bounds, reaching the staff lines.
-    RECT area = GraceSearchArea(params);
-    if (IsEmptyLocRect(area) || !owner) return 0;
-    // 2. A small stem there.
-    if (!FindGraceStem(&area, params)) return 0;
-    // 3. The classifier's word on its picture: anything but "0" is a grace note.
+    // 1.-2. The small stem left of the chord and its picture; 3. the classifier's word on it:
+    //       anything but "0" is a grace note.
+    RECT area{};
     try {
-        Rect16 box;
-        MakeRect16(&box, area.left, area.top, area.right, area.bottom);
-        const CPageRecognizer& page = owner->Page();
-        const std::unique_ptr<CImage> picture = CutPageBox(page.Page(), page.PageBits(), box);
+        const std::unique_ptr<CImage> picture = GracePicture(params, &area);
         if (!picture) return 0;
         CGraceNoteClassifier classifier;
         if (classifier.Classify(*picture) == '0') return 0;
@@ -54,6 +48,17 @@ int CLocStem::DetectGraceNote(const CStaveParams& params, RECT* rect, std::int32
     *step = StaffStepAt(params, head);
     *rect = area;
     return 1;
+}
+
+std::unique_ptr<CImage> CLocStem::GracePicture(const CStaveParams& params, RECT* area) const {
+    // left of the stem's bounds, reaching the staff lines; a small stem there
+    *area = GraceSearchArea(params);
+    if (IsEmptyLocRect(*area) || !owner) return nullptr;
+    if (!FindGraceStem(area, params)) return nullptr;
+    Rect16 box;
+    MakeRect16(&box, area->left, area->top, area->right, area->bottom);
+    const CPageRecognizer& page = owner->Page();
+    return CutPageBox(page.Page(), page.PageBits(), box);
 }
 
 RECT CLocStem::GraceSearchArea(const CStaveParams& params) const {

@@ -3,10 +3,12 @@
 // two ends, its note heads (at most 16, left of the stem first), their accidentals and dots, its
 // flags and articulations. A stem record becomes one chord of the score.
 #include <cstdint>
+#include <memory>
 
 #include "platform/geometry.h"
 #include "recognition/stems/beam_line.h"
 
+class CImage;
 class CRecognizedMask;
 // Program settings of the chord marks: flags printed by hymnal fonts, and bowing marks.
 inline constexpr std::int32_t kHymnalFontsSetting = 520;
@@ -198,6 +200,9 @@ public:
     // Grace notes. A grace note standing just left of the stem, as the grace-note classifier sees
     // the picture of its area: 1 with the area in *RECT and its head's staff step in *STEP, else 0.
     int DetectGraceNote(const CStaveParams& params, RECT* rect, std::int32_t* step) const;
+    // The picture DetectGraceNote hands the classifier, with its place on the page in *AREA;
+    // null when no small stem stands in front of this one.
+    std::unique_ptr<CImage> GracePicture(const CStaveParams& params, RECT* area) const;
     // Where a grace note of this stem is looked for: left of its bounds, reaching the staff.
     RECT GraceSearchArea(const CStaveParams& params) const;
     // Narrows AREA to the small stem of a grace note (with its head); 1 when one was found.

@@ -70,6 +70,21 @@ TEST(GraceNotes, GraceNotesBeforeEngravedChordsGiveTheirHeadsSteps) {
     c.ClearAll();
 }
 
+TEST(GraceNotes, EngravedPagesWithoutGraceNotesGetNone) {
+    // plain chords, accidentals, flags, beams, rests and signs: the pictures in front of their
+    // stems show no grace note
+    for (const char* fixture :
+         {"scale-treble", "accidentals-chords", "accidentals-marks", "flags-dots", "piano", "two-voices",
+          "voices-tuplets", "keys-treble", "rests", "dynamics-pedals"}) {
+        lytest::LocatedPage located(fixture);
+        ASSERT_TRUE(located.ready()) << fixture;
+        CLocContainer& c = located.container();
+        c.FindGraceNotes();
+        EXPECT_EQ(GraceSteps(c), std::vector<int>{}) << fixture;
+        c.ClearAll();
+    }
+}
+
 // A stave with lines 20 apart (top line at 200) and one stem-up quarter at X on STEP; *STEM its
 // record as the head step makes it.
 struct OneStem {

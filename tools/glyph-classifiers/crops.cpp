@@ -2,11 +2,19 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
 #include <memory>
 
 #include "images/image_files.h"
 #include "images/raster_image.h"
 #include "platform/gdi.h"
+#include "recognition/driver/image.h"
+#include "recognition/driver/page_recognizer.h"
+#include "recognition/driver/rle_image.h"
+#include "recognition/locate/loc_container.h"
+#include "recognition/stems/loc_stem.h"
+#include "recognition/stems/stem_table.h"
 
 namespace glyphtrain {
 
@@ -64,93 +72,6 @@ Bitmap WithoutLines(const Bitmap& page, const std::vector<Stave>& staves) {
     return out;
 }
 
-struct Stem {
-    int left, right, top, bottom;
-};
-
-// Columns of A holding a vertical run of LOW..HIGH rows between rows FROM and TO, joined into stems.
-std::vector<Stem> FindStems(const Bitmap& a, int from, int to, int low, int high) {
-    std::vector<Stem> stems;
-    for (int x = 0; x < a.width; ++x) {
-        int y = from;
-        while (y <= to) {
-            if (!a.At(x, y)) {
-                ++y;
-                continue;
-            }
-            int end = y;
-            while (end + 1 < a.height && a.At(x, end + 1)) ++end;
-            int start = y;
-            while (start > 0 && a.At(x, start - 1)) --start;
-            const int length = end - start + 1;
-            if (length >= low && length <= high) {
-                if (!stems.empty() && stems.back().right == x - 1 && stems.back().top <= end &&
-                    start <= stems.back().bottom) {
-                    Stem& s = stems.back();
-                    s.right = x;
-                    s.top = std::min(s.top, start);
-                    s.bottom = std::max(s.bottom, end);
-                } else {
-                    stems.push_back({x, x, start, end});
-                }
-            }
-            y = end + 1;
-        }
-    }
-    return stems;
-}
-
-int RunLeft(const Bitmap& a, int x, int y, int cap) {
-    int n = 0;
-    while (n < cap && a.At(x - 1 - n, y)) ++n;
-    return n;
-}
-
-int RunRight(const Bitmap& a, int x, int y, int cap) {
-    int n = 0;
-    while (n < cap && a.At(x + 1 + n, y)) ++n;
-    return n;
-}
-
-// The grace stem in AREA as the grace-note test finds it: false when there is none.
-bool NarrowToGraceStem(const Bitmap& page, double s, int w, int* left, int* top, int* right, int* bottom) {
-    if (*right < *left || *bottom < *top) return false;
-    int ink = 0, tallest = 0, column = -1;
-    for (int x = *left; x <= *right; ++x) {
-        int count = 0;
-        for (int y = *top; y <= *bottom; ++y) count += page.At(x, y);
-        ink += count;
-        if (count > tallest) tallest = count, column = x;
-    }
-    if (ink < w * w || tallest < 1.6 * s) return false;
-    int bestStart = 0, bestLength = 0;
-    for (int y = *top; y <= *bottom;) {
-        if (!page.At(column, y)) {
-            ++y;
-            continue;
-        }
-        int end = y;
-        while (end + 1 <= *bottom && page.At(column, end + 1)) ++end;
-        if (end - y + 1 > bestLength) bestLength = end - y + 1, bestStart = y;
-        y = end + 1;
-    }
-    if (bestLength < 1.5 * s || bestLength > 3.1 * s) return false;
-    *left = std::max(0, column - w / 2);
-    *right = std::min(page.width - 1, column + w / 2);
-    *top = bestStart;
-    *bottom = bestStart + bestLength - 1;
-    // grown sideways over touching ink, by a fifth of the width at most
-    const int grow = (*right - *left + 1) / 5;
-    auto touches = [&](int x) {
-        for (int y = *top; y <= *bottom; ++y)
-            if (page.At(x, y)) return true;
-        return false;
-    };
-    for (int i = 0; i<grow&& * left> 0 && touches(*left - 1); ++i) --*left;
-    for (int i = 0; i < grow && *right + 1 < page.width && touches(*right + 1); ++i) ++*right;
-    return true;
-}
-
 }  // namespace
 
 Bitmap Bitmap::Cut(int left, int top, int right, int bottom) const {
@@ -179,78 +100,110 @@ std::vector<Bitmap> LoadPages(const std::string& path) {
     return pages;
 }
 
-std::vector<Bitmap> GraceCrops(const Bitmap& page, bool withAccidentals, std::vector<Placed>* areas) {
-    std::vector<Bitmap> crops;
-    const std::vector<Stave> staves = FindStaves(page);
-    const Bitmap clean = WithoutLines(page, staves);
-    for (const Stave& st : staves) {
-        const double s = st.space;
-        const int w = static_cast<int>(std::lround(1.2 * s));  // a hollow head's width
-        const int cap = static_cast<int>(1.8 * s);
-        const int lineTop = st.lines[0].top, lineBottom = st.lines[4].bottom;
-        for (const Stem& stem :
-             FindStems(clean, lineTop - static_cast<int>(2 * s), lineBottom + static_cast<int>(2 * s),
-                       static_cast<int>(3.3 * s), static_cast<int>(7 * s))) {
-            if (stem.right - stem.left > 0.35 * s) continue;
-            // a clef's stroke reaches far over and under the stave
-            if (stem.top < lineTop - 1.5 * s && stem.bottom > lineBottom + 1.5 * s) continue;
-            int leftBottom = 0, rightTop = 0, left = 0;
-            for (int y = stem.bottom - static_cast<int>(0.7 * s); y <= stem.bottom; ++y)
-                leftBottom = std::max(leftBottom, RunLeft(clean, stem.left, y, cap));
-            for (int y = stem.top; y <= stem.top + static_cast<int>(0.7 * s); ++y)
-                rightTop = std::max(rightTop, RunRight(clean, stem.right, y, cap));
-            const bool up = leftBottom >= 0.6 * s;
-            if (!up && rightTop < 0.6 * s) continue;
-            for (int y = stem.top; y <= stem.bottom; ++y)
-                left = std::max(left, RunLeft(clean, stem.left, y, cap));
-            RECT box{stem.left - left, stem.top, stem.right, stem.bottom};
-            if (up)
-                box.bottom += static_cast<LONG>(0.5 * s);
-            else
-                box.top -= static_cast<LONG>(0.5 * s);
-            // the accidentals of the chord join its box
-            for (int k = 0; k < 3 && withAccidentals; ++k) {
-                const int y0 = std::max(0, static_cast<int>(box.top - s)),
-                          y1 = static_cast<int>(box.bottom + s);
-                auto inked = [&](int x, int* a, int* b) {
-                    bool any = false;
-                    for (int y = y0; y <= y1; ++y)
-                        if (clean.At(x, y)) {
-                            if (!any) *a = y;
-                            *b = y;
-                            any = true;
-                        }
-                    return any;
-                };
-                int x = box.left - 1, a = 0, b = 0;
-                while (x > box.left - 0.6 * s && x > 0 && !inked(x, &a, &b)) --x;
-                if (x <= box.left - 0.6 * s || x <= 0) break;
-                int blank = 0, lo = a, hi = b;
-                for (; x > 0 && blank < 2; --x) {
-                    if (inked(x, &a, &b)) {
-                        blank = 0;
-                        lo = std::min(lo, a);
-                        hi = std::max(hi, b);
-                    } else {
-                        ++blank;
-                    }
-                }
-                box.left = x + blank;
-                box.top = std::min<LONG>(box.top, lo);
-                box.bottom = std::max<LONG>(box.bottom, hi);
+std::vector<MarkedPage> LoadMarkedPages(const std::string& path) {
+    std::vector<MarkedPage> pages;
+    std::ifstream in(path, std::ios::binary);
+    // "P6", width, height, 255 (with "#" comments between), one white space, then red, green and
+    // blue bytes row by row
+    auto word = [&in]() {
+        std::string w;
+        while (in >> w && w[0] == '#') in.ignore(1 << 20, '\n');
+        return w;
+    };
+    for (;;) {
+        const std::string magic = word(), w = word(), h = word(), top = word();
+        if (magic != "P6" || top != "255") break;
+        const int width = std::atoi(w.c_str()), height = std::atoi(h.c_str());
+        if (width <= 0 || height <= 0) break;
+        in.get();
+        std::vector<unsigned char> rgb(static_cast<size_t>(width) * height * 3);
+        if (!in.read(reinterpret_cast<char*>(rgb.data()), static_cast<std::streamsize>(rgb.size()))) break;
+        MarkedPage page{Bitmap(width, height), Bitmap(width, height)};
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const unsigned char* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
+                if (p[0] + p[1] + p[2] < 3 * 128 || (p[0] > 128 && p[1] < 128 && p[2] < 128))
+                    page.ink.Set(x, y, 1);
+                if (p[0] > 128 && p[1] < 128 && p[2] < 128) page.red.Set(x, y, 1);
             }
-            int right = box.left - 5, aleft = std::max(0, static_cast<int>(box.left - 3 * w / 2));
-            int top = std::min<int>(box.top, lineTop), bottom = std::max<int>(box.bottom, lineBottom);
-            if (!NarrowToGraceStem(page, s, w, &aleft, &top, &right, &bottom)) continue;
-            crops.push_back(page.Cut(aleft, top, right, bottom));
-            if (areas) {
-                areas->push_back({aleft, top, right, bottom});
-                areas->push_back({static_cast<int>(box.left), static_cast<int>(box.top),
-                                  static_cast<int>(box.right), static_cast<int>(box.bottom)});
-            }
+        pages.push_back(std::move(page));
+    }
+    return pages;
+}
+
+std::vector<GraceCandidate> RecognisedGraceCrops(const Bitmap& page, int dpi) {
+    std::vector<GraceCandidate> found;
+    using ImagePtr = std::unique_ptr<ly::RasterImage, ly::ImageDeleter>;
+    // the page as a raster-library page (ink set), then its recognition copy (ink clear)
+    const ImagePtr ink(ly::NewBilevelImage(page.height, page.width));
+    if (!ink) return found;
+    ly::SetImageXDpi(ink.get(), dpi);
+    ly::SetImageYDpi(ink.get(), dpi);
+    for (int y = 0; y < page.height; ++y) {
+        std::uint8_t* row = ink->top - static_cast<std::ptrdiff_t>(y) * ink->stride;
+        for (int x = 0; x < page.width; ++x)
+            if (page.At(x, y)) row[x >> 3] |= static_cast<std::uint8_t>(0x80 >> (x & 7));
+    }
+    const ImagePtr work(ly::NewEmptyImage());
+    PageImageDesc desc;
+    if (!work || ly::CopyImage(work.get(), ink.get()) != ly::kImageOk || ToRecognitionPage(work.get()) != 0 ||
+        !DescribeRecognitionPage(work.get(), &desc))
+        return found;
+    auto recognizer = std::make_unique<CPageRecognizer>();
+    CPageRecognizer& r = *recognizer;
+    r.SetResolution(dpi);
+    r.SetImageDescription(desc);
+    if (!r.RecognizeStaves(ly::GetImageBits(work.get())) || !r.GetBarlines()) return found;
+    r.SetPageBits(ly::GetImageBits(work.get()));
+    // staves, barlines, opening clefs, stem candidates, stems, beams and heads in the order of the
+    // symbol stage sequencer (the signature and column stages left out)
+    CLocContainer& c = r.Container();
+    const int staves = std::min(r.Staves()->count, kMaxStaves);
+    for (int s = 0; s < staves; ++s) {
+        r.BarlinesOf(s)->BottomEnds() = 1;
+        RECT clef{0, 0, 0, 0};
+        if (const int kind = r.RecognizeClef(&clef, s)) c.Clefs().AddItem(s, clef, kind);
+    }
+    for (int s = 0; s < staves; ++s) {
+        for (int a = 1; a < BarlineList::kRecords && r.PrepareBarSymbols(a, s); ++a) c.AnalyzeCandidate(s);
+        const StaveRecord& record = r.Staves()->staves[s];
+        int first = 0, second = 0;
+        CPageRecognizer::InitialHeadWidths(record.columns[0].y[4] - record.columns[0].y[0], &first, &second);
+        c.SetStaveParams(s, &record, first, second);
+        c.SetStave(s, &record);
+    }
+    c.CrossStaveStemPass();
+    c.TraceStemEnds();
+    c.Beams().CollectBeams();
+    c.RecognizeNoteHeads();
+    c.PostProcessStems();
+    // the grace pass's pictures, stem by stem
+    for (int s = 0; s < staves; ++s) {
+        CLocStemTable* table = c.GetStaveStems(s);
+        if (!table) continue;
+        for (int i = 0; i < table->Count(); ++i) {
+            RECT area{};
+            const std::unique_ptr<CImage> picture = table->stems[i].GracePicture(table->Params(), &area);
+            if (!picture) continue;
+            GraceCandidate candidate{Bitmap(picture->GetWidth(), picture->GetHeight()),
+                                     {static_cast<int>(area.left), static_cast<int>(area.top),
+                                      static_cast<int>(area.right), static_cast<int>(area.bottom)},
+                                     table->Params().stave->spacing};
+            for (int y = 0; y < picture->GetHeight(); ++y)
+                for (int x = 0; x < picture->GetWidth(); ++x)
+                    candidate.picture.Set(x, y, picture->GetPixel(x, y));
+            found.push_back(std::move(candidate));
         }
     }
-    return crops;
+    c.ClearAll();
+    return found;
+}
+
+int InkIn(const Bitmap& bitmap, const Placed& place) {
+    int n = 0;
+    for (int y = place.top; y < place.bottom; ++y)
+        for (int x = place.left; x < place.right; ++x) n += bitmap.At(x, y);
+    return n;
 }
 
 namespace {
@@ -349,19 +302,27 @@ void WriteSheet(const std::string& path, const std::vector<Bitmap>& crops) {
     bitmap.SaveAsPng(path);
 }
 
-void WritePlaces(const std::string& path, const Bitmap& page, const std::vector<Placed>& boxes, int rows) {
-    const int width = page.width, height = std::min(rows, page.height);
+void WritePlaces(const std::string& path, const MarkedPage& page, const std::vector<Placed>& boxes,
+                 const std::vector<int>& labels, int rows) {
+    const int width = page.ink.width, height = std::min(rows, page.ink.height);
     std::vector<std::uint32_t> pixels(static_cast<size_t>(width) * height);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            pixels[static_cast<size_t>(y) * width + x] = page.At(x, y) ? 0u : 0xffffffu;
+            pixels[static_cast<size_t>(y) * width + x] = page.red.At(x, y)   ? 0xc00000u
+                                                         : page.ink.At(x, y) ? 0u
+                                                                             : 0xffffffu;
     for (size_t i = 0; i < boxes.size(); ++i) {
         const Placed& b = boxes[i];
-        const std::uint32_t colour = i % 2 ? 0x0000ffu : 0xff0000u;
-        for (int y = b.top; y <= b.bottom; ++y)
-            for (int x = b.left; x <= b.right; ++x)
-                if ((y == b.top || y == b.bottom || x == b.left || x == b.right) && y >= 0 && y < height &&
-                    x >= 0 && x < width)
+        // blue: no grace note, red: slashed, green: plain, grey: left out
+        const int label = i < labels.size() ? labels[i] : -1;
+        const std::uint32_t colour = label == 0   ? 0x0000ffu
+                                     : label == 1 ? 0xff0000u
+                                     : label == 2 ? 0x00b000u
+                                                  : 0x909090u;
+        for (int y = b.top - 1; y <= b.bottom; ++y)
+            for (int x = b.left - 1; x <= b.right; ++x)
+                if ((y == b.top - 1 || y == b.bottom || x == b.left - 1 || x == b.right) && y >= 0 &&
+                    y < height && x >= 0 && x < width)
                     pixels[static_cast<size_t>(y) * width + x] = colour;
     }
     CBitmap bitmap;

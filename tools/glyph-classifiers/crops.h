@@ -1,7 +1,7 @@
 #pragma once
-// Pages engraved for training and the crops cut from them as the recogniser's callers cut them:
-// the narrowed area in front of a chord's stem for the grace-note classifier, the traced box of
-// a symbol for the jump-sign classifier.
+// Pages engraved for training and the crops cut from them: the pictures the recogniser itself
+// cuts in front of its stems for the grace-note classifier, the traced box of a symbol for the
+// jump-sign classifier.
 #include <cstdint>
 #include <random>
 #include <string>
@@ -27,15 +27,32 @@ struct Bitmap {
 // The pages of a bilevel TIFF file; empty when it cannot be read.
 std::vector<Bitmap> LoadPages(const std::string& path);
 
-// Areas in front of the chords of every stave of PAGE, narrowed to a small stem as the grace-note
-// test narrows them. WITHACCIDENTALS: whether the chords' boxes reach over their accidentals
-// (sometimes left out, as when an accidental goes unrecognised).
-// AREAS, when given, gets each crop's place on the page and the chord box it was cut in front of.
-struct Placed {
-    int left, top, right, bottom;
+// A page engraved with its grace notes in red: all its ink, and the red ink alone.
+struct MarkedPage {
+    Bitmap ink;
+    Bitmap red;
 };
-std::vector<Bitmap> GraceCrops(const Bitmap& page, bool withAccidentals,
-                               std::vector<Placed>* areas = nullptr);
+
+// The pages of a binary PPM file (pages one after the other); empty when it cannot be read.
+std::vector<MarkedPage> LoadMarkedPages(const std::string& path);
+
+struct Placed {
+    int left, top, right, bottom;  // right and bottom exclusive
+};
+
+// A picture the recogniser hands its grace-note classifier, and where on the page it was cut.
+struct GraceCandidate {
+    Bitmap picture;
+    Placed place;
+    int space;  // the line distance of its stave
+};
+
+// The grace candidates of PAGE (DPI dots per inch) as the recogniser makes them: the page taken
+// through the recogniser's stages up to the stems, and the grace picture of every stem.
+std::vector<GraceCandidate> RecognisedGraceCrops(const Bitmap& page, int dpi);
+
+// The ink of BITMAP inside PLACE.
+int InkIn(const Bitmap& bitmap, const Placed& place);
 
 // The boxes of the shapes of PAGE at least 1.5 SPACE high and SPACE wide (at most 6 SPACE).
 std::vector<Bitmap> JumpCrops(const Bitmap& page, double space);
@@ -49,7 +66,9 @@ Bitmap Roughen(const Bitmap& crop, double share, std::mt19937* random);
 
 // A PNG file of a few crops side by side (black ink on white).
 void WriteSheet(const std::string& path, const std::vector<Bitmap>& crops);
-// A PNG file of a part of PAGE with frames drawn around BOXES.
-void WritePlaces(const std::string& path, const Bitmap& page, const std::vector<Placed>& boxes, int rows);
+// A PNG file of the first ROWS rows of PAGE (its red ink in red) with frames drawn around BOXES
+// in the colours of their LABELS.
+void WritePlaces(const std::string& path, const MarkedPage& page, const std::vector<Placed>& boxes,
+                 const std::vector<int>& labels, int rows);
 
 }  // namespace glyphtrain

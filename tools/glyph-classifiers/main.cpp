@@ -3,14 +3,19 @@
 // did not train on and refuses to write tables whose accuracy falls below 95 % or below the
 // recorded figures.
 //   usage: lyrano_glyph_classifiers MANIFEST OUT.bin BASELINE.txt [--update-baseline] [--sheets DIR]
-// Each line of MANIFEST: KIND LABEL train|test SPACE PAGES.tif, KIND grace or jump for pages of
+//          [--keep-jump]
+// Each line of MANIFEST: KIND LABEL train|test SPACE DPI PAGES, KIND grace or jump for pages of
 // LilyPond, msgrace or msjump for pages of MuseScore (signs above staves); SPACE: the staff space in
-// pixels of a LilyPond page of signs without staves.
+// pixels of a LilyPond page of signs without staves. Jump pages are bilevel TIFF files; grace pages
+// are colour PPM files with the grace notes in red, whose grace candidates the recogniser's own
+// stages cut: one showing red ink is a grace note of the page's label, one without is "0".
+// --keep-jump: the jump-sign table of OUT.bin and its figures stay as they are.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <random>
 #include <sstream>
@@ -33,12 +38,14 @@ struct Sample {
     std::vector<double> features;
     int label;
     bool test;
+    Bitmap crop;  // kept for the held-out samples only
 };
 
 struct Set {
     const char* name;
     const char* labels;  // class 0, 1, 2
     std::array<double, 3> bias;
+    double firstSide;  // the weight of the side of each score that holds class 0's samples
     std::vector<Sample> samples;
     std::vector<std::vector<Bitmap>> sheets = std::vector<std::vector<Bitmap>>(kC);
 };
@@ -54,7 +61,8 @@ std::vector<double> Features(const Bitmap& crop) {
 }
 
 // Min-max normalisation of the training samples and one-against-the-rest logistic scores with
-// the fixed biases, each class's samples weighed as much as all the others together.
+// the fixed biases, each class's samples weighed as much as all the others together; then the
+// side of each score that holds class 0 weighs FIRSTSIDE times as much.
 GlyphClassifierTable Train(const Set& set) {
     GlyphClassifierTable t;
     t.bias = set.bias;
@@ -75,8 +83,9 @@ GlyphClassifierTable Train(const Set& set) {
     int counts[kC] = {};
     for (const Sample* s : train) ++counts[s->label];
     for (int j = 0; j < kC; ++j) {
-        const double positive = counts[j] ? 0.5 / counts[j] : 0,
-                     negative = 0.5 / std::max<size_t>(1, n - counts[j]);
+        double positive = counts[j] ? 0.5 / counts[j] : 0,
+               negative = 0.5 / std::max<size_t>(1, n - counts[j]);
+        (j == 0 ? positive : negative) *= set.firstSide;
         std::vector<double> w(kF, 0.0), m(kF, 0.0), v(kF, 0.0), g(kF);
         const double rate = 0.02, lambda = 1e-5;
         for (int step = 1; step <= 8000; ++step) {
@@ -123,31 +132,65 @@ std::array<double, kC> Accuracy(const Set& set, const GlyphClassifierTable& tabl
     return share;
 }
 
+// Whether CANDIDATE shows a grace note of PAGE: 1 when it holds red ink (a grace note's) as much
+// as a good part of a head, 0 when next to none, -1 (left out) between. Some engravings draw
+// only the grace notes' heads in red, and a candidate may end at the stave with the head beyond
+// it: red ink up to a line distance above and below counts.
+int ShowsGraceNote(const glyphtrain::MarkedPage& page, const glyphtrain::GraceCandidate& candidate) {
+    glyphtrain::Placed around = candidate.place;
+    around.top -= candidate.space;
+    around.bottom += candidate.space;
+    const double red = glyphtrain::InkIn(page.red, around);
+    const double head = static_cast<double>(candidate.space) * candidate.space;
+    if (red >= 0.15 * head) return 1;
+    if (red <= 0.02 * head) return 0;
+    return -1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 4) {
-        std::fprintf(stderr, "usage: %s MANIFEST OUT.bin BASELINE.txt [--update-baseline] [--sheets DIR]\n",
-                     argv[0]);
+        std::fprintf(
+            stderr,
+            "usage: %s MANIFEST OUT.bin BASELINE.txt [--update-baseline] [--sheets DIR] [--keep-jump]\n",
+            argv[0]);
         return 2;
     }
-    if (std::string(argv[1]) == "--places") {
-        // a look at where the grace crops of a page's first page are cut
-        const std::vector<Bitmap> pages = glyphtrain::LoadPages(argv[2]);
+    if (std::string(argv[1]) == "--places" && argc >= 5) {
+        // a look at the grace candidates of a page's first page: --places PAGE.ppm OUT.png DPI
+        // (or of a bilevel TIFF file, all of it black)
+        std::vector<glyphtrain::MarkedPage> pages = glyphtrain::LoadMarkedPages(argv[2]);
+        for (const Bitmap& page : glyphtrain::LoadPages(argv[2]))
+            pages.push_back({page, Bitmap(page.width, page.height)});
+        if (pages.empty()) return 1;
         std::vector<glyphtrain::Placed> places;
-        if (!pages.empty()) glyphtrain::GraceCrops(pages[0], std::atoi(argv[4]) != 0, &places);
-        if (!pages.empty()) glyphtrain::WritePlaces(argv[3], pages[0], places, pages[0].height / 3);
+        std::vector<int> labels;
+        std::vector<Bitmap> crops;
+        for (const glyphtrain::GraceCandidate& g :
+             glyphtrain::RecognisedGraceCrops(pages[0].ink, std::atoi(argv[4]))) {
+            places.push_back(g.place);
+            crops.push_back(g.picture);
+            labels.push_back(ShowsGraceNote(pages[0], g));
+            std::printf("%d %d %d %d: ink %d red %d space %d: %d\n", g.place.left, g.place.top, g.place.right,
+                        g.place.bottom, glyphtrain::InkIn(pages[0].ink, g.place),
+                        glyphtrain::InkIn(pages[0].red, g.place), g.space, labels.back());
+        }
+        glyphtrain::WritePlaces(argv[3], pages[0], places, labels, pages[0].ink.height);
+        glyphtrain::WriteSheet(std::string(argv[3]) + "-crops.png", crops);
         return 0;
     }
-    bool update = false;
+    bool update = false, keepJump = false;
     std::string sheets;
     for (int i = 4; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--update-baseline") update = true;
+        if (a == "--keep-jump") keepJump = true;
         if (a == "--sheets" && i + 1 < argc) sheets = argv[++i];
     }
-    Set grace{"grace", "012", kGraceNoteBias, {}};
-    Set jump{"jump", "CS0", kJumpSignBias, {}};
+    // a grace note found where there is none costs more than one missed
+    Set grace{"grace", "012", kGraceNoteBias, 3.0, {}};
+    Set jump{"jump", "CS0", kJumpSignBias, 1.0, {}};
     std::mt19937 random(20261217);
     std::ifstream manifest(argv[1]);
     std::string line;
@@ -155,35 +198,49 @@ int main(int argc, char** argv) {
         std::istringstream in(line);
         std::string kind, label, split, path;
         double space = 0;
-        if (!(in >> kind >> label >> split >> space >> path)) continue;
+        int dpi = 0;
+        if (!(in >> kind >> label >> split >> space >> dpi >> path)) continue;
         // msgrace and msjump: pages with staves engraved by another program
         if (kind.rfind("ms", 0) == 0) kind = kind.substr(2), space = -1;
+        if (kind == "jump" && keepJump) continue;
         Set& set = kind == "grace" ? grace : jump;
         const int c = static_cast<int>(std::string(set.labels).find(label[0]));
         const bool test = split == "test";
-        int found = 0;
-        for (const Bitmap& page : glyphtrain::LoadPages(path)) {
-            std::vector<Bitmap> crops;
-            if (kind == "grace") {
-                crops = glyphtrain::GraceCrops(page, c == 0);
-                if (c == 0)
-                    for (Bitmap& b : glyphtrain::GraceCrops(page, false)) crops.push_back(std::move(b));
-            } else if (space < 0) {
-                // on a page of signs only the large shapes are sure to be signs
-                crops = glyphtrain::JumpCropsAboveStaves(page, c == 2 ? 1.5 : 2.0);
-            } else {
-                crops = glyphtrain::JumpCrops(page, space);
-            }
-            for (const Bitmap& crop : crops) {
-                set.samples.push_back({Features(crop), c, test});
-                const Bitmap rough = glyphtrain::Roughen(crop, 0.06, &random);
-                set.samples.push_back({Features(rough), c, test});
-                if (set.sheets[c].size() < 60 && random() % 5 == 0) set.sheets[c].push_back(rough);
-                ++found;
+        int found = 0, counts[kC] = {}, left = 0;
+        auto add = [&](const Bitmap& crop, int as) {
+            set.samples.push_back({Features(crop), as, test, test ? crop : Bitmap()});
+            const Bitmap rough = glyphtrain::Roughen(crop, 0.06, &random);
+            set.samples.push_back({Features(rough), as, test, test ? rough : Bitmap()});
+            if (set.sheets[as].size() < 60 && random() % 5 == 0) set.sheets[as].push_back(rough);
+            ++found;
+            ++counts[as];
+        };
+        if (kind == "grace") {
+            // the recogniser's own candidates, a grace note where the engraving drew one in red
+            for (const glyphtrain::MarkedPage& page : glyphtrain::LoadMarkedPages(path))
+                for (const glyphtrain::GraceCandidate& g : glyphtrain::RecognisedGraceCrops(page.ink, dpi)) {
+                    const int shows = ShowsGraceNote(page, g);
+                    if (shows < 0 || (shows && c == 0)) {
+                        ++left;
+                        continue;
+                    }
+                    add(g.picture, shows ? c : 0);
+                }
+        } else {
+            for (const Bitmap& page : glyphtrain::LoadPages(path)) {
+                std::vector<Bitmap> crops;
+                if (space < 0) {
+                    // on a page of signs only the large shapes are sure to be signs
+                    crops = glyphtrain::JumpCropsAboveStaves(page, c == 2 ? 1.5 : 2.0);
+                } else {
+                    crops = glyphtrain::JumpCrops(page, space);
+                }
+                for (const Bitmap& crop : crops) add(crop, c);
             }
         }
-        std::printf("%s %s %s: %d crops from %s\n", kind.c_str(), label.c_str(), split.c_str(), found,
-                    path.c_str());
+        std::printf("%s %s %s: %d crops (%d %c, %d %c, %d %c, %d left out) from %s\n", kind.c_str(),
+                    label.c_str(), split.c_str(), found, counts[0], set.labels[0], counts[1], set.labels[1],
+                    counts[2], set.labels[2], left, path.c_str());
     }
     if (!sheets.empty())
         for (const Set* set : {&grace, &jump})
@@ -199,15 +256,47 @@ int main(int argc, char** argv) {
         while (in >> name >> label >> value) baseline[name + " " + label] = value;
     }
     GlyphClassifierTables tables;
+    std::ostringstream figures, keptFigures;
+    if (keepJump) {
+        // the jump-sign table of the file as it is, with its recorded figures
+        std::ifstream in(argv[2], std::ios::binary);
+        const std::vector<std::uint8_t> old((std::istreambuf_iterator<char>(in)),
+                                            std::istreambuf_iterator<char>());
+        std::string error;
+        if (!ReadGlyphClassifierTables(old, &tables, &error)) {
+            std::fprintf(stderr, "%s: %s\n", argv[2], error.c_str());
+            return 1;
+        }
+        for (int c = 0; c < kC; ++c) {
+            const std::string key = std::string(jump.name) + " " + jump.labels[c];
+            keptFigures << key << " " << baseline[key] << "\n";
+        }
+    }
     tables.loaded = true;
     bool pass = true;
-    std::ostringstream figures;
     for (Set* set : {&grace, &jump}) {
+        if (set == &jump && keepJump) continue;
         const GlyphClassifierTable table = Train(*set);
         (set == &grace ? tables.grace : tables.jump) = table;
         int trained[kC] = {}, tested[kC] = {};
         const std::array<double, kC> seen = Accuracy(*set, table, false, trained);
         const std::array<double, kC> unseen = Accuracy(*set, table, true, tested);
+        if (!sheets.empty()) {
+            // the held-out crops each class loses
+            std::vector<std::vector<Bitmap>> wrong(kC);
+            CVector f(kF);
+            for (const Sample& s : set->samples) {
+                if (!s.test || wrong[s.label].size() >= 60) continue;
+                for (int k = 0; k < kF; ++k) f.Set(k, s.features[k]);
+                CGraceNoteClassifier c(table);
+                double best = 0;
+                int runnerUp = -1;
+                if (c.Discriminate(f, &best, &runnerUp) != s.label) wrong[s.label].push_back(s.crop);
+            }
+            for (int c = 0; c < kC; ++c)
+                glyphtrain::WriteSheet(sheets + "/" + set->name + "-" + set->labels[c] + "-lost.png",
+                                       wrong[c]);
+        }
         for (int c = 0; c < kC; ++c) {
             const std::string key = std::string(set->name) + " " + set->labels[c];
             const double floor = std::max(0.95, baseline.count(key) ? baseline[key] : 0.0);
@@ -225,7 +314,7 @@ int main(int argc, char** argv) {
     }
     const std::vector<std::uint8_t> bytes = WriteGlyphClassifierTables(tables);
     std::ofstream(argv[2], std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    if (update) std::ofstream(argv[3]) << figures.str();
+    if (update) std::ofstream(argv[3]) << figures.str() << keptFigures.str();
     std::printf("wrote %s\n", argv[2]);
     return 0;
 }

@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Writes the engraving sources the glyph classifiers are trained on, one page family per class:
-   grace-0 (chords without grace notes), grace-1 (slashed grace notes), grace-2 (unslashed ones
+   grace-0 (chords without grace notes, flagged and beamed, and beamed runs), grace-1 (slashed grace notes), grace-2 (unslashed ones
    and grace groups), jump-S (segno signs), jump-C (coda signs), jump-0 (other symbols found
    above staves); the .ly files for LilyPond, the .musicxml ones (msgrace-*, msjump-*) for
-   MuseScore 3. usage: pages.py OUTDIR"""
+   MuseScore 3; grace notes are drawn in red. usage: pages.py OUTDIR"""
 import os
 import random
 import sys
@@ -12,6 +12,9 @@ SIZES = [14, 16, 18, 20, 23, 26]
 HEAD = r'''\version "2.24.0"
 #(set-global-staff-size %d)
 \paper { indent = 0 ragged-right = ##f tagline = ##f print-page-number = ##f }
+graceInk = { \temporary \override NoteHead.color = #red \temporary \override Stem.color = #red
+  \temporary \override Flag.color = #red \temporary \override Beam.color = #red }
+graceInkOff = { \revert NoteHead.color \revert Stem.color \revert Flag.color \revert Beam.color }
 '''
 
 
@@ -34,19 +37,67 @@ def notes(rng, count, grace, staff):
             main = "<%s %s>%s" % (pitch(), pitch(), duration)
         else:
             main = pitch() + duration
+        # the grace notes in red: the trainer tells the recogniser's candidates by it
         if grace == 1:
-            main = r"\acciaccatura %s8 %s" % (pitch(), main)
+            main = r"\acciaccatura { \graceInk %s8 \graceInkOff } %s" % (pitch(), main)
         elif grace == 2:
             kind = rng.random()
             if kind < 0.45:
-                main = r"\appoggiatura %s8 %s" % (pitch(), main)
+                main = r"\appoggiatura { \graceInk %s8 \graceInkOff } %s" % (pitch(), main)
             elif kind < 0.7:
-                main = r"\grace %s%s %s" % (pitch(), rng.choice(["8", "16"]), main)
+                main = r"\grace { \graceInk %s%s \graceInkOff } %s" % (pitch(), rng.choice(["8", "16"]), main)
             else:
-                main = r"\grace { %s16 %s } %s" % (pitch(), pitch(), main)
+                main = r"\grace { \graceInk %s16 %s \graceInkOff } %s" % (pitch(), pitch(), main)
         elif rng.random() < 0.08:
             main = "r" + rng.choice(["4", "8"]) + " " + main
         out.append(main)
+    return " ".join(out)
+
+
+def busy_notes(rng, count, staff):
+    """A line of beamed and flagged notes, chords of two and three, accidentals, slurs and ties."""
+    pitches = ["c", "d", "e", "f", "g", "a", "b"]
+    low, high = (("'", "''") if staff == "treble" else (",", ""))
+    out = []
+    slur = False
+    for _ in range(count):
+        def pitch():
+            p = rng.choice(pitches)
+            if rng.random() < 0.3:
+                p += rng.choice(["is", "es"])
+            return p + rng.choice([low, high])
+        duration = rng.choice(["8", "8", "16", "16", "4", "4.", "8.", "2"])
+        size = rng.choice([1, 1, 2, 3])
+        main = pitch() if size == 1 else "<%s>" % " ".join(pitch() for _ in range(size))
+        main += duration
+        if slur and rng.random() < 0.5:
+            main += ")"
+            slur = False
+        elif not slur and rng.random() < 0.15:
+            main += "("
+            slur = True
+        elif rng.random() < 0.05:
+            main += "~"
+        out.append(main)
+    return " ".join(out) + (")" if slur else "")
+
+
+def run_notes(rng, count, staff):
+    """Beamed runs of eighths and sixteenths up and down the stave, closely spaced."""
+    low, high = (-2, 12) if staff == "treble" else (-14, 0)   # steps from middle C
+    at = rng.randint(low + 3, high - 3)
+    step = rng.choice([-1, 1])
+    out = []
+    for i in range(count):
+        if i % 4 == 0:
+            duration = rng.choice(["8", "16", "16"])
+        if at + step < low or at + step > high or rng.random() < 0.15:
+            step = -step
+        at += step * rng.choice([1, 1, 1, 2])
+        at = max(low, min(high, at))
+        octave = at // 7 + 1                                   # c' is octave 1
+        name = "cdefgab"[at % 7] + ("'" * octave if octave > 0 else "," * -octave)
+        out.append(name + (duration if i % 4 == 0 else ""))
     return " ".join(out)
 
 
@@ -59,6 +110,14 @@ def grace_page(rng, size, grace):
     for staff in ["treble", "bass"] * 4:
         body.append(r'''\new Staff { \autoBeamOff \omit Staff.BarLine \omit Staff.TimeSignature
   \clef %s \key %s %s }''' % (staff, rng.choice(keys), notes(rng, 14, grace, staff)))
+    if not grace:
+        # more of what stands in front of stems: beams, chords, accidentals, barlines, slurs
+        for staff in ["treble", "bass"] * 4:
+            body.append(r'''\new Staff { \clef %s \key %s \time 4/4 %s }''' %
+                        (staff, rng.choice(keys), busy_notes(rng, 18, staff)))
+        for staff in ["treble", "bass"] * 3:
+            body.append(r'''\new Staff { \clef %s \key %s \time 4/4 %s }''' %
+                        (staff, rng.choice(keys), run_notes(rng, 32, staff)))
     return HEAD % size + "\n".join("\\score { %s \\layout { } }" % b for b in body) + "\n"
 
 
@@ -99,8 +158,8 @@ STEPS = "CDEFGAB"
 
 
 def xml_note(step, octave, kind, alter=0, grace=None, chord=False, stem=None):
-    """One MusicXML note; GRACE is None, "slash" or "plain"."""
-    out = "<note>"
+    """One MusicXML note; GRACE is None, "slash" or "plain" (a grace note's head is red)."""
+    out = '<note color="#FF0000">' if grace else "<note>"
     if grace:
         out += '<grace slash="yes"/>' if grace == "slash" else "<grace/>"
     if chord:
