@@ -23,6 +23,7 @@ namespace {
 
 constexpr std::int32_t kTextSetting = 515;
 constexpr std::int32_t kChordNamesSetting = 528;
+constexpr std::int32_t kEndingsSetting = 514;
 
 }  // namespace
 
@@ -32,12 +33,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::unique_ptr<ly::RasterImage, lyfuzz::PageDeleter> ink(lyfuzz::DrawPage(in));
     if (!ink) return 0;
 
-    // The text stage and chord names on, as a musician may set them.
+    // The text stage, chord names and endings on, as a musician may set them.
     IPropertiesOwner settings;
     settings.NewPreferenceSet();
     settings.NewSettingSet();
     settings.AddBoolItem(kTextSetting, false, true);
     settings.AddBoolItem(kChordNamesSetting, false, true);
+    settings.AddBoolItem(kEndingsSetting, false, true);
     ly::ScopedService<ly::ProgramSettingsService> scope{&settings};
 
     ly::CountingScoreDocument document;
