@@ -195,6 +195,21 @@ bool CWholeNoteRecognizer::NormalizeWindow(RECT* window) const {
         if (nl >= nr) return false;
         l = nl, r = nr;
     }
+    // A stroke that leaves the head up or down for more than a space (a stem) is part of its ink:
+    // the fit follows it, and the height then tells it is no whole note. Just beside the fitted
+    // columns only a stroke that starts or ends at the head's rows counts (no line passing by).
+    const int from = std::max(0, l - s / 4), to = std::min(pageWidth, r + s / 4);
+    int top = t, bottom = b;
+    for (int x = from; x < to; ++x) {
+        const bool beside = x < l || x >= r;
+        int y = b - 1, end = 0;
+        if (image->FindColumnRun(x, &y, &end) == 0 && y <= b - 1 && end > b + s && (!beside || y >= t))
+            bottom = std::max(bottom, end);
+        y = t;
+        if (image->FindColumnRun(x, &y, &end) == 0 && y < t - s && end > t && (!beside || end <= b))
+            top = std::min(top, y);
+    }
+    t = top, b = bottom;
     *window = RECT{l, t, r, b};
     return 2 * (b - t) > s && 2 * (r - l) > s;
 }

@@ -120,6 +120,38 @@ TEST(WholeNotes, TheLedgerLinesMustAgreeWithThePosition) {
     }
 }
 
+TEST(WholeNotes, AHollowHeadWithAStemIsNoWholeNote) {
+    // the wide hollow heads a stem pass may leave unread, on a line and in a space: a stem down
+    // at the left edge or up at the right edge makes them half notes; the same heads alone are
+    // whole notes
+    SyntheticPage synthetic = OneStave();
+    const auto& st = synthetic.staves()[0];
+    const double rx = kSpace * 0.85, stem = 3 * kSpace;
+    const struct {
+        double x;
+        int step;
+        int stem;  // -1 down at the left, 1 up at the right, 0 none
+    } cases[] = {{300, 131, -1}, {500, 132, -1}, {700, 131, 1},
+                 {900, 132, 1},  {1100, 131, 0}, {1300, 132, 0}};
+    for (const auto& c : cases) {
+        synthetic.AddWholeHead(0, c.x, c.step);
+        const double y = st.StepY(c.step);
+        if (c.stem < 0) synthetic.FillRect(c.x - rx, y, c.x - rx + 2.5, y + stem);
+        if (c.stem > 0) synthetic.FillRect(c.x + rx - 2.5, y - stem, c.x + rx, y);
+    }
+    Bench bench(synthetic);
+    for (const auto& c : cases) {
+        // the head's columns over the head and the stem
+        RECT box = Candidate(synthetic, c.x, c.step);
+        const double y = st.StepY(c.step);
+        if (c.stem < 0) box.bottom = static_cast<LONG>(y + stem + 1);
+        if (c.stem > 0) box.top = static_cast<LONG>(y - stem);
+        int value = 0;
+        EXPECT_EQ(bench.recognizer.Recognize(box, 0, &value, bench.params), c.stem == 0)
+            << c.x << " " << Describe(bench.recognizer);
+    }
+}
+
 TEST(WholeNotes, TheRecognisersLimits) {
     SyntheticPage synthetic = OneStave();
     synthetic.AddWholeHead(0, 300, 131);
