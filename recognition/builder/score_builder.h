@@ -194,14 +194,14 @@ public:
     virtual CJumpChunk* AddJump(int slot, const RECT& rect, int kind);
     virtual CArpeggioChunk* AddArpeggio(int slot, CVerticalEventChunk* slice, const RECT& rect,
                                         CArpeggioChunk* previous);
-    CHairpinChunkData* AddHairpin(int slot, const RECT& rect, bool crescendo);
+    virtual CHairpinChunkData* AddHairpin(int slot, const RECT& rect, bool crescendo);
     CCrescendoChunkData* AddCrescendoText(int slot, const RECT& rect, int kind);
     CAccelerandoChunkData* AddAccelerando(int slot, const RECT& rect, int kind);
     CTrillChunkData* AddTrill(int slot, const RECT& rect);
     // A tie where the arc joins two heads, else (when SLURALLOWED) a slur: kTieCode, kSlurCode or 0.
     // BELOW: the arc bows downward. APEX is the arc's apex box, EXTENT its extent box.
-    int AddArc(int slot, POINT start, POINT end, bool below, const RECT& apex, const RECT& extent,
-               bool slurAllowed);
+    virtual int AddArc(int slot, POINT start, POINT end, bool below, const RECT& apex, const RECT& extent,
+                       bool slurAllowed);
     CTieChunkData* AddTie(int slot, POINT start, POINT end, bool below, const RECT& extent);
     CSlurChunkData* AddSlur(int slot, POINT start, POINT end, bool below, const RECT& apex);
     // A box with its bottom above its top marks a tuplet below the notes.
@@ -210,6 +210,16 @@ public:
     COssiaChunkData* AddOssiaStaff(const StaveRecord& ossia, int slot);
     // Appends the slices of the slot's stave from its system's first bar to the next system's.
     virtual void GatherMeasureObjects(std::vector<CMeasureChunk*>& target, int slot) const;
+
+    // The edit mode the builder makes its objects in: its own word, so that recognition on a
+    // worker never touches the editor's. The spans go in under the insert mode alone.
+    static constexpr std::uint32_t kExclusiveModes = 0x30BF58;
+    static constexpr std::uint32_t kInsertMode = 0x10;
+    // Clears the bits of CLEAR, sets those of SET; the new word.
+    std::uint32_t SetModeFlags(std::uint32_t clear, std::uint32_t set) {
+        return mode_ = (mode_ & ~clear) | set;
+    }
+    std::uint32_t GetModeFlags() const { return mode_; }
 
     CStemChunk* GetCurrentChord() const { return currentChord_; }
     int GetFretDiagramCount() const { return fretDiagrams_; }
@@ -285,4 +295,5 @@ private:
     std::unique_ptr<CGuchLibrary> chordLibrary_;
     int fretDiagrams_ = 0;
     std::int32_t fretSpacingSum_ = 0;
+    std::uint32_t mode_ = 0;
 };

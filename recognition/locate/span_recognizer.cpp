@@ -92,6 +92,9 @@ void CSpanRecognizer::Recognize(StaveList* staves, void* data) {
             ScanRegion(x0, top, x1, bottom);
         } catch (CLocExc* e) {
             delete e;
+        } catch (CLocExc_BadNum* e) {
+            // a stale stem or stave number ends this stave's scan, not the page
+            delete e;
         }
     }
     RemoveArcPairs();
@@ -163,8 +166,20 @@ void CSpanRecognizer::TraceSeed(const RECT& seed, bool fromTop) {
 }
 
 void CSpanRecognizer::EmitAll(CScoreBuilder& builder, int slot) {
-    EmitArcs(builder, slot);
-    EmitTuplets(builder, slot);
+    {
+        // Arcs, hairpins and tuplets go in under the insert mode alone; the builder's exclusive
+        // mode bits come back as they were, also when an emitter throws.
+        struct InsertMode {
+            CScoreBuilder& builder;
+            const std::uint32_t saved = builder.GetModeFlags() & CScoreBuilder::kExclusiveModes;
+            explicit InsertMode(CScoreBuilder& b) : builder(b) {
+                builder.SetModeFlags(CScoreBuilder::kExclusiveModes, CScoreBuilder::kInsertMode);
+            }
+            ~InsertMode() { builder.SetModeFlags(CScoreBuilder::kInsertMode, saved); }
+        } mode(builder);
+        EmitArcs(builder, slot);
+        EmitTuplets(builder, slot);
+    }
     EmitEndings(builder, slot);
 }
 

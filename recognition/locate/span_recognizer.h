@@ -25,17 +25,18 @@ public:
     static constexpr std::int32_t kImpliedTripletsSetting = 518;
 
     explicit CSpanRecognizer(CLocContainer* container);
-    ~CSpanRecognizer();
+    virtual ~CSpanRecognizer();
     CSpanRecognizer(const CSpanRecognizer&) = delete;
     CSpanRecognizer& operator=(const CSpanRecognizer&) = delete;
 
     // ---------------------------------------------------------------- the stage
+    // (The scan and what it tries on a seed are virtual, so that a test can watch them.)
     // Searches every stave of STAVES on the container's run images; DATA is the caller's.
     void Recognize(StaveList* staves, void* data = nullptr);
     // The seed scan of one stave region (top-down, then bottom-up).
-    void ScanRegion(int left, int top, int right, int bottom);
+    virtual void ScanRegion(int left, int top, int right, int bottom);
     // Every symbol kind tried on one seed run (SEED's right exclusive, top == bottom).
-    void TraceSeed(const RECT& seed, bool fromTop);
+    virtual void TraceSeed(const RECT& seed, bool fromTop);
     // Arcs and hairpins, tuplets and endings into the page score at BUILDER's cursor SLOT.
     void EmitAll(CScoreBuilder& builder, int slot);
     // Forgets what the page found.
@@ -43,7 +44,7 @@ public:
     CLocContainer* Container() const { return container_; }
 
     // ---------------------------------------------------------------- slurs and ties
-    void TraceArc(const RECT& seed, bool fromTop);
+    virtual void TraceArc(const RECT& seed, bool fromTop);
     void TraceStaveBowl(const RECT& seed);
     void TraceStaveCap(const RECT& seed);
     void TraceOuterBowl(const RECT& seed);
@@ -59,23 +60,23 @@ public:
     void EmitArcs(CScoreBuilder& builder, int slot);
 
     // ---------------------------------------------------------------- hairpins
-    bool TraceHairpin1(const RECT& seed);
-    bool TraceHairpin2(const RECT& seed);
+    virtual bool TraceHairpin1(const RECT& seed);
+    virtual bool TraceHairpin2(const RECT& seed);
 
     // ---------------------------------------------------------------- tuplets
     // 1 and the digit's box in *RECT when it holds a 3.
     int FindDigitThree(RECT* rect, int side, const CStaveParams* params, bool widen);
-    void TraceTupletBracket(const RECT& seed);
+    virtual void TraceTupletBracket(const RECT& seed);
     // True when ARC carried a 3 and so is a tuplet (the arc is then not kept).
     bool TraceArcTuplet(const CArcheInfo& arc);
-    void CompleteTuplets();
-    void FindBeamTuplets();
+    virtual void CompleteTuplets();
+    virtual void FindBeamTuplets();
     // Inside a complete tuplet's box widened by 10 pixels.
     bool IsInCompleteTuplet(const RECT& rect) const;
     void EmitTuplets(CScoreBuilder& builder, int slot);
 
     // ---------------------------------------------------------------- endings
-    void TraceEnding(const RECT& seed);
+    virtual void TraceEnding(const RECT& seed);
     // The mean column-run length at row Y over X1..X2-1 (each capped at B); 0 without ink.
     int MeanLineThickness(int x1, int y, int x2, const CStaveParams& params) const;
     bool IsEndingCovered(const RECT& rect) const;
