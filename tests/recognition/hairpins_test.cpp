@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,6 +21,7 @@
 #include "tests/recognition/located_page.h"
 #include "tests/recognition/staff_page.h"
 #include "tests/recognition/synthetic_page.h"
+#include "tests/support/shell_words.h"
 #include "tests/support/test_support.h"
 
 namespace hairpins_test {
@@ -304,6 +307,38 @@ TEST(Hairpins, AStaveIsAssignedOnlyToAHairpinClearOfTheLinesAroundIt) {
         EXPECT_EQ(hairpin.AssignHairpinStave(spans.Params(), k.scanned, 2), k.kept);
         if (k.kept) EXPECT_EQ(hairpin.stave, k.stave);
     }
+}
+
+// ---------------------------------------------------------------- into the score
+
+TEST(Hairpins, RecognisedHairpinsReachTheSavedMusicXml) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path program = fs::read_symlink("/proc/self/exe", ec).parent_path() / "lyrano_recognize";
+    if (!fs::exists(program)) GTEST_SKIP() << "lyrano_recognize is not built beside the tests";
+    const fs::path work = fs::path(testing::TempDir()) / "hairpin-exports";
+    fs::create_directories(work);
+    const fs::path midi = work / "hairpins.mid";
+    lytest::RunShell(
+        lytest::ShellQuoted(program.string()) + " " + lytest::ShellQuoted(midi.string()) + " " +
+        lytest::ShellQuoted(
+            (fs::path(LYRANO_SOURCE_DIR) / "tests/recognition/data/lily/hairpins.tif").string()) +
+        " > " + lytest::ShellQuoted((work / "hairpins.log").string()) + " 2>&1");
+    const std::string xml = lytest::ReadTextFile(fs::path(midi).replace_extension(".xml"));
+    // every wedge with the bar it starts or stops in
+    std::vector<std::string> wedges;
+    const std::regex mark("<measure number=\"(\\d+)\"|<wedge type=\"(\\w+)\"");
+    std::string bar;
+    for (auto it = std::sregex_iterator(xml.begin(), xml.end(), mark); it != std::sregex_iterator(); ++it) {
+        if ((*it)[1].matched)
+            bar = (*it)[1];
+        else
+            wedges.push_back((*it)[2].str() + " " + bar);
+    }
+    // the piano system's crescendo in bar 1 and decrescendo in bar 3, then the single staff's
+    // decrescendo in bar 5 and crescendo in bar 7, each closed in its bar
+    EXPECT_EQ(wedges, (std::vector<std::string>{"crescendo 1", "stop 1", "diminuendo 3", "stop 3",
+                                                "diminuendo 5", "stop 5", "crescendo 7", "stop 7"}));
 }
 
 }  // namespace hairpins_test
