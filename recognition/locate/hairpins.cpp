@@ -221,7 +221,7 @@ bool CArcheInfo::IsWedgeEmpty(const CStaveParams& params) const {
             ++inkColumns;
             ++inkRun;
             partialRun = 0;
-        } else if (top - ya <= b / 2 && yb - bottom <= b / 2) {
+        } else if (std::abs(top - ya) <= b / 2 && std::abs(yb - bottom) <= b / 2) {
             seenClean = true;
             inkRun = partialRun = 0;
         } else {

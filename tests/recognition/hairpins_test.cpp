@@ -198,6 +198,18 @@ struct Wedge {
     }
 };
 
+// A tie sagging DEPTH under its ends at (LEFT, Y) and (RIGHT, Y): a crescent 1.5 thick at its ends
+// and THICK in the middle, drawn in short straight pieces.
+void Tie(SyntheticPage& p, double left, double right, double y, double depth, double thick) {
+    const int pieces = 60;
+    auto at = [&](double t) { return y + depth * 4 * t * (1 - t); };
+    for (int i = 0; i < pieces; ++i) {
+        const double t0 = double(i) / pieces, t1 = double(i + 1) / pieces;
+        const double t = (t0 + t1) / 2, th = 1.5 + (thick - 1.5) * 4 * t * (1 - t);
+        p.AddBeam(left + (right - left) * t0, at(t0), left + (right - left) * t1, at(t1), th);
+    }
+}
+
 TEST(Hairpins, DrawnWedgesAreKeptOnlyWhenLongOpenEvenHollowAndClearOfTheStaves) {
     // spacing 20: W 25 (the hollow head width such a stave starts with), B 9, L 11 (five lines 2
     // thick), so 0.6 L is 6.6 and the stave lines' closeness and 0.1 S are both 2 pixels
@@ -223,6 +235,7 @@ TEST(Hairpins, DrawnWedgesAreKeptOnlyWhenLongOpenEvenHollowAndClearOfTheStaves) 
         {"crescendo whose lower edge runs on 40", {500, 700, 420, 24, 2.5, 40}, 1, kHairpinCrescendo, 0},
         {"decrescendo whose lower edge runs on 150", {700, 500, 420, 24, 2.5, 150}, 0, 0, 0},
         {"filled crescendo", {500, 800, 420, 24, 2.5, 0, true}, 0, 0, 0},
+        {"tie", {450, 1250, 410, 0}, 0, 0, 0},
         {"filled decrescendo", {800, 500, 420, 24, 2.5, 0, true}, 0, 0, 0},
         // spacing 30 (0.1 S is 3): a wedge whose lower edge runs level, its lowest row 3 or 4 above
         // the second stave's top line (found at 601), with a row of paper between
@@ -236,7 +249,14 @@ TEST(Hairpins, DrawnWedgesAreKeptOnlyWhenLongOpenEvenHollowAndClearOfTheStaves) 
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        WedgePage page([&](SyntheticPage& p) { k.wedge.Draw(p); }, k.spacing);
+        WedgePage page(
+            [&](SyntheticPage& p) {
+                if (k.wedge.opening > 0)
+                    k.wedge.Draw(p);
+                else  // a long tie under the first stave, whose two outlines meet at its ends
+                    Tie(p, k.wedge.pointX, k.wedge.openX, k.wedge.y, 13, 5);
+            },
+            k.spacing);
         ASSERT_TRUE(page.ready);
         CLocContainer& c = page.container();
         if (k.spacing == 30) ASSERT_EQ(c.Spans().StaveTopLineAt(1, 650), 601);
