@@ -359,8 +359,8 @@ CMeasure* CSystem::GetMeasureAbove(const CMeasure* measure, bool onlyShown) cons
 }
 
 bool CSystem::IsLengthFromTimeSignature() const {
-    const IPropertiesOwner* settings = GetSettings();
-    return !(settings && settings->GetPreferenceInt(kTimeSignatureModeSetting) == 1);
+    // the bar's own length flag, the one its MIDI column is told
+    return GetMidiFlag() != 0;
 }
 
 void CSystem::UpdateContentLength() {
