@@ -196,6 +196,19 @@ void CScore::AfterRecognition() {
     RemoveUselessClefs(transaction, nullptr);
     for (CPart* part : parts_)
         if (part->GetGrid()) part->GetGrid()->ApplySpacingToShownMeasures(transaction);
+    // A part whose first bar is shorter than its time signature starts with a pickup: that bar
+    // plays as long as it is written.
+    for (CPart* part : parts_) {
+        CSystem* first = part->GetGrid() ? part->GetGrid()->GetFirstSystem() : nullptr;
+        if (!first || first->GetParamValue(CSystem::kParamMidiFlag) == 0) continue;
+        first->UpdateContentLength();
+        const std::uint32_t written = first->GetContentLength();
+        const std::int32_t full = first->GetTimeSignatureLength();
+        if (written > 0 && full > 0 && written < std::uint32_t(full)) {
+            first->SetFavSysParam(transaction, CSystem::kParamMidiFlag, 0);
+            first->RecomputeTimes();  // its measures are checked against what it holds now
+        }
+    }
     // Skipped, without failing, for a score without a part or a bar.
     SetMetronomeDefault(transaction);
     transaction.End();

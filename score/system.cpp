@@ -359,15 +359,40 @@ CMeasure* CSystem::GetMeasureAbove(const CMeasure* measure, bool onlyShown) cons
 }
 
 bool CSystem::IsLengthFromTimeSignature() const {
-    const IPropertiesOwner* settings = GetSettings();
-    return !(settings && settings->GetPreferenceInt(kTimeSignatureModeSetting) == 1);
+    // the bar's own length flag, the one its MIDI column is told
+    return GetMidiFlag() != 0;
 }
 
+namespace {
+
+// True when the measure's slices hold whole rests and nothing else (a measure rest).
+bool HoldsOnlyWholeRests(const CMeasure& measure) {
+    constexpr int kWholeRest = 2;
+    bool any = false;
+    for (CMeasureChunk* chunk : measure.GetChunks()) {
+        const ly::IVerticalEventChunk* slice = chunk ? chunk->AsVerticalEvent() : nullptr;
+        if (!slice) continue;
+        for (int v = 0; v < 4; ++v) {
+            const ly::IDurationChunk* voice = slice->GetSlotChunk(v);
+            if (!voice) continue;
+            if (voice->IsStem() || voice->GetDurationType() != kWholeRest) return false;
+            any = true;
+        }
+    }
+    return any;
+}
+
+}  // namespace
+
 void CSystem::UpdateContentLength() {
-    std::uint32_t longest = 0;
-    for (CMeasure* measure : measures_)
-        if (measure) longest = std::max(longest, std::uint32_t(measure->GetLength()));
-    contentLength_ = longest;
+    // A measure rest fills whatever the other staves play: it counts only in a bar of nothing else.
+    std::uint32_t longest = 0, longestRest = 0;
+    for (CMeasure* measure : measures_) {
+        if (!measure) continue;
+        std::uint32_t& into = HoldsOnlyWholeRests(*measure) ? longestRest : longest;
+        into = std::max(into, std::uint32_t(measure->GetLength()));
+    }
+    contentLength_ = longest != 0 ? longest : longestRest;
 }
 
 bool CSystem::AnyFlaggedAmong(int count) const {

@@ -948,8 +948,11 @@ void CMidiSystem::ChangeTimeSignature(CEditTransaction& transaction, std::int32_
 CMidiMetaKeySignature* CMidiSystem::GetKeySignatureEvent(int track) const {
     if (!part_ || track < 0 || track >= part_->GetTrackCount()) return nullptr;
     CMidiTrack* t = part_->GetTrack(track);
-    if (auto* found = dynamic_cast<CMidiMetaKeySignature*>(
-            t->FindEventBefore(GetEndTick(), kStatusMeta, kMetaKeySignature)))
+    // A column of no length still holds what stands at its start.
+    const std::int32_t start = GetStartTick();
+    const std::int32_t end = std::max(GetEndTick(), start == INT32_MAX ? start : start + 1);
+    if (auto* found =
+            dynamic_cast<CMidiMetaKeySignature*>(t->FindEventBefore(end, kStatusMeta, kMetaKeySignature)))
         return found;
     CMidiMeasure* m = track < GetMeasureSlotCount() ? GetMeasureAtIndex(track) : nullptr;
     return m ? dynamic_cast<CMidiMetaKeySignature*>(

@@ -63,8 +63,13 @@ TEST(Bar, ParametersByIndex) {
     EXPECT_EQ(bar->GetParamValue(6), 0);
     EXPECT_EQ(bar->GetParamValue(-1), 0);
     EXPECT_EQ(bar->GetMidiFlag(), 1);
+    EXPECT_TRUE(bar->IsLengthFromTimeSignature());
     g.doc.SetPreference(CSystem::kTimeSignatureModeSetting, 1);
     EXPECT_EQ(bar->GetMidiFlag(), 0);
+    EXPECT_FALSE(bar->IsLengthFromTimeSignature());
+    // a bar whose flag is clear takes its length from what it holds
+    g.doc.SetPreference(CSystem::kTimeSignatureModeSetting, 0);
+    bar->SetParam(5, 0);
     EXPECT_FALSE(bar->IsLengthFromTimeSignature());
 }
 

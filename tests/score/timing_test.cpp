@@ -235,6 +235,59 @@ TEST(Timing, PlayingAsWrittenComparesWithTheLongestMeasure) {
     EXPECT_TRUE(bottom->HasRhythmError());
 }
 
+// A measure rest fills whatever the bar's other measures play: the bar is as long as its longest
+// other measure, and as long as the rest only when nothing else stands in the bar.
+TEST(Timing, AMeasureRestCountsTowardTheBarOnlyWhenNothingElsePlays) {
+    enum Content { kEmpty, kMeasureRest, kOneQuarter, kThreeQuarters, kHalfRest, kRestBesideQuarter };
+    const struct Row {
+        const char* name;
+        Content top, bottom;
+        std::int32_t length;
+    } rows[] = {
+        {"a quarter under a measure rest", kMeasureRest, kOneQuarter, kQuarter},
+        {"three quarters under a measure rest", kMeasureRest, kThreeQuarters, 3 * kQuarter},
+        {"a half rest under a measure rest", kMeasureRest, kHalfRest, kWhole / 2},
+        {"measure rests alone", kMeasureRest, kMeasureRest, kWhole},
+        {"a measure rest over an empty measure", kMeasureRest, kEmpty, kWhole},
+        {"a whole rest beside a quarter in one measure", kRestBesideQuarter, kOneQuarter, kWhole},
+        {"a quarter over an empty measure", kOneQuarter, kEmpty, kQuarter},
+        {"nothing", kEmpty, kEmpty, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        gridtest::Grid g(2, 1);
+        Music music;
+        auto fill = [&](CMeasure* m, Content content) {
+            switch (content) {
+                case kEmpty:
+                    break;
+                case kMeasureRest:
+                    music.Put(music.Slice(m, 0x100), 0, kWhole, false, 2);
+                    break;
+                case kOneQuarter:
+                    music.Put(music.Slice(m, 0x100), 0, kQuarter);
+                    break;
+                case kThreeQuarters:
+                    for (int i = 0; i < 3; ++i) music.Put(music.Slice(m, 0x100 + 0x1000 * i), 0, kQuarter);
+                    break;
+                case kHalfRest:
+                    music.Put(music.Slice(m, 0x100), 0, kWhole / 2, false, 3);
+                    break;
+                case kRestBesideQuarter: {
+                    mfakes::Slice* slice = music.Slice(m, 0x100);
+                    music.Put(slice, 0, kWhole, false, 2);
+                    music.Put(slice, 1, kQuarter);
+                    break;
+                }
+            }
+        };
+        fill(g.Bar(0)->GetMeasure(0), row.top);
+        fill(g.Bar(0)->GetMeasure(1), row.bottom);
+        g.Bar(0)->RecomputeTimes();
+        EXPECT_EQ(g.Bar(0)->GetContentLength(), std::uint32_t(row.length));
+    }
+}
+
 // A slice whose voices are all new to the bar starts where the previous slice's earliest voice
 // ends, never at or before the previous slice's start.
 TEST(Timing, AVoiceEnteringMidBarStartsAfterThePreviousSlice) {

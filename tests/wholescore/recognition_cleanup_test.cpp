@@ -433,6 +433,55 @@ TEST(RecognitionCleanup, AfterRecognitionSetsTheMetronomeForTwoFour) {
     EXPECT_EQ(e.undo.GetGroupCount(), 0u);
 }
 
+// A part whose first bar holds less than its time signature starts with a pickup: that bar plays
+// as written. A measure rest beside the pickup fills whatever the other staves play.
+TEST(RecognitionCleanup, AShortFirstBarOfAPartPlaysAsWritten) {
+    enum Fill { kAsBuilt, kEmpty, kMeasureRest, kQuarter };
+    const struct Row {
+        const char* name;
+        Fill right, left, flute;  // the first bar of the piano's hands and of the flute
+        int pianoFlag, fluteFlag;
+    } rows[] = {
+        // the right hand plays nine eighths in 3/4; the flute a double-dotted sixteenth in 4/4
+        {"as built", kAsBuilt, kAsBuilt, kAsBuilt, 1, 0},
+        {"a quarter beside a measure rest", kQuarter, kMeasureRest, kAsBuilt, 0, 0},
+        {"a quarter beside an empty measure", kQuarter, kEmpty, kAsBuilt, 0, 0},
+        {"measure rests alone", kMeasureRest, kMeasureRest, kMeasureRest, 1, 1},
+        {"empty bars", kEmpty, kEmpty, kEmpty, 1, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Whole e;
+        std::uint32_t& id = e.grid.doc.counter;
+        auto fill = [&](CEditTransaction& t, CMeasure* m, Fill fill) {
+            if (fill == kAsBuilt) return;
+            m->Clear(t, false);
+            if (fill == kEmpty) return;
+            auto* slice = new CVerticalEventChunk(++id);
+            slice->SetPosition(0x400);
+            slice->AttachToMeasure(m);
+            if (fill == kMeasureRest) {
+                (new CRestChunk(++id, 2, 0))->AttachToSlice(slice);
+            } else {
+                auto* chord = new CStemChunk(++id, 4, 0);
+                chord->AttachToSlice(slice);
+                chord->CreateNote(++id, 0x88004);
+            }
+        };
+        e.Plain([&](CEditTransaction& t) {
+            fill(t, e.M(e.Piano(), 1, 0), row.right);
+            fill(t, e.M(e.Piano(), 2, 0), row.left);
+            fill(t, e.M(e.Flute(), 0, 0), row.flute);
+        });
+        e.Score().AfterRecognition();
+        EXPECT_EQ(e.Bar(e.Piano(), 0)->GetMidiFlag(), row.pianoFlag);
+        EXPECT_EQ(e.Bar(e.Flute(), 0)->GetMidiFlag(), row.fluteFlag);
+        // later bars keep their own flags
+        EXPECT_EQ(e.Bar(e.Piano(), 1)->GetMidiFlag(), 1);
+        EXPECT_EQ(e.Bar(e.Piano(), 2)->GetMidiFlag(), 0);
+    }
+}
+
 TEST(RecognitionCleanup, AfterRecognitionOfAScoreWithoutPartsOrBars) {
     gridtest::Grid g(0, 0);
     g.score.AfterRecognition();
