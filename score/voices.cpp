@@ -168,9 +168,9 @@ void VoiceAssignment::AddCandidate(std::unique_ptr<CVoicesStruct> candidate) {
             if (!c.IsBeamStart() && beam->GetVoice() != j) reject = true;
         if (const ly::ILongChunkData* tremolo = c.GetTremoloData())
             if (!c.IsTremoloStart() && tremolo->GetVoice() != j) reject = true;
+        // A chord tied on from one chord takes that chord's voice, so the tie stays in one voice.
         if (const ly::IDurationChunk* from = c.GetTiedChord(0))
-            if (const ly::IDurationChunk* on = from->GetTiedChord(1))
-                if (on->GetVoice() != j) reject = true;
+            if (from->GetTiedChord(1) == &c && from->GetVoice() != j) reject = true;
         if (reject) {
             rejected_.push_back(std::move(candidate));
             return;

@@ -81,7 +81,7 @@ TEST(VoiceOrder, BeamContinuationKeepsTheBeamVoice) {
     EXPECT_EQ(Decide(slice), (SlotMap{0, 1, 2, 3}));
 }
 
-TEST(VoiceOrder, FixedSlotAndTieConstraintsRejectCandidates) {
+TEST(VoiceOrder, FixedSlotRejectsCandidates) {
     fakes::Pool pool;
     fakes::Slice* prev = pool.NewSlice(0);
     prev->slots[0] = pool.Stem(0, B + 4, B + 4);
@@ -95,16 +95,45 @@ TEST(VoiceOrder, FixedSlotAndTieConstraintsRejectCandidates) {
     ASSERT_EQ(a.GetCandidates().size(), 1u);
     EXPECT_EQ(a.GetCandidates()[0]->GetMap(), (SlotMap{1, 2, 3, 0}));
     a.FreeAll();
+}
 
-    stem->fixedSlot = -1;
-    fakes::Duration from;
-    fakes::Duration on;
-    on.voice = 2;
-    from.tiedOn = &on;
-    stem->tiedFrom = &from;
-    a.GenerateCandidates(slice);
-    ASSERT_EQ(a.GetCandidates().size(), 1u);
-    EXPECT_EQ(a.GetCandidates()[0]->GetMap(), (SlotMap{1, 2, 0, 3}));
+TEST(VoiceOrder, ChordTiedOnFromAChordTakesThatChordsVoice) {
+    // The stem sits in slot 0 and is tied on from a chord in voice FROMVOICE.
+    struct Case {
+        int fromVoice;
+        bool fromTiesOnHere;  // false: the chord ties on to another chord
+        std::size_t candidates;
+        SlotMap first;
+    };
+    const Case cases[] = {
+        {2, true, 1, SlotMap{1, 2, 0, 3}},
+        {1, true, 1, SlotMap{1, 0, 2, 3}},
+        {0, true, 1, SlotMap{0, 1, 2, 3}},
+        {3, false, 4, SlotMap{0, 1, 2, 3}},
+    };
+    for (const Case& c : cases) {
+        fakes::Pool pool;
+        fakes::Slice* prev = pool.NewSlice(0);
+        prev->slots[0] = pool.Stem(0, B + 4, B + 4);
+        fakes::Slice* slice = pool.NewSlice(100);
+        slice->prevOrdinary = prev;
+        fakes::Duration* stem = pool.Stem(0, B + 4, B + 4);
+        slice->slots[0] = stem;
+        fakes::Duration from, other;
+        from.voice = c.fromVoice;
+        from.tiedOn = c.fromTiesOnHere ? stem : &other;
+        stem->tiedFrom = &from;
+        VoiceAssignment a;
+        a.GenerateCandidates(slice);
+        ASSERT_EQ(a.GetCandidates().size(), c.candidates) << c.fromVoice;
+        EXPECT_EQ(a.GetCandidates()[0]->GetMap(), c.first) << c.fromVoice;
+        a.FreeAll();
+        if (c.fromTiesOnHere) {
+            SlotMap out{};
+            a.AssignVoices(slice, out);
+            EXPECT_EQ(out, c.first) << c.fromVoice;
+        }
+    }
 }
 
 TEST(VoiceOrder, GraceSliceWithoutFollowerUsesDefaultOrder) {
