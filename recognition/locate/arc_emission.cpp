@@ -92,17 +92,21 @@ void CSpanRecognizer::EmitArcs(CScoreBuilder& builder, int slot) {
         }
     }
 
-    // First pass: hairpins, and ties where the builder finds two heads to join.
-    for (std::size_t i = 0; i < n; ++i) {
-        CArcheInfo& a = *arcs_[i];
-        if (skipped[i] || !builder.SeekMeasure(slot, a.stave)) continue;
-        const int made = a.Emit(builder, slot, false);
+    // A hairpin counts as emitted whatever the builder says; an arc keeps the kind it made.
+    auto EmitOne = [&](CArcheInfo& a, bool slurAllowed) {
+        const int made = a.Emit(builder, slot, slurAllowed);
         if (a.IsHairpin()) {
             a.emitted = 1;
         } else {
             a.emitted = made;
             if (made) a.kind = made;
         }
+    };
+    // First pass: hairpins, and ties where the builder finds two heads to join.
+    for (std::size_t i = 0; i < n; ++i) {
+        CArcheInfo& a = *arcs_[i];
+        if (skipped[i] || !builder.SeekMeasure(slot, a.stave)) continue;
+        EmitOne(a, false);
     }
     // Second pass: the rest as ties or slurs, except an arc between two ties of the same notes.
     for (std::size_t i = 0; i < n; ++i) {
@@ -117,13 +121,7 @@ void CSpanRecognizer::EmitArcs(CScoreBuilder& builder, int slot) {
             below = below || tie->apex.bottom > a.apex.bottom;
         }
         if ((above && below) || !builder.SeekMeasure(slot, a.stave)) continue;
-        const int made = a.Emit(builder, slot, true);
-        if (a.IsHairpin()) {
-            a.emitted = 1;
-        } else {
-            a.emitted = made;
-            if (made) a.kind = made;
-        }
+        EmitOne(a, true);
     }
 }
 

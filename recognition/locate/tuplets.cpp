@@ -495,26 +495,29 @@ void CSpanRecognizer::EmitTuplets(CScoreBuilder& builder, int slot) {
 
 bool CTriplet::IsComplete() const { return !IsEmpty(leftHalf) && !IsEmpty(rightHalf); }
 
-void CTriplet::SetLeftHalf(const RECT& rect) {
-    leftHalf = rect;
+namespace {
+
+// BOX grown by a new half RECT: RECT itself when BOX is empty, else its rows taken in.
+bool TakeHalfRows(RECT& box, const RECT& rect) {
     if (IsEmpty(box)) {
         box = rect;
-        return;
+        return false;
     }
-    box.left = rect.left;
     box.top = std::min(box.top, rect.top);
     box.bottom = std::max(box.bottom, rect.bottom);
+    return true;
+}
+
+}  // namespace
+
+void CTriplet::SetLeftHalf(const RECT& rect) {
+    leftHalf = rect;
+    if (TakeHalfRows(box, rect)) box.left = rect.left;
 }
 
 void CTriplet::SetRightHalf(const RECT& rect) {
     rightHalf = rect;
-    if (IsEmpty(box)) {
-        box = rect;
-        return;
-    }
-    box.right = rect.right;
-    box.top = std::min(box.top, rect.top);
-    box.bottom = std::max(box.bottom, rect.bottom);
+    if (TakeHalfRows(box, rect)) box.right = rect.right;
 }
 
 RECT CTriplet::GapBox(int width) const {
