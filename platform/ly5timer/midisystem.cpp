@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <thread>
 
 #include "platform/ly5timer/devices.h"
@@ -167,6 +168,10 @@ std::unique_ptr<MidiSystemWatch> CreateMidiSystemWatch() {
 }
 
 bool JackServerRuns() {
+    // libjack's client setup keeps process-wide state: probes from two threads at once must not
+    // overlap.
+    static std::mutex probe;
+    const std::lock_guard<std::mutex> hold(probe);
     jack_set_error_function(&QuietJack);
     jack_set_info_function(&QuietJack);
     jack_status_t status{};
