@@ -170,23 +170,29 @@ bool CPageRecognizer::StrokeEndsClean(int x, int width, int top, int bottom, int
     if (below >= std::min(Height() - bottom, unit + sp) - unit) return false;
     // Nothing tall stands right beside it (a note head beside a stem): the strips two units wide
     // left and right over the stave stay below about four fifths of a spacing; a neighbouring
-    // candidate close on that side is allowed up to a spacing.
+    // candidate close on that side is allowed up to a spacing. A stroke filling one strip from end
+    // to end is the other stroke of a double barline; the strip on the far side may then hold
+    // repeat dots, another spacing of ink.
     const int peaks = peaks_[0] / 2, near = unit + (unit + 1) / 2;
-    const int grow = (unit + 1) / 2;
-    for (int direction = -1; direction <= 1; direction += 2) {
+    const int grow = (unit + 1) / 2, full = bottom - top + 2 * grow - unit;
+    int side[2] = {0, 0};
+    for (int d = 0; d < 2; ++d) {
+        const int sl = d == 0 ? x - 2 * unit : x + width, sr = d == 0 ? x : x + width + 2 * unit;
+        side[d] = ColumnProfileMax(rle_, sl, top - grow, sr, bottom + grow, values);
+    }
+    for (int d = 0; d < 2; ++d) {
+        const int direction = d == 0 ? -1 : 1;
         bool close = false;
         if (peak >= 0 && direction < 0 && peak > 0)
             close = x - (peaks_[2 * peak] + peaks_[2 * peak + 1]) < near;
         if (peak >= 0 && direction > 0 && peak + 1 < peaks) close = peaks_[4 + 2 * peak] - (x + width) < near;
-        const int limit = close ? std::max(sp, t) : std::max((4 * sp + 3) / 5, (6 * t + 3) / 5);
-        const int sl = direction < 0 ? x - 2 * unit : x + width,
-                  sr = direction < 0 ? x : x + width + 2 * unit;
-        // (a stroke filling the strip from end to end is the other stroke of a double barline)
-        const int side = ColumnProfileMax(rle_, sl, top - grow, sr, bottom + grow, values);
-        if (side > limit && side < bottom - top + 2 * grow - unit) return false;
+        int limit = close ? std::max(sp, t) : std::max((4 * sp + 3) / 5, (6 * t + 3) / 5);
+        if (side[1 - d] >= full) limit = std::max(sp, t) + sp;
+        if (side[d] > limit && side[d] < full) return false;
         // No note head hangs at either end of it (a stem's head outside the stave): the same
         // strips over a spacing above the top line and below the bottom line stay below half a
         // spacing.
+        const int sl = d == 0 ? x - 2 * unit : x + width, sr = d == 0 ? x : x + width + 2 * unit;
         if (ColumnProfileMax(rle_, sl, top - sp, sr, top - grow, values) >= sp / 2 ||
             ColumnProfileMax(rle_, sl, bottom + grow, sr, bottom + sp, values) >= sp / 2)
             return false;

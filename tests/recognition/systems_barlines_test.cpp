@@ -157,6 +157,29 @@ TEST(Barlines, ADotInAnOuterSpaceIsNoRepeat) {
     EXPECT_EQ(bar->kind & kBarRepeatDots, 0) << Describe(read.page);
 }
 
+// An engraver may set the dots of a closing repeat a few pixels from its thin line: the thin
+// line is kept with its dots, whether the dots nearly touch it or stand a spacing off.
+TEST(Barlines, AClosingRepeatKeepsItsThinLineWithDotsCloseBesideIt) {
+    for (const int gap : {2, 4, 8, 16}) {
+        SyntheticPage synthetic(1600, 500);
+        const int s = synthetic.AddStave(100, 200, 1500);
+        synthetic.AddBarline(s, s, 700, 3);
+        synthetic.AddBarline(s, s, 1470, 4);
+        synthetic.AddBarline(s, s, 1479, 10);
+        const auto& st = synthetic.staves()[0];
+        synthetic.AddDot(1470 - gap - 4.5, st.StepY(133), 9);
+        synthetic.AddDot(1470 - gap - 4.5, st.StepY(131), 9);
+        Read read(synthetic);
+        const std::string what = "gap " + std::to_string(gap) + "\n" + Describe(read.page);
+        const BarlineRecord* thin = BarNear(read.page, 0, 1470);
+        ASSERT_NE(thin, nullptr) << what;
+        EXPECT_EQ(thin->kind, kBarThin | kBarRepeatDots) << what;
+        const BarlineRecord* thick = BarNear(read.page, 0, 1479);
+        ASSERT_NE(thick, nullptr) << what;
+        EXPECT_EQ(thick->kind, kBarThick) << what;
+    }
+}
+
 TEST(Barlines, TheColumnThresholdLiesJustAboveTheInkOfTheFiveLines) {
     // Most columns of a stave cross only its lines: five lines 2 pixels thick hold 10, and the
     // threshold is the level just above, 11; 3-pixel lines give 16.
