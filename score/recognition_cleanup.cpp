@@ -209,6 +209,37 @@ void CScore::AfterRecognition() {
             first->RecomputeTimes();  // its measures are checked against what it holds now
         }
     }
+    // A bar split in two by a line break or a double or repeat barline: two neighbouring short
+    // bars that hold one bar of their time signature between them each play as written.
+    for (CPart* part : parts_) {
+        CSystemManager* grid = part->GetGrid();
+        const int count = grid ? grid->GetSystemCount() : 0;
+        for (int i = 1; i + 1 < count; ++i) {
+            CSystem* a = grid->GetSystem(i);
+            CSystem* b = grid->GetSystem(i + 1);
+            if (!a || !b || a->GetParamValue(CSystem::kParamMidiFlag) == 0 ||
+                b->GetParamValue(CSystem::kParamMidiFlag) == 0)
+                continue;
+            a->UpdateContentLength();
+            b->UpdateContentLength();
+            const std::uint32_t first = a->GetContentLength(), second = b->GetContentLength();
+            const std::int32_t full = a->GetTimeSignatureLength();
+            // (split where a line ends or at a barline other than a plain one)
+            const CBarlineChunk* between = a->GetEndBarline();
+            const CBarlineChunk* opening = b->GetStartBarline();
+            ScoreLine* line = nullptr;
+            const bool split = b->HasLineBreakMark() || (opening && opening->GetStartedLine(line)) ||
+                               (between && between->GetKind() != CBarlineChunk::kSingle);
+            if (!split || first == 0 || second == 0 || full <= 0 || b->GetTimeSignatureLength() != full ||
+                std::uint64_t(first) + second != std::uint64_t(full))
+                continue;
+            a->SetFavSysParam(transaction, CSystem::kParamMidiFlag, 0);
+            b->SetFavSysParam(transaction, CSystem::kParamMidiFlag, 0);
+            a->RecomputeTimes();
+            b->RecomputeTimes();
+            ++i;
+        }
+    }
     // Skipped, without failing, for a score without a part or a bar.
     SetMetronomeDefault(transaction);
     transaction.End();

@@ -482,6 +482,50 @@ TEST(RecognitionCleanup, AShortFirstBarOfAPartPlaysAsWritten) {
     }
 }
 
+// A bar split in two where a line ends or at a double or repeat barline: two neighbouring short
+// bars that hold one bar between them play as written; short bars at a plain barline, or that
+// do not add up to one bar, keep their flags.
+TEST(RecognitionCleanup, ABarSplitInTwoPlaysAsWritten) {
+    const int kPlain = CBarlineChunk::kSingle;
+    const struct Row {
+        const char* name;
+        std::vector<int> quarters;  // what each bar of 4/4 holds (0: nothing)
+        int after, barline;         // the kind of barline after bar AFTER (negative: a line breaks there)
+        std::vector<int> flags;
+    } rows[] = {
+        {"three and one at a repeat", {4, 3, 1, 4}, 1, CBarlineChunk::kRepeatStart, {1, 0, 0, 1}},
+        {"two and two at a double barline", {4, 2, 2, 4}, 1, CBarlineChunk::kDouble, {1, 0, 0, 1}},
+        {"three and one at a plain barline", {4, 3, 1, 4}, 1, kPlain, {1, 1, 1, 1}},
+        {"three and one where a line ends", {4, 3, 1, 4}, 1, -kPlain, {1, 0, 0, 1}},
+        {"three and two", {4, 3, 2, 4}, 1, CBarlineChunk::kRepeatEnd, {1, 1, 1, 1}},
+        {"three and an empty bar", {4, 3, 0, 4}, 1, CBarlineChunk::kRepeatEnd, {1, 1, 1, 1}},
+        {"a pickup is no half of a split", {1, 3, 4, 4}, 0, CBarlineChunk::kRepeatStart, {0, 1, 1, 1}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        gridtest::Grid g(1, int(row.quarters.size()));
+        std::uint32_t& id = g.doc.counter;
+        for (std::size_t b = 0; b < row.quarters.size(); ++b) {
+            const int q = row.quarters[b];
+            if (q == 0) continue;
+            auto* slice = new CVerticalEventChunk(++id);
+            slice->SetPosition(0x400);
+            slice->AttachToMeasure(g.Bar(int(b))->GetMeasure(0));
+            // a whole, a dotted half, a half or a quarter
+            auto* chord = new CStemChunk(++id, q == 4 ? 2 : q >= 2 ? 3 : 4, q == 3 ? 1 : 0);
+            chord->AttachToSlice(slice);
+            chord->CreateNote(++id, 0x88004);
+        }
+        g.Bar(row.after)->GetEndBarline()->SetKind(std::abs(row.barline));
+        if (row.barline < 0)
+            g.Bar(row.after)->GetEndBarline()->SetParam(CBarlineChunk::kParamBreakMark,
+                                                        CBarlineChunk::kPageBreak);
+        g.score.AfterRecognition();
+        for (std::size_t b = 0; b < row.flags.size(); ++b)
+            EXPECT_EQ(g.Bar(int(b))->GetMidiFlag(), row.flags[b]) << "bar " << b;
+    }
+}
+
 TEST(RecognitionCleanup, AfterRecognitionOfAScoreWithoutPartsOrBars) {
     gridtest::Grid g(0, 0);
     g.score.AfterRecognition();
