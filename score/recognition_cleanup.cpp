@@ -197,16 +197,34 @@ void CScore::AfterRecognition() {
     for (CPart* part : parts_)
         if (part->GetGrid()) part->GetGrid()->ApplySpacingToShownMeasures(transaction);
     // A part whose first bar is shorter than its time signature starts with a pickup: that bar
-    // plays as long as it is written.
+    // plays as long as it is written. So do two neighbours that share one bar between them, a bar
+    // cut short (at a double bar, say) and the upbeat that completes it.
+    auto playAsWritten = [&transaction](CSystem* bar) {
+        bar->SetFavSysParam(transaction, CSystem::kParamMidiFlag, 0);
+        bar->RecomputeTimes();  // its measures are checked against what it holds now
+    };
+    // How much shorter than its time signature a bar playing by it is written; 0 for none.
+    auto shortBy = [](CSystem* bar) -> std::int64_t {
+        if (!bar || bar->GetParamValue(CSystem::kParamMidiFlag) == 0) return 0;
+        bar->UpdateContentLength();
+        const std::int64_t written = bar->GetContentLength();
+        const std::int64_t full = bar->GetTimeSignatureLength();
+        return written > 0 && written < full ? full - written : 0;
+    };
     for (CPart* part : parts_) {
-        CSystem* first = part->GetGrid() ? part->GetGrid()->GetFirstSystem() : nullptr;
-        if (!first || first->GetParamValue(CSystem::kParamMidiFlag) == 0) continue;
-        first->UpdateContentLength();
-        const std::uint32_t written = first->GetContentLength();
-        const std::int32_t full = first->GetTimeSignatureLength();
-        if (written > 0 && full > 0 && written < std::uint32_t(full)) {
-            first->SetFavSysParam(transaction, CSystem::kParamMidiFlag, 0);
-            first->RecomputeTimes();  // its measures are checked against what it holds now
+        CSystemManager* grid = part->GetGrid();
+        if (!grid) continue;
+        if (shortBy(grid->GetFirstSystem()) > 0) playAsWritten(grid->GetFirstSystem());
+        for (int b = 0; b + 1 < grid->GetSystemCount(); ++b) {
+            CSystem* bar = grid->GetSystem(b);
+            CSystem* next = grid->GetSystem(b + 1);
+            const std::int64_t missing = shortBy(bar);
+            if (missing == 0 || bar->GetTimeSignatureLength() != next->GetTimeSignatureLength()) continue;
+            // together they make exactly one bar of the time signature
+            if (missing + shortBy(next) != bar->GetTimeSignatureLength()) continue;
+            playAsWritten(bar);
+            playAsWritten(next);
+            ++b;
         }
     }
     // Skipped, without failing, for a score without a part or a bar.

@@ -482,6 +482,44 @@ TEST(RecognitionCleanup, AShortFirstBarOfAPartPlaysAsWritten) {
     }
 }
 
+// Two neighbouring bars that together hold one bar of their time signature (a bar cut short at a
+// double bar and the upbeat after it) both play as written; any other short bar keeps its flag.
+TEST(RecognitionCleanup, ABarCutShortAndItsUpbeatPlayAsWritten) {
+    const struct Row {
+        const char* name;
+        int first, second;  // quarters in the piano's third and fourth bars (4/4)
+        int firstFlag, secondFlag;
+    } rows[] = {
+        {"three beats and one", 3, 1, 0, 0},     {"one beat and three", 1, 3, 0, 0},
+        {"two beats and one", 2, 1, 1, 1},       {"three beats and three", 3, 3, 1, 1},
+        {"a full bar and one beat", 4, 1, 1, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Whole e;
+        std::uint32_t& id = e.grid.doc.counter;
+        e.Plain([&](CEditTransaction& t) {
+            for (int bar : {2, 3}) {
+                for (int staff = 0; staff < 3; ++staff) e.M(e.Piano(), staff, bar)->Clear(t, false);
+                for (int q = 0; q < (bar == 2 ? row.first : row.second); ++q) {
+                    auto* slice = new CVerticalEventChunk(++id);
+                    slice->SetPosition(0x400 * (q + 1));
+                    slice->AttachToMeasure(e.M(e.Piano(), 1, bar));
+                    auto* chord = new CStemChunk(++id, 4, 0);
+                    chord->AttachToSlice(slice);
+                    chord->CreateNote(++id, 0x88004);
+                }
+            }
+        });
+        // both bars play by their time signature as recognition leaves them
+        e.Bar(e.Piano(), 2)->SetParam(CSystem::kParamMidiFlag, 1);
+        e.Bar(e.Piano(), 3)->SetMultiRestCount(0);
+        e.Score().AfterRecognition();
+        EXPECT_EQ(e.Bar(e.Piano(), 2)->GetMidiFlag(), row.firstFlag);
+        EXPECT_EQ(e.Bar(e.Piano(), 3)->GetMidiFlag(), row.secondFlag);
+    }
+}
+
 TEST(RecognitionCleanup, AfterRecognitionOfAScoreWithoutPartsOrBars) {
     gridtest::Grid g(0, 0);
     g.score.AfterRecognition();
