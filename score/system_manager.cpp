@@ -511,13 +511,14 @@ void CSystemManager::AppendGrid(CSystemManager& other, bool matchFromEnd) {
         while (j > 0) pairs.emplace_front(nullptr, theirs[--j]);
     }
 
-    // Each side gets the staves it lacks, with measures in its existing bars.
+    // Each side gets the staves it lacks, with measures in its existing bars. Those bars' systems
+    // never showed the staff: its measures there stay hidden, like any a page leaves unused.
     auto fill = [](CSystemManager& grid, CStaff* like, int position) {
         CStaff* staff = grid.AddStaff(0, like->GetOssiaKind(), position);
         for (int b = 0; b < grid.GetSystemCount(); ++b) {
             CSystem* bar = grid.GetSystem(b);
             auto* measure = new CMeasure(grid.NextId());
-            measure->SetBarAndShown(bar, true);
+            measure->SetBarAndShown(bar, false);
             measure->SetStaff(staff);
             bar->SetMeasureAt(staff->GetIndex(), measure);
             staff->SetMeasureAt(b, measure);

@@ -1,48 +1,35 @@
-// A song that starts on an upbeat: its first bar plays as long as it is written, so every later
-// note of the recognised MIDI falls where the engraved song's own MIDI has it.
+// Bars shorter than their time signature: a song that starts on an upbeat, and a bar cut short by
+// a double bar whose upbeat opens the next system, play as long as they are written, so every
+// later note of the recognised MIDI falls where the engraved song's own MIDI has it.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
 
-#include "tests/support/shell_words.h"
-#include "tests/support/test_support.h"
+#include "tests/recognition/recognised_midi.h"
 
 namespace pickup_bars_test {
 
-namespace fs = std::filesystem;
-
 TEST(PickupBars, ARecognisedUpbeatKeepsEveryLaterNoteOnItsBeat) {
-    std::error_code ec;
-    const fs::path program = fs::read_symlink("/proc/self/exe", ec).parent_path() / "lyrano_recognize";
-    if (!fs::exists(program)) GTEST_SKIP() << "lyrano_recognize is not built beside the tests";
-    const fs::path lily = fs::path(LYRANO_SOURCE_DIR) / "tests" / "recognition" / "data" / "lily";
-    const lytest::TempDir folder;
-    const fs::path midi = folder.path() / "pickup.mid";
-    lytest::RunShell(lytest::ShellQuoted(program.string()) + " " + lytest::ShellQuoted(midi.string()) + " " +
-                     lytest::ShellQuoted((lily / "pickup.tif").string()) + " > " +
-                     lytest::ShellQuoted((folder.path() / "pickup.log").string()) + " 2>&1");
-    ASSERT_TRUE(fs::exists(midi));
-    const fs::path scores = folder.path() / "pickup.score";
-    const std::string scorer = std::string(LYRANO_SOURCE_DIR) + "/bench/recognition_score.py";
-    ASSERT_EQ(lytest::RunShell("python3 " + lytest::ShellQuoted(scorer) + " " +
-                               lytest::ShellQuoted((lily / "pickup.mid").string()) + " " +
-                               lytest::ShellQuoted(midi.string()) + " > " +
-                               lytest::ShellQuoted(scores.string()) + " 2>&1"),
-              0);
-    std::ifstream in(scores);
-    std::map<std::string, int> words;
-    for (std::string word; in >> word;)
-        if (const auto eq = word.find('='); eq != std::string::npos)
-            words[word.substr(0, eq)] = std::atoi(word.c_str() + eq + 1);
+    const auto program = lytest::RecogniserBesideTests();
+    if (program.empty()) GTEST_SKIP() << "lyrano_recognize is not built beside the tests";
+    std::map<std::string, double> words = lytest::ScoreRecognisedFixture(program, "pickup");
     // the upbeat g, then c e g | e c | d b | c: nine notes, each at its own time and pitch
     EXPECT_EQ(words["truth"], 9);
     EXPECT_EQ(words["found"], 9);
     EXPECT_EQ(words["matched"], 9);
+}
+
+TEST(PickupBars, ABarCutShortAndTheUpbeatAfterItMakeOneBar) {
+    const auto program = lytest::RecogniserBesideTests();
+    if (program.empty()) GTEST_SKIP() << "lyrano_recognize is not built beside the tests";
+    // Piano alone: upbeat, one full bar, a bar of three beats ending at a double bar; the next
+    // system opens with the voice's one-beat upbeat, then a full bar and a last bar of three beats.
+    // Notes: voice 1 + 4 + 1, right hand 1 + 4 + 2 + 2 + 1, left hand 2 + 2 + 2 + 1 = 23.
+    std::map<std::string, double> words = lytest::ScoreRecognisedFixture(program, "late-voice");
+    EXPECT_EQ(words["truth"], 23);
+    EXPECT_EQ(words["found"], 23);
+    EXPECT_EQ(words["matched"], 23);
 }
 
 }  // namespace pickup_bars_test

@@ -222,7 +222,14 @@ TEST(Grid, AppendGridPairsTheStavesFromTheEnd) {
         EXPECT_EQ(mine.Bar(bar)->GetMeasure(2), dMeasures[std::size_t(bar - 1)]);
         EXPECT_TRUE(mine.Bar(bar)->GetMeasure(0)->IsEmpty());
         EXPECT_TRUE(mine.Bar(bar)->GetMeasure(3)->IsEmpty());
+        // the staves a side lacked are hidden in that side's bars; what was there keeps its state
+        EXPECT_FALSE(mine.Bar(bar)->GetMeasure(0)->IsShown());
+        EXPECT_FALSE(mine.Bar(bar)->GetMeasure(3)->IsShown());
+        EXPECT_TRUE(mine.Bar(bar)->GetMeasure(1)->IsShown());
+        EXPECT_TRUE(mine.Bar(bar)->GetMeasure(2)->IsShown());
     }
+    EXPECT_FALSE(mine.Bar(0)->GetMeasure(2)->IsShown());
+    EXPECT_TRUE(mine.Bar(0)->GetMeasure(0)->IsShown());
     // The join is one barline with both endings.
     EXPECT_EQ(mine.Bar(1)->GetStartBarline(), join);
     EXPECT_EQ(join->GetEndingNumbers(), 2u);

@@ -495,6 +495,8 @@ TEST(RecognitionCleanup, ABarSplitInTwoPlaysAsWritten) {
     } rows[] = {
         {"three and one at a repeat", {4, 3, 1, 4}, 1, CBarlineChunk::kRepeatStart, {1, 0, 0, 1}},
         {"two and two at a double barline", {4, 2, 2, 4}, 1, CBarlineChunk::kDouble, {1, 0, 0, 1}},
+        {"one and three at a double barline", {4, 1, 3, 4}, 1, CBarlineChunk::kDouble, {1, 0, 0, 1}},
+        {"a full bar and one beat", {4, 4, 1, 4}, 1, CBarlineChunk::kDouble, {1, 1, 1, 1}},
         {"three and one at a plain barline", {4, 3, 1, 4}, 1, kPlain, {1, 1, 1, 1}},
         {"three and one where a line ends", {4, 3, 1, 4}, 1, -kPlain, {1, 0, 0, 1}},
         {"three and two", {4, 3, 2, 4}, 1, CBarlineChunk::kRepeatEnd, {1, 1, 1, 1}},
