@@ -191,10 +191,14 @@ int CPageRecognizer::TrimOpeningBarlines(CScoreBuilder& builder) {
                                                       static_cast<std::int16_t>(start + unit), list[1].bottom,
                                                       kBarOpening}))
                         continue;
-                    list.BottomEnds() = static_cast<std::int16_t>(list.BottomEnds() + 1);
+                    // (the start index keeps naming record 1: the symbol stages take the record
+                    // it names for the barline that opens the stave, and end it where the signs
+                    // at the stave's start end)
                     inserted[static_cast<std::size_t>(s)] = true;
-                } else if (!inserted[static_cast<std::size_t>(s)] && list[1].left < item->left + 4 * unit) {
-                    // (a record the first pass put in stays: the start index counts it)
+                } else if (!inserted[static_cast<std::size_t>(s)] && list[1].left > item->left &&
+                           list[1].left < item->left + 4 * unit) {
+                    // a stroke just right of the measure's start; the opening barline, at or
+                    // left of it, stays
                     list.Remove(1);
                 }
             }

@@ -459,19 +459,23 @@ TEST(LayoutSystems, ALoneStaveIsSplitIntoBarsAtItsBarlines) {
     EXPECT_NEAR(grid.GetSystem(1)->GetNominalWidth(), 400 * 9144 / 300, 4 * 31) << what;
 
     const BarlineList& list = *page.recognizer().BarlinesOf(0);
-    ASSERT_EQ(list.Count(), 4) << what;  // 500, 900 and the final pair; the opening barline gone
+    // the opening barline, 500, 900 and the final pair; the start index names the opening one,
+    // which the symbol stages end where the signs at the stave's start end
+    ASSERT_EQ(list.Count(), 5) << what;
+    EXPECT_EQ(list.BottomEnds(), 1);
+    EXPECT_NEAR(list[1].left, 150 - 7, 3);
     // a thin barline's record is widened to two units about it, more to the left
-    for (const auto& [i, x] : {std::pair{1, 500}, std::pair{2, 900}}) {
+    for (const auto& [i, x] : {std::pair{2, 500}, std::pair{3, 900}}) {
         EXPECT_NEAR(list[i].left, x - 7, 2) << i;
         EXPECT_NEAR(list[i].right, x + 3 + 3, 2) << i;
     }
-    EXPECT_NEAR(list[3].left, 1425, 2);
-    EXPECT_NEAR(list[3].right, 1450, 2);
+    EXPECT_NEAR(list[4].left, 1425, 2);
+    EXPECT_NEAR(list[4].right, 1450, 2);
 }
 
 // The repeat stave has no barline at its start: the bars end at 500, 900, the thick-thin
 // repeat (its bar ends with a repeat-start barline) and the final pair; an opening record is
-// put in front of the list and the start index counts it.
+// put in front of the list and the start index names it.
 TEST(LayoutSystems, ARepeatAndAFinalBarlineGiveTheirStylesAndTheStartGetsARecord) {
     Read read(RepeatStave(false));
     StaffPage& page = read.page;
@@ -490,7 +494,7 @@ TEST(LayoutSystems, ARepeatAndAFinalBarlineGiveTheirStylesAndTheStartGetsARecord
     ASSERT_EQ(list.Count(), 6) << what;
     EXPECT_EQ(list[1].left, page.stave(0).startX);
     EXPECT_EQ(list[1].kind, kBarOpening);
-    EXPECT_EQ(list.BottomEnds(), 2);  // the start index, moved past the record put in front
+    EXPECT_EQ(list.BottomEnds(), 1);  // the start index names the record put in front
     EXPECT_NEAR(list[4].left, 1100, 2);
     EXPECT_NEAR(list[4].right, 1116 + 3, 2);
 }

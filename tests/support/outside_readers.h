@@ -9,14 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/shell_words.h"
 #include "tests/support/test_support.h"
 
 namespace lytest {
 
 constexpr const char* kMuseScore = "/usr/bin/mscore3";
 constexpr const char* kPython = "/usr/bin/python3";
-
-inline std::string ShellQuoted(const std::string& text) { return "'" + text + "'"; }
 
 struct PlayedNote {
     int pitch = 0;
