@@ -98,6 +98,8 @@ int CLocStem::RecognizeNoteHeads(CStaveParams& params) {
                 flagRect.top = std::min(flagRect.top, stem.top);
             else
                 flagRect.bottom = std::max(flagRect.bottom, stem.bottom);
+            // a flag whose tip hangs down beside the heads is not their dot
+            RemoveDotsUnder(flagRect);
         }
     }
     // the chord's dots and its articulations; the stem's finishing searches them again once its
