@@ -4,17 +4,29 @@
 #include <cstdlib>
 
 #include "operations/properties.h"
+#include "recognition/driver/ink_probe.h"
 #include "recognition/driver/page_recognizer.h"
 #include "recognition/driver/rle_image.h"
 #include "recognition/stems/head_image.h"
 #include "recognition/stems/loc_owner.h"
 #include "recognition/stems/loc_stem.h"
 #include "recognition/stems/stave_params.h"
+#include "recognition/stems/stem_geometry.h"
 #include "recognition/symbols/loc_exc.h"
 
 namespace {
 
 constexpr int kColumnLines = 32;
+
+// Whether ink touches the dot area R (right and bottom exclusive) from outside, corners included:
+// a stroke's end rather than a dot standing free.
+bool InkAround(const CInkProbe& probe, const RECT& r) {
+    for (int x = r.left - 1; x <= r.right; ++x)
+        if (probe.IsInk(x, r.top - 1) || probe.IsInk(x, r.bottom)) return true;
+    for (int y = r.top; y < r.bottom; ++y)
+        if (probe.IsInk(r.left - 1, y) || probe.IsInk(r.right, y)) return true;
+    return false;
+}
 
 }  // namespace
 
@@ -98,6 +110,12 @@ int CLocStem::RecognizeNoteHeads(CStaveParams& params) {
                 flagRect.top = std::min(flagRect.top, stem.top);
             else
                 flagRect.bottom = std::max(flagRect.bottom, stem.bottom);
+            // a flag whose tip hangs down beside the heads is not their dot
+            const CInkProbe probe(owner->Image());
+            for (int i = 0; i < noteCount; ++i)
+                if (notes[i].dotCount > 0 && LocRectsMeet(notes[i].dotsRect, flagRect) &&
+                    InkAround(probe, notes[i].dotsRect))
+                    RemoveDotsUnder(notes[i].dotsRect);
         }
     }
     // the chord's dots and its articulations; the stem's finishing searches them again once its

@@ -1,6 +1,7 @@
 // Values and marks of recognised LilyPond fixtures, read back from the MusicXML the program saves
 // (lyrano_recognize: File > Recognize, then Save As): unbeamed stems with one, two and three
-// flags, dotted notes, and staccato, accent, tenuto, marcato and fermata marks.
+// flags, dotted notes (and flags whose tips are no dots), and staccato, accent, tenuto, marcato
+// and fermata marks.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -133,6 +134,28 @@ TEST(MarkedFixtures, ADottedQuarterAnUnbeamedEighthAndTheMarksOfTheAccidentalsPa
                              {"E6", "quarter", 0, "strong-accent"},
                              {"D6", "quarter", 0, ""},
                          });
+}
+
+TEST(MarkedFixtures, AFlagWhoseTipHangsBesideTheHeadsIsNoDot) {
+    if (!fs::exists(Program())) GTEST_SKIP() << "lyrano_recognize is not built beside the tests";
+    const std::vector<Note> found = Recognise("flag-tips");
+    // every note of the page, so none but the dotted eighth may carry a dot
+    ExpectInOrder(
+        found,
+        {
+            {"D4", "eighth", 0, ""},  // the upbeat
+            {"E4", "quarter", 0, ""}, {"D4", "eighth", 0, ""},
+            {"C4", "eighth", 0, ""},  {"F4", "eighth", 0, ""},
+            {"E4", "eighth", 0, ""},  {"D4", "eighth", 1, ""},  // its dot right of a flag of the usual length
+            {"C4", "16th", 0, ""},    {"G4", "eighth", 0, ""},
+            {"F4", "eighth", 0, ""},  {"E4", "quarter", 0, ""},
+            {"D4", "eighth", 0, ""},  {"E4", "eighth", 0, ""},
+            {"F4", "eighth", 0, ""},  {"G4", "eighth", 0, ""},
+            {"A4", "eighth", 0, ""},  {"G4", "eighth", 0, ""},
+            {"F4", "quarter", 0, ""}, {"E4", "eighth", 0, ""},
+            {"D4", "eighth", 0, ""},  {"C4", "quarter", 0, ""},
+        });
+    EXPECT_EQ(found.size(), 21u);
 }
 
 }  // namespace marked_fixtures_test
