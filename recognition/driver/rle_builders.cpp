@@ -24,11 +24,12 @@ void ReportNoMemory() {
 }
 
 // The list's block locked for writing (a new one of its declared size, at least MINIMUM bytes);
-// false when memory fails.
+// false when memory fails. A new block is not cleared: the builder writes every word it keeps,
+// so the memory a page does not fill is never touched.
 bool OpenList(RunList* list, SIZE_T minimum) {
     if (!list->handle) {
         const SIZE_T bytes = std::max(list->size, minimum);
-        list->handle = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes);
+        list->handle = GlobalAlloc(GMEM_MOVEABLE, bytes);
         if (!list->handle) return false;
         list->size = bytes;
         list->words = nullptr;
@@ -222,9 +223,11 @@ std::int32_t BuildColumnRuns(const PageImageDesc& desc, const std::uint8_t* bits
 }
 
 bool BuildRunImages(CRleImage* image, const PageImageDesc& desc, const std::uint8_t* bits) {
-    const SIZE_T half = desc.bytes > 0 ? static_cast<SIZE_T>(desc.bytes) / 2 : 0;
-    if (!image->rows.handle) image->rows.size = half;
-    if (!image->columns.handle) image->columns.size = half;
+    const SIZE_T bytes = desc.bytes > 0 ? static_cast<SIZE_T>(desc.bytes) : 0;
+    if (!image->rows.handle) image->rows.size = bytes / 2;
+    // A music page's columns take about half its bytes; with the room the builder keeps free
+    // that outgrows half the page, so the column list starts at the page's bytes plus that room.
+    if (!image->columns.handle) image->columns.size = bytes + 2 * kColumnReserveWords;
     return BuildRowRuns(desc, bits, &image->rows) != 0 && BuildColumnRuns(desc, bits, &image->columns) != 0;
 }
 

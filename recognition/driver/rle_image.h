@@ -63,8 +63,8 @@ std::int32_t BuildRowRuns(const PageImageDesc& desc, const std::uint8_t* bits, R
 std::int32_t BuildColumnRuns(const PageImageDesc& desc, const std::uint8_t* bits, RunList* list);
 
 class CRleImage;
-// Builds both lists of IMAGE (each block first declared half the page's bytes); true only when
-// both were built.
+// Builds both lists of IMAGE (the rows first declared half the page's bytes, the columns the
+// page's bytes and the room kept free); true only when both were built.
 bool BuildRunImages(CRleImage* image, const PageImageDesc& desc, const std::uint8_t* bits);
 
 // The ink of one record inside [X0, X1).

@@ -35,10 +35,7 @@ CLocContainer::CLocContainer(CRleImage* rle, CPageRecognizer* recognizer)
     ReleaseStemTables();
 }
 
-CLocContainer::~CLocContainer() {
-    // The page must not keep the saved bitmap once it goes.
-    if (saved_ && saved_ != savedStorage_.data()) SwapPageBitmap();
-}
+CLocContainer::~CLocContainer() = default;
 
 StaveList* CLocContainer::Staves() const { return recognizer_ ? recognizer_->Staves() : nullptr; }
 
@@ -210,13 +207,14 @@ int CLocContainer::GetFretboardStringsOption() {
 // ---------------------------------------------------------------- page bitmap
 
 void CLocContainer::SavePageBitmap() {
-    if (saved_ && saved_ != savedStorage_.data()) SwapPageBitmap();
-    savedStorage_ = mask_.CopyPageImage();
-    saved_ = savedStorage_.empty() ? nullptr : savedStorage_.data();
+    if (savedIn_) SwapPageBitmap();
+    mask_.KeepPage();
 }
 
 void CLocContainer::SwapPageBitmap() {
-    if (saved_) saved_ = mask_.SwapPageImage(saved_);
+    if (!mask_.KeepsPage()) return;
+    mask_.SwapKeptPage();
+    savedIn_ = !savedIn_;
 }
 
 // ---------------------------------------------------------------- passes
@@ -234,7 +232,7 @@ void CLocContainer::StemPairPass() {}
 void CLocContainer::RecognizeSlursTupletsEndings() {
     // The spans are traced on the page as it was before symbols were erased; the run images are
     // left as the saved page made them.
-    const bool whole = saved_ != nullptr;
+    const bool whole = HasSavedPageBitmap();
     if (whole) {
         SwapPageBitmap();
         mask_.BuildLocalRunImages();
@@ -296,9 +294,8 @@ void CLocContainer::ClearAll() {
     stemCandidates_.Clear();
     spans_.Clear();
     ReleaseStemTables();
-    // The page gets its own bits back before the saved copy goes.
-    if (saved_ && saved_ != savedStorage_.data()) SwapPageBitmap();
-    savedStorage_.clear();
-    savedStorage_.shrink_to_fit();
-    saved_ = nullptr;
+    // The page gets its own bits back before the saved page goes.
+    if (savedIn_) SwapPageBitmap();
+    mask_.DropKeptPage();
+    savedIn_ = false;
 }

@@ -122,8 +122,9 @@ public:
     // ---------------------------------------------------------------- page bitmap
     // Puts the saved page in place of the current one, or back; nothing when none is saved.
     void SwapPageBitmap();
-    bool HasSavedPageBitmap() const { return saved_ != nullptr; }
-    // Keeps a copy of the page as it stands (the mask's page) for the passes that need it whole.
+    bool HasSavedPageBitmap() const { return mask_.KeepsPage(); }
+    // Keeps the page as it stands (the mask's page) for the passes that need it whole: the mask
+    // keeps what its marks change.
     void SavePageBitmap();
 
     // ---------------------------------------------------------------- passes, in page order
@@ -254,10 +255,8 @@ private:
     CDynamicSFZ sfz_;
     CSpanRecognizer spans_;
     CRecognizedMask mask_;
-    // The saved page: its storage, and what the saved slot holds (the storage, or the page's own
-    // bits while the saved page is swapped in). Null when none is saved.
-    std::vector<std::uint8_t> savedStorage_;
-    std::uint8_t* saved_ = nullptr;
+    // The saved page is swapped in.
+    bool savedIn_ = false;
     LocStaveInfo staveInfo_[kMaxStaves];
     // The stem tables' eleven track buffers, each as long as the page's longer side.
     std::vector<std::int16_t> trackStorage_;

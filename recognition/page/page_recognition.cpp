@@ -19,6 +19,8 @@ CPageRecognizer::CPageRecognizer()
     : container_(std::make_unique<CLocContainer>(&rle_, this)), rle_(&desc_, &sixth_, &unit_) {}
 
 CPageRecognizer::~CPageRecognizer() {
+    // The page may be gone already: a saved page still in goes without being swapped back.
+    container_->Mask().DropKeptPage();
     container_->ClearAll();
     FreeSignBuffers();
     FreePageBuffers();

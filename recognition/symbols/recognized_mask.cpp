@@ -9,6 +9,7 @@
 void CRecognizedMask::Build(const PageImageDesc& desc, std::uint8_t* bits, const StaveList& staves,
                             int level) {
     Clear();
+    DropKeptPage();
     desc_ = desc;
     bits_ = bits;
     built_ = true;
@@ -58,8 +59,10 @@ void CRecognizedMask::Clear() {
 }
 
 void CRecognizedMask::SetSpan(int row, int left, int right, bool ink) {
-    std::uint8_t* line = bits_ + static_cast<std::ptrdiff_t>(desc_.height - row - 1) * desc_.stride;
+    const std::size_t offset = static_cast<std::size_t>(desc_.height - row - 1) * desc_.stride;
+    std::uint8_t* line = bits_ + offset;
     const int first = left / 8, last = (right - 1) / 8;
+    if (keeping_) Keep(offset + first, offset + last);
     const std::uint8_t head = static_cast<std::uint8_t>(0xFF >> (left % 8));
     const std::uint8_t tail = static_cast<std::uint8_t>(0xFF << (7 - (right - 1) % 8));
     auto apply = [&](int index, std::uint8_t bitsToSet) {
@@ -155,8 +158,50 @@ std::vector<std::uint8_t> CRecognizedMask::CopyPageImage() const {
     return std::vector<std::uint8_t>(bits_, bits_ + desc_.bytes);
 }
 
-std::uint8_t* CRecognizedMask::SwapPageImage(std::uint8_t* bits) {
-    std::uint8_t* previous = bits_;
-    bits_ = bits;
-    return previous;
+void CRecognizedMask::KeepPage() {
+    DropKeptPage();
+    if (!bits_ || desc_.bytes <= 0) return;
+    const std::size_t blocks = (static_cast<std::size_t>(desc_.bytes) + kKeptBlock - 1) / kKeptBlock;
+    try {
+        keptSet_.assign((blocks + 63) / 64, 0);
+        // the marks of a music page touch about a quarter of it
+        keptBlocks_.reserve(blocks / 4);
+        keptBytes_.reserve(blocks / 4 * kKeptBlock);
+    } catch (const std::bad_alloc&) {
+        DropKeptPage();
+        throw;
+    }
+    keeping_ = true;
+}
+
+void CRecognizedMask::DropKeptPage() {
+    keeping_ = false;
+    keptSet_ = {};
+    keptBlocks_ = {};
+    keptBytes_ = {};
+}
+
+void CRecognizedMask::Keep(std::size_t first, std::size_t last) {
+    const std::size_t bytes = static_cast<std::size_t>(desc_.bytes);
+    for (std::size_t block = first / kKeptBlock; block <= last / kKeptBlock; ++block) {
+        std::uint64_t& word = keptSet_[block / 64];
+        const std::uint64_t bit = std::uint64_t{1} << (block % 64);
+        if (word & bit) continue;
+        word |= bit;
+        const std::size_t at = block * kKeptBlock, n = std::min(kKeptBlock, bytes - at);
+        keptBlocks_.push_back(static_cast<std::int32_t>(block));
+        keptBytes_.insert(keptBytes_.end(), bits_ + at, bits_ + at + n);
+        keptBytes_.resize(keptBlocks_.size() * kKeptBlock);
+    }
+}
+
+void CRecognizedMask::SwapKeptPage() {
+    if (!keeping_ || !bits_) return;
+    const std::size_t bytes = static_cast<std::size_t>(desc_.bytes);
+    std::uint8_t* kept = keptBytes_.data();
+    for (const std::int32_t block : keptBlocks_) {
+        const std::size_t at = static_cast<std::size_t>(block) * kKeptBlock;
+        std::swap_ranges(bits_ + at, bits_ + at + std::min(kKeptBlock, bytes - at), kept);
+        kept += kKeptBlock;
+    }
 }

@@ -3,6 +3,7 @@
 // bottom-up) while it keeps short strips around the staff lines, so that later passes see only
 // what is left on intact staves; rebuilds the run-length image from the erased page; and swaps the
 // untouched page in and out for the passes that need it whole.
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -44,10 +45,17 @@ public:
 
     // The bound run-length image rebuilt from the current bits; true when both lists were built.
     bool BuildLocalRunImages();
-    // A copy of the page's bits (the untouched page, before any mark).
+    // A copy of the page's bits.
     std::vector<std::uint8_t> CopyPageImage() const;
-    // Makes BITS the page's bits; answers the bits it replaces.
-    std::uint8_t* SwapPageImage(std::uint8_t* bits);
+    // Keeps the page as it stands: from now on the first change to each block of its bits keeps
+    // the block's old bytes, a record of what the marks touch rather than a copy of the page.
+    void KeepPage();
+    bool KeepsPage() const { return keeping_; }
+    // Forgets the kept page; the bits stay as they are.
+    void DropKeptPage();
+    // Exchanges the kept blocks with the page's: the page as it was kept, and back again. No
+    // marks are made while the kept page is in.
+    void SwapKeptPage();
 
     const std::vector<Strip>& Strips() const { return strips_; }
     int ChunkWidth() const { return chunkWidth_; }
@@ -55,7 +63,11 @@ public:
     std::uint8_t* Bits() const { return bits_; }
 
 private:
+    static constexpr std::size_t kKeptBlock = 16;
+
     void SetSpan(int row, int left, int right, bool ink);
+    // Keeps the blocks of bytes FIRST..LAST of the bits not kept yet.
+    void Keep(std::size_t first, std::size_t last);
 
     bool built_ = false;
     CRleImage* rle_ = nullptr;
@@ -64,4 +76,9 @@ private:
     std::vector<Strip> strips_;
     int chunkWidth_ = 1;
     bool ignoreStrips_ = false;
+    // The kept page: a bit per block of the bits, the kept blocks in order and their old bytes.
+    bool keeping_ = false;
+    std::vector<std::uint64_t> keptSet_;
+    std::vector<std::int32_t> keptBlocks_;
+    std::vector<std::uint8_t> keptBytes_;
 };

@@ -166,9 +166,15 @@ TEST(LocContainer, TheSpanStageSeesTheSavedPageAndThePageGetsItsBitsBack) {
         int end = 0;
         return recognizer.Rle().FindRowRun(&x, &end, row) == 0;
     };
+    // ink is a clear bit, rows bottom-up
+    auto bitInk = [&](int x, int row) {
+        const PageImageDesc& d = recognizer.Page();
+        return (own[(d.height - 1 - row) * d.stride + x / 8] & (0x80 >> (x % 8))) == 0;
+    };
     EXPECT_FALSE(c.HasSavedPageBitmap());
     c.RecognizeSlursTupletsEndings();  // nothing saved: nothing swapped
     EXPECT_EQ(mask.Bits(), own);
+    EXPECT_TRUE(bitInk(520, 120));
 
     c.SavePageBitmap();
     ASSERT_TRUE(c.HasSavedPageBitmap());
@@ -177,12 +183,14 @@ TEST(LocContainer, TheSpanStageSeesTheSavedPageAndThePageGetsItsBitsBack) {
     EXPECT_FALSE(inkAt(520, 120));
     c.RecognizeSlursTupletsEndings();
     EXPECT_EQ(mask.Bits(), own);
+    EXPECT_FALSE(bitInk(520, 120));
     EXPECT_TRUE(inkAt(520, 120));  // the run images are those of the saved page
 
     c.SwapPageBitmap();
-    EXPECT_NE(mask.Bits(), own);
+    EXPECT_TRUE(bitInk(520, 120));
     c.ClearAll();
     EXPECT_EQ(mask.Bits(), own);
+    EXPECT_FALSE(bitInk(520, 120));
     EXPECT_FALSE(c.HasSavedPageBitmap());
 }
 

@@ -130,11 +130,13 @@ TEST(PageMarking, RecognisedSymbolsAreErasedAndEveryStaffLinePixelStays) {
         EXPECT_LT(is * 3, was) << "clef " << i;
     }
 
-    // The saved page is the page as it was.
+    // The saved page is the page as it was, swapped into the page's own bits and out again.
+    const std::vector<std::uint8_t> marked(bits, bits + page.bytes);
     c.SwapPageBitmap();
-    ASSERT_NE(c.Mask().Bits(), bits);
-    EXPECT_TRUE(std::equal(before.begin(), before.end(), c.Mask().Bits()));
+    EXPECT_EQ(c.Mask().Bits(), bits);
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), bits));
     c.SwapPageBitmap();
+    EXPECT_TRUE(std::equal(marked.begin(), marked.end(), bits));
     c.ClearAll();
 }
 

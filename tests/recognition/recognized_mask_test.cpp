@@ -1,6 +1,6 @@
 // The recognised-symbol mask on a drawn stave: strips around the staff lines, spans erased in
 // whole bytes and around the strips, slanted beams, strips restored, the run-length image rebuilt
-// from the erased page, and the untouched page swapped in and out.
+// from the erased page, and the page kept before the marks swapped in and out.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -133,17 +133,39 @@ TEST(RecognizedMask, ABeamBetweenTwoStemsIsErasedAndTheRunImageRebuilt) {
     for (int x = 0; x < 40; ++x) EXPECT_FALSE(level.Ink(x, 10)) << x;
 }
 
-TEST(RecognizedMask, SwappingTwiceRestoresThePage) {
+TEST(RecognizedMask, TheKeptPageSwapsInAndOutInPlace) {
     MaskedPage m;
-    std::uint8_t* original = m.mask.Bits();
-    std::vector<std::uint8_t> untouched = m.mask.CopyPageImage();
+    std::uint8_t* own = m.mask.Bits();
+    const std::vector<std::uint8_t> untouched = m.Bytes();
     ASSERT_EQ(static_cast<int>(untouched.size()), m.page->recognizer().Page().bytes);
-    m.mask.MarkRect(0, 0, 1200, 700);
-    EXPECT_NE(m.Bytes(), untouched);
-    EXPECT_EQ(m.mask.SwapPageImage(untouched.data()), original);
+    EXPECT_FALSE(m.mask.KeepsPage());
+    m.mask.KeepPage();
+    ASSERT_TRUE(m.mask.KeepsPage());
+    // marks over the first and the last bytes, a staff line erased and inked back, spans that
+    // meet the same bytes twice
+    m.mask.MarkRect(0, 0, 1200, 3);
+    m.mask.MarkRect(1190, 697, 1200, 700);
+    m.mask.SetIgnoreStrips(true);
+    m.mask.MarkRect(200, 295, 900, 305);
+    m.mask.RestoreStrips();
+    m.mask.MarkRect(3, 5, 37, 15);
+    m.mask.MarkRect(0, 5, 40, 9);
+    const std::vector<std::uint8_t> marked = m.Bytes();
+    ASSERT_NE(marked, untouched);
+    EXPECT_FALSE(m.Ink(20, 10));
+    m.mask.SwapKeptPage();
+    EXPECT_EQ(m.mask.Bits(), own);
     EXPECT_EQ(m.Bytes(), untouched);
-    EXPECT_EQ(m.mask.SwapPageImage(original), untouched.data());
-    EXPECT_EQ(m.mask.Bits(), original);
+    EXPECT_TRUE(m.Ink(20, 10));
+    m.mask.SwapKeptPage();
+    EXPECT_EQ(m.Bytes(), marked);
+    m.mask.SwapKeptPage();
+    EXPECT_EQ(m.Bytes(), untouched);
+    // dropped, the page keeps what it holds and no swap changes it
+    m.mask.DropKeptPage();
+    EXPECT_FALSE(m.mask.KeepsPage());
+    m.mask.SwapKeptPage();
+    EXPECT_EQ(m.Bytes(), untouched);
 }
 
 TEST(RecognizedMask, AStaveWithOneTracedColumnGivesNoStrips) {

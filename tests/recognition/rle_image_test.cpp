@@ -174,9 +174,26 @@ TEST(RleImage, ListsThatMustGrowStillEqualThePixels) {
                                  [](int r, int c) { return ((r * 7 + c * 3) / 2 + r) % 3 == 0; });
     lytest::RunPage page(ink.get());
     ASSERT_TRUE(page.built());
-    EXPECT_GT(page.rle().rows.size, static_cast<SIZE_T>(page.desc().bytes / 2));
-    EXPECT_GT(page.rle().columns.size, static_cast<SIZE_T>(page.desc().bytes / 2));
+    // first blocks: rows 2 x (40 index words + 40000 free words), columns the page's 56400 bytes
+    // and 160000 free words
+    EXPECT_GT(page.rle().rows.size, SIZE_T{80080});
+    EXPECT_GT(page.rle().columns.size, SIZE_T{56400 + 320000});
     EXPECT_EQ(lytest::CompareRunImage(page.rle(), ink.get(), 37), "");
+}
+
+TEST(RleImage, APageOfStavesFillsItsFirstBlocksWithoutGrowing) {
+    // twelve staves of five 3-pixel lines over a page 1000 wide: 128 bytes a row, 384000 bytes;
+    // each column holds 60 runs, 130000 words in all, well inside the first column block
+    ImagePtr ink = imgtest::Make(ly::kImageBilevel, 1000, 3000, [](int r, int) {
+        const int inStave = r % 240;
+        return r < 2880 && inStave / 20 < 5 && inStave % 20 < 3 ? 1 : 0;
+    });
+    lytest::RunPage page(ink.get());
+    ASSERT_TRUE(page.built());
+    ASSERT_EQ(page.desc().bytes, 384000);
+    EXPECT_EQ(page.rle().rows.size, SIZE_T{192000});
+    EXPECT_EQ(page.rle().columns.size, SIZE_T{384000 + 320000});
+    EXPECT_EQ(lytest::CompareRunImage(page.rle(), ink.get(), 41), "");
 }
 
 TEST(RleImage, AListThatCannotGrowFailsThePageWithOneErrorBox) {
