@@ -28,6 +28,18 @@ std::vector<std::pair<CMeasureChunk*, ly::IVerticalEventChunk*>> NormalSlices(co
     return slices;
 }
 
+// Whether every voice of the slice is a whole-note chord.
+bool HoldsWholeNotesOnly(const ly::IVerticalEventChunk& slice) {
+    bool any = false;
+    for (int slot = 0; slot < 4; ++slot) {
+        const ly::IDurationChunk* c = slice.GetSlotChunk(slot);
+        if (!c) continue;
+        if (!c->IsStem() || c->GetDurationType() != 2) return false;
+        any = true;
+    }
+    return any;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- measures
@@ -41,12 +53,17 @@ std::int32_t CMeasure::GetAverageNoteWidth() const {
 
 void CMeasure::MergeCloseSlices(std::int32_t gap, CEditTransaction& transaction) {
     const auto slices = NormalSlices(chunks_);
+    // Heads of two voices that would collide stand side by side; a whole note so pushed aside
+    // sounds with its neighbour, as the next note of its own voice lies far beyond it.
+    const std::int32_t beside = GetAverageNoteWidth() / 2;
     ly::IVerticalEventChunk* previous = nullptr;
     for (const auto& [chunk, slice] : slices) {
         std::int32_t left = 0, right = 0, previousLeft = 0, previousRight = 0;
         if (previous && slice->GetRecognisedSpan(left, right) &&
-            previous->GetRecognisedSpan(previousLeft, previousRight) &&
-            std::int64_t(left) - previousRight <= gap && slice->CanMergeInto(*previous)) {
+            previous->GetRecognisedSpan(previousLeft, previousRight) && slice->CanMergeInto(*previous) &&
+            (std::int64_t(left) - previousRight <= gap ||
+             (std::int64_t(left) - previousRight <= beside &&
+              (HoldsWholeNotesOnly(*slice) || HoldsWholeNotesOnly(*previous))))) {
             slice->MergeInto(transaction, *previous);
             continue;
         }

@@ -35,6 +35,18 @@ bool OnRecognisedHead(const CLocStemTable& table, const CLocStem& stem) {
     return false;
 }
 
+// RECT starts before the end of the stave's opening clef (its leftmost one), where no note
+// stands: a bar number printed there is no whole note.
+bool BeforeOpeningClef(CLocContainer& container, int stave, const RECT& rect) {
+    const TLocMgrData* opening = nullptr;
+    CLocMgrClef& clefs = container.Clefs();
+    for (int i = 0; i < clefs.GetCount(); ++i) {
+        const TLocMgrData* clef = clefs.GetItem(i);
+        if (clef->key == stave && (!opening || clef->rect.left < opening->rect.left)) opening = clef;
+    }
+    return opening && rect.left < opening->rect.right;
+}
+
 }  // namespace
 
 CStemlessNoteList::CStemlessNoteList(CLocContainer* container, int staves)
@@ -138,7 +150,8 @@ void CStemlessNoteList::Finish() {
                 RECT bounds = record->bounds;
                 if (record->noteCount == 0 || container_->IsClaimed(&bounds)) continue;
                 bounds = record->bounds;
-                if (container_->FindClefAt(&bounds)) continue;
+                if (container_->FindClefAt(&bounds) || BeforeOpeningClef(*container_, s, record->bounds))
+                    continue;
                 // heads the stem pass has read already are not read twice
                 if (OnRecognisedHead(*table, *record)) continue;
                 record->SortNotes();

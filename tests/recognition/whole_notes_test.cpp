@@ -338,6 +338,23 @@ TEST(StemlessNotes, FinishedRecordsGoIntoTheTableAsWholeNotesUnlessClaimed) {
     EXPECT_EQ(table.stems[1].dotCount, 0);
 }
 
+TEST(StemlessNotes, NoWholeNoteStandsBeforeTheEndOfTheOpeningClef) {
+    // Two ledger-line heads above the stave: one over the opening clef's columns (where a bar
+    // number stands), one after it.
+    SyntheticPage synthetic = OneStave();
+    for (const double x : {400.0, 800.0}) synthetic.AddWholeHead(0, x, 140);
+    StemlessPage page(synthetic);
+    CStemlessNoteList list(&page.container(), 1);
+    for (const double x : {400.0, 800.0}) ASSERT_TRUE(page.File(list, HeadBox(synthetic, x, 140)));
+    // the clef within the stave, below the first head: the two do not meet
+    page.container().Clefs().AddItem(0, RECT{370, 285, 430, 395}, 1);
+    list.Finish();
+    CLocStemTable& table = *page.container().GetStaveStems(0);
+    ASSERT_EQ(table.Count(), 1);
+    EXPECT_GT(table.stems[0].stem.left, 700);
+    EXPECT_EQ(table.stems[0].whole, 1);
+}
+
 TEST(StemlessNotes, OfTwoCloseSecondsTheOneOnALineGoes) {
     CLocStem stem;
     stem.AddWholeHead(131, RECT{100, 100, 134, 120});

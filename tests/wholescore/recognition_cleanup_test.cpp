@@ -209,6 +209,57 @@ TEST(RecognitionCleanup, SlicesMergeWhenTheGapAllowsIt) {
     }
 }
 
+TEST(RecognitionCleanup, AWholeNotePushedBesideAChordJoinsItsSlice) {
+    struct Row {
+        bool firstWhole, secondWhole;
+        std::int32_t secondLeft;
+        bool merged;
+    };
+    // Heads 40 wide, so half a note width is 20; the first slice ends at 140, the gap is 3.
+    const Row rows[] = {{true, false, 150, true}, {true, false, 160, true},  {true, false, 161, false},
+                        {false, true, 150, true}, {false, true, 161, false}, {false, false, 150, false},
+                        {false, false, 143, true}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(::testing::Message() << row.firstWhole << row.secondWhole << " " << row.secondLeft);
+        Whole e;
+        // two slices in a row that hold chords, left with their chords only
+        auto hasChord = [](const CVerticalEventChunk* slice) {
+            for (int slot = 0; slot < CVerticalEventChunk::kSlots; ++slot)
+                if (dynamic_cast<CStemChunk*>(slice->GetVoiceChunk(slot))) return true;
+            return false;
+        };
+        CMeasure* m = e.M(e.Piano(), 1, 0);
+        std::vector<CVerticalEventChunk*> s = Slices(m);
+        std::size_t a = 0;
+        while (a + 1 < s.size() && !(hasChord(s[a]) && hasChord(s[a + 1]))) ++a;
+        ASSERT_LT(a + 1, s.size());
+        for (std::size_t k = a; k < a + 2; ++k)
+            for (int slot = 0; slot < CVerticalEventChunk::kSlots; ++slot)
+                if (CDurationChunk* voice = s[k]->GetVoiceChunk(slot);
+                    voice && !dynamic_cast<CStemChunk*>(voice))
+                    e.Plain([&](CEditTransaction& t) { voice->Delete(t); });
+        s = Slices(m);
+        ASSERT_LT(a + 1, s.size());
+        ASSERT_TRUE(hasChord(s[a]) && hasChord(s[a + 1]));
+        for (std::size_t k = a; k < a + 2; ++k) {
+            if (!(k == a ? row.firstWhole : row.secondWhole)) continue;
+            for (int slot = 0; slot < CVerticalEventChunk::kSlots; ++slot)
+                if (CDurationChunk* voice = s[k]->GetVoiceChunk(slot))
+                    voice->SetParam(CDurationChunk::kParamType, 2);
+        }
+        // the other slices far away on either side
+        for (std::size_t i = 0; i < s.size(); ++i) {
+            const std::int32_t left = 100 + 10000 * (int(i) - int(a));
+            Recognise(s[i], left, left + 40, 40);
+        }
+        Recognise(s[a], 100, 140, 40);
+        Recognise(s[a + 1], row.secondLeft, row.secondLeft + 40, 40);
+        const std::size_t before = s.size();
+        e.Plain([&](CEditTransaction& t) { m->MergeCloseSlices(3, t); });
+        EXPECT_EQ(Slices(m).size(), row.merged ? before - 1 : before);
+    }
+}
+
 TEST(RecognitionCleanup, TidyingClosesUpEmptyLyricLines) {
     Whole e;
     CMeasure* m = e.M(e.Piano(), 1, 0);
