@@ -173,14 +173,27 @@ bool CPageRecognizer::StrokeEndsClean(int x, int width, int top, int bottom, int
     // candidate close on that side is allowed up to a spacing.
     const int peaks = peaks_[0] / 2, near = unit + (unit + 1) / 2;
     const int grow = (unit + 1) / 2;
+    // The strips start beyond the stroke's own columns: a stroke with ragged sides (a page turned
+    // and turned back) has columns beside the measured ones that are more than half inked.
+    int strokeLeft = x, strokeRight = x + width;
+    for (int k = 0;
+         k < 2 * unit && strokeLeft > 0 &&
+         ColumnProfileMax(rle_, strokeLeft - 1, top, strokeLeft, bottom, values) > (bottom - top) / 2;
+         ++k)
+        --strokeLeft;
+    for (int k = 0;
+         k < 2 * unit && strokeRight < Width() &&
+         ColumnProfileMax(rle_, strokeRight, top, strokeRight + 1, bottom, values) > (bottom - top) / 2;
+         ++k)
+        ++strokeRight;
     for (int direction = -1; direction <= 1; direction += 2) {
         bool close = false;
         if (peak >= 0 && direction < 0 && peak > 0)
             close = x - (peaks_[2 * peak] + peaks_[2 * peak + 1]) < near;
         if (peak >= 0 && direction > 0 && peak + 1 < peaks) close = peaks_[4 + 2 * peak] - (x + width) < near;
         const int limit = close ? std::max(sp, t) : std::max((4 * sp + 3) / 5, (6 * t + 3) / 5);
-        const int sl = direction < 0 ? x - 2 * unit : x + width,
-                  sr = direction < 0 ? x : x + width + 2 * unit;
+        const int sl = direction < 0 ? strokeLeft - 2 * unit : strokeRight,
+                  sr = direction < 0 ? strokeLeft : strokeRight + 2 * unit;
         // (a stroke filling the strip from end to end is the other stroke of a double barline)
         const int side = ColumnProfileMax(rle_, sl, top - grow, sr, bottom + grow, values);
         if (side > limit && side < bottom - top + 2 * grow - unit) return false;
