@@ -8,3 +8,8 @@ if(NOT TARGET lyrano_recognize)
     add_dependencies(lyrano_recognize ly5Timer)
   endif()
 endif()
+# Its pages turned and speckled as a scanner gives them, for the benchmark of turned pages.
+if(NOT TARGET lyrano_turn_pages)
+  add_executable(lyrano_turn_pages ${CMAKE_CURRENT_LIST_DIR}/lyrano_turn_pages.cpp)
+  target_link_libraries(lyrano_turn_pages PRIVATE lymodel)
+endif()

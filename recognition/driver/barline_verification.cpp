@@ -175,9 +175,23 @@ bool CPageRecognizer::StrokeEndsClean(int x, int width, int top, int bottom, int
     // repeat dots, another spacing of ink.
     const int peaks = peaks_[0] / 2, near = unit + (unit + 1) / 2;
     const int grow = (unit + 1) / 2, full = bottom - top + 2 * grow - unit;
+    // The strips start beyond the stroke's own columns: a stroke with ragged sides (a page turned
+    // and turned back) has columns beside the measured ones that are more than half inked.
+    int strokeLeft = x, strokeRight = x + width;
+    for (int k = 0;
+         k < 2 * unit && strokeLeft > 0 &&
+         ColumnProfileMax(rle_, strokeLeft - 1, top, strokeLeft, bottom, values) > (bottom - top) / 2;
+         ++k)
+        --strokeLeft;
+    for (int k = 0;
+         k < 2 * unit && strokeRight < Width() &&
+         ColumnProfileMax(rle_, strokeRight, top, strokeRight + 1, bottom, values) > (bottom - top) / 2;
+         ++k)
+        ++strokeRight;
     int side[2] = {0, 0};
     for (int d = 0; d < 2; ++d) {
-        const int sl = d == 0 ? x - 2 * unit : x + width, sr = d == 0 ? x : x + width + 2 * unit;
+        const int sl = d == 0 ? strokeLeft - 2 * unit : strokeRight,
+                  sr = d == 0 ? strokeLeft : strokeRight + 2 * unit;
         side[d] = ColumnProfileMax(rle_, sl, top - grow, sr, bottom + grow, values);
     }
     for (int d = 0; d < 2; ++d) {
@@ -192,7 +206,8 @@ bool CPageRecognizer::StrokeEndsClean(int x, int width, int top, int bottom, int
         // No note head hangs at either end of it (a stem's head outside the stave): the same
         // strips over a spacing above the top line and below the bottom line stay below half a
         // spacing.
-        const int sl = d == 0 ? x - 2 * unit : x + width, sr = d == 0 ? x : x + width + 2 * unit;
+        const int sl = d == 0 ? strokeLeft - 2 * unit : strokeRight,
+                  sr = d == 0 ? strokeLeft : strokeRight + 2 * unit;
         if (ColumnProfileMax(rle_, sl, top - sp, sr, top - grow, values) >= sp / 2 ||
             ColumnProfileMax(rle_, sl, bottom + grow, sr, bottom + sp, values) >= sp / 2)
             return false;
