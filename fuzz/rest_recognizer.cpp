@@ -96,6 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::uint8_t* bits = ly::GetImageBits(page.page());
     mask.Build(recognizer.Page(), bits, *recognizer.Staves(), in.Next() % 5);
     const auto untouched = mask.CopyPageImage();
+    mask.KeepPage();
     // strip pixels that are ink now stay ink while the marks avoid the strips
     std::vector<std::pair<int, int>> kept;
     for (const auto& s : mask.Strips())
@@ -137,9 +138,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     lyfuzz::Check(lytest::CompareRunImage(recognizer.Rle(), erased.get(), 3).empty(),
                   "the run lists equal the erased page");
-    std::vector<std::uint8_t> copy = untouched;
-    std::uint8_t* previous = mask.SwapPageImage(copy.data());
-    lyfuzz::Check(previous == bits && mask.SwapPageImage(previous) == copy.data(),
-                  "swapping twice restores the page");
+    const auto erasedBits = mask.CopyPageImage();
+    mask.SwapKeptPage();
+    lyfuzz::Check(mask.CopyPageImage() == untouched, "the kept page swaps in as it was");
+    mask.SwapKeptPage();
+    lyfuzz::Check(mask.CopyPageImage() == erasedBits, "swapping twice restores the page");
     return 0;
 }
