@@ -2,7 +2,6 @@
 #include "recognition/locate/loc_container.h"
 
 #include <algorithm>
-#include <vector>
 
 #include "operations/properties.h"
 #include "recognition/builder/score_builder.h"
@@ -157,35 +156,11 @@ bool CLocContainer::IsClaimed(RECT* rect) const {
     return false;
 }
 
-namespace {
-
-// The boxes of the signatures located at a system start or a change, stave by stave: the key
-// signatures' accidentals, then the time signatures.
-std::vector<RECT> SignatureBoxes(const CLocMgr& keys, const CLocMgr& times) {
-    std::vector<RECT> boxes;
-    for (int i = 0; i < keys.GetCount(); ++i)
-        if (const auto* item = dynamic_cast<const TLocMgrPartsData*>(keys.GetItem(i)))
-            boxes.insert(boxes.end(), item->parts, item->parts + item->partCount);
-    for (int i = 0; i < times.GetCount(); ++i)
-        if (const auto* item = dynamic_cast<const TLocMgrTimeData*>(times.GetItem(i)))
-            boxes.insert(boxes.end(), item->parts, item->parts + item->partCount);
-    return boxes;
-}
-
-}  // namespace
-
 int CLocContainer::ItemCount(int manager) const {
-    if (manager == kSignature)
-        return static_cast<int>(SignatureBoxes(keySignatures_, timeSignatures_).size());
     return manager == kGuitar ? guitar_.GetCount() : manager == kClef ? clefs_.GetCount() : 0;
 }
 
 RECT CLocContainer::Item(int manager, int index) const {
-    if (manager == kSignature) {
-        const std::vector<RECT> boxes = SignatureBoxes(keySignatures_, timeSignatures_);
-        return index >= 0 && index < static_cast<int>(boxes.size()) ? boxes[static_cast<std::size_t>(index)]
-                                                                    : RECT{};
-    }
     return (manager == kGuitar ? static_cast<const CLocMgr&>(guitar_) : clefs_).GetItem(index)->rect;
 }
 

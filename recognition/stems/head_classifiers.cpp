@@ -57,20 +57,13 @@ int CLocStem::EstimateHollowWidth(const int* profile, int count, int hollowWidth
     for (int i = 0; i < span; ++i) sum += profile[i];
     const int level = static_cast<int>(sum / span) - 1;
     // the drop into the hole comes early; the head ends at the first drop from 3/5 of the
-    // expected width on that the profile does not climb back from within the expected width (a
-    // drop it climbs back from is the hole's far side)
+    // expected width on
     int width = count;
-    for (int i = std::max(1, (3 * hollowWidth + 4) / 5); i < count; ++i) {
-        if (profile[i - 1] < level || profile[i] >= level) continue;
-        int back = i + 1;
-        while (back < std::min(count, hollowWidth) && profile[back] < level) ++back;
-        if (back < std::min(count, hollowWidth)) {
-            i = back;
-            continue;
+    for (int i = std::max(1, (3 * hollowWidth + 4) / 5); i < count; ++i)
+        if (profile[i - 1] >= level && profile[i] < level) {
+            width = i;
+            break;
         }
-        width = i;
-        break;
-    }
     if (2 * width >= 3 * hollowWidth)
         for (int i = std::max(1, (3 * hollowWidth) / 4); i < count; ++i)
             if (profile[i] > profile[i - 1]) {
@@ -164,8 +157,6 @@ double CLocStem::TestHollowHead(const HeadImage& img, CStaveParams& params) {
     const int fifth = std::max(1, W / 5);
     int stray = 0;
     for (int y = h.top; y < h.bottom; ++y) {
-        // a staff or ledger line through the head runs on beyond it: not the head's ink
-        if (p.RowInk(y, h.left - 2, h.right + 2) >= W + 2) continue;
         bool leaves = p.Ink(outer, y) && p.Ink(outer + out, y) && p.Ink(outer + 2 * out, y) &&
                       p.Ink(outer + 3 * out, y);
         if (!leaves) {

@@ -212,10 +212,6 @@ bool CStemCandidateFinder::ClipByGuitar(Rect16* stroke) const {
     return ClipByManager(IStemObstacles::kGuitar, stroke);
 }
 bool CStemCandidateFinder::ClipByClef(Rect16* stroke) const {
-    // the strokes of a key signature's accidentals and a time signature's digits are no stems
-    const int n = obstacles_ ? obstacles_->ItemCount(IStemObstacles::kSignature) : 0;
-    for (int i = 0; i < n; ++i)
-        if (!ClipBy(obstacles_->Item(IStemObstacles::kSignature, i), stroke)) return false;
     return ClipByManager(IStemObstacles::kClef, stroke);
 }
 

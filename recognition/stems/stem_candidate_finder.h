@@ -18,7 +18,6 @@ class IStemObstacles {
 public:
     static constexpr int kGuitar = 0;
     static constexpr int kClef = 1;
-    static constexpr int kSignature = 2;  // the key and time signatures located, stave by stave
     virtual int ItemCount(int manager) const = 0;
     virtual RECT Item(int manager, int index) const = 0;
     // True when a located symbol meets RECT, with its rectangle written back.

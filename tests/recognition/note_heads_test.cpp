@@ -3,18 +3,14 @@
 // classifiers' shortcuts and the conflicts between heads.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "recognition/driver/page_recognizer.h"
-#include "recognition/locate/loc_container.h"
 #include "recognition/stems/loc_stem.h"
 #include "recognition/stems/stem_candidate_finder.h"
 #include "recognition/stems/stem_table.h"
-#include "tests/recognition/located_page.h"
 #include "tests/recognition/stem_page.h"
 #include "tests/recognition/synthetic_page.h"
 
@@ -254,40 +250,6 @@ TEST(HeadWidths, EstimatesFollowTheColumnProfile) {
     const int hollow[] = {16, 16, 16, 7, 6,  6,  6,  6,  6, 6, 6, 6, 6, 6,
                           6,  6,  6,  7, 16, 16, 16, 16, 1, 1, 1, 1, 1, 1};
     EXPECT_EQ(CLocStem::EstimateHollowWidth(hollow, 28, 22), 22);
-    // a slanted hollow head 24 wide on a staff line: the line's 3 everywhere, the thick near side,
-    // the hole dipping late, the far rim, then the line alone
-    const int onLine[] = {12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 11, 10, 7, 7,
-                          7,  11, 11, 11, 11, 11, 3,  3,  3,  3,  3,  3,  3,  3,  3,  3,  3, 3};
-    EXPECT_EQ(CLocStem::EstimateHollowWidth(onLine, 36, 24), 24);
-}
-
-// The half notes of an engraved page, every line and space of a treble and a bass stave with
-// stems up and down: each stem keeps one hollow head on its own step.
-TEST(NoteHeads, EngravedHalfNotesOnEveryLineAndSpaceAreHollowOnTheirSteps) {
-    lytest::LocatedPage located("half-notes");
-    ASSERT_TRUE(located.ready());
-    CLocContainer& c = located.container();
-    // f' g' a' b' c'' d'' e'' f'' of the treble and, a stave lower, a b c d e f g a of the bass:
-    // the same steps from the space above the bottom line to the top line, heads on lines and in
-    // spaces with stems up and then down, one after the other
-    const std::vector<int> rising{129, 130, 131, 132, 133, 134, 135, 136};
-    for (int stave = 0; stave < 2; ++stave) {
-        CLocStemTable* table = c.GetStaveStems(stave);
-        ASSERT_NE(table, nullptr);
-        std::vector<std::pair<LONG, int>> heads;
-        for (int i = 0; i < table->Count(); ++i) {
-            const CLocStem& stem = table->stems[i];
-            for (int k = 0; k < stem.noteCount; ++k) {
-                EXPECT_EQ(stem.notes[k].filled, 0) << stave << " " << stem.notes[k].step;
-                heads.push_back({stem.stem.left, stem.notes[k].step});
-            }
-        }
-        std::sort(heads.begin(), heads.end());
-        std::vector<int> found;
-        for (const auto& head : heads) found.push_back(head.second);
-        EXPECT_NE(std::search(found.begin(), found.end(), rising.begin(), rising.end()), found.end())
-            << "stave " << stave;
-    }
 }
 
 }  // namespace note_heads_test

@@ -18,7 +18,7 @@ using lytest::StemPage;
 using lytest::SyntheticPage;
 
 struct Obstacles : IStemObstacles {
-    std::vector<RECT> items[3];
+    std::vector<RECT> items[2];
     std::vector<RECT> claimed;
     int ItemCount(int manager) const override { return static_cast<int>(items[manager].size()); }
     RECT Item(int manager, int index) const override { return items[manager][index]; }
