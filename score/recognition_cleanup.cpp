@@ -213,47 +213,47 @@ void CScore::AfterRecognition() {
     RemoveUselessClefs(transaction, nullptr);
     for (CPart* part : parts_)
         if (part->GetGrid()) part->GetGrid()->ApplySpacingToShownMeasures(transaction);
-    // A part whose first bar is shorter than its time signature starts with a pickup: that bar
-    // plays as long as it is written.
-    for (CPart* part : parts_) {
-        CSystem* first = part->GetGrid() ? part->GetGrid()->GetFirstSystem() : nullptr;
-        if (!first || first->GetParamValue(CSystem::kParamMidiFlag) == 0) continue;
-        first->UpdateContentLength();
-        const std::uint32_t written = first->GetContentLength();
-        const std::int32_t full = first->GetTimeSignatureLength();
-        if (written > 0 && full > 0 && written < std::uint32_t(full)) {
-            first->SetFavSysParam(transaction, CSystem::kParamMidiFlag, 0);
-            first->RecomputeTimes();  // its measures are checked against what it holds now
-        }
-    }
-    // A bar split in two by a line break or a double or repeat barline: two neighbouring short
-    // bars that hold one bar of their time signature between them each play as written.
+    auto playAsWritten = [&transaction](CSystem* bar) {
+        bar->SetFavSysParam(transaction, CSystem::kParamMidiFlag, 0);
+        bar->RecomputeTimes();  // its measures are checked against what it holds now
+    };
+    // What a bar playing by its time signature holds; 0 for a bar that plays as written.
+    auto written = [](CSystem* bar) -> std::uint32_t {
+        if (bar->GetParamValue(CSystem::kParamMidiFlag) == 0) return 0;
+        bar->UpdateContentLength();
+        return bar->GetContentLength();
+    };
     for (CPart* part : parts_) {
         CSystemManager* grid = part->GetGrid();
         const int count = grid ? grid->GetSystemCount() : 0;
+        if (count == 0) continue;
+        // A part whose first bar is shorter than its time signature starts with a pickup: that
+        // bar plays as long as it is written.
+        CSystem* first = grid->GetFirstSystem();
+        const std::uint32_t pickup = first ? written(first) : 0;
+        if (pickup > 0 && first->GetTimeSignatureLength() > 0 &&
+            pickup < std::uint32_t(first->GetTimeSignatureLength()))
+            playAsWritten(first);
+        // A bar split in two by a line break or a double or repeat barline: two neighbouring short
+        // bars that hold one bar of their time signature between them each play as written.
         for (int i = 1; i + 1 < count; ++i) {
             CSystem* a = grid->GetSystem(i);
             CSystem* b = grid->GetSystem(i + 1);
-            if (!a || !b || a->GetParamValue(CSystem::kParamMidiFlag) == 0 ||
-                b->GetParamValue(CSystem::kParamMidiFlag) == 0)
-                continue;
-            a->UpdateContentLength();
-            b->UpdateContentLength();
-            const std::uint32_t first = a->GetContentLength(), second = b->GetContentLength();
+            if (!a || !b) continue;
+            const std::uint32_t left = written(a), right = left > 0 ? written(b) : 0;
             const std::int32_t full = a->GetTimeSignatureLength();
+            if (left == 0 || right == 0 || full <= 0 || b->GetTimeSignatureLength() != full ||
+                std::uint64_t(left) + right != std::uint64_t(full))
+                continue;
             // (split where a line ends or at a barline other than a plain one)
             const CBarlineChunk* between = a->GetEndBarline();
             const CBarlineChunk* opening = b->GetStartBarline();
             ScoreLine* line = nullptr;
-            const bool split = b->HasLineBreakMark() || (opening && opening->GetStartedLine(line)) ||
-                               (between && between->GetKind() != CBarlineChunk::kSingle);
-            if (!split || first == 0 || second == 0 || full <= 0 || b->GetTimeSignatureLength() != full ||
-                std::uint64_t(first) + second != std::uint64_t(full))
+            if (!b->HasLineBreakMark() && !(opening && opening->GetStartedLine(line)) &&
+                !(between && between->GetKind() != CBarlineChunk::kSingle))
                 continue;
-            a->SetFavSysParam(transaction, CSystem::kParamMidiFlag, 0);
-            b->SetFavSysParam(transaction, CSystem::kParamMidiFlag, 0);
-            a->RecomputeTimes();
-            b->RecomputeTimes();
+            playAsWritten(a);
+            playAsWritten(b);
             ++i;
         }
     }

@@ -188,12 +188,11 @@ bool CPageRecognizer::StrokeEndsClean(int x, int width, int top, int bottom, int
          ColumnProfileMax(rle_, strokeRight, top, strokeRight + 1, bottom, values) > (bottom - top) / 2;
          ++k)
         ++strokeRight;
+    // the strips' columns [sl, sr) left (0) and right (1) of the stroke, and their ink over the stave
+    const int sl[2] = {strokeLeft - 2 * unit, strokeRight}, sr[2] = {strokeLeft, strokeRight + 2 * unit};
     int side[2] = {0, 0};
-    for (int d = 0; d < 2; ++d) {
-        const int sl = d == 0 ? strokeLeft - 2 * unit : strokeRight,
-                  sr = d == 0 ? strokeLeft : strokeRight + 2 * unit;
-        side[d] = ColumnProfileMax(rle_, sl, top - grow, sr, bottom + grow, values);
-    }
+    for (int d = 0; d < 2; ++d)
+        side[d] = ColumnProfileMax(rle_, sl[d], top - grow, sr[d], bottom + grow, values);
     for (int d = 0; d < 2; ++d) {
         const int direction = d == 0 ? -1 : 1;
         bool close = false;
@@ -206,10 +205,8 @@ bool CPageRecognizer::StrokeEndsClean(int x, int width, int top, int bottom, int
         // No note head hangs at either end of it (a stem's head outside the stave): the same
         // strips over a spacing above the top line and below the bottom line stay below half a
         // spacing.
-        const int sl = d == 0 ? strokeLeft - 2 * unit : strokeRight,
-                  sr = d == 0 ? strokeLeft : strokeRight + 2 * unit;
-        if (ColumnProfileMax(rle_, sl, top - sp, sr, top - grow, values) >= sp / 2 ||
-            ColumnProfileMax(rle_, sl, bottom + grow, sr, bottom + sp, values) >= sp / 2)
+        if (ColumnProfileMax(rle_, sl[d], top - sp, sr[d], top - grow, values) >= sp / 2 ||
+            ColumnProfileMax(rle_, sl[d], bottom + grow, sr[d], bottom + sp, values) >= sp / 2)
             return false;
     }
     return true;
