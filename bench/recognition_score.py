@@ -6,7 +6,10 @@
 FOUND "-" stands for nothing found (no score was made).
 
 A note is its pitch, its onset and its duration in quarter notes (ticks over the file's ticks per
-quarter, so tempo does not count); every channel and track takes part. A found note matches a
+quarter, so tempo does not count); every channel and track takes part. A pause written as beats
+of their own (a span between two tempo changes, at least twice as fast as the tempo before it, in
+which no note sounds: how MuseScore writes the pause of a breath mark) is taken out, later notes
+moving back by its length. A found note matches a
 truth note of the same pitch whose onset is within a sixteenth (a quarter of a quarter note) of
 its own, each note matched once, the nearest onsets first. "With duration" the durations must
 also be within a sixteenth of each other or a fifth of the truth note's duration, whichever is
@@ -59,7 +62,7 @@ def read_midi_notes(path):
     if division & 0x8000 or division == 0:
         raise MidiError(f"{path}: time in SMPTE frames is not read")
     at = 8 + length
-    notes = []
+    notes, tempos = [], []
     for _ in range(tracks):
         if at + 8 > len(data):
             break
@@ -67,12 +70,33 @@ def read_midi_notes(path):
         body = data[at + 8:at + 8 + size]
         at += 8 + size
         if kind == b"MTrk":
-            notes.extend(read_track(body, division))
-    return notes
+            track_notes, track_tempos = read_track(body)
+            notes.extend(track_notes)
+            tempos.extend(track_tempos)
+    pauses = pause_spans(notes, sorted(tempos))
+    def shifted(tick):
+        return tick - sum(end - start for start, end in pauses if end <= tick)
+    return [(pitch, Fraction(shifted(onset), division), Fraction(shifted(onset + length) - shifted(onset), division))
+            for pitch, onset, length in notes]
 
 
-def read_track(body, division):
-    notes, sounding = [], {}  # (channel, pitch) -> onsets in order
+def pause_spans(notes, tempos):
+    """The ticks a pause was written as: a span between two tempo changes, at least twice as fast
+    as the tempo before it, in which no note sounds (MuseScore writes the pause of a breath mark
+    or caesura so; the written music has no such beats)."""
+    spans, before = [], None
+    for k, (tick, tempo) in enumerate(tempos):
+        if before is not None and k + 1 < len(tempos) and 2 * tempo <= before:
+            end = tempos[k + 1][0]
+            if end > tick and not any(onset < end and onset + length > tick for _, onset, length in notes):
+                spans.append((tick, end))
+        before = tempo
+    return spans
+
+
+def read_track(body):
+    """A track's notes as (pitch, onset, length) in ticks, and its tempo changes (tick, tempo)."""
+    notes, tempos, sounding = [], [], {}  # (channel, pitch) -> onsets in order
     i, tick, status = 0, 0, 0
 
     def number():
@@ -89,7 +113,7 @@ def read_track(body, division):
         onsets = sounding.get((channel, pitch))
         if onsets:
             onset = onsets.pop(0)
-            notes.append((pitch, Fraction(onset, division), Fraction(at - onset, division)))
+            notes.append((pitch, onset, at - onset))
 
     try:
         while i < len(body):
@@ -101,6 +125,8 @@ def read_track(body, division):
                 kind = body[i]
                 i += 1
                 size = number()
+                if kind == 0x51 and size == 3:
+                    tempos.append((tick, int.from_bytes(body[i:i + 3], "big")))
                 i += size
                 if kind == 0x2F:
                     break
@@ -124,7 +150,7 @@ def read_track(body, division):
     for (channel, pitch), onsets in list(sounding.items()):
         while onsets:
             end(channel, pitch, tick)
-    return notes
+    return notes, tempos
 
 
 def match(truth, found, with_duration):

@@ -88,6 +88,21 @@ class Scorer(unittest.TestCase):
                          [(60, F(0), F(1)), (60, F(0), F(1)), (62, F(0), F(1)), (64, F(5, 4), F(1)),
                           (67, F(2), F(1)), (72, F(4) + F(25, 96), F(1))])
 
+    def test_a_pause_written_as_fast_beats_without_notes_is_taken_out(self):
+        from fractions import Fraction as F
+        # C4 quarter, then two beats at 1000 beats a minute with nothing sounding (a breath mark's
+        # pause), then E4: E4 is the second beat. A rest at a slower tempo and a fast span in which
+        # a note sounds stay.
+        def song(pause_tempo, held):
+            fast = b"\xff\x51\x03" + pause_tempo.to_bytes(3, "big")
+            slow = b"\xff\x51\x03\x07\xa1\x20"  # 120 beats a minute
+            middle = [(480, fast), (held, b"\x80\x3c\x40")] if held else [(480, b"\x80\x3c\x40"), (0, fast)]
+            return midi_file(0, 480, [track([(0, slow), (0, b"\x90\x3c\x50"), *middle, (960 - held, slow),
+                                             (0, b"\x90\x40\x50"), (480, b"\x80\x40\x40")])])
+        for pause_tempo, held, onset in ((60000, 0, F(1)), (300000, 0, F(3)), (60000, 240, F(3))):
+            notes = sorted(recognition_score.read_midi_notes(self.write("p.mid", song(pause_tempo, held))))
+            self.assertEqual(notes[1][:2], (64, onset), (pause_tempo, held))
+
     def test_precision_recall_and_f1_of_the_hand_made_pair(self):
         got = self.score(self.write("truth.mid", TRUTH), self.write("found.mid", FOUND))
         # 6 found, 4 in the truth; C4, E4 and G4 match; with duration C4 and E4
