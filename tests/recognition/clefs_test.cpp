@@ -265,7 +265,7 @@ TEST(Clefs, RecognisedOctaveClefsSoundTheirOctaveAndReachTheSavedScore) {
     const std::vector<std::vector<int>> bars = {
         {60, 62, 64, 65},  // C4 to F4 under the treble clef with its 8 below
         {74, 76, 78, 79},  // D5 to G5 in D major written from D4 under the 8 above
-        {36, 38, 40, 41},  // C2 to F2 in F major written from C3 under the bass clef with its 8 below
+        {41, 43, 45, 46},  // F2 to B-flat2 in F major written from F3 under the bass clef with its 8 below
         {60, 62, 64, 65},  // C4 to F4 written from C3 under the 8 above
         {72, 74, 76, 77},  // the plain treble clef
         {48, 50, 52, 53},  // the plain bass clef
