@@ -238,6 +238,10 @@ public:
     double ScoreCClef(const Rect16& candidate, int stave, int mode) const;
     // The percussion clef's two bars in REGION: *SCORE 0, 0.5 or 1, *RECT spanning them.
     void ScorePercussionClef(const ClefRegion& region, Rect16* rect, double* score) const;
+    // The kind of the G (1) or F (2) clef in CLEF (its columns; its rows the stave's top and
+    // bottom lines there) once the small 8 an octave clef carries is looked for: 6 or 8 with the
+    // 8 above the clef, 7 or 9 with it below; KIND itself otherwise.
+    int OctaveClefKind(const Rect16& clef, int kind) const;
     // The rows of the four staff spaces of STAVE at CANDIDATE, relative to its top and clipped
     // to it: BANDS[k] = {first, last}; an empty band has first > last.
     void StaffSpaceBands(const Rect16& candidate, int stave, int bands[4][2]) const;

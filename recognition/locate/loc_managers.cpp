@@ -37,7 +37,9 @@ void CLocMgrClef::MarkItems(CRecognizedMask& mask) {
         const auto* item = ItemAs<TLocMgrValueData>(*this, i);
         if (!item) continue;
         RECT r = item->rect;
-        if ((item->value & 0x80) == 0 && (item->value & 0x0F) == 1) {
+        // an opening G clef, with or without its octave mark
+        const int kind = item->value & 0x0F;
+        if ((item->value & 0x80) == 0 && (kind == 1 || kind == 6 || kind == 7)) {
             const LONG grow = (r.bottom - r.top) / 6;
             r.top -= grow;
             r.bottom += grow;

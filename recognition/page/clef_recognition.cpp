@@ -196,8 +196,8 @@ namespace {
 // Mode 1 keeps the best; mode 0 hands accepted candidates on, overlapping ones settled first.
 class CandidateKeeper {
 public:
-    CandidateKeeper(int mode, int stave, CLocContainer* container)
-        : mode_(mode), stave_(stave), container_(container) {}
+    CandidateKeeper(int mode, int stave, CLocContainer* container, const CPageRecognizer* recognizer)
+        : mode_(mode), stave_(stave), container_(container), recognizer_(recognizer) {}
     void Offer(const Rect16& box, double score, int kind) {
         if (mode_ == 1) {
             if (score > best_.score) best_ = Kept{true, box, score, kind};
@@ -218,11 +218,14 @@ private:
     void HandOn() {
         if (!change_.any) return;
         if (container_)
-            container_->Clefs().AddItem(stave_, Rect16ToRect(change_.box), kClefChangeBit + change_.kind);
+            container_->Clefs().AddItem(
+                stave_, Rect16ToRect(change_.box),
+                kClefChangeBit + recognizer_->OctaveClefKind(change_.box, change_.kind));
         change_ = Kept{};
     }
     int mode_, stave_;
     CLocContainer* container_;
+    const CPageRecognizer* recognizer_;
     Kept best_, change_;
 };
 
@@ -246,7 +249,7 @@ int CPageRecognizer::FindFClefs(int mode, const ClefRegion& region, Rect16* best
     const int pieces = CutAtValleys(p.data() + skip, n - skip, floor, spans + count, 96 - count);
     for (int i = count; i < count + pieces; ++i) spans[i][0] += skip, spans[i][1] += skip;
     count += pieces;
-    CandidateKeeper keeper(mode, region.stave, container_.get());
+    CandidateKeeper keeper(mode, region.stave, container_.get(), this);
     for (int i = 0; i < count; ++i) {
         Rect16 c;
         CandidateRows(region, r.left + spans[i][0], r.left + spans[i][1] + 1, &c);
@@ -261,7 +264,7 @@ int CPageRecognizer::FindFClefs(int mode, const ClefRegion& region, Rect16* best
 int CPageRecognizer::FindGClefs(int mode, const ClefRegion& region, Rect16* best, double* score) {
     const Rect16& r = region.rect;
     const int s = r.bottom - r.top;
-    CandidateKeeper keeper(mode, region.stave, container_.get());
+    CandidateKeeper keeper(mode, region.stave, container_.get(), this);
     int scored = 0;
     int g = (5 * s + 8) / 16 + (s < 30 ? 1 : 0);
     for (int round = 0; round < 2; ++round) {
@@ -318,7 +321,7 @@ int CPageRecognizer::FindCClefs(int mode, const ClefRegion& region, Rect16* best
         const int nb = InkBlobs(whole.data(), n, floor, s / 10, blobs, 32);
         for (int i = 0; i < nb; ++i) spans.emplace_back(blobs[i][0], blobs[i][1]);
     }
-    CandidateKeeper keeper(mode, region.stave, container_.get());
+    CandidateKeeper keeper(mode, region.stave, container_.get(), this);
     int scored = 0;
     for (const auto& [first, end] : spans) {
         Rect16 cand;
@@ -618,6 +621,73 @@ void CPageRecognizer::ScorePercussionClef(const ClefRegion& region, Rect16* rect
     }
 }
 
+// ---------------------------------------------------------------- octave marks
+
+int CPageRecognizer::OctaveClefKind(const Rect16& clef, int kind) const {
+    if (kind != 1 && kind != 2) return kind;
+    const int space = (clef.bottom - clef.top) / 4;
+    if (space < 4 || clef.right <= clef.left) return kind;
+    for (const bool below : {true, false}) {
+        // A window from the outer staff line out four spaces, two spaces wider than the clef on
+        // either side.
+        const int left = clef.left - 2 * space, right = clef.right + 2 * space;
+        const int top = below ? clef.bottom : clef.top - 4 * space;
+        const int bottom = below ? clef.bottom + 4 * space + 1 : clef.top + 1;
+        const int w = right - left, h = bottom - top;
+        std::vector<std::uint8_t> ink(static_cast<std::size_t>(w) * h, 0);
+        for (int y = 0; y < h; ++y) {
+            const int row = top + y;
+            if (row < 0 || row >= Height()) continue;
+            int x = std::max(left, 0);
+            while (x < std::min(right, Width())) {
+                int start = x, end = x;
+                const int white = rle_.FindRowRun(&start, &end, row);
+                if (end <= x) break;
+                if (!white)
+                    for (int i = std::max(start, left); i < std::min(end, right); ++i)
+                        ink[static_cast<std::size_t>(y) * w + (i - left)] = 1;
+                x = end;
+            }
+        }
+        // The 8 is told by its two small holes one above the other; it may touch the clef.
+        std::vector<int> label;
+        const std::vector<WindowGlyph> glyphs = WindowGlyphs(ink, w, h, &label);
+        const auto inkAt = [&](int x, int y) {
+            return x >= 0 && x < w && y >= 0 && y < h && ink[static_cast<std::size_t>(y) * w + x] != 0;
+        };
+        // ink that is more than a speck
+        const int speck = std::max(4, space * space / 16);
+        const auto markAt = [&](int x, int y) {
+            if (!inkAt(x, y)) return false;
+            return glyphs[static_cast<std::size_t>(label[static_cast<std::size_t>(y) * w + x])].pixels >
+                   speck;
+        };
+        for (const WindowGlyph::Box& holes : FigureEights(glyphs, (3 * space + 4) / 5, space / 3)) {
+            // a third of a space to a space and a third tall, centred on the clef, off the staff
+            // and near it
+            const int tall = holes.bottom - holes.top + 1;
+            if (3 * tall < space || tall > space + space / 3) continue;
+            const int centre = left + (holes.left + holes.right) / 2;
+            if (4 * centre < 4 * clef.left - space || 4 * centre > 4 * clef.right + space) continue;
+            const int off = below ? holes.top : h - 1 - holes.bottom;
+            if (4 * off < space || off > 3 * space) continue;
+            // standing alone: beside its strokes, nothing but specks for half a space
+            const int margin = space / 2;
+            bool alone = true;
+            for (int y = (holes.top + holes.bottom) / 2 - tall / 4; y <= holes.bottom && alone; ++y) {
+                int l = holes.left - 1, r = holes.right + 1;
+                while (l >= 0 && inkAt(l, y)) --l;
+                while (r < w && inkAt(r, y)) ++r;
+                for (int k = 0; k < margin && alone; ++k)
+                    if (markAt(l - k, y) || markAt(r + k, y)) alone = false;
+            }
+            if (!alone) continue;
+            return below ? (kind == 1 ? 7 : 9) : (kind == 1 ? 6 : 8);
+        }
+    }
+    return kind;
+}
+
 // ---------------------------------------------------------------- the two stages
 
 int CPageRecognizer::RecognizeClef(RECT* rect, int stave) {
@@ -672,6 +742,7 @@ int CPageRecognizer::RecognizeClef(RECT* rect, int stave) {
         kind = kindC, box = boxC;
     }
     if (kind == 0) return 0;
+    kind = OctaveClefKind(box, kind);
     if (box.left < start) box.left = static_cast<std::int16_t>(start);
     *rect = Rect16ToRect(box);
     return kind;

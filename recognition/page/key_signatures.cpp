@@ -25,10 +25,12 @@ constexpr KeyTables kTenor{{130, 134, 131, 135, 132, 136, 133, 0}, {133, 136, 13
 const KeyTables* TablesFor(int clefKind) {
     switch (clefKind) {
         case 1:
+        case 6:
         case 7:
             return &kTreble;
         case 2:
         case 8:
+        case 9:
             return &kBass;
         case 3:
             return &kMezzo;
@@ -127,7 +129,7 @@ int CPageRecognizer::ReadKeySignature(int start, int clefKind, Rect16* list, int
     int sharpX = x, flatX = x;
     if (start) {
         if (clefKind == 1) sharpX -= unit;
-        if (clefKind == 1 || clefKind == 7 || clefKind == 4 || clefKind == 5) flatX += unit;
+        if (clefKind == 1 || clefKind == 6 || clefKind == 7 || clefKind == 4 || clefKind == 5) flatX += unit;
     }
     sharps[0] = Box(sharpX, list[0].top, sharpX, list[0].bottom);
     flats[0] = Box(flatX, list[0].top, flatX, list[0].bottom);

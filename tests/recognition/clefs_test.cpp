@@ -2,8 +2,12 @@
 // clefs, grand staves, clef changes inside staves, and the span finder the searches share.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,8 +18,10 @@
 #include "recognition/page/clef_spans.h"
 #include "tests/images/image_test_util.h"
 #include "tests/recognition/lily_staff_page.h"
+#include "tests/recognition/recognised_midi.h"
 #include "tests/recognition/run_list_check.h"
 #include "tests/recognition/staff_page.h"
+#include "tests/support/outside_readers.h"
 #include "tests/support/test_support.h"
 
 namespace clefs_test {
@@ -81,6 +87,10 @@ TEST(Clefs, EngravedStavesOpenWithTheirClefs) {
         {"clefs.tif", {1, 2, 4, 5, 10, 1, 2}},
         {"clefs-keys.tif", {2, 4, 5, 1}},
         {"piano.tif", {1, 2}},
+        // treble with an 8 below and above, bass with an 8 below and above, treble, bass
+        {"octave-clefs.tif", {7, 6, 9, 8, 1, 2}},
+        // a tenor line over two systems
+        {"octave-tenor.tif", {7, 7}},
     };
     for (const Case& c : cases) {
         Fixture fixture(c.file);
@@ -105,6 +115,8 @@ TEST(Clefs, AClefChangeInsideAStaveIsFiledWithItsMidBarBitAndNotesAreNoClefs) {
         {"piano.tif", {{1}, {2}}},
         // heads a second apart on a shared up and down stem
         {"two-voices.tif", {{1}}},
+        // the tenor line changes to bass and back to treble with its 8 below
+        {"octave-tenor.tif", {{7, 130, 135}, {7}}},
     };
     for (const Case& c : cases) {
         Fixture fixture(c.file);
@@ -179,6 +191,102 @@ TEST(Clefs, InkBlobsSplitAtEmptyColumnsAndJoinNarrowGaps) {
     EXPECT_EQ(spans[0][1], 5);
     EXPECT_EQ(spans[1][0], 6);
     EXPECT_EQ(spans[1][1], 10);
+}
+
+TEST(Clefs, OnlyAFigureWithTwoSmallHolesOneAboveTheOtherReadsAsAnEight) {
+    struct Case {
+        const char* name;
+        std::vector<const char*> rows;
+        int holes;
+        bool eight;
+    };
+    // holes at most 3 pixels wide and tall, at most 2 rows apart
+    const Case cases[] = {
+        {"eight", {".###.", "#...#", ".###.", "#...#", "#...#", ".###."}, 2, true},
+        {"slanted eight", {"..###", ".#..#", "..##.", ".#..#", "#..#.", "###.."}, 2, true},
+        {"nought", {".###.", "#...#", "#...#", "#...#", ".###."}, 1, false},
+        {"holes side by side", {"#######", "#..#..#", "#..#..#", "#######"}, 2, false},
+        {"a hole open at the side", {".###.", "#...#", ".###.", "#....", "#...#", ".###."}, 1, false},
+        {"solid", {"###", "###", "###"}, 0, false},
+        {"holes too far apart", {".###.", "#...#", "#####", "#####", "#####", "#...#", ".###."}, 2, false},
+        {"a lower hole too wide", {".###..", "#...#.", ".####.", "#....#", "#....#", ".####."}, 2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // the figure inside a white margin of one pixel
+        const int w = static_cast<int>(std::string(c.rows[0]).size()) + 2;
+        const int h = static_cast<int>(c.rows.size()) + 2;
+        std::vector<std::uint8_t> ink(static_cast<std::size_t>(w) * h, 0);
+        for (int y = 0; y < static_cast<int>(c.rows.size()); ++y)
+            for (int x = 0; c.rows[static_cast<std::size_t>(y)][x]; ++x)
+                ink[static_cast<std::size_t>(y + 1) * w + x + 1] =
+                    c.rows[static_cast<std::size_t>(y)][x] == '#';
+        const std::vector<WindowGlyph> glyphs = WindowGlyphs(ink, w, h);
+        ASSERT_EQ(glyphs.size(), 1u);
+        EXPECT_FALSE(glyphs[0].atBorder);
+        EXPECT_EQ(glyphs[0].box.left, 1);
+        EXPECT_EQ(glyphs[0].box.top, 1);
+        EXPECT_EQ(glyphs[0].box.bottom, h - 2);
+        EXPECT_EQ(static_cast<int>(glyphs[0].holes.size()), c.holes);
+        const std::vector<WindowGlyph::Box> eights = FigureEights(glyphs, 3, 2);
+        EXPECT_EQ(eights.size(), c.eight ? 1u : 0u);
+        if (c.eight && !eights.empty()) {
+            EXPECT_EQ(eights[0].top, 2);
+            EXPECT_EQ(eights[0].bottom, h - 3);
+        }
+    }
+    // diagonal neighbours join; pieces apart are glyphs of their own, all at the window's edge
+    const std::vector<std::uint8_t> pieces = {1, 0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 1};
+    std::vector<int> label;
+    const std::vector<WindowGlyph> glyphs = WindowGlyphs(pieces, 4, 3, &label);
+    ASSERT_EQ(glyphs.size(), 3u);
+    EXPECT_TRUE(glyphs[0].atBorder);
+    EXPECT_EQ(glyphs[0].pixels, 2);
+    EXPECT_EQ(glyphs[0].box.right, 1);
+    EXPECT_EQ(label, (std::vector<int>{0, -1, -1, 1, -1, 0, -1, -1, -1, -1, -1, 2}));
+}
+
+TEST(Clefs, RecognisedOctaveClefsSoundTheirOctaveAndReachTheSavedScore) {
+    const fs::path program = lytest::RecogniserBesideTests();
+    if (program.empty()) GTEST_SKIP() << "lyrano_recognize is not built beside the tests";
+    const lytest::TempDir folder;
+    const fs::path lily = fs::path(LYRANO_SOURCE_DIR) / "tests" / "recognition" / "data" / "lily";
+    const fs::path midi = folder.path() / "octave-clefs.mid";
+    lytest::RunShell(lytest::ShellQuoted(program.string()) + " " + lytest::ShellQuoted(midi.string()) + " " +
+                     lytest::ShellQuoted((lily / "octave-clefs.tif").string()) + " > " +
+                     lytest::ShellQuoted((folder.path() / "octave-clefs.log").string()) + " 2>&1");
+    ASSERT_TRUE(fs::exists(midi));
+    // the first bar of every stave sounds where the clef and its 8 say
+    std::string error;
+    std::vector<int> played;
+    for (const lytest::PlayedNote& n : lytest::ReadNotesWithMido(midi.string(), folder, error))
+        played.push_back(n.pitch);
+    ASSERT_FALSE(played.empty()) << error;
+    const std::vector<std::vector<int>> bars = {
+        {60, 62, 64, 65},  // C4 to F4 under the treble clef with its 8 below
+        {74, 76, 78, 79},  // D5 to G5 in D major written from D4 under the 8 above
+        {41, 43, 45, 46},  // F2 to B-flat2 in F major written from F3 under the bass clef with its 8 below
+        {60, 62, 64, 65},  // C4 to F4 written from C3 under the 8 above
+        {72, 74, 76, 77},  // the plain treble clef
+        {48, 50, 52, 53},  // the plain bass clef
+    };
+    for (std::size_t s = 0; s < bars.size(); ++s)
+        for (const int pitch : bars[s]) {
+            const auto it = std::find(played.begin(), played.end(), pitch);
+            EXPECT_NE(it, played.end()) << "stave " << s << " pitch " << pitch;
+            if (it != played.end()) played.erase(it);
+        }
+    // the saved score writes the octave of every clef
+    std::ifstream in(folder.path() / "octave-clefs.xml");
+    const std::string xml{std::istreambuf_iterator<char>(in), {}};
+    const std::regex clef(
+        "<clef[^>]*>\\s*<sign>([A-Z])</sign>\\s*<line>([0-9])</line>\\s*"
+        "(<clef-octave-change>(-?[0-9])</clef-octave-change>)?");
+    std::vector<std::string> clefs;
+    for (auto it = std::sregex_iterator(xml.begin(), xml.end(), clef); it != std::sregex_iterator(); ++it)
+        clefs.push_back((*it)[1].str() + (*it)[2].str() + ((*it)[4].matched ? " " + (*it)[4].str() : ""));
+    clefs.resize(std::min<std::size_t>(clefs.size(), 6));
+    EXPECT_EQ(clefs, (std::vector<std::string>{"G2 -1", "G2 1", "F4 -1", "F4 1", "G2", "F4"}));
 }
 
 }  // namespace clefs_test

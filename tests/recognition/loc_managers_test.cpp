@@ -232,7 +232,9 @@ TEST(LocManagers, AGClefIsMarkedASixthOfItsHeightHigherAndLower) {
         int code;
         bool grown;
     };
-    for (const Case& c : {Case{1, true}, Case{129, false}, Case{2, false}, Case{17, true}}) {
+    // opening G clefs, with an 8 above (6) or below (7) too; no clef change, no F clef
+    for (const Case& c : {Case{1, true}, Case{129, false}, Case{2, false}, Case{17, true}, Case{6, true},
+                          Case{7, true}, Case{135, false}, Case{9, false}}) {
         lytest::SyntheticPage sheet(1200, 700);
         sheet.AddStave(100, 300, 1100, 20, 2);
         sheet.FillRect(5, 100, 50, 200);
