@@ -288,7 +288,17 @@ int CLocStem::FindColumnLines(int left, int right, int top, int bottom, const st
         while (j < rows && 2 * profile[j] > width) widest = std::max<int>(widest, profile[j++]);
         const int thickness = j - i;
         const int grant = thickness < (2 * threshold + 6) / 5 ? width / 6 : 0;
-        if (6 * (widest + grant) >= 5 * width) groups.push_back({top + (i + j - 1) / 2, widest});
+        if (6 * (widest + grant) >= 5 * width) {
+            // a head beside the line widens the rows touching it: the line lies in the middle
+            // of the group's widest rows
+            int first = i, last = j - 1;
+            const int core = std::max(widest - width / 12, (5 * width + 5) / 6);
+            if (widest >= core) {
+                while (profile[first] < core) ++first;
+                while (profile[last] < core) --last;
+            }
+            groups.push_back({top + (first + last) / 2, widest});
+        }
         i = j;
     }
     // the strongest line in the window from LO to HI pixels beyond FROM (DIR -1 up, +1 down)

@@ -3,6 +3,7 @@
 // classifiers' shortcuts and the conflicts between heads.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -71,6 +72,53 @@ TEST(NoteHeads, EveryLineAndSpaceFilledOrHollowGivesItsStepKindAndDirection) {
         EXPECT_EQ(stem.notes[0].left, c.step < 132 ? 1 : 0) << Describe(stem);
         EXPECT_EQ(stem.direction, c.step < 132 ? 0 : 1) << Describe(stem);
         EXPECT_EQ(stem.recognised, 1);
+    }
+}
+
+TEST(NoteHeads, HeadsBesideALedgerLineKeepTheirSpace) {
+    SyntheticPage synthetic = OneStave();
+    const SyntheticPage::Stave& stave = synthetic.staves()[0];
+    // heads hanging under a ledger line or sitting on one, alone and as thirds around the line:
+    // each head drawn as a block as wide as a head, from the line 15 rows into its space, so its
+    // rows next to the line are as wide as its middle, as engraved heads are
+    const struct {
+        std::vector<int> steps;  // lowest first
+        bool up;
+    } cases[] = {
+        {{125}, true},      {{123}, true},      {{139}, false},     {{141}, false},
+        {{125, 127}, true}, {{137, 139}, false}, {{123, 125}, true}, {{139, 141}, false},
+    };
+    double x = 300;
+    for (const auto& c : cases) {
+        for (int step : c.steps) {
+            for (int ledger = 138; ledger <= step; ledger += 2)
+                synthetic.FillRect(x - 19, stave.StepY(ledger) - 1, x + 19, stave.StepY(ledger) + 1);
+            for (int ledger = 126; ledger >= step; ledger -= 2)
+                synthetic.FillRect(x - 19, stave.StepY(ledger) - 1, x + 19, stave.StepY(ledger) + 1);
+            // the line the head leans on: the one nearer the stave
+            const double line = stave.StepY(step < 128 ? step + 1 : step - 1);
+            if (step < 128)
+                synthetic.FillRect(x - 12, line + 1, x + 12, line + 16);
+            else
+                synthetic.FillRect(x - 12, line - 16, x + 12, line - 1);
+        }
+        const int low = c.steps.front(), high = c.steps.back();
+        // the stem from the far head through the chord, 3.5 spaces beyond the near one
+        const double length = 20 * 3.5 + 10 * (high - low);
+        synthetic.AddStem(0, x, c.up ? low : high, c.up, length);
+        x += 200;
+    }
+    StemPage page(synthetic.image());
+    ASSERT_EQ(page.staff().count(), 1);
+    auto table = Heads(page);
+    ASSERT_EQ(table->Count(), static_cast<int>(std::size(cases)));
+    for (int i = 0; i < table->Count(); ++i) {
+        const CLocStem& stem = table->stems[i];
+        const auto& c = cases[i];
+        std::vector<int> steps;
+        for (int k = stem.noteCount - 1; k >= 0; --k) steps.push_back(stem.order[k]->step);
+        EXPECT_EQ(steps, c.steps) << Describe(stem);
+        EXPECT_EQ(stem.direction, c.up ? 0 : 1) << Describe(stem);
     }
 }
 
