@@ -105,6 +105,9 @@ TEST(Clefs, AClefChangeInsideAStaveIsFiledWithItsMidBarBitAndNotesAreNoClefs) {
         {"piano.tif", {{1}, {2}}},
         // heads a second apart on a shared up and down stem
         {"two-voices.tif", {{1}}},
+        // dotted chords on a down stem left of them (no bass clef: a stem is no curve), heads on
+        // a stroke with an up and a down stem (no treble clef: a stem is no tail)
+        {"clef-lookalikes.tif", {{1}, {2}}},
     };
     for (const Case& c : cases) {
         Fixture fixture(c.file);
