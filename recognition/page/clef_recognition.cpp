@@ -128,6 +128,22 @@ int ColumnRunAt(const CRleImage& rle, int x, int y, int* top = nullptr, int* bot
     return end - start;
 }
 
+// Whether ink of ROW between LEFT and RIGHT (exclusive), its runs followed up to SIDE columns
+// further out, crosses a vertical stroke longer than LENGTH (a stem).
+bool OnLongStroke(const CRleImage& rle, int row, int left, int right, int side, int length) {
+    int x = left;
+    while (x < right) {
+        int start = x, end = x;
+        const int white = rle.FindRowRun(&start, &end, row);
+        if (end <= x) break;
+        if (!white)
+            for (int column = std::max(start, left - side); column < std::min(end, right + side); ++column)
+                if (ColumnRunAt(rle, column, row) > length) return true;
+        x = end;
+    }
+    return false;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- regions and bands
@@ -372,14 +388,24 @@ double CPageRecognizer::ScoreFClef(const Rect16& c, int stave, int /*mode*/) con
     SetRatio(t[5], MeanOf(shape.rows, shape.use, bottom - q + 1, bottom), w);
     SetRatio(t[6], MeanOf(shape.rows, shape.use, mid - q, mid),
              MeanOf(shape.rows, shape.use, mid + 1, mid + q));
-    // The lower half is one curved stroke.
-    int examined = 0, points = 0;
+    // The lower half is one curved stroke running down to the left; a straight stroke (a stem)
+    // makes no curve.
+    int examined = 0, curve = 0, others = 0, lowest = -1, highest = -1;
     for (int row = shape.bottom - 4; row >= shape.first + mid; --row) {
         if (!shape.use[static_cast<std::size_t>(shape.Index(row))]) continue;
         ++examined;
-        const int runs = RowRuns(rle_, row, c.left, c.right);
-        points += runs == 1 ? 1 : runs == 0 ? -1 : -2;
+        int first = -1, last = -1;
+        const int runs = RowRuns(rle_, row, c.left, c.right, nullptr, &first, &last);
+        if (runs == 1 && !OnLongStroke(rle_, row, c.left, c.right, w / 8, 3 * h / 4)) {
+            ++curve;
+            highest = first + last;
+            if (lowest < 0) lowest = highest;
+        } else if (runs != 1) {
+            others -= runs == 0 ? 1 : 2;
+        }
     }
+    if (2 * (highest - lowest) < w) curve = 0;
+    const int points = curve + others;
     if (examined > 0)
         t[7].value = std::min(1.0, static_cast<double>(points) / examined);
     else
@@ -504,13 +530,14 @@ double CPageRecognizer::ScoreGClef(const Rect16& c, int /*stave*/, int mode) con
     SetRatio(t[6], loopRows, sh);
     SetRatio(t[7], widestHole, w);
     // The tail: the clef runs on as one narrow stroke both above and below the stave; twice
-    // the shorter of the two.
+    // the shorter of the two. A stem running on straight through the stave is no tail.
     int above = 0, below = 0;
     for (int row = shape.top; row <= shape.bottom; ++row) {
         if (row > c.top && row < c.bottom) continue;
         const int i = shape.Index(row);
         if (!shape.use[static_cast<std::size_t>(i)]) continue;
-        if (shape.rows[static_cast<std::size_t>(i)] > 0 && 2 * shape.rows[static_cast<std::size_t>(i)] <= w)
+        if (shape.rows[static_cast<std::size_t>(i)] > 0 && 2 * shape.rows[static_cast<std::size_t>(i)] <= w &&
+            !OnLongStroke(rle_, row, c.left, c.right, w / 8, 3 * h / 4))
             ++(row <= c.top ? above : below);
     }
     SetRatio(t[8], 2 * std::min(above, below), w / 2.0);

@@ -117,6 +117,9 @@ TEST(Clefs, AClefChangeInsideAStaveIsFiledWithItsMidBarBitAndNotesAreNoClefs) {
         {"two-voices.tif", {{1}}},
         // the tenor line changes to bass and back to treble with its 8 below
         {"octave-tenor.tif", {{7, 130, 135}, {7}}},
+        // dotted chords on a down stem left of them (no bass clef: a stem is no curve), heads on
+        // a stroke with an up and a down stem (no treble clef: a stem is no tail)
+        {"clef-lookalikes.tif", {{1}, {2}}},
     };
     for (const Case& c : cases) {
         Fixture fixture(c.file);
