@@ -70,13 +70,20 @@ bool CheckProfileDrop(const std::int16_t* values, int count, int peak, int direc
 int CLocStem::FindFlags(const RECT& stemRect, bool stemUp, RECT* flags, CStaveParams& params) {
     const CRleImage& image = owner->Image();
     const int h = params.Height();
-    // the stem's free part: the heads beside its other end are no flags
+    // the stem's free part: the heads beside its other end are no flags. Beside filled heads a
+    // hollow one is the loop between two flags (a chord of both kinds keeps its filled heads), so
+    // only the filled heads bound it then.
+    bool anyFilled = false;
+    for (int i = 0; i < noteCount; ++i) anyFilled = anyFilled || notes[i].filled;
+    RECT heads{};
+    for (int i = 0; i < noteCount; ++i)
+        if (notes[i].filled || !anyFilled) UniteLocRect(&heads, notes[i].head);
     int from = stemRect.top, to = stemRect.bottom;
-    if (noteCount > 0 && !IsEmptyLocRect(headsRect)) {
+    if (!IsEmptyLocRect(heads)) {
         if (stemUp)
-            to = std::min<int>(to, headsRect.top);
+            to = std::min<int>(to, heads.top);
         else
-            from = std::max<int>(from, headsRect.bottom);
+            from = std::max<int>(from, heads.bottom);
     }
     const int top = std::max(0, from);
     const int count = std::min<int>(to, image.Page().height) - top;

@@ -107,8 +107,9 @@ TEST(MarkedFixtures, UnbeamedFlagsAndDotsGiveTheirValues) {
                              {"C5", "32nd", 0, ""},           {"D5", "quarter", 1, ""},  // a dotted quarter
                              {"E5", "eighth", 0, ""},         {"F5", "16th", 0, ""},
                              {"G5", "32nd", 0, ""},           {"C5", "eighth", 0, ""},
-                             {"E5", "32nd", 0, ""},           {"F5", "32nd", 0, ""},
-                             {"E5", "quarter", 0, ""},        {"D5", "eighth", 1, ""},  // a dotted eighth
+                             {"D5", "16th", 0, ""},           {"E5", "32nd", 0, ""},
+                             {"F5", "32nd", 0, ""},           {"E5", "quarter", 0, ""},
+                             {"D5", "eighth", 1, ""},         {"C5", "16th", 0, ""},  // a dotted eighth
                              {"B4", "quarter", 0, ""},        {"A4", "quarter", 1, ""},
                              {"B4", "eighth", 0, ""},         {"C5", "quarter", 0, "staccato"},
                              {"D5", "quarter", 0, "tenuto"},  {"E5", "quarter", 0, "accent"},

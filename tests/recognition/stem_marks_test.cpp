@@ -1,6 +1,7 @@
 // The marks a stem finds around its chord on synthetic pages: the heads' dots and the chord's
 // vote, covered dots, the articulation bits (staccato below wins, a fermata keeps the staccato
-// search away, bowings only with their option) and the flags of the hymnal variant.
+// search away, bowings only with their option) and the flags of the hymnal variant; the flags of
+// an engraved page's unbeamed stems.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include "recognition/stems/loc_stem.h"
 #include "recognition/stems/stem_candidate_finder.h"
 #include "recognition/stems/stem_table.h"
+#include "tests/recognition/located_page.h"
 #include "tests/recognition/stem_page.h"
 #include "tests/recognition/synthetic_page.h"
 
@@ -297,6 +299,30 @@ TEST(StemFlags, AFlagWhosePeakRowIsAStaffLineEndsBesideTheStem) {
         EXPECT_LE(area.right, stemRight + 22);
         EXPECT_GE(area.right, stemRight + 12);
     }
+}
+
+// The first two bars of the flags-dots page, stems up then down with one, two and three flags:
+// the loop the flags of a stem down close between them (right of the stem, like its head) reads
+// as a hollow head, and the flags are counted all the same.
+TEST(StemFlags, EngravedUnbeamedStemsKeepEveryFlagPastTheLoopsBetweenThem) {
+    lytest::LocatedPage located("flags-dots");
+    ASSERT_TRUE(located.ready());
+    CLocStemTable* table = located.container().GetStaveStems(0);
+    ASSERT_NE(table, nullptr);
+    // g8 a16 b32 c32 d4. e8 f16 g32 | c8 d16 e32 f32 e4 d8. c16 b4
+    const std::vector<std::pair<int, int>> expected{
+        {130, 1}, {131, 2}, {132, 3}, {133, 3}, {134, 0}, {135, 1}, {136, 2}, {137, 3},
+        {133, 1}, {134, 2}, {135, 3}, {136, 3}, {135, 0}, {134, 1}, {133, 2}, {132, 0}};
+    std::vector<std::pair<LONG, std::pair<int, int>>> stems;
+    for (int i = 0; i < table->Count(); ++i) {
+        const CLocStem& stem = table->stems[i];
+        ASSERT_EQ(stem.noteCount, 1) << stem.stem.left;
+        stems.push_back({stem.stem.left, {stem.notes[0].step, stem.flagCount}});
+    }
+    std::sort(stems.begin(), stems.end());
+    std::vector<std::pair<int, int>> found;
+    for (const auto& s : stems) found.push_back(s.second);
+    EXPECT_EQ(found, expected);
 }
 
 }  // namespace stem_marks_test
