@@ -7,9 +7,9 @@ FOUND "-" stands for nothing found (no score was made).
 
 A note is its pitch, its onset and its duration in quarter notes (ticks over the file's ticks per
 quarter, so tempo does not count); every channel and track takes part. A pause written as beats
-of their own (a span between two tempo changes, at least twice as fast as the tempo before it, in
-which no note sounds: how MuseScore writes the pause of a breath mark) is taken out, later notes
-moving back by its length. A found note matches a
+of their own (a span between two tempo changes, at least four times as fast as the tempo before it,
+in which no note starts: how MuseScore writes the pause of a breath mark) is taken out, later
+notes moving back by its length and notes held through it shortened by it. A found note matches a
 truth note of the same pitch whose onset is within a sixteenth (a quarter of a quarter note) of
 its own, each note matched once, the nearest onsets first. "With duration" the durations must
 also be within a sixteenth of each other or a fifth of the truth note's duration, whichever is
@@ -81,14 +81,14 @@ def read_midi_notes(path):
 
 
 def pause_spans(notes, tempos):
-    """The ticks a pause was written as: a span between two tempo changes, at least twice as fast
-    as the tempo before it, in which no note sounds (MuseScore writes the pause of a breath mark
-    or caesura so; the written music has no such beats)."""
+    """The ticks a pause was written as: a span between two tempo changes, at least four times as
+    fast as the tempo before it, in which no note starts (MuseScore writes the pause of a breath
+    mark or caesura so, notes held on through it; the written music has no such beats)."""
     spans, before = [], None
     for k, (tick, tempo) in enumerate(tempos):
-        if before is not None and k + 1 < len(tempos) and 2 * tempo <= before:
+        if before is not None and k + 1 < len(tempos) and 4 * tempo <= before:
             end = tempos[k + 1][0]
-            if end > tick and not any(onset < end and onset + length > tick for _, onset, length in notes):
+            if end > tick and not any(tick <= onset < end for _, onset, _ in notes):
                 spans.append((tick, end))
         before = tempo
     return spans

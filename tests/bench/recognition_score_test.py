@@ -90,18 +90,25 @@ class Scorer(unittest.TestCase):
 
     def test_a_pause_written_as_fast_beats_without_notes_is_taken_out(self):
         from fractions import Fraction as F
-        # C4 quarter, then two beats at 1000 beats a minute with nothing sounding (a breath mark's
-        # pause), then E4: E4 is the second beat. A rest at a slower tempo and a fast span in which
-        # a note sounds stay.
-        def song(pause_tempo, held):
-            fast = b"\xff\x51\x03" + pause_tempo.to_bytes(3, "big")
-            slow = b"\xff\x51\x03\x07\xa1\x20"  # 120 beats a minute
-            middle = [(480, fast), (held, b"\x80\x3c\x40")] if held else [(480, b"\x80\x3c\x40"), (0, fast)]
-            return midi_file(0, 480, [track([(0, slow), (0, b"\x90\x3c\x50"), *middle, (960 - held, slow),
-                                             (0, b"\x90\x40\x50"), (480, b"\x80\x40\x40")])])
-        for pause_tempo, held, onset in ((60000, 0, F(1)), (300000, 0, F(3)), (60000, 240, F(3))):
-            notes = sorted(recognition_score.read_midi_notes(self.write("p.mid", song(pause_tempo, held))))
-            self.assertEqual(notes[1][:2], (64, onset), (pause_tempo, held))
+        # C4 on beat 1, then two beats between tempo changes (a breath mark's pause), then E4 on
+        # beat 4. At 1000 beats a minute the two beats are taken out, also with C4 held through
+        # them (C4 keeps a quarter); at 200 (not four times 120) or with D4 starting in them they stay.
+        slow = b"\xff\x51\x03\x07\xa1\x20"  # 120 beats a minute
+        def song(fast, held, inside):
+            tempo = b"\xff\x51\x03" + fast.to_bytes(3, "big")
+            c4_on, c4_off, e4 = (0, b"\x90\x3c\x50"), b"\x80\x3c\x40", [(0, b"\x90\x40\x50"), (480, b"\x80\x40\x40")]
+            if held:  # C4 ends with the pause
+                events = [c4_on, (480, tempo), (960, slow), (0, c4_off)]
+            elif inside:  # D4 starts half a beat into it
+                events = [c4_on, (480, c4_off), (0, tempo), (240, b"\x90\x3e\x50"), (240, b"\x80\x3e\x40"),
+                          (480, slow)]
+            else:
+                events = [c4_on, (480, c4_off), (0, tempo), (960, slow)]
+            return midi_file(0, 480, [track([(0, slow), *events, *e4])])
+        for fast, held, inside, c4, e4 in ((60000, False, False, F(1), F(1)), (60000, True, False, F(1), F(1)),
+                                           (300000, False, False, F(1), F(3)), (60000, False, True, F(1), F(3))):
+            notes = sorted(recognition_score.read_midi_notes(self.write("p.mid", song(fast, held, inside))))
+            self.assertEqual((notes[0], notes[-1][:2]), ((60, F(0), c4), (64, e4)), (fast, held, inside))
 
     def test_precision_recall_and_f1_of_the_hand_made_pair(self):
         got = self.score(self.write("truth.mid", TRUTH), self.write("found.mid", FOUND))
