@@ -255,6 +255,9 @@ private:
     // Whether a slice stands clear before (after) SLICE in its measure, judged by the image.
     bool HasSliceBefore(const CVerticalEventChunk* slice) const;
     bool HasSliceAfter(const CVerticalEventChunk* slice) const;
+    // Whether a slice stands clear between FIRST and the later SECOND (of one staff), judged by
+    // the image; also true when SECOND's measure does not follow FIRST's.
+    bool HasSliceBetween(const CVerticalEventChunk* first, const CVerticalEventChunk* second) const;
     static void WidenInset(CSystem* bar, std::int32_t inset);
 
     struct Cursor {

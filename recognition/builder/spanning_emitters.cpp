@@ -126,13 +126,35 @@ bool CScoreBuilder::HasSliceAfter(const CVerticalEventChunk* slice) const {
     return false;
 }
 
+bool CScoreBuilder::HasSliceBetween(const CVerticalEventChunk* first,
+                                    const CVerticalEventChunk* second) const {
+    const CMeasure* from = first ? first->GetMeasure() : nullptr;
+    const CMeasure* to = second ? second->GetMeasure() : nullptr;
+    if (!from || !to) return true;
+    const std::int32_t left = first->GetImageRight(), right = second->GetImageLeft();
+    for (const CMeasure* measure = from; measure; measure = measure->GetNextInStaff()) {
+        const CMeasureChunk* c = measure == from ? from->FindNextChunk(first, tags::kVertical)
+                                                 : measure->FindFirstChunk(tags::kVertical);
+        for (; c && c != second; c = measure->FindNextChunk(c, tags::kVertical)) {
+            const auto* slice = dynamic_cast<const CVerticalEventChunk*>(c);
+            if (!slice) continue;
+            // in the two heads' own measures only a slice standing clear of them counts
+            if ((measure != from || slice->GetImageLeft() > left) &&
+                (measure != to || slice->GetImageRight() < right))
+                return true;
+        }
+        if (measure == to) return false;
+    }
+    return true;
+}
+
 CTieChunkData* CScoreBuilder::AddTie(int slot, POINT start, POINT end, bool below, const RECT& extent) {
     // s, one staff space, is a quarter of the stave's height: the ends lie within 3 s of each
-    // other in height and the arc spans at most 5 s.
+    // other in height, and an arc wider than 5 s joins two heads only when nothing stands
+    // between them (a long note tied on).
     const std::int64_t h = StaveHeight(slot);
-    if (h <= 0 || 4 * std::abs(std::int64_t(end.y) - start.y) > 3 * h ||
-        4 * (std::int64_t(extent.right) - extent.left) > 5 * h)
-        return nullptr;
+    if (h <= 0 || 4 * std::abs(std::int64_t(end.y) - start.y) > 3 * h) return nullptr;
+    const bool wide = 4 * (std::int64_t(extent.right) - extent.left) > 5 * h;
     Placement from, to;
     if (!Place(slot, start.x, from) || !Place(slot, end.x, to)) return nullptr;
     auto* first = dynamic_cast<CNoteChunk*>(from.measure->FindNearestInNextBar(start.x, start.y));
@@ -154,7 +176,11 @@ CTieChunkData* CScoreBuilder::AddTie(int slot, POINT start, POINT end, bool belo
             second = nullptr;
         }
     } else if (first && second) {
-        if (first->GetStep() != second->GetStep()) return nullptr;
+        // heads showing different accidentals are different notes
+        const int a = first->GetAccidental(), b = second->GetAccidental();
+        if (first->GetStep() != second->GetStep() || (a && b && a != b) ||
+            (wide && HasSliceBetween(first->GetSlice(), second->GetSlice())))
+            return nullptr;
     } else if (first) {
         if (HasSliceAfter(first->GetSlice())) return nullptr;
     } else if (second) {
@@ -162,6 +188,18 @@ CTieChunkData* CScoreBuilder::AddTie(int slot, POINT start, POINT end, bool belo
     } else {
         return nullptr;
     }
+
+    // A long arc reaches the heads it joins: each end within 2 s of its head across (room for
+    // an accidental) and nearer than s in height (a slur over dots keeps farther off).
+    auto reaches = [&](const CNoteChunk* head, const POINT& p) {
+        const ImageRegion& r = head->GetImageRegion();
+        const std::int64_t dx =
+            std::max({std::int64_t(r.left) - p.x, std::int64_t(p.x) - r.right, std::int64_t(0)});
+        const std::int64_t dy =
+            std::max({std::int64_t(r.top) - p.y, std::int64_t(p.y) - r.bottom, std::int64_t(0)});
+        return 2 * dx <= h && 4 * dy < h;
+    };
+    if (wide && ((first && !reaches(first, start)) || (second && !reaches(second, end)))) return nullptr;
 
     auto* tie = new CTieChunkData(NextId());
     if (first) tie->SetNote(0, first);

@@ -350,18 +350,20 @@ TEST(ScoreEmitters, ArcsBecomeTiesBetweenCloseHeadsElseSlurs) {
         RECT extent;
         bool slurs;
         int code;
+        int between = 0;  // a head's x between the two
     };
     const Case cases[] = {
         {{533, 315}, {505, 305, 535, 318}, false, CScoreBuilder::kTieCode},
         {{533, 345}, {505, 305, 535, 318}, false, CScoreBuilder::kTieCode},  // 30 apart: three spaces
         {{533, 346}, {505, 305, 535, 318}, false, 0},                        // 31 apart: never a tie
         {{533, 346}, {505, 305, 535, 318}, true, CScoreBuilder::kSlurCode},
-        {{533, 315}, {505, 305, 556, 318}, true, CScoreBuilder::kSlurCode},  // 51 wide
+        {{533, 315}, {505, 305, 556, 318}, true, CScoreBuilder::kSlurCode, 520},  // 51 wide, over a head
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.end.y);
         Fixture f;
         CNoteChunk* first = f.Head(500, 500);
+        if (c.between) f.Head(c.between, c.between);
         CNoteChunk* second = f.Head(540, 540);
         ASSERT_TRUE(first && second);
         EXPECT_EQ(
@@ -375,6 +377,75 @@ TEST(ScoreEmitters, ArcsBecomeTiesBetweenCloseHeadsElseSlurs) {
             EXPECT_TRUE(tie->IsBelow());
             EXPECT_EQ(tie->GetStaff(), f.Measure(0)->GetStaff());
         }
+    }
+}
+
+// s = 10. A tie between heads at 500 and 700 spans 20 s: it holds when nothing stands between
+// them, in one bar or across a barline (at 1100), and when each end reaches its head.
+TEST(ScoreEmitters, LongArcsTieHeadsWithNothingBetween) {
+    struct Case {
+        const char* what;
+        int first, second;  // the heads' xs
+        int between;        // a head's x, or 0
+        POINT start, end;
+        bool tie;
+    };
+    const Case cases[] = {
+        {"a long note tied on", 500, 700, 0, {507, 315}, {693, 315}, true},
+        {"a head between", 500, 700, 600, {507, 315}, {693, 315}, false},
+        {"across the barline", 1000, 1200, 0, {1007, 315}, {1193, 315}, true},
+        {"a head after the first in its bar", 1000, 1200, 1050, {1007, 315}, {1193, 315}, false},
+        {"a head before the second in its bar", 1000, 1200, 1150, {1007, 315}, {1193, 315}, false},
+        {"an end 2 s short of its head", 500, 700, 0, {507, 315}, {675, 315}, true},
+        {"an end 2.1 s short of its head", 500, 700, 0, {507, 315}, {674, 315}, false},
+        {"an end 0.9 s above its head", 500, 700, 0, {507, 315}, {693, 306}, true},
+        {"an end s above its head (a slur over dots)", 500, 700, 0, {507, 315}, {693, 305}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fixture f;
+        f.SplitInTwo();
+        CNoteChunk* first = f.Head(c.first, c.first);
+        if (c.between) ASSERT_NE(f.Head(c.between, c.between), nullptr);
+        CNoteChunk* second = f.Head(c.second, c.second);
+        ASSERT_TRUE(first && second);
+        const RECT extent{c.start.x - 2, 305, c.end.x + 2, 318};
+        CTieChunkData* tie = f.builder->AddTie(0, c.start, c.end, false, extent);
+        EXPECT_EQ(tie != nullptr, c.tie);
+        if (tie) {
+            EXPECT_EQ(tie->GetStartNote(), first);
+            EXPECT_EQ(tie->GetEndNote(), second);
+        }
+    }
+}
+
+TEST(ScoreEmitters, ALongTieOffTheLastHeadOfABarRunsOn) {
+    Fixture f;
+    CNoteChunk* head = f.Head(1000, 1000);
+    CTieChunkData* tie =
+        f.builder->AddTie(0, POINT{1007, 315}, POINT{1230, 315}, false, RECT{1005, 305, 1232, 318});
+    ASSERT_NE(tie, nullptr);
+    EXPECT_EQ(tie->GetStartNote(), head);
+    EXPECT_EQ(tie->GetEndNote(), nullptr);
+}
+
+TEST(ScoreEmitters, HeadsShowingDifferentAccidentalsAreNotTied) {
+    struct Case {
+        int first, second;  // accidental codes
+        bool tie;
+    };
+    const Case cases[] = {{128, 8, false}, {8, 8, true}, {0, 8, true}, {32, 0, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.first << " " << c.second);
+        Fixture f;
+        ASSERT_NE(f.builder->AddDuration(0, 500, 4, 0, true, nullptr), nullptr);
+        CNoteChunk* first = f.builder->AddNote(132, c.first, 0, RECT{495, 315, 505, 325});
+        ASSERT_NE(f.builder->AddDuration(0, 540, 4, 0, true, nullptr), nullptr);
+        CNoteChunk* second = f.builder->AddNote(132, c.second, 0, RECT{535, 315, 545, 325});
+        ASSERT_TRUE(first && second);
+        EXPECT_EQ(f.builder->AddTie(0, POINT{507, 315}, POINT{533, 315}, false, RECT{505, 305, 535, 318}) !=
+                      nullptr,
+                  c.tie);
     }
 }
 
