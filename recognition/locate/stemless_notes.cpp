@@ -43,21 +43,33 @@ bool OnRecognisedHead(const CLocStemTable& table, const CLocStem& stem, int reac
 }
 
 // A long vertical stroke touches one of STEM's heads: the head hangs on a stem the stem pass did
-// not read whole, and is no whole note. The stroke reaches two spaces beyond the head's top or
-// bottom (a stem of another voice passing a whole note ends sooner), and its row run through the
-// head's middle half meets the head.
-bool OnStemStroke(const CInkProbe& page, const CLocStem& stem, int space) {
-    const int reach = std::max(1, space / 2);
+// not read whole, and is no whole note. The stroke reaches one and a half spaces beyond the
+// head's top or bottom, and its row run through the head's middle half meets the head. A stem
+// read with filled heads alone is another voice's, passing a whole note.
+bool OnStemStroke(const CInkProbe& page, const CLocStemTable& table, const CLocStem& stem, int space) {
+    const int reach = std::max(1, space / 2), beyond = 3 * space / 2;
+    auto otherVoice = [&](int x, int y) {
+        for (int k = 0; k < table.count; ++k) {
+            const CLocStem& read = table.stems[k];
+            if (read.whole || read.noteCount == 0 || x < read.stem.left - 2 || x >= read.stem.right + 2 ||
+                y < read.stem.top || y >= read.stem.bottom)
+                continue;
+            bool filled = true;
+            for (int i = 0; i < read.noteCount; ++i) filled = filled && read.notes[i].filled;
+            if (filled) return true;
+        }
+        return false;
+    };
     for (int j = 0; j < stem.noteCount; ++j) {
         const RECT& head = stem.notes[j].head;
         const int h = head.bottom - head.top;
         for (int y = head.top + h / 4; y < head.bottom - h / 4; ++y)
             for (int x = head.left - reach; x < head.right + reach; ++x) {
                 const InkRun column = page.ColumnRunAt(x, y);
-                if (!column.ink || (head.top - column.start < 2 * space && column.end - head.bottom < 2 * space))
+                if (!column.ink || (head.top - column.start < beyond && column.end - head.bottom < beyond))
                     continue;
                 const InkRun row = page.RowRunAt(x, y);
-                if (row.start < head.right && head.left < row.end) return true;
+                if (row.start < head.right && head.left < row.end && !otherVoice(x, y)) return true;
             }
     }
     return false;
@@ -183,7 +195,7 @@ void CStemlessNoteList::Finish() {
                     continue;
                 // heads the stem pass has read already are not read twice
                 if (OnRecognisedHead(*table, *record, std::max(1, space / 4))) continue;
-                if (OnStemStroke(probe, *record, space)) continue;
+                if (OnStemStroke(probe, *table, *record, space)) continue;
                 record->SortNotes();
                 record->FindSideSymbols(params, 0);
                 // dots: up to three, each window starting after the dot before

@@ -357,8 +357,9 @@ TEST(StemlessNotes, NoWholeNoteStandsBeforeTheEndOfTheOpeningClef) {
 
 TEST(StemlessNotes, AHeadOnAStrokeOfThePageAsItWasIsNoWholeNote) {
     // Wide hollow heads in a space; the stem pass erased the strokes it read beside them, so the
-    // heads alone are whole notes on the page the signs see. On the page as it was, a stem touching a head makes it none; a short stroke, or
-    // a long one an accidental's gap away, leaves it a whole note.
+    // heads alone are whole notes on the page the signs see. On the page as it was, a stem
+    // touching a head makes it none; a short stroke, a long one an accidental's gap away, or the
+    // stem of a filled head the stem pass read leaves it a whole note.
     SyntheticPage synthetic = OneStave();
     const auto& st = synthetic.staves()[0];
     const double rx = kSpace * 0.85, y = st.StepY(131), half = 0.6 * kSpace;
@@ -366,13 +367,15 @@ TEST(StemlessNotes, AHeadOnAStrokeOfThePageAsItWasIsNoWholeNote) {
         double x;
         double left, top, right, bottom;  // the stroke, from the head's centre
         bool read;                        // erased by the stem pass
+        bool quarter;                     // read as the stem of a filled head at its lower end
         bool whole;
     } cases[] = {
-        {400, -rx, -half, -rx + 2.5, 3 * kSpace, true, false},  // stem down at the left edge
-        {700, rx - 2.5, -3 * kSpace, rx, half, true, false},    // stem up at the right edge
-        {1000, -rx, -half, -rx + 2.5, kSpace, true, true},      // reaching one space below
-        {1300, -rx - 0.3 * kSpace - 2.5, -1.5 * kSpace, -rx - 0.3 * kSpace, 1.5 * kSpace, false, true},
-        {1600, 0, 0, 0, 0, false, true},
+        {400, -rx, -half, -rx + 2.5, 3 * kSpace, true, false, false},  // stem down at the left edge
+        {700, rx - 2.5, -3 * kSpace, rx, half, true, false, false},    // stem up at the right edge
+        {1000, -rx, -half, -rx + 2.5, kSpace, true, false, true},      // reaching one space below
+        {1300, -rx - 0.3 * kSpace - 2.5, -1.5 * kSpace, -rx - 0.3 * kSpace, 1.5 * kSpace, false, false, true},
+        {1600, 0, 0, 0, 0, false, false, true},
+        {1900, rx - 2.5, -kSpace, rx, 3 * kSpace, true, true, true},
     };
     for (const auto& c : cases) {
         synthetic.AddWholeHead(0, c.x, 131);
@@ -384,10 +387,22 @@ TEST(StemlessNotes, AHeadOnAStrokeOfThePageAsItWasIsNoWholeNote) {
     container.Mask().Build(recognizer.Page(), ly::GetImageBits(page.page.page()), *recognizer.Staves(),
                            CLocContainer::kMaskLevel);
     container.SavePageBitmap();
+    CLocStemTable& table = *container.GetStaveStems(0);
     for (const auto& c : cases) {
         if (!c.read) continue;
         const int l = static_cast<int>(c.x + c.left) - 1, r = static_cast<int>(c.x + c.right) + 2;
-        container.Mask().MarkRect(l, static_cast<int>(y + c.top) - 1, r, static_cast<int>(y + c.bottom) + 2);
+        const int top = static_cast<int>(y + c.top) - 1, bottom = static_cast<int>(y + c.bottom) + 2;
+        container.Mask().MarkRect(l, top, r, bottom);
+        if (!c.quarter) continue;
+        CLocStem stem;
+        const RECT head{r - 20, bottom - static_cast<int>(kSpace), r - 2, bottom};
+        stem.InitNote(stem.GetNote(0), 126, head);
+        stem.notes[0].filled = 1;
+        stem.noteCount = 1;
+        stem.leftCount = 1;
+        stem.stem = RECT{l, top, r, bottom};
+        stem.bounds = RECT{head.left, top, r, bottom};
+        table.InsertStem(0, stem);
     }
     ASSERT_TRUE(container.Mask().BuildLocalRunImages());
     CStemlessNoteList list(&container, 1);
@@ -395,8 +410,8 @@ TEST(StemlessNotes, AHeadOnAStrokeOfThePageAsItWasIsNoWholeNote) {
         ASSERT_TRUE(page.File(list, HeadBox(synthetic, c.x, 131))) << c.x << " " << Describe(page.recognizer);
     list.Finish();
     std::vector<int> kept;
-    const CLocStemTable& table = *container.GetStaveStems(0);
-    for (int i = table.Count() - 1; i >= 0; --i) kept.push_back((table.stems[i].stem.left + 50) / 100 * 100);
+    for (int i = table.Count() - 1; i >= 0; --i)
+        if (table.stems[i].whole) kept.push_back((table.stems[i].stem.left + 50) / 100 * 100);
     std::vector<int> expected;
     for (const auto& c : cases)
         if (c.whole) expected.push_back(static_cast<int>(c.x));
