@@ -13,10 +13,8 @@ void CLocContainer::PostProcessSigns() {
     CStemlessNoteList stemless(this, std::min(Staves()->count, kMaxStaves));
     {
         CSignRecognizer signs(*rle_, *recognizer_, Staves(), *this, &stemless);
-        // Every band, rests, arpeggios and the pair pass; no dynamics. Whole notes wait for the
-        // marking pass, which first erases the notes the stems already read.
-        signs.SetFlags(signs.Flags() &
-                       ~std::uint32_t(0x20 | CSignRecognizer::kSymbols | CSignRecognizer::kWholeNotes));
+        // Every band, rests, whole notes, arpeggios and the pair pass; no dynamics.
+        signs.SetFlags(signs.Flags() & ~std::uint32_t(0x20 | CSignRecognizer::kSymbols));
         signs.Run();
     }
     stemless.Finish();

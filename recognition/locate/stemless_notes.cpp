@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "recognition/driver/ink_probe.h"
 #include "recognition/driver/page_recognizer.h"
 #include "recognition/locate/loc_container.h"
 #include "recognition/stems/stem_table.h"
@@ -23,14 +24,53 @@ bool Meet(const RECT& a, const RECT& b) {
     return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
 
-// A head of a stem already in TABLE meets one of STEM's heads: the note is there already.
-bool OnRecognisedHead(const CLocStemTable& table, const CLocStem& stem) {
+// A head of a stem already in TABLE meets one of STEM's heads, or stands on its step no more than
+// REACH beside it (the rest of a head read narrower than its ink): the note is there already.
+bool OnRecognisedHead(const CLocStemTable& table, const CLocStem& stem, int reach) {
     for (int k = 0; k < table.count; ++k) {
         const CLocStem& other = table.stems[k];
         if (other.whole) continue;
         for (int i = 0; i < other.noteCount; ++i)
-            for (int j = 0; j < stem.noteCount; ++j)
-                if (Meet(other.notes[i].head, stem.notes[j].head)) return true;
+            for (int j = 0; j < stem.noteCount; ++j) {
+                const CLocNote &read = other.notes[i], &head = stem.notes[j];
+                if (Meet(read.head, head.head)) return true;
+                if (read.step == head.step && read.head.left < head.head.right + reach &&
+                    head.head.left - reach < read.head.right)
+                    return true;
+            }
+    }
+    return false;
+}
+
+// A long vertical stroke touches one of STEM's heads: the head hangs on a stem the stem pass did
+// not read whole, and is no whole note. The stroke reaches one and a half spaces beyond the
+// head's top or bottom, and its row run through the head's middle half meets the head. A stem
+// read with filled heads alone is another voice's, passing a whole note.
+bool OnStemStroke(const CInkProbe& page, const CLocStemTable& table, const CLocStem& stem, int space) {
+    const int reach = std::max(1, space / 2), beyond = 3 * space / 2;
+    auto otherVoice = [&](int x, int y) {
+        for (int k = 0; k < table.count; ++k) {
+            const CLocStem& read = table.stems[k];
+            if (read.whole || read.noteCount == 0 || x < read.stem.left - 2 || x >= read.stem.right + 2 ||
+                y < read.stem.top || y >= read.stem.bottom)
+                continue;
+            bool filled = true;
+            for (int i = 0; i < read.noteCount; ++i) filled = filled && read.notes[i].filled;
+            if (filled) return true;
+        }
+        return false;
+    };
+    for (int j = 0; j < stem.noteCount; ++j) {
+        const RECT& head = stem.notes[j].head;
+        const int h = head.bottom - head.top;
+        for (int y = head.top + h / 4; y < head.bottom - h / 4; ++y)
+            for (int x = head.left - reach; x < head.right + reach; ++x) {
+                const InkRun column = page.ColumnRunAt(x, y);
+                if (!column.ink || (head.top - column.start < beyond && column.end - head.bottom < beyond))
+                    continue;
+                const InkRun row = page.RowRunAt(x, y);
+                if (row.start < head.right && head.left < row.end && !otherVoice(x, y)) return true;
+            }
     }
     return false;
 }
@@ -139,6 +179,7 @@ void CStemlessNoteList::Finish() {
     }
     const StaveList* staves = container_->Staves();
     CPageRecognizer* page = container_->Recognizer();
+    const CInkProbe probe(*container_->Rle());
     for (int s = 0; s < StaveCount(); ++s) {
         if (lists_[static_cast<std::size_t>(s)].empty() || !staves || s >= staves->count) continue;
         try {
@@ -153,7 +194,8 @@ void CStemlessNoteList::Finish() {
                 if (container_->FindClefAt(&bounds) || BeforeOpeningClef(*container_, s, record->bounds))
                     continue;
                 // heads the stem pass has read already are not read twice
-                if (OnRecognisedHead(*table, *record)) continue;
+                if (OnRecognisedHead(*table, *record, std::max(1, space / 4))) continue;
+                if (OnStemStroke(probe, *table, *record, space)) continue;
                 record->SortNotes();
                 record->FindSideSymbols(params, 0);
                 // dots: up to three, each window starting after the dot before

@@ -355,6 +355,103 @@ TEST(StemlessNotes, NoWholeNoteStandsBeforeTheEndOfTheOpeningClef) {
     EXPECT_EQ(table.stems[0].whole, 1);
 }
 
+TEST(StemlessNotes, AHeadOnAStrokeOfThePageAsItWasIsNoWholeNote) {
+    // Wide hollow heads in a space; the stem pass erased the strokes it read beside them, so the
+    // heads alone are whole notes on the page the signs see. On the page as it was, a stem
+    // touching a head makes it none; a short stroke, a long one an accidental's gap away, or the
+    // stem of a filled head the stem pass read leaves it a whole note.
+    SyntheticPage synthetic = OneStave();
+    const auto& st = synthetic.staves()[0];
+    const double rx = kSpace * 0.85, y = st.StepY(131), half = 0.6 * kSpace;
+    const struct {
+        double x;
+        double left, top, right, bottom;  // the stroke, from the head's centre
+        bool read;                        // erased by the stem pass
+        bool quarter;                     // read as the stem of a filled head at its lower end
+        bool whole;
+    } cases[] = {
+        {400, -rx, -half, -rx + 2.5, 3 * kSpace, true, false, false},  // stem down at the left edge
+        {700, rx - 2.5, -3 * kSpace, rx, half, true, false, false},    // stem up at the right edge
+        {1000, -rx, -half, -rx + 2.5, kSpace, true, false, true},      // reaching one space below
+        {1300, -rx - 0.3 * kSpace - 2.5, -1.5 * kSpace, -rx - 0.3 * kSpace, 1.5 * kSpace, false, false, true},
+        {1600, 0, 0, 0, 0, false, false, true},
+        {1900, rx - 2.5, -kSpace, rx, 3 * kSpace, true, true, true},
+    };
+    for (const auto& c : cases) {
+        synthetic.AddWholeHead(0, c.x, 131);
+        if (c.right > c.left) synthetic.FillRect(c.x + c.left, y + c.top, c.x + c.right, y + c.bottom);
+    }
+    StemlessPage page(synthetic);
+    CPageRecognizer& recognizer = page.page.recognizer();
+    CLocContainer& container = page.container();
+    container.Mask().Build(recognizer.Page(), ly::GetImageBits(page.page.page()), *recognizer.Staves(),
+                           CLocContainer::kMaskLevel);
+    container.SavePageBitmap();
+    CLocStemTable& table = *container.GetStaveStems(0);
+    for (const auto& c : cases) {
+        if (!c.read) continue;
+        const int l = static_cast<int>(c.x + c.left) - 1, r = static_cast<int>(c.x + c.right) + 2;
+        const int top = static_cast<int>(y + c.top) - 1, bottom = static_cast<int>(y + c.bottom) + 2;
+        container.Mask().MarkRect(l, top, r, bottom);
+        if (!c.quarter) continue;
+        CLocStem stem;
+        const RECT head{r - 20, bottom - static_cast<int>(kSpace), r - 2, bottom};
+        stem.InitNote(stem.GetNote(0), 126, head);
+        stem.notes[0].filled = 1;
+        stem.noteCount = 1;
+        stem.leftCount = 1;
+        stem.stem = RECT{l, top, r, bottom};
+        stem.bounds = RECT{head.left, top, r, bottom};
+        table.InsertStem(0, stem);
+    }
+    ASSERT_TRUE(container.Mask().BuildLocalRunImages());
+    CStemlessNoteList list(&container, 1);
+    for (const auto& c : cases)
+        ASSERT_TRUE(page.File(list, HeadBox(synthetic, c.x, 131))) << c.x << " " << Describe(page.recognizer);
+    list.Finish();
+    std::vector<int> kept;
+    for (int i = table.Count() - 1; i >= 0; --i)
+        if (table.stems[i].whole) kept.push_back((table.stems[i].stem.left + 50) / 100 * 100);
+    std::vector<int> expected;
+    for (const auto& c : cases)
+        if (c.whole) expected.push_back(static_cast<int>(c.x));
+    EXPECT_EQ(kept, expected);
+}
+
+TEST(StemlessNotes, AHeadBesideAReadHeadOfItsStepIsThatNote) {
+    // Whole heads at 400, 800 and 1200 in the space 131; the stem pass read a narrow filled head
+    // touching the first on its step, one a second higher touching the second, and one on the
+    // step of the third but a space away from it.
+    SyntheticPage synthetic = OneStave();
+    for (const double x : {400.0, 800.0, 1200.0}) synthetic.AddWholeHead(0, x, 131);
+    StemlessPage page(synthetic);
+    CStemlessNoteList list(&page.container(), 1);
+    for (const double x : {400.0, 800.0, 1200.0}) ASSERT_TRUE(page.File(list, HeadBox(synthetic, x, 131)));
+    const double y = synthetic.staves()[0].StepY(131), rx = kSpace * 0.85;
+    const struct {
+        double left;  // of the read head
+        int step;
+    } read[] = {{400 + rx, 131}, {800 + rx, 132}, {1200 + rx + kSpace, 131}};
+    CLocStemTable& table = *page.container().GetStaveStems(0);
+    for (const auto& r : read) {
+        CLocStem stem;
+        const double top = y - (r.step - 131) * kSpace / 2 - kSpace / 2;
+        const RECT head{static_cast<LONG>(r.left), static_cast<LONG>(top), static_cast<LONG>(r.left + 18),
+                        static_cast<LONG>(top + kSpace)};
+        stem.InitNote(stem.GetNote(0), r.step, head);
+        stem.noteCount = 1;
+        stem.rightCount = 1;
+        stem.stem = RECT{head.right, head.top - 3 * static_cast<LONG>(kSpace), head.right + 2, head.bottom};
+        stem.bounds = RECT{head.left, stem.stem.top, stem.stem.right, head.bottom};
+        table.InsertStem(0, stem);
+    }
+    list.Finish();
+    std::vector<int> wholes;
+    for (int i = table.Count() - 1; i >= 0; --i)
+        if (table.stems[i].whole) wholes.push_back((table.stems[i].stem.left + 50) / 100 * 100);
+    EXPECT_EQ(wholes, (std::vector<int>{800, 1200}));
+}
+
 TEST(StemlessNotes, OfTwoCloseSecondsTheOneOnALineGoes) {
     CLocStem stem;
     stem.AddWholeHead(131, RECT{100, 100, 134, 120});
