@@ -85,7 +85,7 @@ TEST(NoteHeads, HeadsBesideALedgerLineKeepTheirSpace) {
         std::vector<int> steps;  // lowest first
         bool up;
     } cases[] = {
-        {{125}, true},      {{123}, true},      {{139}, false},     {{141}, false},
+        {{125}, true},      {{123}, true},       {{139}, false},     {{141}, false},
         {{125, 127}, true}, {{137, 139}, false}, {{123, 125}, true}, {{139, 141}, false},
     };
     double x = 300;

@@ -419,16 +419,6 @@ TEST(ScoreEmitters, LongArcsTieHeadsWithNothingBetween) {
     }
 }
 
-TEST(ScoreEmitters, ALongTieOffTheLastHeadOfABarRunsOn) {
-    Fixture f;
-    CNoteChunk* head = f.Head(1000, 1000);
-    CTieChunkData* tie =
-        f.builder->AddTie(0, POINT{1007, 315}, POINT{1230, 315}, false, RECT{1005, 305, 1232, 318});
-    ASSERT_NE(tie, nullptr);
-    EXPECT_EQ(tie->GetStartNote(), head);
-    EXPECT_EQ(tie->GetEndNote(), nullptr);
-}
-
 TEST(ScoreEmitters, HeadsShowingDifferentAccidentalsAreNotTied) {
     struct Case {
         int first, second;  // accidental codes
@@ -460,15 +450,19 @@ TEST(ScoreEmitters, TiesJoinOnlyHeadsOfOneStep) {
 }
 
 TEST(ScoreEmitters, ATieOffTheLastHeadOfABarRunsOn) {
-    Fixture f;
-    CNoteChunk* head = f.Head(1000, 1000);
-    // Both ends find the same head; the arc lies after it and nothing follows in the bar.
-    CTieChunkData* tie =
-        f.builder->AddTie(0, POINT{1007, 315}, POINT{1030, 315}, false, RECT{1005, 305, 1032, 318});
-    ASSERT_NE(tie, nullptr);
-    EXPECT_EQ(tie->GetStartNote(), head);
-    EXPECT_EQ(tie->GetEndNote(), nullptr);
-    EXPECT_FALSE(tie->IsBelow());
+    // Both ends find the same head; the arc lies after it and nothing follows in the bar (a
+    // narrow arc and one wider than five spacings).
+    for (const int end : {1030, 1230}) {
+        SCOPED_TRACE(end);
+        Fixture f;
+        CNoteChunk* head = f.Head(1000, 1000);
+        CTieChunkData* tie =
+            f.builder->AddTie(0, POINT{1007, 315}, POINT{end, 315}, false, RECT{1005, 305, end + 2, 318});
+        ASSERT_NE(tie, nullptr);
+        EXPECT_EQ(tie->GetStartNote(), head);
+        EXPECT_EQ(tie->GetEndNote(), nullptr);
+        EXPECT_FALSE(tie->IsBelow());
+    }
     // A head with a slice after it gives no such tie.
     Fixture g;
     g.Head(1000, 1000);
