@@ -56,15 +56,24 @@ StemPatch::StemPatch(const CRleImage& image, RECT rect) {
     }
 }
 
+// (the bits are 0 or 1 and nothing outside the patch is ink, so a count is a sum over the part
+// of the span inside it)
 int StemPatch::ColumnInk(int x, int top, int bottom) const {
+    if (x < left_ || x >= right_) return 0;
+    const int from = std::max(top, top_), to = std::min(bottom, bottom_);
+    const std::size_t w = static_cast<std::size_t>(right_ - left_);
+    const std::uint8_t* p = bits_.data() + static_cast<std::size_t>(x - left_);
     int n = 0;
-    for (int y = top; y < bottom; ++y) n += Ink(x, y);
+    for (int y = from; y < to; ++y) n += p[static_cast<std::size_t>(y - top_) * w];
     return n;
 }
 
 int StemPatch::RowInk(int y, int left, int right) const {
+    if (y < top_ || y >= bottom_) return 0;
+    const int from = std::max(left, left_), to = std::min(right, right_);
+    const std::uint8_t* row = bits_.data() + static_cast<std::size_t>(y - top_) * (right_ - left_);
     int n = 0;
-    for (int x = left; x < right; ++x) n += Ink(x, y);
+    for (int x = from; x < to; ++x) n += row[x - left_];
     return n;
 }
 
