@@ -222,12 +222,16 @@ std::int32_t BuildColumnRuns(const PageImageDesc& desc, const std::uint8_t* bits
     return static_cast<std::int32_t>(used);
 }
 
-bool BuildRunImages(CRleImage* image, const PageImageDesc& desc, const std::uint8_t* bits) {
-    const SIZE_T bytes = desc.bytes > 0 ? static_cast<SIZE_T>(desc.bytes) : 0;
-    if (!image->rows.handle) image->rows.size = bytes / 2;
+SIZE_T FirstRunListBytes(SIZE_T pageBytes, bool rows) {
     // A music page's columns take about half its bytes; with the room the builder keeps free
     // that outgrows half the page, so the column list starts at the page's bytes plus that room.
-    if (!image->columns.handle) image->columns.size = bytes + 2 * kColumnReserveWords;
+    return rows ? pageBytes / 2 : pageBytes + 2 * kColumnReserveWords;
+}
+
+bool BuildRunImages(CRleImage* image, const PageImageDesc& desc, const std::uint8_t* bits) {
+    const SIZE_T bytes = desc.bytes > 0 ? static_cast<SIZE_T>(desc.bytes) : 0;
+    if (!image->rows.handle) image->rows.size = FirstRunListBytes(bytes, true);
+    if (!image->columns.handle) image->columns.size = FirstRunListBytes(bytes, false);
     return BuildRowRuns(desc, bits, &image->rows) != 0 && BuildColumnRuns(desc, bits, &image->columns) != 0;
 }
 

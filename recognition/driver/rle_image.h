@@ -62,9 +62,14 @@ inline constexpr UINT kRunListMemoryCaption = 24642;
 std::int32_t BuildRowRuns(const PageImageDesc& desc, const std::uint8_t* bits, RunList* list);
 std::int32_t BuildColumnRuns(const PageImageDesc& desc, const std::uint8_t* bits, RunList* list);
 
+// The first block of a page's row list (ROWS) or column list, for a page of PAGEBYTES bytes: the
+// rows half the page's bytes; a music page's columns about as much and the room the column
+// builder keeps free beyond them, so that neither list grows.
+SIZE_T FirstRunListBytes(SIZE_T pageBytes, bool rows);
+
 class CRleImage;
-// Builds both lists of IMAGE (the rows first declared half the page's bytes, the columns the
-// page's bytes and the room kept free); true only when both were built.
+// Builds both lists of IMAGE (each list without a block first declared its first block's size);
+// true only when both were built.
 bool BuildRunImages(CRleImage* image, const PageImageDesc& desc, const std::uint8_t* bits);
 
 // The ink of one record inside [X0, X1).

@@ -37,14 +37,10 @@ bool AllocateLocked(SIZE_T bytes, HGLOBAL* handle, T** pointer, LockFailureBox l
 
 int CPageRecognizer::RecognizeStaves(const std::uint8_t* bits) {
     FreePageBuffers();
-    // The rows take half the page's bytes. A music page's columns take about as much, and the
-    // column builder keeps 160000 words free beyond them: the column list starts at the page's
-    // bytes and that room, so that it does not grow. The blocks are not cleared: the builders
-    // write every word they keep.
+    // The blocks are not cleared: the builders write every word they keep.
     const SIZE_T bytes = desc_.bytes > 0 ? static_cast<SIZE_T>(desc_.bytes) : 0;
-    constexpr SIZE_T kColumnRoomBytes = 2 * 160000;
     for (RunList* list : {&rle_.rows, &rle_.columns}) {
-        const SIZE_T first = list == &rle_.rows ? bytes / 2 : bytes + kColumnRoomBytes;
+        const SIZE_T first = FirstRunListBytes(bytes, list == &rle_.rows);
         list->handle = GlobalAlloc(GMEM_MOVEABLE, first);
         if (!list->handle) {
             ly::NotifyRecognitionError(kStaffTextRleAlloc, kStaffCaptionMessage, MB_OK | MB_ICONERROR);

@@ -96,24 +96,32 @@ Shape MeasureShape(const CRleImage& rle, int width, int height, const Rect16& c,
     return s;
 }
 
-// The ink runs of ROW between LEFT and RIGHT (exclusive): their count, the widest white gap
-// between two of them into *GAP.
-int RowRuns(const CRleImage& rle, int row, int left, int right, int* gap = nullptr, int* firstInk = nullptr,
-            int* lastInk = nullptr) {
-    int runs = 0, widest = 0, x = left, lastEnd = -1;
-    if (firstInk) *firstInk = -1;
+// FN(start, end) for each ink run of ROW that meets LEFT..RIGHT (exclusive), left to right, as
+// the page has it (not cut to the span).
+template <class Fn>
+void ForEachInkRun(const CRleImage& rle, int row, int left, int right, Fn fn) {
+    int x = left;
     while (x < right) {
         int start = x, end = x;
         const int white = rle.FindRowRun(&start, &end, row);
         if (end <= x) break;
-        if (!white) {
-            ++runs;
-            if (firstInk && *firstInk < 0) *firstInk = std::max(start, left);
-            if (lastEnd >= 0) widest = std::max(widest, std::max(start, left) - lastEnd);
-            lastEnd = std::min(end, right);
-        }
+        if (!white) fn(start, end);
         x = end;
     }
+}
+
+// The ink runs of ROW between LEFT and RIGHT (exclusive): their count, the widest white gap
+// between two of them into *GAP.
+int RowRuns(const CRleImage& rle, int row, int left, int right, int* gap = nullptr, int* firstInk = nullptr,
+            int* lastInk = nullptr) {
+    int runs = 0, widest = 0, lastEnd = -1;
+    if (firstInk) *firstInk = -1;
+    ForEachInkRun(rle, row, left, right, [&](int start, int end) {
+        ++runs;
+        if (firstInk && *firstInk < 0) *firstInk = std::max(start, left);
+        if (lastEnd >= 0) widest = std::max(widest, std::max(start, left) - lastEnd);
+        lastEnd = std::min(end, right);
+    });
     if (gap) *gap = widest;
     if (lastInk) *lastInk = lastEnd;
     return runs;
@@ -131,17 +139,13 @@ int ColumnRunAt(const CRleImage& rle, int x, int y, int* top = nullptr, int* bot
 // Whether ink of ROW between LEFT and RIGHT (exclusive), its runs followed up to SIDE columns
 // further out, crosses a vertical stroke longer than LENGTH (a stem).
 bool OnLongStroke(const CRleImage& rle, int row, int left, int right, int side, int length) {
-    int x = left;
-    while (x < right) {
-        int start = x, end = x;
-        const int white = rle.FindRowRun(&start, &end, row);
-        if (end <= x) break;
-        if (!white)
-            for (int column = std::max(start, left - side); column < std::min(end, right + side); ++column)
-                if (ColumnRunAt(rle, column, row) > length) return true;
-        x = end;
-    }
-    return false;
+    bool stroke = false;
+    ForEachInkRun(rle, row, left, right, [&](int start, int end) {
+        for (int column = std::max(start, left - side); !stroke && column < std::min(end, right + side);
+             ++column)
+            stroke = ColumnRunAt(rle, column, row) > length;
+    });
+    return stroke;
 }
 
 }  // namespace
@@ -665,16 +669,10 @@ int CPageRecognizer::OctaveClefKind(const Rect16& clef, int kind) const {
         for (int y = 0; y < h; ++y) {
             const int row = top + y;
             if (row < 0 || row >= Height()) continue;
-            int x = std::max(left, 0);
-            while (x < std::min(right, Width())) {
-                int start = x, end = x;
-                const int white = rle_.FindRowRun(&start, &end, row);
-                if (end <= x) break;
-                if (!white)
-                    for (int i = std::max(start, left); i < std::min(end, right); ++i)
-                        ink[static_cast<std::size_t>(y) * w + (i - left)] = 1;
-                x = end;
-            }
+            ForEachInkRun(rle_, row, std::max(left, 0), std::min(right, Width()), [&](int start, int end) {
+                for (int i = std::max(start, left); i < std::min(end, right); ++i)
+                    ink[static_cast<std::size_t>(y) * w + (i - left)] = 1;
+            });
         }
         // The 8 is told by its two small holes one above the other; it may touch the clef.
         std::vector<int> label;
