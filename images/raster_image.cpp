@@ -548,12 +548,23 @@ int FillBilevelRect(RasterImage* image, int x, int y, int width, int height, int
     const int x0 = std::max(x, 0), y0 = std::max(y, 0);
     const int x1 = static_cast<int>(std::min<std::int64_t>(std::int64_t{x} + width, iw));
     const int y1 = static_cast<int>(std::min<std::int64_t>(std::int64_t{y} + height, ih));
+    if (x0 >= x1) return kImageOk;
+    // whole bytes at once, the bits of the two end bytes through masks
+    const int b0 = x0 >> 3, b1 = (x1 - 1) >> 3;
+    const std::uint8_t head = static_cast<std::uint8_t>(0xFFu >> (x0 & 7));
+    const std::uint8_t tail = static_cast<std::uint8_t>(0xFFu << (7 - ((x1 - 1) & 7)));
+    auto apply = [set](std::uint8_t& byte, std::uint8_t mask) {
+        byte = static_cast<std::uint8_t>(set ? (byte | mask) : (byte & ~mask));
+    };
     for (int r = y0; r < y1; ++r) {
         std::uint8_t* row = GetImageRow(image, r);
-        for (int c = x0; c < x1; ++c) {
-            const std::uint8_t bit = static_cast<std::uint8_t>(0x80u >> (c & 7));
-            row[c >> 3] = static_cast<std::uint8_t>(set ? (row[c >> 3] | bit) : (row[c >> 3] & ~bit));
+        if (b0 == b1) {
+            apply(row[b0], static_cast<std::uint8_t>(head & tail));
+            continue;
         }
+        apply(row[b0], head);
+        if (b1 > b0 + 1) std::memset(row + b0 + 1, set ? 0xFF : 0x00, static_cast<std::size_t>(b1 - b0 - 1));
+        apply(row[b1], tail);
     }
     return kImageOk;
 }

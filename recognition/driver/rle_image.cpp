@@ -19,19 +19,22 @@ const std::int16_t* FindLine(const std::int16_t* list, int line, int lines) {
     return record;
 }
 
-// The index of the first pair of RECORD whose end lies beyond POS (the pair count when none).
-int FirstPairEndingAfter(const std::int16_t* record, int pos) {
-    const std::int16_t* pairs = Pairs(record);
-    int lo = 0, hi = PairCount(record);
-    while (lo < hi) {
-        const int mid = (lo + hi) / 2;
-        if (pairs[2 * mid + 1] > pos)
-            hi = mid;
-        else
-            lo = mid + 1;
+}  // namespace
+
+int FirstRunEndingAfter(const std::int16_t* record, int pos) {
+    // the run ends rise along the record; a search without branches on the comparisons
+    const std::int16_t* ends = Pairs(record) + 1;
+    int n = PairCount(record), base = 0;
+    if (n == 0) return 0;
+    while (n > 1) {
+        const int half = n / 2;
+        base = ends[2 * (base + half)] <= pos ? base + half : base;
+        n -= half;
     }
-    return lo;
+    return base + (ends[2 * base] <= pos ? 1 : 0);
 }
+
+namespace {
 
 // The run or gap of RECORD holding POS (the page's LIMIT positions long).
 int FindRun(const std::int16_t* record, int* pos, int* end, int limit) {
@@ -45,7 +48,7 @@ int FindRun(const std::int16_t* record, int* pos, int* end, int limit) {
     }
     const std::int16_t* pairs = Pairs(record);
     const int count = PairCount(record);
-    const int i = FirstPairEndingAfter(record, *pos);
+    const int i = FirstRunEndingAfter(record, *pos);
     int start, stop, result;
     if (i == count) {
         start = stop = count > 0 ? pairs[2 * count - 1] : 0;
@@ -131,7 +134,7 @@ int RunOverlap(const std::int16_t* record, int x0, int x1) {
     const std::int16_t* pairs = Pairs(record);
     if (x1 <= pairs[0] || x0 >= pairs[2 * count - 1]) return 0;
     int total = 0;
-    for (int i = FirstPairEndingAfter(record, x0); i < count && pairs[2 * i] < x1; ++i)
+    for (int i = FirstRunEndingAfter(record, x0); i < count && pairs[2 * i] < x1; ++i)
         total += std::min<int>(pairs[2 * i + 1], x1) - std::max<int>(pairs[2 * i], x0);
     return total;
 }

@@ -74,6 +74,21 @@ bool BuildRunImages(CRleImage* image, const PageImageDesc& desc, const std::uint
 
 // The ink of one record inside [X0, X1).
 int RunOverlap(const std::int16_t* record, int x0, int x1);
+// The index of the first run of RECORD ending beyond POS (the run count when none).
+int FirstRunEndingAfter(const std::int16_t* record, int pos);
+
+// FN(start, end) for each ink run of RECORD that meets [FROM, TO), left to right, as the record
+// has it (not cut to the span) but cut to LIMIT; nothing for a null record.
+template <class Fn>
+void ForEachRun(const std::int16_t* record, int from, int to, int limit, Fn fn) {
+    if (!record || from >= to) return;
+    const int count = (static_cast<std::uint16_t>(record[0]) - kRunRecordHeader) / 2;
+    const std::int16_t* pairs = record + kRunRecordHeader;
+    for (int i = FirstRunEndingAfter(record, from); i < count && pairs[2 * i] < to; ++i) {
+        const int end = pairs[2 * i + 1] < limit ? pairs[2 * i + 1] : limit;
+        if (end > pairs[2 * i]) fn(static_cast<int>(pairs[2 * i]), end);
+    }
+}
 
 class CRleImage {
 public:
@@ -96,6 +111,17 @@ public:
     int FindRowRun(int* x, int* end, int row) const;
     // The same along COLUMN for *Y, limited to the page height.
     int FindColumnRun(int column, int* y, int* end) const;
+    // FN(start, end) for each ink run of ROW meeting [LEFT, RIGHT), left to right, uncut but for
+    // the page width; nothing outside the page.
+    template <class Fn>
+    void ForEachRowRun(int row, int left, int right, Fn fn) const {
+        ForEachRun(FindRow(row), left < 0 ? 0 : left, right, page_->width, fn);
+    }
+    // The same down COLUMN over [TOP, BOTTOM).
+    template <class Fn>
+    void ForEachColumnRun(int column, int top, int bottom, Fn fn) const {
+        ForEachRun(FindColumn(column), top < 0 ? 0 : top, bottom, page_->height, fn);
+    }
 
     // The ink of every row of RECT inside its columns into PERROW (index 0 = the top row), with
     // the minimum, maximum and rounded mean; answers maximum - minimum. A rectangle that is empty

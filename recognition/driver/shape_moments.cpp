@@ -37,30 +37,12 @@ void ForEachInk(const CRleImage& image, int left, int top, int right, int bottom
     const PageImageDesc& page = image.Page();
     const int x0 = left < 0 ? 0 : left, x1 = right < page.width ? right : page.width;
     const int y0 = top < 0 ? 0 : top, y1 = bottom < page.height ? bottom : page.height;
-    for (int x = x0; x < x1; ++x) {
-        int y = y0;
-        while (y < y1) {
-            int start = y, end = 0;
-            const int gap = image.FindColumnRun(x, &start, &end);
-            if (end <= y) break;
-            if (gap == 0) visit(x, y, end < y1 ? end : y1);
-            y = end;
-        }
-    }
+    for (int x = x0; x < x1; ++x)
+        image.ForEachColumnRun(
+            x, y0, y1, [&](int start, int end) { visit(x, start > y0 ? start : y0, end < y1 ? end : y1); });
 }
 
 }  // namespace
-
-double CShapeMoments::Raw(int p, int q) const {
-    const int width = right - left, height = bottom - top;
-    if (inkCount == 0 || width < 2 || height < 2) return 0;
-    double sum = 0;
-    ForEachInk(*image, left, top, right, bottom, [&](int x, int y0, int y1) {
-        const double xs = Power((x - left - width / 2) / scale, p);
-        for (int y = y0; y < y1; ++y) sum += xs * Power((y - top - height / 2) / scale, q);
-    });
-    return sum / inkCount;
-}
 
 void CShapeMoments::Compute(int l, int t, int r, int b) {
     left = l;
@@ -72,16 +54,33 @@ void CShapeMoments::Compute(int l, int t, int r, int b) {
     ForEachInk(*image, l, t, r, b, [this](int, int y0, int y1) { inkCount += y1 - y0; });
     const int width = right - left, height = bottom - top;
     scale = std::sqrt(double(width) * width + double(height) * height) / 2;
-    const double mx = Raw(1, 0), my = Raw(0, 1);
+    // the means of x'^p y'^q over the ink, all in one walk
+    constexpr int kMoments = 9;
+    constexpr int kP[kMoments] = {1, 0, 1, 2, 0, 0, 3, 1, 2}, kQ[kMoments] = {0, 1, 1, 0, 2, 3, 0, 2, 1};
+    double sums[kMoments] = {};
+    if (inkCount > 0 && width >= 2 && height >= 2)
+        ForEachInk(*image, l, t, r, b, [&](int x, int y0, int y1) {
+            double xs[4];
+            for (int p = 0; p < 4; ++p) xs[p] = Power((x - left - width / 2) / scale, p);
+            for (int y = y0; y < y1; ++y) {
+                double ys[4];
+                for (int q = 0; q < 4; ++q) ys[q] = Power((y - top - height / 2) / scale, q);
+                for (int k = 0; k < kMoments; ++k) sums[k] += xs[kP[k]] * ys[kQ[k]];
+            }
+        });
+    double raw[kMoments] = {};
+    if (inkCount > 0)
+        for (int k = 0; k < kMoments; ++k) raw[k] = sums[k] / inkCount;
+    const double mx = raw[0], my = raw[1];
     centroidX = area >= 1e-10 ? mx / area : 0;
     centroidY = area >= 1e-10 ? my / area : 0;
-    M11 = Raw(1, 1);
-    M20 = Raw(2, 0);
-    M02 = Raw(0, 2);
-    M03 = Raw(0, 3);
-    M30 = Raw(3, 0);
-    M12 = Raw(1, 2);
-    M21 = Raw(2, 1);
+    M11 = raw[2];
+    M20 = raw[3];
+    M02 = raw[4];
+    M03 = raw[5];
+    M30 = raw[6];
+    M12 = raw[7];
+    M21 = raw[8];
     const double x = centroidX, y = centroidY;
     mu20 = M20 - x * x * area;
     mu02 = M02 - y * y * area;

@@ -37,8 +37,4 @@ public:
     double area = 0;
     double M11 = 0, M20 = 0, M02 = 0, M03 = 0, M30 = 0, M12 = 0, M21 = 0;
     double mu11 = 0, mu20 = 0, mu02 = 0, mu12 = 0, mu21 = 0, mu30 = 0, mu03 = 0;
-
-private:
-    // M(P, Q): the mean of x'^P y'^Q over the ink pixels.
-    double Raw(int p, int q) const;
 };

@@ -96,27 +96,13 @@ Shape MeasureShape(const CRleImage& rle, int width, int height, const Rect16& c,
     return s;
 }
 
-// FN(start, end) for each ink run of ROW that meets LEFT..RIGHT (exclusive), left to right, as
-// the page has it (not cut to the span).
-template <class Fn>
-void ForEachInkRun(const CRleImage& rle, int row, int left, int right, Fn fn) {
-    int x = left;
-    while (x < right) {
-        int start = x, end = x;
-        const int white = rle.FindRowRun(&start, &end, row);
-        if (end <= x) break;
-        if (!white) fn(start, end);
-        x = end;
-    }
-}
-
 // The ink runs of ROW between LEFT and RIGHT (exclusive): their count, the widest white gap
 // between two of them into *GAP.
 int RowRuns(const CRleImage& rle, int row, int left, int right, int* gap = nullptr, int* firstInk = nullptr,
             int* lastInk = nullptr) {
     int runs = 0, widest = 0, lastEnd = -1;
     if (firstInk) *firstInk = -1;
-    ForEachInkRun(rle, row, left, right, [&](int start, int end) {
+    rle.ForEachRowRun(row, left, right, [&](int start, int end) {
         ++runs;
         if (firstInk && *firstInk < 0) *firstInk = std::max(start, left);
         if (lastEnd >= 0) widest = std::max(widest, std::max(start, left) - lastEnd);
@@ -140,7 +126,7 @@ int ColumnRunAt(const CRleImage& rle, int x, int y, int* top = nullptr, int* bot
 // further out, crosses a vertical stroke longer than LENGTH (a stem).
 bool OnLongStroke(const CRleImage& rle, int row, int left, int right, int side, int length) {
     bool stroke = false;
-    ForEachInkRun(rle, row, left, right, [&](int start, int end) {
+    rle.ForEachRowRun(row, left, right, [&](int start, int end) {
         for (int column = std::max(start, left - side); !stroke && column < std::min(end, right + side);
              ++column)
             stroke = ColumnRunAt(rle, column, row) > length;
@@ -669,7 +655,7 @@ int CPageRecognizer::OctaveClefKind(const Rect16& clef, int kind) const {
         for (int y = 0; y < h; ++y) {
             const int row = top + y;
             if (row < 0 || row >= Height()) continue;
-            ForEachInkRun(rle_, row, std::max(left, 0), std::min(right, Width()), [&](int start, int end) {
+            rle_.ForEachRowRun(row, std::max(left, 0), std::min(right, Width()), [&](int start, int end) {
                 for (int i = std::max(start, left); i < std::min(end, right); ++i)
                     ink[static_cast<std::size_t>(y) * w + (i - left)] = 1;
             });

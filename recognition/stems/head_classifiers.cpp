@@ -170,6 +170,14 @@ double CLocStem::TestHollowHead(const HeadImage& img, CStaveParams& params) {
         const bool reaches = !body || p.RowInk(y, fl, fl + fifth) > 0;
         if (leaves || !reaches) ++stray;
     }
+    const FuzzyRow width =
+        Row(1.0, 0.66, 0.75, 1.25, 1.5, params.HollowWidth() > 0 ? double(W) / params.HollowWidth() : 0);
+    const FuzzyRow middleInk = Row(1.0, 0.2, 0.25, 0.75, 0.9, middle / E);
+    const FuzzyRow balance = Row(1.0, 0.44, 0.66, 1.0, 1.0, large > 0 ? small / large : 0);
+    const FuzzyRow strayRows = Row(1.0, 0, 0, 0.25, 0.33, double(stray) / E);
+    // these four alone turn most candidates away, before the outline is followed
+    FuzzyRow firstFour[5] = {width, middleInk, balance, strayRows, Row(0, 0, 0, 0, 0, 0)};
+    if (FuzzyScore(firstFour, 5) < 0.75) return 0;
 
     // the outline, column by column
     const int reach = (3 * E + 4) / 8;
@@ -232,17 +240,15 @@ double CLocStem::TestHollowHead(const HeadImage& img, CStaveParams& params) {
     falling = (falling - 1.5 * lowerEscapes) / E;
 
     FuzzyRow rows[8] = {
-        Row(1.0, 0.66, 0.75, 1.25, 1.5, params.HollowWidth() > 0 ? double(W) / params.HollowWidth() : 0),
-        Row(1.0, 0.2, 0.25, 0.75, 0.9, middle / E),
-        Row(1.0, 0.44, 0.66, 1.0, 1.0, large > 0 ? small / large : 0),
-        Row(1.0, 0, 0, 0.25, 0.33, double(stray) / E),
+        width,
+        middleInk,
+        balance,
+        strayRows,
         Row(1.0, 0.33, 0.5, 0.95, 1.0, closed),
         Row(1.0, 0.1, 0.25, 1.0, 1.0, rising),
         Row(1.0, 0.1, 0.25, 1.0, 1.0, falling),
         Row(0, 0, 0, 0, 0, 0),
     };
-    FuzzyRow firstFour[5] = {rows[0], rows[1], rows[2], rows[3], Row(0, 0, 0, 0, 0, 0)};
-    if (FuzzyScore(firstFour, 5) < 0.75) return 0;
     const double score = FuzzyScore(rows, 8);
     return score > 0.9 ? score : 0;
 }

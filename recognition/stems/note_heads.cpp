@@ -45,14 +45,10 @@ StemPatch::StemPatch(const CRleImage& image, RECT rect) {
     bits_.assign(static_cast<std::size_t>(w) * (bottom_ - top_), 0);
     for (int y = top_; y < bottom_; ++y) {
         std::uint8_t* row = bits_.data() + static_cast<std::size_t>(y - top_) * w;
-        for (int x = left_; x < right_;) {
-            int start = x, end = x;
-            const int gap = image.FindRowRun(&start, &end, y);
-            if (end <= x) break;
-            if (gap == 0)
-                for (int k = std::max(start, left_); k < std::min(end, right_); ++k) row[k - left_] = 1;
-            x = end;
-        }
+        image.ForEachRowRun(y, left_, right_, [&](int start, int end) {
+            const int from = std::max(start, left_), to = std::min(end, right_);
+            std::fill(row + (from - left_), row + (to - left_), std::uint8_t(1));
+        });
     }
 }
 

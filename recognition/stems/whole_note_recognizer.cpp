@@ -160,8 +160,10 @@ bool CWholeNoteRecognizer::NormalizeWindow(RECT* window) const {
         // it most, without the lines at its ends
         const int lo = std::max(0, t - s / 2), hi = std::min(pageHeight, b + s / 2);
         kind.assign(static_cast<std::size_t>(hi - lo), 0);
-        for (int y = lo; y < hi; ++y)
-            kind[y - lo] = patch_->RowInk(y, l, r) == 0 ? 0 : IsLineRow(y, l, r) ? 1 : 2;
+        for (int y = lo; y < hi; ++y) {
+            const int ink = patch_->RowInk(y, l, r);
+            kind[y - lo] = ink == 0 ? 0 : ink >= r - l - 1 ? 1 : 2;  // 1: a line crosses it whole
+        }
         int bestTop = -1, bestBottom = -1, bestOverlap = 0;
         for (int y = lo; y < hi;) {
             if (kind[y - lo] == 0) {
@@ -180,7 +182,7 @@ bool CWholeNoteRecognizer::NormalizeWindow(RECT* window) const {
         t = bestTop, b = bestBottom;
         // columns: those with ink in the rows no line crosses whole, a little beyond the window too
         std::vector<char> lineRow(static_cast<std::size_t>(b - t), 0);
-        for (int y = t; y < b; ++y) lineRow[y - t] = IsLineRow(y, l, r);
+        for (int y = t; y < b; ++y) lineRow[y - t] = kind[y - lo] == 1;
         auto headInk = [&](int x) {
             for (int y = t; y < b; ++y)
                 if (!lineRow[y - t] && patch_->Ink(x, y)) return true;
@@ -378,6 +380,15 @@ bool CWholeNoteRecognizer::TestShape(const RECT& w) {
     FindLineThroughHead(w);
     for (int y = w.top + 1; y < w.bottom - 1; ++y)
         if (patch_->RowInk(y, w.left, w.right) == 0) return false;
+    const double s = space;
+    const double width = headWidth / s, height = headHeight / s;
+    // the size and the place first: they need no measuring of the ring
+    if (!(onLine ? width > 1.29 : width > 1.32) || width >= 2.51 || !(height > 0.49 && height < 1.51))
+        return false;
+    code = StaffPositionCode((w.left + w.right - 1) / 2.0, (w.top + w.bottom - 1) / 2.0);
+    if (code < 117 || code > 145) return false;
+    for (int i = 0; i < count; ++i)
+        if (codes[i] == code) return false;
     MeasureHole(w);
     if (!onLine && ringWidth >= 0) {
         // a long bar inside the second or second-to-last row is no oval (an oval's own chord
@@ -395,18 +406,10 @@ bool CWholeNoteRecognizer::TestShape(const RECT& w) {
             }
         }
     }
-    code = StaffPositionCode((w.left + w.right - 1) / 2.0, (w.top + w.bottom - 1) / 2.0);
-    for (int i = 0; i < count; ++i)
-        if (codes[i] == code) return false;
-    const int crossings = CountMiddleCrossings(w);
-    const double s = space;
-    const double width = headWidth / s, height = headHeight / s;
     const double rw = ringWidth / s, rh = ringHeight / s;
-    if (code < 117 || code > 145 || crossings >= 3) return false;
     if (!(rh > 0.49 && rh < 1.01) || (!onLine && ringRowWidth <= 3) || ringDrift >= 0.4) return false;
     if (!(rw > 0.24 && rw < 0.91)) return false;
-    if (!(onLine ? width > 1.29 : width > 1.32) || width >= 2.51 || !(height > 0.49 && height < 1.51))
-        return false;
+    if (CountMiddleCrossings(w) >= 3) return false;
     CShapeMoments moments(image);
     moments.Compute(w.left, w.top, w.right, w.bottom);
     moment1 = moments.GetSum();

@@ -256,6 +256,21 @@ TEST(Rectangles, FillSetsAndClearsBilevelPixels) {
         }
     ImagePtr grey = Make(kImageGrey, 2, 2, [](int, int) { return 0; });
     EXPECT_EQ(FillBilevelRect(grey.get(), 0, 0, 1, 1, 1), kImageNoMemory);
+    // spans on and off byte edges, over whole bytes, and clipped to a 43-wide row
+    struct Span {
+        int x, width;
+    } spans[] = {{0, 43}, {8, 8}, {7, 18}, {9, 1}, {-5, 12}, {38, 20}, {16, 0}, {1, 6}};
+    for (const Span& span : spans)
+        for (int set : {1, 0}) {
+            ImagePtr row(NewBilevelImage(1, 43));
+            if (!set) FillBilevelRect(row.get(), 0, 0, 43, 1, 1);
+            EXPECT_EQ(FillBilevelRect(row.get(), span.x, 0, span.width, 1, set), 0);
+            for (int c = 0; c < 43; ++c) {
+                const bool in = c >= span.x && c < span.x + span.width;
+                EXPECT_EQ(Pixel(row.get(), 0, c), in == (set == 1) ? 1 : 0)
+                    << span.x << "+" << span.width << " " << c;
+            }
+        }
 }
 
 TEST(Rectangles, InvertHandlesBilevelAndGreyOnly) {

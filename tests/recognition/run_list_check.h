@@ -94,6 +94,33 @@ inline std::string CompareLookups(const CRleImage& image, const ly::RasterImage*
         }
         from = to;
     }
+    // the ink stretches meeting each span of a few positions, walked in one go
+    constexpr int kSpan = 7;
+    std::vector<int> stretches;
+    for (int q = 0; q < length;) {
+        if (!ink(q)) {
+            ++q;
+            continue;
+        }
+        int e = q;
+        while (e < length && ink(e)) ++e;
+        stretches.insert(stretches.end(), {q, e});
+        q = e;
+    }
+    for (int p = -2; p < length; ++p) {
+        std::vector<int> expected, found;
+        for (std::size_t i = 0; i < stretches.size(); i += 2)
+            if (stretches[i + 1] > p && stretches[i] < p + kSpan)
+                expected.insert(expected.end(), {stretches[i], stretches[i + 1]});
+        auto add = [&](int start, int end) { found.insert(found.end(), {start, end}); };
+        if (rows)
+            image.ForEachRowRun(line, p, p + kSpan, add);
+        else
+            image.ForEachColumnRun(line, p, p + kSpan, add);
+        if (found != expected)
+            return std::string(rows ? "row" : "column") + " runs of span " + std::to_string(p) + " of line " +
+                   std::to_string(line);
+    }
     return {};
 }
 
