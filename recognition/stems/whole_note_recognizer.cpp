@@ -202,13 +202,17 @@ bool CWholeNoteRecognizer::NormalizeWindow(RECT* window) const {
     // columns only a stroke that starts or ends at the head's rows counts (no line passing by).
     const int from = std::max(0, l - s / 4), to = std::min(pageWidth, r + s / 4);
     int top = t, bottom = b;
+    // (the patch tells paper where it reaches: no run to look up there)
+    auto paper = [&](int x, int y) { return patch_->Covers(RECT{x, y, x + 1, y + 1}) && !patch_->Ink(x, y); };
     for (int x = from; x < to; ++x) {
         const bool beside = x < l || x >= r;
         int y = b - 1, end = 0;
-        if (image->FindColumnRun(x, &y, &end) == 0 && y <= b - 1 && end > b + s && (!beside || y >= t))
+        if (!paper(x, b - 1) && image->FindColumnRun(x, &y, &end) == 0 && y <= b - 1 && end > b + s &&
+            (!beside || y >= t))
             bottom = std::max(bottom, end);
         y = t;
-        if (image->FindColumnRun(x, &y, &end) == 0 && y < t - s && end > t && (!beside || end <= b))
+        if (!paper(x, t) && image->FindColumnRun(x, &y, &end) == 0 && y < t - s && end > t &&
+            (!beside || end <= b))
             top = std::min(top, y);
     }
     t = top, b = bottom;
