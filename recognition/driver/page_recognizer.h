@@ -357,6 +357,9 @@ public:
     // Traces STROKE through the staves FIRST .. END - 1; 1 when it was accepted.
     int TraceSystemBarline(const BarlineRecord& stroke, int first, int end, int mode);
     bool StandsFreeOfHeads(const StaveRecord& st, int x, int width);
+    // Whether the stroke at X, WIDTH wide, goes on up from TOP (the stave's top line) for a
+    // stave's height with no head beside its ends: a barline going on into a small stave above.
+    bool RunsOnAbove(const StaveRecord& st, int x, int width, int top);
     void FindStaveGroupMarks();
 
     // Symbol search bands and segment lists.

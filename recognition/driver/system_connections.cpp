@@ -338,8 +338,11 @@ int CPageRecognizer::TraceSystemBarline(const BarlineRecord& stroke, int first, 
         Profile(rle_, &strip, f.x, bottom + 1, f.x + std::max(1, f.width), bottom + 1 + sp, profile_, &sm,
                 &smean);
         f.bottom = sm < (strip.bottom - strip.top) - unit;
-        // a stave joined to a neighbour need not end there; one that is not must
-        if (!(st.barlineGroup & kGroupPrevious) && !f.top) accepted = false;
+        // a stave joined to a neighbour need not end there; one that is not must, except that the
+        // system's top stave may carry on up into the barline of a small stave over some of its
+        // bars: a stroke going on for a whole stave's height with no head at its ends
+        if (!(st.barlineGroup & kGroupPrevious) && !f.top && !(s == first && RunsOnAbove(st, f.x, f.width, top)))
+            accepted = false;
         if (!(st.barlineGroup & kGroupNext) && !f.bottom) accepted = false;
     }
     if (!accepted) return 0;
@@ -395,6 +398,31 @@ bool CPageRecognizer::StandsFreeOfHeads(const StaveRecord& st, int x, int width)
         }
     }
     return true;
+}
+
+bool CPageRecognizer::RunsOnAbove(const StaveRecord& st, int x, int width, int top) {
+    const int unit = unit_, sp = st.spacing, right = x + std::max(1, width);
+    if (top - 4 * sp < 0) return false;
+    // the stroke's upper end: the first row up from the top line without its ink
+    Rect16 rows;
+    ProfileFigures f;
+    if (!ClippedRunProfile(rle_, true, x, std::max(0, top - 12 * sp), right, top, 2000, profile_, &f, &rows))
+        return false;
+    int end = rows.bottom;
+    while (end > rows.top && profile_[end - 1 - rows.top] > 0) --end;
+    if (top - end < 4 * sp) return false;
+    // no head beside that end (a stem's): strips three units wide over a spacing about it
+    for (const int side : {-1, 1}) {
+        const int left = side < 0 ? x - 1 - 3 * unit : right + 1;
+        Rect16 strip;
+        int m = 0, mean = 0;
+        if (!Profile(rle_, &strip, left, end - sp, left + 3 * unit, end + sp, profile_, &m, &mean) || m < sp / 2)
+            continue;
+        int tall = 0;
+        for (int c = 0; c < strip.right - strip.left; ++c) tall += profile_[c] >= sp / 2;
+        if (tall > unit) return false;
+    }
+    return StandsFreeOfHeads(st, x, width);
 }
 
 namespace {

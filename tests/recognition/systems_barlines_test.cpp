@@ -1,7 +1,8 @@
 // Systems and barlines on synthetic pages and LilyPond engravings: staves joined into systems by
 // brackets and barlines, barline kinds and repeat dots, barlines traced through a grand staff,
-// a voice stave that is no part of the piano's barline group, the column threshold, a stem that
-// is no barline, brace and bracket marks, and the wavy vertical line test.
+// a voice stave that is no part of the piano's barline group, one whose barlines run on up into
+// a small stave over a bar, the column threshold, a stem that is no barline, brace and bracket
+// marks, and the wavy vertical line test.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -288,6 +289,43 @@ TEST(Barlines, AStemOnTheVoiceStaveAtAPianoBarlineHasAHeadBesideIt) {
     EXPECT_TRUE(recognizer.StandsFreeOfHeads(page.stave(1), 850, 3)) << what;
     for (int s = 0; s < 3; ++s)
         EXPECT_EQ(lytest::FoundBars(page.stave(s), *recognizer.BarlinesOf(s)), 3) << s << "\n" << what;
+}
+
+// The voice's stroke at the piano's middle barline goes on up from its top line (at 250): into
+// the barline of a small stave over the bar before it, as far without the small stave, not a
+// stave's height, or with a head at its upper end (a stem). Only a stroke going on for a whole
+// stave's height with no head at its end is the voice's barline.
+TEST(Barlines, AVoiceBarlineRunningOnUpIsKeptWhenItIsAStavesHeightWithNoHeadAtItsEnd) {
+    struct Case {
+        const char* what;
+        int strokeTop;
+        bool smallStave, head;
+        bool kept;
+    };
+    for (const Case& c : {Case{"into a small stave", 150, true, false, true},
+                          Case{"bare, a stave's height", 150, false, false, true},
+                          Case{"two spacings", 210, false, false, false},
+                          Case{"with a head at its end", 150, false, true, false}}) {
+        SyntheticPage synthetic(1600, 1000);
+        const int v = synthetic.AddStave(150, 250, 1450);
+        const int upper = synthetic.AddStave(150, 450, 1450);
+        const int lower = synthetic.AddStave(150, 630, 1450);
+        synthetic.AddBarline(v, lower, 150, 3);
+        for (const double x : {500.0, 850.0, 1200.0}) synthetic.AddBarline(upper, lower, x, 3);
+        synthetic.AddBarline(v, v, 500, 3);
+        synthetic.AddBarline(v, v, 1200, 3);
+        synthetic.FillRect(850, c.strokeTop, 853, 332);
+        if (c.smallStave)
+            for (int line = 0; line < 5; ++line) synthetic.FillRect(520, 150 + 14 * line, 850, 152 + 14 * line);
+        if (c.head) synthetic.AddHead(v, 862, 146, true);  // the stroke its stem, down from it
+        Read read(synthetic);
+        StaffPage& page = read.page;
+        ASSERT_EQ(page.count(), 3) << c.what << "\n" << page.Describe();
+        const std::string what = std::string(c.what) + "\n" + Describe(page);
+        EXPECT_EQ(BarNear(page, 0, 850) != nullptr, c.kept) << what;
+        if (c.kept)
+            for (int s = 1; s < 3; ++s) EXPECT_NE(BarNear(page, s, 850), nullptr) << s << " " << what;
+    }
 }
 
 // ---- the alignment of a system's barline lists
@@ -596,12 +634,13 @@ std::filesystem::path Lily(const std::string& name) {
 }
 
 TEST(Barlines, LilyPondSystemsHaveTheirEngravedBarsOnEveryStave) {
+    // braced: the place in its system of the first stave under the brace
     struct Case {
         const char* name;
-        int staves, perSystem, bars;
+        int staves, perSystem, bars, braced;
     };
-    for (const Case& c :
-         {Case{"piano", 2, 2, 5}, Case{"piano-page", 12, 2, 4}, Case{"scale-treble", 1, 1, 7}}) {
+    for (const Case& c : {Case{"piano", 2, 2, 5, 0}, Case{"piano-page", 12, 2, 4, 0}, Case{"scale-treble", 1, 1, 7, 0},
+                          Case{"ossia-system", 3, 3, 8, 1}}) {
         int code = 0;
         imgtest::ListPtr pages(ly::OpenImageFileBilevel(Lily(c.name).string(), false, &code));
         ASSERT_TRUE(pages) << c.name;
@@ -617,7 +656,7 @@ TEST(Barlines, LilyPondSystemsHaveTheirEngravedBarsOnEveryStave) {
             EXPECT_EQ(lytest::FoundBars(page.stave(s), *page.recognizer().BarlinesOf(s)), c.bars)
                 << s << " " << what;
             // a piano's brace: one mark across the gap that passes the brace test beside both staves
-            const int mark = c.perSystem == 1 ? 0 : place == 0 ? 4 : 8;
+            const int mark = c.perSystem == 1 || place < c.braced ? 0 : place == c.braced ? 4 : 8;
             EXPECT_EQ(page.stave(s).braceFlags[0], mark) << s << " " << what;
             EXPECT_EQ(page.stave(s).braceFlags[2], mark) << s << " " << what;
         }
