@@ -10,6 +10,7 @@
 #include "images/image_handles.h"
 #include "images/raster_image.h"
 #include "images/rotation.h"
+#include "images/speckle.h"
 #include "operations/edit_transaction.h"
 #include "operations/properties.h"
 #include "platform/cstring.h"
@@ -252,6 +253,8 @@ bool CRecogDriver::PreparePage(RecogPageJob& job) {
                                                                     : ly::kDefaultThresholdLevel;
         if (ly::MakeBilevel(image, level) != 0) return false;
     }
+    // A scanned page may come speckled; a clean page is left as it is.
+    ly::ClearSpeckle(image);
     BITMAPINFOHEADER* header = ly::GetImageHeader(image);
     if (!header) return false;
     job.image = image;
@@ -281,14 +284,12 @@ bool CRecogDriver::RetryDeskewed(RecogPageJob& job) {
     CRecogItem* item = job.item;
     ly::RasterImage* image = item ? item->GetImage() : nullptr;
     if (!image || job.skew == 0) return false;
-    // The page is turned against its drift: counter-clockwise for a page that runs down to the
-    // right (a positive skew).
-    const double degrees = std::atan2(1.0 / double(job.skew), 1.0) * 57.29577950560105;
-    ly::RasterImage* turned = ly::NewEmptyImage();
-    if (!turned) return false;
-    const bool ok = ly::Rotate(turned, image, degrees, true) == ly::kImageOk;
-    if (ok) ly::ReplaceImage(image, turned);
-    ly::FreeImage(turned);
+    // The page is turned in place against its drift, clockwise for a page that runs up to the
+    // right (a negative skew). The shear turn moves whole rows and columns, so strokes keep their
+    // pixels; it shifts set bits in at the edges, so it turns the page with the paper set.
+    const double degrees = -std::atan2(1.0 / double(job.skew), 1.0) * 57.29577950560105;
+    const bool ok = ly::InvertImage(image) == ly::kImageOk && ly::ShearRotateInPlace(image, degrees, 1) == 1 &&
+                    ly::InvertImage(image) == ly::kImageOk;
     return ok && PreparePage(job);
 }
 

@@ -9,6 +9,7 @@
 
 #include "images/image_files.h"
 #include "images/rotation.h"
+#include "images/speckle.h"
 #include "tests/images/image_test_util.h"
 #include "tests/recognition/page_variants.h"
 #include "tests/recognition/staff_page.h"
@@ -50,6 +51,39 @@ TEST(TurnedPages, AStraightenedPageKeepsEveryBarline) {
             ly::Rotate(straightened.get(), turned.get(), std::atan2(1.0 / skew, 1.0) * 180 / M_PI, true),
             ly::kImageOk);
         EXPECT_EQ(BarlineStrokes(straightened.get()), 5) << degrees;
+    }
+}
+
+// The same page as a scanner gives it, turned by a degree either way and speckled (one pixel in a
+// hundred flipped): its specks cleared and the page turned back in place by the skew measured, as
+// the recognition driver prepares it, the stave lies level and every barline is found.
+TEST(TurnedPages, ASpeckledTurnedPageClearedAndStraightenedKeepsEveryBarline) {
+    int code = 0;
+    imgtest::ListPtr pages(ly::OpenImageFileBilevel(
+        (fs::path(LYRANO_SOURCE_DIR) / "tests/recognition/data/lily/two-voices.tif").string(), false, &code));
+    ASSERT_TRUE(pages);
+    for (const double degrees : {1.0, -1.0}) {
+        Image page(lytest::TurnPage(ly::GetImageAt(pages.get(), 0), degrees));
+        lytest::SpecklePage(page.get(), 0.01, 1);
+        // some 78,000 of the page's 8.7 million pixels are lone specks on the paper
+        EXPECT_GT(ly::CountLoneInk(page.get()), 50000) << degrees;
+        EXPECT_GT(ly::ClearSpeckle(page.get()), 50000) << degrees;
+        EXPECT_LT(ly::CountLoneInk(page.get()), 500) << degrees;
+        int skew = 0;
+        {
+            lytest::StaffPage staves(page.get());
+            ASSERT_EQ(staves.count(), 1) << degrees;
+            skew = staves.recognizer().Staves()->skew;
+        }
+        // about 57 pixels along a pixel of drift, down to the right for a page turned clockwise
+        EXPECT_NEAR(skew, degrees > 0 ? -57 : 57, 5) << degrees;
+        ASSERT_EQ(ly::InvertImage(page.get()), ly::kImageOk);
+        ASSERT_EQ(ly::ShearRotateInPlace(page.get(), -std::atan2(1.0 / skew, 1.0) * 180 / M_PI, 1), 1);
+        ASSERT_EQ(ly::InvertImage(page.get()), ly::kImageOk);
+        lytest::StaffPage staves(page.get());
+        ASSERT_EQ(staves.count(), 1) << degrees;
+        EXPECT_EQ(staves.recognizer().Staves()->skew, 0) << degrees;
+        EXPECT_EQ(BarlineStrokes(page.get()), 5) << degrees;
     }
 }
 
