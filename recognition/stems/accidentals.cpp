@@ -70,6 +70,42 @@ bool InkStretchFromRight(const CRleImage& rle, int x0, int x1, int top, int bott
     return true;
 }
 
+// Whether the sign whose stem fills columns [A, S] and whose bowl reaches column B (offsets from
+// X0; N columns searched, the head's middle at CENTRE, the box's rows [TOP, BOTTOM)) is shaped as a
+// flat: its bowl ends inside the box, closes at the stem's foot half a space or so below the
+// middle, stands taller than a ledger line and starts no higher than a space above the middle.
+// The left half of a sharp or natural cut off by the box, a sharp's stroke running on below its
+// bars, a neighbour's flat higher or lower, a rest with ink right of its stroke all the way up
+// are not.
+bool FlatShaped(const CRleImage& rle, const Lines& lines, int x0, int a, int s, int b, int n, int top,
+                int bottom, int centre, int H) {
+    if (b == n - 1 && OffLineInk(rle, x0 + n, top, bottom, lines.y, lines.half) >= lines.ink) return false;
+    int foot = top, peak = bottom;
+    for (int k = a; k <= s; ++k) {
+        int from = (top + bottom) / 2, to = from;
+        if (rle.FindColumnRun(x0 + k, &from, &to) == 0 && to > from) {
+            foot = std::max(foot, std::min(to, bottom));
+            peak = std::min(peak, from);
+        }
+    }
+    if (foot <= centre || foot >= bottom - 1) return false;
+    // the stem's top inside the box, a space and a half to two spaces above the middle
+    if (peak < top || peak > centre - 3 * H / 8) return false;
+    // no tall stroke right of the stem up to the head (a natural's)
+    for (int k = s + 1; k <= n; ++k)
+        if (OffLineInk(rle, x0 + k, top, bottom + H / 4, lines.y, lines.half) >= 3 * H / 8) return false;
+    auto bowlRow = [&](int r) {
+        for (int k = s + 1; k <= b; ++k)
+            if (OffLineInk(rle, x0 + k, r, r + 1, lines.y, lines.half) > 0) return true;
+        return false;
+    };
+    int low = foot - 1;
+    while (low > top && !bowlRow(low)) --low;
+    int high = top;
+    while (high < low && !bowlRow(high)) ++high;
+    return foot - 1 - low <= H / 8 && low - high >= H / 8 && high >= centre - H / 4;
+}
+
 int ColumnPeak(const CRleImage& rle, const Rect16& box, std::int16_t* profile) {
     ProfileFigures f;
     ClippedRunProfile(rle, false, box.left, box.top, box.right, box.bottom, 0, profile, &f);
@@ -158,8 +194,24 @@ int CPageRecognizer::FindFlat(const Rect16& head, int centre, const StaveRecord&
     for (int k = W / 2; k < W; ++k)
         if (4 * p[k] >= 3 * f.maximum) return 0;
     Rect16 entry;
-    const int score = ScoreFlat(box, centre, H, p, &entry);
-    if (score <= 0) return 0;
+    int score = ScoreFlat(box, centre, H, p, &entry);
+    if (score <= 0) {
+        // a flat with a short stem scores low over the search box; shaped as a flat, it is scored
+        // over the rows a key signature's flat is (the bowl and the stem above it)
+        if (!FlatShaped(rle_, lines, x0, a, s, b, n, top, bottom, centre, H)) return 0;
+        Rect16 scored;
+        MakeRect16(&scored, box.left, centre - H / 4, box.right, centre + H / 4);
+        score = ScoreFlat(scored, centre, H, p, &entry);
+        if (score <= 0) return 0;
+        // the box filed keeps the search height and reaches over the bowl's thin strokes (an edge
+        // on a staff line leaves little ink off it), so that marking the flat leaves no piece of it
+        int right = box.right;
+        while (right < x1 && right < box.left + 3 * H / 8 &&
+               OffLineInk(rle_, right, top, bottom, lines.y, lines.half) > 0)
+            ++right;
+        entry = box;
+        entry.right = static_cast<std::int16_t>(right);
+    }
     found->code = kFlatCode;
     found->box = entry;
     found->centre = centre;

@@ -3,6 +3,7 @@
 // stems find them, and a recognised sharp reaching the saved MusicXML.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -339,6 +340,71 @@ TEST(Accidentals, RecognisedAccidentalsReachTheSavedMusicXml) {
     EXPECT_TRUE(pitch("C", 1, 5));
     EXPECT_TRUE(pitch("F", 2, 5));
     EXPECT_TRUE(pitch("F", 1, 6));
+}
+
+// ---------------------------------------------------------------- small engravings, drawn
+
+// A stave like a tight engraving's (lines 3 pixels thick, about 14.75 apart, H 59) with, left of
+// a head on the fourth line, a sign drawn from rows of '#' (its top row at TOP); the sign's ink
+// on the staff lines is the lines' own.
+struct DrawnSign {
+    const char* what;
+    int top;
+    std::vector<const char*> rows;
+    int code;  // the accidental found for the head (0: none)
+};
+
+TEST(Accidentals, ShortStemmedFlatsAndSharpsOnTheLinesBeforeAHead) {
+    const DrawnSign signs[] = {
+        // a flat whose stem rises under two spaces above its bowl's middle
+        {"short-stemmed flat",
+         243,
+         {".##............", "###............", "###............", "###............", "###............",
+          "###............", "###............", "###............", "###............", "###............",
+          "###............", "###............", "###............", "###............", "###............",
+          "###............", "###............", "###...#####....", "###..#######...", "#############..",
+          "######...#####.", "####.....#####.", "###.......####.", "###.......####.", ".##.......####.",
+          "...............", "...............", "...............", ".##.....###....", ".##....####....",
+          ".##...####.....", ".##.####.......", ".######........", ".#####.........", ".###...........",
+          ".##............"},
+         kFlatCode},
+        // a small sharp whose bars lie on the lines: its right stroke with the bars' ends is
+        // no flat
+        {"sharp with its bars on the lines",
+         256,
+         {"..........##....", "..........##....", "...##.....##....", "...##.....##....", "...##.....##....",
+          "...##.....##....", "...##.....##....", "...##.....##..#.", "...##.....#####.", "...##....######.",
+          "...##..########.", "...############.", "................", "................", "................",
+          "########..##....", "######....##....", "#####.....##....", "#..##.....##....", "...##.....##....",
+          "...##.....##....", "...##.....##..#.", "...##.....#####.", "...##....######.", "...##...#######.",
+          "...############.", "................", "................", "................", "########..##....",
+          "#####.....##....", "#####.....##....", "...##.....##....", "...##.....##....", "...##.....##....",
+          "...##.....##....", "...##.....##....", "...##.....##....", "...##...........", "...##...........",
+          "...#............"},
+         0},
+    };
+    for (const DrawnSign& sign : signs) {
+        SyntheticPage synthetic(900, 500);
+        const int s = synthetic.AddStave(100, 253, 800, 14.75, 3);
+        synthetic.AddBarline(s, s, 100, 3);
+        synthetic.AddBarline(s, s, 797, 3);
+        const int left = 400;
+        for (std::size_t r = 0; r < sign.rows.size(); ++r)
+            for (int c = 0; sign.rows[r][c] != '\0'; ++c)
+                if (sign.rows[r][c] == '#')
+                    synthetic.FillRect(left + c, sign.top + static_cast<int>(r), left + c + 1,
+                                       sign.top + static_cast<int>(r) + 1);
+        const int x = left + static_cast<int>(std::strlen(sign.rows[0])) + 2;
+        synthetic.AddHead(s, x + 10, 134, true);
+        StemPage page(synthetic.image());
+        ASSERT_EQ(page.staff().count(), 1) << sign.what;
+        const int y = static_cast<int>(synthetic.staves()[0].StepY(134));
+        Rect16 rects[1];
+        MakeRect16(&rects[0], x, y - 6, x + 20, y + 7);
+        std::int16_t steps[1] = {134};
+        page.recognizer().FindAccidentals(rects, steps, 1, page.buffers()[5], page.staff().stave(0));
+        EXPECT_EQ(steps[0], sign.code) << sign.what;
+    }
 }
 
 }  // namespace accidentals_test
