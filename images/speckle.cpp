@@ -1,6 +1,7 @@
 #include "images/speckle.h"
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace ly {
@@ -13,7 +14,9 @@ bool Ink(const std::uint8_t* row, int x) { return (row[x >> 3] >> (7 - (x & 7)))
 class Padded {
 public:
     explicit Padded(const RasterImage* page)
-        : width_(GetImageWidth(page)), height_(GetImageHeight(page)), stride_((width_ + 2 + 7) / 8 + 1),
+        : width_(GetImageWidth(page)),
+          height_(GetImageHeight(page)),
+          stride_((width_ + 2 + 7) / 8 + 1),
           bits_(static_cast<std::size_t>(stride_) * (height_ + 2), 0) {
         for (int y = 0; y < height_; ++y) {
             const std::uint8_t* row = GetImageRow(page, y);
@@ -52,14 +55,41 @@ private:
 void Put(RasterImage* page, int x, int y, bool ink) {
     std::uint8_t* row = GetImageRow(page, y);
     const auto bit = static_cast<std::uint8_t>(0x80 >> (x & 7));
-    row[x >> 3] = ink ? static_cast<std::uint8_t>(row[x >> 3] | bit) : static_cast<std::uint8_t>(row[x >> 3] & ~bit);
+    row[x >> 3] =
+        ink ? static_cast<std::uint8_t>(row[x >> 3] | bit) : static_cast<std::uint8_t>(row[x >> 3] & ~bit);
 }
 
-long LoneInk(const Padded& bits) {
+// The lone ink of PAGE eight pixels at a time: a byte's ink less the ink of its neighbourhood.
+long LoneInkOf(const RasterImage* page) {
+    const int w = GetImageWidth(page), h = GetImageHeight(page);
+    const int bytes = (w + 7) / 8;
+    if (w <= 0 || h <= 0) return 0;
+    const auto last = static_cast<std::uint8_t>(0xFF << (bytes * 8 - w));
+    // each row with a clear byte on either side; the bits beyond the width cleared
+    std::vector<std::uint8_t> above, row, below;
+    auto load = [&](int y, std::vector<std::uint8_t>& out) {
+        out.assign(static_cast<std::size_t>(bytes) + 2, 0);
+        if (y < 0 || y >= h) return;
+        std::memcpy(out.data() + 1, GetImageRow(page, y), static_cast<std::size_t>(bytes));
+        out[static_cast<std::size_t>(bytes)] &= last;
+    };
+    // the ink left and right of each pixel of byte K
+    auto sides = [](const std::vector<std::uint8_t>& r, std::size_t k) {
+        return (r[k] >> 1) | (r[k - 1] << 7) | (r[k] << 1) | (r[k + 1] >> 7);
+    };
     long lone = 0;
-    for (int y = 0; y < bits.height(); ++y)
-        for (int x = 0; x < bits.width(); ++x)
-            if (bits.At(x, y) && bits.Neighbours(x, y) == 0) ++lone;
+    load(-1, above);
+    load(0, row);
+    for (int y = 0; y < h; ++y) {
+        load(y + 1, below);
+        for (std::size_t k = 1; k <= static_cast<std::size_t>(bytes); ++k) {
+            if (!row[k]) continue;  // most of a page is paper
+            const int around = sides(row, k) | above[k] | sides(above, k) | below[k] | sides(below, k);
+            for (unsigned bits = row[k] & ~around & 0xFFu; bits; bits &= bits - 1) ++lone;
+        }
+        std::swap(above, row);
+        std::swap(row, below);
+    }
     return lone;
 }
 
@@ -67,14 +97,15 @@ long LoneInk(const Padded& bits) {
 
 long CountLoneInk(const RasterImage* page) {
     if (!page || GetImageBitCount(page) != 1) return 0;
-    return LoneInk(Padded(page));
+    return LoneInkOf(page);
 }
 
 long ClearSpeckle(RasterImage* page, long loneInkShare) {
     if (!page || GetImageBitCount(page) != 1 || loneInkShare <= 0) return 0;
+    const long pixels = static_cast<long>(GetImageWidth(page)) * GetImageHeight(page);
+    if (LoneInkOf(page) * loneInkShare < pixels) return 0;
     const Padded bits(page);
     const int w = bits.width(), h = bits.height();
-    if (LoneInk(bits) * loneInkShare < static_cast<long>(w) * h) return 0;
     long changed = 0;
     constexpr int kSide[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
     for (int y = 0; y < h; ++y) {
@@ -85,7 +116,8 @@ long ClearSpeckle(RasterImage* page, long loneInkShare) {
                 bool speck = n == 0;
                 for (int dy = -1; dy <= 1 && n == 1 && !speck; ++dy)
                     for (int dx = -1; dx <= 1 && !speck; ++dx)
-                        if ((dx || dy) && bits.At(x + dx, y + dy)) speck = bits.Neighbours(x + dx, y + dy) == 1;
+                        if ((dx || dy) && bits.At(x + dx, y + dy))
+                            speck = bits.Neighbours(x + dx, y + dy) == 1;
                 // or a bump on an edge: its ink neighbours are all among the three on one side,
                 // the middle one of them included
                 for (const auto& side : kSide) {
