@@ -341,7 +341,8 @@ int CPageRecognizer::TraceSystemBarline(const BarlineRecord& stroke, int first, 
         // a stave joined to a neighbour need not end there; one that is not must, except that the
         // system's top stave may carry on up into the barline of a small stave over some of its
         // bars: a stroke going on for a whole stave's height with no head at its ends
-        if (!(st.barlineGroup & kGroupPrevious) && !f.top && !(s == first && RunsOnAbove(st, f.x, f.width, top)))
+        if (!(st.barlineGroup & kGroupPrevious) && !f.top &&
+            !(s == first && RunsOnAbove(st, f.x, f.width, top)))
             accepted = false;
         if (!(st.barlineGroup & kGroupNext) && !f.bottom) accepted = false;
     }
@@ -416,7 +417,8 @@ bool CPageRecognizer::RunsOnAbove(const StaveRecord& st, int x, int width, int t
         const int left = side < 0 ? x - 1 - 3 * unit : right + 1;
         Rect16 strip;
         int m = 0, mean = 0;
-        if (!Profile(rle_, &strip, left, end - sp, left + 3 * unit, end + sp, profile_, &m, &mean) || m < sp / 2)
+        if (!Profile(rle_, &strip, left, end - sp, left + 3 * unit, end + sp, profile_, &m, &mean) ||
+            m < sp / 2)
             continue;
         int tall = 0;
         for (int c = 0; c < strip.right - strip.left; ++c) tall += profile_[c] >= sp / 2;

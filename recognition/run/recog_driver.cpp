@@ -288,8 +288,8 @@ bool CRecogDriver::RetryDeskewed(RecogPageJob& job) {
     // right (a negative skew). The shear turn moves whole rows and columns, so strokes keep their
     // pixels; it shifts set bits in at the edges, so it turns the page with the paper set.
     const double degrees = -std::atan2(1.0 / double(job.skew), 1.0) * 57.29577950560105;
-    const bool ok = ly::InvertImage(image) == ly::kImageOk && ly::ShearRotateInPlace(image, degrees, 1) == 1 &&
-                    ly::InvertImage(image) == ly::kImageOk;
+    const bool ok = ly::InvertImage(image) == ly::kImageOk &&
+                    ly::ShearRotateInPlace(image, degrees, 1) == 1 && ly::InvertImage(image) == ly::kImageOk;
     return ok && PreparePage(job);
 }
 

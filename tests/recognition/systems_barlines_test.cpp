@@ -316,7 +316,8 @@ TEST(Barlines, AVoiceBarlineRunningOnUpIsKeptWhenItIsAStavesHeightWithNoHeadAtIt
         synthetic.AddBarline(v, v, 1200, 3);
         synthetic.FillRect(850, c.strokeTop, 853, 332);
         if (c.smallStave)
-            for (int line = 0; line < 5; ++line) synthetic.FillRect(520, 150 + 14 * line, 850, 152 + 14 * line);
+            for (int line = 0; line < 5; ++line)
+                synthetic.FillRect(520, 150 + 14 * line, 850, 152 + 14 * line);
         if (c.head) synthetic.AddHead(v, 862, 146, true);  // the stroke its stem, down from it
         Read read(synthetic);
         StaffPage& page = read.page;
@@ -639,8 +640,8 @@ TEST(Barlines, LilyPondSystemsHaveTheirEngravedBarsOnEveryStave) {
         const char* name;
         int staves, perSystem, bars, braced;
     };
-    for (const Case& c : {Case{"piano", 2, 2, 5, 0}, Case{"piano-page", 12, 2, 4, 0}, Case{"scale-treble", 1, 1, 7, 0},
-                          Case{"ossia-system", 3, 3, 8, 1}}) {
+    for (const Case& c : {Case{"piano", 2, 2, 5, 0}, Case{"piano-page", 12, 2, 4, 0},
+                          Case{"scale-treble", 1, 1, 7, 0}, Case{"ossia-system", 3, 3, 8, 1}}) {
         int code = 0;
         imgtest::ListPtr pages(ly::OpenImageFileBilevel(Lily(c.name).string(), false, &code));
         ASSERT_TRUE(pages) << c.name;
