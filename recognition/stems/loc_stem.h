@@ -152,8 +152,9 @@ public:
     int FindFlags(const RECT& stemRect, bool stemUp, RECT* flags, CStaveParams& params);
     int FindFlagsHymnal(const RECT& stemRect, bool stemUp, RECT* flags, CStaveParams& params);
     // One flag from its widest row PEAKROW along DIRECTION (+1 down) right of column X: true with
-    // its area.
-    bool MeasureFlag(int x, int peakRow, int direction, CStaveParams& params, RECT* area) const;
+    // its area. Its start is looked for back from the peak no farther than row LIMIT (-1 none).
+    bool MeasureFlag(int x, int peakRow, int direction, CStaveParams& params, RECT* area,
+                     int limit = -1) const;
     // The articulation bits and rectangles of the chord (see the bits below); 1 when any is set.
     int FindArticulations(CStaveParams& params);
     // Clears the tenuto bits whose marks meet RECT grown vertically by a tenth of the stave

@@ -326,3 +326,56 @@ TEST(StemFlags, EngravedUnbeamedStemsKeepEveryFlagPastTheLoopsBetweenThem) {
 }
 
 }  // namespace stem_marks_test
+
+namespace stem_marks_test {
+
+// Stems with two flags, the first ending just before a staff line 19 rows from the stem's free
+// end: the second flag starts beyond the line, apart from the first, or at the line, its ink
+// joined to the first one's through the line.
+TEST(StemFlags, TwoFlagsMeetingAtAStaffLineCountAsTwo) {
+    Options options(false, false);
+    SyntheticPage synthetic = OneStave();
+    const struct {
+        bool up;
+        int flags;
+        double first;   // the first flag's width where it leaves the stem
+        double second;  // rows from the free end to the second flag's first row
+        double start;   // the second flag's width there
+        double last;    // and where it leaves the stem
+        int counted;
+    } cases[] = {{true, 1, 14, 0, 0, 0, 1}, {true, 2, 14, 24, 2, 12, 2}, {true, 2, 14, 21, 1, 12, 2},
+                 {false, 2, 16, 21, 1, 15, 2}};
+    double x = 250;
+    for (const auto& c : cases) {
+        // stems 70 long: up from step 131 to 19 rows above the top line, down from step 133 to
+        // 19 rows below the bottom line
+        const int step = c.up ? 131 : 133;
+        synthetic.AddNote(0, x, step, true, c.up);
+        const double rx = 20 * 0.62 * 0.95;
+        const double right = c.up ? x + rx : x - rx + 2.5;
+        const double end = c.up ? 281 : 401, d = c.up ? 1 : -1;
+        // a shape given by its points' distances right of the stem and from its free end
+        auto shape = [&](std::vector<std::pair<double, double>> points) {
+            for (auto& p : points) p = {right + p.first, end + d * p.second};
+            Polygon(synthetic, points);
+        };
+        shape({{-1, 0}, {c.first, 18.9}, {-1, 18.9}});
+        shape({{10, 18.9}, {14, 18.9}, {20, 40}, {16, 40}});
+        if (c.flags == 2) {
+            const double s = c.second;
+            shape({{-1, s}, {c.start, s}, {c.last, s + 14}, {-1, s + 14}});
+            shape({{c.last - 4, s + 14}, {c.last, s + 14}, {20, s + 34}, {16, s + 34}});
+        }
+        x += 200;
+    }
+    StemPage page(synthetic.image());
+    auto table = Stems(page);
+    ASSERT_EQ(table->Count(), static_cast<int>(std::size(cases)));
+    for (int i = 0; i < table->Count(); ++i) {
+        const CLocStem& stem = table->stems[i];
+        EXPECT_EQ(stem.flagCount, cases[i].counted) << i;
+        EXPECT_EQ(stem.DurationCode(0), 4 + cases[i].counted) << i;
+    }
+}
+
+}  // namespace stem_marks_test
