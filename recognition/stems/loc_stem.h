@@ -141,8 +141,9 @@ public:
     // The accidentals before the heads: each head that got one takes its code as side-symbol
     // kind, its box and VALUE; the bounds grow to it. The number of heads that got one.
     int FindSideSymbols(CStaveParams& params, int value);
-    // The dots right of every head: each head's count (0 to 3) and rectangle.
-    void FindDots(CStaveParams& params);
+    // The dots right of every head: each head's count (0 to 3) and rectangle. A dot found that
+    // meets PASS (a flag's tip taken for one) is passed over for the rows below it.
+    void FindDots(CStaveParams& params, const RECT* pass = nullptr);
     // The chord's dot count (the heads' most frequent one, the smaller on a tie) and its right edge.
     void RecountDots();
     // Drops or shortens the dots RECT covers; 1 when anything changed.

@@ -379,3 +379,44 @@ TEST(StemFlags, TwoFlagsMeetingAtAStaffLineCountAsTwo) {
 }
 
 }  // namespace stem_marks_test
+
+namespace stem_marks_test {
+
+// A stem up on step 131 with one flag whose tail crosses the line above the head and ends just
+// under it, the head's dot below the tail's tip: the tip is no dot, and the dot under it counts.
+TEST(StemDots, TheDotUnderAFlagsTipCounts) {
+    Options options(false, false);
+    SyntheticPage synthetic = OneStave();
+    const struct {
+        bool dot;
+        int counted;
+    } cases[] = {{false, 0}, {true, 1}};
+    double x = 250;
+    for (const auto& c : cases) {
+        synthetic.AddNote(0, x, 131, true, true);
+        const double right = x + kHeadRadius * 0.95, top = 280;
+        // the flag's body, its tail going down to the line at 340 and its tip under the line
+        // bent back towards the stem, down to row 347
+        Polygon(synthetic, {{right - 1, top}, {right + 14, top + 19}, {right - 1, top + 19}});
+        Polygon(synthetic, {{right + 10, top + 19}, {right + 14, top + 19}, {right + 20, top + 45},
+                            {right + 16, top + 45}});
+        Polygon(synthetic, {{right + 16, top + 45}, {right + 20, top + 45}, {right + 19, top + 61},
+                            {right + 15, top + 61}});
+        synthetic.FillRect(right + 12, 342, right + 16, 348);
+        if (c.dot) synthetic.AddDot(right + 9, 353, 8);
+        x += 200;
+    }
+    StemPage page(synthetic.image());
+    auto table = Stems(page);
+    // the tail's upright part may stand as a stem of its own without heads
+    std::vector<const CLocStem*> notes;
+    for (int i = 0; i < table->Count(); ++i)
+        if (table->stems[i].noteCount > 0) notes.push_back(&table->stems[i]);
+    ASSERT_EQ(notes.size(), std::size(cases));
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        EXPECT_EQ(notes[i]->flagCount, 1) << i;
+        EXPECT_EQ(notes[i]->dotCount, cases[i].counted) << i;
+    }
+}
+
+}  // namespace stem_marks_test
