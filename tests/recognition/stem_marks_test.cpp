@@ -398,10 +398,12 @@ TEST(StemDots, TheDotUnderAFlagsTipCounts) {
         // the flag's body, its tail going down to the line at 340 and its tip under the line
         // bent back towards the stem, down to row 347
         Polygon(synthetic, {{right - 1, top}, {right + 14, top + 19}, {right - 1, top + 19}});
-        Polygon(synthetic, {{right + 10, top + 19}, {right + 14, top + 19}, {right + 20, top + 45},
-                            {right + 16, top + 45}});
-        Polygon(synthetic, {{right + 16, top + 45}, {right + 20, top + 45}, {right + 19, top + 61},
-                            {right + 15, top + 61}});
+        Polygon(
+            synthetic,
+            {{right + 10, top + 19}, {right + 14, top + 19}, {right + 20, top + 45}, {right + 16, top + 45}});
+        Polygon(
+            synthetic,
+            {{right + 16, top + 45}, {right + 20, top + 45}, {right + 19, top + 61}, {right + 15, top + 61}});
         synthetic.FillRect(right + 12, 342, right + 16, 348);
         if (c.dot) synthetic.AddDot(right + 9, 353, 8);
         x += 200;
