@@ -141,8 +141,9 @@ public:
     // The accidentals before the heads: each head that got one takes its code as side-symbol
     // kind, its box and VALUE; the bounds grow to it. The number of heads that got one.
     int FindSideSymbols(CStaveParams& params, int value);
-    // The dots right of every head: each head's count (0 to 3) and rectangle.
-    void FindDots(CStaveParams& params);
+    // The dots right of every head: each head's count (0 to 3) and rectangle. A dot found that
+    // meets PASS (a flag's tip taken for one) is passed over for the rows below it.
+    void FindDots(CStaveParams& params, const RECT* pass = nullptr);
     // The chord's dot count (the heads' most frequent one, the smaller on a tie) and its right edge.
     void RecountDots();
     // Drops or shortens the dots RECT covers; 1 when anything changed.
@@ -152,8 +153,9 @@ public:
     int FindFlags(const RECT& stemRect, bool stemUp, RECT* flags, CStaveParams& params);
     int FindFlagsHymnal(const RECT& stemRect, bool stemUp, RECT* flags, CStaveParams& params);
     // One flag from its widest row PEAKROW along DIRECTION (+1 down) right of column X: true with
-    // its area.
-    bool MeasureFlag(int x, int peakRow, int direction, CStaveParams& params, RECT* area) const;
+    // its area. Its start is looked for back from the peak no farther than row LIMIT (-1 none).
+    bool MeasureFlag(int x, int peakRow, int direction, CStaveParams& params, RECT* area,
+                     int limit = -1) const;
     // The articulation bits and rectangles of the chord (see the bits below); 1 when any is set.
     int FindArticulations(CStaveParams& params);
     // Clears the tenuto bits whose marks meet RECT grown vertically by a tenth of the stave

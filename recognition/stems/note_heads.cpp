@@ -115,12 +115,25 @@ int CLocStem::RecognizeNoteHeads(CStaveParams& params) {
                 flagRect.top = std::min(flagRect.top, stem.top);
             else
                 flagRect.bottom = std::max(flagRect.bottom, stem.bottom);
-            // a flag whose tip hangs down beside the heads is not their dot
+            // a flag whose tip hangs down beside the heads is not their dot; their own may lie
+            // below the tip
             const CInkProbe probe(owner->Image());
-            for (int i = 0; i < noteCount; ++i)
-                if (notes[i].dotCount > 0 && LocRectsMeet(notes[i].dotsRect, flagRect) &&
-                    InkAround(probe, notes[i].dotsRect))
-                    RemoveDotsUnder(notes[i].dotsRect);
+            auto dropTips = [&]() {
+                RECT tips{};
+                for (int i = 0; i < noteCount; ++i)
+                    if (notes[i].dotCount > 0 && LocRectsMeet(notes[i].dotsRect, flagRect) &&
+                        InkAround(probe, notes[i].dotsRect)) {
+                        const RECT tip = notes[i].dotsRect;
+                        UniteLocRect(&tips, tip);
+                        RemoveDotsUnder(tip);
+                    }
+                return tips;
+            };
+            const RECT tips = dropTips();
+            if (!IsEmptyLocRect(tips)) {
+                FindDots(params, &tips);
+                dropTips();
+            }
         }
     }
     // the chord's dots and its articulations; the stem's finishing searches them again once its

@@ -202,14 +202,23 @@ int CLocStem::CutByNeighbourAccidental(CLocStem& other, int* out, const CStavePa
         if (stem.left < other.stem.right && other.stem.left < stem.right) return 0;
         const bool thisLeft = stem.left < other.stem.left;
         CLocStem& left = thisLeft ? *this : other;
-        const CLocStem& right = thisLeft ? other : *this;
+        CLocStem& right = thisLeft ? other : *this;
         const int H = params.Height();
         const int overlap = (H + 4) / 8;
         int result = 0;
         for (int i = 0; i < right.noteCount && result == 0; ++i) {
-            const CLocNote& head = right.notes[i];
+            CLocNote& head = right.notes[i];
             if (!HasSideSymbol(head)) continue;
             const RECT symbol = head.sideRect;
+            // the left stem's flag read as the head's accidental is none: the stem stays whole
+            if (left.flagCount > 0 &&
+                4 * OverlapWidth(symbol, left.flagRect) >= 3 * (symbol.right - symbol.left) &&
+                4 * OverlapHeight(symbol, left.flagRect) >= 3 * (symbol.bottom - symbol.top) &&
+                LocRectsMeet(symbol, left.flagRect)) {
+                ClearSideSymbol(head);
+                right.UpdateBounds(right.noteCount > 0);
+                continue;
+            }
             if (LocRectsMeet(symbol, left.stem)) {
                 // the left stem ends above the symbol or starts below it
                 if (left.stem.top < symbol.top)

@@ -105,9 +105,12 @@ int CLocStem::FindFlags(const RECT& stemRect, bool stemUp, RECT* flags, CStavePa
         if (!FindProfileRise(widths, count, row, &peak, &end)) break;
         int next = std::max(end, row + 1);
         // the next flag may touch this one's tail: the walk goes on after this hump
+        // the valley towards the flag before (at the free end's side) bounds this one's start:
+        // the ink beyond it, joined to this flag across a staff line, is that flag's
+        const int valley = stemUp ? (row > 0 ? top + row : -1) : (end < count - 1 ? top + end : -1);
         RECT area{};
         if (peak != row && peak != 0 && CheckProfileDrop(widths, count, peak, direction) &&
-            MeasureFlag(x, top + peak, direction, params, &area)) {
+            MeasureFlag(x, top + peak, direction, params, &area, valley)) {
             ++found;
             UniteLocRect(flags, area);
         }
@@ -116,7 +119,8 @@ int CLocStem::FindFlags(const RECT& stemRect, bool stemUp, RECT* flags, CStavePa
     return found;
 }
 
-bool CLocStem::MeasureFlag(int x, int peakRow, int direction, CStaveParams& params, RECT* area) const {
+bool CLocStem::MeasureFlag(int x, int peakRow, int direction, CStaveParams& params, RECT* area,
+                           int limit) const {
     const CRleImage& image = owner->Image();
     const int h = params.Height();
     const int reach = h / 4;
@@ -125,6 +129,7 @@ bool CLocStem::MeasureFlag(int x, int peakRow, int direction, CStaveParams& para
     int start = peakRow;
     for (int y = peakRow - direction; y >= 0 && y < pageHeight && std::abs(y - peakRow) <= h;
          y -= direction) {
+        if (limit >= 0 && (y - limit) * direction < 0) break;
         int end = 0;
         if (InkRightOf(image, x, y, 1, &end) <= 1) break;
         start = y;

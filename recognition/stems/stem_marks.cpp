@@ -28,7 +28,7 @@ bool Meets(const RECT& a, const RECT& b) {
 
 }  // namespace
 
-void CLocStem::FindDots(CStaveParams& params) {
+void CLocStem::FindDots(CStaveParams& params, const RECT* pass) {
     if (noteCount <= 0 || !owner) return;
     const CPageRecognizer& page = owner->Page();
     const int d = filled ? params.FilledWidth() : params.HollowWidth();
@@ -61,7 +61,12 @@ void CLocStem::FindDots(CStaveParams& params) {
             for (int n = 0; n < 3; ++n) {
                 Rect16 window, dot;
                 MakeRect16(&window, x, top, x + 3 * d / 2, bottom);
-                if (!page.FindDot(window, rows, columns, small, big, small, &dot)) break;
+                int found = page.FindDot(window, rows, columns, small, big, small, &dot);
+                while (found && pass && Meets(ToRect(dot), *pass) && dot.bottom < window.bottom) {
+                    window.top = dot.bottom;
+                    found = page.FindDot(window, rows, columns, small, big, small, &dot);
+                }
+                if (!found) break;
                 ++note.dotCount;
                 UniteLocRect(&note.dotsRect, ToRect(dot));
                 x = dot.right + 1;

@@ -249,6 +249,32 @@ TEST(Chords, AnAccidentalOfTheRightStemCutsTheLeftStemOrDropsIt) {
     EXPECT_EQ(over.stem.bottom, 470);
 }
 
+// The left stem's two flags, their lower one hanging beside the right head, read as its
+// accidental: a symbol lying within the flags is dropped and the stem keeps its length; one
+// reaching well past them cuts the stem as any accidental does.
+TEST(Chords, AFlagReadAsTheRightHeadsAccidentalIsNoAccidental) {
+    Stave stave(400);
+    const struct {
+        RECT symbol;
+        int result;
+        LONG stemTop;
+        int sideKind;
+    } cases[] = {{{1000, 300, 1024, 405}, 0, 280, -1}, {{1000, 300, 1024, 480}, 1, 280, 32}};
+    for (const auto& c : cases) {
+        CLocStem left = MakeStem(1000, 280, 470, {{460, 126, true}});
+        left.direction = 0;
+        left.flagCount = 2;
+        left.flagRect = RECT{1003, 280, 1025, 400};
+        CLocStem right = MakeStem(1060, 300, 480, {{460, 128, true}});
+        right.notes[0].sideKind = 32;
+        right.notes[0].sideRect = c.symbol;
+        int out = -1;
+        EXPECT_EQ(left.CutByNeighbourAccidental(right, &out, stave.params), c.result) << c.result;
+        EXPECT_EQ(left.stem.top, c.stemTop) << c.result;
+        EXPECT_EQ(right.notes[0].sideKind, c.sideKind) << c.result;
+    }
+}
+
 TEST(Chords, AFlagReadAsAStemWithHeadsBesideItGoes) {
     Stave stave(400);
     CLocStem flagged = MakeStem(1000, 300, 470, {{460, 130, true}});

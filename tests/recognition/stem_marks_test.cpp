@@ -326,3 +326,99 @@ TEST(StemFlags, EngravedUnbeamedStemsKeepEveryFlagPastTheLoopsBetweenThem) {
 }
 
 }  // namespace stem_marks_test
+
+namespace stem_marks_test {
+
+// Stems with two flags, the first ending just before a staff line 19 rows from the stem's free
+// end: the second flag starts beyond the line, apart from the first, or at the line, its ink
+// joined to the first one's through the line.
+TEST(StemFlags, TwoFlagsMeetingAtAStaffLineCountAsTwo) {
+    Options options(false, false);
+    SyntheticPage synthetic = OneStave();
+    const struct {
+        bool up;
+        int flags;
+        double first;   // the first flag's width where it leaves the stem
+        double second;  // rows from the free end to the second flag's first row
+        double start;   // the second flag's width there
+        double last;    // and where it leaves the stem
+        int counted;
+    } cases[] = {{true, 1, 14, 0, 0, 0, 1}, {true, 2, 14, 24, 2, 12, 2}, {true, 2, 14, 21, 1, 12, 2},
+                 {false, 2, 16, 21, 1, 15, 2}};
+    double x = 250;
+    for (const auto& c : cases) {
+        // stems 70 long: up from step 131 to 19 rows above the top line, down from step 133 to
+        // 19 rows below the bottom line
+        const int step = c.up ? 131 : 133;
+        synthetic.AddNote(0, x, step, true, c.up);
+        const double rx = 20 * 0.62 * 0.95;
+        const double right = c.up ? x + rx : x - rx + 2.5;
+        const double end = c.up ? 281 : 401, d = c.up ? 1 : -1;
+        // a shape given by its points' distances right of the stem and from its free end
+        auto shape = [&](std::vector<std::pair<double, double>> points) {
+            for (auto& p : points) p = {right + p.first, end + d * p.second};
+            Polygon(synthetic, points);
+        };
+        shape({{-1, 0}, {c.first, 18.9}, {-1, 18.9}});
+        shape({{10, 18.9}, {14, 18.9}, {20, 40}, {16, 40}});
+        if (c.flags == 2) {
+            const double s = c.second;
+            shape({{-1, s}, {c.start, s}, {c.last, s + 14}, {-1, s + 14}});
+            shape({{c.last - 4, s + 14}, {c.last, s + 14}, {20, s + 34}, {16, s + 34}});
+        }
+        x += 200;
+    }
+    StemPage page(synthetic.image());
+    auto table = Stems(page);
+    ASSERT_EQ(table->Count(), static_cast<int>(std::size(cases)));
+    for (int i = 0; i < table->Count(); ++i) {
+        const CLocStem& stem = table->stems[i];
+        EXPECT_EQ(stem.flagCount, cases[i].counted) << i;
+        EXPECT_EQ(stem.DurationCode(0), 4 + cases[i].counted) << i;
+    }
+}
+
+}  // namespace stem_marks_test
+
+namespace stem_marks_test {
+
+// A stem up on step 131 with one flag whose tail crosses the line above the head and ends just
+// under it, the head's dot below the tail's tip: the tip is no dot, and the dot under it counts.
+TEST(StemDots, TheDotUnderAFlagsTipCounts) {
+    Options options(false, false);
+    SyntheticPage synthetic = OneStave();
+    const struct {
+        bool dot;
+        int counted;
+    } cases[] = {{false, 0}, {true, 1}};
+    double x = 250;
+    for (const auto& c : cases) {
+        synthetic.AddNote(0, x, 131, true, true);
+        const double right = x + kHeadRadius * 0.95, top = 280;
+        // the flag's body, its tail going down to the line at 340 and its tip under the line
+        // bent back towards the stem, down to row 347
+        Polygon(synthetic, {{right - 1, top}, {right + 14, top + 19}, {right - 1, top + 19}});
+        Polygon(
+            synthetic,
+            {{right + 10, top + 19}, {right + 14, top + 19}, {right + 20, top + 45}, {right + 16, top + 45}});
+        Polygon(
+            synthetic,
+            {{right + 16, top + 45}, {right + 20, top + 45}, {right + 19, top + 61}, {right + 15, top + 61}});
+        synthetic.FillRect(right + 12, 342, right + 16, 348);
+        if (c.dot) synthetic.AddDot(right + 9, 353, 8);
+        x += 200;
+    }
+    StemPage page(synthetic.image());
+    auto table = Stems(page);
+    // the tail's upright part may stand as a stem of its own without heads
+    std::vector<const CLocStem*> notes;
+    for (int i = 0; i < table->Count(); ++i)
+        if (table->stems[i].noteCount > 0) notes.push_back(&table->stems[i]);
+    ASSERT_EQ(notes.size(), std::size(cases));
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        EXPECT_EQ(notes[i]->flagCount, 1) << i;
+        EXPECT_EQ(notes[i]->dotCount, cases[i].counted) << i;
+    }
+}
+
+}  // namespace stem_marks_test
