@@ -22,16 +22,18 @@ const std::int16_t* FindLine(const std::int16_t* list, int line, int lines) {
 }  // namespace
 
 int FirstRunEndingAfter(const std::int16_t* record, int pos) {
-    // the run ends rise along the record; a search without branches on the comparisons
-    const std::int16_t* ends = Pairs(record) + 1;
-    int n = PairCount(record), base = 0;
-    if (n == 0) return 0;
-    while (n > 1) {
-        const int half = n / 2;
-        base = ends[2 * (base + half)] <= pos ? base + half : base;
-        n -= half;
+    // (a search that branches: its next probe is loaded ahead, which outruns a search without
+    // branches on records out of the cache)
+    const std::int16_t* pairs = Pairs(record);
+    int lo = 0, hi = PairCount(record);
+    while (lo < hi) {
+        const int mid = (lo + hi) / 2;
+        if (pairs[2 * mid + 1] > pos)
+            hi = mid;
+        else
+            lo = mid + 1;
     }
-    return base + (ends[2 * base] <= pos ? 1 : 0);
+    return lo;
 }
 
 namespace {
