@@ -39,6 +39,26 @@ struct Options {
 // The stem table of stave 0 as the symbol stages make it, every stem's heads and marks found.
 std::unique_ptr<CLocStemTable> Stems(StemPage& page) { return lytest::RecognisedStems(page); }
 
+// The flags counted of each case of a table, in order.
+template <class Cases>
+std::vector<int> Counted(const Cases& cases) {
+    std::vector<int> counted;
+    for (const auto& c : cases) counted.push_back(c.counted);
+    return counted;
+}
+
+// The stems of SYNTHETIC's page, left to right, each with its COUNTED flags and their duration.
+void ExpectFlags(const SyntheticPage& synthetic, const std::vector<int>& counted) {
+    StemPage page(synthetic.image());
+    auto table = Stems(page);
+    ASSERT_EQ(table->Count(), static_cast<int>(counted.size()));
+    for (int i = 0; i < table->Count(); ++i) {
+        const CLocStem& stem = table->stems[i];
+        EXPECT_EQ(stem.flagCount, counted[i]) << i;
+        EXPECT_EQ(stem.DurationCode(0), 4 + counted[i]) << i;
+    }
+}
+
 // Stave 0 with its top line at 300, lines 20 apart (step 136 the top line, 128 the bottom one).
 SyntheticPage OneStave() {
     SyntheticPage page(2600, 800);
@@ -262,14 +282,7 @@ TEST(StemFlags, HymnalFlagsAreSolidWedgesCountedByTheirLength) {
         if (c.block) synthetic.FillRect(stemRight, stemTop + 4, stemRight + 22, stemTop + 20);
         x += 200;
     }
-    StemPage page(synthetic.image());
-    auto table = Stems(page);
-    ASSERT_EQ(table->Count(), static_cast<int>(std::size(cases)));
-    for (int i = 0; i < table->Count(); ++i) {
-        const CLocStem& stem = table->stems[i];
-        EXPECT_EQ(stem.flagCount, cases[i].counted) << i;
-        EXPECT_EQ(stem.DurationCode(0), 4 + cases[i].counted) << i;
-    }
+    ExpectFlags(synthetic, Counted(cases));
 }
 
 }  // namespace stem_marks_test
@@ -343,7 +356,9 @@ TEST(StemFlags, TwoFlagsMeetingAtAStaffLineCountAsTwo) {
         double start;   // the second flag's width there
         double last;    // and where it leaves the stem
         int counted;
-    } cases[] = {{true, 1, 14, 0, 0, 0, 1}, {true, 2, 14, 24, 2, 12, 2}, {true, 2, 14, 21, 1, 12, 2},
+    } cases[] = {{true, 1, 14, 0, 0, 0, 1},
+                 {true, 2, 14, 24, 2, 12, 2},
+                 {true, 2, 14, 21, 1, 12, 2},
                  {false, 2, 16, 21, 1, 15, 2}};
     double x = 250;
     for (const auto& c : cases) {
@@ -368,14 +383,7 @@ TEST(StemFlags, TwoFlagsMeetingAtAStaffLineCountAsTwo) {
         }
         x += 200;
     }
-    StemPage page(synthetic.image());
-    auto table = Stems(page);
-    ASSERT_EQ(table->Count(), static_cast<int>(std::size(cases)));
-    for (int i = 0; i < table->Count(); ++i) {
-        const CLocStem& stem = table->stems[i];
-        EXPECT_EQ(stem.flagCount, cases[i].counted) << i;
-        EXPECT_EQ(stem.DurationCode(0), 4 + cases[i].counted) << i;
-    }
+    ExpectFlags(synthetic, Counted(cases));
 }
 
 }  // namespace stem_marks_test

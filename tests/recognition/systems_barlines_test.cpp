@@ -264,20 +264,28 @@ TEST(Barlines, AVoiceStaveAboveAPianoLeavesTheBarlineGroupButKeepsItsBarlines) {
     EXPECT_TRUE(page.stave(2).barlineGroup & kGroupPrevious) << what;
 }
 
+// A voice stave (its top line at TOP) over a piano's two staves 200 and 380 below it, 1600 wide
+// and HEIGHT high: a system barline at 150, the piano's at 500, 850 and 1200 and the voice's own
+// at 500 and 1200.
+SyntheticPage VoiceOverPiano(int height, int top) {
+    SyntheticPage synthetic(1600, height);
+    const int v = synthetic.AddStave(150, top, 1450);
+    const int upper = synthetic.AddStave(150, top + 200, 1450);
+    const int lower = synthetic.AddStave(150, top + 380, 1450);
+    synthetic.AddBarline(v, lower, 150, 3);
+    for (const double x : {500.0, 850.0, 1200.0}) synthetic.AddBarline(upper, lower, x, 3);
+    synthetic.AddBarline(v, v, 500, 3);
+    synthetic.AddBarline(v, v, 1200, 3);
+    return synthetic;
+}
+
 // Where the piano has a barline the voice has a note instead, its head below the stave and its
 // stem up to the top line: the traced stroke has a head beside its end, so the trace gives the
 // voice no barline of its own there; the alignment of the system then gives every stave the
 // piano's bar line, as a bar runs through the whole system.
 TEST(Barlines, AStemOnTheVoiceStaveAtAPianoBarlineHasAHeadBesideIt) {
-    SyntheticPage synthetic(1600, 900);
-    const int v = synthetic.AddStave(150, 150, 1450);
-    const int upper = synthetic.AddStave(150, 350, 1450);
-    const int lower = synthetic.AddStave(150, 530, 1450);
-    synthetic.AddBarline(v, lower, 150, 3);
-    for (const double x : {500.0, 850.0, 1200.0}) synthetic.AddBarline(upper, lower, x, 3);
-    synthetic.AddBarline(v, v, 500, 3);
-    synthetic.AddBarline(v, v, 1200, 3);
-    synthetic.AddHead(v, 839, 127, true);
+    SyntheticPage synthetic = VoiceOverPiano(900, 150);
+    synthetic.AddHead(0, 839, 127, true);
     synthetic.FillRect(848, 150, 851, 240);  // the stem, from the head to the top line
     Read read(synthetic);
     StaffPage& page = read.page;
@@ -306,19 +314,12 @@ TEST(Barlines, AVoiceBarlineRunningOnUpIsKeptWhenItIsAStavesHeightWithNoHeadAtIt
                           Case{"bare, a stave's height", 150, false, false, true},
                           Case{"two spacings", 210, false, false, false},
                           Case{"with a head at its end", 150, false, true, false}}) {
-        SyntheticPage synthetic(1600, 1000);
-        const int v = synthetic.AddStave(150, 250, 1450);
-        const int upper = synthetic.AddStave(150, 450, 1450);
-        const int lower = synthetic.AddStave(150, 630, 1450);
-        synthetic.AddBarline(v, lower, 150, 3);
-        for (const double x : {500.0, 850.0, 1200.0}) synthetic.AddBarline(upper, lower, x, 3);
-        synthetic.AddBarline(v, v, 500, 3);
-        synthetic.AddBarline(v, v, 1200, 3);
+        SyntheticPage synthetic = VoiceOverPiano(1000, 250);
         synthetic.FillRect(850, c.strokeTop, 853, 332);
         if (c.smallStave)
             for (int line = 0; line < 5; ++line)
                 synthetic.FillRect(520, 150 + 14 * line, 850, 152 + 14 * line);
-        if (c.head) synthetic.AddHead(v, 862, 146, true);  // the stroke its stem, down from it
+        if (c.head) synthetic.AddHead(0, 862, 146, true);  // the stroke its stem, down from it
         Read read(synthetic);
         StaffPage& page = read.page;
         ASSERT_EQ(page.count(), 3) << c.what << "\n" << page.Describe();
