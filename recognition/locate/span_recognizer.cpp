@@ -120,20 +120,13 @@ void CSpanRecognizer::ScanRegion(int left, int top, int right, int bottom) {
     const int w = W();
     auto scanRow = [&](int row, bool fromTop) {
         if (profile[row - top] <= w) return;
-        int x = left;
-        while (x < right) {
-            int start = x, end = x;
-            const int gap = image.FindRowRun(&start, &end, row);
-            if (end <= x) break;
-            if (gap == 0) {
-                const int s = std::max(start, left), e = std::min(end, right);
-                if (e - s > w) {
-                    if (fromTop) minimumOverhang_ = w / 2;
-                    TraceSeed(RECT{s, row, e, row}, fromTop);
-                }
+        image.ForEachRowRun(row, left, right, [&](int start, int end) {
+            const int s = std::max(start, left), e = std::min(end, right);
+            if (e - s > w) {
+                if (fromTop) minimumOverhang_ = w / 2;
+                TraceSeed(RECT{s, row, e, row}, fromTop);
             }
-            x = end;
-        }
+        });
     };
     for (int row = top; row < bottom; ++row) scanRow(row, true);
     for (int row = bottom - 1; row > top; --row) scanRow(row, false);

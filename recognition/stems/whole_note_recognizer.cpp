@@ -137,8 +137,15 @@ void CWholeNoteRecognizer::TestNeighbours(const RECT& window) {
     if (beside(1, -f)) beside(-1, -f);
 }
 
+namespace {
+
+// Whether INK pixels of a row between LEFT and RIGHT make a line crossing it whole.
+bool IsLineInk(int ink, int left, int right) { return right > left && ink >= right - left - 1; }
+
+}  // namespace
+
 bool CWholeNoteRecognizer::IsLineRow(int y, int left, int right) const {
-    return right > left && patch_->RowInk(y, left, right) >= right - left - 1;
+    return IsLineInk(patch_->RowInk(y, left, right), left, right);
 }
 
 bool CWholeNoteRecognizer::NormalizeWindow(RECT* window) const {
@@ -162,7 +169,7 @@ bool CWholeNoteRecognizer::NormalizeWindow(RECT* window) const {
         kind.assign(static_cast<std::size_t>(hi - lo), 0);
         for (int y = lo; y < hi; ++y) {
             const int ink = patch_->RowInk(y, l, r);
-            kind[y - lo] = ink == 0 ? 0 : ink >= r - l - 1 ? 1 : 2;  // 1: a line crosses it whole
+            kind[y - lo] = ink == 0 ? 0 : IsLineInk(ink, l, r) ? 1 : 2;
         }
         int bestTop = -1, bestBottom = -1, bestOverlap = 0;
         for (int y = lo; y < hi;) {
