@@ -74,7 +74,7 @@ int CLocStem::EstimateHollowWidth(const int* profile, int count, int hollowWidth
 }
 
 int CLocStem::TestHead(CLocNote& slot, int left, int step, const RECT& rect, CStaveParams& params,
-                       const StemPatch* given) {
+                       const StemPatch* given, int shared) {
     const int W = rect.right - rect.left, E = rect.bottom - rect.top;
     slot.Clear();
     slot.left = left;
@@ -115,16 +115,44 @@ int CLocStem::TestHead(CLocNote& slot, int left, int step, const RECT& rect, CSt
         return r;
     };
     double best = 0;
-    int bestWidth = 0, bestFilled = 0;
+    int bestWidth = 0, bestFilled = 0, met = 0;
     auto consider = [&](int width, bool filledTest) {
         if (!Fits(width, W)) return;
-        const HeadImage image{patch, cut(width), left != 0, step, threshold};
-        const double score = filledTest ? TestFilledHead(image, params) : TestHollowHead(image, params);
+        const HeadImage image{patch, cut(width), left != 0, step, threshold, shared};
+        int sides = 0;
+        const double score =
+            filledTest ? TestFilledHead(image, params) : TestHollowHead(image, params, &sides);
+        met |= sides;
         if (score > best) best = score, bestWidth = width, bestFilled = filledTest;
     };
-    consider(hollowEstimate, false);
-    consider(filledEstimate, true);
-    if (best <= 0 && 6 * (hollowEstimate - filledEstimate) > E) consider(filledEstimate, false);
+    auto measure = [&] {
+        consider(hollowEstimate, false);
+        consider(filledEstimate, true);
+        if (best <= 0 && 6 * (hollowEstimate - filledEstimate) > E) consider(filledEstimate, false);
+    };
+    measure();
+    // a hollow head whose outline runs into a head a third away on the same side of the stem
+    // (a chord in thirds, the heads touching) shares its outline with it there
+    if (best <= 0 && (met & ~shared) != 0) {
+        int touching = shared;
+        for (int side = 1; side <= 2; side <<= 1) {
+            if (!(met & side) || (shared & side)) continue;
+            const int other = side == 1 ? step + 2 : step - 2;
+            // its try, or where it would be when the stem's tries stop short of it
+            RECT there = rect;
+            const int shift = side == 1 ? -(8 * E) / 7 : (8 * E) / 7;
+            there.top += shift;
+            there.bottom += shift;
+            for (int i = 0; i < tryCount; ++i)
+                if (tries[i].step == other && (tries[i].side == 0) == (left != 0)) there = tries[i].rect;
+            CLocNote neighbour;
+            if (TestHead(neighbour, left, other, there, params, &patch, 3 - side)) touching |= side;
+        }
+        if (touching != shared) {
+            shared = touching;
+            measure();
+        }
+    }
     if (best <= 0) return 0;
     slot.head = cut(bestWidth);
     slot.filled = bestFilled;
@@ -132,7 +160,7 @@ int CLocStem::TestHead(CLocNote& slot, int left, int step, const RECT& rect, CSt
     return 1;
 }
 
-double CLocStem::TestHollowHead(const HeadImage& img, CStaveParams& params) {
+double CLocStem::TestHollowHead(const HeadImage& img, CStaveParams& params, int* met) {
     const StemPatch& p = img.patch;
     const RECT& h = img.head;
     const int W = img.Width(), E = img.Height();
@@ -189,27 +217,37 @@ double CLocStem::TestHollowHead(const HeadImage& img, CStaveParams& params) {
     std::vector<char> lineRow(y1 - y0, 0);
     for (int y = y0; y < y1; ++y) lineRow[y - y0] = p.RowInk(y, h.left - 2, h.right + 2) >= W + 2;
     auto outline = [&](int x, int y) { return p.Ink(x, y) && !lineRow[y - y0]; };
-    int closedCount = 0;
+    int closedAbove = 0, closedBelow = 0;
     std::vector<int> upper(W, h.top), lower(W, h.bottom - 1);
     int upperEscapes = 0, lowerEscapes = 0;
+    // towards a touching head the outline is the seam, followed no further than 2 pixels out
+    const bool sharedAbove = img.shared & 1, sharedBelow = img.shared & 2;
+    const int upFrom = sharedAbove ? h.top - 2 : h.top - reach;
+    const int downFrom = sharedBelow ? h.bottom + 1 : h.bottom - 1 + reach;
+    int ran = 0;
     for (int i = 0; i < W; ++i) {
         const int x = h.left + i;
         // the outline is followed up to REACH beyond the rectangle; ink there escapes the head
-        int u = h.top - reach;
+        int u = upFrom;
         while (u < h.bottom && !outline(x, u)) ++u;
-        int d = h.bottom - 1 + reach;
+        int d = downFrom;
         while (d >= h.top && !outline(x, d)) --d;
         const int middle = (h.top + h.bottom) / 2;
         if (i >= 3 && i < W - 3) {
-            if (u >= h.top - 2 && u < middle) ++closedCount;
-            if (d <= h.bottom + 1 && d >= middle) ++closedCount;
+            if (u >= h.top - 2 && u < middle) ++closedAbove;
+            if (d <= h.bottom + 1 && d >= middle) ++closedBelow;
         }
-        if (u == h.top - reach && outline(x, u - 1)) ++upperEscapes;
-        if (d == h.bottom - 1 + reach && outline(x, d + 1)) ++lowerEscapes;
+        if (u < h.top - 2) ran |= 1;
+        if (d > h.bottom + 1) ran |= 2;
+        if (!sharedAbove && u == h.top - reach && outline(x, u - 1)) ++upperEscapes;
+        if (!sharedBelow && d == h.bottom - 1 + reach && outline(x, d + 1)) ++lowerEscapes;
         upper[i] = std::min(u, static_cast<int>(h.bottom) - 1);
         lower[i] = std::max(d, static_cast<int>(h.top));
     }
-    double closed = closedCount / 2.0;
+    // a seam on one side tells nothing of the head's shape: the free side counts for both
+    if (sharedAbove && !sharedBelow) closedAbove = closedBelow;
+    if (sharedBelow && !sharedAbove) closedBelow = closedAbove;
+    double closed = (closedAbove + closedBelow) / 2.0;
     if (img.OnLine()) closed += (W + 4) / 8;
     closed /= W;
     if (img.OnLine()) closed = std::min(closed, 0.95);
@@ -234,10 +272,15 @@ double CLocStem::TestHollowHead(const HeadImage& img, CStaveParams& params) {
         }
         return value;
     };
+    if (met) *met = ran;
     double rising = bow(upper, 1);
     double falling = bow(lower, -1);
     rising = (rising - 1.5 * upperEscapes) / E;
     falling = (falling - 1.5 * lowerEscapes) / E;
+    if (sharedAbove && !sharedBelow) rising = falling;
+    if (sharedBelow && !sharedAbove) falling = rising;
+    // and that side must be free: no ink running on beyond it
+    if (sharedAbove != sharedBelow && 8 * (sharedAbove ? lowerEscapes : upperEscapes) > W) return 0;
 
     FuzzyRow rows[8] = {
         width,

@@ -33,14 +33,16 @@ private:
     std::vector<std::uint8_t> bits_;
 };
 
-// One head measured: its rectangle, its side of the stem, its staff step and the stave's column
-// threshold (the ink of one column across the five staff lines).
+// One head measured: its rectangle, its side of the stem, its staff step, the stave's column
+// threshold (the ink of one column across the five staff lines) and the sides (1 above, 2 below)
+// where it touches a head a third away, whose outline it shares there.
 struct CLocStem::HeadImage {
     const StemPatch& patch;
     RECT head;
     bool leftOfStem;
     int step;
     int threshold;
+    int shared = 0;
 
     int Width() const { return head.right - head.left; }
     int Height() const { return head.bottom - head.top; }

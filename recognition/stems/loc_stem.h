@@ -128,11 +128,14 @@ public:
                         CStaveParams& params, int* ys, int* count, int* topStep, RECT* area) const;
     void AddHeadTry(const RECT& rect, int step, int side);
     // Measures the try RECT on STEP (LEFT: left of the stem) into SLOT; 1 when a head is there.
-    // PATCH: the ink around the stem when the caller has it.
+    // PATCH: the ink around the stem when the caller has it. SHARED: the sides (1 above, 2 below)
+    // already known to touch a head a third away.
     int TestHead(CLocNote& slot, int left, int step, const RECT& rect, CStaveParams& params,
-                 const StemPatch* patch = nullptr);
+                 const StemPatch* patch = nullptr, int shared = 0);
     struct HeadImage;
-    double TestHollowHead(const HeadImage& image, CStaveParams& params);
+    // The hollow-head score; *MET gets the sides (1 above, 2 below) where the outline ran into ink
+    // more than 2 pixels beyond the head.
+    double TestHollowHead(const HeadImage& image, CStaveParams& params, int* met = nullptr);
     double TestFilledHead(const HeadImage& image, CStaveParams& params);
     // Head widths measured along PROFILE (COUNT columns from the stem side outwards).
     static int EstimateFilledWidth(const int* profile, int count, int filledWidth, int height);

@@ -150,6 +150,58 @@ TEST(NoteHeads, SecondsSitOnBothSidesOfTheStem) {
     EXPECT_EQ(table->stems[1].order[0]->left, 0);
 }
 
+TEST(NoteHeads, HollowHeadsInThirdsTouchingEachOtherAreAllRead) {
+    SyntheticPage synthetic = OneStave();
+    // half-note chords in thirds, each head touching the next one's outline
+    const struct {
+        std::vector<int> steps;  // lowest first
+        bool up;
+    } cases[] = {
+        {{129, 131}, true},  {{129, 131, 133}, true},  {{128, 130}, true},       {{128, 130, 132}, true},
+        {{131, 133}, false}, {{131, 133, 135}, false}, {{130, 132, 134}, false}, {{127, 129, 131}, true},
+    };
+    double x = 300;
+    for (const auto& c : cases) {
+        for (int step : c.steps) synthetic.AddHead(0, x, step, false);
+        const double length = 20 * 3.5 + 10 * (c.steps.back() - c.steps.front());
+        synthetic.AddStem(0, x, c.up ? c.steps.front() : c.steps.back(), c.up, length);
+        x += 200;
+    }
+    StemPage page(synthetic.image());
+    ASSERT_EQ(page.staff().count(), 1);
+    auto table = Heads(page);
+    ASSERT_EQ(table->Count(), static_cast<int>(std::size(cases)));
+    for (int i = 0; i < table->Count(); ++i) {
+        const CLocStem& stem = table->stems[i];
+        const auto& c = cases[i];
+        std::vector<int> steps;
+        for (int k = stem.noteCount - 1; k >= 0; --k) steps.push_back(stem.order[k]->step);
+        EXPECT_EQ(steps, c.steps) << Describe(stem);
+        EXPECT_EQ(stem.filled, 0) << Describe(stem);
+        EXPECT_EQ(stem.direction, c.up ? 0 : 1) << Describe(stem);
+    }
+}
+
+TEST(NoteHeads, AHollowRingUnderABarIsNoHead) {
+    SyntheticPage synthetic = OneStave();
+    const SyntheticPage::Stave& stave = synthetic.staves()[0];
+    // a hollow ring on a stem up with a bar half a head wide rising from its top: the ink above is
+    // no head a third away (nor a filled head of any step), and the ring is no head
+    const int cases[] = {128, 129, 130, 131};
+    double x = 300;
+    for (int step : cases) {
+        synthetic.AddHead(0, x, step, false);
+        synthetic.AddStem(0, x, step, true, 70);
+        synthetic.FillRect(x - 6, stave.StepY(step) - 40, x + 6, stave.StepY(step) - 6);
+        x += 200;
+    }
+    StemPage page(synthetic.image());
+    auto table = Heads(page);
+    ASSERT_EQ(table->Count(), static_cast<int>(std::size(cases)));
+    for (int i = 0; i < table->Count(); ++i)
+        EXPECT_EQ(table->stems[i].noteCount, 0) << Describe(table->stems[i]);
+}
+
 TEST(NoteHeads, AStemUpWithItsHeadAtTheTopLosesIt) {
     SyntheticPage synthetic = OneStave();
     // a head with its stem on the right going down: read as a stem up, its head at the wrong end
