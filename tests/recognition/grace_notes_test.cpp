@@ -50,16 +50,16 @@ TEST(GraceNotes, GraceNotesBeforeEngravedChordsGiveTheirHeadsSteps) {
     lytest::LocatedPage located("grace-notes");
     ASSERT_TRUE(located.ready());
     CLocContainer& c = located.container();
-    // d'' f' a'' b' c'' e'' (the a'' on the first ledger line above the stave); the plain chords
-    // between them have none (the half-note chords, and the g' before one, are not read yet)
-    EXPECT_EQ(GraceStemSteps(*c.GetStaveStems(0)), (std::vector<int>{134, 129, 138, 132, 133, 135}));
+    // d'' f' a'' b' c'' e'' g' (the a'' on the first ledger line above the stave, the g' before a
+    // half-note chord of touching heads); the plain chords between them have none
+    EXPECT_EQ(GraceStemSteps(*c.GetStaveStems(0)), (std::vector<int>{134, 129, 138, 132, 133, 135, 130}));
     // the classifier confirms each of them, and the stems stay as they were
     std::vector<RECT> stems;
     for (int i = 0; i < c.GetStaveStems(0)->Count(); ++i)
         stems.push_back(c.GetStaveStems(0)->stems[i].bounds);
     c.FindGraceNotes();
     const std::vector<int> filed = GraceSteps(c);
-    EXPECT_EQ(filed, (std::vector<int>{134, 129, 138, 132, 133, 135}));
+    EXPECT_EQ(filed, (std::vector<int>{134, 129, 138, 132, 133, 135, 130}));
     ASSERT_EQ(static_cast<int>(stems.size()), c.GetStaveStems(0)->Count());
     for (std::size_t i = 0; i < stems.size(); ++i)
         EXPECT_TRUE(EqualRect(&stems[i], &c.GetStaveStems(0)->stems[i].bounds)) << i;
