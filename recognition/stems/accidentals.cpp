@@ -73,10 +73,10 @@ bool InkStretchFromRight(const CRleImage& rle, int x0, int x1, int top, int bott
 // Whether the sign whose stem fills columns [A, S] and whose bowl reaches column B (offsets from
 // X0; N columns searched, the head's middle at CENTRE, the box's rows [TOP, BOTTOM)) is shaped as a
 // flat: its bowl ends inside the box, closes at the stem's foot half a space or so below the
-// middle, stands taller than a ledger line and starts no higher than a space above the middle.
-// The left half of a sharp or natural cut off by the box, a sharp's stroke running on below its
-// bars, a neighbour's flat higher or lower, a rest with ink right of its stroke all the way up
-// are not.
+// middle, stands taller than a ledger line and starts no higher than a space above the middle,
+// and its stem has paper on its left. The left half of a sharp or natural cut off by the box, a
+// sharp's stroke running on below its bars, a neighbour's flat higher or lower, a rest with ink
+// right of its stroke all the way up or left of it are not.
 bool FlatShaped(const CRleImage& rle, const Lines& lines, int x0, int a, int s, int b, int n, int top,
                 int bottom, int centre, int H) {
     if (b == n - 1 && OffLineInk(rle, x0 + n, top, bottom, lines.y, lines.half) >= lines.ink) return false;
@@ -101,9 +101,26 @@ bool FlatShaped(const CRleImage& rle, const Lines& lines, int x0, int a, int s, 
     };
     int low = foot - 1;
     while (low > top && !bowlRow(low)) --low;
-    int high = top;
-    while (high < low && !bowlRow(high)) ++high;
-    return foot - 1 - low <= H / 8 && low - high >= H / 8 && high >= centre - H / 4;
+    // the bowl's top: its ink runs on up from its lowest row, across the staff lines only (a
+    // neighbour's bowl or a beam above it is apart from it)
+    auto onLine = [&](int r) {
+        for (const std::int32_t y : lines.y)
+            if (std::abs(r - y) <= lines.half) return true;
+        return false;
+    };
+    int high = low;
+    for (int r = low - 1; r >= top; --r) {
+        if (bowlRow(r))
+            high = r;
+        else if (!onLine(r))
+            break;
+    }
+    if (foot - 1 - low > H / 8 || low - high < H / 8 || high < centre - H / 4) return false;
+    // paper left of the stem above the bowl, a column or two off its edge (a rest's zigzag has
+    // ink there all the way)
+    for (int x = x0 + a - 1; x >= std::max(0, x0 + a - 1 - H / 16); --x)
+        if (4 * OffLineInk(rle, x, peak, high, lines.y, lines.half) <= high - peak) return true;
+    return false;
 }
 
 int ColumnPeak(const CRleImage& rle, const Rect16& box, std::int16_t* profile) {
@@ -172,11 +189,13 @@ int CPageRecognizer::FindFlat(const Rect16& head, int centre, const StaveRecord&
     if (x1 - x0 < 2 || top < 0 || bottom > Height()) return 0;
     if (!ClippedRunProfile(rle_, false, x0, top, x1, bottom, 0, p, &f, &c) || f.maximum <= 0) return 0;
     const int n = c.right - c.left;
-    // the stem: the last column from the right near the tallest; the bowl right of it
-    const int s = FindProfileEdge(p, n - 1, f.maximum, H / 8);
+    // the stem: the last column from the right near the tallest with its neighbours near it; the
+    // bowl right of it
+    int s = FindProfileEdge(p, n - 1, f.maximum, H / 8);
     if (s < 0) return 0;
     int a = s, b = s;
     while (a - 1 >= 0 && p[a - 1] > f.maximum - H / 8) --a;
+    while (s + 1 < n && p[s + 1] > f.maximum - H / 8) ++s;
     while (b + 1 < n && OffLineInk(rle_, x0 + b + 1, top, bottom, lines.y, lines.half) >= lines.ink) ++b;
     // a stem running on far above or below the box is a note's
     for (int k = a; k <= s; ++k) {
