@@ -188,6 +188,26 @@ bool CPageRecognizer::StrokeEndsClean(int x, int width, int top, int bottom, int
          ColumnProfileMax(rle_, strokeRight, top, strokeRight + 1, bottom, values) > (bottom - top) / 2;
          ++k)
         ++strokeRight;
+    // A page turned back in place by whole rows leaves the stroke with one-pixel jogs: beyond its
+    // full columns, up to two columns each less inked than the one before and then a column a side
+    // may hold are the stroke's own. A note head grows away from its stem instead.
+    const int sideLimit = std::max((4 * sp + 3) / 5, (6 * t + 3) / 5);
+    auto ink = [&](int c) {
+        return c < 0 || c >= Width() ? 0
+                                     : ColumnProfileMax(rle_, c, top - grow, c + 1, bottom + grow, values);
+    };
+    auto jog = [&](int edge, int step) {
+        int previous = bottom - top + 2 * grow;
+        for (int k = 0; k < 2; ++k) {
+            const int v = ink(edge + k * step);
+            if (v <= sideLimit) return k;
+            if (v >= previous) return 0;
+            previous = v;
+        }
+        return ink(edge + 2 * step) <= sideLimit ? 2 : 0;
+    };
+    strokeLeft -= jog(strokeLeft - 1, -1);
+    strokeRight += jog(strokeRight, 1);
     // the strips' columns [sl, sr) left (0) and right (1) of the stroke, and their ink over the stave
     const int sl[2] = {strokeLeft - 2 * unit, strokeRight}, sr[2] = {strokeLeft, strokeRight + 2 * unit};
     int side[2] = {0, 0};
