@@ -189,22 +189,25 @@ bool CPageRecognizer::StrokeEndsClean(int x, int width, int top, int bottom, int
          ++k)
         ++strokeRight;
     // A page turned back in place by whole rows leaves the stroke with one-pixel jogs: beyond its
-    // full columns, up to two columns each less inked than the one before and then a column a side
-    // may hold are the stroke's own. A note head grows away from its stem instead.
-    const int sideLimit = std::max((4 * sp + 3) / 5, (6 * t + 3) / 5);
+    // full columns, up to two columns each less inked than the one before and then a column with
+    // no more than the staff lines' ink are the stroke's own. A note head grows away from its stem
+    // instead, and the tail of a head or a slur leaves more than the lines beyond it.
     auto ink = [&](int c) {
         return c < 0 || c >= Width() ? 0
                                      : ColumnProfileMax(rle_, c, top - grow, c + 1, bottom + grow, values);
     };
+    int lines = 0;
+    ColumnProfileMax(rle_, strokeLeft - 2 * unit - 2, top - grow, strokeRight + 2 * unit + 2, bottom + grow,
+                     values, nullptr, &lines);
     auto jog = [&](int edge, int step) {
         int previous = bottom - top + 2 * grow;
-        for (int k = 0; k < 2; ++k) {
+        for (int k = 0; k < 3; ++k) {
             const int v = ink(edge + k * step);
-            if (v <= sideLimit) return k;
-            if (v >= previous) return 0;
+            if (v <= lines + 1) return k;
+            if (k == 2 || v >= previous) return 0;
             previous = v;
         }
-        return ink(edge + 2 * step) <= sideLimit ? 2 : 0;
+        return 0;
     };
     strokeLeft -= jog(strokeLeft - 1, -1);
     strokeRight += jog(strokeRight, 1);
