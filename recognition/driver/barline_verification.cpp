@@ -188,6 +188,29 @@ bool CPageRecognizer::StrokeEndsClean(int x, int width, int top, int bottom, int
          ColumnProfileMax(rle_, strokeRight, top, strokeRight + 1, bottom, values) > (bottom - top) / 2;
          ++k)
         ++strokeRight;
+    // A page turned back in place by whole rows leaves the stroke with one-pixel jogs: beyond its
+    // full columns, up to two columns each less inked than the one before and then a column with
+    // no more than the staff lines' ink are the stroke's own. A note head grows away from its stem
+    // instead, and the tail of a head or a slur leaves more than the lines beyond it.
+    auto ink = [&](int c) {
+        return c < 0 || c >= Width() ? 0
+                                     : ColumnProfileMax(rle_, c, top - grow, c + 1, bottom + grow, values);
+    };
+    int lines = 0;
+    ColumnProfileMax(rle_, strokeLeft - 2 * unit - 2, top - grow, strokeRight + 2 * unit + 2, bottom + grow,
+                     values, nullptr, &lines);
+    auto jog = [&](int edge, int step) {
+        int previous = bottom - top + 2 * grow;
+        for (int k = 0; k < 3; ++k) {
+            const int v = ink(edge + k * step);
+            if (v <= lines + 1) return k;
+            if (k == 2 || v >= previous) return 0;
+            previous = v;
+        }
+        return 0;
+    };
+    strokeLeft -= jog(strokeLeft - 1, -1);
+    strokeRight += jog(strokeRight, 1);
     // the strips' columns [sl, sr) left (0) and right (1) of the stroke, and their ink over the stave
     const int sl[2] = {strokeLeft - 2 * unit, strokeRight}, sr[2] = {strokeLeft, strokeRight + 2 * unit};
     int side[2] = {0, 0};

@@ -351,8 +351,10 @@ bool TestOneStem(const Values& p, int w, int hb, int m, int unit) {
     return upper >= (hb + 4) / 8 && lower >= (hb + 4) / 8 && 2 * upper > 2 * lower + unit &&
            Max(p, m + d, hb - d - 1) - Min(p, m + d, hb - d - 1) <= w / 8;
 }
-// The 4's diagonal: the left edge of the ink walks left down to the middle line.
-int TraceFourDiagonal(const Glyph& g, int middleY) {
+// The 4's diagonal: the left edge of the ink walks left down to the middle line. The middle line's
+// own rows, inked from the box's left within UNIT above it, are passed over: a page turned back in
+// place has its lines a row thicker.
+int TraceFourDiagonal(const Glyph& g, int middleY, int unit) {
     int leftSteps = 0, rightSteps = 0, n = 0, previous = -1;
     for (int row = g.b.top + (g.H + 5) / 10; row <= middleY && row < g.b.bottom && n < 128; ++row) {
         int x = g.b.left, end = g.b.left;
@@ -366,7 +368,7 @@ int TraceFourDiagonal(const Glyph& g, int middleY) {
             if (end <= x) break;
             x = end;
         }
-        if (edge < 0 || edge >= g.b.right) continue;
+        if (edge < 0 || edge >= g.b.right || (edge <= g.b.left && row >= middleY - unit)) continue;
         ++n;
         if (previous >= 0) {
             if (edge <= g.b.left || edge > previous)
@@ -465,7 +467,7 @@ int CPageRecognizer::ClassifyTimeDigit(const Rect16& box, int middle) const {
     // 4. The one and the four.
     if (Mean(g.RowsLeftQuarter(), (Hb + 4) / 8, M / 2) <= (W / 4 + 1) / 2 &&
         Max(columns, 0, W - 1) >= (3 * Hb + 2) / 4) {
-        if (TestFourBar(rows, W, Hb, M)) return TraceFourDiagonal(g, middle);
+        if (TestFourBar(rows, W, Hb, M)) return TraceFourDiagonal(g, middle, unit_);
         if (TestOneStem(rows, W, Hb, M, unit_)) return 1;
     }
     return 0;

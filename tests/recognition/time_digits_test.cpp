@@ -15,6 +15,7 @@
 #include "tests/images/image_test_util.h"
 #include "tests/recognition/run_list_check.h"
 #include "tests/recognition/staff_page.h"
+#include "tests/recognition/synthetic_page.h"
 #include "tests/support/test_support.h"
 
 namespace time_digits_test {
@@ -91,6 +92,44 @@ TEST(TimeDigits, EngravedTimeSignaturesAreReadBack) {
     const std::vector<std::pair<int, int>> engraved = {{2, 4},  {3, 4},  {4, 4}, {5, 4}, {6, 8}, {9, 8},
                                                        {12, 8}, {3, 16}, {8, 8}, {1, 4}, {3, 2}};
     EXPECT_EQ(read, engraved);
+}
+
+// A four of a time signature drawn at X between lines TOP and TOP + 2 of stave S (spacing SP): its
+// stem on the right, its diagonal down to the left end of its bar, the bar across.
+void DrawFour(lytest::SyntheticPage* page, int s, double x, int top, double sp) {
+    const double y0 = page->staves()[static_cast<std::size_t>(s)].LineY(top), h = 2 * sp, w = 1.45 * sp;
+    page->FillRect(x + 0.6 * w, y0, x + 0.8 * w, y0 + h);
+    page->FillRect(x, y0 + 0.64 * h, x + w, y0 + 0.78 * h);
+    page->AddBeam(x, y0 + 0.5 * h, x + 0.7 * w, y0, 0.16 * h);
+}
+
+// A page turned by a degree and turned back in place by whole rows has its staff lines a row
+// thicker where they jog: a 4/4 whose middle line jogs under the lower 4 is still read.
+TEST(TimeDigits, AFourOverAJoggedMiddleLineIsRead) {
+    for (const bool jogged : {false, true}) {
+        lytest::SyntheticPage synthetic(900, 400);
+        const double sp = 14;
+        const int s = synthetic.AddStave(60, 150, 840, sp, 2);
+        synthetic.AddBarline(s, s, 60, 3);
+        synthetic.AddBarline(s, s, 837, 3);
+        const double x = 120;
+        DrawFour(&synthetic, s, x, 0, sp);
+        DrawFour(&synthetic, s, x, 2, sp);
+        const double line = synthetic.staves()[0].top + 3 * sp;
+        if (jogged) synthetic.FillRect(x - 4, line - 1, x + 1.45 * sp + 4, line);
+        lytest::StaffPage page(synthetic.image());
+        ASSERT_EQ(page.count(), 1);
+        std::int32_t ys[5];
+        int at = static_cast<int>(x);
+        page.recognizer().GetStaffLinesAt(&at, ys, page.stave(0));
+        const int u = page.recognizer().Unit();
+        Rect16 box;
+        MakeRect16(&box, static_cast<int>(x), ys[0] - u, static_cast<int>(x + 1.45 * sp) + 1, ys[4] + u + 1);
+        int n = 0, d = 0;
+        EXPECT_TRUE(page.recognizer().ReadTimeFraction(box, 0, &n, &d)) << jogged;
+        EXPECT_EQ(n, 4) << jogged;
+        EXPECT_EQ(d, 4) << jogged;
+    }
 }
 
 TEST(TimeDigits, OnlyTheAcceptedNumbersMakeATimeSignature) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <string>
 
 #include "images/image_files.h"
 #include "images/rotation.h"
@@ -84,6 +85,41 @@ TEST(TurnedPages, ASpeckledTurnedPageClearedAndStraightenedKeepsEveryBarline) {
         ASSERT_EQ(staves.count(), 1) << degrees;
         EXPECT_EQ(staves.recognizer().Staves()->skew, 0) << degrees;
         EXPECT_EQ(BarlineStrokes(page.get()), 5) << degrees;
+    }
+}
+
+// A page turned by a degree and turned back in place by the skew measured, as the recognition
+// driver's retry does it: the shear turn moves whole rows, so each barline comes back with
+// one-pixel jogs along its height, and each must still be found.
+TEST(TurnedPages, AShearStraightenedPageKeepsItsJoggedBarlines) {
+    struct Case {
+        const char* page;
+        int strokes;  // the barlines engraved, the final one's thin and thick strokes counted apart
+    };
+    // the pickup's barline and three between the full bars; two-voices: three bars and the end
+    const Case cases[] = {{"pickup", 6}, {"two-voices", 5}};
+    for (const Case& c : cases) {
+        int code = 0;
+        imgtest::ListPtr pages(ly::OpenImageFileBilevel(
+            (fs::path(LYRANO_SOURCE_DIR) / "tests/recognition/data/lily" / (std::string(c.page) + ".tif"))
+                .string(),
+            false, &code));
+        ASSERT_TRUE(pages) << c.page;
+        ASSERT_EQ(BarlineStrokes(ly::GetImageAt(pages.get(), 0)), c.strokes) << c.page;
+        for (const double degrees : {1.0, -1.0}) {
+            Image page(lytest::TurnPage(ly::GetImageAt(pages.get(), 0), degrees));
+            int skew = 0;
+            {
+                lytest::StaffPage staves(page.get());
+                ASSERT_EQ(staves.count(), 1) << c.page << " " << degrees;
+                skew = staves.recognizer().Staves()->skew;
+            }
+            ASSERT_NE(skew, 0) << c.page << " " << degrees;
+            ASSERT_EQ(ly::InvertImage(page.get()), ly::kImageOk);
+            ASSERT_EQ(ly::ShearRotateInPlace(page.get(), -std::atan2(1.0 / skew, 1.0) * 180 / M_PI, 1), 1);
+            ASSERT_EQ(ly::InvertImage(page.get()), ly::kImageOk);
+            EXPECT_EQ(BarlineStrokes(page.get()), c.strokes) << c.page << " " << degrees;
+        }
     }
 }
 
