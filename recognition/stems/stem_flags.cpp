@@ -30,22 +30,29 @@ int InkRightOf(const CRleImage& image, int x, int row, int reach, int* end) {
 }
 
 // From FROM on, the next hump of VALUES: true with its highest row in *PEAK and in *END the row
-// where the profile, having fallen below a third of the peak plus 1, rises again (or the last).
+// where the profile, having fallen below the peak, rises again from a dip below a third of the
+// higher of the peaks beside it plus 1 (or the last).
 bool FindProfileRise(const std::int16_t* values, int count, int from, int* peak, int* end) {
     int i = from + 1;
     while (i < count && values[i] <= values[i - 1]) ++i;
     if (i >= count) return false;
-    int best = i, high = values[i];
-    bool fell = false;
+    int best = i, high = values[i], low = high;
     int j = i + 1;
     for (; j < count; ++j) {
+        // the next peak counts too: a flag whose body starts at once beside the stem leaves a dip
+        // of a single row, which the cleaning raises above a third of a smaller first peak
+        if (values[j] > values[j - 1] && low < high) {
+            int next = j;
+            while (next + 1 < count && values[next + 1] >= values[next]) ++next;
+            if (3 * low < std::max<int>(high, values[next]) + 3) break;
+        }
         if (values[j] > high) {
             high = values[j];
             best = j;
-        } else if (values[j] < high / 3 + 1) {
-            fell = true;
+            low = high;
+        } else {
+            low = std::min<int>(low, values[j]);
         }
-        if (fell && values[j] > values[j - 1]) break;
     }
     *peak = best;
     *end = std::min(j, count - 1);
