@@ -31,19 +31,31 @@ int InkRightOf(const CRleImage& image, int x, int row, int reach, int* end) {
 
 // From FROM on, the next hump of VALUES: true with its highest row in *PEAK and in *END the row
 // where the profile, having fallen below a third of the peak plus 1, rises again (or the last).
-bool FindProfileRise(const std::int16_t* values, int count, int from, int* peak, int* end) {
+// A dip below an exact third plus 1 of the higher of the peaks beside it ends the hump too when
+// that peak is WIDE or wider.
+bool FindProfileRise(const std::int16_t* values, int count, int from, int wide, int* peak, int* end) {
     int i = from + 1;
     while (i < count && values[i] <= values[i - 1]) ++i;
     if (i >= count) return false;
-    int best = i, high = values[i];
+    int best = i, high = values[i], low = high;
     bool fell = false;
     int j = i + 1;
     for (; j < count; ++j) {
+        // a flag whose body starts at once beside the stem leaves a dip of a single row, which the
+        // cleaning raises above a third of a smaller first peak
+        if (values[j] > values[j - 1] && low < high) {
+            int next = j;
+            while (next + 1 < count && values[next + 1] >= values[next]) ++next;
+            const int higher = std::max<int>(high, values[next]);
+            if (higher >= wide && 3 * low < higher + 3) break;
+        }
         if (values[j] > high) {
             high = values[j];
             best = j;
-        } else if (values[j] < high / 3 + 1) {
-            fell = true;
+            low = high;
+        } else {
+            low = std::min<int>(low, values[j]);
+            if (values[j] < high / 3 + 1) fell = true;
         }
         if (fell && values[j] > values[j - 1]) break;
     }
@@ -102,7 +114,7 @@ int CLocStem::FindFlags(const RECT& stemRect, bool stemUp, RECT* flags, CStavePa
     int found = 0;
     for (int row = 0; found < kMostFlags && row < count - 1;) {
         int peak = 0, end = 0;
-        if (!FindProfileRise(widths, count, row, &peak, &end)) break;
+        if (!FindProfileRise(widths, count, row, h / 8, &peak, &end)) break;
         int next = std::max(end, row + 1);
         // the next flag may touch this one's tail: the walk goes on after this hump
         // the valley towards the flag before (at the free end's side) bounds this one's start:
