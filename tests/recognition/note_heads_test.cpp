@@ -33,6 +33,13 @@ std::string Describe(const CLocStem& s) {
     return out;
 }
 
+// The steps of a stem's heads, the smallest first.
+std::vector<int> ChordSteps(const CLocStem& stem) {
+    std::vector<int> steps;
+    for (int k = stem.noteCount - 1; k >= 0; --k) steps.push_back(stem.order[k]->step);
+    return steps;
+}
+
 // Stave 0 of a page 2600 wide with its top line at 300, lines 20 apart, barlines at both ends.
 SyntheticPage OneStave() {
     SyntheticPage page(2600, 800);
@@ -115,9 +122,7 @@ TEST(NoteHeads, HeadsBesideALedgerLineKeepTheirSpace) {
     for (int i = 0; i < table->Count(); ++i) {
         const CLocStem& stem = table->stems[i];
         const auto& c = cases[i];
-        std::vector<int> steps;
-        for (int k = stem.noteCount - 1; k >= 0; --k) steps.push_back(stem.order[k]->step);
-        EXPECT_EQ(steps, c.steps) << Describe(stem);
+        EXPECT_EQ(ChordSteps(stem), c.steps) << Describe(stem);
         EXPECT_EQ(stem.direction, c.up ? 0 : 1) << Describe(stem);
     }
 }
@@ -174,9 +179,7 @@ TEST(NoteHeads, HollowHeadsInThirdsTouchingEachOtherAreAllRead) {
     for (int i = 0; i < table->Count(); ++i) {
         const CLocStem& stem = table->stems[i];
         const auto& c = cases[i];
-        std::vector<int> steps;
-        for (int k = stem.noteCount - 1; k >= 0; --k) steps.push_back(stem.order[k]->step);
-        EXPECT_EQ(steps, c.steps) << Describe(stem);
+        EXPECT_EQ(ChordSteps(stem), c.steps) << Describe(stem);
         EXPECT_EQ(stem.filled, 0) << Describe(stem);
         EXPECT_EQ(stem.direction, c.up ? 0 : 1) << Describe(stem);
     }
