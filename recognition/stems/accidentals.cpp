@@ -20,6 +20,13 @@ namespace {
 
 int StaveHeight(const StaveRecord& stave) { return stave.columns[0].y[4] - stave.columns[0].y[0]; }
 
+// Whether ROW lies on one of the five staff lines at LINES (each taken HALF rows either side).
+bool OnStaffLine(int row, const std::int32_t* lines, int half) {
+    for (int k = 0; k < 5; ++k)
+        if (std::abs(row - lines[k]) <= half) return true;
+    return false;
+}
+
 // The ink of column X between TOP and BOTTOM that does not lie on one of the five staff lines at
 // LINES (each taken HALF rows either side).
 int OffLineInk(const CRleImage& rle, int x, int top, int bottom, const std::int32_t* lines, int half) {
@@ -32,11 +39,8 @@ int OffLineInk(const CRleImage& rle, int x, int top, int bottom, const std::int3
         const int gap = rle.FindColumnRun(x, &s, &e);
         if (e <= y) break;
         if (gap == 0)
-            for (int r = std::max(s, top); r < std::min(e, bottom); ++r) {
-                bool onLine = false;
-                for (int k = 0; k < 5 && !onLine; ++k) onLine = std::abs(r - lines[k]) <= half;
-                n += onLine ? 0 : 1;
-            }
+            for (int r = std::max(s, top); r < std::min(e, bottom); ++r)
+                n += OnStaffLine(r, lines, half) ? 0 : 1;
         y = e;
     }
     return n;
@@ -103,16 +107,11 @@ bool FlatShaped(const CRleImage& rle, const Lines& lines, int x0, int a, int s, 
     while (low > top && !bowlRow(low)) --low;
     // the bowl's top: its ink runs on up from its lowest row, across the staff lines only (a
     // neighbour's bowl or a beam above it is apart from it)
-    auto onLine = [&](int r) {
-        for (const std::int32_t y : lines.y)
-            if (std::abs(r - y) <= lines.half) return true;
-        return false;
-    };
     int high = low;
     for (int r = low - 1; r >= top; --r) {
         if (bowlRow(r))
             high = r;
-        else if (!onLine(r))
+        else if (!OnStaffLine(r, lines.y, lines.half))
             break;
     }
     if (foot - 1 - low > H / 8 || low - high < H / 8 || high < centre - H / 4) return false;
