@@ -389,11 +389,7 @@ TEST(Accidentals, ShortStemmedFlatsAndSharpsOnTheLinesBeforeAHead) {
         synthetic.AddBarline(s, s, 100, 3);
         synthetic.AddBarline(s, s, 797, 3);
         const int left = 400;
-        for (std::size_t r = 0; r < sign.rows.size(); ++r)
-            for (int c = 0; sign.rows[r][c] != '\0'; ++c)
-                if (sign.rows[r][c] == '#')
-                    synthetic.FillRect(left + c, sign.top + static_cast<int>(r), left + c + 1,
-                                       sign.top + static_cast<int>(r) + 1);
+        synthetic.DrawRows(left, sign.top, sign.rows);
         const int x = left + static_cast<int>(std::strlen(sign.rows[0])) + 2;
         synthetic.AddHead(s, x + 10, 134, true);
         StemPage page(synthetic.image());
@@ -649,11 +645,7 @@ TEST(Accidentals, FlatsWithANeighboursInkAboveTheirBowlsAndARestThatIsNoFlat) {
         const int s = synthetic.AddStave(100, top, 800, crop.spacing, 3);
         synthetic.AddBarline(s, s, 100, 3);
         synthetic.AddBarline(s, s, 797, 3);
-        for (std::size_t r = 0; r < crop.rows.size(); ++r)
-            for (int c = 0; crop.rows[r][c] != '\0'; ++c)
-                if (crop.rows[r][c] == '#')
-                    synthetic.FillRect(left + c, y0 + static_cast<int>(r), left + c + 1,
-                                       y0 + static_cast<int>(r) + 1);
+        synthetic.DrawRows(left, y0, crop.rows);
         StemPage page(synthetic.image());
         ASSERT_EQ(page.staff().count(), 1) << crop.what;
         Rect16 rects[2];

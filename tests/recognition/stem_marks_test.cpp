@@ -834,11 +834,7 @@ TEST(StemFlags, TwoFlagsMeetingInANarrowDipCountAsTwo) {
         for (const int line : note.lines) synthetic.FillRect(100, top + line, 800, top + line + 3);
         for (const int x : {100, 797})
             synthetic.FillRect(x, top + note.lines[0], x + 3, top + note.lines[4] + 3);
-        for (std::size_t r = 0; r < note.rows.size(); ++r)
-            for (int c = 0; note.rows[r][c] != '\0'; ++c)
-                if (note.rows[r][c] == '#')
-                    synthetic.FillRect(left + c, top + static_cast<int>(r), left + c + 1,
-                                       top + static_cast<int>(r) + 1);
+        synthetic.DrawRows(left, top, note.rows);
         // the note's stem is the leftmost; the flags' tails may stand as stems of their own
         StemPage page(synthetic.image());
         auto table = Stems(page);

@@ -136,6 +136,15 @@ public:
     void FillRect(double left, double top, double right, double bottom) {
         FillPolygon({{left, top}, {right, top}, {right, bottom}, {left, bottom}});
     }
+    // A picture drawn pixel for pixel: each '#' of ROWS an ink pixel, the first row at TOP and the
+    // first column at LEFT.
+    void DrawRows(int left, int top, const std::vector<const char*>& rows) {
+        for (std::size_t r = 0; r < rows.size(); ++r)
+            for (int c = 0; rows[r][c] != '\0'; ++c)
+                if (rows[r][c] == '#')
+                    FillRect(left + c, top + static_cast<int>(r), left + c + 1,
+                             top + static_cast<int>(r) + 1);
+    }
     // The same rectangle made paper again.
     void EraseRect(double left, double top, double right, double bottom) {
         ink_ = 0;
