@@ -103,11 +103,18 @@ int CLocStem::FindFlags(const RECT& stemRect, bool stemUp, RECT* flags, CStavePa
     const int x = stemRect.right - 1;
     const int reach = h / 4;
     std::int16_t* widths = params.GetTrackBuffer(4);
+    // a run through the stem that starts left of it (a column of jog allowed) is a line crossing
+    // it, such as the row a turned page's staff line steps by beside the stem: like the line's own
+    // rows it is no flag's width
+    const int clip = h / 5;
     for (int i = 0; i < count; ++i) {
         int end = 0;
         widths[i] = static_cast<std::int16_t>(InkRightOf(image, x, top + i, reach, &end));
+        int s = x, e = x;
+        if (image.FindRowRun(&s, &e, top + i) == 0 && s < stemRect.left - 1)
+            widths[i] = static_cast<std::int16_t>(std::max<int>(widths[i], clip + 1));
     }
-    CleanProfile(widths, count, h / 5, true);
+    CleanProfile(widths, count, clip, true);
 
     // the flags hang from the stem's free end: down along a stem up, up along a stem down
     const int direction = stemUp ? 1 : -1;
@@ -137,13 +144,19 @@ bool CLocStem::MeasureFlag(int x, int peakRow, int direction, CStaveParams& para
     const int h = params.Height();
     const int reach = h / 4;
     const int pageHeight = image.Page().height;
-    // back from the peak: the rows where the flag still leaves the stem
+    // back from the peak: the rows where the flag still leaves the stem. On a turned page the
+    // stem jogs a column right of X or widens by one: a run through X at most a column wider
+    // than the stem is the stem alone.
+    const int stemWidth = stem.right - stem.left;
     int start = peakRow;
     for (int y = peakRow - direction; y >= 0 && y < pageHeight && std::abs(y - peakRow) <= h;
          y -= direction) {
         if (limit >= 0 && (y - limit) * direction < 0) break;
         int end = 0;
         if (InkRightOf(image, x, y, 1, &end) <= 1) break;
+        int runStart = end - 1, runEnd = end;
+        image.FindRowRun(&runStart, &runEnd, y);
+        if (runStart <= x && end - runStart <= stemWidth + 1) break;
         start = y;
     }
     // on along the flag: its ink right of the stem, touching the previous row's
