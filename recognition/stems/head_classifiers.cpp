@@ -179,7 +179,29 @@ double CLocStem::TestHollowHead(const HeadImage& img, CStaveParams& params, int*
     halves[1] /= std::max(1, W - W / 2);
     const double small = std::min(halves[0], halves[1]), large = std::max(halves[0], halves[1]);
 
-    // rows that leave the head or stop short of its outer fifth
+    // a stroke crossing the head's middle half from top to bottom: no hollow head (the gap
+    // between a sharp's strokes, or between two sharps, on a line)
+    for (int x = h.left + W / 4; x < h.right - W / 4; ++x)
+        if (p.ColumnInk(x, h.top, h.bottom) == E) return 0;
+    // the line through a head on a line, across the head and beyond it on both sides: its rows
+    // nearest the middle, at most a third of the head thick (ledger lines are drawn thicker than
+    // staff lines)
+    int lineTop = 0, lineBottom = 0;
+    if (img.OnLine()) {
+        auto across = [&](int y) { return p.RowInk(y, h.left - 2, h.right + 2) >= W + 2; };
+        const int centre = (h.top + h.bottom) / 2;
+        for (int d = 0; d <= E / 4 && lineBottom == 0; ++d)
+            for (const int y : {centre - d, centre + d})
+                if (lineBottom == 0 && across(y)) {
+                    lineTop = y;
+                    lineBottom = y + 1;
+                    while (lineTop > h.top && across(lineTop - 1)) --lineTop;
+                    while (lineBottom < h.bottom && across(lineBottom)) ++lineBottom;
+                }
+        if (3 * (lineBottom - lineTop) > E) lineTop = lineBottom = 0;
+    }
+
+    // rows that leave the head or stop short of its outer fifth; the line's rows do neither
     const int outer = img.leftOfStem ? h.left : h.right - 1, out = img.leftOfStem ? -1 : 1;
     const int stemEdge = img.leftOfStem ? h.right - 1 : h.left, mid = (h.left + h.right) / 2;
     const int fifth = std::max(1, W / 5);
@@ -196,7 +218,7 @@ double CLocStem::TestHollowHead(const HeadImage& img, CStaveParams& params, int*
         // only the body rows, where a head is nearly its full width, must reach its outer fifth
         const bool body = 8 * (y - h.top) >= E && 8 * (y - h.top) < 7 * E;
         const bool reaches = !body || p.RowInk(y, fl, fl + fifth) > 0;
-        if (leaves || !reaches) ++stray;
+        if ((leaves || !reaches) && (y < lineTop || y >= lineBottom)) ++stray;
     }
     const FuzzyRow width =
         Row(1.0, 0.66, 0.75, 1.25, 1.5, params.HollowWidth() > 0 ? double(W) / params.HollowWidth() : 0);
