@@ -46,6 +46,20 @@ int OffLineInk(const CRleImage& rle, int x, int top, int bottom, const std::int3
     return n;
 }
 
+// The longest stretch of ink in column X between TOP and BOTTOM, gaps of up to GAP rows bridged.
+int LongestInkStretch(const CRleImage& rle, int x, int top, int bottom, int gap) {
+    if (x < 0 || x >= rle.Page().width) return 0;
+    int longest = 0, start = -1, end = -1;
+    rle.ForEachColumnRun(x, top, bottom, [&](int s, int e) {
+        s = std::max(s, top);
+        e = std::min(e, bottom);
+        if (start < 0 || s - end > gap) start = s;
+        end = e;
+        longest = std::max(longest, end - start);
+    });
+    return longest;
+}
+
 // The staff lines of STAVE at X and their half thickness.
 struct Lines {
     std::int32_t y[5];
@@ -147,7 +161,11 @@ int CPageRecognizer::FindSharpOrNatural(const Rect16& head, int centre, const St
     if (x1 - x0 < 2) return 0;
     const int v = 2 * H / 5;
     int a, b;
-    if (!InkStretchFromRight(rle_, x0, x1, centre - v, centre + v, lines, &a, &b)) return 0;
+    bool stretch = InkStretchFromRight(rle_, x0, x1, centre - v, centre + v, lines, &a, &b);
+    // a narrow stretch against the head (its ledger lines) is passed over
+    if (stretch && b == x1 && b - a < 7 * v / 16)
+        stretch = InkStretchFromRight(rle_, x0, a, centre - v, centre + v, lines, &a, &b);
+    if (!stretch) return 0;
     // ink running on past the box's left edge is a wider sign (a rest, say), not an accidental
     if (a == x0 && OffLineInk(rle_, x0 - 1, centre - v, centre + v, lines.y, lines.half) >= lines.ink)
         return 0;
@@ -195,14 +213,36 @@ int CPageRecognizer::FindFlat(const Rect16& head, int centre, const StaveRecord&
     int a = s, b = s;
     while (a - 1 >= 0 && p[a - 1] > f.maximum - H / 8) --a;
     while (s + 1 < n && p[s + 1] > f.maximum - H / 8) ++s;
-    while (b + 1 < n && OffLineInk(rle_, x0 + b + 1, top, bottom, lines.y, lines.half) >= lines.ink) ++b;
-    // a stem running on far above or below the box is a note's
+    auto bowlColumn = [&](int k) {
+        return OffLineInk(rle_, x0 + k, top, bottom, lines.y, lines.half) >= lines.ink;
+    };
+    // the bowl's columns; where its thin strokes run along a staff line (a flat in a space) they
+    // hold ink only at the line's edge, and the bowl goes on past them
+    for (;;) {
+        if (b + 1 < n && bowlColumn(b + 1)) {
+            ++b;
+            continue;
+        }
+        int k = b + 1;
+        while (k < n && k - b <= H / 8 && !bowlColumn(k) &&
+               OffLineInk(rle_, x0 + k, top, bottom, lines.y, lines.half - 1) > 0)
+            ++k;
+        if (k == b + 1 || k >= n || k - b > H / 8 || !bowlColumn(k)) break;
+        b = k;
+    }
+    // a stem running on far above or below the box, or longer than three quarters of the stave
+    // (a flagged note's beside its head), is a note's
     for (int k = a; k <= s; ++k) {
         int from = (top + bottom) / 2, to = from;
         if (rle_.FindColumnRun(x0 + k, &from, &to) == 0 && to > from &&
-            (from <= top - H / 4 || to > bottom + H / 8))
+            (from <= top - H / 4 || to > bottom + H / 8 || 4 * (to - from) > 3 * H))
             return 0;
     }
+    // the stem is one stroke: two signs' stems one above the other, a gap between them, are not
+    bool whole = false;
+    for (int k = a; k <= s && !whole; ++k)
+        whole = 4 * LongestInkStretch(rle_, x0 + k, top, bottom, 2) >= 3 * p[k];
+    if (!whole) return 0;
     Rect16 box;
     MakeRect16(&box, x0 + a, top, x0 + b + 1, bottom);
     const int W = box.right - box.left;
@@ -327,7 +367,12 @@ void CPageRecognizer::ChooseAccidental(AccidentalHead* head, std::int16_t* p) co
             4 * f.maximum >= 3 * (bottom - top))
             flat.score = 0;
     }
-    if (head->doubleSharp.score > 0)
+    // a double sharp inside a flat's box, right of its stem, is the flat's bowl (its thin strokes
+    // along the staff lines part it from the stem)
+    const AccidentalFinding& ds = head->doubleSharp;
+    const bool inBowl =
+        flat.score > 0 && ds.score > 0 && flat.box.left < ds.box.left && ds.box.right <= flat.box.right;
+    if (ds.score > 0 && !inBowl)
         head->result = head->doubleSharp;
     else if (flat.score > sn.score)
         head->result = flat;
