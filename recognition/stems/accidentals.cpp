@@ -166,12 +166,14 @@ int CPageRecognizer::FindSharpOrNatural(const Rect16& head, int centre, const St
     if (!InkStretchFromRight(rle_, x0, x1, centre - v, centre + v, lines, &a, &b)) return 0;
     // ink next to the head too narrow for a natural: the stroke of a sign whose bars lie on the
     // staff lines, else a slur's end, say, with the sign left of it
+    bool passed = false;
     if (b - a < 3 * v / 8) {
         a = StrokesJoinedLeft(rle_, x0, a, centre - v, centre + v, lines, v / 3);
         if (b - a < 3 * v / 8) {
             if (a - x0 < 2 || !InkStretchFromRight(rle_, x0, a - 1, centre - v, centre + v, lines, &a, &b))
                 return 0;
             a = StrokesJoinedLeft(rle_, x0, a, centre - v, centre + v, lines, v / 3);
+            passed = true;
         }
     }
     // ink running on past the box's left edge is a wider sign (a rest, say), not an accidental
@@ -184,7 +186,9 @@ int CPageRecognizer::FindSharpOrNatural(const Rect16& head, int centre, const St
     MakeRect16(&box, a, centre - v, b, centre + v);
     int sharp = width < 7 * v / 16 ? 0 : ScoreSharp(box, centre, H, width / 2, v, p, &sharpBox);
     if (sharp < 150) sharp = 0;
-    const int natural = ScoreNatural(box, centre, H, width / 2, v, p, &naturalBox);
+    int natural = ScoreNatural(box, centre, H, width / 2, v, p, &naturalBox);
+    // past other ink only a plain natural (the previous note's head and stem are none)
+    if (passed && natural < 150) natural = 0;
     const int score = std::max(sharp, natural);
     if (score <= 0) return 0;
     found->code = sharp < natural ? kNaturalCode : kSharpCode;
