@@ -998,12 +998,20 @@ TEST(Accidentals, NarrowNaturalsAndNaturalsBehindOtherInkBeforeAHead) {
     for (const CroppedSigns& crop : crops) EXPECT_EQ(FindCroppedSigns(crop), "");
 }
 
-TEST(Accidentals, ABarlineBesideAHeadIsNoNatural) {
-    // a barline a little left of a head, and one with a slur's end between them
-    for (const bool slur : {false, true}) {
+TEST(Accidentals, ABarlineOrThePreviousNoteBesideAHeadIsNoNatural) {
+    // left of a head on the second line: a barline, alone or with a slur's end between them, or
+    // the previous note's head and stem with a slur's end
+    const struct {
+        const char* what;
+        bool barline, note, slur;
+    } cases[] = {{"a barline", true, false, false},
+                 {"a barline and a slur's end", true, false, true},
+                 {"the previous note and a slur's end", false, true, true}};
+    for (const auto& c : cases) {
         SyntheticPage synthetic = OneStave();
-        synthetic.AddBarline(0, 0, 560, 3);
-        if (slur) synthetic.FillRect(570, 346, 580, 352);
+        if (c.barline) synthetic.AddBarline(0, 0, 560, 3);
+        if (c.note) synthetic.AddNote(0, 548, 130, true, true);
+        if (c.slur) synthetic.FillRect(572, 362, 582, 368);
         synthetic.AddNote(0, 600, 130, true, true);
         StemPage page(synthetic.image());
         ASSERT_EQ(page.staff().count(), 1);
@@ -1012,7 +1020,7 @@ TEST(Accidentals, ABarlineBesideAHeadIsNoNatural) {
         MakeRect16(&rects[0], 588, y - 9, 612, y + 9);
         std::int16_t steps[1] = {130};
         page.recognizer().FindAccidentals(rects, steps, 1, page.buffers()[5], page.staff().stave(0));
-        EXPECT_EQ(steps[0], 0) << (slur ? "with a slur's end" : "alone");
+        EXPECT_EQ(steps[0], 0) << c.what;
     }
 }
 
