@@ -88,6 +88,22 @@ bool InkStretchFromRight(const CRleImage& rle, int x0, int x1, int top, int bott
     return true;
 }
 
+// The left edge A of a stretch of ink columns moved left over a sign's bars: columns with some ink
+// off the staff lines (a bar on a line leaves little) up to a further stroke at most GAP columns on.
+int StrokesJoinedLeft(const CRleImage& rle, int x0, int a, int top, int bottom, const Lines& lines, int gap) {
+    for (int x = a - 1, thin = 0; x >= x0; --x) {
+        const int ink = OffLineInk(rle, x, top, bottom, lines.y, lines.half);
+        if (ink == 0) break;
+        if (ink >= lines.ink) {
+            a = x;
+            thin = 0;
+        } else if (++thin > gap) {
+            break;
+        }
+    }
+    return a;
+}
+
 // Whether the sign whose stem fills columns [A, S] and whose bowl reaches column B (offsets from
 // X0; N columns searched, the head's middle at CENTRE, the box's rows [TOP, BOTTOM)) is shaped as a
 // flat: its bowl ends inside the box, closes at the stem's foot half a space or so below the
@@ -161,21 +177,40 @@ int CPageRecognizer::FindSharpOrNatural(const Rect16& head, int centre, const St
     if (x1 - x0 < 2) return 0;
     const int v = 2 * H / 5;
     int a, b;
-    bool stretch = InkStretchFromRight(rle_, x0, x1, centre - v, centre + v, lines, &a, &b);
-    // a narrow stretch against the head (its ledger lines) is passed over
-    if (stretch && b == x1 && b - a < 7 * v / 16)
-        stretch = InkStretchFromRight(rle_, x0, a, centre - v, centre + v, lines, &a, &b);
-    if (!stretch) return 0;
+    if (!InkStretchFromRight(rle_, x0, x1, centre - v, centre + v, lines, &a, &b)) return 0;
+    // ink next to the head too narrow for a natural: the stroke of a sign whose bars lie on the
+    // staff lines, else a slur's end, say, with the sign left of it
+    bool passed = false;
+    if (b - a < 3 * v / 8) {
+        a = StrokesJoinedLeft(rle_, x0, a, centre - v, centre + v, lines, v / 3);
+        if (b - a < 3 * v / 8) {
+            if (a - x0 < 2 || !InkStretchFromRight(rle_, x0, a - 1, centre - v, centre + v, lines, &a, &b))
+                return 0;
+            a = StrokesJoinedLeft(rle_, x0, a, centre - v, centre + v, lines, v / 3);
+            passed = true;
+        }
+    }
+    // a stretch against the head too narrow for a sharp (its ledger lines) is passed over
+    if (!passed && b == x1 && b - a < 7 * v / 16) {
+        int c, d;
+        if (InkStretchFromRight(rle_, x0, a, centre - v, centre + v, lines, &c, &d)) {
+            a = c;
+            b = d;
+        }
+    }
     // ink running on past the box's left edge is a wider sign (a rest, say), not an accidental
     if (a == x0 && OffLineInk(rle_, x0 - 1, centre - v, centre + v, lines.y, lines.half) >= lines.ink)
         return 0;
     const int width = b - a;
-    if (width < 7 * v / 16 || width > 2 * v) return 0;
+    // a natural is narrower than a sharp: below 7v/16 only a natural is looked for
+    if (width < 3 * v / 8 || width > 2 * v) return 0;
     Rect16 box, sharpBox, naturalBox;
     MakeRect16(&box, a, centre - v, b, centre + v);
-    int sharp = ScoreSharp(box, centre, H, width / 2, v, p, &sharpBox);
+    int sharp = width < 7 * v / 16 ? 0 : ScoreSharp(box, centre, H, width / 2, v, p, &sharpBox);
     if (sharp < 150) sharp = 0;
-    const int natural = ScoreNatural(box, centre, H, width / 2, v, p, &naturalBox);
+    int natural = ScoreNatural(box, centre, H, width / 2, v, p, &naturalBox);
+    // past other ink only a plain natural (the previous note's head and stem are none)
+    if (passed && natural < 150) natural = 0;
     const int score = std::max(sharp, natural);
     if (score <= 0) return 0;
     found->code = sharp < natural ? kNaturalCode : kSharpCode;
