@@ -442,6 +442,13 @@ struct DrawnNote {
     int counted;
 };
 
+// The note's rows drawn at (LEFT, TOP) on its stave's lines (3 rows thick), a barline at each end.
+void DrawNote(SyntheticPage& synthetic, const DrawnNote& note, int left, int top) {
+    for (const int line : note.lines) synthetic.FillRect(100, top + line, 800, top + line + 3);
+    for (const int x : {100, 797}) synthetic.FillRect(x, top + note.lines[0], x + 3, top + note.lines[4] + 3);
+    synthetic.DrawRows(left, top, note.rows);
+}
+
 // Two flags whose profiles meet in a dip of a single row: beside the stem the second flag's body
 // starts where the first one's tip ends, so the widths jump from that dip to the new flag's, and
 // the cleaned dip stays above a third of the first peak. The long flags of the flag-tips page
@@ -830,11 +837,7 @@ TEST(StemFlags, TwoFlagsMeetingInANarrowDipCountAsTwo) {
     for (const DrawnNote& note : notes) {
         SCOPED_TRACE(note.what);
         SyntheticPage synthetic(900, 500);
-        const int top = 200, left = 400;
-        for (const int line : note.lines) synthetic.FillRect(100, top + line, 800, top + line + 3);
-        for (const int x : {100, 797})
-            synthetic.FillRect(x, top + note.lines[0], x + 3, top + note.lines[4] + 3);
-        synthetic.DrawRows(left, top, note.rows);
+        DrawNote(synthetic, note, 400, 200);
         // the note's stem is the leftmost; the flags' tails may stand as stems of their own
         StemPage page(synthetic.image());
         auto table = Stems(page);
@@ -1289,11 +1292,7 @@ TEST(StemFlags, OnATurnedPageAJoggedStemKeepsItsFlagAndALinesStepIsNone) {
     for (const DrawnNote& note : notes) {
         SCOPED_TRACE(note.what);
         SyntheticPage synthetic(900, 500);
-        const int top = 150, left = 400;
-        for (const int line : note.lines) synthetic.FillRect(100, top + line, 800, top + line + 3);
-        for (const int x : {100, 797})
-            synthetic.FillRect(x, top + note.lines[0], x + 3, top + note.lines[4] + 3);
-        synthetic.DrawRows(left, top, note.rows);
+        DrawNote(synthetic, note, 400, 150);
         // the note's stem is the leftmost with heads; a flag's tail may stand as a stem of its own
         StemPage page(synthetic.image());
         auto table = Stems(page);
