@@ -181,22 +181,22 @@ double CLocStem::TestHollowHead(const HeadImage& img, CStaveParams& params, int*
 
     // a stroke crossing the head's middle half from top to bottom: no hollow head (the gap
     // between a sharp's strokes, or between two sharps, on a line)
-    for (int x = h.left + W / 4; x < h.right - W / 4; ++x)
-        if (p.ColumnInk(x, h.top, h.bottom) == E) return 0;
-    // the line through a head on a line, across the head and beyond it on both sides: its rows
-    // nearest the middle, at most a third of the head thick (ledger lines are drawn thicker than
-    // staff lines)
+    for (int i = W / 4; i < W - W / 4; ++i)
+        if (column[i] == E) return 0;
+    // a row inked across the head and two pixels beyond it on both sides lies on a line
+    auto lineAt = [&](int y) { return p.RowInk(y, h.left - 2, h.right + 2) >= W + 2; };
+    // the line through a head on a line: its rows nearest the middle, at most a third of the head
+    // thick (ledger lines are drawn thicker than staff lines)
     int lineTop = 0, lineBottom = 0;
     if (img.OnLine()) {
-        auto across = [&](int y) { return p.RowInk(y, h.left - 2, h.right + 2) >= W + 2; };
         const int centre = (h.top + h.bottom) / 2;
         for (int d = 0; d <= E / 4 && lineBottom == 0; ++d)
             for (const int y : {centre - d, centre + d})
-                if (lineBottom == 0 && across(y)) {
+                if (lineBottom == 0 && lineAt(y)) {
                     lineTop = y;
                     lineBottom = y + 1;
-                    while (lineTop > h.top && across(lineTop - 1)) --lineTop;
-                    while (lineBottom < h.bottom && across(lineBottom)) ++lineBottom;
+                    while (lineTop > h.top && lineAt(lineTop - 1)) --lineTop;
+                    while (lineBottom < h.bottom && lineAt(lineBottom)) ++lineBottom;
                 }
         if (3 * (lineBottom - lineTop) > E) lineTop = lineBottom = 0;
     }
@@ -237,7 +237,7 @@ double CLocStem::TestHollowHead(const HeadImage& img, CStaveParams& params, int*
     // staff and ledger lines run across the head and beyond it on both sides: not its outline
     const int y0 = h.top - reach - 3, y1 = h.bottom + reach + 3;  // rows the outline may visit
     std::vector<char> lineRow(y1 - y0, 0);
-    for (int y = y0; y < y1; ++y) lineRow[y - y0] = p.RowInk(y, h.left - 2, h.right + 2) >= W + 2;
+    for (int y = y0; y < y1; ++y) lineRow[y - y0] = lineAt(y);
     auto outline = [&](int x, int y) { return p.Ink(x, y) && !lineRow[y - y0]; };
     int closedAbove = 0, closedBelow = 0;
     std::vector<int> upper(W, h.top), lower(W, h.bottom - 1);
