@@ -47,7 +47,7 @@ void CVoicesStruct::Init(const ly::IVerticalEventChunk* slice, const SlotMap* ma
         const int slot = map_[k];
         if (slot < 0 || slot > 3) continue;
         if (const ly::IDurationChunk* c = slice->GetSlotChunk(slot)) {
-            entries_[k] = std::make_unique<VoiceEntry>(*c, slice->IsGraceSlice());
+            entries_[k].emplace(*c, slice->IsGraceSlice());
             ++count_;
         }
     }
@@ -72,7 +72,7 @@ void CVoicesStruct::BuildFromPrevious(const ly::IVerticalEventChunk* slice) {
             const std::uint32_t held =
                 std::uint32_t(c->GetStartTime()) + std::uint32_t(c->GetDuration(false));
             if (held > std::uint32_t(t)) {
-                entries_[i] = std::make_unique<VoiceEntry>(*c, s->IsGraceSlice());
+                entries_[i].emplace(*c, s->IsGraceSlice());
                 ++count_;
             }
         }
@@ -97,8 +97,8 @@ void CVoicesStruct::AssignIndexes(int offset) {
 
 bool CVoicesStruct::SameChunks(const CVoicesStruct& other) const {
     for (int k = 0; k < 4; ++k) {
-        const VoiceEntry* a = entries_[k].get();
-        const VoiceEntry* b = other.entries_[k].get();
+        const VoiceEntry* a = GetEntry(k);
+        const VoiceEntry* b = other.GetEntry(k);
         if (!a != !b) return false;
         if (a && a->chunk != b->chunk) return false;
     }
@@ -107,10 +107,7 @@ bool CVoicesStruct::SameChunks(const CVoicesStruct& other) const {
 
 // ---------------------------------------------------------------- decision
 
-void VoiceAssignment::FreeAll() {
-    candidates_.clear();
-    rejected_.clear();
-}
+void VoiceAssignment::FreeAll() { candidates_.clear(); }
 
 void VoiceAssignment::DefaultOrder(const ly::IVerticalEventChunk* slice, SlotMap& out) {
     CVoicesStruct s;
@@ -119,7 +116,7 @@ void VoiceAssignment::DefaultOrder(const ly::IVerticalEventChunk* slice, SlotMap
     int n = 0;
     for (int slot = 0; slot < 4; ++slot) {
         out[slot] = slot;
-        const VoiceEntry* e = s.entries_[slot].get();
+        const VoiceEntry* e = s.GetEntry(slot);
         if (e && e->chunk->GetFixedSlot() != -1) continue;
         freeSlots[n++] = slot;
     }
@@ -128,8 +125,8 @@ void VoiceAssignment::DefaultOrder(const ly::IVerticalEventChunk* slice, SlotMap
         for (int l = n - 1; l >= a; --l) {
             const int fl = freeSlots[l];
             const int fp = freeSlots[l - 1];
-            const VoiceEntry* e = s.entries_[fl].get();
-            const VoiceEntry* p = s.entries_[fp].get();
+            const VoiceEntry* e = s.GetEntry(fl);
+            const VoiceEntry* p = s.GetEntry(fp);
             if (!e) continue;
             const bool exchange =
                 !p || e->top > p->top || (e->top == p->top && e->direction == 1 && p->direction != 1);
@@ -142,41 +139,51 @@ void VoiceAssignment::DefaultOrder(const ly::IVerticalEventChunk* slice, SlotMap
 }
 
 void VoiceAssignment::GenerateCandidates(const ly::IVerticalEventChunk* slice) {
-    SlotMap p{0, 1, 2, 3};
-    do {
-        auto candidate = std::make_unique<CVoicesStruct>();
-        candidate->Init(slice, &p);
-        AddCandidate(std::move(candidate));
-    } while (NextPermutation(p));
-}
-
-void VoiceAssignment::AddCandidate(std::unique_ptr<CVoicesStruct> candidate) {
-    for (const auto& existing : candidates_) {
-        if (existing->SameChunks(*candidate)) {
-            rejected_.push_back(std::move(candidate));
-            return;
-        }
-    }
-    for (int j = 0; j < 4; ++j) {
-        const VoiceEntry* e = candidate->GetEntry(j);
+    // The slots' entries, and the positions each slot's chunk may take, are the same for every
+    // permutation: measured once.
+    CVoicesStruct slots;
+    slots.Init(slice, nullptr);
+    std::array<unsigned, 4> allowed{};
+    for (int slot = 0; slot < 4; ++slot) {
+        const VoiceEntry* e = slots.GetEntry(slot);
         if (!e) continue;
         const ly::IDurationChunk& c = *e->chunk;
-        bool reject = false;
-        const int fixed = c.GetFixedSlot();
-        if (fixed != -1 && fixed != j) reject = true;
-        if (const ly::ILongChunkData* beam = c.GetBeamData())
-            if (!c.IsBeamStart() && beam->GetVoice() != j) reject = true;
-        if (const ly::ILongChunkData* tremolo = c.GetTremoloData())
-            if (!c.IsTremoloStart() && tremolo->GetVoice() != j) reject = true;
+        // Each rule allows one position or all.
+        unsigned mask = 0xF;
+        auto only = [&mask](int j) { mask &= j >= 0 && j < 4 ? 1u << j : 0u; };
+        if (const int fixed = c.GetFixedSlot(); fixed != -1) only(fixed);
+        if (const ly::ILongChunkData* beam = c.GetBeamData(); beam && !c.IsBeamStart()) only(beam->GetVoice());
+        if (const ly::ILongChunkData* tremolo = c.GetTremoloData(); tremolo && !c.IsTremoloStart())
+            only(tremolo->GetVoice());
         // A chord tied on from one chord takes that chord's voice, so the tie stays in one voice.
-        if (const ly::IDurationChunk* from = c.GetTiedChord(0))
-            if (from->GetTiedChord(1) == &c && from->GetVoice() != j) reject = true;
-        if (reject) {
-            rejected_.push_back(std::move(candidate));
-            return;
-        }
+        if (const ly::IDurationChunk* from = c.GetTiedChord(0); from && from->GetTiedChord(1) == &c)
+            only(from->GetVoice());
+        allowed[std::size_t(slot)] = mask;
     }
-    candidates_.push_back(std::move(candidate));
+    // A permutation putting the chunks where an earlier candidate has them adds nothing.
+    using Layout = std::array<const ly::IDurationChunk*, 4>;
+    std::array<Layout, 24> layouts{};
+    std::size_t kept = 0;
+    SlotMap p{0, 1, 2, 3};
+    do {
+        Layout layout{};
+        bool fits = true;
+        for (int k = 0; k < 4; ++k) {
+            const VoiceEntry* e = p[k] >= 0 && p[k] <= 3 ? slots.GetEntry(p[k]) : nullptr;
+            layout[k] = e ? e->chunk : nullptr;
+            if (e && !(allowed[std::size_t(p[k])] & (1u << k))) fits = false;
+        }
+        if (std::find(layouts.begin(), layouts.begin() + kept, layout) != layouts.begin() + kept || !fits)
+            continue;
+        layouts[kept++] = layout;
+        auto candidate = std::make_unique<CVoicesStruct>();
+        candidate->slice_ = slice;
+        candidate->map_ = p;
+        for (int k = 0; k < 4; ++k)
+            if (layout[k]) candidate->entries_[k] = slots.entries_[std::size_t(p[k])];
+        candidate->count_ = slots.count_;
+        candidates_.push_back(std::move(candidate));
+    } while (NextPermutation(p));
 }
 
 std::int64_t VoiceAssignment::Cost(const CVoicesStruct& reference, const CVoicesStruct& candidate,

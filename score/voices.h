@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "score/symbol_seams.h"
@@ -40,7 +41,7 @@ public:
     void AssignIndexes(int offset);
     bool SameChunks(const CVoicesStruct& other) const;
 
-    const VoiceEntry* GetEntry(int k) const { return entries_[k].get(); }
+    const VoiceEntry* GetEntry(int k) const { return entries_[k] ? &*entries_[k] : nullptr; }
     const SlotMap& GetMap() const { return map_; }
     int GetCount() const { return count_; }
 
@@ -48,7 +49,7 @@ private:
     friend class VoiceAssignment;
     void Clear();
 
-    std::array<std::unique_ptr<VoiceEntry>, 4> entries_{};
+    std::array<std::optional<VoiceEntry>, 4> entries_{};
     SlotMap map_{0, 1, 2, 3};
     int count_ = 0;
     const ly::IVerticalEventChunk* slice_ = nullptr;
@@ -72,8 +73,5 @@ public:
     const std::vector<std::unique_ptr<CVoicesStruct>>& GetCandidates() const { return candidates_; }
 
 private:
-    void AddCandidate(std::unique_ptr<CVoicesStruct> candidate);
-
     std::vector<std::unique_ptr<CVoicesStruct>> candidates_;
-    std::vector<std::unique_ptr<CVoicesStruct>> rejected_;
 };
