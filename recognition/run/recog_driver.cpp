@@ -248,13 +248,6 @@ bool CRecogDriver::PreparePage(RecogPageJob& job) {
     if (!item->IsGroup()) item->LoadImage();
     ly::RasterImage* image = item->GetImage();
     if (!image || !ly::GetImageBits(image)) return false;
-    if (ly::GetImageBitCount(image) > 1) {
-        const int level = ly::GetImageType(image) == ly::kImageGrey ? ly::AutoThresholdLevel(image)
-                                                                    : ly::kDefaultThresholdLevel;
-        if (ly::MakeBilevel(image, level) != 0) return false;
-    }
-    // A scanned page may come speckled; a clean page is left as it is.
-    ly::ClearSpeckle(image);
     BITMAPINFOHEADER* header = ly::GetImageHeader(image);
     if (!header) return false;
     job.image = image;
@@ -290,7 +283,20 @@ bool CRecogDriver::RetryDeskewed(RecogPageJob& job) {
     const double degrees = -std::atan2(1.0 / double(job.skew), 1.0) * 57.29577950560105;
     const bool ok = ly::InvertImage(image) == ly::kImageOk &&
                     ly::ShearRotateInPlace(image, degrees, 1) == 1 && ly::InvertImage(image) == ly::kImageOk;
-    return ok && PreparePage(job);
+    return ok && CleanPage(job);
+}
+
+bool CRecogDriver::CleanPage(RecogPageJob& job) {
+    ly::RasterImage* image = job.image;
+    if (!image || !ly::GetImageBits(image)) return false;
+    if (ly::GetImageBitCount(image) > 1) {
+        const int level = ly::GetImageType(image) == ly::kImageGrey ? ly::AutoThresholdLevel(image)
+                                                                    : ly::kDefaultThresholdLevel;
+        if (ly::MakeBilevel(image, level) != 0) return false;
+    }
+    // A scanned page may come speckled; a clean page is left as it is.
+    ly::ClearSpeckle(image);
+    return true;
 }
 
 bool CRecogDriver::ReleasePage(RecogPageJob& job) {
@@ -349,11 +355,7 @@ bool CRecogThread::RecognizeJobs() {
             line->Reset();
             line->SetText(std::string());
         }
-        bool failed = false;
-        if (retry) {
-            // A turned page that cannot be prepared fails like a page that was not recognised.
-            failed = !driver_->RetryDeskewed(job);
-        } else {
+        if (!retry) {
             if (!nextScore && driver_->HasMorePages()) {
                 lock.Unlock();
                 nextScore = std::make_unique<CScore>();
@@ -377,30 +379,31 @@ bool CRecogThread::RecognizeJobs() {
             builder->SetNewPart(job.newPart);
         }
         const std::string label = CRecogDriver::PageLabel(job.path, job.pageNumber);
-        if (!failed) {
-            job.builder = builder;
-            if (line) line->SetText(label);
-            const bool first = !retry;
-            job.skew = 0;
-            job.deskewAllowed = first ? 1 : 0;
-            lock.Unlock();
-            int recognized = recognizer_->RecognizePage(job, line);
-            // A cancelled run keeps only the pages finished before it.
-            if (line && line->IsCancelled()) recognized = 0;
-            if (recognized) driver_->ReleasePage(job);
-            lock.Lock();
-            if (recognized) {
-                driver_->CountPage();
-                builder->Detach();
-                builder = nullptr;
-                retry = false;
-                continue;
-            }
-            if (job.skew != 0 && first && !(line && line->IsCancelled())) {
-                retry = true;
-                result = true;
-                continue;
-            }
+        job.builder = builder;
+        if (line) line->SetText(label);
+        const bool first = !retry;
+        lock.Unlock();
+        // The page's pixels are this worker's own: they are made ready outside the lock. A turned
+        // page that cannot be prepared fails like a page that was not recognised.
+        const bool ready = first ? driver_->CleanPage(job) : driver_->RetryDeskewed(job);
+        job.skew = 0;
+        job.deskewAllowed = first ? 1 : 0;
+        int recognized = ready ? recognizer_->RecognizePage(job, line) : 0;
+        // A cancelled run keeps only the pages finished before it.
+        if (line && line->IsCancelled()) recognized = 0;
+        if (recognized) driver_->ReleasePage(job);
+        lock.Lock();
+        if (recognized) {
+            driver_->CountPage();
+            builder->Detach();
+            builder = nullptr;
+            retry = false;
+            continue;
+        }
+        if (job.skew != 0 && first && !(line && line->IsCancelled())) {
+            retry = true;
+            result = true;
+            continue;
         }
         // The page failed: its score goes, and the user decides whether the run goes on.
         retry = false;

@@ -99,8 +99,10 @@ public:
     // --- the workers' side (under the lock unless said otherwise)
     bool NextPage(RecogPageJob& job, bool newPart);
     bool PreparePage(RecogPageJob& job);
+    // Without the lock, by the worker whose page it is: the page made bilevel and cleared of
+    // speckle; turned back against its drift first on the retry.
+    bool CleanPage(RecogPageJob& job);
     bool RetryDeskewed(RecogPageJob& job);
-    // Also without the lock, by the worker whose page it is.
     bool ReleasePage(RecogPageJob& job);
     // True when the job list has items left to take.
     bool HasMorePages() const;
