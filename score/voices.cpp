@@ -152,7 +152,8 @@ void VoiceAssignment::GenerateCandidates(const ly::IVerticalEventChunk* slice) {
         unsigned mask = 0xF;
         auto only = [&mask](int j) { mask &= j >= 0 && j < 4 ? 1u << j : 0u; };
         if (const int fixed = c.GetFixedSlot(); fixed != -1) only(fixed);
-        if (const ly::ILongChunkData* beam = c.GetBeamData(); beam && !c.IsBeamStart()) only(beam->GetVoice());
+        if (const ly::ILongChunkData* beam = c.GetBeamData(); beam && !c.IsBeamStart())
+            only(beam->GetVoice());
         if (const ly::ILongChunkData* tremolo = c.GetTremoloData(); tremolo && !c.IsTremoloStart())
             only(tremolo->GetVoice());
         // A chord tied on from one chord takes that chord's voice, so the tie stays in one voice.
