@@ -207,7 +207,8 @@ void CMultiOperation::Add(std::unique_ptr<COperation> operation) {
     operation->ClearResolved();
     if (operation->GetMergeKey() != 0) {
         for (auto it = m_members.rbegin(); it != m_members.rend(); ++it) {
-            if ((*it)->CanMerge(*operation)) {
+            // (only an operation of the same merge kind can take it)
+            if ((*it)->GetMergeKey() == operation->GetMergeKey() && (*it)->CanMerge(*operation)) {
                 (*it)->Merge(std::move(operation));
                 (*it)->ClearResolved();
                 return;

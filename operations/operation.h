@@ -21,7 +21,8 @@ public:
     virtual std::unique_ptr<COperation> CreateInverse() = 0;
     // Performs the edit; true on success.
     virtual bool Execute() = 0;
-    // Asked of an operation already in a group about a newer operation.
+    // Asked of an operation already in a group about a newer operation of the same merge key
+    // (0: never merged).
     virtual bool CanMerge(const COperation& other) const;
     // Takes over the newer operation's new value and destroys it.
     virtual bool Merge(std::unique_ptr<COperation> other);

@@ -108,7 +108,7 @@ CStemChunk::~CStemChunk() {
     midiGroups_.clear();
     if (beamPiece_) beamPiece_->RemoveStem(this);
     if (ly::IChordGroup* beam = BeamGroup()) beam->DropChord(this);
-    beam_ = nullptr;
+    LinkBeam(nullptr);
     if (auto* tremolo = dynamic_cast<ly::IChordGroup*>(tremolo_)) tremolo->DropChord(this);
     tremolo_ = nullptr;
     for (auto* list : {&slurs_, &dynamicsLines_, &trills_}) {
@@ -127,12 +127,17 @@ CStemChunk::~CStemChunk() {
     }
 }
 
-ly::IChordGroup* CStemChunk::BeamGroup() const { return dynamic_cast<ly::IChordGroup*>(beam_); }
+ly::IChordGroup* CStemChunk::BeamGroup() const { return beamGroup_; }
+
+void CStemChunk::LinkBeam(ly::ILongChunkData* beam) {
+    beam_ = beam;
+    beamGroup_ = dynamic_cast<ly::IChordGroup*>(beam);
+}
 
 void CStemChunk::SetBeam(ly::ILongChunkData* beam) {
     if (beam_ == beam) return;
     auto* old = dynamic_cast<CBeamChunkData*>(beam_);
-    beam_ = beam;
+    LinkBeam(beam);
     beamStemLength_ = kNoBeamLength;
     // Each side calls the other; the beam lists the chord once it points there.
     if (old) old->RemoveStem(this);
@@ -820,7 +825,7 @@ void CStemChunk::AfterLoad() {
     // A beam that does not list the chord is no beam of it.
     if (auto* beam = dynamic_cast<CBeamChunkData*>(beam_)) {
         const std::vector<CStemChunk*>& stems = beam->GetStems();
-        if (std::find(stems.begin(), stems.end(), this) == stems.end()) beam_ = nullptr;
+        if (std::find(stems.begin(), stems.end(), this) == stems.end()) LinkBeam(nullptr);
     }
     // Nor is a tremolo that does not name it.
     if (auto* tremolo = dynamic_cast<ly::IChordGroup*>(tremolo_)) {
@@ -917,7 +922,7 @@ void CStemChunk::LinkObject(CScoreObject* object) {
     if ((tag == tags::kBeamData || tag == tags::kTremoloData) && references_.size() > kRowGroups &&
         FindInReferenceRow(kRowGroups, object->GetObjectId())) {
         auto* data = dynamic_cast<ly::ILongChunkData*>(object);
-        if (tag == tags::kBeamData && !beam_) beam_ = data;
+        if (tag == tags::kBeamData && !beam_) LinkBeam(data);
         if (tag == tags::kTremoloData && !tremolo_) tremolo_ = data;
         return;
     }

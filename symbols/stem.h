@@ -176,7 +176,7 @@ public:
     // The chord joins BEAM (null: leaves its beam); the beam lists it once.
     void SetBeam(ly::ILongChunkData* beam);
     // The link alone, as a loaded file names it.
-    void SetBeamLink(ly::ILongChunkData* beam) { beam_ = beam; }
+    void SetBeamLink(ly::ILongChunkData* beam) { LinkBeam(beam); }
     ly::ILongChunkData* GetBeam() const { return beam_; }
     bool IsBeamed() const { return beam_ != nullptr; }
     // The first chord of its beam.
@@ -349,7 +349,10 @@ private:
     std::uint8_t hasSecondHeads_ = 0;
     std::int32_t stemLength_ = kDefaultStemLength;
     std::int32_t beamStemLength_ = kNoBeamLength;
+    // Set only through LinkBeam, which keeps the beam's chord-group side beside it.
     ly::ILongChunkData* beam_ = nullptr;
+    ly::IChordGroup* beamGroup_ = nullptr;
+    void LinkBeam(ly::ILongChunkData* beam);
     CBeamChunk* beamPiece_ = nullptr;
     ly::ILongChunkData* tremolo_ = nullptr;
     std::vector<ly::ISpanMembers*> slurs_;
