@@ -196,9 +196,14 @@ bool CPageRecognizer::StrokeEndsClean(int x, int width, int top, int bottom, int
         return c < 0 || c >= Width() ? 0
                                      : ColumnProfileMax(rle_, c, top - grow, c + 1, bottom + grow, values);
     };
+    // The lines' ink is the least of the inked columns about the stroke: past the stave's end
+    // (beside a barline that ends it) a column has no lines.
+    const int from = std::max(0, strokeLeft - 2 * unit - 2),
+              to = std::min(Width(), strokeRight + 2 * unit + 2);
+    ColumnProfileMax(rle_, from, top - grow, to, bottom + grow, values);
     int lines = 0;
-    ColumnProfileMax(rle_, strokeLeft - 2 * unit - 2, top - grow, strokeRight + 2 * unit + 2, bottom + grow,
-                     values, nullptr, &lines);
+    for (int c = 0; c < to - from; ++c)
+        if (values[c] > 0 && (lines == 0 || values[c] < lines)) lines = values[c];
     auto jog = [&](int edge, int step) {
         int previous = bottom - top + 2 * grow;
         for (int k = 0; k < 3; ++k) {

@@ -308,6 +308,9 @@ int CPageRecognizer::FindKeyFlat(Rect16* entry, int p, int stave) {
     if (stem < 0) return 0;
     int a = stem;
     while (a - 1 >= 0 && q[a - 1] >= mean) --a;
+    // A lone column beside it reaching less than halfway from the mean to its peak is a ragged side
+    // (a page turned back in place): the bowl is measured from the stem itself.
+    if (a == stem - 1 && q[a] < (mean + q[stem] + 1) / 2) ++a;
     const int left = windowLeft + a, right = std::min(cut, left + H / 8 + H / 2);
     // The bowl ends where the band round the flat's middle falls off.
     n = measure(left, y - H / 8, right, y + H / 8);
