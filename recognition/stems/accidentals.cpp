@@ -88,12 +88,26 @@ bool InkStretchFromRight(const CRleImage& rle, int x0, int x1, int top, int bott
     return true;
 }
 
+// Whether column X holds ink across one of the staff lines between TOP and BOTTOM, past the line
+// on both sides (a sign's bar lying on it; a line drawn thicker leaves ink on one side only).
+bool BarAcrossLine(const CRleImage& rle, int x, int top, int bottom, const Lines& lines) {
+    if (x < 0 || x >= rle.Page().width) return false;
+    for (const int y : lines.y) {
+        if (y < top || y >= bottom) continue;
+        int from = y, to = y;
+        if (rle.FindColumnRun(x, &from, &to) == 0 && from <= y - lines.half && to > y + lines.half)
+            return true;
+    }
+    return false;
+}
+
 // The left edge A of a stretch of ink columns moved left over a sign's bars: columns with some ink
-// off the staff lines (a bar on a line leaves little) up to a further stroke at most GAP columns on.
+// off the staff lines (a bar on a line leaves little, between the strokes perhaps only the rows at
+// the line's edges) up to a further stroke at most GAP columns on.
 int StrokesJoinedLeft(const CRleImage& rle, int x0, int a, int top, int bottom, const Lines& lines, int gap) {
     for (int x = a - 1, thin = 0; x >= x0; --x) {
         const int ink = OffLineInk(rle, x, top, bottom, lines.y, lines.half);
-        if (ink == 0) break;
+        if (ink == 0 && !BarAcrossLine(rle, x, top, bottom, lines)) break;
         if (ink >= lines.ink) {
             a = x;
             thin = 0;
