@@ -222,7 +222,18 @@ int CPageRecognizer::FindSharpOrNatural(const Rect16& head, int centre, const St
     MakeRect16(&box, a, centre - v, b, centre + v);
     int sharp = width < 7 * v / 16 ? 0 : ScoreSharp(box, centre, H, width / 2, v, p, &sharpBox);
     if (sharp < 150) sharp = 0;
-    int natural = ScoreNatural(box, centre, H, width / 2, v, p, &naturalBox);
+    // a natural close before a stem: its right stroke runs on past the box's edge, paper after it
+    // (ink running on to the head is the head's)
+    Rect16 nbox = box;
+    if (b == x1) {
+        int e = b;
+        while (e < head.left - 1 &&
+               OffLineInk(rle_, e, centre - v, centre + v, lines.y, lines.half) >= lines.ink)
+            ++e;
+        if (e < head.left - 1 && OffLineInk(rle_, e, centre - v, centre + v, lines.y, lines.half) == 0)
+            nbox.right = static_cast<std::int16_t>(e);
+    }
+    int natural = ScoreNatural(nbox, centre, H, (nbox.right - nbox.left) / 2, v, p, &naturalBox);
     // past other ink only a plain natural (the previous note's head and stem are none)
     if (passed && natural < 150) natural = 0;
     const int score = std::max(sharp, natural);
