@@ -40,6 +40,43 @@ bool HoldsWholeNotesOnly(const ly::IVerticalEventChunk& slice) {
     return any;
 }
 
+// The stem direction shared by the slice's chords (+1 up, -1 down) and the steps their heads
+// span; false when the slice holds anything else or its chords point both ways.
+bool OneWayChords(const ly::IVerticalEventChunk& slice, int& direction, std::int32_t& low,
+                  std::int32_t& high) {
+    direction = 0;
+    for (int slot = 0; slot < 4; ++slot) {
+        const ly::IDurationChunk* c = slice.GetSlotChunk(slot);
+        if (!c) continue;
+        if (!c->IsStem() || c->GetStemLength() == 0) return false;
+        const int d = c->GetStemLength() > 0 ? 1 : -1;
+        const std::int32_t bottom = c->GetFirstHeadPos() >> 8, top = c->GetLastHeadPos() >> 8;
+        if (direction == 0) {
+            low = bottom;
+            high = top;
+        } else if (d != direction) {
+            return false;
+        }
+        direction = d;
+        low = std::min(low, bottom);
+        high = std::max(high, top);
+    }
+    return direction != 0;
+}
+
+// Whether the chords of two slices point opposite ways, the stem-up heads reaching down to the
+// stem-down heads or a step above them: two voices whose heads were set side by side to keep
+// clear. (Stem-up chords wholly below stem-down chords are two chords of one line.)
+bool VoicesSideBySide(const ly::IVerticalEventChunk& a, const ly::IVerticalEventChunk& b) {
+    int da = 0, db = 0;
+    std::int32_t lowA = 0, highA = 0, lowB = 0, highB = 0;
+    if (!OneWayChords(a, da, lowA, highA) || !OneWayChords(b, db, lowB, highB) || da == db) return false;
+    const bool aUp = da > 0;
+    const std::int32_t upLow = aUp ? lowA : lowB, upHigh = aUp ? highA : highB;
+    const std::int32_t downLow = aUp ? lowB : lowA, downHigh = aUp ? highB : highA;
+    return downLow <= upHigh && upLow <= downHigh + 1;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- measures
@@ -54,7 +91,8 @@ std::int32_t CMeasure::GetAverageNoteWidth() const {
 void CMeasure::MergeCloseSlices(std::int32_t gap, CEditTransaction& transaction) {
     const auto slices = NormalSlices(chunks_);
     // Heads of two voices that would collide stand side by side; a whole note so pushed aside
-    // sounds with its neighbour, as the next note of its own voice lies far beyond it.
+    // sounds with its neighbour, as the next note of its own voice lies far beyond it, and so do
+    // chords of opposite stems whose heads meet.
     const std::int32_t beside = GetAverageNoteWidth() / 2;
     ly::IVerticalEventChunk* previous = nullptr;
     for (const auto& [chunk, slice] : slices) {
@@ -63,7 +101,8 @@ void CMeasure::MergeCloseSlices(std::int32_t gap, CEditTransaction& transaction)
             previous->GetRecognisedSpan(previousLeft, previousRight) && slice->CanMergeInto(*previous) &&
             (std::int64_t(left) - previousRight <= gap ||
              (std::int64_t(left) - previousRight <= beside &&
-              (HoldsWholeNotesOnly(*slice) || HoldsWholeNotesOnly(*previous))))) {
+              (HoldsWholeNotesOnly(*slice) || HoldsWholeNotesOnly(*previous) ||
+               VoicesSideBySide(*slice, *previous))))) {
             slice->MergeInto(transaction, *previous);
             continue;
         }

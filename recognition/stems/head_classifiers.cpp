@@ -57,10 +57,18 @@ int CLocStem::EstimateHollowWidth(const int* profile, int count, int hollowWidth
     for (int i = 0; i < span; ++i) sum += profile[i];
     const int level = static_cast<int>(sum / span) - 1;
     // the drop into the hole comes early; the head ends at the first drop from 3/5 of the
-    // expected width on
+    // expected width on. A short shallow dip that climbs back to the level is no end: where the
+    // line fills a head's hole, it is the far stroke thinning as the outline turns
+    auto dip = [&](int i) {
+        for (int j = i; j < count && j <= i + std::max(2, hollowWidth / 5); ++j) {
+            if (profile[j] >= level) return true;
+            if (2 * profile[j] <= level) return false;
+        }
+        return false;
+    };
     int width = count;
     for (int i = std::max(1, (3 * hollowWidth + 4) / 5); i < count; ++i)
-        if (profile[i - 1] >= level && profile[i] < level) {
+        if (profile[i - 1] >= level && profile[i] < level && !dip(i)) {
             width = i;
             break;
         }

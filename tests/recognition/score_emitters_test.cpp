@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -656,6 +657,54 @@ TEST(ScoreEmitters, AnOssiaBecomesAStaffAboveWithItsSpanAndClefChanges) {
     EXPECT_GT(change->GetPosition(), 16384);
     CClefChunk* start = f.builder->AddClef(0, RECT{1200, 250, 1220, 270}, 1);
     EXPECT_EQ(start->GetPosition(), 0);
+}
+
+// A bar of eight unbeamed eighths, stems down, under half-note octaves, stems up, on its first and
+// fifth eighth. The second octave was set aside from the fifth eighth (its head's centre DX from
+// the eighth's), as heads of two voices that would collide are; it still sounds on the third beat.
+TEST(ScoreEmitters, ChordsOfTwoVoicesSetSideBySideSoundTogether) {
+    struct Row {
+        const char* what;
+        int runStep;  // the fifth eighth's step; the octave spans 126 to 133
+        int dx;
+        bool octaveUp, together;
+    };
+    const Row rows[] = {
+        {"right of the eighth a second above it", 132, 13, true, true},
+        {"left of the eighth that lies within the octave", 130, -13, true, true},
+        {"its heads touching the eighth's", 133, 10, true, true},
+        {"a third above the octave", 135, 13, true, false},
+        {"a second above the octave, the stems pointing at each other", 134, 13, true, false},
+        {"farther aside than half a head", 132, 17, true, false},
+        {"stems down both", 132, 13, false, false},
+    };
+    constexpr std::int32_t kQuarterTime = 0x54000 >> 3;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Fixture f;
+        // Heads 10 pixels wide, a step 5 pixels, step 128 on the bottom line.
+        auto chord = [&](int x, int type, bool up, std::initializer_list<int> steps) {
+            CStemChunk* c = f.builder->AddDuration(0, x, type, 0, up, nullptr);
+            for (int step : steps) {
+                const int y = kBottom - 5 * (step - 128);
+                f.builder->AddNote(step, 0, 0, RECT{x - 5, y - 5, x + 5, y + 5});
+            }
+            f.builder->SetStemLength(0, c, up,
+                                     up ? RECT{x + 4, 250, x + 5, 340} : RECT{x - 5, 300, x - 4, 390});
+            return c;
+        };
+        std::vector<CStemChunk*> run;
+        for (int i = 0; i < 8; ++i)
+            run.push_back(chord(400 + 60 * i, 5, false, {i == 4 ? row.runStep : 130}));
+        CStemChunk* first = chord(400, 3, row.octaveUp, {126, 133});
+        CStemChunk* second = chord(640 + row.dx, 3, row.octaveUp, {126, 133});
+        f.part->FinishRecognition();
+        ASSERT_TRUE(first->GetSlice() && second->GetSlice() && run[4]->GetSlice());
+        EXPECT_EQ(first->GetStartTime(), 0);
+        EXPECT_EQ(run[4]->GetStartTime(), 2 * kQuarterTime);
+        EXPECT_EQ(second->GetSlice() == run[4]->GetSlice(), row.together);
+        if (row.together) EXPECT_EQ(second->GetStartTime(), 2 * kQuarterTime);
+    }
 }
 
 }  // namespace score_emitters_test
