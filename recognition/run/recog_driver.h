@@ -99,8 +99,8 @@ public:
     // --- the workers' side (under the lock unless said otherwise)
     bool NextPage(RecogPageJob& job, bool newPart);
     bool PreparePage(RecogPageJob& job);
-    // Without the lock, by the worker whose page it is: the page made bilevel and cleared of
-    // speckle; turned back against its drift first on the retry.
+    // These three without the lock, by the worker whose page it is: the page made bilevel and
+    // cleared of speckle (on the retry, turned back against its drift first), and let go.
     bool CleanPage(RecogPageJob& job);
     bool RetryDeskewed(RecogPageJob& job);
     bool ReleasePage(RecogPageJob& job);
