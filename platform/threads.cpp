@@ -315,9 +315,8 @@ BOOL CWinThread::CreateThread(DWORD createFlags, UINT stackSize) {
         m_nThreadID = 0;
         return FALSE;
     }
-    // (not waited for: each wait for a thread to start costs a wake-up, and those added up when
-    // several threads are started one after another; SetThreadPriority waits for the id)
     state_->created = true;
+    state_->cv.wait(lock, [&] { return state_->tid != 0; });
     return TRUE;
 }
 
@@ -364,8 +363,7 @@ BOOL CWinThread::SetThreadPriority(int priority) {
     }();
     const int nice = std::clamp(processNice + offset, -20, 19);
     // Under the lock the thread cannot finish, so its id names no other thread meanwhile.
-    std::unique_lock lock(state_->mutex);
-    if (state_->created) state_->cv.wait(lock, [&] { return state_->tid != 0 || state_->done; });
+    std::lock_guard lock(state_->mutex);
     if (!state_->created || state_->done || state_->tid == 0) return FALSE;
     if (setpriority(PRIO_PROCESS, static_cast<id_t>(state_->tid), nice) != 0) return FALSE;
     priority_ = priority;
