@@ -95,16 +95,6 @@ void CVoicesStruct::AssignIndexes(int offset) {
     }
 }
 
-bool CVoicesStruct::SameChunks(const CVoicesStruct& other) const {
-    for (int k = 0; k < 4; ++k) {
-        const VoiceEntry* a = GetEntry(k);
-        const VoiceEntry* b = other.GetEntry(k);
-        if (!a != !b) return false;
-        if (a && a->chunk != b->chunk) return false;
-    }
-    return true;
-}
-
 // ---------------------------------------------------------------- decision
 
 void VoiceAssignment::FreeAll() { candidates_.clear(); }

@@ -39,7 +39,6 @@ public:
     void InitFromNext(const ly::IVerticalEventChunk* slice);
     void BuildFromPrevious(const ly::IVerticalEventChunk* slice);
     void AssignIndexes(int offset);
-    bool SameChunks(const CVoicesStruct& other) const;
 
     const VoiceEntry* GetEntry(int k) const { return entries_[k] ? &*entries_[k] : nullptr; }
     const SlotMap& GetMap() const { return map_; }

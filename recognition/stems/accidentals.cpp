@@ -226,12 +226,11 @@ int CPageRecognizer::FindSharpOrNatural(const Rect16& head, int centre, const St
     // (ink running on to the head is the head's)
     Rect16 nbox = box;
     if (b == x1) {
-        int e = b;
+        int e = b, ink = 0;
         while (e < head.left - 1 &&
-               OffLineInk(rle_, e, centre - v, centre + v, lines.y, lines.half) >= lines.ink)
+               (ink = OffLineInk(rle_, e, centre - v, centre + v, lines.y, lines.half)) >= lines.ink)
             ++e;
-        if (e < head.left - 1 && OffLineInk(rle_, e, centre - v, centre + v, lines.y, lines.half) == 0)
-            nbox.right = static_cast<std::int16_t>(e);
+        if (e < head.left - 1 && ink == 0) nbox.right = static_cast<std::int16_t>(e);
     }
     int natural = ScoreNatural(nbox, centre, H, (nbox.right - nbox.left) / 2, v, p, &naturalBox);
     // past other ink only a plain natural (the previous note's head and stem are none)
