@@ -21,7 +21,7 @@ void Unset() {
 }
 }  // namespace
 
-const char kHeapSettings[] = "glibc.malloc.hugetlb=1:glibc.malloc.arena_max=1:glibc.malloc.top_pad=67108864";
+const char kHeapSettings[] = "glibc.malloc.hugetlb=1:glibc.malloc.top_pad=67108864";
 
 void RunWithHeapSettings() {
     if (std::getenv(kRestarted)) {

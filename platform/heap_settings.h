@@ -1,7 +1,8 @@
 #pragma once
 // The C library's heap, set for a program that builds large documents out of many small blocks:
 // the heap in transparent huge pages (a 38,400-note score otherwise takes some 28,000 page
-// faults to load and print), one arena grown 64 MB at a time. The settings are read only when a
+// faults to load and print), each arena grown 64 MB at a time; threads keep arenas of their own,
+// so pages recognised side by side do not queue for one. The settings are read only when a
 // process starts, so the program starts itself once more with them.
 
 namespace ly {

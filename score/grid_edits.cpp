@@ -323,10 +323,18 @@ void CSystemManager::ShiftImagePages(std::int32_t offset) {
 void CSystemManager::RefreshVerticalsDown(CEditTransaction& transaction) {
     CSystem* first = GetFirstSystem();
     if (!first) return;
-    // From the first shown measure down the first bar.
+    // From the first shown measure down the first bar. While a staff's voices are reassigned a
+    // bar retimes only that staff's measure; each bar is retimed whole once at the end.
+    const std::vector<CMeasure*> heads(first->GetMeasures());
     bool started = false;
-    for (CMeasure* measure : std::vector<CMeasure*>(first->GetMeasures())) {
+    for (std::size_t s = 0; s < heads.size(); ++s) {
+        CMeasure* measure = heads[s];
         started = started || (measure && measure->IsShown());
-        if (started && measure) measure->RefreshVerticals(transaction, false, false);
+        if (!started || !measure) continue;
+        for (CSystem* bar : bars_)
+            if (CMeasure* own = bar ? bar->GetMeasure(int(s)) : nullptr) bar->FocusRetiming(own);
+        measure->RefreshVerticals(transaction, false, false);
     }
+    for (CSystem* bar : std::vector<CSystem*>(bars_))
+        if (bar) bar->FocusRetiming(nullptr);
 }

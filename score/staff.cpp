@@ -748,6 +748,7 @@ void CStaff::RelinkKeySignatures() {
         if (last) last->AddMeasure(measure);
     }
     if (last) last->SetNextKey(nullptr);
+    if (keyApplyHeld_) return;
     for (CMeasure* measure : measures_)
         if (measure) measure->ApplyClefAndKey();
 }

@@ -420,6 +420,8 @@ private:
     void WriteVoiceBlock(RecordWriter& writer, int voice) const;
 
     bool clefChaining_ = true;
+    // While set, relinking the keys leaves the measures' notes to one pass at the end.
+    bool keyApplyHeld_ = false;
     CSystemManager* grid_ = nullptr;
     int index_ = 0;
     std::vector<CMeasure*> measures_;

@@ -235,6 +235,8 @@ bool CStaff::RemoveOssiaContent(CEditTransaction& transaction) {
 
 void CStaff::RemoveRedundantKeySignatures(CEditTransaction& transaction) {
     int count = -1, kind = -1;
+    // Each deletion relinks the keys; the notes take the keys once, at the end.
+    keyApplyHeld_ = true;
     for (CMeasure* measure : std::vector<CMeasure*>(measures_)) {
         if (!measure || !measure->OwnsKeySignature()) continue;
         auto* key = dynamic_cast<ly::IKeySignatureChunk*>(measure->GetKeySignatureChunk());
@@ -246,6 +248,7 @@ void CStaff::RemoveRedundantKeySignatures(CEditTransaction& transaction) {
         count = key->GetKeyCount();
         kind = key->GetKeyKind();
     }
+    keyApplyHeld_ = false;
     RelinkKeySignatures();
 }
 

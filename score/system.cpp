@@ -409,7 +409,8 @@ void CSystem::FlagAllMeasures() {
 }
 
 void CSystem::RecomputeTimes() {
-    if (retimeFocus_) {
+    // A focus no longer in the bar retimes it whole.
+    if (retimeFocus_ && std::find(measures_.begin(), measures_.end(), retimeFocus_) != measures_.end()) {
         retimeFocus_->RecomputeTimes(false, false);
         retimeDue_ = true;
         return;
