@@ -483,13 +483,17 @@ bool CPageRecognizer::FindAccidentals(Rect16* rects, std::int16_t* steps, int co
             if (h.result.score > 0) again = true;
         }
 
-        // findings sharing their ink: the weaker looks further left
+        // findings sharing their ink (either box mostly inside the other): the weaker looks further
+        // left, unless its box lay inside the winner's, a flat read on a sharp's stroke: that head
+        // has no sign there
         for (int i = 0; i < count; ++i)
             for (int j = i + 1; j < count; ++j) {
                 AccidentalHead& a = heads[i];
                 AccidentalHead& b = heads[j];
                 if (a.result.score <= 0 || b.result.score <= 0) continue;
-                if (OverlapPerMille(a.result.box, b.result.box) <= 500) continue;
+                if (OverlapPerMille(a.result.box, b.result.box) <= 500 &&
+                    OverlapPerMille(b.result.box, a.result.box) <= 500)
+                    continue;
                 int loser;
                 if (a.result.score != b.result.score)
                     loser = a.result.score < b.result.score ? i : j;
@@ -497,7 +501,15 @@ bool CPageRecognizer::FindAccidentals(Rect16* rects, std::int16_t* steps, int co
                     loser = ColumnPeak(rle_, a.result.box, p) <= ColumnPeak(rle_, b.result.box, p) ? i : j;
                 const int winner = loser == i ? j : i;
                 AccidentalHead& l = heads[loser];
+                const Rect16& won = heads[winner].result.box;
+                const bool held =
+                    OverlapPerMille(l.result.box, won) > 500 && OverlapPerMille(won, l.result.box) <= 500;
                 l.result = AccidentalFinding{};
+                if (held) {
+                    l.heldBy = winner;
+                    again = true;
+                    continue;
+                }
                 // a loser that cannot move further left would only find the same ink again
                 const int edge = heads[winner].result.box.left;
                 if (edge < rects[loser].left) {
@@ -511,6 +523,8 @@ bool CPageRecognizer::FindAccidentals(Rect16* rects, std::int16_t* steps, int co
         for (int i = 0; i < count; ++i)
             for (int j = std::max(0, i - 2); j <= std::min(count - 1, i + 2); ++j) {
                 if (j == i || std::abs(steps[i] - steps[j]) > 5 || heads[j].result.score != 0) continue;
+                // a head held by a sign looks past it only for a sign of a third head further left
+                if (heads[j].heldBy >= 0 && (heads[i].result.score == 0 || heads[j].heldBy == i)) continue;
                 int edge;
                 if (heads[i].result.score == 0)
                     edge = std::min(rects[i].left, rects[j].left);

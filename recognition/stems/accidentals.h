@@ -22,6 +22,7 @@ struct AccidentalFinding {
 
 struct AccidentalHead {
     int retest = 1;
+    int heldBy = -1;                   // the head whose sign held this head's finding (-1: none)
     AccidentalFinding result;          // the one chosen
     AccidentalFinding sharpOrNatural;  // code 8 or 128
     AccidentalFinding flat;            // code 32, or 48 for a double flat
