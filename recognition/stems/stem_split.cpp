@@ -128,7 +128,7 @@ void CLocStem::SplitByKind(CLocStem& newStem) {
 }
 
 void CLocStem::AssignHeadStaves(const CLocStem& other, const CStaveParams& otherParams, int fromTop) {
-    if (noteCount < 2) return;
+    if (noteCount < 1) return;
     const int H = otherParams.Height();
     const int top = otherParams.TopLineAt(stem.left);
     const int bottom = top + H;

@@ -563,6 +563,40 @@ TEST(CrossStaveStems, OneCopyOfAStemTwoStavesHoldIsKeptWithItsHeadsSteppedOnTheO
     EXPECT_EQ(kept.order[1]->staveOffset, 0);
 }
 
+TEST(CrossStaveStems, ALoneHeadOfTheKeptCopyTakesTheOtherStaveWhenItLiesThere) {
+    // a stem beamed high on the upper stave running down to one head: the upper stave keeps it;
+    // its head is stepped on the stave it stands on
+    const struct {
+        int centre;     // the head's middle
+        int upperStep;  // as the upper stave's copy steps it
+        int lowerStep;  // as the lower stave's copy steps it
+        int offset;     // of the kept head
+        int step;       // ... and its step
+    } cases[] = {
+        {410, 115, 135, 1, 135},  // the lower stave's top space
+        {440, 112, 132, 1, 132},  // its middle line
+        {370, 119, 139, 0, 119},  // in the gap, a space and a half above the lower stave: stays
+    };
+    for (const auto& c : cases) {
+        Container box;
+        Stave s0(200), s1(400);
+        CLocStemTable& t0 = box.Table(0, s0);
+        CLocStemTable& t1 = box.Table(1, s1);
+        t0.InsertStem(0, MakeStem(1000, 210, c.centre, {}));
+        box.c.CrossStaveStemPass();
+        ASSERT_EQ(t1.Count(), 1) << c.centre;
+        t0.stems[0] = MakeStem(1000, 210, c.centre, {{c.centre, c.upperStep, true}});
+        t1.stems[0] = MakeStem(1000, 210, c.centre, {{c.centre, c.lowerStep, true}});
+        t0.stems[0].copied = t1.stems[0].copied = 1;
+        box.c.PostProcessStems();
+        EXPECT_EQ(t1.Count(), 0) << c.centre;
+        ASSERT_EQ(t0.Count(), 1) << c.centre;
+        const CLocNote& head = t0.stems[0].notes[0];
+        EXPECT_EQ(head.staveOffset, c.offset) << c.centre;
+        EXPECT_EQ(head.step, c.step) << c.centre;
+    }
+}
+
 // ---------------------------------------------------------------- an engraved page
 
 TEST(StemPostProcessing, EveryStemTwoVoicesShareOnAnEngravedStaffBecomesAnUpAndADownChord) {
