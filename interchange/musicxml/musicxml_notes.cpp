@@ -1,6 +1,7 @@
 #include "interchange/musicxml/musicxml_notes.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "interchange/musicxml/musicxml_notations.h"
 #include "symbols/note.h"
@@ -32,6 +33,20 @@ void WriteAccidental(CXmlWriter& writer, int code) {
     writer.CloseStartTag();
     if (const char* name = AccidentalName(code & ~kParentheses)) writer.WriteText(name);
     writer.EndElement();
+}
+
+// The head whose alteration HEAD is written with: a head tied from another and showing no sign of
+// its own sounds as its chain's first head, over a barline too.
+const CNoteChunk& SoundingHead(const CNoteChunk& head) {
+    if (head.GetAccidental()) return head;
+    const CNoteChunk* first = &head;
+    std::vector<const CNoteChunk*> seen{first};
+    while (const CNoteChunk* from = first->GetTiedFromNote()) {
+        if (std::find(seen.begin(), seen.end(), from) != seen.end()) break;  // a closed chain
+        seen.push_back(from);
+        first = from;
+    }
+    return *first;
 }
 
 }  // namespace
@@ -72,7 +87,7 @@ void WriteChord(Context& ctx, const CStemChunk& stem, int staff, int staffCount,
         if (!first) WriteEmpty(w, "chord");
 
         const std::int32_t step = head->ComputeStep();
-        const std::int32_t alteration = head->ComputeAlteration();
+        const std::int32_t alteration = SoundingHead(*head).ComputeAlteration();
         w.BeginElement("pitch", false, false);
         const char letter[2] = {"CDEFGAB"[((step % 7) + 7) % 7], '\0'};
         w.WriteTextElement("step", letter);

@@ -168,6 +168,36 @@ TEST(MusicXmlNotes, PitchTakesTheKeysAlterationAndTiedHeadsWriteTheirTies) {
               std::string::npos);
 }
 
+TEST(MusicXmlNotes, AHeadTiedOverTheBarlineKeepsTheAlterationOfItsFirstHead) {
+    // In F major: a B4 made natural and tied over the barline still sounds B natural after it; a
+    // head after the barline that shows a natural of its own is written as it shows.
+    struct Case {
+        int first, second;  // the accidentals the two heads show
+        const char* stop;   // the second head's pitch
+    };
+    const Case cases[] = {
+        {ly::kNatural, 0, "<pitch><step>B</step><octave>4</octave></pitch>"},
+        {0, ly::kNatural, "<pitch><step>B</step><octave>4</octave></pitch>"},
+        {0, 0, "<pitch><step>B</step><alter>-1</alter><octave>4</octave></pitch>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.first << " " << c.second);
+        Piece p(1, 2);
+        p.Key(0, 0, 1, CKeySignatureChunk::kFlats);
+        CStemChunk* first = p.Chord(p.Slice(p.M(0, 0), 0x400), 2, {Step(4)});
+        CStemChunk* second = p.Chord(p.Slice(p.M(0, 1), 0x400), 2, {Step(4)});
+        p.direct.Begin(0);
+        if (c.first) first->GetNotes()[0]->ChangeAccidental(p.direct, c.first);
+        if (c.second) second->GetNotes()[0]->ChangeAccidental(p.direct, c.second);
+        first->GetNotes()[0]->CreateTie(p.direct, second->GetNotes()[0], false);
+        p.direct.End();
+        const std::string xml = p.Xml();
+        EXPECT_NE(MeasureText(xml, 2).find(std::string("<note>") + c.stop +
+                                           "<duration>4</duration><tie type=\"stop\"/>"),
+                  std::string::npos);
+    }
+}
+
 TEST(MusicXmlNotes, OctaveLinesShiftTheWrittenOctave) {
     struct Case {
         int kind;
