@@ -221,6 +221,18 @@ bool CPageRecognizer::StrokeEndsClean(int x, int width, int top, int bottom, int
     int side[2] = {0, 0};
     for (int d = 0; d < 2; ++d)
         side[d] = ColumnProfileMax(rle_, sl[d], top - grow, sr[d], bottom + grow, values);
+    // A sign that reaches only the strip's outermost column stands clear of the stroke: the turn
+    // back may move it a column nearer (a natural a unit and a half beyond a barline).
+    for (int d = 0; d < 2; ++d) {
+        const int step = d == 0 ? -1 : 1, inner = d == 0 ? sr[0] - 1 : sl[1];
+        int clear = 0, most = 0;
+        for (; clear < 2 * unit - 1; ++clear) {
+            const int v = ink(inner + clear * step);
+            if (v > lines + 1) break;
+            most = std::max(most, v);
+        }
+        if (clear == 2 * unit - 1) side[d] = std::min(side[d], most);
+    }
     for (int d = 0; d < 2; ++d) {
         const int direction = d == 0 ? -1 : 1;
         bool close = false;
