@@ -305,6 +305,15 @@ double CLocStem::TestHollowHead(const HeadImage& img, CStaveParams& params, int*
     if (met) *met = ran;
     double rising = bow(upper, 1);
     double falling = bow(lower, -1);
+    // right of a stem going down, the stem thickens into the head down to a line below it: the
+    // column beside the stem ends there, far from its neighbour's outline; read as the stem's ink,
+    // that column takes its neighbour's outline, when the outline bows better so without bowing
+    // more than a head's height
+    if (!img.leftOfStem && W > 2 && 4 * std::abs(lower[0] - lower[1]) >= E && lineRow[lower[0] + 1 - y0]) {
+        lower[0] = lower[1];
+        const double joined = bow(lower, -1);
+        if (joined > falling && joined - 1.5 * lowerEscapes <= E) falling = joined;
+    }
     rising = (rising - 1.5 * upperEscapes) / E;
     falling = (falling - 1.5 * lowerEscapes) / E;
     if (sharedAbove && !sharedBelow) rising = falling;
