@@ -361,10 +361,14 @@ std::vector<CNoteChunk*> CNoteChunk::TieChain() const {
     return chain;
 }
 
-std::int32_t CNoteChunk::GetPitch(bool ownStep) const {
+const CNoteChunk& CNoteChunk::GetChainFirst() const {
     // A head that no tie reaches starts its own chain: no walk needed.
-    const CNoteChunk* head = ownStep || !GetTiedFromNote() ? this : TieChain().front();
-    return head->ComputePitch(head->step_, head->accidental_);
+    return GetTiedFromNote() ? *TieChain().front() : *this;
+}
+
+std::int32_t CNoteChunk::GetPitch(bool ownStep) const {
+    const CNoteChunk& head = ownStep ? *this : GetChainFirst();
+    return head.ComputePitch(head.step_, head.accidental_);
 }
 
 void CNoteChunk::SetPitch(int key, CEditTransaction& transaction) {

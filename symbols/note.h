@@ -102,6 +102,8 @@ public:
     std::int32_t ComputePitch(std::int32_t step, int kind) const;
     // The pitch of the head, taken at the first head of its tie chain unless OWNSTEP.
     std::int32_t GetPitch(bool ownStep = false) const;
+    // The first head of the tie chain through this one (this one when no tie reaches it).
+    const CNoteChunk& GetChainFirst() const;
     // Spells the head again so that it sounds KEY.
     void SetPitch(int key, CEditTransaction& transaction);
     // The head and the heads tied to it sound KEY; the other heads of the linked measures keep

@@ -1,7 +1,6 @@
 #include "interchange/musicxml/musicxml_notes.h"
 
 #include <algorithm>
-#include <vector>
 
 #include "interchange/musicxml/musicxml_notations.h"
 #include "symbols/note.h"
@@ -38,15 +37,7 @@ void WriteAccidental(CXmlWriter& writer, int code) {
 // The head whose alteration HEAD is written with: a head tied from another and showing no sign of
 // its own sounds as its chain's first head, over a barline too.
 const CNoteChunk& SoundingHead(const CNoteChunk& head) {
-    if (head.GetAccidental()) return head;
-    const CNoteChunk* first = &head;
-    std::vector<const CNoteChunk*> seen{first};
-    while (const CNoteChunk* from = first->GetTiedFromNote()) {
-        if (std::find(seen.begin(), seen.end(), from) != seen.end()) break;  // a closed chain
-        seen.push_back(from);
-        first = from;
-    }
-    return *first;
+    return head.GetAccidental() ? head : head.GetChainFirst();
 }
 
 }  // namespace
