@@ -7,8 +7,8 @@ namespace ly {
 namespace {
 
 IChangeRecorder* RecorderOf(const COperation& operation, IPathObject* documentScore) {
-    if (dynamic_cast<const CMidiAtomOperation*>(&operation)) return nullptr;
-    if (auto* atom = dynamic_cast<const CScoreAtomOperation*>(&operation); atom && atom->GetScore())
+    if (OperationAs<CMidiAtomOperation>(&operation)) return nullptr;
+    if (auto* atom = OperationAs<CScoreAtomOperation>(&operation); atom && atom->GetScore())
         return dynamic_cast<IChangeRecorder*>(atom->GetScore());
     return dynamic_cast<IChangeRecorder*>(documentScore);
 }
@@ -16,7 +16,7 @@ IChangeRecorder* RecorderOf(const COperation& operation, IPathObject* documentSc
 }  // namespace
 
 bool ApplyOperation(COperation& operation, IPathObject* documentScore) {
-    if (auto* group = dynamic_cast<CMultiOperation*>(&operation)) {
+    if (auto* group = OperationAs<CMultiOperation>(&operation)) {
         for (const auto& member : group->GetMembers()) {
             ApplyOperation(*member, documentScore);  // a member whose objects are gone is passed over
             member->ClearResolved();

@@ -22,10 +22,9 @@ void CEditTransaction::Begin(std::int32_t nameId) {
 
 bool CEditTransaction::Add(std::unique_ptr<COperation> operation) {
     if (!m_group || !operation) return false;
-    if (auto* atom = dynamic_cast<CAtomOperation*>(operation.get())) atom->SetContext(m_document);
+    if (auto* atom = OperationAs<CAtomOperation>(operation.get())) atom->SetContext(m_document);
     if (m_overrideScore) {
-        if (auto* score = dynamic_cast<CScoreAtomOperation*>(operation.get()))
-            score->SetScore(m_overrideScore);
+        if (auto* score = OperationAs<CScoreAtomOperation>(operation.get())) score->SetScore(m_overrideScore);
     }
     if (!ly::ApplyOperation(*operation, DocumentScore())) return false;
     m_group->Add(std::move(operation));

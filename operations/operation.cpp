@@ -196,9 +196,15 @@ void CMidiAtomOperation::SetFromMeasure(PathIds& ids, PathObjects& objects, IPat
 
 // ---------------------------------------------------------------------------- groups
 
-CMultiOperation::CMultiOperation(std::int32_t nameId) { m_nameId = nameId; }
+CMultiOperation::CMultiOperation(std::int32_t nameId) {
+    m_nameId = nameId;
+    m_kinds |= kGroupKind;
+}
 
-CMultiOperation::CMultiOperation(std::string name) { m_name = std::move(name); }
+CMultiOperation::CMultiOperation(std::string name) {
+    m_name = std::move(name);
+    m_kinds |= kGroupKind;
+}
 
 CMultiOperation::~CMultiOperation() = default;
 

@@ -6,6 +6,8 @@
 #include <list>
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <typeinfo>
 
 #include "operations/document_seams.h"
 
@@ -34,15 +36,21 @@ public:
     std::int32_t GetNameId() const { return m_nameId; }
     std::int32_t GetMergeKey() const { return m_mergeKey; }
 
+    // The base classes an operation has, asked on every edit (see OperationAs below).
+    enum Kind : std::uint8_t { kAtomKind = 1, kScoreAtomKind = 2, kMidiAtomKind = 4, kGroupKind = 8 };
+    bool IsKind(Kind kind) const { return (m_kinds & kind) != 0; }
+
 protected:
     std::string m_name;           // display name; empty for atoms and transaction groups
     std::int32_t m_nameId = 0;    // string-table id of a group's undo name
     std::int32_t m_mergeKey = 0;  // kind of mergeable change; 0 = never merges
+    std::uint8_t m_kinds = 0;     // Kind bits, set by the base classes' constructors
 };
 
 // An operation on one object.
 class CAtomOperation : public COperation {
 public:
+    CAtomOperation() { m_kinds |= kAtomKind; }
     // Binds the operation to the document's data.
     virtual void SetContext(ly::IEditDocument* document) = 0;
     // Same merge kind (not 0) and, in the subclasses, the same object.
@@ -60,7 +68,9 @@ public:
     // Same merge kind (not 0) and the same path.
     bool IsSameTarget(const COperation& other) const override {
         if (m_mergeKey == 0 || m_mergeKey != other.GetMergeKey()) return false;
-        auto* atom = dynamic_cast<const CPathAtomOperation*>(&other);
+        // (an operation of this one's own class needs no search of its bases)
+        auto* atom = typeid(other) == typeid(*this) ? static_cast<const CPathAtomOperation*>(&other)
+                                                    : dynamic_cast<const CPathAtomOperation*>(&other);
         return atom && atom->m_ids == m_ids;
     }
 
@@ -117,7 +127,7 @@ public:
 
 protected:
     // DEPTH: levels below the measure: 0 none, 1 chunk, 2 child, 3 child's child.
-    explicit CScoreAtomOperation(int depth = 0) : CPathAtomOperation(depth) {}
+    explicit CScoreAtomOperation(int depth = 0) : CPathAtomOperation(depth) { m_kinds |= kScoreAtomKind; }
     // Copies score and path ids (not the objects) from the operation being inverted.
     void CopyPathFrom(const CScoreAtomOperation& other);
     // The first step of every Execute: looks the path up when it is not resolved.
@@ -152,7 +162,7 @@ public:
     void SetFromMeasure(ly::IPathObject* measure) { SetFromMeasure(m_ids, m_objects, measure); }
 
 protected:
-    explicit CMidiAtomOperation(int depth = 4) : CPathAtomOperation(depth) {}
+    explicit CMidiAtomOperation(int depth = 4) : CPathAtomOperation(depth) { m_kinds |= kMidiAtomKind; }
     void CopyPathFrom(const CMidiAtomOperation& other);
     // The first step of every Execute: MIDI atoms look their path up every time.
     bool Resolve() { return ResolvePath(m_midi, m_ids, m_objects); }
@@ -183,3 +193,19 @@ public:
 private:
     Members m_members;
 };
+
+// OPERATION as one of the base classes above, or null: a cast by the kind bits, as a failed
+// dynamic_cast walks the whole class tree.
+template <class T>
+T* OperationAs(COperation* operation) {
+    constexpr COperation::Kind kind = std::is_same_v<T, CAtomOperation>        ? COperation::kAtomKind
+                                      : std::is_same_v<T, CScoreAtomOperation> ? COperation::kScoreAtomKind
+                                      : std::is_same_v<T, CMidiAtomOperation>  ? COperation::kMidiAtomKind
+                                                                               : COperation::kGroupKind;
+    static_assert(kind != COperation::kGroupKind || std::is_same_v<T, CMultiOperation>);
+    return operation && operation->IsKind(kind) ? static_cast<T*>(operation) : nullptr;
+}
+template <class T>
+const T* OperationAs(const COperation* operation) {
+    return OperationAs<T>(const_cast<COperation*>(operation));
+}

@@ -50,7 +50,7 @@ void CScore::RecordChange(const COperation& operation, bool after) {
     auto wholeScore = [this] {
         for (CPart* part : parts_) part->GetLayoutChanges().MarkWholePart();
     };
-    const auto* atom = dynamic_cast<const CScoreAtomOperation*>(&operation);
+    const auto* atom = OperationAs<CScoreAtomOperation>(&operation);
     if (!atom) return wholeScore();
     const auto& ids = atom->GetPathIds();
     CPart* part = ids[ly::kScoreLevelPart] ? FindPartById(ids[ly::kScoreLevelPart]) : nullptr;

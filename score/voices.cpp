@@ -151,27 +151,28 @@ void VoiceAssignment::GenerateCandidates(const ly::IVerticalEventChunk* slice) {
             only(from->GetVoice());
         allowed[std::size_t(slot)] = mask;
     }
-    // A permutation putting the chunks where an earlier candidate has them adds nothing.
-    using Layout = std::array<const ly::IDurationChunk*, 4>;
-    std::array<Layout, 24> layouts{};
-    std::size_t kept = 0;
+    // A permutation putting the chunks where an earlier candidate has them adds nothing. Those
+    // differ only in where the empty slots go, and the first of them in lexicographic order keeps
+    // the empty slots in ascending order.
     SlotMap p{0, 1, 2, 3};
     do {
-        Layout layout{};
         bool fits = true;
-        for (int k = 0; k < 4; ++k) {
+        int lastEmpty = -1;
+        for (int k = 0; k < 4 && fits; ++k) {
             const VoiceEntry* e = p[k] >= 0 && p[k] <= 3 ? slots.GetEntry(p[k]) : nullptr;
-            layout[k] = e ? e->chunk : nullptr;
-            if (e && !(allowed[std::size_t(p[k])] & (1u << k))) fits = false;
+            if (e)
+                fits = (allowed[std::size_t(p[k])] & (1u << k)) != 0;
+            else if (p[k] < lastEmpty)
+                fits = false;
+            else
+                lastEmpty = p[k];
         }
-        if (std::find(layouts.begin(), layouts.begin() + kept, layout) != layouts.begin() + kept || !fits)
-            continue;
-        layouts[kept++] = layout;
+        if (!fits) continue;
         auto candidate = std::make_unique<CVoicesStruct>();
         candidate->slice_ = slice;
         candidate->map_ = p;
         for (int k = 0; k < 4; ++k)
-            if (layout[k]) candidate->entries_[k] = slots.entries_[std::size_t(p[k])];
+            if (slots.GetEntry(p[k])) candidate->entries_[k] = slots.entries_[std::size_t(p[k])];
         candidate->count_ = slots.count_;
         candidates_.push_back(std::move(candidate));
     } while (NextPermutation(p));

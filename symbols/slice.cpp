@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <typeinfo>
 
 #include "drawing/hit_rects.h"
 #include "drawing/text_block_renderer.h"
@@ -38,7 +39,10 @@ CVeBaseChunk::~CVeBaseChunk() {
 CClefChunk* CVeBaseChunk::GetClef() const {
     if (clef_) return clef_;
     CMeasure* measure = GetMeasure();
-    return measure ? dynamic_cast<CClefChunk*>(measure->GetStartClef()) : nullptr;
+    CMeasureChunk* start = measure ? measure->GetStartClef() : nullptr;
+    // (the exact type first, as a dynamic_cast searches the class tree)
+    if (start && typeid(*start) == typeid(CClefChunk)) return static_cast<CClefChunk*>(start);
+    return dynamic_cast<CClefChunk*>(start);
 }
 
 bool CVeBaseChunk::IsDrawnSliceHidden() {
@@ -318,6 +322,17 @@ void CVerticalEventChunk::ClearTimeShift() {
         if (c) c->SetGraceReduction(0);
 }
 
+namespace {
+
+// CHUNK as a slice; the tag and the exact type first, as a dynamic_cast searches the class tree.
+CVerticalEventChunk* SliceOf(CMeasureChunk* chunk) {
+    if (chunk->GetTypeTag() != tags::kVertical) return nullptr;
+    if (typeid(*chunk) == typeid(CVerticalEventChunk)) return static_cast<CVerticalEventChunk*>(chunk);
+    return dynamic_cast<CVerticalEventChunk*>(chunk);
+}
+
+}  // namespace
+
 ly::IVerticalEventChunk* CVerticalEventChunk::FindSliceInMeasures(bool forward, bool normalOnly,
                                                                   bool withinMeasure) const {
     CMeasure* measure = GetMeasure();
@@ -329,15 +344,11 @@ ly::IVerticalEventChunk* CVerticalEventChunk::FindSliceInMeasures(bool forward, 
         if (forward) {
             if (from && at != chunks.end()) ++at;
             for (; at != chunks.end(); ++at)
-                if (auto* slice = dynamic_cast<CVerticalEventChunk*>(*at);
-                    slice && (!normalOnly || !slice->grace_))
-                    return slice;
+                if (auto* slice = SliceOf(*at); slice && (!normalOnly || !slice->grace_)) return slice;
         } else {
             while (at != chunks.begin()) {
                 --at;
-                if (auto* slice = dynamic_cast<CVerticalEventChunk*>(*at);
-                    slice && (!normalOnly || !slice->grace_))
-                    return slice;
+                if (auto* slice = SliceOf(*at); slice && (!normalOnly || !slice->grace_)) return slice;
             }
         }
         if (withinMeasure) return nullptr;
