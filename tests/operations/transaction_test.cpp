@@ -388,3 +388,30 @@ TEST(MidiPath, LookupFollowsTheLevels) {
 }
 
 }  // namespace
+
+// The kind bits of an operation answer as dynamic_cast does, for every base class that has them.
+TEST_F(TransactionTest, OperationKindsAnswerAsTheirClasses) {
+    struct MidiStep : CMidiAtomOperation {
+        bool Execute() override { return true; }
+        std::unique_ptr<COperation> CreateInverse() override { return nullptr; }
+    };
+    struct PlainStep : COperation {
+        bool Execute() override { return true; }
+        std::unique_ptr<COperation> CreateInverse() override { return nullptr; }
+    };
+    std::vector<std::unique_ptr<COperation>> operations;
+    operations.push_back(Change(5));
+    operations.push_back(std::make_unique<MidiStep>());
+    operations.push_back(std::make_unique<CMultiOperation>(44000));
+    operations.push_back(std::make_unique<PlainStep>());
+    for (const auto& op : operations) {
+        COperation* p = op.get();
+        EXPECT_EQ(OperationAs<CAtomOperation>(p), dynamic_cast<CAtomOperation*>(p));
+        EXPECT_EQ(OperationAs<CScoreAtomOperation>(p), dynamic_cast<CScoreAtomOperation*>(p));
+        EXPECT_EQ(OperationAs<CMidiAtomOperation>(p), dynamic_cast<CMidiAtomOperation*>(p));
+        EXPECT_EQ(OperationAs<CMultiOperation>(p), dynamic_cast<CMultiOperation*>(p));
+    }
+    EXPECT_NE(OperationAs<CScoreAtomOperation>(operations[0].get()), nullptr);
+    EXPECT_NE(OperationAs<CMidiAtomOperation>(operations[1].get()), nullptr);
+    EXPECT_NE(OperationAs<CMultiOperation>(operations[2].get()), nullptr);
+}
