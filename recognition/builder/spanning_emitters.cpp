@@ -13,10 +13,12 @@
 #include "score/system_manager.h"
 #include "symbols/arcs.h"
 #include "symbols/beam.h"
+#include "symbols/clef.h"
 #include "symbols/dynamics_lines.h"
 #include "symbols/long_chunk.h"
 #include "symbols/note.h"
 #include "symbols/ossia.h"
+#include "symbols/pitch.h"
 #include "symbols/slice.h"
 #include "symbols/stem.h"
 #include "symbols/tempo_lines.h"
@@ -92,6 +94,36 @@ CTrillChunkData* CScoreBuilder::AddTrill(int slot, const RECT& rect) {
 }
 
 // ---------------------------------------------------------------- ties and slurs
+
+namespace {
+
+// The alteration HEAD, showing no sign, sounds with on the page as built so far: that of the last
+// sign on its step in its measure up to its own slice, else that of the key signature in force
+// (only the measure where a key signature stands holds it until the part is finished).
+int AlterationInForce(const CNoteChunk& head) {
+    CVerticalEventChunk* slice = head.GetSlice();
+    CMeasure* measure = slice ? slice->GetMeasure() : nullptr;
+    if (!measure) return 0;
+    ly::AccidentalState state{};
+    for (const CMeasure* m = measure; m; m = m->GetPrevInStaff())
+        if (const auto* key = dynamic_cast<const ly::IKeySignatureChunk*>(m->GetKeySignatureChunk())) {
+            key->FillAlterations(state);
+            break;
+        }
+    for (CMeasureChunk* chunk : measure->GetChunks()) {
+        auto* other =
+            chunk->GetTypeTag() == tags::kVertical ? dynamic_cast<CVerticalEventChunk*>(chunk) : nullptr;
+        if (!other) continue;
+        for (int v = 0; v < CVerticalEventChunk::kSlots; ++v)
+            if (const auto* chord = dynamic_cast<const CStemChunk*>(other->GetVoiceChunk(v)))
+                chord->ApplyAccidentals(state, ly::kOwnStaffBit, other->GetClefKind());
+        if (other == slice) break;
+    }
+    const std::int32_t d = ly::PlainStep(head.GetStep()) - CClefChunk::BaseOf(slice->GetClefKind()) + 35;
+    return state[std::size_t(ly::FloorMod(ly::FloorDiv(d, 7), 11) * 7 + ly::FloorMod(d, 7))];
+}
+
+}  // namespace
 
 int CScoreBuilder::AddArc(int slot, POINT start, POINT end, bool below, const RECT& apex, const RECT& extent,
                           bool slurAllowed) {
@@ -176,9 +208,12 @@ CTieChunkData* CScoreBuilder::AddTie(int slot, POINT start, POINT end, bool belo
             second = nullptr;
         }
     } else if (first && second) {
-        // heads showing different accidentals are different notes
+        // heads showing different accidentals are different notes, and so is a head whose sign
+        // alters it from what the head before it sounds
         const int a = first->GetAccidental(), b = second->GetAccidental();
+        const bool ownStaff = first->GetStaffBits() == ly::kOwnStaffBit;
         if (first->GetStep() != second->GetStep() || (a && b && a != b) ||
+            (!a && b && ownStaff && ly::AlterationOf(b) != AlterationInForce(*first)) ||
             (wide && HasSliceBetween(first->GetSlice(), second->GetSlice())))
             return nullptr;
     } else if (first) {

@@ -440,6 +440,47 @@ TEST(ScoreEmitters, HeadsShowingDifferentAccidentalsAreNotTied) {
     }
 }
 
+TEST(ScoreEmitters, AHeadWhoseSignAltersItFromTheHeadBeforeIsNotTiedToIt) {
+    // Seven flats make every step flat. The heads stand in the second bar (x 1200 and 1240)
+    // unless the case puts them in the first (x 500 and 540); an arc joins them.
+    struct Case {
+        const char* what;
+        bool key;       // seven flats at the start of the first bar
+        bool firstBar;  // the heads in the bar holding the key signature
+        int earlier;    // the sign of a head of the same step earlier in the heads' bar, or -1
+        int second;     // the second head's sign (the first shows none)
+        bool tie;
+    };
+    const Case cases[] = {
+        {"a flat from the key signature of the bar before, then a natural", true, false, -1, 8, false},
+        {"a flat from the key signature of its own bar, then a natural", true, true, -1, 8, false},
+        {"a flat from the key signature, then a flat shown again", true, false, -1, 32, true},
+        {"a natural in the key of C, then a natural shown again", false, false, -1, 8, true},
+        {"a natural earlier in the bar, then a natural shown again", true, false, 8, 8, true},
+        {"a flat earlier in the bar, then a natural", false, false, 32, 8, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fixture f;
+        f.SplitInTwo();
+        if (c.key) ASSERT_NE(f.builder->AddKeySignature(0, RECT{200, 290, 260, 340}, 7, 32), nullptr);
+        const int x = c.firstBar ? 500 : 1200;
+        if (c.earlier >= 0) {
+            ASSERT_NE(f.builder->AddDuration(0, x - 50, 4, 0, true, nullptr), nullptr);
+            ASSERT_NE(f.builder->AddNote(132, c.earlier, 0, RECT{x - 55, 315, x - 45, 325}), nullptr);
+        }
+        ASSERT_NE(f.builder->AddDuration(0, x, 4, 0, true, nullptr), nullptr);
+        CNoteChunk* first = f.builder->AddNote(132, 0, 0, RECT{x - 5, 315, x + 5, 325});
+        ASSERT_NE(f.builder->AddDuration(0, x + 40, 4, 0, true, nullptr), nullptr);
+        CNoteChunk* second = f.builder->AddNote(132, c.second, 0, RECT{x + 35, 315, x + 45, 325});
+        ASSERT_TRUE(first && second);
+        CTieChunkData* tie =
+            f.builder->AddTie(0, POINT{x + 7, 315}, POINT{x + 33, 315}, false, RECT{x + 5, 305, x + 35, 318});
+        EXPECT_EQ(tie != nullptr, c.tie);
+        EXPECT_EQ(first->GetTieOut() != nullptr, c.tie);
+    }
+}
+
 TEST(ScoreEmitters, TiesJoinOnlyHeadsOfOneStep) {
     Fixture f;
     CNoteChunk* first = f.Head(500, 500, 132);
