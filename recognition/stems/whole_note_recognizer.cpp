@@ -152,7 +152,8 @@ bool CWholeNoteRecognizer::NormalizeWindow(RECT* window) const {
     const int s = space;
     const int pageWidth = image->Page().width, pageHeight = image->Page().height;
     int l = window->left, t = window->top, r = window->right, b = window->bottom;
-    if (10 * (r - l) < 13 * s) {
+    const bool narrow = 10 * (r - l) < 13 * s;
+    if (narrow) {
         const int target = meanCount > 0 ? static_cast<int>(meanWidth + 0.5) : 2 * s;
         const int c = (l + r) / 2;
         l = c - target / 2;
@@ -195,7 +196,8 @@ bool CWholeNoteRecognizer::NormalizeWindow(RECT* window) const {
                 if (!lineRow[y - t] && patch_->Ink(x, y)) return true;
             return false;
         };
-        const int grow = s / 4;
+        // a narrow window may hold one side of a head the box was cut through at its hole
+        const int grow = narrow ? s / 2 : s / 4;
         int nl = l, nr = r;
         while (nl > std::max(0, l - grow) && headInk(nl - 1)) --nl;
         while (nr < std::min(pageWidth, r + grow) && headInk(nr)) ++nr;
@@ -426,7 +428,10 @@ bool CWholeNoteRecognizer::TestShape(const RECT& w) {
     moment1 = moments.GetSum();
     moment2 = moments.Hu2RootSqrt();
     if (!onLine) {
-        if (!(moment1 > 0.31 && moment1 < 0.422 && moment2 > 0.02 && moment2 < 0.236)) return false;
+        // a head that fills its space from line to line lost its top and bottom to the lines: flatter
+        const bool clipped = IsLineRow(w.top - 1, w.left, w.right) && IsLineRow(w.bottom, w.left, w.right);
+        const double most1 = clipped ? 0.45 : 0.422, most2 = clipped ? 0.36 : 0.236;
+        if (!(moment1 > 0.31 && moment1 < most1 && moment2 > 0.02 && moment2 < most2)) return false;
     } else {
         if (!(moment1 > 0.24 && moment1 < 0.37)) return false;
         if (!((moment2 > 0.06 && moment2 < 0.205) || (moment2 > 0.2 && moment2 < 0.23 && count > 0)))

@@ -152,6 +152,43 @@ TEST(WholeNotes, AHollowHeadWithAStemIsNoWholeNote) {
     }
 }
 
+TEST(WholeNotes, AWideHeadFillingItsSpaceFromLineToLine) {
+    // a whole note two spaces wide on a stave 14 apart (pixels of a printed page): the lines take
+    // its top and bottom rows, and the sign stage may cut its box at the hole into two sides
+    static const std::vector<const char*> kHead = {
+        "......######......########.......", "....#######........#########.....",
+        "...########.........#########....", "...#######...........########....",
+        "..########...........#########...", "..########............########...",
+        "..#########...........########...", "..#########...........########...",
+        "...########...........#######....", "...#########..........#######....",
+        "....#########........#######.....", "......########.......#####.......",
+    };
+    SyntheticPage synthetic(2600, 800);
+    const int st = synthetic.AddStave(100, 300, 2500, 14, 2);
+    synthetic.AddBarline(st, st, 100, 3);
+    synthetic.AddBarline(st, st, 2497, 3);
+    const struct {
+        int x;            // of the picture's first column; the head's ink is x + 2 to x + 29
+        int left, right;  // of the box, from x
+        const char* what;
+    } cases[] = {{600, 2, 13, "the box of the head's left side"},
+                 {900, 2, 30, "the box of the whole head"},
+                 {1200, 18, 30, "the box of the head's right side"}};
+    for (const auto& c : cases) synthetic.DrawRows(c.x, 316, kHead);  // between the lines at 314 and 328
+    Bench bench(synthetic);
+    for (const auto& c : cases) {
+        int value = 0;
+        const RECT box{c.x + c.left, 314, c.x + c.right, 331};
+        const bool found = bench.recognizer.Recognize(box, 0, &value, bench.params);
+        EXPECT_TRUE(found) << c.what << " " << Describe(bench.recognizer);
+        if (!found) continue;
+        EXPECT_EQ(bench.recognizer.GetCount(), 1) << c.what << " " << Describe(bench.recognizer);
+        EXPECT_EQ(bench.recognizer.Code(0), 133) << c.what;
+        EXPECT_EQ(bench.recognizer.Head(0).left, c.x + 2) << c.what;
+        EXPECT_EQ(bench.recognizer.Head(0).right, c.x + 30) << c.what;
+    }
+}
+
 TEST(WholeNotes, TheRecognisersLimits) {
     SyntheticPage synthetic = OneStave();
     synthetic.AddWholeHead(0, 300, 131);
