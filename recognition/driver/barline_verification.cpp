@@ -2,6 +2,7 @@
 // stroke measures they share with the system pass, and the repeat-dot test.
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "recognition/driver/page_recognizer.h"
 #include "recognition/driver/profile_scans.h"
@@ -196,14 +197,20 @@ bool CPageRecognizer::StrokeEndsClean(int x, int width, int top, int bottom, int
         return c < 0 || c >= Width() ? 0
                                      : ColumnProfileMax(rle_, c, top - grow, c + 1, bottom + grow, values);
     };
-    // The lines' ink is the least of the inked columns about the stroke: past the stave's end
-    // (beside a barline that ends it) a column has no lines.
+    // The lines' ink is the least of the columns about the stroke that cross both the top and
+    // the bottom line: past the stave's end (beside a barline that ends it) a column has no lines,
+    // though a jog of the stroke may leave a few rows of ink there.
     const int from = std::max(0, strokeLeft - 2 * unit - 2),
               to = std::min(Width(), strokeRight + 2 * unit + 2);
+    std::vector<std::int16_t> atTop(static_cast<std::size_t>(std::max(1, to - from))), atBottom(atTop.size());
+    ColumnProfileMax(rle_, from, top - grow, to, top + grow + 1, atTop.data());
+    ColumnProfileMax(rle_, from, bottom - grow, to, bottom + grow + 1, atBottom.data());
     ColumnProfileMax(rle_, from, top - grow, to, bottom + grow, values);
     int lines = 0;
     for (int c = 0; c < to - from; ++c)
-        if (values[c] > 0 && (lines == 0 || values[c] < lines)) lines = values[c];
+        if (values[c] > 0 && atTop[static_cast<std::size_t>(c)] > 0 &&
+            atBottom[static_cast<std::size_t>(c)] > 0 && (lines == 0 || values[c] < lines))
+            lines = values[c];
     auto jog = [&](int edge, int step) {
         int previous = bottom - top + 2 * grow;
         for (int k = 0; k < 3; ++k) {

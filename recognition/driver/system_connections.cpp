@@ -315,7 +315,20 @@ int CPageRecognizer::TraceSystemBarline(const BarlineRecord& stroke, int first, 
         }
         const int level = m > mean + sp && m > minimum + sp ? m - m / 16 - unit : t + t / 2;
         Found& f = found[static_cast<std::size_t>(s - first)];
-        const int cls = MeasureStrokeWidthClass(window, level, &f.x, &f.width, profile_);
+        int cls = MeasureStrokeWidthClass(window, level, &f.x, &f.width, profile_);
+        // On a page turned back in place a stroke jogs a pixel aside along its height, so the
+        // columns at its sides hold only part of it: a thick stroke can measure thin. Its width
+        // then counts the columns that hold the lines and more than half of the rest.
+        if (cls == 2) {
+            int a = 0, b = 0;
+            ExtendRun(profile_, window.right - window.left, f.x - window.left, (level + t) / 2, &a, &b);
+            const int thin = std::max(4, 2 * unit);
+            if (b - a > thin && b - a <= std::max(3, unit) + 2 * thin) {
+                f.x = window.left + a;
+                f.width = b - a;
+                cls = 4;
+            }
+        }
         // A system barline crosses the whole stave: the stroke must reach from the top line to
         // the bottom line, and a class too wide for a barline is none.
         const bool ok = (cls == 2 || (cls == 4 && m >= 4 * sp - minimum)) && m >= bottom - top - unit;

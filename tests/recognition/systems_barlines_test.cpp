@@ -330,6 +330,32 @@ TEST(Barlines, AVoiceBarlineRunningOnUpIsKeptWhenItIsAStavesHeightWithNoHeadAtIt
     }
 }
 
+// A page turned by a degree and turned back in place leaves a thick stroke with one-pixel jogs:
+// the voice's final thick stroke (1440 to 1450) lies a pixel right over ten rows and a pixel left
+// over thirty, so only eight of its columns are inked from end to end. It is still the thick
+// stroke of the final barline on every stave of the system, the voice's as well.
+TEST(Barlines, AJoggedThickStrokeOfATracedFinalBarlineStaysThick) {
+    SyntheticPage synthetic = GrandStaff(true);
+    // the voice's lines at 150, 170, 190, 210 and 230, two rows each, ending at 1450
+    synthetic.EraseRect(1440, 160, 1441, 170);
+    synthetic.FillRect(1450, 160, 1451, 170);
+    synthetic.EraseRect(1449, 193, 1450, 222);
+    synthetic.FillRect(1449, 210, 1450, 212);
+    synthetic.FillRect(1439, 193, 1440, 222);
+    Read read(synthetic);
+    StaffPage& page = read.page;
+    ASSERT_EQ(page.count(), 3);
+    const std::string what = Describe(page);
+    for (int s = 0; s < 3; ++s) {
+        const BarlineRecord* thin = BarNear(page, s, 1430);
+        ASSERT_NE(thin, nullptr) << s << "\n" << what;
+        EXPECT_EQ(thin->kind & (kBarThin | kBarThick), kBarThin) << s << "\n" << what;
+        const BarlineRecord* thick = BarNear(page, s, 1440);
+        ASSERT_NE(thick, nullptr) << s << "\n" << what;
+        EXPECT_EQ(thick->kind & (kBarThin | kBarThick), kBarThick) << s << "\n" << what;
+    }
+}
+
 // ---- the alignment of a system's barline lists
 
 // A system of STAVES lone staves, their barline lists set from XS (one list a stave, left x of

@@ -179,6 +179,22 @@ TEST(TurnedPages, AJoggedBarlineEndingTheStaveIsFound) {
     EXPECT_EQ(BarlineStrokes(page.image()), 4);
 }
 
+// The barline ending a stave on a page turned back in place, its jogs drawn: six rows of it lie a
+// column right, past the end of the lines, and seven rows near the bottom a column left, beside
+// the lines. The column past the end holds no lines, so the jog beside the lines is the stroke's
+// own and no sign beside it, and the barline is kept.
+TEST(TurnedPages, ABarlineEndingTheStaveWithAJogPastTheLinesIsFound) {
+    lytest::SyntheticPage page(1600, 400);
+    page.AddStave(300, 150, 1450);  // lines at 150, 170, 190, 210 and 230, two rows each
+    for (const int x : {700, 1000}) page.FillRect(x, 150, x + 3, 232);
+    page.FillRect(1446, 150, 1450, 232);
+    page.EraseRect(1446, 195, 1447, 201);
+    page.FillRect(1450, 195, 1451, 201);
+    page.EraseRect(1449, 222, 1450, 229);
+    page.FillRect(1445, 222, 1446, 229);
+    EXPECT_EQ(BarlineStrokes(page.image()), 3);
+}
+
 // A barline on a page turned by a degree and turned back in place, with a natural a unit and a
 // half beyond it (a song's piano stave, drawn pixel for pixel): the turn back moved the natural a
 // column nearer, so its left stroke reaches the outermost column of the strip beside the stroke.
