@@ -179,7 +179,7 @@ int CPageRecognizer::FindSharpOrNatural(const Rect16& head, int centre, const St
     const int H = StaveHeight(stave);
     if (H < 8) return 0;
     int x0 = std::max(0, head.left - 3 * H / 4);
-    const int x1 = std::min<int>(Width(), head.left - 3);
+    int x1 = std::min<int>(Width(), head.left - 3);
     if (x1 - x0 < 2) return 0;
     const Lines lines = StaffLinesAt(*this, stave, (x0 + x1) / 2);
     // a barline or a stem in the box: the box begins right of it
@@ -192,9 +192,25 @@ int CPageRecognizer::FindSharpOrNatural(const Rect16& head, int centre, const St
     const int v = 2 * H / 5;
     int a, b;
     if (!InkStretchFromRight(rle_, x0, x1, centre - v, centre + v, lines, &a, &b)) return 0;
+    bool passed = false;
+    // a stemless head just before this one (a whole note beside a chord: wider than a sign,
+    // narrower than two and a half spaces, no stroke of it taller than a head) is passed over:
+    // the signs stand left of it as they stand left of the chord's own heads
+    if (b >= x1 - H / 8) {
+        auto ink = [&](int x) { return OffLineInk(rle_, x, centre - v, centre + v, lines.y, lines.half); };
+        int l = a, tallest = 0;
+        while (l - 1 >= std::max(0, b - 5 * H / 8) && ink(l - 1) > 0) --l;
+        for (int x = l; x < b; ++x) tallest = std::max(tallest, ink(x));
+        if (b - l >= 3 * H / 8 && ink(l - 1) == 0 && 3 * tallest <= H) {
+            x1 = l - 3;
+            x0 = std::max(0, l - 3 * H / 4);
+            if (x1 - x0 < 2 || !InkStretchFromRight(rle_, x0, x1, centre - v, centre + v, lines, &a, &b))
+                return 0;
+            passed = true;
+        }
+    }
     // ink next to the head too narrow for a natural: the stroke of a sign whose bars lie on the
     // staff lines, else a slur's end, say, with the sign left of it
-    bool passed = false;
     if (b - a < 3 * v / 8) {
         a = StrokesJoinedLeft(rle_, x0, a, centre - v, centre + v, lines, v / 3);
         if (b - a < 3 * v / 8) {
