@@ -666,14 +666,21 @@ int CPageRecognizer::OctaveClefKind(const Rect16& clef, int kind) const {
         const auto inkAt = [&](int x, int y) {
             return x >= 0 && x < w && y >= 0 && y < h && ink[static_cast<std::size_t>(y) * w + x] != 0;
         };
-        // ink that is more than a speck
+        // ink that is more than a speck, and not the figure's own: a speck touching it joins its
+        // piece
         const int speck = std::max(4, space * space / 16);
+        int own = -1;
         const auto markAt = [&](int x, int y) {
             if (!inkAt(x, y)) return false;
-            return glyphs[static_cast<std::size_t>(label[static_cast<std::size_t>(y) * w + x])].pixels >
-                   speck;
+            const int g = label[static_cast<std::size_t>(y) * w + x];
+            return g != own && glyphs[static_cast<std::size_t>(g)].pixels > speck;
         };
         for (const WindowGlyph::Box& holes : FigureEights(glyphs, (3 * space + 4) / 5, space / 3)) {
+            own = -1;
+            for (std::size_t g = 0; g < glyphs.size() && own < 0; ++g)
+                for (const WindowGlyph::Box& hole : glyphs[g].holes)
+                    if (hole.top == holes.top && hole.left >= holes.left && hole.right <= holes.right)
+                        own = static_cast<int>(g);
             // a third of a space to a space and a third tall, centred on the clef, off the staff
             // and near it
             const int tall = holes.bottom - holes.top + 1;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <regex>
 #include <string>
 #include <utility>
@@ -98,6 +99,76 @@ TEST(Clefs, EngravedStavesOpenWithTheirClefs) {
         const std::vector<FoundClef> clefs = OpeningClefs(fixture);
         EXPECT_EQ(Kinds(clefs), c.kinds) << c.file;
         SavePicture(fixture, clefs, std::string("clefs-") + fs::path(c.file).stem().string() + ".png");
+    }
+}
+
+TEST(Clefs, ASpeckTouchingTheEightUnderTheClefLeavesItStandingAlone) {
+    // the first stave opens with the treble clef and its 8 below
+    Fixture clean("octave-clefs.tif");
+    ASSERT_TRUE(clean.page && clean.page->result());
+    RECT clef{0, 0, 0, 0};
+    ASSERT_EQ(clean.recognizer().RecognizeClef(&clef, 0), 7);
+    const int space = (clef.bottom - clef.top) / 4;
+    // the 8: the figure with two holes one above the other below the clef
+    const int left = clef.left - 2 * space, top = clef.bottom, w = clef.right + 2 * space - left,
+              h = 4 * space;
+    std::vector<std::uint8_t> ink(static_cast<std::size_t>(w) * h, 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            ink[static_cast<std::size_t>(y) * w + x] = lytest::InkAt(clean.ink, left + x, top + y);
+    const auto inkAt = [&](int x, int y) {
+        return x >= 0 && x < w && y >= 0 && y < h && ink[static_cast<std::size_t>(y) * w + x];
+    };
+    const std::vector<WindowGlyph::Box> eights = FigureEights(WindowGlyphs(ink, w, h), space, space / 2);
+    ASSERT_EQ(eights.size(), 1u);
+    const WindowGlyph::Box& holes = eights[0];
+    // a speck touching the figure leaves it an 8; a mark beside it, clear of it, makes it none
+    struct Case {
+        const char* name;
+        int side;
+        bool mark;
+        int kind;
+    };
+    const Case cases[] = {
+        {"a speck on the left", -1, false, 7},
+        {"a speck on the right", 1, false, 7},
+        {"a mark on the left", -1, true, 1},
+        {"a mark on the right", 1, true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // the first row below the figure's middle where a pixel just clear of its stroke touches
+        // it diagonally
+        const int side = c.side;
+        int speckX = -1, speckY = -1;
+        for (int y = (holes.top + holes.bottom) / 2 + 1; y <= holes.bottom && speckX < 0; ++y) {
+            int x = side < 0 ? holes.left - 1 : holes.right + 1;
+            while (inkAt(x, y)) x += side;
+            if ((inkAt(x, y - 1) || inkAt(x, y + 1)) && !inkAt(x + side, y - 1) && !inkAt(x + side, y + 1))
+                speckX = x + side, speckY = y;
+        }
+        ASSERT_GE(speckX, 0);
+        // the mark: four rows half a space wide ending on the speck's row, two pixels further out
+        std::vector<std::pair<int, int>> added{{speckX, speckY}};
+        if (c.mark) {
+            added.clear();
+            for (int y = speckY - 3; y <= speckY; ++y)
+                for (int k = 0; k < space / 2; ++k) added.emplace_back(speckX + side * (2 + k), y);
+            for (const auto& [x, y] : added)
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx) ASSERT_FALSE(inkAt(x + dx, y + dy));
+        }
+        const std::unique_ptr<ly::RasterImage, ly::ImageDeleter> page(ly::NewEmptyImage());
+        ASSERT_EQ(ly::CopyImage(page.get(), clean.ink), ly::kImageOk);
+        for (const auto& [x, y] : added) {
+            std::uint8_t* row = ly::GetImageRow(page.get(), top + y);
+            const int px = left + x;
+            row[px >> 3] = static_cast<std::uint8_t>(row[px >> 3] | (0x80 >> (px & 7)));
+        }
+        lytest::StaffPage marked(page.get());
+        ASSERT_TRUE(marked.result() && marked.recognizer().GetBarlines());
+        RECT box{0, 0, 0, 0};
+        EXPECT_EQ(marked.recognizer().RecognizeClef(&box, 0), c.kind);
     }
 }
 
