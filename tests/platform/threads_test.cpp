@@ -250,6 +250,8 @@ TEST(Semaphore, WaitsForEveryWorker) {
     for (int i = 0; i < n; ++i) ASSERT_TRUE(done.Lock());
     EXPECT_EQ(finished.load(), n);
     EXPECT_FALSE(done.Lock(0));
+    // The semaphore is each worker's last act, but its thread may still be ending.
+    for (auto& w : workers) w->Wait(INFINITE);
 }
 
 TEST(Event, AutoAndManualReset) {
