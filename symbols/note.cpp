@@ -391,7 +391,7 @@ void CNoteChunk::SetPitch(int key, CEditTransaction& transaction) {
         step = (CClefChunk::BaseOf(clefKind) + 7 * (spelling.octave - 5) + spelling.degree) | GetStaffBits();
     const std::int32_t d = ly::PlainStep(step) - CClefChunk::BaseOf(clefKind) + 35;
     const ly::AccidentalState& before = slice->GetAccidentalStateForStaff(GetStaffBits(), true);
-    const int g = before[std::size_t(ly::FloorMod(ly::FloorDiv(d, 7), 11) * 7 + ly::FloorMod(d, 7))];
+    const int g = before[ly::AccidentalStateIndex(d)];
     int shown;
     if ((g == 1 && spelling.accidental == ly::kSharp) || (g == -1 && spelling.accidental == ly::kFlat))
         shown = 0;
@@ -461,8 +461,7 @@ std::int32_t CNoteChunk::ComputeStep() const {
 std::int32_t CNoteChunk::ComputeAlteration() const {
     const ly::AccidentalState* state = StateForStaff(false);
     if (!state) return keyAlteration_;
-    const std::int32_t d = ComputeStep();
-    return (*state)[std::size_t(ly::FloorMod(ly::FloorDiv(d, 7), 11) * 7 + ly::FloorMod(d, 7))];
+    return (*state)[ly::AccidentalStateIndex(ComputeStep())];
 }
 
 // ---------------------------------------------------------------- ties and glissandi

@@ -1,6 +1,7 @@
 #pragma once
 // Pitch arithmetic of staff steps: degrees and octaves, accidental codes and their alterations,
 // and the naming of a MIDI key in a key signature.
+#include <cstddef>
 #include <cstdint>
 
 namespace ly {
@@ -28,6 +29,12 @@ constexpr std::int32_t FloorDiv(std::int32_t a, std::int32_t b) {
     return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0);
 }
 constexpr std::int32_t FloorMod(std::int32_t a, std::int32_t b) { return a - FloorDiv(a, b) * b; }
+
+// The place of diatonic step STEP (C of octave 0 is 0) in a staff's alteration state: octave x 7 +
+// degree, the octave taken modulo the state's 11.
+constexpr std::size_t AccidentalStateIndex(std::int32_t step) {
+    return static_cast<std::size_t>(FloorMod(FloorDiv(step, 7), 11) * 7 + FloorMod(step, 7));
+}
 
 // The alteration of an accidental code: natural 0, flat -1, double flat -2, sharp 1, double sharp 2;
 // the parenthesis bit is ignored and any other code gives 0.

@@ -36,13 +36,21 @@ CVeBaseChunk::~CVeBaseChunk() {
     clef_ = nullptr;
 }
 
+namespace {
+
+// CHUNK as a T: the exact type first, as a dynamic_cast searches the class tree.
+template <class T>
+T* ExactOrCast(CMeasureChunk* chunk) {
+    if (chunk && typeid(*chunk) == typeid(T)) return static_cast<T*>(chunk);
+    return dynamic_cast<T*>(chunk);
+}
+
+}  // namespace
+
 CClefChunk* CVeBaseChunk::GetClef() const {
     if (clef_) return clef_;
     CMeasure* measure = GetMeasure();
-    CMeasureChunk* start = measure ? measure->GetStartClef() : nullptr;
-    // (the exact type first, as a dynamic_cast searches the class tree)
-    if (start && typeid(*start) == typeid(CClefChunk)) return static_cast<CClefChunk*>(start);
-    return dynamic_cast<CClefChunk*>(start);
+    return measure ? ExactOrCast<CClefChunk>(measure->GetStartClef()) : nullptr;
 }
 
 bool CVeBaseChunk::IsDrawnSliceHidden() {
@@ -324,11 +332,9 @@ void CVerticalEventChunk::ClearTimeShift() {
 
 namespace {
 
-// CHUNK as a slice; the tag and the exact type first, as a dynamic_cast searches the class tree.
+// CHUNK as a slice; the tag first.
 CVerticalEventChunk* SliceOf(CMeasureChunk* chunk) {
-    if (chunk->GetTypeTag() != tags::kVertical) return nullptr;
-    if (typeid(*chunk) == typeid(CVerticalEventChunk)) return static_cast<CVerticalEventChunk*>(chunk);
-    return dynamic_cast<CVerticalEventChunk*>(chunk);
+    return chunk->GetTypeTag() == tags::kVertical ? ExactOrCast<CVerticalEventChunk>(chunk) : nullptr;
 }
 
 }  // namespace

@@ -13,7 +13,6 @@
 #include "score/system_manager.h"
 #include "symbols/arcs.h"
 #include "symbols/beam.h"
-#include "symbols/clef.h"
 #include "symbols/dynamics_lines.h"
 #include "symbols/long_chunk.h"
 #include "symbols/note.h"
@@ -119,8 +118,7 @@ int AlterationInForce(const CNoteChunk& head) {
                 chord->ApplyAccidentals(state, ly::kOwnStaffBit, other->GetClefKind());
         if (other == slice) break;
     }
-    const std::int32_t d = ly::PlainStep(head.GetStep()) - CClefChunk::BaseOf(slice->GetClefKind()) + 35;
-    return state[std::size_t(ly::FloorMod(ly::FloorDiv(d, 7), 11) * 7 + ly::FloorMod(d, 7))];
+    return state[ly::AccidentalStateIndex(head.ComputeStep())];
 }
 
 }  // namespace
