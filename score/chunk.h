@@ -41,6 +41,7 @@ inline constexpr std::uint32_t kToolForce = 0x01;
 
 namespace ly {
 class IClefChunk;
+class IKeySignatureChunk;
 class ISliceBase;
 class IVerticalEventChunk;
 }  // namespace ly
@@ -126,6 +127,12 @@ public:
     virtual int GetModifierToolId3() const { return 0; }
     virtual bool IsSimpleSymbol() const { return false; }
     virtual bool IsMeasureChunk() const { return false; }
+    // The chunk as a key signature; null for other chunks (the key signature answers without a
+    // cast across its bases).
+    virtual ly::IKeySignatureChunk* AsKeySignature() { return nullptr; }
+    const ly::IKeySignatureChunk* AsKeySignature() const {
+        return const_cast<CChunk*>(this)->AsKeySignature();
+    }
     // The chunk's record, then the records of what it owns (never nested in its own).
     virtual void SaveRecord(RecordWriter& writer, bool selection);
     virtual void SaveChildren(RecordWriter& writer, bool selection) {}
@@ -155,6 +162,16 @@ private:
     ly::IHitRectPool* hitPool_ = nullptr;
     ly::ILayoutRecordPool* layoutPool_ = nullptr;
 };
+
+namespace ly {
+// CHUNK as a key signature; null for a null chunk or one of another kind.
+inline IKeySignatureChunk* AsKeySignatureOf(CChunk* chunk) {
+    return chunk ? chunk->AsKeySignature() : nullptr;
+}
+inline const IKeySignatureChunk* AsKeySignatureOf(const CChunk* chunk) {
+    return chunk ? chunk->AsKeySignature() : nullptr;
+}
+}  // namespace ly
 
 class CMeasureChunk : public CChunk {
 public:

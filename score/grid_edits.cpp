@@ -85,7 +85,7 @@ void CSystem::CountTypeTags(std::map<TypeTag, int>& counts) const {
 void CSystem::ReapplyKeySignatures(CEditTransaction& transaction) {
     for (CMeasure* measure : measures_) {
         if (!measure || !measure->OwnsKeySignature()) continue;
-        if (auto* key = dynamic_cast<ly::IKeySignatureChunk*>(measure->GetKeySignatureChunk()))
+        if (auto* key = ly::AsKeySignatureOf(measure->GetKeySignatureChunk()))
             key->Change(transaction, key->GetKeyCount(), key->GetKeyKind(), true);
     }
 }

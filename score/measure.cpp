@@ -13,10 +13,6 @@
 
 namespace {
 
-const ly::IVerticalEventChunk* AsSlice(const CMeasureChunk* chunk) {
-    return chunk ? chunk->AsVerticalEvent() : nullptr;
-}
-
 bool TagMatches(const CScoreObject* object, TypeTag tag) { return tag == 0 || object->GetTypeTag() == tag; }
 
 std::uint32_t IdOf(const void* seam, const CScoreObject* object) {
@@ -76,7 +72,7 @@ void CMeasure::UnregisterClefsAndKey(ObjectList* removed) {
     if (key_) {
         CChunk* key = key_;
         key_ = nullptr;
-        if (auto* k = dynamic_cast<ly::IKeySignatureChunk*>(key)) k->RemoveMeasure(this, true, removed);
+        if (auto* k = ly::AsKeySignatureOf(key)) k->RemoveMeasure(this, true, removed);
     }
 }
 
@@ -264,7 +260,7 @@ void CMeasure::AttachToSystem(ly::IMeasureBar* bar, ly::IMeasureStaff* staff) {
     }
     shown_ = false;
     if (CMeasure* prev = GetPrevInStaff()) {
-        if (auto* key = dynamic_cast<ly::IKeySignatureChunk*>(prev->key_)) key->AddMeasure(this);
+        if (auto* key = ly::AsKeySignatureOf(prev->key_)) key->AddMeasure(this);
         if (CMeasureChunk* clef = prev->endClef_) {
             SetStartClef(clef);
             SetEndClef(clef);
@@ -416,7 +412,7 @@ void CMeasure::ApplyClefAndKey() {
         }
     }
     ly::AccidentalState state{};
-    if (auto* key = dynamic_cast<const ly::IKeySignatureChunk*>(key_)) key->FillAlterations(state);
+    if (auto* key = ly::AsKeySignatureOf(key_)) key->FillAlterations(state);
     for (CMeasureChunk* chunk : chunks) {
         const TypeTag tag = chunk->GetTypeTag();
         if (tag != tags::kVertical && tag != tags::kVisiting) continue;
@@ -469,12 +465,12 @@ void CMeasure::SetEndClef(CMeasureChunk* clef) {
 
 void CMeasure::SetKeySignatureChunk(CChunk* key) {
     if (key && key_ && key != key_)
-        if (auto* old = dynamic_cast<ly::IKeySignatureChunk*>(key_)) old->RemoveMeasure(this, false, nullptr);
+        if (auto* old = ly::AsKeySignatureOf(key_)) old->RemoveMeasure(this, false, nullptr);
     key_ = key;
 }
 
 bool CMeasure::OwnsKeySignature() const {
-    auto* key = dynamic_cast<const ly::IKeySignatureChunk*>(key_);
+    auto* key = ly::AsKeySignatureOf(key_);
     return key && key->IsFirstMeasure(this);
 }
 
@@ -551,12 +547,6 @@ CMeasureChunk* CMeasure::FindFirstNonClef(TypeTag tag) const {
     for (CMeasureChunk* chunk : chunks_)
         if (TagMatches(chunk, tag) && chunk->GetTypeTag() != tags::kClef) return chunk;
     return nullptr;
-}
-
-ly::IVerticalEventChunk* CMeasure::SliceAt(std::size_t index, bool ordinaryOnly) const {
-    auto* slice = const_cast<ly::IVerticalEventChunk*>(AsSlice(chunks_[index]));
-    if (!slice || (ordinaryOnly && slice->IsGraceSlice())) return nullptr;
-    return slice;
 }
 
 CMeasureChunk* CMeasure::FindNextVertical(const CMeasureChunk* after) const {

@@ -476,7 +476,11 @@ private:
                        bool keepPreviousGraces);
     void EnsureReferenceRows();
     bool Contains(const CMeasureChunk* chunk) const;
-    ly::IVerticalEventChunk* SliceAt(std::size_t index, bool ordinaryOnly) const;
+    ly::IVerticalEventChunk* SliceAt(std::size_t index, bool ordinaryOnly) const {
+        const CMeasureChunk* chunk = chunks_[index];
+        auto* slice = chunk ? const_cast<ly::IVerticalEventChunk*>(chunk->AsVerticalEvent()) : nullptr;
+        return slice && !(ordinaryOnly && slice->IsGraceSlice()) ? slice : nullptr;
+    }
     int IndexOfSliceHolding(const ly::IDurationChunk* chunk) const;
     void UnregisterClefsAndKey(ObjectList* removed);
     CMeasure* NeighbourInStaff(int direction) const;

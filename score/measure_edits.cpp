@@ -18,7 +18,7 @@
 
 namespace {
 
-ly::IKeySignatureChunk* KeyOf(CChunk* key) { return dynamic_cast<ly::IKeySignatureChunk*>(key); }
+ly::IKeySignatureChunk* KeyOf(CChunk* key) { return ly::AsKeySignatureOf(key); }
 
 ly::IClefChunk* ClefOf(CMeasureChunk* clef) { return dynamic_cast<ly::IClefChunk*>(clef); }
 

@@ -734,7 +734,7 @@ void CStaff::RelinkKeySignatures() {
     for (CMeasure* measure : measures_) {
         if (!measure) continue;
         CChunk* keyChunk = measure->GetKeySignatureChunk();
-        auto* key = dynamic_cast<ly::IKeySignatureChunk*>(keyChunk);
+        auto* key = ly::AsKeySignatureOf(keyChunk);
         if (key && key->IsFirstMeasure(measure)) {
             if (last) last->SetNextKey(key);
             key->SetPreviousKey(last);

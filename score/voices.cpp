@@ -128,7 +128,8 @@ void VoiceAssignment::DefaultOrder(const ly::IVerticalEventChunk* slice, SlotMap
     }
 }
 
-void VoiceAssignment::GenerateCandidates(const ly::IVerticalEventChunk* slice) {
+template <class Fn>
+void VoiceAssignment::ForEachCandidate(const ly::IVerticalEventChunk* slice, Fn&& fn) {
     // The slots' entries, and the positions each slot's chunk may take, are the same for every
     // permutation: measured once.
     CVoicesStruct slots;
@@ -154,6 +155,9 @@ void VoiceAssignment::GenerateCandidates(const ly::IVerticalEventChunk* slice) {
     // A permutation putting the chunks where an earlier candidate has them adds nothing. Those
     // differ only in where the empty slots go, and the first of them in lexicographic order keeps
     // the empty slots in ascending order.
+    CVoicesStruct candidate;
+    candidate.slice_ = slice;
+    candidate.count_ = slots.count_;
     SlotMap p{0, 1, 2, 3};
     do {
         bool fits = true;
@@ -168,14 +172,21 @@ void VoiceAssignment::GenerateCandidates(const ly::IVerticalEventChunk* slice) {
                 lastEmpty = p[k];
         }
         if (!fits) continue;
-        auto candidate = std::make_unique<CVoicesStruct>();
-        candidate->slice_ = slice;
-        candidate->map_ = p;
-        for (int k = 0; k < 4; ++k)
-            if (slots.GetEntry(p[k])) candidate->entries_[k] = slots.entries_[std::size_t(p[k])];
-        candidate->count_ = slots.count_;
-        candidates_.push_back(std::move(candidate));
+        candidate.map_ = p;
+        for (int k = 0; k < 4; ++k) candidate.entries_[k] = slots.entries_[std::size_t(p[k])];
+        fn(candidate);
     } while (NextPermutation(p));
+}
+
+void VoiceAssignment::GenerateCandidates(const ly::IVerticalEventChunk* slice) {
+    ForEachCandidate(slice, [this](const CVoicesStruct& candidate) {
+        auto copy = std::make_unique<CVoicesStruct>();
+        copy->slice_ = candidate.slice_;
+        copy->map_ = candidate.map_;
+        copy->entries_ = candidate.entries_;
+        copy->count_ = candidate.count_;
+        candidates_.push_back(std::move(copy));
+    });
 }
 
 std::int64_t VoiceAssignment::Cost(const CVoicesStruct& reference, const CVoicesStruct& candidate,
@@ -220,20 +231,19 @@ bool VoiceAssignment::AssignVoices(const ly::IVerticalEventChunk* slice, SlotMap
         }
         reference.BuildFromPrevious(slice);
     }
-    GenerateCandidates(slice);
     SlotMap defaultOrder{};
     DefaultOrder(slice, defaultOrder);
     out = defaultOrder;
-    const CVoicesStruct* best = nullptr;
+    // The first candidate of least cost wins; candidates are weighed as they are made.
+    bool any = false;
     std::int64_t bestCost = 0;
-    for (const auto& candidate : candidates_) {
-        const std::int64_t cost = Cost(reference, *candidate, defaultOrder);
-        if (!best || cost < bestCost) {
-            best = candidate.get();
+    ForEachCandidate(slice, [&](const CVoicesStruct& candidate) {
+        const std::int64_t cost = Cost(reference, candidate, defaultOrder);
+        if (!any || cost < bestCost) {
+            any = true;
             bestCost = cost;
+            out = candidate.GetMap();
         }
-    }
-    if (best) out = best->GetMap();
-    FreeAll();
+    });
     return true;
 }

@@ -72,5 +72,9 @@ public:
     const std::vector<std::unique_ptr<CVoicesStruct>>& GetCandidates() const { return candidates_; }
 
 private:
+    // FN(candidate) for each voice order the slice's chunks may take, in lexicographic order.
+    template <class Fn>
+    void ForEachCandidate(const ly::IVerticalEventChunk* slice, Fn&& fn);
+
     std::vector<std::unique_ptr<CVoicesStruct>> candidates_;
 };

@@ -28,6 +28,7 @@ public:
     // Unlinks it from its neighbours and releases its measures.
     ~CKeySignatureChunk() override;
 
+    ly::IKeySignatureChunk* AsKeySignature() override { return this; }
     int GetKind() const { return kind_; }
     int GetCount() const { return count_; }
     bool IsSharps() const { return kind_ != kFlats; }

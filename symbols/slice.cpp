@@ -110,10 +110,6 @@ CVerticalEventChunk::~CVerticalEventChunk() {
 
 // ---------------------------------------------------------------- voices
 
-CDurationChunk* CVerticalEventChunk::GetVoiceChunk(int slot) const {
-    return slot >= 0 && slot < kSlots ? voices_[std::size_t(slot)] : nullptr;
-}
-
 ly::IDurationChunk* CVerticalEventChunk::GetSlotChunk(int slot) const { return GetVoiceChunk(slot); }
 
 bool CVerticalEventChunk::AddVoiceChunk(CDurationChunk* chunk, int& slot) {

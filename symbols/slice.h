@@ -82,7 +82,9 @@ public:
     ~CVerticalEventChunk() override;
 
     // ---------------------------------------------------------------- voices
-    CDurationChunk* GetVoiceChunk(int slot) const;
+    CDurationChunk* GetVoiceChunk(int slot) const {
+        return slot >= 0 && slot < kSlots ? voices_[std::size_t(slot)] : nullptr;
+    }
     // Stores CHUNK in SLOT (the lowest free slot for -1; SLOT receives it); false for an
     // occupied slot or a full slice.
     bool AddVoiceChunk(CDurationChunk* chunk, int& slot);

@@ -82,6 +82,7 @@ class Key : public CChunk, public ly::IKeySignatureChunk {
 public:
     explicit Key(std::uint32_t id) : CChunk(tags::kKeySignature, id) {}
     int GetToolId() const override { return 0; }
+    ly::IKeySignatureChunk* AsKeySignature() override { return this; }
     void AddMeasure(CMeasure* m) override {
         measures.push_back(m);
         m->SetKeySignatureChunk(this);
