@@ -72,10 +72,15 @@ int CLocStem::EstimateHollowWidth(const int* profile, int count, int hollowWidth
             width = i;
             break;
         }
+    // too wide: the head ends where the profile climbs into its neighbour. A rise that falls back
+    // at once is the ring's own; a flat floor before the climb is the line running on alone
+    // past the head, which ends where the floor starts
     if (2 * width >= 3 * hollowWidth)
         for (int i = std::max(1, (3 * hollowWidth) / 4); i < count; ++i)
-            if (profile[i] > profile[i - 1]) {
-                width = i;
+            if (profile[i] > profile[i - 1] && (i + 1 == count || profile[i + 1] >= profile[i])) {
+                int floor = i - 1;
+                while (floor > 1 && profile[floor - 1] == profile[i - 1]) --floor;
+                width = floor < i - 1 ? floor : i;
                 break;
             }
     return width;
