@@ -489,7 +489,9 @@ int CPageRecognizer::RecognizeKeyChangeAt(int stave, int slotIndex, int x) {
         const bool differ = KeyKind(h) != KeyKind(u);
         accepted = differ ? naturals == KeyCount(u) : naturals <= KeyCount(u);
     } else if (o > 0) {
-        accepted = (KeyKind(h) == KeyKind(u) || u < 256) && o > KeyCount(u);
+        // A change to the other kind may leave the old key uncancelled; a lone sign could be a
+        // note's own, so it takes two or more.
+        accepted = KeyKind(h) == KeyKind(u) || u < 256 ? o > KeyCount(u) : o >= 2;
     }
     Rect16 after = start;
     int code = 0;

@@ -70,6 +70,29 @@ struct Fixture {
         return recognizer().RecognizeKeySignature(s, kind, parts);
     }
 
+    // The key codes of STAVE's first BARS bars as the sequencer finds them, the opening key's item
+    // added as it adds it, into CODES.
+    void KeysOfBars(int s, int bars, std::vector<int>* codes) {
+        CPageRecognizer& r = recognizer();
+        // an opening barline at the stave's start, as the system layout puts it there
+        BarlineList& list = *r.BarlinesOf(s);
+        const int start = r.Staves()->staves[s].startX;
+        ASSERT_TRUE(
+            list.Insert(1, BarlineRecord{std::int16_t(start), list[1].top, std::int16_t(start + r.Unit()),
+                                         list[1].bottom, kBarOpening}));
+        list.BottomEnds() = 1;
+        KeySignatureParts parts;
+        const int opening = OpeningKey(s, &parts);
+        if (opening != 0)
+            r.Container().KeySignatures().AddItemWithParts(s, parts.value, parts.count, parts.parts);
+        for (int a = r.BarlinesOf(s)->records[0].right;
+             a < BarlineList::kRecords && r.PrepareBarSymbols(a, s); ++a)
+            r.TraceNoteColumn(s);
+        r.RecognizeKeyChange(s);
+        codes->clear();
+        for (int k = 0; k < bars; ++k) codes->push_back(slots[static_cast<std::size_t>(k)].keys[s]);
+    }
+
     imgtest::ListPtr pages;
     const ly::RasterImage* ink = nullptr;
     std::unique_ptr<lytest::StaffPage> page;
@@ -364,27 +387,11 @@ TEST(KeySignatures, KeyChangesNeedTheirNaturalsAndNaturalsAloneCancelTheKey) {
     ASSERT_TRUE(fixture.ok());
     ASSERT_EQ(fixture.page->count(), 2);
     CPageRecognizer& r = fixture.recognizer();
-    std::vector<std::vector<int>> keys;
+    std::vector<std::vector<int>> keys(2);
     std::vector<Rect16> boxes;
     for (int s = 0; s < 2; ++s) {
-        // an opening barline at the stave's start, as the system layout puts it there
-        BarlineList& list = *r.BarlinesOf(s);
-        const int start = r.Staves()->staves[s].startX;
-        ASSERT_TRUE(
-            list.Insert(1, BarlineRecord{std::int16_t(start), list[1].top, std::int16_t(start + r.Unit()),
-                                         list[1].bottom, kBarOpening}));
-        list.BottomEnds() = 1;
-        KeySignatureParts parts;
-        const int opening = fixture.OpeningKey(s, &parts);
-        if (opening != 0)
-            r.Container().KeySignatures().AddItemWithParts(s, parts.value, parts.count, parts.parts);
-        for (int a = r.BarlinesOf(s)->records[0].right;
-             a < BarlineList::kRecords && r.PrepareBarSymbols(a, s); ++a)
-            r.TraceNoteColumn(s);
-        r.RecognizeKeyChange(s);
-        std::vector<int> codes = {fixture.slots[0].keys[s]};
-        for (int k = 1; k < 4; ++k) codes.push_back(fixture.slots[static_cast<std::size_t>(k)].keys[s]);
-        keys.push_back(codes);
+        fixture.KeysOfBars(s, 4, &keys[static_cast<std::size_t>(s)]);
+        if (HasFatalFailure()) return;
     }
     // line 1: D major, A major (more sharps), C major by three naturals alone, E-flat major;
     // line 2: G major, F major without naturals (refused), E major (more sharps), A major (fewer,
@@ -415,6 +422,40 @@ TEST(KeySignatures, KeyChangesNeedTheirNaturalsAndNaturalsAloneCancelTheKey) {
     SavePicture(fixture, boxes, "key-changes.png", 0, 0, 2480, 560);
     SavePicture(fixture, boxes, "key-changes-e-flat.png", 1700, 60, 260, 220);
     r.Container().ClearAll();
+}
+
+TEST(KeySignatures, AChangeFromSharpsToSeveralFlatsNeedsNoNaturals) {
+    // the key-change page with the three naturals of line 1's change to C major wiped off (the
+    // staff lines through them kept): A major then goes straight to E-flat major
+    int code = 0;
+    imgtest::ListPtr pages(ly::OpenImageFileBilevel((LilyDir() / "key-changes.tif").string(), false, &code));
+    ASSERT_TRUE(pages);
+    ly::RasterImage* page = ly::GetImageAt(pages.get(), 0);
+    ASSERT_TRUE(page);
+    auto setInk = [&](int x, int y, bool on) {
+        std::uint8_t& byte = page->top[-static_cast<std::ptrdiff_t>(y) * page->stride + (x >> 3)];
+        const std::uint8_t bit = static_cast<std::uint8_t>(0x80 >> (x & 7));
+        byte = on ? static_cast<std::uint8_t>(byte | bit) : static_cast<std::uint8_t>(byte & ~bit);
+    };
+    // column 1255 lies between the barline and the naturals and holds only the lines
+    for (int y = 100; y < 215; ++y)
+        for (int x = 1260; x < 1320; ++x) setInk(x, y, lytest::InkAt(page, 1255, y));
+    Fixture fixture(page);
+    ASSERT_TRUE(fixture.ok());
+    ASSERT_EQ(fixture.page->count(), 2);
+    std::vector<std::vector<int>> keys(2);
+    for (int s = 0; s < 2; ++s) {
+        fixture.KeysOfBars(s, 4, &keys[static_cast<std::size_t>(s)]);
+        if (HasFatalFailure()) return;
+    }
+    // line 1: D major, A major, no change, E-flat major read over A major's sharps; line 2 as
+    // printed, its single flat after one sharp still no key
+    const std::vector<std::vector<int>> expected = {
+        {0x102, 0x103, 0, 0x203},
+        {0x101, 0, 0x104, 0x103},
+    };
+    EXPECT_EQ(keys, expected);
+    fixture.recognizer().Container().ClearAll();
 }
 
 TEST(KeySignatures, TimeChangesAreStillFoundRightOfBarlinesWithoutAKeyChange) {
