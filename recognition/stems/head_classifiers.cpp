@@ -251,6 +251,26 @@ double CLocStem::TestHollowHead(const HeadImage& img, CStaveParams& params, int*
     const int y0 = h.top - reach - 3, y1 = h.bottom + reach + 3;  // rows the outline may visit
     std::vector<char> lineRow(y1 - y0, 0);
     for (int y = y0; y < y1; ++y) lineRow[y - y0] = lineAt(y);
+    // a line stepping a row up or down along the head leaves a part of it in the row on either
+    // side of its full rows: together those two rows run across, beyond the head on the side away
+    // from the stem too, and both are the line's
+    const int far = img.leftOfStem ? h.left - 2 : h.right;
+    for (int a = y0; a < y1;) {
+        if (!lineRow[a - y0]) {
+            ++a;
+            continue;
+        }
+        int b = a;
+        while (b < y1 && lineRow[b - y0]) ++b;
+        if (a > y0 && b < y1) {
+            int across = 0;
+            for (int x = h.left - 2; x < h.right + 2; ++x) across += p.Ink(x, a - 1) || p.Ink(x, b);
+            bool beyond = true;
+            for (int x = far; x < far + 2; ++x) beyond = beyond && (p.Ink(x, a - 1) || p.Ink(x, b));
+            if (across >= W + 2 && beyond) lineRow[a - 1 - y0] = lineRow[b - y0] = 1;
+        }
+        a = b + 1;
+    }
     auto outline = [&](int x, int y) { return p.Ink(x, y) && !lineRow[y - y0]; };
     int closedAbove = 0, closedBelow = 0;
     std::vector<int> upper(W, h.top), lower(W, h.bottom - 1);
