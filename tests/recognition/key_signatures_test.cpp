@@ -70,17 +70,22 @@ struct Fixture {
         return recognizer().RecognizeKeySignature(s, kind, parts);
     }
 
-    // The key codes of STAVE's first BARS bars as the sequencer finds them, the opening key's item
-    // added as it adds it, into CODES.
-    void KeysOfBars(int s, int bars, std::vector<int>* codes) {
+    // An opening barline at STAVE's start, as the system layout puts it there.
+    void AddOpeningBarline(int s) {
         CPageRecognizer& r = recognizer();
-        // an opening barline at the stave's start, as the system layout puts it there
         BarlineList& list = *r.BarlinesOf(s);
         const int start = r.Staves()->staves[s].startX;
         ASSERT_TRUE(
             list.Insert(1, BarlineRecord{std::int16_t(start), list[1].top, std::int16_t(start + r.Unit()),
                                          list[1].bottom, kBarOpening}));
         list.BottomEnds() = 1;
+    }
+
+    // The key codes of STAVE's first BARS bars as the sequencer finds them, the opening key's item
+    // added as it adds it, into CODES.
+    void KeysOfBars(int s, int bars, std::vector<int>* codes) {
+        CPageRecognizer& r = recognizer();
+        ASSERT_NO_FATAL_FAILURE(AddOpeningBarline(s));
         KeySignatureParts parts;
         const int opening = OpeningKey(s, &parts);
         if (opening != 0)
@@ -466,12 +471,7 @@ TEST(KeySignatures, TimeChangesAreStillFoundRightOfBarlinesWithoutAKeyChange) {
     CPageRecognizer& r = fixture.recognizer();
     const int staves = fixture.page->count();
     for (int s = 0; s < staves; ++s) {
-        BarlineList& list = *r.BarlinesOf(s);
-        const int start = r.Staves()->staves[s].startX;
-        ASSERT_TRUE(
-            list.Insert(1, BarlineRecord{std::int16_t(start), list[1].top, std::int16_t(start + r.Unit()),
-                                         list[1].bottom, kBarOpening}));
-        list.BottomEnds() = 1;
+        ASSERT_NO_FATAL_FAILURE(fixture.AddOpeningBarline(s));
         KeySignatureParts parts;
         EXPECT_EQ(fixture.OpeningKey(s, &parts), 0) << s;
     }
