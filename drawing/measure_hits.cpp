@@ -63,7 +63,7 @@ void AddSignatureHitRects(CMeasure& measure, HitRectPool& pool, std::int32_t x, 
     if (lineStart && clef && shown(startClef))
         clef->BuildPartHitRects(pool, Held(std::int64_t(x) + entry.opening), d, main, kSymbolPartLineStart);
     CChunk* keyChunk = measure.GetKeySignatureChunk();
-    if (auto* key = dynamic_cast<IKeySignatureChunk*>(keyChunk);
+    if (auto* key = AsKeySignatureOf(keyChunk);
         key && shown(keyChunk) && (lineStart || measure.OwnsKeySignature()))
         key->BuildPartHitRects(pool, Held(std::int64_t(x) + entry.afterBarline), d, main,
                                lineStart ? kSymbolPartLineStart : 0, clefKind);
@@ -81,8 +81,8 @@ void AddSignatureHitRects(CMeasure& measure, HitRectPool& pool, std::int32_t x, 
             time->BuildPartHitRects(pool, Held(end - entry.timeReserve), d, main, 0);
     const CMeasure* following = measure.GetNextInStaff();
     if (entry.keyReserve <= entry.timeReserve || !following || !following->OwnsKeySignature()) return;
-    auto* coming = dynamic_cast<IKeySignatureChunk*>(following->GetKeySignatureChunk());
-    const auto* own = dynamic_cast<const IKeySignatureChunk*>(keyChunk);
+    auto* coming = following->GetKeySignature();
+    const auto* own = AsKeySignatureOf(keyChunk);
     if (!coming || !coming->ShowsCourtesy() ||
         (own && own->GetKeyCount() == coming->GetKeyCount() && own->GetKeyKind() == coming->GetKeyKind()))
         return;

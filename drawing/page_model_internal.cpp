@@ -15,9 +15,7 @@ IBarlineChunk* StartBarline(const ILayoutBar* bar) {
     return bar ? dynamic_cast<IBarlineChunk*>(bar->GetBarline(true)) : nullptr;
 }
 
-IKeySignatureChunk* KeyOf(const CMeasure* measure) {
-    return measure ? dynamic_cast<IKeySignatureChunk*>(measure->GetKeySignatureChunk()) : nullptr;
-}
+IKeySignatureChunk* KeyOf(const CMeasure* measure) { return measure ? measure->GetKeySignature() : nullptr; }
 
 CStaff* StaffOf(const LineStaff& row) { return dynamic_cast<CStaff*>(row.GetStaff()); }
 

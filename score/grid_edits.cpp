@@ -85,7 +85,7 @@ void CSystem::CountTypeTags(std::map<TypeTag, int>& counts) const {
 void CSystem::ReapplyKeySignatures(CEditTransaction& transaction) {
     for (CMeasure* measure : measures_) {
         if (!measure || !measure->OwnsKeySignature()) continue;
-        if (auto* key = ly::AsKeySignatureOf(measure->GetKeySignatureChunk()))
+        if (auto* key = measure->GetKeySignature())
             key->Change(transaction, key->GetKeyCount(), key->GetKeyKind(), true);
     }
 }

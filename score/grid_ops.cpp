@@ -373,7 +373,7 @@ bool COpSwapMeasures::Execute() {
     // Each measure takes the clef and key in force at its new place (a key that begins in it goes
     // with it), so that the swap back gives every staff its links again.
     for (CMeasure* measure : {barA->GetMeasure(staffA->GetIndex()), barB->GetMeasure(staffB->GetIndex())}) {
-        auto* key = measure ? ly::AsKeySignatureOf(measure->GetKeySignatureChunk()) : nullptr;
+        auto* key = measure ? measure->GetKeySignature() : nullptr;
         if (!key) continue;
         key->RemoveMeasure(measure, false, nullptr);  // its list is kept in bar order
         key->AddMeasure(measure);

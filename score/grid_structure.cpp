@@ -23,7 +23,7 @@ ly::INewSymbolFactory* Factory() { return ly::GetService<ly::NewSymbolFactorySer
 
 ly::IKeySignatureChunk* OwnKey(const CMeasure* measure) {
     if (!measure || !measure->OwnsKeySignature()) return nullptr;
-    return ly::AsKeySignatureOf(measure->GetKeySignatureChunk());
+    return measure->GetKeySignature();
 }
 
 }  // namespace

@@ -260,7 +260,7 @@ void CMeasure::AttachToSystem(ly::IMeasureBar* bar, ly::IMeasureStaff* staff) {
     }
     shown_ = false;
     if (CMeasure* prev = GetPrevInStaff()) {
-        if (auto* key = ly::AsKeySignatureOf(prev->key_)) key->AddMeasure(this);
+        if (auto* key = prev->GetKeySignature()) key->AddMeasure(this);
         if (CMeasureChunk* clef = prev->endClef_) {
             SetStartClef(clef);
             SetEndClef(clef);
@@ -412,7 +412,7 @@ void CMeasure::ApplyClefAndKey() {
         }
     }
     ly::AccidentalState state{};
-    if (auto* key = ly::AsKeySignatureOf(key_)) key->FillAlterations(state);
+    if (auto* key = GetKeySignature()) key->FillAlterations(state);
     for (CMeasureChunk* chunk : chunks) {
         const TypeTag tag = chunk->GetTypeTag();
         if (tag != tags::kVertical && tag != tags::kVisiting) continue;
@@ -465,12 +465,12 @@ void CMeasure::SetEndClef(CMeasureChunk* clef) {
 
 void CMeasure::SetKeySignatureChunk(CChunk* key) {
     if (key && key_ && key != key_)
-        if (auto* old = ly::AsKeySignatureOf(key_)) old->RemoveMeasure(this, false, nullptr);
+        if (auto* old = GetKeySignature()) old->RemoveMeasure(this, false, nullptr);
     key_ = key;
 }
 
 bool CMeasure::OwnsKeySignature() const {
-    auto* key = ly::AsKeySignatureOf(key_);
+    auto* key = GetKeySignature();
     return key && key->IsFirstMeasure(this);
 }
 

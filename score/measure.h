@@ -118,6 +118,8 @@ public:
     CMeasureChunk* GetStartClef() const { return startClef_; }
     CMeasureChunk* GetEndClef() const { return endClef_; }
     CChunk* GetKeySignatureChunk() const { return key_; }
+    // The key signature in force, as one; null without one.
+    ly::IKeySignatureChunk* GetKeySignature() const { return ly::AsKeySignatureOf(key_); }
     bool OwnsKeySignature() const;
 
     // ---------------------------------------------------------------- navigation

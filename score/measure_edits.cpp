@@ -18,8 +18,6 @@
 
 namespace {
 
-ly::IKeySignatureChunk* KeyOf(CChunk* key) { return ly::AsKeySignatureOf(key); }
-
 ly::IClefChunk* ClefOf(CMeasureChunk* clef) { return dynamic_cast<ly::IClefChunk*>(clef); }
 
 int KindOf(CMeasureChunk* clef) {
@@ -34,7 +32,7 @@ CChunk* NewKey(CEditTransaction& transaction, CMeasure* measure, int count, int 
     ly::INewSymbolFactory* factory = Factory();
     if (!factory) return nullptr;
     CChunk* key = factory->NewKeySignature(transaction, measure, transaction.NextObjectId());
-    if (ly::IKeySignatureChunk* k = KeyOf(key)) k->Change(transaction, count, kind, courtesy);
+    if (ly::IKeySignatureChunk* k = ly::AsKeySignatureOf(key)) k->Change(transaction, count, kind, courtesy);
     return key;
 }
 
@@ -143,13 +141,13 @@ void CMeasure::RemoveMultiRest(CEditTransaction& transaction) {
 // ---------------------------------------------------------------- key signature and clefs
 
 CChunk* CMeasure::SetKeySignature(CEditTransaction& transaction, int count, int kind, bool carryOn) {
-    if (const ly::IKeySignatureChunk* key = KeyOf(key_);
+    if (const ly::IKeySignatureChunk* key = GetKeySignature();
         key && key->GetKeyCount() == count && key->GetKeyKind() == kind)
         return key_;
     CMeasure* next = carryOn ? GetNextInStaff() : nullptr;
     int nextCount = 0, nextKind = 0;
     if (next)
-        if (const ly::IKeySignatureChunk* key = KeyOf(next->key_)) {
+        if (const ly::IKeySignatureChunk* key = next->GetKeySignature()) {
             nextCount = key->GetKeyCount();
             nextKind = key->GetKeyKind();
         }
@@ -158,9 +156,9 @@ CChunk* CMeasure::SetKeySignature(CEditTransaction& transaction, int count, int 
         if (!factory) return key_;
         factory->NewKeySignature(transaction, this, transaction.NextObjectId());
     }
-    if (ly::IKeySignatureChunk* key = KeyOf(key_)) key->Change(transaction, count, kind, true);
+    if (ly::IKeySignatureChunk* key = GetKeySignature()) key->Change(transaction, count, kind, true);
     if (next) {
-        const ly::IKeySignatureChunk* now = KeyOf(next->key_);
+        const ly::IKeySignatureChunk* now = next->GetKeySignature();
         if (!now || now->GetKeyCount() != nextCount || now->GetKeyKind() != nextKind)
             next->SetKeySignature(transaction, nextCount, nextKind, false);
     }
@@ -168,7 +166,7 @@ CChunk* CMeasure::SetKeySignature(CEditTransaction& transaction, int count, int 
 }
 
 std::int32_t CMeasure::GetKeySignatureWidth(std::int32_t unit, bool shownAnyway) const {
-    const ly::IKeySignatureChunk* key = KeyOf(key_);
+    const ly::IKeySignatureChunk* key = GetKeySignature();
     if (!key) return 0;
     if (shownAnyway) return key->GetWidth(unit, false);
     return OwnsKeySignature() ? key->GetWidth(unit, true) : 0;
@@ -176,7 +174,8 @@ std::int32_t CMeasure::GetKeySignatureWidth(std::int32_t unit, bool shownAnyway)
 
 void CMeasure::CarryKeyAndClefTo(CEditTransaction& transaction, CMeasure* target) {
     if (!target || target == this) return;
-    if (ly::IKeySignatureChunk* key = KeyOf(key_); key && OwnsKeySignature() && !target->OwnsKeySignature()) {
+    if (ly::IKeySignatureChunk* key = GetKeySignature();
+        key && OwnsKeySignature() && !target->OwnsKeySignature()) {
         const int count = key->GetKeyCount(), kind = key->GetKeyKind();
         const bool courtesy = key->ShowsCourtesy();
         key_->Delete(transaction);
@@ -347,11 +346,11 @@ void CMeasure::Clear(CEditTransaction& transaction, bool hide) {
 
 void CMeasure::Delete(CEditTransaction& transaction) {
     CMeasure* next = GetNextInStaff();
-    if (ly::IKeySignatureChunk* key = KeyOf(key_); key && OwnsKeySignature()) {
+    if (ly::IKeySignatureChunk* key = GetKeySignature(); key && OwnsKeySignature()) {
         const int count = key->GetKeyCount(), kind = key->GetKeyKind();
         const bool courtesy = key->ShowsCourtesy();
         // The following measures keep their key, with or without an undo list.
-        const bool carry = next && KeyOf(next->key_) == key;
+        const bool carry = next && next->GetKeySignature() == key;
         key_->Delete(transaction);
         if (carry && !next->OwnsKeySignature()) NewKey(transaction, next, count, kind, courtesy);
     }
@@ -617,7 +616,7 @@ void CMeasure::CopyInto(CMeasure* target, CEditTransaction& transaction, CPasteA
         chunk->PasteInto(*target, transaction, map, options, offset);
     if (!options || options->barPaste || (options->pasteFlag && options->beforeBarline)) {
         if (key_ && OwnsKeySignature()) {
-            KeyOf(key_)->PasteInto(*target, transaction, map);
+            GetKeySignature()->PasteInto(*target, transaction, map);
         } else {
             bool keyBefore = false;
             for (CMeasure* m = target; m && !keyBefore; m = m->GetPrevInStaff())
@@ -625,7 +624,7 @@ void CMeasure::CopyInto(CMeasure* target, CEditTransaction& transaction, CPasteA
             if (!keyBefore)
                 for (CMeasure* m = target->GetNextInStaff(); m; m = m->GetNextInStaff())
                     if (m->key_) {
-                        if (ly::IKeySignatureChunk* key = KeyOf(m->key_))
+                        if (ly::IKeySignatureChunk* key = m->GetKeySignature())
                             key->PasteInto(*target, transaction, map);
                         break;
                     }

@@ -239,7 +239,7 @@ void CStaff::RemoveRedundantKeySignatures(CEditTransaction& transaction) {
     keyApplyHeld_ = true;
     for (CMeasure* measure : std::vector<CMeasure*>(measures_)) {
         if (!measure || !measure->OwnsKeySignature()) continue;
-        auto* key = ly::AsKeySignatureOf(measure->GetKeySignatureChunk());
+        auto* key = measure->GetKeySignature();
         if (!key) continue;
         if (key->GetKeyCount() == count && key->GetKeyKind() == kind) {
             measure->GetKeySignatureChunk()->Delete(transaction);
@@ -270,7 +270,7 @@ void CStaff::ResetKeySignaturesToFirst(CEditTransaction& transaction) {
     int count = 0, kind = 128;
     for (CMeasure* measure : measures_) {
         if (!measure || !measure->IsShown()) continue;
-        auto* key = ly::AsKeySignatureOf(measure->GetKeySignatureChunk());
+        auto* key = measure->GetKeySignature();
         if (!key) continue;
         count = key->GetKeyCount();
         kind = key->GetKeyKind();
@@ -353,12 +353,12 @@ void CStaff::RemoveLeadingCourtesyItems(CEditTransaction& transaction) {
         for (CMeasure* measure = first->GetNextInStaff(); measure && factory;
              measure = measure->GetNextInStaff()) {
             if (measure->OwnsKeySignature()) {
-                auto* key = ly::AsKeySignatureOf(measure->GetKeySignatureChunk());
+                auto* key = measure->GetKeySignature();
                 const int count = key ? key->GetKeyCount() : 0;
                 const int kind = key ? key->GetKeyKind() : 0;
                 const bool courtesy = key && key->ShowsCourtesy();
                 factory->InsertKeySignature(transaction, first, transaction.NextObjectId(), count, kind);
-                if (auto* made = ly::AsKeySignatureOf(first->GetKeySignatureChunk()); made && courtesy)
+                if (auto* made = first->GetKeySignature(); made && courtesy)
                     made->Change(transaction, count, kind, true);
                 measure->GetKeySignatureChunk()->Delete(transaction);
             }

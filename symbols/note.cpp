@@ -379,7 +379,7 @@ void CNoteChunk::SetPitch(int key, CEditTransaction& transaction) {
     key -= 12 * shift;
     int kind = 0, count = 0;
     if (CMeasure* measure = slice->GetMeasure())
-        if (auto* keySignature = ly::AsKeySignatureOf(measure->GetKeySignatureChunk())) {
+        if (auto* keySignature = measure->GetKeySignature()) {
             kind = keySignature->GetKeyKind() == ly::kKeyFlats ? ly::kKeyFlats : ly::kKeySharps;
             count = keySignature->GetKeyCount();
         }

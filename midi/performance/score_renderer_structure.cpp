@@ -370,13 +370,11 @@ void CScoreMidiRenderer::UpdateBarTimeSignature(CSystem& system, CMidiSystem& co
 }
 
 void CScoreMidiRenderer::UpdateMidiKeySignature(CMeasure& measure, CMidiMeasure& midiMeasure) {
-    if (auto* key = dynamic_cast<IKeySignatureChunk*>(measure.GetKeySignatureChunk()))
-        midiMeasure.SetKeySignature(SignedKey(*key), 0);
+    if (auto* key = measure.GetKeySignature()) midiMeasure.SetKeySignature(SignedKey(*key), 0);
     // The next measure's own event may now repeat this key (a fresh build makes none there).
     CMidiMeasure* next = midiMeasure.GetNext();
     auto* nextMeasure = next ? dynamic_cast<CMeasure*>(next->GetPeer()) : nullptr;
-    if (auto* key =
-            nextMeasure ? dynamic_cast<IKeySignatureChunk*>(nextMeasure->GetKeySignatureChunk()) : nullptr)
+    if (auto* key = nextMeasure ? nextMeasure->GetKeySignature() : nullptr)
         next->SetKeySignature(SignedKey(*key), 0);
 }
 

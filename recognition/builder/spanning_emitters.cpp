@@ -105,7 +105,7 @@ int AlterationInForce(const CNoteChunk& head) {
     if (!measure) return 0;
     ly::AccidentalState state{};
     for (const CMeasure* m = measure; m; m = m->GetPrevInStaff())
-        if (const auto* key = ly::AsKeySignatureOf(m->GetKeySignatureChunk())) {
+        if (const auto* key = m->GetKeySignature()) {
             key->FillAlterations(state);
             break;
         }
