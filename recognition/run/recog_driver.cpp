@@ -184,11 +184,14 @@ bool CRecogDriver::Run(CMultithreadProgressJob* progress) {
     const int count = std::max(1, progress->GetLineCount());
     done_ = std::make_unique<CSemaphore>(0, count);
     std::vector<std::unique_ptr<CRecogThread>> workers;
+    // The workers are all made before any runs: a worker already at work would hold up the
+    // making of the next ones, and the last page would start late.
     for (int i = 0; i < count; ++i) {
         auto worker = std::make_unique<CRecogThread>(this, i);
         // Only the workers that started are waited for.
-        if (worker->Start(false, 0)) workers.push_back(std::move(worker));
+        if (worker->Start(true, 0)) workers.push_back(std::move(worker));
     }
+    for (auto& worker : workers) worker->ResumeThread();
     for (std::size_t i = 0; i < workers.size(); ++i) {
         done_->Lock(INFINITE);
         Sleep(0);

@@ -2,7 +2,8 @@
 // page stages as far as they go, the merge into one score): one page on one worker (goal: under
 // 0.2 s), and eight pages on one and on eight workers (goal: at least 5 times faster on eight).
 // The pages are the first eight of the 24 songs of ../shared/data/lieder-dev, rendered by
-// MuseScore 3; left out, with a message, where they cannot be rendered.
+// MuseScore 3; left out, with a message, where they cannot be rendered. A program of its own, so
+// that it runs with the program's heap settings.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -12,6 +13,7 @@
 #include "images/image_files.h"
 #include "images/raster_image.h"
 #include "layout/page_flow.h"
+#include "platform/heap_settings.h"
 #include "platform/progress.h"
 #include "recognition/recog_jobs.h"
 #include "recognition/run/recog_driver.h"
@@ -20,9 +22,14 @@
 #include "score/scoredocument.h"
 #include "score/system_manager.h"
 #include "symbols/register.h"
+#include "tests/support/private_folders.h"
 #include "tests/support/real_songs.h"
 
 namespace {
+
+// Started again with the heap settings before the private folders are made.
+__attribute__((constructor(101))) void HeapSettings() { ly::RunWithHeapSettings(); }
+__attribute__((init_priority(102))) lytest::PrivateFolders g_folders;
 
 using ImageDeleter = ly::ImageDeleter;
 using Image = std::unique_ptr<ly::RasterImage, ImageDeleter>;
