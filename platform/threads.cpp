@@ -315,8 +315,9 @@ BOOL CWinThread::CreateThread(DWORD createFlags, UINT stackSize) {
         m_nThreadID = 0;
         return FALSE;
     }
+    // The caller goes on without waiting for the thread to be scheduled; its system id is
+    // waited for only where it is needed.
     state_->created = true;
-    state_->cv.wait(lock, [&] { return state_->tid != 0; });
     return TRUE;
 }
 
@@ -363,8 +364,10 @@ BOOL CWinThread::SetThreadPriority(int priority) {
     }();
     const int nice = std::clamp(processNice + offset, -20, 19);
     // Under the lock the thread cannot finish, so its id names no other thread meanwhile.
-    std::lock_guard lock(state_->mutex);
-    if (!state_->created || state_->done || state_->tid == 0) return FALSE;
+    std::unique_lock lock(state_->mutex);
+    if (!state_->created) return FALSE;
+    state_->cv.wait(lock, [&] { return state_->tid != 0 || state_->done; });
+    if (state_->done || state_->tid == 0) return FALSE;
     if (setpriority(PRIO_PROCESS, static_cast<id_t>(state_->tid), nice) != 0) return FALSE;
     priority_ = priority;
     return TRUE;
