@@ -303,7 +303,7 @@ BOOL CWinThread::CreateThread(DWORD createFlags, UINT stackSize) {
         }
     }
     const bool suspended = (createFlags & CREATE_SUSPENDED) != 0;
-    std::unique_lock lock(state_->mutex);
+    std::lock_guard lock(state_->mutex);
     state_->released = !suspended;
     m_nThreadID = g_nextThreadId.fetch_add(1);
     auto* box = new StartBox{state_};
